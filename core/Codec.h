@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Windows-1252, the 8-bit code of every file and reply the system exchanges.
+// Characters the code page lacks become "?"; the five undefined bytes map to
+// the C1 controls of the same number so nothing read is lost.
+namespace Codec {
+QString fromCp1252(QByteArrayView bytes);
+QByteArray toCp1252(QStringView text);
+// The Windows-1252 code of one character, or '?' (63) when it has none.
+quint8 cp1252Code(QChar c);
+
+// Lines as the line reader of the original platform splits them: a line ends
+// at CR or at CR LF; a lone LF stays inside its line. A final line without an
+// end counts; nothing follows the last line end.
+QStringList splitLines(const QString& text);
+} // namespace Codec

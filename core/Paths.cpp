@@ -1,0 +1,99 @@
+#include "core/Paths.h"
+
+#include "core/VanError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+QStringList components(const QString& name, bool* ok)
+{
+    *ok = false;
+    if (name.isEmpty() || name.startsWith(u'\\') || name.startsWith(u'/'))
+        return {};
+    QStringList parts;
+    QString cur;
+    for (QChar c : name) {
+        if (c.unicode() < 0x20 || c == u':' || c.unicode() == 0x7F)
+            return {};
+        if (c == u'\\' || c == u'/') {
+            parts.append(cur);
+            cur.clear();
+        } else {
+            cur.append(c);
+        }
+    }
+    parts.append(cur);
+    QStringList out;
+    for (const QString& p : parts) {
+        if (p.isEmpty() || p == u".")
+            continue;
+        // Windows drops trailing dots and blanks, so "..." or ".. " is a parent reference there.
+        QString bare = p;
+        while (!bare.isEmpty() && (bare.endsWith(u'.') || bare.endsWith(u' ')))
+            bare.chop(1);
+        if (bare.isEmpty())
+            return {};
+        out.append(p);
+    }
+    *ok = !out.isEmpty();
+    return out;
+}
+
+} // namespace
+
+bool Paths::IsSafeName(const QString& name)
+{
+    bool ok = false;
+    components(name, &ok);
+    return ok;
+}
+
+QString Paths::Resolve(const QString& root, const QString& name)
+{
+    bool ok = false;
+    const QStringList parts = components(name, &ok);
+    if (!ok)
+        Raise(VbErr::BadFileNameOrNumber,
+              QStringLiteral("The file name \"%1\" is not allowed here.").arg(name), QStringLiteral("Paths:Resolve "));
+
+    QString path = QDir::cleanPath(root);
+    bool existing = true;
+    for (const QString& part : parts) {
+        QString chosen = part;
+        if (existing) {
+            const QString exact = path + u'/' + part;
+            if (!QFileInfo::exists(exact)) {
+                existing = false;
+                const QStringList entries =
+                    QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+                for (const QString& e : entries) {
+                    if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                        chosen = e;
+                        existing = true;
+                        break;
+                    }
+                }
+            }
+        }
+        path += u'/' + chosen;
+    }
+    return path;
+}
+
+QString Paths::Join(const QString& dir, const QString& name)
+{
+    if (dir.isEmpty())
+        return name;
+    if (dir.endsWith(u'/'))
+        return dir + name;
+    return dir + u'/' + name;
+}
+
+QString Paths::ToNative(const QString& path)
+{
+    QString p = path;
+    p.replace(u'\\', u'/');
+    return p;
+}

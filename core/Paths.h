@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Local paths. The system names its files with "\" relative to a root (the
+// cache folder, the program folder, the server's data folder); every such name
+// reaches the disk through Resolve, which keeps it inside its root.
+namespace Paths {
+
+// The local path of a "\"-name below root. "\" and "/" both separate folders;
+// each component that exists is matched ignoring letter case, so one file named
+// in different cases is one file. Refuses (error 52) a name that is empty,
+// absolute, has a drive or stream ":", a control character or a ".." component.
+QString Resolve(const QString& root, const QString& name);
+
+// True when Resolve would accept the name.
+bool IsSafeName(const QString& name);
+
+// One folder or file name joined to a local folder with the platform separator.
+QString Join(const QString& dir, const QString& name);
+
+// A local path typed or stored with "\" separators in the platform's form.
+QString ToNative(const QString& path);
+
+} // namespace Paths

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/Collection.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <type_traits>
+
+// General text, list, file and path routines.
+namespace UTIL {
+
+// Delimited lists: every item followed by ";".
+QString GetDelimitedField(const QString& text, int n);
+QString GetField(const QString& text, int n, QChar separator);
+void SplitKeyValue(const QString& line, QString& key, QString& value);
+bool IsInSemicolonList(const QString& list, const QString& item);
+bool IsInSemicolonListNoCase(const QString& list, const QString& item);
+Collection<QString> StringToLineCollection(const QString& text);
+QString LineCollectionToString(const Collection<QString>& lines);
+QString TrimCRLFs(QString& text);
+
+// Files and paths (local paths; "\" and "/" both separate folders).
+bool FileExists(const QString& path, qint32& errorNumber);
+bool FileExistsSimple(const QString& path);
+bool DirectoryExists(const QString& path);
+void MakeDirectoryPath(const QString& path);
+QString FilenameFromPath(const QString& path);
+QString DirectoryFromPath(const QString& path);
+QString UnquoteText(const QString& text);
+
+// Text tests.
+bool IsInteger(const QString& text);
+bool IsDecimalNumber(const QString& text);
+bool IsNumber(const QString& text);
+bool AnyCharacterIsInString(const QString& text, const QString& characters);
+qint16 FindFirstOf(const QString& text, const QString& characterSet);
+
+// Text transforms.
+QString GetWord(const QString& text, int n);
+QString ReplaceAll(const QString& text, const QString& search, const QString& replacement);
+QString TextToXmlText(const QString& text);
+QString XmlTextToText(const QString& text);
+QString StatusName(qint16 status);
+QString ByteArrayToString(const QByteArray& bytes);
+
+// Machine, user and time.
+QString GetLoginName();
+QString GetLocalComputerName();
+double Timer(); // seconds since midnight, with their fraction
+void Pause(double seconds);
+double ElapsedSeconds(double start);
+
+// True when the collection holds an object under the key.
+template <class T>
+bool IsInCollection(const QString& key, const Collection<T>& collection)
+{
+    const T* item = collection.find(key);
+    if (!item)
+        return false;
+    if constexpr (std::is_pointer_v<T>)
+        return *item != nullptr;
+    else if constexpr (requires { item->get(); })
+        return item->get() != nullptr;
+    else
+        return false;
+}
+
+// The number text forms of the original platform: fixed notation for decimal
+// exponents from -4 to significantDigits-1, else "1.5E+20"/"1E-05"; at most
+// significantDigits significant digits (15 for double, 7 for single precision).
+QString NumberText(double value, int significantDigits = 15, QChar decimalSeparator = u'.');
+// The leading number of a text, read like the platform's Val (0 when none).
+double Val(const QString& text);
+
+} // namespace UTIL

@@ -1,0 +1,71 @@
+#include "core/UserPrompt.h"
+
+#include <QStringList>
+
+int Vb::DefaultAnswer(int style)
+{
+    static const int answers[6][3] = {
+        {vbOK, vbOK, vbOK},
+        {vbOK, vbCancel, vbCancel},
+        {vbAbort, vbRetry, vbIgnore},
+        {vbYes, vbNo, vbCancel},
+        {vbYes, vbNo, vbNo},
+        {vbRetry, vbCancel, vbCancel},
+    };
+    const int kind = style & 7;
+    const int def = (style & 768) / 256;
+    if (kind > 5)
+        return vbOK;
+    return answers[kind][def > 2 ? 0 : def];
+}
+
+QString UserPrompt::messageBox(const QString&, const QString& buttons, int, const QString&, const QString&)
+{
+    QString first = buttons.section(u';', 0, 0);
+    first.remove(u'&');
+    return first;
+}
+
+int UserPrompt::msgBox(const QString&, int style, const QString&)
+{
+    return Vb::DefaultAnswer(style);
+}
+
+std::optional<QString> UserPrompt::inputBox(const QString&, const QString&, const QString&)
+{
+    return std::nullopt;
+}
+
+QString UserPrompt::openFileName(const QString&, const QString&, const QString&)
+{
+    return {};
+}
+
+QString UserPrompt::saveFileName(const QString&, const QString&, const QString&)
+{
+    return {};
+}
+
+QString UserPrompt::folderName(const QString&, const QString&)
+{
+    return {};
+}
+
+void UserPrompt::statusText(const QString&) {}
+
+void UserPrompt::waitPointer(bool) {}
+
+namespace {
+UserPrompt* g_installed = nullptr;
+}
+
+UserPrompt& UserPrompt::current()
+{
+    static UserPrompt fallback;
+    return g_installed ? *g_installed : fallback;
+}
+
+void UserPrompt::install(UserPrompt* p)
+{
+    g_installed = p;
+}

@@ -1,0 +1,73 @@
+#include "core/Codec.h"
+#include "core/Paths.h"
+#include "core/VanError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Codec, RoundTripsEveryByte)
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    EXPECT_EQ(Codec::toCp1252(Codec::fromCp1252(all)), all);
+}
+
+TEST(Codec, MapsTheHighTableAndReplacesWhatItLacks)
+{
+    EXPECT_EQ(Codec::fromCp1252("\x80\x93\x94"), QString::fromUtf8("\u20AC\u201C\u201D"));
+    EXPECT_EQ(Codec::toCp1252(QString::fromUtf8("\u20AC \u00E9 \u4E2D")), QByteArray("\x80 \xE9 ?"));
+    EXPECT_EQ(Codec::cp1252Code(QChar(0x2122)), 0x99);
+}
+
+TEST(Codec, SplitsLinesAtCrAndCrLfButNotAtLoneLf)
+{
+    EXPECT_EQ(Codec::splitLines(QStringLiteral("a\r\nb\rc\nd\r\n")), (QStringList{"a", "b", "c\nd"}));
+    EXPECT_EQ(Codec::splitLines(QStringLiteral("x")), QStringList{"x"});
+    EXPECT_EQ(Codec::splitLines(QStringLiteral("\r\n\r\n")), (QStringList{"", ""}));
+    EXPECT_TRUE(Codec::splitLines(QString()).isEmpty());
+}
+
+class PathsTest : public ::testing::Test {
+protected:
+    QTemporaryDir root;
+    void SetUp() override
+    {
+        ASSERT_TRUE(root.isValid());
+        QDir(root.path()).mkpath(QStringLiteral("Demo/xml"));
+        QFile f(root.path() + QStringLiteral("/Demo/Demo.cfg"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+};
+
+TEST_F(PathsTest, MatchesExistingComponentsIgnoringCase)
+{
+    EXPECT_EQ(Paths::Resolve(root.path(), QStringLiteral("DEMO\\demo.CFG")), root.path() + "/Demo/Demo.cfg");
+    EXPECT_EQ(Paths::Resolve(root.path(), QStringLiteral("demo\\XML\\12.xml")), root.path() + "/Demo/xml/12.xml");
+    EXPECT_EQ(Paths::Resolve(root.path(), QStringLiteral("new\\File.txt")), root.path() + "/new/File.txt");
+}
+
+TEST_F(PathsTest, RefusesNamesThatLeaveTheRoot)
+{
+    const char* bad[] = {"", "\\abs", "/abs", "C:\\x", "a:b", "..\\x", "a\\..\\..\\x", "a\\..", "...\\x",
+                         "a\x01" "b", "\\\\server\\share"};
+    for (const char* name : bad) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Paths::IsSafeName(QString::fromLatin1(name)));
+        try {
+            Paths::Resolve(root.path(), QString::fromLatin1(name));
+            ADD_FAILURE() << "accepted";
+        } catch (const VanError& e) {
+            EXPECT_EQ(e.Number, VbErr::BadFileNameOrNumber);
+        }
+    }
+    EXPECT_FALSE(Paths::IsSafeName(QString(QChar(0)) + "x"));
+    EXPECT_TRUE(Paths::IsSafeName(QStringLiteral("a..b\\c.d")));
+}
+
+} // namespace
