@@ -1,0 +1,52 @@
+#include "model/SharedSubs.h"
+
+#include "model/GLOBAL.h"
+#include "model/config/clsProjectConfiguration.h"
+
+namespace {
+
+// The wanted property of the last standard field whose key property equals the text.
+template <class Key, class Wanted>
+QString scanStandard(const QString& text, Key key, Wanted wanted)
+{
+    QString result;
+    for (const auto& field : StandardFields())
+        if ((*field).*key == text)
+            result = (*field).*wanted;
+    return result;
+}
+
+} // namespace
+
+QString SharedSubs::LabelToFieldName(const QString& label, const clsProjectConfiguration& project)
+{
+    if (label.isEmpty())
+        return {};
+    const QString r = scanStandard(label, &clsStandardField::Label, &clsStandardField::Name);
+    return r.isEmpty() ? project.LabelToName(label) : r;
+}
+
+QString SharedSubs::FieldNameToLabel(const QString& fieldName, const clsProjectConfiguration& project)
+{
+    const QString r = scanStandard(fieldName, &clsStandardField::Name, &clsStandardField::Label);
+    return r.isEmpty() ? project.NameToLabel(fieldName) : r;
+}
+
+QString SharedSubs::LabelToDataType(const QString& label, const clsProjectConfiguration& project)
+{
+    const QString r = scanStandard(label, &clsStandardField::Label, &clsStandardField::DataType);
+    return r.isEmpty() ? project.LabelToType(label) : r;
+}
+
+QString SharedSubs::FieldNameToDataType(const QString& fieldName, const clsProjectConfiguration& project)
+{
+    const QString r = scanStandard(fieldName, &clsStandardField::Name, &clsStandardField::DataType);
+    return r.isEmpty() ? project.DataType(fieldName) : r;
+}
+
+bool SharedSubs::FieldExists(const QString& fieldName, const clsProjectConfiguration& project)
+{
+    if (StandardFields().Exists(fieldName))
+        return true;
+    return project.IsActiveField(fieldName);
+}

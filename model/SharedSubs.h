@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class clsProjectConfiguration;
+
+// Field lookups over the standard fields first and the project's custom
+// fields second. Comparisons are exact; "" when nothing matches.
+namespace SharedSubs {
+
+QString LabelToFieldName(const QString& label, const clsProjectConfiguration& project);
+QString FieldNameToLabel(const QString& fieldName, const clsProjectConfiguration& project);
+// A standard field's data type, or a custom field's field type ("Text Choice Restricted" ...).
+QString LabelToDataType(const QString& label, const clsProjectConfiguration& project);
+// Data types only: every choice and subchoice field is "Text".
+QString FieldNameToDataType(const QString& fieldName, const clsProjectConfiguration& project);
+// A standard field (any letter case) or an active custom field (exact name).
+bool FieldExists(const QString& fieldName, const clsProjectConfiguration& project);
+
+} // namespace SharedSubs

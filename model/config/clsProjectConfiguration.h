@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/clsStringList.h"
+#include "model/config/clsCustomFieldDefinition.h"
+
+#include <QString>
+
+#include <memory>
+
+// Column type codes of the database catalog that custom fields map to; the
+// database layer reports its columns' types in these codes.
+namespace AdoType {
+constexpr qint16 adDate = 7;
+constexpr qint16 adSingle = 4;
+constexpr qint16 adBoolean = 11;
+constexpr qint16 adDBTimeStamp = 135;
+constexpr qint16 adVarWChar = 202;
+} // namespace AdoType
+
+namespace DatabaseProviders {
+inline const QString Jet = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
+// A server database; no engine for it exists here (see DbPathname).
+inline const QString SqlServer = QStringLiteral("SQLOLEDB");
+} // namespace DatabaseProviders
+
+// The workflow option values: WhenToClose holds the transaction code after
+// which a report closes, WhenToAssign how assignment is made.
+namespace WorkflowCodes {
+constexpr qint16 CloseWhenResolved = 4;
+constexpr qint16 CloseWhenVerified = 6;
+constexpr qint16 CloseSeparately = 8;
+constexpr qint16 AssignSeparately = 1;
+constexpr qint16 AssignRequiredAtOrigination = 2;
+constexpr qint16 AssignAllowedAtOrigination = 3;
+} // namespace WorkflowCodes
+
+// One project's configuration as its configuration file gives it, with the
+// paths that follow from where the file lies.
+class clsProjectConfiguration {
+public:
+    // What a file without the key reads as.
+    static inline const QString DefaultPriorityList = QStringLiteral("1 Blocking;2 Critical;3 High;4 Low;");
+    static inline const QString DefaultEmailSubject = QStringLiteral("Problem Report $N needs your attention");
+    static inline const QString DefaultEmailMessage = QStringLiteral("Project: $P\r\n$N $T\r\n");
+    static inline const QString DefaultDatabaseVersion = QStringLiteral("Access 1.0");
+
+    QString PriorityList = DefaultPriorityList;
+    QString TemplateNew;
+    QString TemplateAssign;
+    QString TemplatePostpone;
+    QString TemplateInvestigate;
+    QString TemplateResolve;
+    QString TemplateVerify;
+    QString TemplateFail;
+    QString TemplateClose;
+    QString TemplateModify;
+    QString TemplateAppend;
+    qint16 AllowWork = 0;
+    qint16 WhenToClose = 0;
+    qint16 WhenToAssign = WorkflowCodes::AssignSeparately;
+    qint16 PromptBeforeClose = 1;
+    qint16 AllowStatusModification = 1;
+    CustomFieldCollection CustomFields;
+    // The active fields: the same objects as in CustomFields, in its order.
+    CustomFieldCollection ActiveCustomFields;
+    qint16 CustomFieldsVersion = 0;
+    qint16 NotificationEnabled = 1;
+    QString Assigner;
+    QString Closer;
+    QString EmailSubject = DefaultEmailSubject;
+    QString EmailMessage = DefaultEmailMessage;
+    QString DatabaseVersion = DefaultDatabaseVersion;
+    QString DatabaseProvider = DatabaseProviders::Jet;
+    QString Name;
+    QString mstrPathname;
+    QString mstrDirPath;
+    QString mstrSubDir;
+
+    std::shared_ptr<clsProjectConfiguration> Copy() const;
+
+    // Records the path of the file read, with its folder and the project's subdirectory.
+    void SetPathname(const QString& pathname);
+
+    QString DirPath() const { return mstrDirPath; }
+    QString Subdir() const { return mstrSubDir; }
+    QString DbPathname() const;
+    QString MdbPathname() const;
+    // Names relative to the cache folder, also the server's names: "\" stays.
+    QString DbFilenameMdb() const;
+    QString DbFilenameCfg() const;
+
+    bool IsActiveField(const QString& fieldName) const;
+    QString DataType(const QString& fieldName) const;
+    QString LabelToName(const QString& label) const;
+    QString LabelToType(const QString& label) const;
+    QString LabelToChoices(const QString& label) const;
+    QString NameToLabel(const QString& fieldName) const;
+    QString PriorityString(qint16 priority) const;
+    bool FieldWithTypeExists(const QString& fieldName, qint16 columnType) const;
+
+    // Layout slots of the report window.
+    std::shared_ptr<clsStringList> AvailableCheckboxPositions() const;
+    QString NextAvailableCheckboxPosition() const;
+    std::shared_ptr<clsStringList> AvailableFieldPositions() const;
+    QString NextAvailableFieldPosition() const;
+    void SynchronizeSubchoiceFields();
+    void SynchronizeSubchoiceField(clsCustomFieldDefinition& field);
+    bool IndexIsActive(const QString& indexName) const;
+    qint16 NumberOfActiveCheckboxFields() const;
+    bool IsField(const QString& fieldName, const QString& dataType) const;
+
+    // Rebuilds ActiveCustomFields from CustomFields, keyed by Name.
+    void RebuildActiveCustomFields();
+};
