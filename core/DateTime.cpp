@@ -1,0 +1,621 @@
+#include "core/DateTime.h"
+
+#include "core/UTIL.h"
+#include "core/VanError.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QDate kEpoch(1899, 12, 30);
+constexpr qint64 kMsPerDay = 86400000;
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b] == u' ')
+        ++b;
+    while (e > b && text[e - 1] == u' ')
+        --e;
+    return text.mid(b, e - b);
+}
+
+void checkYear(const QDate& d)
+{
+    if (!d.isValid() || d.year() < 100 || d.year() > 9999)
+        Raise(VbErr::Overflow);
+}
+
+// Date and time of day of a date value; wholeSeconds rounds to the nearest
+// second as the platform's formatting does (23:59:59.6 shows as the next day).
+void toParts(double value, QDate& date, qint64& msOfDay, bool wholeSeconds)
+{
+    if (!std::isfinite(value) || std::fabs(value) > 3.0e6)
+        Raise(VbErr::Overflow);
+    const double days = std::trunc(value);
+    const double frac = std::fabs(value - days);
+    const qint64 unit = wholeSeconds ? 1000 : 1;
+    qint64 ms = std::llround(frac * double(kMsPerDay) / double(unit)) * unit;
+    date = kEpoch.addDays(qint64(days));
+    if (ms >= kMsPerDay) {
+        ms -= kMsPerDay;
+        date = date.addDays(1);
+    }
+    checkYear(date);
+    msOfDay = ms;
+}
+
+// Date values before the epoch keep a positive time fraction behind a negative
+// day number; a linear count of days makes adding a time straightforward.
+double toLinear(double value)
+{
+    if (value >= 0)
+        return value;
+    const double days = std::trunc(value);
+    return days + (days - value);
+}
+
+double fromLinear(double linear)
+{
+    if (linear >= 0)
+        return linear;
+    const double days = std::floor(linear);
+    return days - (linear - days);
+}
+
+// One clean text on every failure of a conversion, as the platform's parser gives.
+[[noreturn]] void typeMismatch()
+{
+    Raise(VbErr::TypeMismatch);
+}
+
+// A number read like Val, rounded half to even into 16 bits.
+qint16 valInt16(const QString& text)
+{
+    const double v = std::nearbyint(UTIL::Val(text));
+    if (v < -32768.0 || v > 32767.0)
+        Raise(VbErr::Overflow);
+    return qint16(v);
+}
+
+QString firstNonDigit(const QString& text)
+{
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return QString(c);
+    return {};
+}
+
+QString displayText(double date)
+{
+    QDate d;
+    qint64 ms = 0;
+    toParts(date, d, ms, true);
+    return QStringLiteral("%1-%2-%3")
+        .arg(d.day(), 2, 10, QLatin1Char('0'))
+        .arg(QLocale().monthName(d.month(), QLocale::ShortFormat))
+        .arg(d.year(), 4, 10, QLatin1Char('0'));
+}
+
+enum class Order { YDM, YMD, DMY, MDY };
+
+// The regional order of day, month and year as the short date of the probe
+// day shows it; sep receives the regional date separator.
+Order regionalOrder(QString& sep)
+{
+    QString today;
+    sep = DateTime::GetDateSeparator(today);
+    const QString probe = QLocale().toString(QDate(1996, 1, 16), QLocale::ShortFormat);
+    QString first = probe, second;
+    const qsizetype at = sep.isEmpty() ? -1 : probe.indexOf(sep, 0, Qt::CaseInsensitive);
+    if (at >= 0) {
+        first = probe.left(at);
+        const qsizetype next = probe.indexOf(sep, at + sep.size(), Qt::CaseInsensitive);
+        second = next < 0 ? probe.mid(at + sep.size()) : probe.mid(at + sep.size(), next - at - sep.size());
+    }
+    if (first == u"96" || first == u"1996")
+        return second == u"16" ? Order::YDM : Order::YMD;
+    if (first == u"16")
+        return Order::DMY;
+    return Order::MDY;
+}
+
+// ---- the regional parser ----
+
+QString foldName(const QLocale& loc, QString name)
+{
+    name = loc.toLower(name.trimmed());
+    while (name.endsWith(u'.'))
+        name.chop(1);
+    return name;
+}
+
+struct NameList {
+    std::vector<std::pair<QString, int>> names; // folded name, value; longest first
+    void add(const QString& folded, int value)
+    {
+        if (!folded.isEmpty())
+            names.emplace_back(folded, value);
+    }
+    void sort()
+    {
+        std::stable_sort(names.begin(), names.end(),
+                         [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    }
+    // The value of the name at text[pos...] and its length, or 0.
+    int match(const QString& foldedText, qsizetype pos, qsizetype& length) const
+    {
+        for (const auto& [name, value] : names) {
+            if (QStringView(foldedText).mid(pos, name.size()) != name)
+                continue;
+            // A name made of letters must not run on into more letters.
+            const qsizetype end = pos + name.size();
+            if (name.back().isLetter() && end < foldedText.size() && foldedText[end].isLetter())
+                continue;
+            length = name.size();
+            return value;
+        }
+        return 0;
+    }
+};
+
+NameList monthNames(const QLocale& loc)
+{
+    NameList list;
+    const QLocale c = QLocale::c();
+    for (int m = 1; m <= 12; ++m) {
+        for (auto fmt : {QLocale::LongFormat, QLocale::ShortFormat}) {
+            list.add(foldName(loc, loc.monthName(m, fmt)), m);
+            list.add(foldName(loc, loc.standaloneMonthName(m, fmt)), m);
+            list.add(foldName(loc, c.monthName(m, fmt)), m);
+        }
+    }
+    list.sort();
+    return list;
+}
+
+NameList dayNames(const QLocale& loc)
+{
+    NameList list;
+    const QLocale c = QLocale::c();
+    for (int d = 1; d <= 7; ++d) {
+        for (auto fmt : {QLocale::LongFormat, QLocale::ShortFormat}) {
+            list.add(foldName(loc, loc.dayName(d, fmt)), d);
+            list.add(foldName(loc, c.dayName(d, fmt)), d);
+        }
+    }
+    list.sort();
+    return list;
+}
+
+bool readTime(const QLocale& loc, QString& text, QTime& time, const QString& dateSep)
+{
+    QString seps = QStringLiteral(":");
+    const QString timeSep = DateTime::GetTimeSeparator();
+    if (!timeSep.isEmpty() && timeSep != dateSep && timeSep != u":")
+        seps += timeSep;
+    QStringList marks{QStringLiteral("am"), QStringLiteral("pm"), QStringLiteral("a"), QStringLiteral("p")};
+    for (const QString& t : {loc.amText(), loc.pmText()})
+        if (!t.isEmpty())
+            marks << QRegularExpression::escape(t);
+    bool hasSeparator = false;
+    for (QChar c : seps)
+        hasSeparator = hasSeparator || text.contains(c);
+    if (!hasSeparator)
+        return true; // no time: midnight
+    const QString pattern = QStringLiteral("(?:^|\\s)(\\d{1,2})%1(\\d{1,2})(?:%1(\\d{1,2}))?(?:\\s*(%2))?\\s*$")
+                                .arg(QStringLiteral("[") + QRegularExpression::escape(seps) + QStringLiteral("]"),
+                                     marks.join(u'|'));
+    // Compiled patterns are kept by their text; the regional words in them are fetched anew each call.
+    static QHash<QString, QRegularExpression> compiled;
+    auto it = compiled.find(pattern);
+    if (it == compiled.end())
+        it = compiled.insert(pattern, QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption));
+    const auto m = it->match(text);
+    if (!m.hasMatch())
+        return true; // no time: midnight
+    int hour = m.captured(1).toInt();
+    const int minute = m.captured(2).toInt();
+    const int second = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
+    const QString mark = loc.toLower(m.captured(4));
+    if (!mark.isEmpty()) {
+        if (hour > 12)
+            return false;
+        const bool pm = mark == u"pm" || mark == u"p" || mark == loc.toLower(loc.pmText());
+        if (pm && hour < 12)
+            hour += 12;
+        else if (!pm && hour == 12)
+            hour = 0;
+    }
+    if (hour > 23 || minute > 59 || second > 59)
+        return false;
+    time = QTime(hour, minute, second);
+    text = text.left(m.capturedStart(0)).trimmed();
+    return true;
+}
+
+int completeYear(const QString& digits)
+{
+    const int y = digits.toInt();
+    if (digits.size() <= 2)
+        return y < 30 ? 2000 + y : 1900 + y;
+    return y;
+}
+
+bool parseRegional(const QString& input, double& result, bool datePartOnly)
+{
+    const QLocale loc;
+    QString text = input.trimmed();
+    if (text.isEmpty())
+        return false;
+    QString dateSep;
+    const Order order = regionalOrder(dateSep);
+    QTime time(0, 0);
+    if (!readTime(loc, text, time, dateSep))
+        return false;
+    if (text.isEmpty()) {
+        // A time alone lies on the zero date.
+        result = datePartOnly ? 0.0 : double(time.msecsSinceStartOfDay()) / double(kMsPerDay);
+        return true;
+    }
+
+    const QString folded = loc.toLower(text);
+    // The name lists are made only for a text with letters in it.
+    std::optional<NameList> months, days;
+    const bool hasLetters = std::any_of(folded.begin(), folded.end(), [](QChar c) { return !c.isDigit() && c.isLetterOrNumber(); });
+    if (hasLetters) {
+        months = monthNames(loc);
+        days = dayNames(loc);
+    }
+
+    struct Token {
+        bool isMonth = false;
+        QString digits;
+        int month = 0;
+    };
+    std::vector<Token> tokens;
+    for (qsizetype i = 0; i < folded.size();) {
+        qsizetype len = 0;
+        if (const int m = months ? months->match(folded, i, len) : 0) {
+            tokens.push_back({true, {}, m});
+            i += len;
+            if (i < folded.size() && folded[i] == u'.')
+                ++i;
+            continue;
+        }
+        const QChar c = folded[i];
+        if (c >= u'0' && c <= u'9') {
+            qsizetype j = i;
+            while (j < folded.size() && folded[j] >= u'0' && folded[j] <= u'9')
+                ++j;
+            if (j - i > 4)
+                return false;
+            tokens.push_back({false, folded.mid(i, j - i), 0});
+            i = j;
+            continue;
+        }
+        if (c.isLetter()) {
+            if (!days || !days->match(folded, i, len))
+                return false;
+            i += len;
+            if (i < folded.size() && folded[i] == u'.')
+                ++i;
+            continue;
+        }
+        if (c.isSpace() || QStringLiteral("/-.,").contains(c) || dateSep.contains(c)) {
+            ++i;
+            continue;
+        }
+        return false;
+    }
+
+    std::vector<QString> numbers;
+    int monthWord = 0;
+    qsizetype monthAt = -1;
+    for (const Token& t : tokens) {
+        if (t.isMonth) {
+            if (monthWord)
+                return false;
+            monthWord = t.month;
+            monthAt = qsizetype(numbers.size());
+        } else {
+            numbers.push_back(t.digits);
+        }
+    }
+    const auto yearish = [](const QString& n) { return n.size() >= 3 || n.toInt() > 31; };
+    const bool yearFirst = order == Order::YMD || order == Order::YDM;
+    int year = QDate::currentDate().year(), month = 0, day = 0;
+
+    if (monthWord) {
+        month = monthWord;
+        if (numbers.size() == 1) {
+            if (yearish(numbers[0]))
+                return false;
+            day = numbers[0].toInt();
+        } else if (numbers.size() == 2) {
+            int yi;
+            if (yearish(numbers[0]) && !yearish(numbers[1]))
+                yi = 0;
+            else if (yearish(numbers[1]))
+                yi = 1;
+            else
+                yi = (yearFirst && monthAt != 0) ? 0 : 1;
+            year = completeYear(numbers[yi]);
+            day = numbers[1 - yi].toInt();
+        } else {
+            return false;
+        }
+    } else if (numbers.size() == 3) {
+        Order o = order;
+        if (yearish(numbers[0]))
+            o = Order::YMD;
+        switch (o) {
+        case Order::YMD: year = completeYear(numbers[0]); month = numbers[1].toInt(); day = numbers[2].toInt(); break;
+        case Order::YDM: year = completeYear(numbers[0]); day = numbers[1].toInt(); month = numbers[2].toInt(); break;
+        case Order::DMY: day = numbers[0].toInt(); month = numbers[1].toInt(); year = completeYear(numbers[2]); break;
+        case Order::MDY: month = numbers[0].toInt(); day = numbers[1].toInt(); year = completeYear(numbers[2]); break;
+        }
+    } else if (numbers.size() == 2) {
+        if (order == Order::DMY || order == Order::YDM) {
+            day = numbers[0].toInt();
+            month = numbers[1].toInt();
+        } else {
+            month = numbers[0].toInt();
+            day = numbers[1].toInt();
+        }
+    } else {
+        return false;
+    }
+
+    const QDate date(year, month, day);
+    if (!date.isValid() || year < 100 || year > 9999)
+        return false;
+    result = DateTime::FromDateTime(date, datePartOnly ? QTime(0, 0) : time);
+    return true;
+}
+
+} // namespace
+
+double DateTime::FromDateTime(const QDate& date, const QTime& time)
+{
+    checkYear(date);
+    const double days = double(kEpoch.daysTo(date));
+    const double frac = time.isValid() ? double(time.msecsSinceStartOfDay()) / double(kMsPerDay) : 0.0;
+    return days >= 0 ? days + frac : days - frac;
+}
+
+double DateTime::FromQDateTime(const QDateTime& dateTime)
+{
+    return FromDateTime(dateTime.date(), dateTime.time());
+}
+
+QDateTime DateTime::ToQDateTime(double date)
+{
+    QDate d;
+    qint64 ms = 0;
+    toParts(date, d, ms, false);
+    return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+QDate DateTime::ToQDate(double date)
+{
+    return ToQDateTime(date).date();
+}
+
+double DateTime::Now()
+{
+    return FromQDateTime(QDateTime::currentDateTime());
+}
+
+double DateTime::Today()
+{
+    return FromDateTime(QDate::currentDate());
+}
+
+QString DateTime::UniversalDateString(double date)
+{
+    return withErrorTag("clsLocal:UniversalDateString ", [&] {
+        QDate d;
+        qint64 ms = 0;
+        toParts(date, d, ms, true);
+        const qint64 s = ms / 1000;
+        return QStringLiteral("#%1-%2-%3 %4:%5:%6#")
+            .arg(d.year(), 4, 10, QLatin1Char('0'))
+            .arg(d.month(), 2, 10, QLatin1Char('0'))
+            .arg(d.day(), 2, 10, QLatin1Char('0'))
+            .arg(s / 3600, 2, 10, QLatin1Char('0'))
+            .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+            .arg(s % 60, 2, 10, QLatin1Char('0'));
+    });
+}
+
+double DateTime::ConvertUniversalDate(const QString& strDateTime)
+{
+    try {
+        return withErrorTag("clsLocal:ConvertUniversalDate ", [&] {
+            const auto field = [&](int position, int length) { return valInt16(strDateTime.mid(position - 1, length)); };
+            const qint16 year = field(2, 4), month = field(7, 2), day = field(10, 2);
+            const qint16 hour = field(13, 2), minute = field(16, 2), second = field(19, 2);
+            const double datePart = ParseRegionalDate(MakeRegionalShortDate(day, month, year), true);
+            const double time = (double(hour) * 3600.0 + double(minute) * 60.0 + double(second)) / 86400.0;
+            return fromLinear(toLinear(datePart) + time);
+        });
+    } catch (VanError& e) {
+        e.Description += QStringLiteral("\r\nstrDateTime=") + strDateTime;
+        throw;
+    }
+}
+
+QString DateTime::DateString(double date)
+{
+    return withErrorTag("clsLocal:DateString ", [&] {
+        if (date == ZeroDate)
+            return QString();
+        return displayText(date);
+    });
+}
+
+QString DateTime::MonthNumberToAbbreviation(qint16 month)
+{
+    return withErrorTag("clsLocal:MonthNumberToAbbreviation ", [&] {
+        const QString text = displayText(ProbeDate + 30.0 * (double(month) - 1.0));
+        const QString rest = text.mid(3);
+        const qsizetype dash = rest.indexOf(u'-');
+        return dash < 0 ? rest : rest.left(dash);
+    });
+}
+
+qint16 DateTime::MonthAbbreviationToNumber(const QString& strMonth)
+{
+    return withErrorTag("clsLocal:MonthAbbreviationToNumber ", [&] {
+        const QLocale loc;
+        const QString wanted = loc.toLower(strMonth);
+        for (qint16 m = 1; m <= 12; ++m)
+            if (loc.toLower(MonthNumberToAbbreviation(m)) == wanted)
+                return m;
+        return qint16(0);
+    });
+}
+
+QString DateTime::MakeRegionalShortDate(qint16 day, qint16 month, qint16 year)
+{
+    return withErrorTag("clsLocal:MakeRegionalShortDate ", [&] {
+        const QString d = QString::number(day), m = QString::number(month), y = QString::number(year);
+        QString sep;
+        switch (regionalOrder(sep)) {
+        case Order::YDM: return y + sep + d + sep + m;
+        case Order::YMD: return y + sep + m + sep + d;
+        case Order::DMY: return d + sep + m + sep + y;
+        case Order::MDY: break;
+        }
+        return m + sep + d + sep + y;
+    });
+}
+
+QString DateTime::GetDateSeparator(QString& strDate)
+{
+    return withErrorTag("clsLocal:GetDateSeparator ", [&] {
+        if (strDate.isEmpty())
+            strDate = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+        return firstNonDigit(strDate);
+    });
+}
+
+QString DateTime::GetTimeSeparator()
+{
+    return withErrorTag("clsLocal:GetTimeSeparator ", [&] {
+        return firstNonDigit(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
+    });
+}
+
+QString DateTime::ShortTimeString(double date)
+{
+    QDate d;
+    qint64 ms = 0;
+    toParts(date, d, ms, true);
+    const qint64 s = ms / 1000;
+    return QStringLiteral("%1%2%3").arg(s / 3600).arg(GetTimeSeparator()).arg(s / 60 % 60, 2, 10, QLatin1Char('0'));
+}
+
+bool DateTime::TryParseRegionalDate(const QString& text, double& date, bool datePartOnly)
+{
+    try {
+        return parseRegional(text, date, datePartOnly);
+    } catch (const VanError&) {
+        return false;
+    }
+}
+
+double DateTime::ParseRegionalDate(const QString& text, bool datePartOnly)
+{
+    double date = 0;
+    if (!TryParseRegionalDate(text, date, datePartOnly))
+        typeMismatch();
+    return date;
+}
+
+double DateTime::StringToDate(const QString& strDate)
+{
+    const QString text = trimBlanks(strDate);
+    if (text.isEmpty())
+        return ZeroDate;
+    try {
+        return withErrorTag("clsLocal:StringToDate ", [&] {
+            const qsizetype dash1 = text.indexOf(u'-');
+            const qsizetype dash2 = dash1 < 0 ? -1 : text.indexOf(u'-', dash1 + 1);
+            if (dash2 >= 0) {
+                const QString dayText = text.left(dash1);
+                const qint16 month = MonthAbbreviationToNumber(text.mid(dash1 + 1, dash2 - dash1 - 1));
+                if (month != 0) {
+                    QString year = text.mid(dash2 + 1);
+                    if (year.size() != 4) {
+                        const QString yy = text.right(2);
+                        year = (UTIL::Val(yy) > 80 ? QStringLiteral("19") : QStringLiteral("20")) + yy;
+                    }
+                    const QString universal = u'#' + year + u'-' + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0')) +
+                                              u'-' + dayText + QStringLiteral(" 00:00:00#");
+                    try {
+                        return ConvertUniversalDate(universal);
+                    } catch (const VanError&) {
+                        // falls back to the regional parser below
+                    }
+                }
+            }
+            return ParseRegionalDate(text);
+        });
+    } catch (VanError& e) {
+        e.Description += QStringLiteral("\rError converting string to date: strDate=") + text;
+        throw;
+    }
+}
+
+double DateTime::ConvertDate(const QString& strDate)
+{
+    double date = 0;
+    const bool done = withErrorTag("clsLocal:ConvertDate ", [&] {
+        if (strDate.startsWith(u'#')) {
+            date = ConvertUniversalDate(strDate);
+            return true;
+        }
+        const double n = UTIL::Val(strDate.left(5));
+        if (n == 0) {
+            date = ZeroDate;
+            return true;
+        }
+        // "2005-01-16" is that day, not day number 2005.
+        static const QRegularExpression iso(
+            QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
+        const auto m = iso.match(strDate);
+        if (m.hasMatch()) {
+            const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+            const QTime t = m.captured(4).isEmpty()
+                                ? QTime(0, 0)
+                                : QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+            if (!d.isValid() || !t.isValid())
+                typeMismatch();
+            date = FromDateTime(d, t);
+            return true;
+        }
+        if (n > 31) {
+            date = n; // a day number; a time written after it is not read
+            return true;
+        }
+        return TryParseRegionalDate(strDate, date, true);
+    });
+    if (done)
+        return date;
+    return withErrorTag("clsLocal:ConvertDate2 ", [&] {
+        const qint16 day = valInt16(strDate.left(2));
+        const qint16 month = MonthAbbreviationToNumber(strDate.mid(3, 3));
+        const qsizetype dash = strDate.indexOf(u'-', 3);
+        const qint16 year = valInt16(dash < 0 ? strDate : strDate.mid(dash + 1));
+        return ParseRegionalDate(MakeRegionalShortDate(day, month, year), true);
+    });
+}

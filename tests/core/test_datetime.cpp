@@ -1,0 +1,257 @@
+#include "core/DateTime.h"
+#include "core/VanError.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+double ole(int y, int m, int d, int h = 0, int mi = 0, int s = 0)
+{
+    return DateTime::FromDateTime(QDate(y, m, d), QTime(h, mi, s));
+}
+
+std::optional<VanError> errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const VanError& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+// Runs a test under a regional setting and puts the default back.
+class RegionalDates : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QString::fromLatin1(GetParam()))); }
+    void TearDown() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+};
+
+class EnglishDates : public ::testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+};
+
+TEST(DateValues, DayNumbersFollowTheAutomationDate)
+{
+    EXPECT_EQ(ole(1899, 12, 30), 0.0);
+    EXPECT_EQ(ole(1996, 1, 16), 35080.0);
+    EXPECT_EQ(ole(2005, 1, 16, 12), 38368.5);
+    // Before the epoch the time fraction stands behind a negative day number.
+    EXPECT_EQ(ole(1899, 12, 29, 6), -1.25);
+    EXPECT_EQ(DateTime::ToQDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
+    EXPECT_EQ(DateTime::ToQDateTime(-0.5), QDateTime(QDate(1899, 12, 30), QTime(12, 0)));
+    EXPECT_EQ(errorOf([] { DateTime::ToQDateTime(1e9); })->Number, VbErr::Overflow);
+    EXPECT_EQ(errorOf([] { DateTime::FromDateTime(QDate(50, 1, 1)); })->Number, VbErr::Overflow);
+}
+
+TEST_P(RegionalDates, UniversalTextRoundTrips)
+{
+    struct Case { double date; const char* text; } cases[] = {
+        {0.0, "#1899-12-30 00:00:00#"},
+        {ole(2005, 1, 16, 13, 45), "#2005-01-16 13:45:00#"},
+        {ole(1996, 1, 16), "#1996-01-16 00:00:00#"},
+        {ole(2024, 2, 29, 23, 59, 59), "#2024-02-29 23:59:59#"},
+        {ole(1899, 12, 29, 6), "#1899-12-29 06:00:00#"},
+        {ole(1753, 7, 4, 18, 30), "#1753-07-04 18:30:00#"},
+        {ole(9999, 12, 31, 23, 59, 59), "#9999-12-31 23:59:59#"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DateTime::UniversalDateString(c.date), QString::fromLatin1(c.text)) << c.text;
+        EXPECT_DOUBLE_EQ(DateTime::ConvertUniversalDate(QString::fromLatin1(c.text)), c.date) << c.text;
+    }
+}
+
+TEST_P(RegionalDates, UniversalReaderUsesFixedPositionsOnly)
+{
+    const double want = ole(2005, 1, 16, 13, 45);
+    for (const char* text : {"#2005/01/16 13.45.00#", "x2005x01x16x13x45x00x", "#2005-01-16 13:45:00", "#2005-1 -16 13:45:00#"})
+        EXPECT_DOUBLE_EQ(DateTime::ConvertUniversalDate(QString::fromLatin1(text)), want) << text;
+    // A second rounded up to a minute is the next minute, not lost.
+    EXPECT_EQ(DateTime::UniversalDateString(ole(2005, 1, 16, 13, 44, 59) + 0.6 / 86400), "#2005-01-16 13:45:00#");
+}
+
+TEST_P(RegionalDates, UniversalReaderErrorsNameTheText)
+{
+    const auto e = errorOf([] { DateTime::ConvertUniversalDate(QStringLiteral("#2005-13-45 00:00:00#")); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Number, VbErr::TypeMismatch);
+    EXPECT_TRUE(e->Source.startsWith("clsLocal:ConvertUniversalDate ")) << e->Source.toStdString();
+    EXPECT_TRUE(e->Description.endsWith("\r\nstrDateTime=#2005-13-45 00:00:00#"));
+    EXPECT_TRUE(errorOf([] { DateTime::ConvertUniversalDate(QString()); }));
+}
+
+TEST_P(RegionalDates, ShownDatesReadBackUnchanged)
+{
+    for (int year : {1900, 1975, 1980, 1981, 1999, 2000, 2005, 2029, 2030, 2080, 2099, 2100, 3000}) {
+        for (int month : {1, 2, 3, 6, 9, 12}) {
+            const double d = ole(year, month, month == 2 ? 28 : 30);
+            const QString shown = DateTime::DateString(d);
+            EXPECT_EQ(DateTime::StringToDate(shown), d) << shown.toStdString();
+            EXPECT_EQ(DateTime::ConvertDate(shown), d) << shown.toStdString();
+        }
+    }
+}
+
+TEST_P(RegionalDates, MonthNamesRoundTrip)
+{
+    for (qint16 m = 1; m <= 12; ++m) {
+        const QString name = DateTime::MonthNumberToAbbreviation(m);
+        EXPECT_EQ(name, QLocale().monthName(m, QLocale::ShortFormat));
+        EXPECT_EQ(DateTime::MonthAbbreviationToNumber(name), m);
+        EXPECT_EQ(DateTime::MonthAbbreviationToNumber(QLocale().toUpper(name)), m);
+    }
+    EXPECT_EQ(DateTime::MonthAbbreviationToNumber(QStringLiteral("Foo")), 0);
+    EXPECT_EQ(DateTime::MonthAbbreviationToNumber(QString()), 0);
+}
+
+TEST_P(RegionalDates, RegionalShortDateMakesAParsableDate)
+{
+    const QString text = DateTime::MakeRegionalShortDate(16, 1, 2005);
+    EXPECT_EQ(DateTime::ParseRegionalDate(text), ole(2005, 1, 16)) << text.toStdString();
+    EXPECT_EQ(DateTime::ParseRegionalDate(QLocale().toString(QDate(2005, 1, 16), QLocale::ShortFormat)), ole(2005, 1, 16));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, RegionalDates, ::testing::Values("en_US", "en_GB", "de_DE", "fr_FR", "ja_JP", "hu_HU"));
+
+TEST_F(EnglishDates, DisplayText)
+{
+    EXPECT_EQ(DateTime::DateString(0.0), "");
+    EXPECT_EQ(DateTime::DateString(ole(2005, 1, 16, 13, 45)), "16-Jan-2005");
+    EXPECT_EQ(DateTime::DateString(0.5), "30-Dec-1899");
+    EXPECT_EQ(DateTime::DateString(ole(2005, 1, 16, 23, 59, 59) + 0.6 / 86400), "17-Jan-2005");
+    EXPECT_EQ(DateTime::DateString(ole(987, 3, 1)), "01-Mar-0987");
+    const auto e = errorOf([] { DateTime::DateString(1e12); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Source, "clsLocal:DateString ");
+}
+
+TEST(Dates, DisplayTextUsesTheRegionalMonthName)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(DateTime::DateString(ole(2005, 3, 16)), QString::fromUtf8("16-März-2005"));
+    EXPECT_EQ(DateTime::StringToDate(QString::fromUtf8("16-märz-05")), ole(2005, 3, 16));
+    EXPECT_EQ(DateTime::StringToDate(QStringLiteral("16.03.2005")), ole(2005, 3, 16));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+TEST_F(EnglishDates, StringToDate)
+{
+    struct Case { const char* text; double want; } cases[] = {
+        {"16-Jan-05", ole(2005, 1, 16)},   {"16-Jan-81", ole(1981, 1, 16)},  {"16-Jan-80", ole(2080, 1, 16)},
+        {"16-Jan-1975", ole(1975, 1, 16)}, {"  16-jan-2005  ", ole(2005, 1, 16)}, {"6-JAN-2005", ole(2005, 1, 6)},
+        {"", 0.0},                         {"    ", 0.0},
+        // No month between the dashes, or no second dash: the regional parser reads it.
+        {"1/16/2005", ole(2005, 1, 16)},   {"2005-01-16", ole(2005, 1, 16)}, {"January 16, 2005", ole(2005, 1, 16)},
+        {"1/16/2005 1:45 PM", ole(2005, 1, 16, 13, 45)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DateTime::StringToDate(QString::fromLatin1(c.text)), c.want) << c.text;
+}
+
+TEST_F(EnglishDates, StringToDateErrorsNameTheText)
+{
+    for (const char* text : {"16-Foo-2005", "ab-Jan-2005", "31-Feb-2005", "hello"}) {
+        const auto e = errorOf([&] { DateTime::StringToDate(QString::fromLatin1(text)); });
+        ASSERT_TRUE(e) << text;
+        EXPECT_EQ(e->Number, VbErr::TypeMismatch);
+        EXPECT_TRUE(e->Source.startsWith("clsLocal:StringToDate ")) << e->Source.toStdString();
+        EXPECT_TRUE(e->Description.endsWith(QStringLiteral("\rError converting string to date: strDate=") + text))
+            << e->Description.toStdString();
+    }
+}
+
+TEST_F(EnglishDates, ConvertDate)
+{
+    struct Case { const char* text; double want; } cases[] = {
+        {"0", 0.0},
+        {"", 0.0},
+        {"abc", 0.0},
+        {"35080", 35080.0},
+        {"35080 12:00", 35080.0},
+        {"#2005-01-16 13:45:00#", ole(2005, 1, 16, 13, 45)},
+        {"16-Jan-2005", ole(2005, 1, 16)},
+        {"1/16/2005", ole(2005, 1, 16)},
+        {"1/16/2005 13:45", ole(2005, 1, 16)},
+        // An ISO date is that date, not day number 2005.
+        {"2005-01-16", ole(2005, 1, 16)},
+        {"2005-01-16 13:45:00", ole(2005, 1, 16, 13, 45)},
+        // The regional parser refuses the tail; the day-month-year reading takes it.
+        {"16-Jan-2005 junk", ole(2005, 1, 16)},
+        {"16-Jan-05x", ole(2005, 1, 16)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DateTime::ConvertDate(QString::fromLatin1(c.text)), c.want) << c.text;
+}
+
+TEST_F(EnglishDates, ConvertDateErrors)
+{
+    struct Case { const char* text; const char* source; } cases[] = {
+        {"2005-13-45", "clsLocal:ConvertDate "},
+        {"#2005-13-45 00:00:00#", "clsLocal:ConvertDate clsLocal:ConvertUniversalDate "},
+        {"29-Foo-2005", "clsLocal:ConvertDate2 "},
+    };
+    for (const auto& c : cases) {
+        const auto e = errorOf([&] { DateTime::ConvertDate(QString::fromLatin1(c.text)); });
+        ASSERT_TRUE(e) << c.text;
+        EXPECT_EQ(e->Number, VbErr::TypeMismatch) << c.text;
+        EXPECT_TRUE(e->Source.startsWith(QString::fromLatin1(c.source))) << c.text << " " << e->Source.toStdString();
+    }
+}
+
+TEST(Dates, RegionalShortDateFollowsTheProbeOrder)
+{
+    struct Case { const char* locale; const char* want; } cases[] = {
+        {"en_US", "1/16/2005"}, {"en_GB", "16/1/2005"}, {"de_DE", "16.1.2005"}, {"ja_JP", "2005/1/16"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(DateTime::MakeRegionalShortDate(16, 1, 2005), QString::fromLatin1(c.want)) << c.locale;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+TEST_F(EnglishDates, Separators)
+{
+    QString empty;
+    EXPECT_EQ(DateTime::GetDateSeparator(empty), "/");
+    EXPECT_EQ(empty, QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+    struct Case { const char* text; const char* want; } cases[] = {{"2005.01.16", "."}, {"16-Jan", "-"}, {"12345", ""}, {"a1", "a"}};
+    for (const auto& c : cases) {
+        QString t = QString::fromLatin1(c.text);
+        EXPECT_EQ(DateTime::GetDateSeparator(t), QString::fromLatin1(c.want)) << c.text;
+        EXPECT_EQ(t, QString::fromLatin1(c.text));
+    }
+    EXPECT_EQ(DateTime::GetTimeSeparator(), ":");
+    EXPECT_EQ(DateTime::ShortTimeString(ole(2005, 1, 16, 9, 5)), "9:05");
+    EXPECT_EQ(DateTime::ShortTimeString(ole(2005, 1, 16, 13, 45, 59)), "13:45");
+    EXPECT_EQ(DateTime::ShortTimeString(0.0), "0:00");
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    EXPECT_EQ(DateTime::ShortTimeString(ole(2005, 1, 16, 9, 5)), "9.05");
+}
+
+TEST_F(EnglishDates, RegionalParser)
+{
+    struct Case { const char* text; double want; } cases[] = {
+        {"1/16/2005", ole(2005, 1, 16)},       {"1/16/05", ole(2005, 1, 16)},          {"1/16/95", ole(1995, 1, 16)},
+        {"16 Jan 2005", ole(2005, 1, 16)},     {"Jan 16, 2005", ole(2005, 1, 16)},     {"Sunday, January 16, 2005", ole(2005, 1, 16)},
+        {"2005-01-16", ole(2005, 1, 16)},      {"2005/1/16 13:45:30", ole(2005, 1, 16, 13, 45, 30)},
+        {"1/16/2005 12:05 AM", ole(2005, 1, 16, 0, 5)}, {"1/16/2005 12:05 pm", ole(2005, 1, 16, 12, 5)},
+        {"13:45", 13.75 / 24},                 {"16-sep.-2005", ole(2005, 9, 16)},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(DateTime::ParseRegionalDate(QString::fromLatin1(c.text)), c.want) << c.text;
+    EXPECT_EQ(DateTime::ParseRegionalDate(QStringLiteral("1/16/2005 13:45"), true), ole(2005, 1, 16));
+    for (const char* bad : {"", "  ", "foo", "16/1/2005", "2/30/2005", "1/16/2005 25:00", "1/16/2005 13:45 PM",
+                            "1/2/3/4", "Jan Feb 2005", "1/16/2005;", "12345678"}) {
+        double d = 0;
+        EXPECT_FALSE(DateTime::TryParseRegionalDate(QString::fromLatin1(bad), d)) << bad;
+        EXPECT_EQ(errorOf([&] { DateTime::ParseRegionalDate(QString::fromLatin1(bad)); })->Number, VbErr::TypeMismatch);
+    }
+}
+
+} // namespace
