@@ -1,5 +1,7 @@
 #include "model/config/clsCustomFieldDefinition.h"
 
+#include "core/DateTime.h"
+#include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/StatusCodes.h"
 
@@ -13,6 +15,15 @@ QString FieldTypes::DataTypeOf(const QString& fieldType)
 bool FieldTypes::IsSubchoice(const QString& fieldType)
 {
     return fieldType.startsWith(u"Subchoice");
+}
+
+QString clsCustomFieldDefinition::MakeDefaultValue() const
+{
+    if (DefaultValue.isEmpty() || DefaultValue == u"(none)")
+        return {};
+    if (DataType == FieldDataTypes::Date)
+        return DateTime::DateString(DateTime::Today() + UTIL::Val(DefaultValue));
+    return DefaultValue;
 }
 
 bool clsCustomFieldDefinition::IsEnabled(qint16 transactionCode) const

@@ -54,6 +54,9 @@ public:
     Collection<std::shared_ptr<clsString>> ParentChoices;
     Collection<std::shared_ptr<clsStringList>> Subchoices;
 
+    // The value a new report starts with; dates as the display date of today
+    // plus the signed day count in DefaultValue.
+    QString MakeDefaultValue() const;
     // Whether the field may be edited in the transaction of that code.
     bool IsEnabled(qint16 transactionCode) const;
     std::shared_ptr<clsCustomFieldDefinition> Copy() const;

@@ -1,6 +1,10 @@
 #include "ConfigFixtures.h"
 
+#include "core/DateTime.h"
 #include "core/VanError.h"
+
+#include <QDate>
+#include <QLocale>
 
 #include <QDir>
 
@@ -214,6 +218,32 @@ TEST(CustomFieldDefinition, IsEnabledReadsThePlaceOfEachTransaction)
     f.TransactionsEnabled = "OAPIRVFC  A";
     EXPECT_TRUE(f.IsEnabled(10));
     EXPECT_FALSE(f.IsEnabled(9));
+}
+
+TEST(CustomFieldDefinition, MakeDefaultValue)
+{
+    const double today = DateTime::Today();
+    struct Case { const char* type; const char* value; QString want; } cases[] = {
+        {"Date", "+0", DateTime::DateString(today)},
+        {"Date", "-1", DateTime::DateString(today - 1)},
+        {"Date", "+7", DateTime::DateString(today + 7)},
+        {"Date", "soon", DateTime::DateString(today)},
+        {"Date", "(none)", ""},
+        {"Date", "", ""},
+        {"Text", "+1", "+1"},
+        {"Text Choice Restricted", "High", "High"},
+        {"Number", "(none)", ""},
+        {"Checkbox", "1", "1"},
+    };
+    for (const auto& c : cases) {
+        auto f = field("F", QString::fromLatin1(c.type));
+        f->DefaultValue = QString::fromLatin1(c.value);
+        EXPECT_EQ(f->MakeDefaultValue(), c.want) << c.type << " " << c.value;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto d = field("D", FieldTypes::Date);
+    d->DefaultValue = "+0";
+    EXPECT_EQ(d->MakeDefaultValue(), QDate::currentDate().toString("dd-MMM-yyyy"));
 }
 
 TEST(CustomFieldDefinition, CombinedSubchoicesMergesInOrder)
