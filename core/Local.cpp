@@ -46,7 +46,10 @@ QString unescape(QStringView raw)
 void clsLocal::setAvailable(bool available)
 {
     g_available = available;
-    state() = ModuleState{};
+    // A component that goes away is gone from the start of the run; one that
+    // comes back is found by the next request, which tries again.
+    if (!available)
+        state() = ModuleState{};
 }
 
 bool clsLocal::available()
@@ -100,6 +103,27 @@ QList<qint32> clsLocal::Numbers() const
     return m_texts.keys();
 }
 
+QString Local::ReplacePlaceholders(QString text, const QStringList& pairs)
+{
+    // Each pair searches the text as the pairs before it left it; a value is
+    // never searched for its own placeholder.
+    for (qsizetype p = 0; p + 1 < pairs.size(); p += 2) {
+        const QString& placeholder = pairs[p];
+        const QString& value = pairs[p + 1];
+        if (placeholder.isEmpty())
+            continue;
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype at = text.indexOf(placeholder, from);
+            if (at < 0)
+                break;
+            text.replace(at, placeholder.size(), value);
+            from = at + value.size();
+        }
+    }
+    return text;
+}
+
 QString Local::ResolveLocString(qint32 resourceNumber, const QStringList& pairs)
 {
     try {
@@ -110,23 +134,66 @@ QString Local::ResolveLocString(qint32 resourceNumber, const QStringList& pairs)
             s.component = std::move(component);
             s.initialized = true;
         }
-        QString text = s.component->Text(resourceNumber);
-        for (qsizetype p = 0; p + 1 < pairs.size(); p += 2) {
-            const QString& placeholder = pairs[p];
-            const QString& value = pairs[p + 1];
-            if (placeholder.isEmpty())
-                continue;
-            qsizetype from = 0;
-            for (;;) {
-                const qsizetype at = text.indexOf(placeholder, from);
-                if (at < 0)
-                    break;
-                text.replace(at, placeholder.size(), value);
-                from = at + value.size();
-            }
-        }
-        return text;
+        return ReplacePlaceholders(s.component->Text(resourceNumber), pairs);
     } catch (...) {
         return QStringLiteral("Unexpected Error: ResolveLocString can't resolve resID %1 to a string.").arg(resourceNumber);
     }
+}
+
+namespace {
+struct Word {
+    const char* english;
+    qint32 text;
+};
+
+// In the order LocalToEnglish asks for them: when two language texts are
+// equal, the earlier one wins.
+constexpr Word kStoredWords[] = {
+    {"equals", 4532},          {"not equal", 4533},
+    {"greater than", 4536},    {"greater or equal", 4537},
+    {"less than", 4538},       {"less or equal", 4539},
+    {"is null", 4540},         {"contains", 4534},
+    {"doesn't contain", 4535}, {"Date", 4236},
+    {"Text", 4237},            {"Text Choice Restricted", 4238},
+    {"Text Choice Unrestricted", 4239}, {"Number", 4235},
+    {"Checked", 8800},         {"Not Checked", 8603},
+    {"Checkbox", 4242},        {"Subchoice Restricted", 4240},
+    {"Subchoice Unrestricted", 4241},
+};
+
+// Failed and Verified take 4507 and 4506, out of status order.
+constexpr qint32 kStatusTexts[] = {3528, 4503, 4504, 4505, 4507, 4506, 4508, 4509, 4510, 4511};
+} // namespace
+
+QString Local::LocalStatusString(qint16 statusNumber)
+{
+    if (statusNumber < 1 || statusNumber > 10)
+        return {};
+    try {
+        return ResolveLocString(kStatusTexts[statusNumber - 1]);
+    } catch (...) {
+        return {};
+    }
+}
+
+QString Local::EnglishToLocal(const QString& text)
+{
+    try {
+        for (const Word& w : kStoredWords)
+            if (text == QLatin1String(w.english))
+                return ResolveLocString(w.text);
+    } catch (...) {
+    }
+    return text;
+}
+
+QString Local::LocalToEnglish(const QString& text)
+{
+    try {
+        for (const Word& w : kStoredWords)
+            if (ResolveLocString(w.text) == text)
+                return QString::fromLatin1(w.english);
+    } catch (...) {
+    }
+    return text;
 }

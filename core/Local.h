@@ -13,6 +13,18 @@ namespace Local {
 // "Unexpected Error: ResolveLocString can't resolve resID N to a string.".
 QString ResolveLocString(qint32 resourceNumber, const QStringList& pairs = {});
 
+// Fills "$Name" placeholders from pairs of name and value, in pair order.
+QString ReplacePlaceholders(QString text, const QStringList& pairs);
+
+// The user's word for a status number 1 to 10; "" for any other number.
+QString LocalStatusString(qint16 statusNumber);
+
+// The fixed English words that queries and custom-field definitions store
+// (relations, field types, checkbox values) and their language texts. A text
+// that is no such word, exactly, passes unchanged. Neither raises.
+QString EnglishToLocal(const QString& text);
+QString LocalToEnglish(const QString& text);
+
 } // namespace Local
 
 // The text table that stands in for the language component: English texts by

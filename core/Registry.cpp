@@ -1,0 +1,109 @@
+#include "core/Registry.h"
+
+#include "core/Paths.h"
+#include "core/VanError.h"
+
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+QString g_settingsFolder;
+
+class EmptyHive : public Registry::RegistryHive {
+public:
+    std::unique_ptr<Registry::RegistryKey> OpenKey(const QString&) const override { return nullptr; }
+};
+
+const Registry::RegistryHive* g_hive = nullptr;
+
+const Registry::RegistryHive& hive()
+{
+    static const EmptyHive empty;
+    return g_hive ? *g_hive : empty;
+}
+
+constexpr int kNameBuffer = 100; // characters, the NUL included
+constexpr int kLastIndex = 100;
+
+// The section "General" is the ini file's own top-level section.
+QString settingKey(const QString& section, const QString& key)
+{
+    if (section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0)
+        return key;
+    return section + u'/' + key;
+}
+
+} // namespace
+
+QString Registry::SettingsFile(const QString& appName)
+{
+    const QString folder = g_settingsFolder.isEmpty()
+                               ? Paths::Join(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                                             QStringLiteral("Vantrel"))
+                               : g_settingsFolder;
+    return Paths::Join(folder, appName + QStringLiteral(".ini"));
+}
+
+void Registry::SetSettingsFolder(const QString& folder)
+{
+    g_settingsFolder = folder;
+}
+
+void Registry::SaveSetting(const QString& appName, const QString& section, const QString& key, const QString& setting)
+{
+    if (appName.isEmpty() || section.isEmpty() || key.isEmpty() || !Paths::IsSafeName(appName))
+        Raise(VbErr::InvalidProcedureCall);
+    QSettings store(SettingsFile(appName), QSettings::IniFormat);
+    store.setValue(settingKey(section, key), setting);
+    store.sync();
+    if (store.status() != QSettings::NoError)
+        Raise(VbErr::PathFileAccessError, QStringLiteral("The setting \"%1\" could not be written to %2.")
+                                              .arg(key, SettingsFile(appName)));
+}
+
+QString Registry::GetSetting(const QString& appName, const QString& section, const QString& key, const QString& defaultValue)
+{
+    if (appName.isEmpty() || !Paths::IsSafeName(appName))
+        return defaultValue;
+    const QSettings store(SettingsFile(appName), QSettings::IniFormat);
+    return store.value(settingKey(section, key), defaultValue).toString();
+}
+
+void Registry::SaveProgramDirectory(const QString& programDirectory)
+{
+    SaveSetting(RegistryValues::SetupApplication, RegistryValues::SetupSection, RegistryValues::ProgramDirectoryKey,
+                programDirectory);
+}
+
+void Registry::SetCurrentUserHive(const RegistryHive* h)
+{
+    g_hive = h;
+}
+
+QString Registry::EnumRegistrySubkeys(const RegistryKey& key)
+{
+    QString list;
+    for (int index = 0; index <= kLastIndex; ++index) {
+        const std::optional<QString> name = key.EnumKey(index);
+        if (!name)
+            break;
+        // The name as far as the buffer holds it, up to its first NUL.
+        QString text = name->left(kNameBuffer - 1);
+        const qsizetype nul = text.indexOf(QChar(0));
+        if (nul >= 0)
+            text.truncate(nul);
+        list += text + u';';
+    }
+    return list;
+}
+
+QString Registry::GetMailProfileNames()
+{
+    std::unique_ptr<RegistryKey> key = hive().OpenKey(RegistryValues::ProfilesKey);
+    if (!key)
+        key = hive().OpenKey(RegistryValues::OldProfilesKey);
+    if (!key)
+        return {};
+    return EnumRegistrySubkeys(*key);
+}
