@@ -57,6 +57,11 @@ endif()
 vt_glob(server_src server)
 list(FILTER server_src INCLUDE REGEX "\\.(cpp|h)$")
 if(server_src)
+  # Debian builds cpp-httplib as a shared library; its compile flags (TLS,
+  # compression) change the class layouts, so they come from its .pc file.
+  find_package(Threads REQUIRED)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   add_executable(vantrel-server ${server_src})
-  target_link_libraries(vantrel-server PRIVATE vt_cache)
+  target_link_libraries(vantrel-server PRIVATE vt_cache PkgConfig::HTTPLIB Threads::Threads)
 endif()

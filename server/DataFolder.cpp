@@ -1,0 +1,185 @@
+#include "server/DataFolder.h"
+
+#include "core/Paths.h"
+#include "core/VanError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kMaxChunk = 16 * 1024 * 1024;
+
+[[noreturn]] void raiseIo(qint32 number, const QString& what, const QString& name)
+{
+    Raise(number, QStringLiteral("%1: %2").arg(what, name));
+}
+
+} // namespace
+
+DataFolder::DataFolder(QString root)
+    : m_root(QDir(root).absolutePath()), m_lastStamp(QDateTime::currentSecsSinceEpoch())
+{
+}
+
+QString DataFolder::resolve(const QString& name) const
+{
+    try {
+        return Paths::Resolve(m_root, name);
+    } catch (VanError&) {
+        Raise(VbErr::BadFileNameOrNumber,
+              QStringLiteral("The name \"%1\" is not a file of the data folder.").arg(name));
+    }
+}
+
+QString DataFolder::resolveWritable(const QString& name) const
+{
+    const QString path = resolve(name);
+    if (isServerDatabase(path))
+        Raise(VbErr::PermissionDenied, QStringLiteral("The server keeps %1 to itself.").arg(name));
+    return path;
+}
+
+QString DataFolder::projectFolder(const QString& subdir) const
+{
+    if (subdir.contains(u'\\') || subdir.contains(u'/'))
+        Raise(VbErr::BadFileNameOrNumber, QStringLiteral("\"%1\" is not a project subdirectory.").arg(subdir));
+    const QString path = resolve(subdir);
+    if (!QFileInfo(path).isDir())
+        raiseIo(VbErr::PathNotFound, QStringLiteral("No project folder"), subdir);
+    return path;
+}
+
+bool DataFolder::isServerDatabase(const QString& path)
+{
+    const QString file = QFileInfo(path).fileName().toLower();
+    return file.endsWith(QLatin1String(".mdb")) || file.contains(QLatin1String(".mdb-"));
+}
+
+QString DataFolder::existingFile(const QString& name) const
+{
+    const QString path = resolve(name);
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (!info.dir().exists())
+            raiseIo(VbErr::PathNotFound, VbErr::Description(VbErr::PathNotFound), name);
+        raiseIo(VbErr::FileNotFound, VbErr::Description(VbErr::FileNotFound), name);
+    }
+    if (!info.isFile())
+        raiseIo(VbErr::PathFileAccessError, QStringLiteral("Not a file"), name);
+    return path;
+}
+
+qint64 DataFolder::fileSize(const QString& name) const
+{
+    return QFileInfo(existingFile(name)).size();
+}
+
+QDateTime DataFolder::fileDate(const QString& name) const
+{
+    return QFileInfo(existingFile(name)).lastModified().toUTC();
+}
+
+QByteArray DataFolder::chunk(const QString& name, qint64 start, qint64 length) const
+{
+    if (start < 1 || length < 0 || length > kMaxChunk)
+        Raise(VbErr::InvalidProcedureCall,
+              QStringLiteral("A chunk starts at byte 1 or later and holds at most %1 bytes.").arg(kMaxChunk));
+    QFile f(existingFile(name));
+    if (!f.open(QIODevice::ReadOnly))
+        raiseIo(VbErr::PermissionDenied, f.errorString(), name);
+    if (start - 1 >= f.size())
+        return {};
+    f.seek(start - 1);
+    return f.read(length);
+}
+
+void DataFolder::putFile(const QString& name, QByteArrayView content)
+{
+    const QString path = resolveWritable(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content.data(), content.size()) != content.size() || !f.commit())
+        raiseIo(VbErr::PathFileAccessError, f.errorString(), name);
+    stamp(path);
+}
+
+void DataFolder::appendToFile(const QString& name, QByteArrayView content)
+{
+    const QString path = resolveWritable(name);
+    existingFile(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(content.data(), content.size()) != content.size())
+        raiseIo(VbErr::PathFileAccessError, f.errorString(), name);
+    f.close();
+    stamp(path);
+}
+
+void DataFolder::replaceFile(const QString& source, const QString& destination)
+{
+    const QString from = resolveWritable(source);
+    existingFile(source);
+    const QString to = resolveWritable(destination);
+    if (QFileInfo(from).absoluteFilePath() == QFileInfo(to).absoluteFilePath())
+        Raise(VbErr::InvalidProcedureCall, QStringLiteral("A file can't replace itself: %1").arg(source));
+    const QFileInfo target(to);
+    if (!target.dir().exists())
+        raiseIo(VbErr::PathNotFound, VbErr::Description(VbErr::PathNotFound), destination);
+    if (target.isDir())
+        raiseIo(VbErr::PathFileAccessError, QStringLiteral("Not a file"), destination);
+    // The new content is on disk before the name points at it, and rename(2)
+    // swaps it in at once: readers see the old file or the new one, never a mix.
+    syncFile(from);
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        raiseIo(VbErr::PathFileAccessError, QString::fromLocal8Bit(std::strerror(errno)), destination);
+    syncFolder(target.absolutePath());
+    stamp(to);
+}
+
+void DataFolder::deleteFile(const QString& name)
+{
+    const QString path = resolveWritable(name);
+    existingFile(name);
+    if (!QFile::remove(path))
+        raiseIo(VbErr::PermissionDenied, VbErr::Description(VbErr::PermissionDenied), name);
+}
+
+void DataFolder::stamp(const QString& path)
+{
+    const qint64 old = QFileInfo(path).lastModified().toSecsSinceEpoch();
+    const qint64 next = std::max({QDateTime::currentSecsSinceEpoch(), m_lastStamp + 1, old + 1});
+    m_lastStamp = next;
+    struct timespec times[2];
+    times[0].tv_sec = next;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+void DataFolder::syncFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void DataFolder::syncFolder(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+// The server's data folder: every shared file is named by its path relative to
+// it, with "\" between folder and file, in any letter case. Names that would
+// leave the folder are refused (error 52); the project databases can be read
+// but not written through the file requests (error 70).
+//
+// File dates: every write gives the file a new modification time that is later
+// than any date handed out before, so a client that compares dates for
+// equality sees every change, even several within one second.
+class DataFolder {
+public:
+    explicit DataFolder(QString root);
+
+    const QString& root() const { return m_root; }
+
+    // The local path of a name; refuses names outside the folder.
+    QString resolve(const QString& name) const;
+    // As resolve, and also refuses files the server keeps to itself.
+    QString resolveWritable(const QString& name) const;
+    // The folder of a project subdirectory (one name component); error 76 when
+    // there is no such folder.
+    QString projectFolder(const QString& subdir) const;
+
+    qint64 fileSize(const QString& name) const;
+    QDateTime fileDate(const QString& name) const; // UTC
+    QByteArray chunk(const QString& name, qint64 start, qint64 length) const;
+    void putFile(const QString& name, QByteArrayView content);
+    void appendToFile(const QString& name, QByteArrayView content);
+    void replaceFile(const QString& source, const QString& destination);
+    void deleteFile(const QString& name);
+
+    // Gives a file its next date (after the server itself wrote it).
+    void stamp(const QString& path);
+
+    // Files the server keeps to itself: the project databases and their
+    // journals.
+    static bool isServerDatabase(const QString& path);
+    // Flushes a file and its folder to disk.
+    static void syncFile(const QString& path);
+    static void syncFolder(const QString& path);
+
+private:
+    // The path of an existing file: error 76 when its folder is missing, 53
+    // when the file is, 75 when the name is a folder.
+    QString existingFile(const QString& name) const;
+
+    QString m_root;
+    qint64 m_lastStamp = 0; // seconds since the epoch, UTC
+};

@@ -1,0 +1,286 @@
+#include "server/HttpFrontEnd.h"
+
+#include "server/ServerPage.h"
+
+#include "core/Codec.h"
+#include "core/VanError.h"
+
+#define CPPHTTPLIB_TCP_NODELAY true
+#include <httplib.h>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const char* const kHtmlPage =
+    "<html><head><title>500 Internal Server Error</title></head>\r\n"
+    "<body><h2>Internal Server Error</h2>\r\n"
+    "<p>The server page could not be run.</p></body></html>\r\n";
+
+// Request values arrive percent-encoded; the bytes are UTF-8 when they form
+// valid UTF-8, else the Windows code page the shared files use.
+QString decodeValue(const std::string& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (!utf8.hasError())
+        return text;
+    return Codec::fromCp1252(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+}
+
+bool equalInConstantTime(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+bool isPagePath(const std::string& path)
+{
+    const QString p = QString::fromUtf8(path).toLower();
+    return p == QLatin1String("/vantrel.asp") || p.endsWith(QLatin1String("/vantrel.asp"));
+}
+
+QString rawQuery(const httplib::Request& req)
+{
+    const auto q = req.target.find('?');
+    return q == std::string::npos ? QString() : QString::fromUtf8(req.target.substr(q + 1));
+}
+
+} // namespace
+
+struct HttpFrontEnd::Impl {
+    ServerPage& page;
+    ServerOptions options;
+    FaultInjector faults;
+    httplib::Server server;
+    QByteArray expectedCredentials; // "user:password", empty when no login is asked for
+    std::mutex logMutex;
+    QFile log;
+
+    Impl(ServerPage& p, const ServerOptions& o) : page(p), options(o) {}
+
+    void serve(const httplib::Request& req, httplib::Response& res);
+    bool authorised(const httplib::Request& req) const;
+    void control(const httplib::Request& req, httplib::Response& res);
+    void writeLog(const httplib::Request& req, const httplib::Response& res, double ms, const QString& note);
+};
+
+HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(std::make_unique<Impl>(page, options))
+{
+    if (!options.authUser.isEmpty())
+        d->expectedCredentials = (options.authUser + u':' + options.authPassword).toUtf8();
+    for (const QString& spec : options.faults)
+        d->faults.add(FaultRule::parse(spec));
+    if (!options.logFile.isEmpty()) {
+        d->log.setFileName(options.logFile);
+        if (!d->log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            Raise(VbErr::PathFileAccessError,
+                  QStringLiteral("Can't open the log file %1: %2").arg(options.logFile, d->log.errorString()));
+    }
+
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->serve(req, res); };
+    d->server.Get(".*", handler);
+    d->server.Post(".*", handler);
+    // The library is built with Nagle on; a keep-alive client would wait about
+    // 40 ms for every reply.
+    d->server.set_tcp_nodelay(true);
+    // The library's default also sets SO_REUSEPORT, which lets a second
+    // server share a fixed port instead of being told it is taken.
+    d->server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+    d->server.set_keep_alive_max_count(1000000);
+    d->server.set_keep_alive_timeout(30);
+    d->server.set_payload_max_length(64 * 1024 * 1024);
+    d->server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        res.status = 500;
+        res.set_content(kHtmlPage, "text/html");
+    });
+}
+
+HttpFrontEnd::~HttpFrontEnd() = default;
+
+FaultInjector& HttpFrontEnd::faults()
+{
+    return d->faults;
+}
+
+int HttpFrontEnd::bind()
+{
+    if (d->options.port == 0)
+        return d->server.bind_to_any_port("127.0.0.1");
+    return d->server.bind_to_port("127.0.0.1", d->options.port) ? d->options.port : -1;
+}
+
+bool HttpFrontEnd::listen()
+{
+    return d->server.listen_after_bind();
+}
+
+void HttpFrontEnd::stop()
+{
+    d->server.stop();
+}
+
+bool HttpFrontEnd::Impl::authorised(const httplib::Request& req) const
+{
+    if (expectedCredentials.isEmpty())
+        return true;
+    const QByteArray header = QByteArray::fromStdString(req.get_header_value("Authorization")).trimmed();
+    if (!header.toLower().startsWith("basic "))
+        return false;
+    const QByteArray given = QByteArray::fromBase64(header.mid(6).trimmed());
+    return equalInConstantTime(given, expectedCredentials);
+}
+
+void HttpFrontEnd::Impl::control(const httplib::Request& req, httplib::Response& res)
+{
+    const QString path = QString::fromUtf8(req.path).toLower();
+    try {
+        if (path == QLatin1String("/control/fault"))
+            faults.add(FaultRule::parse(rawQuery(req)));
+        else if (path == QLatin1String("/control/clear"))
+            faults.clear();
+        else
+            Raise(VbErr::InvalidProcedureCall, QStringLiteral("Unknown control request."));
+        res.set_content("success", "text/plain");
+    } catch (const VanError& e) {
+        res.status = 400;
+        res.set_content(e.Description.toStdString(), "text/plain");
+    }
+}
+
+void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& res)
+{
+    const auto started = std::chrono::steady_clock::now();
+    QString note;
+    auto finish = [&] {
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        writeLog(req, res, ms, note);
+    };
+
+    if (!authorised(req)) {
+        res.status = 401;
+        res.set_header("WWW-Authenticate", "Basic realm=\"Vantrel\"");
+        res.set_content("<html><body><h2>401 Unauthorized</h2></body></html>", "text/html");
+        note = QStringLiteral("unauthorised");
+        finish();
+        return;
+    }
+    if (options.control && QString::fromUtf8(req.path).startsWith(QLatin1String("/control/"), Qt::CaseInsensitive)) {
+        control(req, res);
+        finish();
+        return;
+    }
+    if (!isPagePath(req.path)) {
+        res.status = 404;
+        res.set_content("<html><body><h2>404 Not Found</h2></body></html>", "text/html");
+        finish();
+        return;
+    }
+
+    ServerRequest request;
+    request.method = QString::fromStdString(req.method);
+    for (const auto& [key, value] : req.params) {
+        const QString k = decodeValue(key);
+        const QString v = decodeValue(value);
+        if (k.compare(QLatin1String("function"), Qt::CaseInsensitive) == 0)
+            request.function = v;
+        request.params.append({k, v});
+    }
+    request.body = QByteArray::fromStdString(req.body);
+
+    const QString faultName = request.function.isEmpty() ? QStringLiteral("Probe") : request.function;
+    const std::optional<FaultRule> fault = faults.take(faultName);
+    if (fault)
+        note = QStringLiteral("fault ") + fault->describe();
+
+    using Kind = FaultRule::Kind;
+    auto sendFault = [&](Kind kind) {
+        switch (kind) {
+        case Kind::Empty:
+            res.set_content("", "text/plain");
+            break;
+        case Kind::Html:
+            res.status = fault->arg.isEmpty() ? 500 : fault->arg.toInt();
+            res.set_content(kHtmlPage, "text/html");
+            break;
+        case Kind::Drop:
+            // Headers promise a body that never comes: the client sees the
+            // connection closed in the middle of the reply.
+            res.set_content_provider(1024, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+            break;
+        case Kind::Error: {
+            QString arg = fault->arg.trimmed();
+            const qsizetype blank = arg.indexOf(u' ');
+            bool ok = false;
+            const int number = arg.left(blank < 0 ? arg.size() : blank).toInt(&ok);
+            const ServerReply r = ok ? ServerReply::error(number, blank < 0 ? QString() : arg.mid(blank + 1))
+                                     : ServerReply::error(VbErr::InvalidProcedureCall, QStringLiteral("Injected fault"));
+            res.set_content(r.body.toStdString(), r.contentType.toStdString());
+            break;
+        }
+        case Kind::Reply: {
+            const QByteArray body = Codec::toCp1252(fault->arg);
+            res.set_content(body.toStdString(), "text/plain; charset=windows-1252");
+            break;
+        }
+        default:
+            break;
+        }
+    };
+
+    const bool replaces = fault && fault->kind != Kind::Delay && fault->kind != Kind::Short;
+    if (fault && fault->kind == Kind::Delay && !fault->afterHandling)
+        std::this_thread::sleep_for(std::chrono::milliseconds(fault->arg.isEmpty() ? 1000 : fault->arg.toInt()));
+    if (replaces && !fault->afterHandling) {
+        sendFault(fault->kind);
+        finish();
+        return;
+    }
+
+    ServerReply reply = page.handle(request);
+
+    if (fault && fault->kind == Kind::Delay && fault->afterHandling)
+        std::this_thread::sleep_for(std::chrono::milliseconds(fault->arg.isEmpty() ? 1000 : fault->arg.toInt()));
+    if (fault && fault->kind == Kind::Short) {
+        const qsizetype keep = fault->arg.isEmpty() ? reply.body.size() / 2 : fault->arg.toInt();
+        reply.body.truncate(std::max<qsizetype>(0, keep));
+    }
+    if (replaces) {
+        sendFault(fault->kind);
+        finish();
+        return;
+    }
+    res.status = reply.status;
+    res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    finish();
+}
+
+void HttpFrontEnd::Impl::writeLog(const httplib::Request& req, const httplib::Response& res, double ms, const QString& note)
+{
+    if (!log.isOpen())
+        return;
+    // Built by concatenation: the target holds "%5C" and the like.
+    const QString line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + u' '
+                         + QString::fromStdString(req.remote_addr) + u' ' + QString::fromStdString(req.method) + u' '
+                         + QString::fromStdString(req.target) + QStringLiteral(" -> ") + QString::number(res.status)
+                         + u' ' + QString::number(res.body.size()) + QStringLiteral(" bytes ")
+                         + QString::number(ms, 'f', 2) + QStringLiteral(" ms")
+                         + (note.isEmpty() ? QString() : u' ' + note) + u'\n';
+    std::lock_guard lock(logMutex);
+    log.write(line.toUtf8());
+    log.flush();
+}

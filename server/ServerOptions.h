@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command line of vantrel-server (server/README.md):
+//   vantrel-server init DIR [--projects N] [--reports M] [--seed S]
+//   vantrel-server serve DIR [--port P] [--auth USER:PASSWORD] [--log FILE]
+//                  [--fault RULE]... [--control]
+struct ServerOptions {
+    enum class Command { Init, Serve };
+
+    Command command = Command::Serve;
+    QString dataDir;
+
+    int projects = 1;
+    int reports = 25;
+    quint32 seed = 1;
+
+    int port = 0;
+    QString authUser;
+    QString authPassword;
+    QString logFile;
+    QStringList faults;
+    bool control = false;
+
+    // Raises error 5 with a message that names the problem.
+    static ServerOptions parse(const QStringList& arguments);
+    static QString usage();
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "server/DataFolder.h"
+#include "server/LockTable.h"
+#include "server/ServerRequest.h"
+
+#include <QHash>
+
+#include <mutex>
+
+// The server page "vantrel.asp": one handler per request name. Requests are
+// served one at a time, so a reply always reflects every request answered
+// before it.
+class ServerPage {
+public:
+    explicit ServerPage(const QString& dataDir);
+
+    // Never throws: failures become "Error NNNN text" replies.
+    ServerReply handle(const ServerRequest& request);
+
+    // The versions the page reports.
+    static constexpr const char* AspVersion = "5.30.0005";
+    static constexpr const char* HostVersion = "5.30.0021";
+    static constexpr const char* VantroVersion = "5.30.0021";
+
+private:
+    using Handler = ServerReply (ServerPage::*)(const ServerRequest&);
+
+    ServerReply probe(const ServerRequest&);
+    ServerReply getAspVersion(const ServerRequest&);
+    ServerReply getVersion(const ServerRequest&);
+    ServerReply getVantroVersion(const ServerRequest&);
+    ServerReply getFileSize(const ServerRequest&);
+    ServerReply getFileDate(const ServerRequest&);
+    ServerReply getFileChunk(const ServerRequest&);
+    ServerReply putFile(const ServerRequest&);
+    ServerReply appendToFile(const ServerRequest&);
+    ServerReply replaceFile(const ServerRequest&);
+    ServerReply deleteFile(const ServerRequest&);
+    ServerReply lockDbFile(const ServerRequest&);
+    ServerReply unlockDbFile(const ServerRequest&);
+
+    // The chunk that follows the leading "A" of an upload body.
+    static QByteArrayView uploadContent(const ServerRequest& request);
+
+    std::mutex m_mutex;
+    QHash<QString, Handler> m_handlers; // by lower-case request name
+    DataFolder m_folder;
+    LockTable m_locks;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+// One request to the server page, as the HTTP front end decoded it.
+struct ServerRequest {
+    QString method;   // "GET" or "POST"
+    QString function; // the "function" parameter; empty for the bare page
+    QList<std::pair<QString, QString>> params;
+    QByteArray body;
+
+    // Parameter names compare without regard to case, as the page's own
+    // query-string lookup does. A missing required one is error 5.
+    QString param(const char* name) const;
+    std::optional<QString> optionalParam(const char* name) const;
+    // A whole number parameter; anything else is error 5.
+    qint64 numberParam(const char* name) const;
+};
+
+// A reply: text replies travel in Windows-1252.
+struct ServerReply {
+    int status = 200;
+    QByteArray body;
+    QByteArray contentType = "text/plain; charset=windows-1252";
+
+    static ServerReply text(const QString& text);
+    static ServerReply bytes(QByteArray bytes);
+    // "Error", a blank, the number left-aligned in five places and the text, so
+    // that the number stands from character 7 and the text from character 12
+    // for numbers of up to four digits ("Error 53   File not found").
+    static ServerReply error(qint32 number, const QString& text);
+};

@@ -1,0 +1,91 @@
+// vantrel-server: a stand-in for the Vantrel server page, on the loopback
+// interface, for tests, benchmarks and the demo. See server/README.md.
+
+#include "server/DataGenerator.h"
+#include "server/HttpFrontEnd.h"
+#include "server/ServerOptions.h"
+#include "server/ServerPage.h"
+
+#include "core/VanError.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+int fail(const QString& message)
+{
+    std::fprintf(stderr, "vantrel-server: %s\n", message.toLocal8Bit().constData());
+    return 2;
+}
+
+int serve(const ServerOptions& options)
+{
+    // SIGINT and SIGTERM are taken by one thread that stops the server, so the
+    // request threads never see them and a stop is always orderly.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    if (!QFileInfo(options.dataDir).isDir())
+        return fail(QStringLiteral("no data folder %1 (make one with \"vantrel-server init\")").arg(options.dataDir));
+    ServerPage page(options.dataDir);
+    HttpFrontEnd front(page, options);
+    const int port = front.bind();
+    if (port < 0)
+        return fail(QStringLiteral("can't listen on 127.0.0.1 port %1").arg(options.port));
+    std::printf("listening on http://127.0.0.1:%d/vantrel.asp\n", port);
+    std::fflush(stdout);
+
+    std::atomic<bool> done{false};
+    std::thread waiter([&] {
+        const timespec tick{0, 200 * 1000 * 1000};
+        while (!done) {
+            if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) {
+                front.stop();
+                return;
+            }
+        }
+    });
+    const bool ok = front.listen();
+    done = true;
+    waiter.join();
+    return ok ? 0 : fail(QStringLiteral("the server stopped with an error"));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    if (args.isEmpty() || args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h")) {
+        std::fputs(ServerOptions::usage().toLocal8Bit().constData(), args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 2 : 0;
+    }
+    ServerOptions options;
+    try {
+        options = ServerOptions::parse(args);
+    } catch (const VanError& e) {
+        std::fputs(ServerOptions::usage().toLocal8Bit().constData(), stderr);
+        return fail(e.Description);
+    }
+    try {
+        if (options.command == ServerOptions::Command::Init) {
+            DataGenerator(options.seed).create(options.dataDir, options.projects, options.reports);
+            return 0;
+        }
+        return serve(options);
+    } catch (const VanError& e) {
+        return fail(e.Description);
+    }
+}

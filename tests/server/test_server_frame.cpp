@@ -1,0 +1,248 @@
+// The stand-in server's HTTP side: authentication, the request log, injected
+// faults, the command line and an orderly stop.
+
+#include "tests/support/ServerProcess.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Params = ServerProcess::Params;
+
+TEST(ServerFrame, BasicAuthenticationIsRequiredWhenAsked)
+{
+    ServerProcess::Options o;
+    o.auth = QStringLiteral("ann:s3cr:et");
+    ServerProcess server(o);
+    server.start();
+
+    EXPECT_EQ(server.probe().status, 401);
+    server.setCredentials(QStringLiteral("ann"), QStringLiteral("wrong"));
+    EXPECT_EQ(server.probe().status, 401);
+    server.setCredentials(QStringLiteral("bob"), QStringLiteral("s3cr:et"));
+    EXPECT_EQ(server.probe().status, 401);
+    server.setCredentials(QStringLiteral("ann"), QStringLiteral("s3cr:et"));
+    const auto ok = server.probe();
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.body, "Connected");
+}
+
+TEST(ServerFrame, LogHasOneLinePerRequestWithoutCredentials)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("server.log"));
+    ServerProcess::Options o;
+    o.auth = QStringLiteral("ann:pa55word");
+    o.serveArgs = {QStringLiteral("--log"), log};
+    ServerProcess server(o);
+    server.start();
+    server.setCredentials(QStringLiteral("ann"), QStringLiteral("pa55word"));
+    server.probe();
+    server.get(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), QStringLiteral("setup.txt")}});
+    server.get(QStringLiteral("GetAspVersion"));
+    server.stop();
+
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].contains("function=GetFileSize&filename=setup.txt")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(" 200 "));
+    for (const QByteArray& line : lines) {
+        EXPECT_FALSE(line.contains("pa55word"));
+        EXPECT_FALSE(line.contains(QByteArray("ann:pa55word").toBase64()));
+    }
+}
+
+TEST(ServerFrame, OtherPathsAreNotThePage)
+{
+    ServerProcess server;
+    server.start();
+    EXPECT_EQ(server.raw("/other.asp").status, 404);
+    EXPECT_EQ(server.raw("/control/clear").status, 200) << "the test server runs with --control";
+    // The page is found in any letter case and below any folder.
+    EXPECT_EQ(server.raw("/VANTREL.ASP").body, "Connected");
+    EXPECT_EQ(server.raw("/vantrel/Vantrel.asp?function=GetAspVersion").body, "5.30.0005");
+}
+
+struct FaultCase {
+    const char* rule;
+    const char* function;
+    bool delivered;
+    int status;
+    const char* bodyStart; // nullptr: not checked
+};
+
+class ServerFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ServerFaults, FireOnTheNamedRequestOnly)
+{
+    const FaultCase& c = GetParam();
+    ServerProcess server;
+    server.start();
+    server.get(QStringLiteral("PutFile")); // unrelated request first
+    server.injectFault(QString::fromLatin1(c.rule));
+
+    const auto other = server.get(QStringLiteral("GetAspVersion"));
+    if (QByteArray(c.function) != "GetAspVersion") {
+        EXPECT_EQ(other.body, "5.30.0005") << "a fault for another request must not fire";
+    }
+
+    const auto r = QByteArray(c.function) == "Probe"
+                       ? server.probe()
+                       : server.get(QString::fromLatin1(c.function), {{QStringLiteral("filename"), QStringLiteral("setup.txt")}});
+    EXPECT_EQ(r.delivered, c.delivered);
+    if (c.delivered) {
+        EXPECT_EQ(r.status, c.status);
+        if (c.bodyStart) {
+            EXPECT_TRUE(r.body.startsWith(c.bodyStart)) << r.body.toStdString();
+        }
+    }
+    // count=1: the next request is served normally.
+    server.clearFaults();
+    EXPECT_EQ(server.probe().body, "Connected");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ServerFaults,
+    ::testing::Values(FaultCase{"function=GetFileSize&kind=empty", "GetFileSize", true, 200, ""},
+                      FaultCase{"function=GetFileSize&kind=html", "GetFileSize", true, 500, "<html>"},
+                      FaultCase{"function=GetFileSize&kind=html&arg=200", "GetFileSize", true, 200, "<html>"},
+                      FaultCase{"function=GetFileSize&kind=error&arg=9024 Can't access it", "GetFileSize", true, 200,
+                                "Error 9024 Can't access it"},
+                      FaultCase{"function=getfilesize&kind=error", "GetFileSize", true, 200, "Error 5 "},
+                      FaultCase{"function=GetAspVersion&kind=reply&arg=5.20.0001", "GetAspVersion", true, 200, "5.20.0001"},
+                      FaultCase{"function=Probe&kind=reply&arg=connected", "Probe", true, 200, "connected"},
+                      FaultCase{"function=GetFileSize&kind=drop", "GetFileSize", false, 0, nullptr},
+                      FaultCase{"function=GetFileChunk&kind=short&arg=3", "GetFileChunk", true, 200, nullptr},
+                      FaultCase{"function=*&kind=delay&arg=50", "GetFileSize", true, 200, "1"}));
+
+TEST(ServerFaultRules, CountAndAfterChooseWhichRequestsFail)
+{
+    ServerProcess server;
+    server.start();
+    server.injectFault(QStringLiteral("function=GetFileSize&kind=error&arg=76 gone&after=1&count=2"));
+    auto size = [&] { return server.get(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), QStringLiteral("setup.txt")}}).text(); };
+    EXPECT_FALSE(size().startsWith(QStringLiteral("Error")));
+    EXPECT_TRUE(size().startsWith(QStringLiteral("Error 76")));
+    EXPECT_TRUE(size().startsWith(QStringLiteral("Error 76")));
+    EXPECT_FALSE(size().startsWith(QStringLiteral("Error")));
+}
+
+TEST(ServerFaultRules, ShortChunkKeepsTheFirstBytes)
+{
+    ServerProcess server;
+    server.start();
+    server.injectFault(QStringLiteral("function=GetFileChunk&kind=short&arg=4&count=1"));
+    const Params p{{QStringLiteral("filename"), QStringLiteral("setup.txt")},
+                   {QStringLiteral("start"), QStringLiteral("1")},
+                   {QStringLiteral("length"), QStringLiteral("10")}};
+    EXPECT_EQ(server.get(QStringLiteral("GetFileChunk"), p).body, "netw");
+    EXPECT_EQ(server.get(QStringLiteral("GetFileChunk"), p).body, "network_se");
+}
+
+TEST(ServerFaultRules, AfterHandlingTheRequestTakesEffectButTheReplyIsLost)
+{
+    ServerProcess server;
+    server.start();
+    server.injectFault(QStringLiteral("function=PutFile&kind=drop&when=after&count=1"));
+    const auto r = server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("late.txt")}}, "Adone");
+    EXPECT_FALSE(r.delivered);
+    EXPECT_EQ(server.get(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), QStringLiteral("late.txt")}}).body, "4");
+}
+
+TEST(ServerFaultRules, MalformedRulesAreRefused)
+{
+    ServerProcess server;
+    server.start();
+    for (const char* rule : {"kind=empty", "function=X", "function=X&kind=explode", "function=X&kind=delay&arg=soon",
+                             "function=X&kind=empty&when=later", "function=X&kind=empty&colour=red"}) {
+        SCOPED_TRACE(rule);
+        EXPECT_THROW(server.injectFault(QString::fromLatin1(rule)), std::runtime_error);
+    }
+}
+
+TEST(ServerFaultRules, RulesFromTheCommandLine)
+{
+    ServerProcess::Options o;
+    o.serveArgs = {QStringLiteral("--fault"), QStringLiteral("function=Probe&kind=empty&count=1")};
+    ServerProcess server(o);
+    server.start();
+    EXPECT_EQ(server.probe().body, "");
+    EXPECT_EQ(server.probe().body, "Connected");
+}
+
+struct CommandLineCase {
+    QStringList args;
+    int exitCode;
+};
+
+TEST(ServerCommandLine, BadArgumentsExitWithAMessage)
+{
+    QTemporaryDir dir;
+    const CommandLineCase cases[] = {
+        {{}, 2},
+        {{QStringLiteral("frobnicate"), dir.path()}, 2},
+        {{QStringLiteral("serve")}, 2},
+        {{QStringLiteral("serve"), dir.path(), QStringLiteral("--port"), QStringLiteral("70000")}, 2},
+        {{QStringLiteral("serve"), dir.path(), QStringLiteral("--auth"), QStringLiteral("nocolon")}, 2},
+        {{QStringLiteral("serve"), dir.path(), QStringLiteral("--fault"), QStringLiteral("kind=empty")}, 2},
+        {{QStringLiteral("init"), dir.path(), QStringLiteral("--port"), QStringLiteral("1")}, 2},
+        {{QStringLiteral("--help")}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        QProcess p;
+        p.start(ServerProcess::executable(), c.args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitCode(), c.exitCode);
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(p.readAllStandardError().contains("vantrel-server"));
+        }
+    }
+}
+
+TEST(ServerCommandLine, InitRefusesAFolderThatIsNotEmpty)
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("keep.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    QProcess p;
+    p.start(ServerProcess::executable(), {QStringLiteral("init"), dir.path()});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("keep.txt"))));
+}
+
+TEST(ServerCommandLine, EndsCleanlyOnSigintAndSigterm)
+{
+    for (const bool interrupt : {false, true}) {
+        ServerProcess server;
+        server.start();
+        QProcess kill;
+        kill.start(QStringLiteral("kill"), {interrupt ? QStringLiteral("-INT") : QStringLiteral("-TERM"),
+                                            QString::number(server.pid())});
+        ASSERT_TRUE(kill.waitForFinished(10000));
+        EXPECT_TRUE(server.waitForExit(10000));
+        EXPECT_EQ(server.exitCode(), 0);
+    }
+}
+
+TEST(ServerCommandLine, AFixedPortThatIsTakenIsReported)
+{
+    ServerProcess first;
+    first.start();
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(ServerProcess::executable(), {QStringLiteral("serve"), dir.path(), QStringLiteral("--port"), QString::number(first.port())});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(p.readAllStandardError().contains("can't listen"));
+}
+
+} // namespace

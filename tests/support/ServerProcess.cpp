@@ -1,0 +1,220 @@
+#include "tests/support/ServerProcess.h"
+
+#include "core/Codec.h"
+#include "core/Paths.h"
+
+#define CPPHTTPLIB_TCP_NODELAY true
+#include <httplib.h>
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void fail(const QString& what)
+{
+    throw std::runtime_error(what.toStdString());
+}
+
+} // namespace
+
+ServerProcess::ServerProcess() : ServerProcess(Options{}) {}
+
+ServerProcess::ServerProcess(Options options)
+    : m_options(std::move(options)), m_dir(std::make_unique<QTemporaryDir>())
+{
+    if (!m_dir->isValid())
+        fail(QStringLiteral("can't create a temporary folder"));
+}
+
+ServerProcess::~ServerProcess()
+{
+    stop();
+}
+
+QString ServerProcess::executable()
+{
+#ifdef VT_SERVER_EXE
+    return QStringLiteral(VT_SERVER_EXE);
+#else
+    fail(QStringLiteral("vantrel-server is not built"));
+#endif
+}
+
+QString ServerProcess::dataDir() const
+{
+    return m_dir->path() + QStringLiteral("/data");
+}
+
+QString ServerProcess::dataPath(const QString& name) const
+{
+    return Paths::Resolve(dataDir(), name);
+}
+
+QString ServerProcess::url() const
+{
+    return QStringLiteral("http://") + serverAddress();
+}
+
+QString ServerProcess::serverAddress() const
+{
+    return QStringLiteral("127.0.0.1:%1/vantrel.asp").arg(m_port);
+}
+
+bool ServerProcess::running() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+qint64 ServerProcess::pid() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+bool ServerProcess::waitForExit(int ms)
+{
+    return !m_process || m_process->state() == QProcess::NotRunning || m_process->waitForFinished(ms);
+}
+
+int ServerProcess::exitCode() const
+{
+    return m_process ? m_process->exitCode() : -1;
+}
+
+void ServerProcess::start()
+{
+    if (running())
+        return;
+    if (!m_initialised) {
+        QProcess init;
+        init.start(executable(), {QStringLiteral("init"), dataDir(), QStringLiteral("--projects"),
+                                  QString::number(m_options.projects), QStringLiteral("--reports"),
+                                  QString::number(m_options.reports), QStringLiteral("--seed"),
+                                  QString::number(m_options.seed)});
+        if (!init.waitForFinished(300000) || init.exitStatus() != QProcess::NormalExit || init.exitCode() != 0)
+            fail(QStringLiteral("vantrel-server init failed: ") + QString::fromLocal8Bit(init.readAllStandardError()));
+        m_initialised = true;
+    }
+
+    QStringList args{QStringLiteral("serve"), dataDir(), QStringLiteral("--port"), QStringLiteral("0"),
+                     QStringLiteral("--control")};
+    if (!m_options.auth.isEmpty())
+        args << QStringLiteral("--auth") << m_options.auth;
+    args << m_options.serveArgs;
+
+    m_process = std::make_unique<QProcess>();
+    m_process->start(executable(), args);
+    if (!m_process->waitForStarted(10000))
+        fail(QStringLiteral("can't start vantrel-server: ") + m_process->errorString());
+
+    QByteArray out;
+    QDeadlineTimer deadline(20000);
+    while (!out.contains('\n')) {
+        if (deadline.hasExpired() || m_process->state() != QProcess::Running) {
+            const QString err = QString::fromLocal8Bit(m_process->readAllStandardError());
+            m_process->kill();
+            m_process->waitForFinished(5000);
+            fail(QStringLiteral("vantrel-server did not start: ") + err);
+        }
+        m_process->waitForReadyRead(200);
+        out += m_process->readAllStandardOutput();
+    }
+    static const QRegularExpression line(QStringLiteral("^listening on http://127\\.0\\.0\\.1:(\\d+)/vantrel\\.asp"));
+    const auto m = line.match(QString::fromLatin1(out));
+    if (!m.hasMatch())
+        fail(QStringLiteral("unexpected first line from vantrel-server: ") + QString::fromLatin1(out));
+    m_port = m.captured(1).toInt();
+}
+
+void ServerProcess::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(10000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    m_process.reset();
+}
+
+void ServerProcess::restart()
+{
+    stop();
+    start();
+}
+
+QString ServerProcess::Reply::text() const
+{
+    return Codec::fromCp1252(body);
+}
+
+void ServerProcess::setCredentials(const QString& user, const QString& password)
+{
+    m_user = user;
+    m_password = password;
+}
+
+QByteArray ServerProcess::query(const QString& function, const Params& params)
+{
+    QByteArray q = "?function=" + Codec::toCp1252(function).toPercentEncoding();
+    for (const auto& [name, value] : params)
+        q += '&' + Codec::toCp1252(name).toPercentEncoding() + '=' + Codec::toCp1252(value).toPercentEncoding();
+    return q;
+}
+
+ServerProcess::Reply ServerProcess::send(const QByteArray& target, const std::optional<QByteArray>& body) const
+{
+    httplib::Client client("127.0.0.1", m_port);
+    client.set_tcp_nodelay(true);
+    client.set_read_timeout(60, 0);
+    if (!m_user.isEmpty())
+        client.set_basic_auth(m_user.toStdString(), m_password.toStdString());
+    const std::string path = target.toStdString();
+    httplib::Result result = body ? client.Post(path, body->toStdString(), "text/plain") : client.Get(path);
+    Reply reply;
+    if (!result)
+        return reply;
+    reply.delivered = true;
+    reply.status = result->status;
+    reply.body = QByteArray::fromStdString(result->body);
+    return reply;
+}
+
+ServerProcess::Reply ServerProcess::get(const QString& function, const Params& params) const
+{
+    return send("/vantrel.asp" + query(function, params), std::nullopt);
+}
+
+ServerProcess::Reply ServerProcess::post(const QString& function, const Params& params, const QByteArray& body) const
+{
+    return send("/vantrel.asp" + query(function, params), body);
+}
+
+ServerProcess::Reply ServerProcess::probe() const
+{
+    return send("/vantrel.asp", std::nullopt);
+}
+
+ServerProcess::Reply ServerProcess::raw(const QByteArray& target) const
+{
+    return send(target, std::nullopt);
+}
+
+void ServerProcess::injectFault(const QString& rule) const
+{
+    const Reply r = send("/control/fault?" + rule.toUtf8(), std::nullopt);
+    if (!r.delivered || r.body != "success")
+        fail(QStringLiteral("fault rule refused: ") + QString::fromUtf8(r.body));
+}
+
+void ServerProcess::clearFaults() const
+{
+    send("/control/clear", std::nullopt);
+}
