@@ -1,6 +1,12 @@
 #pragma once
 
+#include "core/Collection.h"
+#include "core/clsCustomFieldsVersion.h"
+#include "core/clsDbFileDate.h"
+
 #include <QString>
+
+#include <memory>
 
 // Program-wide settings and connection state that start-up owns and that every
 // layer reads. One instance per process; tests reset it in their fixtures.
@@ -24,6 +30,45 @@ struct Globals {
 
     // Asks a running project-database synchronisation to stop at its next check.
     bool gblnStopUpdate = false;
+
+    // Command line: "/i" settings file, "/u" user name, "/p" project subdirectory.
+    QString gstrCmdIniFile;
+    QString gstrCmdUserName;
+    QString gstrCmdProjectSubdir;
+
+    // Settings file values not listed above.
+    QString gstrProjectSubdir;
+    QString gstrTextDirectory;
+    QString gstrShowColumnHeaders = QStringLiteral("yes");
+    QString gstrShowToolbar = QStringLiteral("yes");
+    QString gstrProblemSelectedAfterQuery = QStringLiteral("last");
+    QString gstrListViewDimensions;
+    qint32 glngProblemReportWidth = 0;
+    qint32 glngProblemReportHeight = 0;
+    QString gstrWorkRemainingUserList;
+    QString gstrServerAddress; // the server page's address without the scheme
+    QString gstrLoginName;     // HTTP login
+    QString gstrPassword;      // HTTP password; never written to the settings file
+    qint16 gintUpdateInterval = 10;
+    QString gstrUpdateOption;
+    qint32 glngAttachmentAlertSize = 100;
+    QString gstrLoginRequired;
+    QString gstrRememberPassword;
+    QString gstrHttp; // "http://" or "https://"
+    Collection<std::shared_ptr<clsDbFileDate>> gcolDbFileDates;                     // by lower-case file name
+    Collection<std::shared_ptr<clsCustomFieldsVersion>> gcolCustomFieldsVersions; // by lower-case file name
+
+    // Fixed values, never stored.
+    QString gstrConnectionMode = QStringLiteral("web-client-server");
+    qint32 glngAttachmentColor = 0x008000; // BGR
+    qint32 glngHyperlinkColor = 0xFF0000;  // BGR
+
+    // The transport: reservation counter (0 free, 1 reserved), the kind of the
+    // running request and the flags its state events set.
+    qint16 gintInetInUse = 0;
+    QString gstrInetRequest;
+    bool gblnInetResponseComplete = false;
+    bool gblnConnectResponseReceived = false;
 };
 
 Globals& G();
