@@ -1,0 +1,43 @@
+#include "core/InetReservation.h"
+
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+
+bool InetComm::ReserveInet()
+{
+    if (G().gintInetInUse != 0)
+        return false;
+    G().gintInetInUse = 1;
+    return true;
+}
+
+bool InetComm::ReserveInetOrRaise()
+{
+    if (!ReserveInet())
+        Raise(ErrInetInUse, QString());
+    return true;
+}
+
+void InetComm::ReleaseInet()
+{
+    if (G().gintInetInUse > 0)
+        --G().gintInetInUse;
+}
+
+bool InetComm::InetInUse()
+{
+    return G().gintInetInUse > 0;
+}
+
+bool InetComm::ReserveWithTryAgainMessage(const QString& title)
+{
+    return withErrorTag("InetComm:ReserveWithTryAgainMessage ", [&] {
+        if (ReserveInet())
+            return true;
+        G().gblnStopUpdate = true;
+        UserPrompt::current().msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, title);
+        return false;
+    });
+}

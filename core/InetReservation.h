@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// The reservation of the one HTTP transport. A caller that sends a series of
+// requests takes it first and gives it back on every way out, so a user command
+// cannot slip requests into a background series while its waits pump events.
+// Kept here, below the network code, so every layer can take it.
+namespace InetComm {
+
+// Raised by ReserveInetOrRaise when the transport is reserved.
+constexpr qint32 ErrInetInUse = 9021;
+
+// Counter 0 becomes 1 and the result is True; otherwise False and nothing changes.
+bool ReserveInet();
+// As ReserveInet; raises 9021 when the transport is reserved.
+bool ReserveInetOrRaise();
+// Counter minus 1, never below 0.
+void ReleaseInet();
+// True while the counter is above 0.
+bool InetInUse();
+// For user commands: True when the reservation was taken; otherwise asks a
+// running synchronisation to stop, tells the user to try again (message 3143
+// under the caller's title) and returns False.
+bool ReserveWithTryAgainMessage(const QString& title);
+
+} // namespace InetComm

@@ -1,0 +1,41 @@
+#include "startup/ClientSubs.h"
+
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/UserPrompt.h"
+#include "core/Version.h"
+
+void ClientSubs::StatusBarMessage(const QString& text)
+{
+    UserPrompt::current().statusText(text);
+}
+
+namespace {
+void afterNotice()
+{
+    ClientSubs::StatusBarMessage(QString());
+    InetComm::ReleaseInet();
+    UserPrompt::current().waitPointer(false);
+}
+} // namespace
+
+void ClientSubs::NotifyServerNotResponding()
+{
+    if (G().gstrConnectionState == u"Connected") {
+        UserPrompt::current().msgBox(Local::ResolveLocString(10004), Vb::vbOKOnly, QString::fromLatin1(App::Title));
+        G().gstrConnectionState = QStringLiteral("Disconnected");
+    } else {
+        UserPrompt::current().msgBox(Local::ResolveLocString(10005), Vb::vbOKOnly, QString::fromLatin1(App::Title));
+    }
+    afterNotice();
+}
+
+void ClientSubs::NotifyServerDisconnected()
+{
+    if (G().gstrConnectionState == u"Connected") {
+        UserPrompt::current().msgBox(Local::ResolveLocString(10004), Vb::vbOKOnly, QString::fromLatin1(App::Title));
+        G().gstrConnectionState = QStringLiteral("Disconnected");
+    }
+    afterNotice();
+}

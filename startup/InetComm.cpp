@@ -1,0 +1,50 @@
+#include "startup/InetComm.h"
+
+#include "core/Codec.h"
+#include "core/VanError.h"
+
+QString InetComm::OpenURL(const QString& url, qint16 maxTries, Resend resend)
+{
+    qint16 attempts = 0;
+    for (;;) {
+        try {
+            InetTransfer& inet = Inet();
+            inet.RequestTimeout = OpenUrlTimeout;
+            return Codec::fromCp1252(inet.OpenUrl(url, resend == Resend::IfNotSent));
+        } catch (VanError& e) {
+            ++attempts;
+            // A busy transport stays busy during immediate retries; a request
+            // that changes data and may have arrived must not go out twice.
+            const bool mayResend = e.Number != InetTransfer::ErrStillExecuting
+                && (resend == Resend::Always || !Inet().LastRequestSent());
+            if (attempts > maxTries || !mayResend) {
+                e.prependSource(QStringLiteral("Inetcomm:OpenURL "));
+                throw;
+            }
+        }
+    }
+}
+
+QString InetComm::HtmlToText(const QString& html)
+{
+    QString text = html;
+    const qsizetype body = text.indexOf(QLatin1String("<body>"));
+    if (body >= 0)
+        text = text.mid(body + 6);
+    text.remove(u'\r');
+    text.remove(u'\n');
+    text.replace(QLatin1String("</h2>"), QLatin1String("\r\n"));
+    text.replace(QLatin1String("</p>"), QLatin1String("\r\n"));
+    QString out;
+    out.reserve(text.size());
+    bool copying = true;
+    for (QChar c : text) {
+        if (c == u'<')
+            copying = false;
+        else if (c == u'>')
+            copying = true;
+        else if (copying)
+            out.append(c);
+    }
+    return out;
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+class QNetworkReply;
+class QTimer;
+
+// The one HTTP transfer component of the program: a single request at a time
+// over one QNetworkAccessManager, a request time-out in seconds, standard HTTP
+// authentication with the settings' login, and state events numbered as the
+// connection window expects them. Waits run a local event loop, so window
+// events go on while a request is under way.
+class InetTransfer : public QObject {
+    Q_OBJECT
+public:
+    // Published state numbers of the StateChanged event.
+    enum State : qint16 {
+        icNone = 0,
+        icHostResolvingHost = 1,
+        icHostResolved = 2,
+        icConnecting = 3,
+        icConnected = 4,
+        icRequesting = 5,
+        icRequestSent = 6,
+        icReceivingResponse = 7,
+        icResponseReceived = 8,
+        icDisconnecting = 9,
+        icDisconnected = 10,
+        icError = 11,
+        icResponseCompleted = 12,
+    };
+
+    // Error numbers of the transport.
+    static constexpr qint32 ErrTransferFailed = 35758; // no reply: refused, unreachable, closed, TLS
+    static constexpr qint32 ErrRequestTimedOut = 35761;
+    static constexpr qint32 ErrStillExecuting = 35764;
+
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    InetTransfer();
+    ~InetTransfer() override;
+
+    // Seconds a request may take before it is abandoned (error 35761).
+    qint16 RequestTimeout = 60;
+
+    bool StillExecuting() const { return !m_reply.isNull(); }
+
+    // Synchronous GET: the reply body, also that of an HTTP error page. Raises
+    // 35761 on time-out, 35764 while another request runs, 35758 otherwise.
+    QByteArray OpenUrl(const QString& url, bool sendOnce = false);
+
+    // Starts a request ("GET" or "POST") and returns at once. With sendOnce the
+    // request goes out on a fresh connection and is never sent a second time
+    // by the network layer: a request that changes data on the server must not
+    // be repeated when its reply is lost. Raises 35764 while another runs.
+    void Execute(const QString& url, const QByteArray& operation, const QByteArray& body = {},
+                 const Headers& headers = {}, bool sendOnce = false);
+
+    // Waits, pumping events, until the running request has ended (answered,
+    // failed or timed out).
+    void WaitWhileExecuting();
+
+    // At most maxBytes more bytes of the last response body.
+    QByteArray GetChunk(qint64 maxBytes);
+
+    // The outcome of the last request: 0 when a response came (whatever its
+    // HTTP status), else the transport's error number with its description.
+    qint32 LastError() const { return m_lastError; }
+    QString LastErrorDescription() const { return m_lastErrorDescription; }
+    // True when the last request reached the wire.
+    bool LastRequestSent() const { return m_lastSent; }
+    // Raises the last request's error, if it had one.
+    void RaiseLastError() const;
+
+    // Tests shorten the transport's seconds (time-outs) with this.
+    static void setSecondLength(int milliseconds);
+    static int secondLength();
+
+    // The URL without any user information, as it may be shown.
+    static QString DisplayUrl(const QString& url);
+
+signals:
+    void StateChanged(int state);
+    // The running request has ended (answered, failed or timed out).
+    void RequestEnded();
+
+private:
+    void finish(QNetworkReply* reply);
+    void emitState(State state);
+    void onAuthenticationRequired(QNetworkReply* reply, class QAuthenticator* authenticator);
+    void applyCredentialChanges();
+
+    QNetworkAccessManager m_nam;
+    QPointer<QNetworkReply> m_reply;  // the running request
+    QPointer<QNetworkReply> m_last;   // the finished one whose body is read
+    QTimer* m_timer = nullptr;
+    bool m_timedOut = false;
+    bool m_lastSent = false;
+    qint32 m_lastError = 0;
+    QString m_lastErrorDescription;
+    QString m_credentialKey; // a digest of the login settings last used
+};
+
+namespace InetComm {
+// The program's transfer component.
+InetTransfer& Inet();
+// Replaces it with a fresh one (tests, and an unloaded connection window).
+void ResetInet();
+} // namespace InetComm

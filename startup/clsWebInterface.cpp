@@ -1,0 +1,279 @@
+#include "startup/clsWebInterface.h"
+
+#include "core/Codec.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/UTIL.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "core/Version.h"
+#include "startup/InetComm.h"
+#include "startup/ProgramEnd.h"
+
+using InetComm::OpenURL;
+using InetComm::Resend;
+
+namespace {
+QString num(qint64 n)
+{
+    return QString::number(n);
+}
+
+void upload(const char* function, const QString& path, const QByteArray& contents)
+{
+    const QString url = clsWebInterface::RequestUrl(QString::fromLatin1(function), {{QStringLiteral("filename"), path}});
+    // The server drops the first byte of the body.
+    QByteArray body;
+    body.reserve(contents.size() + 1);
+    body.append('A');
+    body.append(contents);
+    const InetTransfer::Headers headers{
+        {QByteArrayLiteral("content-length"), QByteArray::number(body.size())},
+        {QByteArrayLiteral("content-type"), QByteArrayLiteral("text/plain")},
+    };
+    InetTransfer& inet = InetComm::Inet();
+    inet.RequestTimeout = clsWebInterface::UploadTimeout;
+    // A chunk that went out is never sent twice: appending it again would
+    // corrupt the file on the server.
+    inet.Execute(url, "POST", body, headers, true);
+    inet.WaitWhileExecuting();
+}
+} // namespace
+
+QString clsWebInterface::ServerPageUrl()
+{
+    return G().gstrHttp + G().gstrServerAddress;
+}
+
+QString clsWebInterface::EncodeValue(const QString& value)
+{
+    return QString::fromLatin1(Codec::toCp1252(value).toPercentEncoding());
+}
+
+QString clsWebInterface::RequestUrl(const QString& function, const Params& params)
+{
+    QString url = ServerPageUrl() + QStringLiteral("?function=") + function;
+    for (const auto& p : params)
+        url += u'&' + p.first + u'=' + EncodeValue(p.second);
+    return url;
+}
+
+QByteArray clsWebInterface::GetFileChunk(const QString& vntRelPathname, qint64 vntStart, qint32 vntLength)
+{
+    return withErrorTag("clsWebInterface:GetFileChunk ", [&] {
+        const QString url = RequestUrl(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), vntRelPathname},
+                                                                         {QStringLiteral("start"), num(vntStart)},
+                                                                         {QStringLiteral("length"), num(vntLength)}});
+        G().gstrInetRequest = QStringLiteral("GetFile");
+        G().gblnInetResponseComplete = false;
+        InetTransfer& inet = InetComm::Inet();
+        inet.Execute(url, "GET");
+        // The wait ends with the response, or when the transfer fails or times out.
+        inet.WaitWhileExecuting();
+        if (!G().gblnInetResponseComplete)
+            inet.RaiseLastError();
+
+        QByteArray buffer = inet.GetChunk(vntLength);
+        if (buffer.size() == vntLength)
+            return buffer;
+        // The body is complete once the response is, so reading ends when a
+        // read yields nothing more.
+        while (buffer.size() < vntLength) {
+            const QByteArray more = inet.GetChunk(vntLength - buffer.size());
+            if (more.isEmpty())
+                break;
+            buffer.append(more);
+        }
+        if (buffer.size() != vntLength)
+            Raise(ErrChunkLength, Local::ResolveLocString(7210));
+        return buffer;
+    });
+}
+
+QString clsWebInterface::GetFileSize(const QString& vntRelPathname)
+{
+    return withErrorTag("clsWebInterface:GetFileSize ", [&] {
+        return OpenURL(RequestUrl(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), vntRelPathname}}), MaxTries);
+    });
+}
+
+QString clsWebInterface::GetFileDate(const QString& vntRelPathname)
+{
+    return withErrorTag("clsWebInterface:GetFileDate ", [&] {
+        return OpenURL(RequestUrl(QStringLiteral("GetFileDate"), {{QStringLiteral("filename"), vntRelPathname}}), MaxTries);
+    });
+}
+
+QString clsWebInterface::GetLastQxNumber(const QString& strSubdir)
+{
+    return withErrorTag("clsWebInterface:GetLastQxNumber ", [&] {
+        return OpenURL(RequestUrl(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), strSubdir}}), MaxTries);
+    });
+}
+
+QString clsWebInterface::GetChecksums(const QString& vntSubdir, qint32 vntFirstQx, qint32 vntGroupSize, qint32 vntGroups)
+{
+    return withErrorTag("clsWebInterface:GetChecksums ", [&] {
+        const QString reply = OpenURL(RequestUrl(QStringLiteral("GetChecksums"),
+                                                 {{QStringLiteral("project"), vntSubdir},
+                                                  {QStringLiteral("firstqx"), num(vntFirstQx)},
+                                                  {QStringLiteral("groupsize"), num(vntGroupSize)},
+                                                  {QStringLiteral("groups"), num(vntGroups)}}),
+                                      MaxTries);
+        if (reply.startsWith(QLatin1String("Error"))) {
+            UserPrompt::current().msgBox(reply, Vb::vbCritical, QStringLiteral("GetChecksums"));
+            ProgramEnd::EndProgram();
+            // Nothing may go on with this reply while the program ends.
+            const qint32 number = qint32(UTIL::Val(reply.mid(6)));
+            Raise(number > 0 ? number : ErrNoReply, reply.mid(11));
+        }
+        if (reply.isEmpty())
+            Raise(ErrNoReply, Local::ResolveLocString(7208));
+        if (reply.size() != qint64(vntGroups) * 4)
+            Raise(ErrChecksumLength, Local::ResolveLocString(7232));
+        return reply;
+    });
+}
+
+void clsWebInterface::PutFile(const QString& strDbFile, const QByteArray& bytFileContents)
+{
+    withErrorTag("clsWebInterface:PutFile ", [&] { upload("PutFile", strDbFile, bytFileContents); });
+}
+
+void clsWebInterface::AppendToFile(const QString& strDbFile, const QByteArray& bytFileContents)
+{
+    withErrorTag("clsWebInterface:AppendToFile ", [&] { upload("AppendToFile", strDbFile, bytFileContents); });
+}
+
+QString clsWebInterface::LockDbFile(const QString& strDbFilename, const QString&)
+{
+    return withErrorTag("clsWebInterface:LockDbFile ", [&] {
+        // The lock is always taken for the current user.
+        const QString reply = OpenURL(RequestUrl(QStringLiteral("LockDbFile"),
+                                                 {{QStringLiteral("filename"), strDbFilename},
+                                                  {QStringLiteral("user"), G().gstrUserName}}),
+                                      MaxTries, Resend::IfNotSent);
+        if (reply.isEmpty())
+            Raise(ErrNoReply, Local::ResolveLocString(7208));
+        return reply;
+    });
+}
+
+void clsWebInterface::UnlockDbFile(const QString& vntDbFilename)
+{
+    withErrorTag("clsWebInterface:UnlockDbFile ", [&] {
+        OpenURL(RequestUrl(QStringLiteral("UnlockDbFile"), {{QStringLiteral("filename"), vntDbFilename}}), MaxTries,
+                Resend::IfNotSent);
+    });
+}
+
+QString clsWebInterface::SaveProblemReport(const QString& vntDbFilename, const QString& vntUsername, qint32 vntTransaction)
+{
+    return withErrorTag("clsWebInterface:SaveProblemReport ", [&] {
+        return OpenURL(RequestUrl(QStringLiteral("SaveProblemReport"), {{QStringLiteral("filename"), vntDbFilename},
+                                                                         {QStringLiteral("user"), vntUsername},
+                                                                         {QStringLiteral("transaction"), num(vntTransaction)}}),
+                       MaxTries, Resend::IfNotSent);
+    });
+}
+
+QString clsWebInterface::ReplaceFile(const QString& vntSourceDbFile, const QString& vntDestinationDbFile)
+{
+    return withErrorTag("clsWebInterface:ReplaceFile ", [&] {
+        const QString reply = OpenURL(RequestUrl(QStringLiteral("ReplaceFile"),
+                                                 {{QStringLiteral("source"), vntSourceDbFile},
+                                                  {QStringLiteral("destination"), vntDestinationDbFile}}),
+                                      MaxTries, Resend::IfNotSent);
+        if (reply != u"success")
+            UserPrompt::current().msgBox(InetComm::HtmlToText(reply), Vb::vbOKOnly, QString::fromLatin1(App::Title));
+        return reply;
+    });
+}
+
+QString clsWebInterface::VanthostVersion()
+{
+    return withErrorTag("clsWebInterface:VanthostVersion ", [&] {
+        return OpenURL(RequestUrl(QStringLiteral("GetVersion")), MaxTries);
+    });
+}
+
+QString clsWebInterface::VantroVersion()
+{
+    return withErrorTag("clsWebInterface:VantroVersion ", [&] {
+        return OpenURL(RequestUrl(QStringLiteral("GetVantroVersion")), MaxTries);
+    });
+}
+
+QString clsWebInterface::CreateNewProject(const QString& vntSourceProject, const QString& vntNewProject)
+{
+    return withErrorTag("clsWebInterface:CreateNewProject ", [&] {
+        return OpenURL(RequestUrl(QStringLiteral("NewProject"), {{QStringLiteral("SourceProject"), vntSourceProject},
+                                                                  {QStringLiteral("NewProject"), vntNewProject}}),
+                       MaxTries, Resend::IfNotSent);
+    });
+}
+
+QString clsWebInterface::CopyProblems(const QString& vntSourceProject, const QString& vntDestinationProject,
+                                      const QString& vntCopyMessage, const QString& vntUsername)
+{
+    return withErrorTag("clsWebInterface:CopyProblems ", [&] {
+        return OpenURL(RequestUrl(QStringLiteral("CopyProblems"), {{QStringLiteral("source"), vntSourceProject},
+                                                                    {QStringLiteral("destination"), vntDestinationProject},
+                                                                    {QStringLiteral("CopyMessage"), vntCopyMessage},
+                                                                    {QStringLiteral("User"), vntUsername}}),
+                       MaxTries, Resend::IfNotSent);
+    });
+}
+
+QString clsWebInterface::DeleteProblemReport(const QString& vntProjectSubdir, qint32 vntQxNumber)
+{
+    return withErrorTag("clsWebInterface:DeleteProblemReport ", [&] {
+        return OpenURL(RequestUrl(QStringLiteral("DeleteProblemReport"), {{QStringLiteral("ProjectSubdir"), vntProjectSubdir},
+                                                                           {QStringLiteral("QxNumber"), num(vntQxNumber)}}),
+                       MaxTries, Resend::IfNotSent);
+    });
+}
+
+QString clsWebInterface::DeleteFile(const QString& vntDbFilename)
+{
+    return withErrorTag("clsWebInterface:DeleteFile ", [&] {
+        return OpenURL(RequestUrl(QStringLiteral("DeleteFile"), {{QStringLiteral("filename"), vntDbFilename}}), MaxTries,
+                       Resend::IfNotSent);
+    });
+}
+
+void clsWebInterface::UpdateDatabaseDesign(const QString& vntProjectSubdir)
+{
+    withErrorTag("clsWebInterface:UpdateDatabaseDesign ", [&] {
+        const QString url = RequestUrl(QStringLiteral("UpdateDatabaseDesign"), {{QStringLiteral("ProjectSubdir"), vntProjectSubdir}});
+        G().gblnInetResponseComplete = false;
+        G().gstrInetRequest = QStringLiteral("UpdateDatabaseDesign");
+        InetComm::Inet().Execute(url, "GET", {}, {}, true);
+    });
+}
+
+QString clsWebInterface::UpdateUsersTable(const QString& vntSubdir, const QString& vntChecksum)
+{
+    return withErrorTag("clsWebInterface:UpdateUsersTable ", [&] {
+        return OpenURL(RequestUrl(QStringLiteral("UpdateUsersTable"), {{QStringLiteral("ProjectSubdir"), vntSubdir},
+                                                                        {QStringLiteral("Checksum"), vntChecksum}}),
+                       MaxTries);
+    });
+}
+
+QString clsWebInterface::GetProblemReportsXml(const QString& vntProjectSubdir, const QString& vntProblemList)
+{
+    return withErrorTag("clsWebInterface:GetProblemReportsXml ", [&] {
+        return OpenURL(RequestUrl(QStringLiteral("GetProblemReportsXml"), {{QStringLiteral("ProjectSubdir"), vntProjectSubdir},
+                                                                            {QStringLiteral("ProblemList"), vntProblemList}}),
+                       MaxTries);
+    });
+}
+
+QString clsWebInterface::UpdateDatabaseFormat(const QString& vntSubdir)
+{
+    return withErrorTag("clsWebInterface:UpdateDatabaseFormat ", [&] {
+        return OpenURL(RequestUrl(QStringLiteral("UpdateDatabaseFormat"), {{QStringLiteral("ProjectSubdir"), vntSubdir}}),
+                       MaxTries, Resend::IfNotSent);
+    });
+}

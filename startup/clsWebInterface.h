@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// The server object: one method per request of the server page. Each builds
+// the request from the page's address, the request name and its parameters
+// (every value percent-encoded), sends it over the one transport and hands the
+// reply back, as a rule without interpreting it. It keeps no state.
+class clsWebInterface {
+public:
+    using Params = QList<QPair<QString, QString>>;
+
+    // Own error numbers raised here.
+    static constexpr qint32 ErrNoReply = 9018;
+    static constexpr qint32 ErrChecksumLength = 9019;
+    static constexpr qint32 ErrChunkLength = 9030;
+
+    // Retries of a request sent through OpenURL.
+    static constexpr qint16 MaxTries = 5;
+    // The request time-out of an upload chunk, in seconds.
+    static constexpr qint16 UploadTimeout = 20;
+
+    QByteArray GetFileChunk(const QString& vntRelPathname, qint64 vntStart, qint32 vntLength);
+    QString GetFileSize(const QString& vntRelPathname);
+    QString GetFileDate(const QString& vntRelPathname);
+    QString GetLastQxNumber(const QString& strSubdir);
+    QString GetChecksums(const QString& vntSubdir, qint32 vntFirstQx, qint32 vntGroupSize, qint32 vntGroups);
+    void PutFile(const QString& strDbFile, const QByteArray& bytFileContents);
+    void AppendToFile(const QString& strDbFile, const QByteArray& bytFileContents);
+    QString LockDbFile(const QString& strDbFilename, const QString& vntUsername);
+    void UnlockDbFile(const QString& vntDbFilename);
+    QString SaveProblemReport(const QString& vntDbFilename, const QString& vntUsername, qint32 vntTransaction);
+    QString ReplaceFile(const QString& vntSourceDbFile, const QString& vntDestinationDbFile);
+    QString VanthostVersion();
+    QString VantroVersion();
+    QString CreateNewProject(const QString& vntSourceProject, const QString& vntNewProject);
+    QString CopyProblems(const QString& vntSourceProject, const QString& vntDestinationProject,
+                         const QString& vntCopyMessage, const QString& vntUsername);
+    QString DeleteProblemReport(const QString& vntProjectSubdir, qint32 vntQxNumber);
+    QString DeleteFile(const QString& vntDbFilename);
+    void UpdateDatabaseDesign(const QString& vntProjectSubdir);
+    QString UpdateUsersTable(const QString& vntSubdir, const QString& vntChecksum);
+    QString GetProblemReportsXml(const QString& vntProjectSubdir, const QString& vntProblemList);
+    QString UpdateDatabaseFormat(const QString& vntSubdir);
+
+    // The server page's address with its scheme (gstrHttp and gstrServerAddress).
+    static QString ServerPageUrl();
+    // The request text: the page's address, "?function=" and the name, then
+    // "&name=value" per parameter with the value percent-encoded.
+    static QString RequestUrl(const QString& function, const Params& params = {});
+    // A value as the server decodes it back: Windows-1252 bytes, every byte
+    // other than a letter, a digit, "-", ".", "_" or "~" as "%" and two hex digits.
+    static QString EncodeValue(const QString& value);
+};

@@ -1,0 +1,121 @@
+#include "LoopbackHttpServer.h"
+
+#include "core/Codec.h"
+
+#include <QTcpSocket>
+
+QByteArray HttpRequest::header(const QByteArray& name) const
+{
+    for (const auto& h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return {};
+}
+
+QByteArray HttpRequest::rawQuery() const
+{
+    const qsizetype q = target.indexOf('?');
+    return q < 0 ? QByteArray() : target.mid(q + 1);
+}
+
+QString HttpRequest::param(const QString& name) const
+{
+    for (const QByteArray& pair : rawQuery().split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        const QByteArray key = eq < 0 ? pair : pair.left(eq);
+        if (QString::fromLatin1(key) == name)
+            return Codec::fromCp1252(QByteArray::fromPercentEncoding(eq < 0 ? QByteArray() : pair.mid(eq + 1)));
+    }
+    return {};
+}
+
+QStringList HttpRequest::paramNames() const
+{
+    QStringList names;
+    for (const QByteArray& pair : rawQuery().split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        names.append(QString::fromLatin1(eq < 0 ? pair : pair.left(eq)));
+    }
+    return names;
+}
+
+HttpResponse HttpResponse::text(const QByteArray& body, int status)
+{
+    HttpResponse r;
+    r.body = body;
+    r.status = status;
+    return r;
+}
+
+LoopbackHttpServer::LoopbackHttpServer()
+{
+    m_server.listen(QHostAddress::LocalHost, 0);
+    connect(&m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = m_server.nextPendingConnection()) {
+            connect(s, &QTcpSocket::readyRead, this, [this, s] { onData(s); });
+            connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                m_buffers.remove(s);
+                s->deleteLater();
+            });
+        }
+    });
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    for (QTcpSocket* s : m_server.findChildren<QTcpSocket*>()) {
+        s->disconnect(this);
+        s->abort();
+    }
+}
+
+QString LoopbackHttpServer::pageAddress() const
+{
+    return QStringLiteral("127.0.0.1:%1/vantrel.asp").arg(port());
+}
+
+void LoopbackHttpServer::onData(QTcpSocket* socket)
+{
+    QByteArray& buf = m_buffers[socket];
+    buf += socket->readAll();
+    for (;;) {
+        const qsizetype end = buf.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        HttpRequest req;
+        const QList<QByteArray> lines = buf.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        req.method = first.value(0);
+        req.target = first.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0)
+                req.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        }
+        const qsizetype length = req.header("Content-Length").toLongLong();
+        if (buf.size() < end + 4 + length)
+            return;
+        req.body = buf.mid(end + 4, length);
+        buf.remove(0, end + 4 + length);
+        requests.append(req);
+
+        const HttpResponse resp = handler ? handler(req) : HttpResponse::text("ok");
+        if (resp.action == HttpResponse::Close) {
+            socket->disconnectFromHost();
+            return;
+        }
+        if (resp.action == HttpResponse::Hang)
+            return;
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(resp.status) + " Status\r\n";
+        bool hasType = false;
+        for (const auto& h : resp.headers) {
+            out += h.first + ": " + h.second + "\r\n";
+            hasType = hasType || h.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+        }
+        if (!hasType)
+            out += "Content-Type: text/plain\r\n";
+        out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n\r\n" + resp.body;
+        socket->write(out);
+    }
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "../support/ScriptedPrompt.h"
+#include "LoopbackHttpServer.h"
+
+#include "core/Globals.h"
+#include "core/VanError.h"
+#include "startup/InetComm.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// Fresh globals, a fresh transport with short seconds, a scripted prompt and a
+// loopback server that the settings point at.
+class StartupFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        InetComm::ResetInet();
+        InetTransfer::setSecondLength(20);
+        prompt = std::make_unique<ScriptedPrompt>();
+        server = std::make_unique<LoopbackHttpServer>();
+        G().gstrHttp = QStringLiteral("http://");
+        G().gstrServerAddress = server->pageAddress();
+        G().gstrUserName = QStringLiteral("pat");
+    }
+    void TearDown() override
+    {
+        InetComm::ResetInet();
+        InetTransfer::setSecondLength(1000);
+        server.reset();
+        prompt.reset();
+        ResetGlobals();
+    }
+
+    static VanError errorOf(const std::function<void()>& f)
+    {
+        try {
+            f();
+        } catch (const VanError& e) {
+            return e;
+        }
+        return VanError(0, QString());
+    }
+
+    std::unique_ptr<ScriptedPrompt> prompt;
+    std::unique_ptr<LoopbackHttpServer> server;
+};
