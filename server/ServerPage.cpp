@@ -1,7 +1,11 @@
 #include "server/ServerPage.h"
 
+#include "core/Paths.h"
 #include "core/VanError.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 ServerPage::ServerPage(const QString& dataDir) : m_folder(dataDir)
@@ -20,6 +24,12 @@ ServerPage::ServerPage(const QString& dataDir) : m_folder(dataDir)
         {"DeleteFile", &ServerPage::deleteFile},
         {"LockDbFile", &ServerPage::lockDbFile},
         {"UnlockDbFile", &ServerPage::unlockDbFile},
+        {"GetLastQxNumber", &ServerPage::getLastQxNumber},
+        {"GetChecksums", &ServerPage::getChecksums},
+        {"GetProblemReportsXml", &ServerPage::getProblemReportsXml},
+        {"DeleteProblemReport", &ServerPage::deleteProblemReport},
+        {"UpdateDatabaseFormat", &ServerPage::updateDatabaseFormat},
+        {"NewProject", &ServerPage::newProject},
     };
     for (const auto& [name, handler] : table)
         m_handlers.insert(QString::fromLatin1(name).toLower(), handler);
@@ -125,5 +135,92 @@ ServerReply ServerPage::lockDbFile(const ServerRequest& r)
 ServerReply ServerPage::unlockDbFile(const ServerRequest& r)
 {
     m_locks.unlock(r.param("filename"));
+    return ServerReply::text(QStringLiteral("success"));
+}
+
+QString ServerPage::folderName(const QString& subdir) const
+{
+    return QFileInfo(m_folder.projectFolder(subdir)).fileName();
+}
+
+ProjectStore& ServerPage::store(const QString& subdir)
+{
+    const QString folder = m_folder.projectFolder(subdir);
+    const QString path = Paths::Resolve(folder, QFileInfo(folder).fileName() + QStringLiteral(".mdb"));
+    auto it = m_stores.find(path);
+    if (it == m_stores.end())
+        it = m_stores.insert(path, std::make_shared<ProjectStore>(path));
+    return **it;
+}
+
+ServerReply ServerPage::getLastQxNumber(const ServerRequest& r)
+{
+    return ServerReply::text(QString::number(store(r.param("project")).lastNumber()));
+}
+
+ServerReply ServerPage::getChecksums(const ServerRequest& r)
+{
+    return ServerReply::text(store(r.param("project"))
+                                 .groupChecksums(r.numberParam("firstqx"), r.numberParam("groupsize"), r.numberParam("groups")));
+}
+
+ServerReply ServerPage::getProblemReportsXml(const ServerRequest& r)
+{
+    ProjectStore& reports = store(r.param("ProjectSubdir"));
+    QByteArray out;
+    const QStringList items = r.param("ProblemList").split(u';');
+    for (const QString& item : items) {
+        const QString t = item.trimmed();
+        if (t.isEmpty())
+            continue;
+        bool ok = false;
+        const qint32 number = t.toInt(&ok);
+        if (!ok)
+            Raise(VbErr::InvalidProcedureCall, QStringLiteral("\"%1\" is no report number.").arg(t));
+        if (auto block = reports.block(number))
+            out += *block;
+    }
+    ServerReply reply;
+    reply.body = out;
+    return reply;
+}
+
+ServerReply ServerPage::deleteProblemReport(const ServerRequest& r)
+{
+    const QString subdir = r.param("ProjectSubdir");
+    const qint64 number = r.numberParam("QxNumber");
+    ProjectStore& reports = store(subdir);
+    reports.transaction([&] { reports.deleteReport(qint32(number)); });
+    m_locks.unlock(folderName(subdir) + u'\\' + QString::number(number));
+    return ServerReply::text(QStringLiteral("success"));
+}
+
+ServerReply ServerPage::updateDatabaseFormat(const ServerRequest& r)
+{
+    store(r.param("ProjectSubdir"));
+    return ServerReply::text(QStringLiteral("success"));
+}
+
+ServerReply ServerPage::newProject(const ServerRequest& r)
+{
+    const QString source = r.param("SourceProject");
+    const QString target = r.param("NewProject").trimmed();
+    const QString sourceFolder = m_folder.projectFolder(source);
+    const QString sourceName = QFileInfo(sourceFolder).fileName();
+    if (target.isEmpty() || target.contains(u'\\') || target.contains(u'/') || !Paths::IsSafeName(target))
+        Raise(VbErr::BadFileNameOrNumber, QStringLiteral("\"%1\" can't be a project subdirectory.").arg(target));
+    const QString targetFolder = m_folder.resolve(target);
+    const QString cfg = Paths::Resolve(targetFolder, target + QStringLiteral(".cfg"));
+    if (QFileInfo::exists(cfg))
+        Raise(VbErr::FileAlreadyExists, QStringLiteral("The project %1 exists already.").arg(target));
+
+    if (!QDir().mkpath(targetFolder + QStringLiteral("/Attachments")))
+        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't create the project folder %1.").arg(target));
+    const QString sourceCfg = Paths::Resolve(sourceFolder, sourceName + QStringLiteral(".cfg"));
+    QFile in(sourceCfg);
+    if (!in.open(QIODevice::ReadOnly))
+        Raise(VbErr::FileNotFound, QStringLiteral("The project %1 has no configuration file.").arg(source));
+    m_folder.putFile(target + u'\\' + target + QStringLiteral(".cfg"), in.readAll());
+    store(target);
     return ServerReply::text(QStringLiteral("success"));
 }

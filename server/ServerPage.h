@@ -2,10 +2,12 @@
 
 #include "server/DataFolder.h"
 #include "server/LockTable.h"
+#include "server/ProjectStore.h"
 #include "server/ServerRequest.h"
 
 #include <QHash>
 
+#include <memory>
 #include <mutex>
 
 // The server page "vantrel.asp": one handler per request name. Requests are
@@ -39,6 +41,18 @@ private:
     ServerReply deleteFile(const ServerRequest&);
     ServerReply lockDbFile(const ServerRequest&);
     ServerReply unlockDbFile(const ServerRequest&);
+    ServerReply getLastQxNumber(const ServerRequest&);
+    ServerReply getChecksums(const ServerRequest&);
+    ServerReply getProblemReportsXml(const ServerRequest&);
+    ServerReply deleteProblemReport(const ServerRequest&);
+    ServerReply updateDatabaseFormat(const ServerRequest&);
+    ServerReply newProject(const ServerRequest&);
+
+    // The report store of a project subdirectory (error 76 when the project
+    // has no folder); opened once and kept.
+    ProjectStore& store(const QString& subdir);
+    // The subdirectory as its folder is spelt on disk.
+    QString folderName(const QString& subdir) const;
 
     // The chunk that follows the leading "A" of an upload body.
     static QByteArrayView uploadContent(const ServerRequest& request);
@@ -47,4 +61,5 @@ private:
     QHash<QString, Handler> m_handlers; // by lower-case request name
     DataFolder m_folder;
     LockTable m_locks;
+    QHash<QString, std::shared_ptr<ProjectStore>> m_stores; // by database path
 };

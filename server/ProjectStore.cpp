@@ -1,0 +1,256 @@
+#include "server/ProjectStore.h"
+
+#include "core/VanError.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+struct StmtDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+constexpr qint32 kMaxNumber = 9999999; // keeps the in-memory table small
+
+void bindText(sqlite3_stmt* s, int i, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+QString columnText(sqlite3_stmt* s, int i)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+}
+
+QByteArray columnBlob(sqlite3_stmt* s, int i)
+{
+    return QByteArray(static_cast<const char*>(sqlite3_column_blob(s, i)), sqlite3_column_bytes(s, i));
+}
+
+} // namespace
+
+ProjectStore::ProjectStore(const QString& path) : m_path(path)
+{
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        != SQLITE_OK)
+        fail("open");
+    sqlite3_busy_timeout(m_db, 5000);
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=FULL");
+    exec("CREATE TABLE IF NOT EXISTS reports (number INTEGER PRIMARY KEY, checksum INTEGER NOT NULL, block BLOB NOT NULL)");
+    exec("CREATE TABLE IF NOT EXISTS users (name TEXT NOT NULL UNIQUE COLLATE NOCASE)");
+    exec("CREATE TABLE IF NOT EXISTS saves (key TEXT PRIMARY KEY, reply TEXT NOT NULL)");
+    exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value BLOB)");
+    loadChecksums();
+}
+
+void ProjectStore::loadChecksums()
+{
+    m_sums.clear();
+    m_last = 0;
+    Stmt s(prepare("SELECT number, checksum FROM reports ORDER BY number"));
+    while (sqlite3_step(s.get()) == SQLITE_ROW) {
+        const qint64 n = sqlite3_column_int64(s.get(), 0);
+        if (n < 1 || n > kMaxNumber)
+            continue;
+        if (size_t(n) >= m_sums.size())
+            m_sums.resize(size_t(n) + 1, 0);
+        m_sums[size_t(n)] = qint16(sqlite3_column_int(s.get(), 1));
+        m_last = qint32(n);
+    }
+}
+
+ProjectStore::~ProjectStore()
+{
+    sqlite3_close_v2(m_db);
+}
+
+void ProjectStore::fail(const char* what) const
+{
+    Raise(VbErr::DeviceIOError, QStringLiteral("Report store %1 (%2): %3")
+                                    .arg(QString::fromLatin1(what), m_path, QString::fromUtf8(sqlite3_errmsg(m_db))));
+}
+
+void ProjectStore::exec(const char* sql)
+{
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(sql);
+}
+
+sqlite3_stmt* ProjectStore::prepare(const char* sql) const
+{
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &s, nullptr) != SQLITE_OK)
+        fail(sql);
+    return s;
+}
+
+void ProjectStore::begin()
+{
+    exec("BEGIN IMMEDIATE");
+}
+
+void ProjectStore::commit()
+{
+    exec("COMMIT");
+}
+
+void ProjectStore::rollback()
+{
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // The memory table may hold changes of the failed transaction.
+    loadChecksums();
+}
+
+qint32 ProjectStore::lastNumber() const
+{
+    return m_last;
+}
+
+bool ProjectStore::hasReport(qint32 number) const
+{
+    return checksum(number) != 0;
+}
+
+qint16 ProjectStore::checksum(qint32 number) const
+{
+    return number > 0 && size_t(number) < m_sums.size() ? m_sums[size_t(number)] : qint16(0);
+}
+
+QList<qint32> ProjectStore::numbers() const
+{
+    QList<qint32> out;
+    for (size_t n = 1; n < m_sums.size(); ++n)
+        if (m_sums[n] != 0)
+            out.append(qint32(n));
+    return out;
+}
+
+std::optional<QByteArray> ProjectStore::block(qint32 number) const
+{
+    if (!hasReport(number))
+        return std::nullopt;
+    Stmt s(prepare("SELECT block FROM reports WHERE number = ?"));
+    sqlite3_bind_int64(s.get(), 1, number);
+    if (sqlite3_step(s.get()) != SQLITE_ROW)
+        return std::nullopt;
+    return columnBlob(s.get(), 0);
+}
+
+QString ProjectStore::groupChecksums(qint64 first, qint64 size, qint64 groups) const
+{
+    if (groups <= 0)
+        return {};
+    if (size < 1 || groups > 1000000 || size > kMaxNumber)
+        Raise(VbErr::InvalidProcedureCall, QStringLiteral("Checksums are asked for at most 1000000 groups of 1 or more reports."));
+    QString out;
+    out.reserve(qsizetype(groups * 4));
+    const qint64 known = qint64(m_sums.size());
+    for (qint64 g = 0; g < groups; ++g) {
+        const qint64 from = std::max<qint64>(first + g * size, 1);
+        const qint64 to = std::min<qint64>(first + (g + 1) * size - 1, known - 1);
+        qint64 sum = 0;
+        for (qint64 n = from; n <= to; ++n)
+            sum += m_sums[size_t(n)];
+        out += QStringLiteral("%1").arg(sum % 32768, 4, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
+void ProjectStore::putReport(qint32 number, const QByteArray& block, qint16 checksum)
+{
+    if (number < 1 || number > kMaxNumber)
+        Raise(VbErr::InvalidProcedureCall, QStringLiteral("Report numbers run from 1 to %1.").arg(kMaxNumber));
+    Stmt s(prepare("INSERT OR REPLACE INTO reports (number, checksum, block) VALUES (?, ?, ?)"));
+    sqlite3_bind_int64(s.get(), 1, number);
+    sqlite3_bind_int(s.get(), 2, checksum);
+    sqlite3_bind_blob(s.get(), 3, block.constData(), int(block.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(s.get()) != SQLITE_DONE)
+        fail("store report");
+    if (size_t(number) >= m_sums.size())
+        m_sums.resize(size_t(number) + 1, 0);
+    m_sums[size_t(number)] = checksum;
+    m_last = std::max(m_last, number);
+}
+
+void ProjectStore::setChecksum(qint32 number, qint16 checksum)
+{
+    Stmt s(prepare("UPDATE reports SET checksum = ? WHERE number = ?"));
+    sqlite3_bind_int(s.get(), 1, checksum);
+    sqlite3_bind_int64(s.get(), 2, number);
+    if (sqlite3_step(s.get()) != SQLITE_DONE)
+        fail("store checksum");
+    if (number > 0 && size_t(number) < m_sums.size() && m_sums[size_t(number)] != 0)
+        m_sums[size_t(number)] = checksum;
+}
+
+void ProjectStore::deleteReport(qint32 number)
+{
+    Stmt s(prepare("DELETE FROM reports WHERE number = ?"));
+    sqlite3_bind_int64(s.get(), 1, number);
+    if (sqlite3_step(s.get()) != SQLITE_DONE)
+        fail("delete report");
+    if (number > 0 && size_t(number) < m_sums.size())
+        m_sums[size_t(number)] = 0;
+    while (m_last > 0 && m_sums[size_t(m_last)] == 0)
+        --m_last;
+}
+
+QStringList ProjectStore::users() const
+{
+    QStringList out;
+    Stmt s(prepare("SELECT name FROM users ORDER BY rowid"));
+    while (sqlite3_step(s.get()) == SQLITE_ROW)
+        out.append(columnText(s.get(), 0));
+    return out;
+}
+
+void ProjectStore::addUser(const QString& name)
+{
+    Stmt s(prepare("INSERT OR IGNORE INTO users (name) VALUES (?)"));
+    bindText(s.get(), 1, name);
+    if (sqlite3_step(s.get()) != SQLITE_DONE)
+        fail("add user");
+}
+
+std::optional<QString> ProjectStore::savedReply(const QString& key) const
+{
+    Stmt s(prepare("SELECT reply FROM saves WHERE key = ?"));
+    bindText(s.get(), 1, key);
+    if (sqlite3_step(s.get()) != SQLITE_ROW)
+        return std::nullopt;
+    return columnText(s.get(), 0);
+}
+
+void ProjectStore::recordSave(const QString& key, const QString& reply)
+{
+    Stmt s(prepare("INSERT OR REPLACE INTO saves (key, reply) VALUES (?, ?)"));
+    bindText(s.get(), 1, key);
+    bindText(s.get(), 2, reply);
+    if (sqlite3_step(s.get()) != SQLITE_DONE)
+        fail("record save");
+}
+
+QByteArray ProjectStore::meta(const QString& key) const
+{
+    Stmt s(prepare("SELECT value FROM meta WHERE key = ?"));
+    bindText(s.get(), 1, key);
+    if (sqlite3_step(s.get()) != SQLITE_ROW)
+        return {};
+    return columnBlob(s.get(), 0);
+}
+
+void ProjectStore::setMeta(const QString& key, const QByteArray& value)
+{
+    Stmt s(prepare("INSERT OR REPLACE INTO meta (key, value) VALUES (?, ?)"));
+    bindText(s.get(), 1, key);
+    sqlite3_bind_blob(s.get(), 2, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(s.get()) != SQLITE_DONE)
+        fail("store meta");
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The server's copy of one project's reports: a SQLite file (the project's
+// ".mdb" name in its folder) holding each report as the line-XML block the
+// server sends, with its checksum; the project's users table; and the replies
+// of the last saves, so a save sent again gets the same answer. Every change
+// is written through to disk before the call returns (WAL, synchronous=FULL).
+// The per-report checksums are also kept in memory, so group checksums over
+// the whole project cost no query.
+class ProjectStore {
+public:
+    explicit ProjectStore(const QString& path);
+    ~ProjectStore();
+    ProjectStore(const ProjectStore&) = delete;
+    ProjectStore& operator=(const ProjectStore&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    // One transaction around several changes; a failure rolls it back.
+    template <class F>
+    void transaction(F&& f)
+    {
+        begin();
+        try {
+            f();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        commit();
+    }
+
+    qint32 lastNumber() const;
+    bool hasReport(qint32 number) const;
+    std::optional<QByteArray> block(qint32 number) const;
+    qint16 checksum(qint32 number) const; // 0 when there is no such report
+    // Four upper-case hexadecimal digits per group: the stored checksums of
+    // the group's reports summed modulo 32768.
+    QString groupChecksums(qint64 first, qint64 size, qint64 groups) const;
+    QList<qint32> numbers() const;
+
+    void putReport(qint32 number, const QByteArray& block, qint16 checksum);
+    void setChecksum(qint32 number, qint16 checksum);
+    void deleteReport(qint32 number);
+
+    QStringList users() const;
+    // Adds a name unless it is there already (letter case ignored).
+    void addUser(const QString& name);
+
+    std::optional<QString> savedReply(const QString& key) const;
+    void recordSave(const QString& key, const QString& reply);
+
+    QByteArray meta(const QString& key) const;
+    void setMeta(const QString& key, const QByteArray& value);
+
+private:
+    void loadChecksums();
+    void begin();
+    void commit();
+    void rollback();
+    void exec(const char* sql);
+    sqlite3_stmt* prepare(const char* sql) const;
+    [[noreturn]] void fail(const char* what) const;
+
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    std::vector<qint16> m_sums; // by report number; 0: no report
+    qint32 m_last = 0;
+};

@@ -1,0 +1,112 @@
+// Project requests of the stand-in server that work on the report store:
+// last number, checksums, report lists, deletion, new projects.
+
+#include "tests/support/ServerProcess.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ServerProjects : public ::testing::Test {
+protected:
+    ServerProjects() : server(options()) {}
+    static ServerProcess::Options options()
+    {
+        ServerProcess::Options o;
+        o.reports = 0;
+        return o;
+    }
+    void SetUp() override { server.start(); }
+    QString text(const QString& function, const ServerProcess::Params& params = {})
+    {
+        return server.get(function, params).text();
+    }
+    ServerProcess server;
+};
+
+TEST_F(ServerProjects, AnEmptyProjectHasNoReports)
+{
+    EXPECT_EQ(text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), QStringLiteral("DEMO")}}), QStringLiteral("0"));
+    EXPECT_EQ(text(QStringLiteral("GetChecksums"), {{QStringLiteral("project"), QStringLiteral("demo")},
+                                                    {QStringLiteral("firstqx"), QStringLiteral("1")},
+                                                    {QStringLiteral("groupsize"), QStringLiteral("100")},
+                                                    {QStringLiteral("groups"), QStringLiteral("3")}}),
+              QStringLiteral("000000000000"));
+    EXPECT_EQ(text(QStringLiteral("GetProblemReportsXml"), {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")},
+                                                            {QStringLiteral("ProblemList"), QStringLiteral("1;2;")}}),
+              QString());
+    EXPECT_EQ(text(QStringLiteral("DeleteProblemReport"), {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")},
+                                                           {QStringLiteral("QxNumber"), QStringLiteral("7")}}),
+              QStringLiteral("success"));
+    EXPECT_EQ(text(QStringLiteral("UpdateDatabaseFormat"), {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")}}),
+              QStringLiteral("success"));
+    // The project keeps its database under the name the client asks about.
+    EXPECT_TRUE(QFileInfo::exists(server.dataPath(QStringLiteral("DEMO\\DEMO.mdb"))));
+}
+
+TEST_F(ServerProjects, UnknownProjectsAndBadArgumentsAreErrors)
+{
+    for (const char* project : {"NOPE", "..", "DEMO\\Attachments"}) {
+        const QString reply = text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), QString::fromLatin1(project)}});
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("Error 76")) || reply.startsWith(QStringLiteral("Error 52")))
+            << reply.toStdString();
+    }
+    EXPECT_TRUE(text(QStringLiteral("GetChecksums"), {{QStringLiteral("project"), QStringLiteral("DEMO")},
+                                                      {QStringLiteral("firstqx"), QStringLiteral("1")},
+                                                      {QStringLiteral("groupsize"), QStringLiteral("0")},
+                                                      {QStringLiteral("groups"), QStringLiteral("3")}})
+                    .startsWith(QStringLiteral("Error 5 ")));
+    EXPECT_TRUE(text(QStringLiteral("GetProblemReportsXml"), {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")},
+                                                              {QStringLiteral("ProblemList"), QStringLiteral("1;x;")}})
+                    .startsWith(QStringLiteral("Error 5 ")));
+}
+
+TEST_F(ServerProjects, ProjectDatabasesCanBeSeenButNotWritten)
+{
+    text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), QStringLiteral("DEMO")}});
+    EXPECT_FALSE(text(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\DEMO.mdb")}})
+                     .startsWith(QStringLiteral("Error")));
+    const auto put = server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("demo\\demo.MDB")}}, "Ax");
+    EXPECT_TRUE(put.text().startsWith(QStringLiteral("Error 70"))) << put.text().toStdString();
+    EXPECT_TRUE(text(QStringLiteral("DeleteFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\DEMO.mdb")}})
+                    .startsWith(QStringLiteral("Error 70")));
+    server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("x.new")}}, "Ax");
+    EXPECT_TRUE(text(QStringLiteral("ReplaceFile"), {{QStringLiteral("source"), QStringLiteral("x.new")},
+                                                     {QStringLiteral("destination"), QStringLiteral("DEMO\\DEMO.mdb-wal")}})
+                    .startsWith(QStringLiteral("Error 70")));
+    EXPECT_EQ(text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), QStringLiteral("DEMO")}}), QStringLiteral("0"));
+}
+
+TEST_F(ServerProjects, NewProjectCopiesTheConfigurationIntoAnEmptyProject)
+{
+    const QByteArray cfg = "database=5.20\r\nassigner=admin\r\n";
+    ASSERT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\DEMO.cfg")}}, "A" + cfg).body,
+              "success");
+    EXPECT_EQ(text(QStringLiteral("NewProject"), {{QStringLiteral("SourceProject"), QStringLiteral("demo")},
+                                                  {QStringLiteral("NewProject"), QStringLiteral("Beta")}}),
+              QStringLiteral("success"));
+    EXPECT_EQ(server.get(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), QStringLiteral("Beta\\Beta.cfg")},
+                                                          {QStringLiteral("start"), QStringLiteral("1")},
+                                                          {QStringLiteral("length"), QStringLiteral("1000")}})
+                  .body,
+              cfg);
+    EXPECT_FALSE(text(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), QStringLiteral("Beta\\Beta.mdb")}})
+                     .startsWith(QStringLiteral("Error")));
+    EXPECT_TRUE(QFileInfo(server.dataDir() + QStringLiteral("/Beta/Attachments")).isDir());
+    EXPECT_EQ(text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), QStringLiteral("BETA")}}), QStringLiteral("0"));
+
+    // A second time, a missing source, or a name that is not one folder: refused.
+    const std::pair<const char*, const char*> refused[] = {{"DEMO", "beta"}, {"NOPE", "Gamma"}, {"DEMO", "a\\b"},
+                                                           {"DEMO", "..\\up"}, {"DEMO", ""}};
+    for (const auto& [source, target] : refused) {
+        SCOPED_TRACE(target);
+        EXPECT_TRUE(text(QStringLiteral("NewProject"), {{QStringLiteral("SourceProject"), QString::fromLatin1(source)},
+                                                        {QStringLiteral("NewProject"), QString::fromLatin1(target)}})
+                        .startsWith(QStringLiteral("Error")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(server.dataDir() + QStringLiteral("/Gamma")));
+}
+
+} // namespace
