@@ -10,11 +10,13 @@
 // Column type codes of the database catalog that custom fields map to; the
 // database layer reports its columns' types in these codes.
 namespace AdoType {
+constexpr qint16 adInteger = 3;
 constexpr qint16 adDate = 7;
 constexpr qint16 adSingle = 4;
 constexpr qint16 adBoolean = 11;
 constexpr qint16 adDBTimeStamp = 135;
 constexpr qint16 adVarWChar = 202;
+constexpr qint16 adLongVarWChar = 203;
 } // namespace AdoType
 
 namespace DatabaseProviders {
