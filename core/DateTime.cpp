@@ -17,16 +17,6 @@ namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr qint64 kMsPerDay = 86400000;
 
-QString trimBlanks(const QString& text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b] == u' ')
-        ++b;
-    while (e > b && text[e - 1] == u' ')
-        --e;
-    return text.mid(b, e - b);
-}
-
 void checkYear(const QDate& d)
 {
     if (!d.isValid() || d.year() < 100 || d.year() > 9999)
@@ -543,7 +533,7 @@ double DateTime::ParseRegionalDate(const QString& text, bool datePartOnly)
 
 double DateTime::StringToDate(const QString& strDate)
 {
-    const QString text = trimBlanks(strDate);
+    const QString text = UTIL::TrimBlanks(strDate);
     if (text.isEmpty())
         return ZeroDate;
     try {

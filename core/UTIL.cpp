@@ -131,6 +131,16 @@ QString UTIL::TrimCRLFs(QString& text)
     return text;
 }
 
+QString UTIL::TrimBlanks(const QString& text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b] == u' ')
+        ++b;
+    while (e > b && text[e - 1] == u' ')
+        --e;
+    return text.mid(b, e - b);
+}
+
 QString UTIL::UnquoteText(const QString& text)
 {
     QString t = text;

@@ -20,6 +20,8 @@ bool IsInSemicolonListNoCase(const QString& list, const QString& item);
 Collection<QString> StringToLineCollection(const QString& text);
 QString LineCollectionToString(const Collection<QString>& lines);
 QString TrimCRLFs(QString& text);
+// Leading and trailing spaces removed; tabs and line breaks stay.
+QString TrimBlanks(const QString& text);
 
 // Files and paths (local paths; "\" and "/" both separate folders).
 bool FileExists(const QString& path, qint32& errorNumber);

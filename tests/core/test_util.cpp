@@ -264,3 +264,14 @@ TEST(Collections, IsInCollectionWantsAnObject)
 }
 
 } // namespace
+
+namespace {
+TEST(TextHelpers, TrimBlanksRemovesSpacesOnly)
+{
+    struct Case { const char* text; const char* want; } cases[] = {
+        {"  a b  ", "a b"}, {"\ta\t", "\ta\t"}, {" \r\n ", "\r\n"}, {"", ""}, {"   ", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UTIL::TrimBlanks(QString::fromLatin1(c.text)), QString::fromLatin1(c.want)) << c.text;
+}
+} // namespace
