@@ -1,0 +1,270 @@
+#include "model/report/QXFILE.h"
+
+#include "core/Codec.h"
+#include "core/DateTime.h"
+#include "core/Globals.h"
+#include "core/Paths.h"
+#include "core/UTIL.h"
+#include "core/VanError.h"
+#include "core/Version.h"
+#include "model/GLOBAL.h"
+
+#include <QSaveFile>
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+const QString kZeroDateText = QStringLiteral("#1899-12-30 00:00:00#");
+
+QString element(const QString& tag, const QString& value)
+{
+    return u'<' + tag + u'>' + value + QStringLiteral("</") + tag + u'>';
+}
+
+QString hoursText(float hours)
+{
+    return UTIL::NumberText(double(hours), 7, u'.');
+}
+
+qint32 roundToInt32(double v)
+{
+    v = std::nearbyint(v);
+    if (!(v >= -2147483648.0 && v <= 2147483647.0))
+        Raise(VbErr::Overflow);
+    return qint32(v);
+}
+
+float toSingle(double v)
+{
+    if (std::fabs(v) > double(FLT_MAX))
+        Raise(VbErr::Overflow);
+    return float(v);
+}
+
+} // namespace
+
+QString QXFILE::CustomFieldXML(clsCustomFieldSetting& udtField)
+{
+    return withErrorTag("Qxfile:CustomFieldXML ", [&] {
+        if (udtField.Value == kZeroDateText)
+            udtField.Value.clear();
+        if (udtField.Value.isEmpty() && udtField.DataType == QLatin1String("Checkbox"))
+            udtField.Value = QStringLiteral("0");
+        // Name and type are escaped too, so a quote or ">" in them can't end the start tag early.
+        return QStringLiteral("<CustomField name=\"%1\" type=\"%2\">%3</CustomField>")
+            .arg(UTIL::TextToXmlText(udtField.Name), UTIL::TextToXmlText(udtField.DataType),
+                 UTIL::TextToXmlText(udtField.Value));
+    });
+}
+
+void QXFILE::WriteQxFileXML(const QString& strPathname, clsProblemReport& udtQX)
+{
+    withErrorTag("qxfile:WriteQxFileXML ", [&] {
+        try {
+            UTIL::MakeDirectoryPath(UTIL::DirectoryFromPath(strPathname));
+        } catch (...) {
+            // a folder that can't be made shows as a failure to open the file
+        }
+        const auto esc = [](const QString& t) { return UTIL::TextToXmlText(t); };
+        QStringList lines;
+        lines << QStringLiteral("<!--Last updated by Vantrel %1.%2-->").arg(App::Major).arg(App::Minor, 2, 10, QLatin1Char('0'));
+        lines << QStringLiteral("<ProblemReport>");
+        lines << element(QStringLiteral("Title"), esc(udtQX.Title));
+        lines << element(QStringLiteral("Priority"), QString::number(udtQX.Priority));
+        lines << element(QStringLiteral("Status"), udtQX.StatusString());
+        lines << element(QStringLiteral("Originator"), esc(udtQX.Originator));
+        lines << element(QStringLiteral("Investigator"), esc(udtQX.Investigator));
+        lines << element(QStringLiteral("Resolver"), esc(udtQX.Resolver));
+        lines << element(QStringLiteral("Verifier"), esc(udtQX.Verifier));
+        lines << element(QStringLiteral("OriginationDate"), DateTime::UniversalDateString(udtQX.OrigDate));
+        lines << element(QStringLiteral("EstInvHours"), hoursText(udtQX.Est_IHours));
+        lines << element(QStringLiteral("ActInvHours"), hoursText(udtQX.Act_IHours));
+        lines << element(QStringLiteral("EstResHours"), hoursText(udtQX.Est_RHours));
+        lines << element(QStringLiteral("ActResHours"), hoursText(udtQX.Act_RHours));
+        lines << element(QStringLiteral("EstVerHours"), hoursText(udtQX.Est_VHours));
+        lines << element(QStringLiteral("ActVerHours"), hoursText(udtQX.Act_VHours));
+        lines << element(QStringLiteral("ModDate"), DateTime::UniversalDateString(udtQX.ModDate));
+        for (const auto& field : udtQX.Fields)
+            lines << CustomFieldXML(*field);
+        lines << element(QStringLiteral("Details"), esc(udtQX.Details));
+        // Item texts are escaped like every other value, since the reader unescapes them all.
+        for (qint32 i = 1; i <= udtQX.Transactions.Count(); ++i)
+            lines << element(QStringLiteral("Transaction"), esc(udtQX.Transactions.Item(i)->Text()));
+        for (qint32 i = 1; i <= udtQX.Attachments.Count(); ++i)
+            lines << element(QStringLiteral("Attachment"), esc(udtQX.Attachments.Item(i)->Text()));
+        for (qint32 i = 1; i <= udtQX.Hyperlinks.Count(); ++i)
+            lines << element(QStringLiteral("Hyperlink"), esc(udtQX.Hyperlinks.Item(i)->Text()));
+        lines << QStringLiteral("</ProblemReport>");
+
+        QSaveFile file(strPathname);
+        if (!file.open(QIODevice::WriteOnly))
+            Raise(VbErr::PathFileAccessError,
+                  QStringLiteral("Path/File access error: %1 (%2)").arg(strPathname, file.errorString()));
+        file.write(Codec::toCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        if (!file.commit())
+            Raise(VbErr::DeviceIOError, QStringLiteral("Device I/O error: %1 (%2)").arg(strPathname, file.errorString()));
+    });
+}
+
+void QXFILE::ParseXMLLine(const QString& strLine, QString& strTag, QString& strValue, QString& strName, QString& strType)
+{
+    withErrorTag("QXFILE:ParseXMLLine ", [&] {
+        if (strLine == QLatin1String("<ProblemReport>")) {
+            strTag = QStringLiteral("ProblemReport");
+            return;
+        }
+        if (strLine == QLatin1String("</ProblemReport>")) {
+            strTag = QStringLiteral("/ProblemReport");
+            return;
+        }
+        if (strLine.startsWith(QLatin1String("<!"))) {
+            strTag = QStringLiteral("!");
+            return;
+        }
+        if (strLine.isEmpty())
+            return;
+
+        // The first character, the "<", is skipped unchecked.
+        const qsizetype p = strLine.indexOf(u'>');
+        if (p < 0)
+            Raise(VbErr::InvalidProcedureCall);
+        const QString startTag = strLine.mid(1, p - 1);
+        // The last "type=" is the attribute: a field name may hold the word itself.
+        const qsizetype t = startTag.lastIndexOf(QLatin1String("type="));
+        if (t >= 0) {
+            strTag = QStringLiteral("CustomField");
+            const qsizetype nameLength = t - 20; // from position 19 up to the quote before " type="
+            if (nameLength < 0)
+                Raise(VbErr::InvalidProcedureCall);
+            strName = UTIL::XmlTextToText(startTag.mid(18, nameLength));
+            QString type = startTag.mid(t + 6);
+            type.chop(1);
+            strType = UTIL::XmlTextToText(type);
+        } else {
+            strTag = startTag;
+            strName.clear();
+            strType.clear();
+        }
+
+        const qsizetype closing = strLine.indexOf(QStringLiteral("</") + strTag + u'>', 1);
+        if (closing < 0 || closing <= p)
+            Raise(VbErr::InvalidProcedureCall);
+        if (closing == p + 1)
+            strValue.clear();
+        else
+            strValue = UTIL::TrimBlanks(UTIL::XmlTextToText(strLine.mid(p + 1, closing - p - 1)));
+    });
+}
+
+void QXFILE::ImportXml(clsProblemReport& udtQX, const QString& strLine)
+{
+    QString tag, value, name, type;
+    try {
+        withErrorTag("QXFILE:ImportXml ", [&] {
+            ParseXMLLine(strLine, tag, value, name, type);
+            if (tag == QLatin1String("Number"))
+                udtQX.Number = roundToInt32(UTIL::Val(value));
+            else if (tag == QLatin1String("Title"))
+                udtQX.Title = value;
+            else if (tag == QLatin1String("Priority"))
+                udtQX.Priority = qint16(UTIL::Val(value.left(1)));
+            else if (tag == QLatin1String("Status"))
+                udtQX.Status = GLOBAL::StatusToNumber(value);
+            else if (tag == QLatin1String("Originator"))
+                udtQX.Originator = value;
+            else if (tag == QLatin1String("Investigator"))
+                udtQX.Investigator = value;
+            else if (tag == QLatin1String("Resolver"))
+                udtQX.Resolver = value;
+            else if (tag == QLatin1String("Verifier"))
+                udtQX.Verifier = value;
+            else if (tag == QLatin1String("OriginationDate"))
+                udtQX.OrigDate = DateTime::ConvertDate(value);
+            else if (tag == QLatin1String("EstInvHours"))
+                udtQX.Est_IHours = toSingle(UTIL::Val(value));
+            else if (tag == QLatin1String("ActInvHours"))
+                udtQX.Act_IHours = toSingle(UTIL::Val(value));
+            else if (tag == QLatin1String("EstResHours"))
+                udtQX.Est_RHours = toSingle(UTIL::Val(value));
+            else if (tag == QLatin1String("ActResHours"))
+                udtQX.Act_RHours = toSingle(UTIL::Val(value));
+            else if (tag == QLatin1String("EstVerHours"))
+                udtQX.Est_VHours = toSingle(UTIL::Val(value));
+            else if (tag == QLatin1String("ActVerHours"))
+                udtQX.Act_VHours = toSingle(UTIL::Val(value));
+            else if (tag == QLatin1String("ModDate"))
+                udtQX.ModDate = DateTime::ConvertDate(value);
+            else if (tag == QLatin1String("CustomField")) {
+                auto setting = std::make_shared<clsCustomFieldSetting>();
+                setting->Name = name;
+                setting->DataType = type;
+                setting->Value = value;
+                udtQX.Fields.Add(setting, setting->Name);
+            } else if (tag == QLatin1String("Transaction")) {
+                auto t = std::make_shared<clsTransaction>();
+                t->setText(value + u';');
+                udtQX.Transactions.Add(t);
+            } else if (tag == QLatin1String("Attachment")) {
+                auto a = std::make_shared<clsAttachment>();
+                a->setText(value);
+                udtQX.Attachments.Add(a);
+            } else if (tag == QLatin1String("Hyperlink")) {
+                auto h = std::make_shared<clsHyperlink>();
+                h->setText(value);
+                udtQX.Hyperlinks.Add(h);
+            } else if (tag == QLatin1String("Details"))
+                udtQX.Details = value;
+        });
+    } catch (VanError& e) {
+        e.Description += QStringLiteral("\r\nFieldname=") + tag;
+        throw;
+    }
+}
+
+std::vector<std::shared_ptr<clsProblemReport>> QXFILE::ImportReportList(const QString& strReply)
+{
+    std::vector<std::shared_ptr<clsProblemReport>> reports;
+    std::shared_ptr<clsProblemReport> current;
+    clsProblemReport outside; // takes lines that stand outside any report
+    for (const QString& piece : strReply.split(u'\r')) {
+        if (piece == QLatin1String("<ProblemReport>")) {
+            current = std::make_shared<clsProblemReport>();
+        } else if (piece == QLatin1String("</ProblemReport>")) {
+            if (current)
+                reports.push_back(current);
+            current.reset();
+        } else {
+            ImportXml(current ? *current : outside, piece);
+        }
+    }
+    return reports;
+}
+
+QString QXFILE::QxxFilename(qint32 lngQxNumber, const QString& strUserName)
+{
+    if (lngQxNumber != 0)
+        return QString::number(lngQxNumber) + QStringLiteral(".qxx");
+    // The user name becomes a file name in the project folder: one plain name only.
+    const QString name = strUserName + QStringLiteral(".qxx");
+    if (strUserName.isEmpty() || strUserName.contains(u'\\') || strUserName.contains(u'/') || !Paths::IsSafeName(name))
+        Raise(VbErr::BadFileNameOrNumber,
+              QStringLiteral("The user name \"%1\" can't be used as a file name.").arg(strUserName), QStringLiteral("QXFILE:QxxFilename "));
+    return name;
+}
+
+QString QXFILE::QxxPathname(const QString& strProjectFolder, qint32 lngQxNumber, const QString& strUserName)
+{
+    return Paths::Resolve(strProjectFolder, QxxFilename(lngQxNumber, strUserName));
+}
+
+QString QXFILE::GetIniFilename()
+{
+    const Globals& g = G();
+    if (!g.gstrCmdIniFile.isEmpty())
+        return g.gstrCmdIniFile;
+    if (g.gstrProgramDirectory.isEmpty())
+        return QStringLiteral("VANTERM.INI");
+    return Paths::Resolve(g.gstrProgramDirectory, QStringLiteral("VANTERM.INI"));
+}
