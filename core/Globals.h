@@ -28,6 +28,9 @@ struct Globals {
     QString gstrDescriptionFontName = QStringLiteral("MS Sans Serif");
     QString gvntDescriptionFontSize = QStringLiteral("8");
 
+    // The folder handed to the folder chooser and, after OK, the text accepted there.
+    QString gstrSelectedPath;
+
     // Asks a running project-database synchronisation to stop at its next check.
     bool gblnStopUpdate = false;
 

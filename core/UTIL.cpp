@@ -1,6 +1,7 @@
 #include "core/UTIL.h"
 
 #include "core/Codec.h"
+#include "core/ListControl.h"
 #include "core/VanError.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <QSysInfo>
 #include <QTime>
 #include <QTimer>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <chrono>
@@ -538,4 +541,194 @@ void UTIL::Pause(double seconds)
         QTimer::singleShot(int(std::ceil(std::max(left, 0.0) * 1000.0)) + 1, &loop, &QEventLoop::quit);
         loop.exec();
     }
+}
+
+// ---- List boxes and combo boxes ----------------------------------------------
+
+namespace {
+
+QString trimBlanks(const QString& text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text[from] == u' ')
+        ++from;
+    while (to > from && text[to - 1] == u' ')
+        --to;
+    return text.mid(from, to - from);
+}
+
+// The first position whose item equals the text, exactly, no trimming.
+qint32 firstEqual(const QString& text, const ListControl& lst)
+{
+    const qint32 count = lst.ListCount();
+    for (qint32 i = 0; i < count; ++i)
+        if (lst.List(i) == text)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+void UTIL::ClearList(ListControl& lst)
+{
+    const qint32 count = lst.ListCount();
+    for (qint32 i = 0; i < count; ++i)
+        lst.RemoveItem(0);
+}
+
+qint32 UTIL::ListIndexOf(const QString& text, const ListControl& lst)
+{
+    return firstEqual(text, lst);
+}
+
+bool UTIL::IsInListControl(const ListControl& lst, const QString& text)
+{
+    const qint32 count = lst.ListCount();
+    for (qint32 i = 0; i < count; ++i)
+        if (trimBlanks(lst.List(i)) == text)
+            return true;
+    return false;
+}
+
+void UTIL::SelectListItemExact(const QString& text, ListControl& lst)
+{
+    const qint32 count = lst.ListCount();
+    for (qint32 i = 0; i < count; ++i) {
+        if (trimBlanks(lst.List(i)) == text) {
+            lst.setListIndex(i);
+            return;
+        }
+    }
+    lst.setListIndex(-1);
+}
+
+void UTIL::SelectListItemNoCase(ListControl& lst, const QString& text)
+{
+    const QLocale locale;
+    const QString wanted = locale.toLower(text);
+    const qint32 count = lst.ListCount();
+    for (qint32 i = 0; i < count; ++i) {
+        if (locale.toLower(trimBlanks(lst.List(i))) == wanted) {
+            lst.setListIndex(i);
+            return;
+        }
+    }
+    lst.setListIndex(-1);
+}
+
+void UTIL::RemoveListItemByText(ListControl& lst, const QString& text)
+{
+    SelectListItemNoCase(lst, text);
+    const qint32 at = lst.ListIndex();
+    if (at >= 0)
+        lst.RemoveItem(at);
+}
+
+void UTIL::SelectOrAddListItem(const QString& text, ListControl& lst)
+{
+    if (text.isEmpty()) {
+        lst.setListIndex(-1);
+        return;
+    }
+    qint32 at = firstEqual(text, lst);
+    if (at < 0) {
+        lst.AddItem(text);
+        at = firstEqual(text, lst);
+    }
+    lst.setListIndex(at);
+}
+
+void UTIL::MoveListItem(const QString& text, ListControl& lst, qint16 position)
+{
+    const qint32 count = lst.ListCount();
+    if (count == 0 || position >= count)
+        return;
+    // Refused before anything moves, so a bad position never loses the item.
+    if (position < 0)
+        Raise(VbErr::InvalidProcedureCall);
+    const qint32 at = firstEqual(text, lst);
+    if (at < 0)
+        return;
+    lst.RemoveItem(at);
+    lst.AddItem(text, position);
+}
+
+void UTIL::ReplaceListItem(const QString& oldText, const QString& newText, ListControl& lst)
+{
+    const qint32 at = ListIndexOf(oldText, lst);
+    if (at < 0)
+        return;
+    lst.RemoveItem(at);
+    lst.AddItem(newText, at);
+}
+
+void UTIL::ListToSemicolonString(ListControl& lst, QString& result)
+{
+    result.clear();
+    const qint32 count = lst.ListCount();
+    if (count == 0)
+        return;
+    const qint32 selected = lst.ListIndex();
+    for (qint32 i = 0; i < count; ++i) {
+        lst.setListIndex(i);
+        result += lst.Text() + u';';
+    }
+    lst.setListIndex(selected);
+}
+
+void UTIL::FillListFromSemicolonString(const QString& listText, ListControl& lst)
+{
+    ClearList(lst);
+    for (const QString& piece : listText.split(u';'))
+        if (!piece.isEmpty())
+            lst.AddItem(piece);
+}
+
+// ---- Window placement --------------------------------------------------------
+
+namespace {
+
+// Whole number, halves to the even neighbour, as the platform's conversions do.
+qint64 roundHalfEven(double value)
+{
+    const double floor = std::floor(value);
+    const double diff = value - floor;
+    qint64 r = static_cast<qint64>(floor);
+    if (diff > 0.5 || (diff == 0.5 && (r % 2) != 0))
+        ++r;
+    return r;
+}
+
+} // namespace
+
+UTIL::FormGeometry UTIL::CenterFormGeometry(FormGeometry form, float screenWidth, float screenHeight)
+{
+    return withErrorTag("Util:CenterForm ", [&] {
+        const qint64 top = roundHalfEven(0.85 * double(screenHeight)) / 2 - roundHalfEven(form.Height) / 2;
+        const qint64 left = roundHalfEven(screenWidth) / 2 - roundHalfEven(form.Width) / 2;
+        form.Top = float(std::max<qint64>(top, 0));
+        form.Left = float(std::max<qint64>(left, 0));
+        return form;
+    });
+}
+
+UTIL::FormGeometry UTIL::CenterFormOnFormGeometry(FormGeometry form, const FormGeometry* other, float screenWidth,
+                                                  float screenHeight)
+{
+    if (!other)
+        return CenterFormGeometry(form, screenWidth, screenHeight);
+    const auto cy = static_cast<qint32>(roundHalfEven(double(other->Top) + double(other->Height) / 2));
+    const auto cx = static_cast<qint32>(roundHalfEven(double(other->Left) + double(other->Width) / 2));
+    form.Top = float(cy) - form.Height / 2;
+    form.Left = float(cx) - form.Width / 2;
+    if (form.Top < 0)
+        form.Top = 0;
+    if (form.Top + form.Height > screenHeight)
+        form.Top = screenHeight - form.Height;
+    if (form.Left < 0)
+        form.Left = 0;
+    if (form.Left + form.Width > screenWidth)
+        form.Left = screenWidth - form.Width;
+    return form;
 }

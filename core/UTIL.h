@@ -8,6 +8,8 @@
 #include <memory>
 #include <type_traits>
 
+class ListControl;
+
 // General text, list, file and path routines.
 namespace UTIL {
 
@@ -68,6 +70,34 @@ bool IsInCollection(const QString& key, const Collection<T>& collection)
     else
         return false;
 }
+
+// List boxes and combo boxes. "Trimmed" removes leading and trailing blanks;
+// every selection runs the control's click handler at once.
+void ClearList(ListControl& lst);
+qint32 ListIndexOf(const QString& text, const ListControl& lst);
+bool IsInListControl(const ListControl& lst, const QString& text);
+void SelectListItemExact(const QString& text, ListControl& lst);
+void SelectListItemNoCase(ListControl& lst, const QString& text);
+void RemoveListItemByText(ListControl& lst, const QString& text);
+void SelectOrAddListItem(const QString& text, ListControl& lst);
+void MoveListItem(const QString& text, ListControl& lst, qint16 position);
+void ReplaceListItem(const QString& oldText, const QString& newText, ListControl& lst);
+void ListToSemicolonString(ListControl& lst, QString& result);
+void FillListFromSemicolonString(const QString& listText, ListControl& lst);
+
+// A window's place and size in twips, and where the centring rules put it on a
+// screen of the given size (twips).
+struct FormGeometry {
+    float Left = 0;
+    float Top = 0;
+    float Width = 0;
+    float Height = 0;
+};
+// A little above the middle of the screen (its middle at 42.5% of the height).
+FormGeometry CenterFormGeometry(FormGeometry form, float screenWidth, float screenHeight);
+// Over the other window's centre, then moved back onto the screen; on the
+// screen as above when there is no other window.
+FormGeometry CenterFormOnFormGeometry(FormGeometry form, const FormGeometry* other, float screenWidth, float screenHeight);
 
 // The number text forms of the original platform: fixed notation for decimal
 // exponents from -4 to significantDigits-1, else "1.5E+20"/"1E-05"; at most

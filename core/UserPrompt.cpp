@@ -1,5 +1,6 @@
 #include "core/UserPrompt.h"
 
+#include <QDebug>
 #include <QStringList>
 
 int Vb::DefaultAnswer(int style)
@@ -54,6 +55,19 @@ QString UserPrompt::folderName(const QString&, const QString&)
 void UserPrompt::statusText(const QString&) {}
 
 void UserPrompt::waitPointer(bool) {}
+
+void UserPrompt::displayError(qint32 number, const QString& source, const QString& description, const QString& title)
+{
+    // Nobody to show it to: keep it visible on the console at least.
+    qWarning("%s", qPrintable(QStringLiteral("%1 Error %2: %3 [%4]").arg(title).arg(number).arg(description, source)));
+}
+
+QString UserPrompt::progressMessage(const QString&, const QString&)
+{
+    return {};
+}
+
+void UserPrompt::showHelp(const QString&) {}
 
 namespace {
 UserPrompt* g_installed = nullptr;

@@ -60,6 +60,17 @@ public:
     virtual void statusText(const QString& text);
     virtual void waitPointer(bool busy);
 
+    // The error window that ends an error chain; returns when the user closes it.
+    virtual void displayError(qint32 number, const QString& source, const QString& description, const QString& title);
+
+    // The modeless progress window with its Stop button: returns "Cancel" when
+    // Stop was pressed since the previous call (the window is closed then),
+    // else ""; an empty message closes the window.
+    virtual QString progressMessage(const QString& message, const QString& title);
+
+    // Opens a help topic page and returns at once.
+    virtual void showHelp(const QString& topic);
+
     static UserPrompt& current();
     // Installs p (not owned); nullptr restores the default-answer prompt.
     static void install(UserPrompt* p);

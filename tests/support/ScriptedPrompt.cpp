@@ -75,3 +75,24 @@ void ScriptedPrompt::waitPointer(bool busy)
 {
     waitDepth += busy ? 1 : -1;
 }
+
+void ScriptedPrompt::displayError(qint32 number, const QString& source, const QString& description,
+                                  const QString& title)
+{
+    errors.append({number, source, description, title});
+}
+
+QString ScriptedPrompt::progressMessage(const QString& message, const QString&)
+{
+    progressTexts.append(message);
+    if (message.isEmpty() || progressAnswers.empty())
+        return {};
+    QString a = progressAnswers.front();
+    progressAnswers.pop_front();
+    return a;
+}
+
+void ScriptedPrompt::showHelp(const QString& topic)
+{
+    helpTopics.append(topic);
+}

@@ -29,9 +29,21 @@ public:
     std::deque<std::optional<QString>> inputAnswers;
     std::deque<QString> fileAnswers;       // open, save and folder choosers
 
+    std::deque<QString> progressAnswers;   // "" or "Cancel", one per progress call
+
+    struct ShownError {
+        qint32 number = 0;
+        QString source;
+        QString description;
+        QString title;
+    };
+
     QList<Asked> asked;
     QStringList statusTexts;
     int waitDepth = 0;
+    QList<ShownError> errors;        // error windows shown
+    QStringList progressTexts;       // every progress message, "" for a close
+    QStringList helpTopics;          // topics opened
 
     QString messageBox(const QString& message, const QString& buttons, int icon, const QString& title,
                        const QString& helpTopic = {}) override;
@@ -42,6 +54,9 @@ public:
     QString folderName(const QString& title, const QString& dir) override;
     void statusText(const QString& text) override;
     void waitPointer(bool busy) override;
+    void displayError(qint32 number, const QString& source, const QString& description, const QString& title) override;
+    QString progressMessage(const QString& message, const QString& title) override;
+    void showHelp(const QString& topic) override;
 
 private:
     QString nextFile(const QString& kind, const QString& title);

@@ -1,0 +1,36 @@
+#include "core/ClientSubs.h"
+
+#include "core/Globals.h"
+#include "core/Paths.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+QString ClientSubs::MessageBox(const QString& message, const QString& buttons, int icon, const QString& title,
+                               const QString& helpTopic)
+{
+    return withErrorTag("SharedSubs:MessageBox ",
+                        [&] { return UserPrompt::current().messageBox(message, buttons, icon, title, helpTopic); });
+}
+
+void ClientSubs::ShowHelp(const QString& topic)
+{
+    withErrorTag("SharedSub:ShowHelp ", [&] { UserPrompt::current().showHelp(topic); });
+}
+
+QString ClientSubs::HelpPagePath(const QString& topic)
+{
+    QStringList folders;
+    if (!G().gstrProgramDirectory.isEmpty())
+        folders << Paths::Join(G().gstrProgramDirectory, QStringLiteral("help"));
+    if (QCoreApplication::instance())
+        folders << Paths::Join(QCoreApplication::applicationDirPath(), QStringLiteral("help"));
+    for (const QString& folder : folders) {
+        const QString page = Paths::Resolve(folder, topic);
+        if (QFileInfo(page).isFile())
+            return page;
+    }
+    Raise(VbErr::FileNotFound, QStringLiteral("The help page \"%1\" was not found.").arg(topic));
+}

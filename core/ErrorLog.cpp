@@ -1,0 +1,91 @@
+#include "core/ErrorLog.h"
+
+#include "core/Codec.h"
+#include "core/GLOBAL.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/Paths.h"
+#include "core/UserPrompt.h"
+#include "core/Version.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The regional general date-time text: short date and the time with seconds.
+QString generalDateTime(const QDateTime& when)
+{
+    const QLocale locale;
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    // The long format may name the time zone; the general form does not.
+    timeFormat.remove(QLatin1Char('t'));
+    timeFormat = timeFormat.trimmed();
+    return locale.toString(when.date(), QLocale::ShortFormat) + u' ' + locale.toString(when.time(), timeFormat);
+}
+
+} // namespace
+
+QString ErrorLog::ErrorText(qint32 number, const QString& source, const QString& description)
+{
+    return Local::ResolveLocString(7103) + u' ' + QString::number(number) + QStringLiteral(": ") + description + kCrLf +
+           kCrLf + QString::fromLatin1(App::Title) + u' ' + App::VersionText() + kCrLf + source;
+}
+
+QString ErrorLog::ErrorCaption(const QString& title)
+{
+    if (!title.isEmpty())
+        return title;
+    return Local::ResolveLocString(7104, {QStringLiteral("$AppName"), QString::fromLatin1(App::Title)});
+}
+
+QString ErrorLog::LogEntry(qint32 number, const QString& source, const QString& description)
+{
+    return QStringLiteral("Error ") + QString::number(number) + QStringLiteral(": ") + description + kCrLf + kCrLf +
+           source + QStringLiteral("  ") + App::VersionText() + kCrLf + kCrLf;
+}
+
+QString ErrorLog::LogFilePath()
+{
+    const QString home = G().gstrDatabaseHome;
+    if (home.isEmpty())
+        return {};
+    return Paths::Resolve(home, QString::fromLatin1(LogFileName));
+}
+
+void ErrorLog::DisplayError(qint32 number, const QString& source, const QString& description, const QString& title)
+{
+    UserPrompt::current().displayError(number, source, description, title);
+}
+
+QString ErrorLog::LogError(qint32 number, const QString& source, const QString& description)
+{
+    QString entry;
+    try {
+        entry = LogEntry(number, source, description);
+    } catch (...) {
+    }
+    QString path;
+    try {
+        path = LogFilePath();
+    } catch (...) {
+    }
+    if (path.isEmpty())
+        return entry;
+    try {
+        QFile log(path);
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            log.write(Codec::toCp1252(generalDateTime(QDateTime::currentDateTime()) + QStringLiteral("  ") + entry + kCrLf));
+            log.close();
+        }
+    } catch (...) {
+    }
+    try {
+        GLOBAL::TrimLogFile(path);
+    } catch (...) {
+    }
+    return entry;
+}

@@ -1,0 +1,42 @@
+#include "core/GLOBAL.h"
+
+#include "core/Codec.h"
+#include "core/VanError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+void GLOBAL::TrimLogFile(const QString& path)
+{
+    const QFileInfo info(path);
+    const qint64 size = info.size();
+    if (!info.exists())
+        Raise(VbErr::FileNotFound);
+    if (size <= LogLimitBytes)
+        return;
+
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        Raise(VbErr::PermissionDenied, in.errorString());
+    const QStringList lines = Codec::splitLines(Codec::fromCp1252(in.readAll()));
+    in.close();
+
+    // Drop whole lines from the start until their characters (line ends
+    // not counted) exceed what must go.
+    qint64 budget = size - LogKeepBytes;
+    qsizetype first = 0;
+    while (budget >= 0 && first < lines.size())
+        budget -= lines[first++].size();
+
+    QString kept;
+    for (qsizetype i = first; i < lines.size(); ++i)
+        kept += lines[i] + QStringLiteral("\r\n");
+
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        Raise(VbErr::PermissionDenied, out.errorString());
+    out.write(Codec::toCp1252(QString::fromLatin1(LogTrimmedMarker) + QStringLiteral("\r\n") + kept + QStringLiteral("\r\n")));
+    if (!out.commit())
+        Raise(VbErr::DeviceIOError, out.errorString());
+}

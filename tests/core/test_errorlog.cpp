@@ -1,0 +1,193 @@
+#include "core/ErrorLog.h"
+#include "core/GLOBAL.h"
+#include "core/Globals.h"
+#include "core/Version.h"
+
+#include "tests/support/ScriptedPrompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class ErrorLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        ASSERT_TRUE(dir.isValid());
+        G().gstrDatabaseHome = dir.path();
+    }
+    void TearDown() override { ResetGlobals(); }
+
+    QString logPath() const { return dir.filePath(QStringLiteral("VantrelErrors.Log")); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ErrorLogTest, ErrorTextHasNumberDescriptionVersionAndSource)
+{
+    const QString text = ErrorLog::ErrorText(53, QStringLiteral("frmProblemList:lstProblems_Click Util:FileExists "),
+                                             QStringLiteral("File not found"));
+    EXPECT_EQ(text, QStringLiteral("Error 53: File not found") + CRLF + CRLF + QStringLiteral("Vantrel Web Client 5.30.0106") +
+                        CRLF + QStringLiteral("frmProblemList:lstProblems_Click Util:FileExists "));
+}
+
+TEST_F(ErrorLogTest, VersionTextPadsMinorAndRevision)
+{
+    struct Case { int major, minor, revision; const char* want; } cases[] = {
+        {5, 30, 106, "5.30.0106"}, {5, 5, 7, "5.05.0007"}, {12, 0, 0, "12.00.0000"}, {5, 99, 9999, "5.99.9999"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(App::VersionText(c.major, c.minor, c.revision), QString::fromLatin1(c.want));
+}
+
+TEST_F(ErrorLogTest, CaptionIsTheTitleOrTheProgramsErrorCaption)
+{
+    EXPECT_EQ(ErrorLog::ErrorCaption(QString()), QStringLiteral("Vantrel Web Client Error"));
+    EXPECT_EQ(ErrorLog::ErrorCaption(QStringLiteral("Connect")), QStringLiteral("Connect"));
+}
+
+TEST_F(ErrorLogTest, LogErrorAppendsADatedEntryAndReturnsIt)
+{
+    const QString entry = ErrorLog::LogError(0, QStringLiteral("clsProjectDb:CloseDb"), QStringLiteral("Disk gone"));
+    const QString want = QStringLiteral("Error 0: Disk gone") + CRLF + CRLF + QStringLiteral("clsProjectDb:CloseDb  5.30.0106") + CRLF + CRLF;
+    EXPECT_EQ(entry, want);
+
+    ErrorLog::LogError(-2147467259, QStringLiteral("x "), QStringLiteral("second"));
+    const QString log = QString::fromLatin1(readAll(logPath()));
+    const QRegularExpression shape(QStringLiteral(
+        "^\\S[^\\r\\n]*\\S  Error 0: Disk gone\\r\\n\\r\\nclsProjectDb:CloseDb  5\\.30\\.0106\\r\\n\\r\\n\\r\\n"
+        "\\S[^\\r\\n]*\\S  Error -2147467259: second\\r\\n\\r\\nx   5\\.30\\.0106\\r\\n\\r\\n\\r\\n$"));
+    EXPECT_TRUE(shape.match(log).hasMatch()) << log.toStdString();
+}
+
+TEST_F(ErrorLogTest, LogErrorFindsTheLogWhateverTheCaseOfItsName)
+{
+    writeAll(dir.filePath(QStringLiteral("vantrelerrors.log")), "old\r\n");
+    ErrorLog::LogError(5, QStringLiteral("a "), QStringLiteral("b"));
+    EXPECT_FALSE(QFile::exists(logPath()));
+    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("vantrelerrors.log"))).startsWith("old\r\n"));
+}
+
+TEST_F(ErrorLogTest, LogErrorWithoutACacheFolderOnlyReturnsTheEntry)
+{
+    for (const QString& home : {dir.filePath(QStringLiteral("missing")), QString()}) {
+        G().gstrDatabaseHome = home;
+        EXPECT_TRUE(ErrorLog::LogError(9, QStringLiteral("s "), QStringLiteral("d")).startsWith(QStringLiteral("Error 9: d")));
+    }
+    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("missing"))).exists());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(ErrorLogTest, LogErrorCutsTheLogBackOnceItPassesTheLimit)
+{
+    QByteArray big;
+    for (int i = 0; big.size() < 110000; ++i)
+        big += QStringLiteral("line %1 of an old log entry that goes on for a while").arg(i).toLatin1() + "\r\n";
+    writeAll(logPath(), big);
+    ErrorLog::LogError(7, QStringLiteral("src "), QStringLiteral("last"));
+    const QByteArray log = readAll(logPath());
+    EXPECT_TRUE(log.startsWith("... earlier log data has been deleted\r\n"));
+    EXPECT_LT(log.size(), 92100);
+    EXPECT_TRUE(log.contains("Error 7: last"));
+}
+
+// Size of a log made of equal lines of n characters plus CR LF, total bytes.
+QByteArray logOfSize(qint64 total)
+{
+    QByteArray out;
+    int i = 0;
+    while (total - out.size() > 102)
+        out += QByteArray::number(i++).rightJustified(98, 'x') + "\r\n";
+    out += QByteArray(total - out.size() - 2, 'y') + "\r\n";
+    return out;
+}
+
+TEST_F(ErrorLogTest, TrimLogFileCutsOnlyAboveTheLimit)
+{
+    struct Case { qint64 size; bool cut; } cases[] = {{1000, false}, {102400, false}, {102401, true}, {300000, true}};
+    for (const auto& c : cases) {
+        const QByteArray original = logOfSize(c.size);
+        ASSERT_EQ(original.size(), c.size);
+        writeAll(logPath(), original);
+        GLOBAL::TrimLogFile(logPath());
+        const QByteArray log = readAll(logPath());
+        if (!c.cut) {
+            EXPECT_EQ(log, original) << c.size;
+            continue;
+        }
+        const QByteArray marker = "... earlier log data has been deleted\r\n";
+        ASSERT_TRUE(log.startsWith(marker)) << c.size;
+        ASSERT_TRUE(log.endsWith("\r\n\r\n")) << c.size;
+        const QByteArray kept = log.mid(marker.size(), log.size() - marker.size() - 2);
+        // The kept part is the original's tail, from a line start, under 92,000 characters.
+        EXPECT_TRUE(original.endsWith(kept)) << c.size;
+        EXPECT_TRUE(original.at(original.size() - kept.size() - 1) == '\n') << c.size;
+        EXPECT_LT(kept.size() - kept.count("\r\n") * 2, 92000) << c.size;
+        EXPECT_GT(kept.size(), 85000) << c.size;
+    }
+}
+
+TEST_F(ErrorLogTest, TrimLogFileOfOneHugeLineKeepsOnlyTheMarker)
+{
+    // A line longer than the whole budget used to stop the trimming for good.
+    writeAll(logPath(), QByteArray(150000, 'z') + "\r\n");
+    GLOBAL::TrimLogFile(logPath());
+    EXPECT_EQ(readAll(logPath()), QByteArray("... earlier log data has been deleted\r\n\r\n"));
+}
+
+TEST_F(ErrorLogTest, TrimLogFileReportsAMissingFile)
+{
+    try {
+        GLOBAL::TrimLogFile(dir.filePath(QStringLiteral("none.log")));
+        FAIL() << "no error";
+    } catch (const VanError& e) {
+        EXPECT_EQ(e.Number, VbErr::FileNotFound);
+    }
+}
+
+TEST_F(ErrorLogTest, EndOfChainShowsTheErrorWithTheHandlersTagFirst)
+{
+    ScriptedPrompt prompt;
+    const bool ok = ErrorLog::EndOfChain("frmProblemList:lstProblems_Click ", [] {
+        withErrorTag("Util:FileExists ", [] { Raise(VbErr::FileNotFound, {}, QStringLiteral("first ")); });
+    });
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(prompt.errors.size(), 1);
+    EXPECT_EQ(prompt.errors[0].number, 53);
+    EXPECT_EQ(prompt.errors[0].source, QStringLiteral("frmProblemList:lstProblems_Click Util:FileExists first "));
+    EXPECT_EQ(prompt.errors[0].description, QStringLiteral("File not found"));
+
+    EXPECT_FALSE(ErrorLog::EndOfChain("frmX:cmd_Click ", [] { throw std::runtime_error("boom"); }, QStringLiteral("T")));
+    ASSERT_EQ(prompt.errors.size(), 2);
+    EXPECT_EQ(prompt.errors[1].number, VbErr::InternalError);
+    EXPECT_EQ(prompt.errors[1].source, QStringLiteral("frmX:cmd_Click "));
+    EXPECT_EQ(prompt.errors[1].title, QStringLiteral("T"));
+
+    EXPECT_TRUE(ErrorLog::EndOfChain("frmX:cmd_Click ", [] {}));
+    EXPECT_EQ(prompt.errors.size(), 2);
+}
+
+} // namespace
