@@ -1,18 +1,10 @@
 #include "core/Collection.h"
 
+#include "tests/support/TestHelpers.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-qint32 errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const VanError& e) {
-        return e.Number;
-    }
-    return 0;
-}
 
 TEST(Collection, KeepsOrderAndFindsKeysIgnoringCase)
 {

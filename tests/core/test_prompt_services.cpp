@@ -4,6 +4,7 @@
 #include "core/VanError.h"
 
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/TestHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,18 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-qint32 errorOf(const std::function<void()>& f, QString* source = nullptr)
-{
-    try {
-        f();
-    } catch (const VanError& e) {
-        if (source)
-            *source = e.Source;
-        return e.Number;
-    }
-    return 0;
-}
 
 TEST(PromptServices, MessageBoxAndProgressGoThroughThePrompt)
 {

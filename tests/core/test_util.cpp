@@ -1,6 +1,8 @@
 #include "core/UTIL.h"
 #include "core/VanError.h"
 
+#include "tests/support/TestHelpers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -11,16 +13,6 @@
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
-
-qint32 errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const VanError& e) {
-        return e.Number;
-    }
-    return 0;
-}
 
 TEST(DelimitedLists, GetDelimitedFieldNeedsTheClosingSemicolon)
 {

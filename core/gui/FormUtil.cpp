@@ -1,0 +1,117 @@
+#include "core/gui/FormUtil.h"
+
+#include "core/Globals.h"
+#include "core/Twips.h"
+#include "core/UTIL.h"
+#include "core/gui/FONTS.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTableView>
+#include <QWidget>
+
+namespace {
+
+double dpiX(const QWidget* w)
+{
+    return w ? w->logicalDpiX() : Twips::DefaultDpi;
+}
+
+double dpiY(const QWidget* w)
+{
+    return w ? w->logicalDpiY() : Twips::DefaultDpi;
+}
+
+// A window's outer place and size in twips.
+UTIL::FormGeometry geometryOf(const QWidget* w)
+{
+    const QRect r = w->frameGeometry();
+    return {float(Twips::FromX(w, r.x())), float(Twips::FromY(w, r.y())), float(Twips::FromX(w, r.width())),
+            float(Twips::FromY(w, r.height()))};
+}
+
+QRect screenRect()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+void moveTo(QWidget* w, const UTIL::FormGeometry& g)
+{
+    const QRect screen = screenRect();
+    w->move(screen.x() + Twips::X(w, g.Left), screen.y() + Twips::Y(w, g.Top));
+}
+
+} // namespace
+
+int Twips::X(const QWidget* w, double twips)
+{
+    return ToPixels(twips, dpiX(w));
+}
+
+int Twips::Y(const QWidget* w, double twips)
+{
+    return ToPixels(twips, dpiY(w));
+}
+
+double Twips::FromX(const QWidget* w, double pixels)
+{
+    return FromPixels(pixels, dpiX(w));
+}
+
+double Twips::FromY(const QWidget* w, double pixels)
+{
+    return FromPixels(pixels, dpiY(w));
+}
+
+void Twips::SetGeometry(QWidget* w, double left, double top, double width, double height)
+{
+    w->setGeometry(X(w, left), Y(w, top), X(w, width), Y(w, height));
+}
+
+void Twips::SetClientSize(QWidget* w, double width, double height)
+{
+    w->setFixedSize(X(w, width), Y(w, height));
+}
+
+void Twips::SetOuterSize(QWidget* w, double width, double height)
+{
+    SetClientSize(w, width - FrameWidth, height - FrameHeight);
+}
+
+void UTIL::CenterForm(QWidget* form)
+{
+    withErrorTag("Util:CenterForm ", [&] {
+        const QRect screen = screenRect();
+        FormGeometry g = geometryOf(form);
+        g.Left -= float(Twips::FromX(form, screen.x()));
+        g.Top -= float(Twips::FromY(form, screen.y()));
+        moveTo(form, CenterFormGeometry(g, float(Twips::FromX(form, screen.width())),
+                                        float(Twips::FromY(form, screen.height()))));
+    });
+}
+
+void UTIL::CenterFormOnForm(QWidget* form, const QWidget* other)
+{
+    if (!other) {
+        CenterForm(form);
+        return;
+    }
+    const QRect screen = screenRect();
+    auto relative = [&](const QWidget* w) {
+        FormGeometry g = geometryOf(w);
+        g.Left -= float(Twips::FromX(w, screen.x()));
+        g.Top -= float(Twips::FromY(w, screen.y()));
+        return g;
+    };
+    const FormGeometry over = relative(other);
+    moveTo(form, CenterFormOnFormGeometry(relative(form), &over, float(Twips::FromX(form, screen.width())),
+                                          float(Twips::FromY(form, screen.height()))));
+}
+
+void UTIL::SetGridFont(QTableView* grid, bool useListFont)
+{
+    const Globals& g = G();
+    FONTS::ApplyGridFont(grid, useListFont ? g.gstrProblemListFontName : g.gstrFontName,
+                         useListFont ? g.gvntProblemListFontSize : g.gvntFontSize);
+}

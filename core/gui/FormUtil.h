@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QRect>
+
+class QTableView;
+class QWidget;
+
+// Twips on a widget's screen: 1440 to the logical inch.
+namespace Twips {
+int X(const QWidget* w, double twips);
+int Y(const QWidget* w, double twips);
+double FromX(const QWidget* w, double pixels);
+double FromY(const QWidget* w, double pixels);
+// Places a child control, or sizes a window's inside, from twips.
+void SetGeometry(QWidget* w, double left, double top, double width, double height);
+// The inside of a window made this many twips wide and high.
+void SetClientSize(QWidget* w, double width, double height);
+// The frame a fixed dialog's outer size includes (borders and title bar).
+inline constexpr int FrameWidth = 90;
+inline constexpr int FrameHeight = 375;
+// A fixed window sized by its outer width and height.
+void SetOuterSize(QWidget* w, double width, double height);
+} // namespace Twips
+
+namespace UTIL {
+
+// Centres the window on the primary screen a little above the middle.
+void CenterForm(QWidget* form);
+// Centres the window over the other one (on the screen when other is null)
+// and moves it back onto the primary screen.
+void CenterFormOnForm(QWidget* form, const QWidget* other);
+// Every cell of the grid in the list font (useListFont) or the general font,
+// aligned left and top.
+void SetGridFont(QTableView* grid, bool useListFont);
+
+} // namespace UTIL

@@ -1,0 +1,168 @@
+#include "core/gui/QtUserPrompt.h"
+
+#include "core/ClientSubs.h"
+#include "core/Globals.h"
+#include "core/VanError.h"
+#include "core/gui/ActiveForm.h"
+#include "core/gui/frmDisplayError.h"
+#include "core/gui/frmMessage.h"
+#include "core/gui/frmMessageBox.h"
+#include "core/gui/frmPath.h"
+#include "core/UTIL.h"
+#include "core/gui/FormUtil.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+QString QtUserPrompt::messageBox(const QString& message, const QString& buttons, int icon, const QString& title,
+                                 const QString& helpTopic)
+{
+    return frmMessageBox::MessageBox(message, buttons, icon, title, helpTopic);
+}
+
+int QtUserPrompt::msgBox(const QString& prompt, int style, const QString& title)
+{
+    QMessageBox box(gfrmActiveForm());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(prompt);
+    box.setWindowTitle(title);
+    switch (style & 0x70) {
+    case Vb::vbCritical: box.setIcon(QMessageBox::Critical); break;
+    case Vb::vbQuestion: box.setIcon(QMessageBox::Question); break;
+    case Vb::vbExclamation: box.setIcon(QMessageBox::Warning); break;
+    case Vb::vbInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    struct Choice {
+        QMessageBox::StandardButton button;
+        int answer;
+    };
+    static const std::vector<Choice> kinds[6] = {
+        {{QMessageBox::Ok, Vb::vbOK}},
+        {{QMessageBox::Ok, Vb::vbOK}, {QMessageBox::Cancel, Vb::vbCancel}},
+        {{QMessageBox::Abort, Vb::vbAbort}, {QMessageBox::Retry, Vb::vbRetry}, {QMessageBox::Ignore, Vb::vbIgnore}},
+        {{QMessageBox::Yes, Vb::vbYes}, {QMessageBox::No, Vb::vbNo}, {QMessageBox::Cancel, Vb::vbCancel}},
+        {{QMessageBox::Yes, Vb::vbYes}, {QMessageBox::No, Vb::vbNo}},
+        {{QMessageBox::Retry, Vb::vbRetry}, {QMessageBox::Cancel, Vb::vbCancel}},
+    };
+    const int kind = (style & 7) <= 5 ? (style & 7) : 0;
+    const auto& choices = kinds[kind];
+    const int defaultAnswer = Vb::DefaultAnswer(style);
+    for (const Choice& c : choices) {
+        QPushButton* b = box.addButton(c.button);
+        if (c.answer == defaultAnswer)
+            box.setDefaultButton(b);
+    }
+    box.exec();
+    const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
+    for (const Choice& c : choices)
+        if (c.button == pressed)
+            return c.answer;
+    // Closed without a button: what Esc gives.
+    for (const Choice& c : choices)
+        if (c.answer == Vb::vbCancel)
+            return c.answer;
+    return choices.size() == 1 ? choices.front().answer : defaultAnswer;
+}
+
+std::optional<QString> QtUserPrompt::inputBox(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    QInputDialog dialog(gfrmActiveForm());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+QString QtUserPrompt::QtFilter(const QString& filter)
+{
+    if (!filter.contains(u'|'))
+        return filter;
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString name = parts[i];
+        const QString patterns = QString(parts[i + 1]).replace(u';', u' ');
+        if (!name.contains(u'('))
+            name += QStringLiteral(" (") + patterns + u')';
+        out << name;
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+QString QtUserPrompt::openFileName(const QString& title, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(gfrmActiveForm(), title, dir, QtFilter(filter));
+}
+
+QString QtUserPrompt::saveFileName(const QString& title, const QString& dir, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(gfrmActiveForm(), title, dir, QtFilter(filter));
+}
+
+QString QtUserPrompt::folderName(const QString& title, const QString& dir)
+{
+    G().gstrSelectedPath = dir;
+    frmPath chooser(gfrmActiveForm());
+    if (!title.isEmpty())
+        chooser.setWindowTitle(title);
+    UTIL::CenterFormOnForm(&chooser, gfrmActiveForm());
+    chooser.exec();
+    return chooser.Tag == QLatin1String("OK") ? G().gstrSelectedPath : QString();
+}
+
+void QtUserPrompt::statusText(const QString& text)
+{
+    ActiveForm::ShowStatusText(text);
+}
+
+void QtUserPrompt::waitPointer(bool busy)
+{
+    // One wait pointer, not a stack: the default arrow comes back at once.
+    if (!busy) {
+        ResetScreenPointer();
+        return;
+    }
+    if (!QApplication::overrideCursor())
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+void QtUserPrompt::ResetScreenPointer()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void QtUserPrompt::displayError(qint32 number, const QString& source, const QString& description,
+                                const QString& title)
+{
+    frmDisplayError::DisplayError(number, source, description, title);
+}
+
+QString QtUserPrompt::progressMessage(const QString& message, const QString& title)
+{
+    return frmMessage::ShowProgressMessage(message, title);
+}
+
+void QtUserPrompt::showHelp(const QString& topic)
+{
+    const QString page = ClientSubs::HelpPagePath(topic);
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        Raise(VbErr::FileNotFound, QStringLiteral("No program could be started to show the help page %1.").arg(page));
+}
+
+void QtUserPrompt::installForProgram()
+{
+    static QtUserPrompt prompt;
+    UserPrompt::install(&prompt);
+}

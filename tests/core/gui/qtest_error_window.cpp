@@ -1,0 +1,135 @@
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/gui/ActiveForm.h"
+#include "core/gui/FormUtil.h"
+#include "core/gui/QtUserPrompt.h"
+#include "core/gui/SupportWindow.h"
+#include "core/gui/frmDisplayError.h"
+
+#include "TestHelpers.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+class TestErrorWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        ResetGlobals();
+        gfrmActiveForm() = nullptr;
+        SupportWindow::setOpener({});
+    }
+
+    void showsTheErrorAndItsSource()
+    {
+        QString text, caption;
+        whenModalShown<frmDisplayError>([&](frmDisplayError* form) {
+            text = form->txtErrorDescription->toPlainText();
+            caption = form->windowTitle();
+            QVERIFY(form->txtErrorDescription->isReadOnly());
+            QTest::keyClick(form, Qt::Key_Escape);
+        });
+        frmDisplayError::DisplayError(53, QStringLiteral("frmProblemList:lstProblems_Click Util:FileExists "),
+                                      QStringLiteral("File not found"), QString());
+        QCOMPARE(text, QStringLiteral("Error 53: File not found\n\nVantrel Web Client 5.30.0106\n"
+                                      "frmProblemList:lstProblems_Click Util:FileExists "));
+        QCOMPARE(caption, QStringLiteral("Vantrel Web Client Error"));
+    }
+
+    void theTitleIsTheCaptionWhenGiven()
+    {
+        QString caption;
+        whenModalShown<frmDisplayError>([&](frmDisplayError* form) {
+            caption = form->windowTitle();
+            QTest::keyClick(form, Qt::Key_Return);
+        });
+        frmDisplayError::DisplayError(1, QString(), QString(), QStringLiteral("Connect"));
+        QCOMPARE(caption, QStringLiteral("Connect"));
+    }
+
+    void captionsAndLayout()
+    {
+        frmDisplayError form;
+        QCOMPARE(form.cmdCopyToClipboard->text(), QStringLiteral("&Copy to Clipboard"));
+        QCOMPARE(form.cmdHelp->text(), QStringLiteral("&Help"));
+        QCOMPARE(form.cmdClose->text(), QStringLiteral("&Close"));
+        QVERIFY(form.cmdClose->isDefault());
+        QCOMPARE(form.size(), QSize(Twips::X(&form, 5865), Twips::Y(&form, 3285)));
+        QCOMPARE(form.txtErrorDescription->geometry(),
+                 QRect(Twips::X(&form, 360), Twips::Y(&form, 360), Twips::X(&form, 5175), Twips::Y(&form, 1935)));
+        QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
+    }
+
+    void copyPutsTheWholeTextOnTheClipboardAndStaysOpen()
+    {
+        QString copied;
+        bool open = false;
+        whenModalShown<frmDisplayError>([&](frmDisplayError* form) {
+            QApplication::clipboard()->setText(QStringLiteral("old"));
+            form->cmdCopyToClipboard->click();
+            copied = QApplication::clipboard()->text();
+            open = form->isVisible();
+            form->cmdClose->click();
+        });
+        frmDisplayError::DisplayError(9022, QStringLiteral("src "), QStringLiteral("busy"), QString());
+        QVERIFY(open);
+        QVERIFY2(copied.startsWith(QStringLiteral("Error 9022: busy")), qPrintable(copied));
+        QVERIFY(copied.endsWith(QStringLiteral("src ")));
+    }
+
+    void helpOpensTheSupportWindowOverTheErrorWindow()
+    {
+        QWidget* over = nullptr;
+        SupportWindow::setOpener([&](QWidget* w) { over = w; });
+        QWidget* form = nullptr;
+        bool enabled = false;
+        whenModalShown<frmDisplayError>([&](frmDisplayError* f) {
+            form = f;
+            enabled = f->cmdHelp->isEnabled();
+            f->cmdHelp->click();
+            QVERIFY(f->isVisible());
+            f->cmdClose->click();
+        });
+        frmDisplayError::DisplayError(1, QString(), QStringLiteral("x"), QString());
+        QVERIFY(enabled);
+        QCOMPARE(over, form);
+    }
+
+    void helpIsOffUntilThereIsASupportWindow()
+    {
+        frmDisplayError form;
+        QVERIFY(!form.cmdHelp->isEnabled());
+    }
+
+    void loadingRestoresTheDefaultPointer()
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        frmDisplayError form;
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void theProgramsPromptShowsTheErrorWindow()
+    {
+        QtUserPrompt prompt;
+        UserPrompt::install(&prompt);
+        QString text;
+        whenModalShown<frmDisplayError>([&](frmDisplayError* form) {
+            text = form->ErrorText();
+            form->cmdClose->click();
+        });
+        ErrorLog::DisplayError(7, QStringLiteral("a "), QStringLiteral("Out of memory"));
+        UserPrompt::install(nullptr);
+        QVERIFY(text.startsWith(QStringLiteral("Error 7: Out of memory\r\n\r\n")));
+    }
+};
+
+QTEST_MAIN(TestErrorWindow)
+#include "qtest_error_window.moc"

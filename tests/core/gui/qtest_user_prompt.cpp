@@ -1,0 +1,123 @@
+#include "core/Globals.h"
+#include "core/gui/ActiveForm.h"
+#include "core/gui/QtUserPrompt.h"
+
+#include "TestHelpers.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+class TestUserPrompt : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        ResetGlobals();
+        gfrmActiveForm() = nullptr;
+        ActiveForm::setStatusTextHandler({});
+    }
+
+    void msgBoxEnterGivesTheDefaultButton_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("ok") << Vb::vbOKOnly << Vb::vbOK;
+        QTest::newRow("yes no") << (Vb::vbYesNo | Vb::vbQuestion) << Vb::vbYes;
+        QTest::newRow("yes no, second") << (Vb::vbYesNo | Vb::vbDefaultButton2) << Vb::vbNo;
+        QTest::newRow("yes no cancel, third") << (Vb::vbYesNoCancel | Vb::vbDefaultButton3) << Vb::vbCancel;
+        QTest::newRow("abort retry ignore, second") << (Vb::vbAbortRetryIgnore | Vb::vbDefaultButton2) << Vb::vbRetry;
+        QTest::newRow("retry cancel") << (Vb::vbRetryCancel | Vb::vbExclamation) << Vb::vbRetry;
+    }
+
+    void msgBoxEnterGivesTheDefaultButton()
+    {
+        QFETCH(int, style);
+        QFETCH(int, answer);
+        QtUserPrompt prompt;
+        QString text;
+        whenModalShown<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            QCOMPARE(box->textFormat(), Qt::PlainText);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(prompt.msgBox(QStringLiteral("<b>Delete?</b>"), style, QStringLiteral("T")), answer);
+        QCOMPARE(text, QStringLiteral("<b>Delete?</b>"));
+    }
+
+    void msgBoxEscapeCancels()
+    {
+        QtUserPrompt prompt;
+        whenModalShown<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        QCOMPARE(prompt.msgBox(QStringLiteral("x"), Vb::vbOKCancel, QString()), Vb::vbCancel);
+    }
+
+    void inputBoxGivesTheTextOrNothing()
+    {
+        QtUserPrompt prompt;
+        whenModalShown<QInputDialog>([](QInputDialog* d) {
+            for (QLabel* l : d->findChildren<QLabel*>())
+                QCOMPARE(l->textFormat(), Qt::PlainText);
+            d->setTextValue(QStringLiteral("typed"));
+            d->accept();
+        });
+        QCOMPARE(prompt.inputBox(QStringLiteral("<i>Name</i>"), QStringLiteral("T"), QStringLiteral("def")),
+                 std::optional<QString>(QStringLiteral("typed")));
+        whenModalShown<QInputDialog>([](QInputDialog* d) { d->reject(); });
+        QCOMPARE(prompt.inputBox(QStringLiteral("Name"), QStringLiteral("T"), QStringLiteral("def")), std::nullopt);
+    }
+
+    void statusTextGoesToTheActiveMainWindow()
+    {
+        QtUserPrompt prompt;
+        prompt.statusText(QStringLiteral("nobody listens")); // no window: nothing happens
+        QMainWindow main;
+        gfrmActiveForm() = &main;
+        prompt.statusText(QStringLiteral("Loading..."));
+        QCOMPARE(main.statusBar()->currentMessage(), QStringLiteral("Loading..."));
+
+        QString handled;
+        ActiveForm::setStatusTextHandler([&](const QString& t) { handled = t; });
+        prompt.statusText(QStringLiteral("to the list"));
+        QCOMPARE(handled, QStringLiteral("to the list"));
+        QCOMPARE(main.statusBar()->currentMessage(), QStringLiteral("Loading..."));
+    }
+
+    void theWaitPointerIsNoStack()
+    {
+        QtUserPrompt prompt;
+        prompt.waitPointer(true);
+        prompt.waitPointer(true);
+        QVERIFY(QApplication::overrideCursor());
+        prompt.waitPointer(false);
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void fileFiltersInEitherForm_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("qt");
+        QTest::newRow("qt form") << "Text (*.txt);;All (*)" << "Text (*.txt);;All (*)";
+        QTest::newRow("pairs") << "Text Files (*.txt)|*.txt|All Files (*.*)|*.*" << "Text Files (*.txt);;All Files (*.*)";
+        QTest::newRow("names without patterns") << "Reports|*.rpt;*.txt" << "Reports (*.rpt *.txt)";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void fileFiltersInEitherForm()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, qt);
+        QCOMPARE(QtUserPrompt::QtFilter(given), qt);
+    }
+};
+
+QTEST_MAIN(TestUserPrompt)
+#include "qtest_user_prompt.moc"
