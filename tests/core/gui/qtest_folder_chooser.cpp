@@ -39,7 +39,7 @@ private slots:
         frmPath form;
         QCOMPARE(form.txtPath->text(), start);
         QCOMPARE(form.Dir1Path(), start);
-        QCOMPARE(form.windowTitle(), QStringLiteral("Select Folder"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Choose a Folder"));
         QCOMPARE(form.cmdOK->text(), QStringLiteral("OK"));
         QCOMPARE(form.cmdCancel->text(), QStringLiteral("Cancel"));
         QCOMPARE(form.Drive1->Text(), frmPath::PlaceOf(start));
