@@ -146,11 +146,7 @@ QString UTIL::TrimBlanks(const QString& text)
 
 QString UTIL::UnquoteText(const QString& text)
 {
-    QString t = text;
-    while (t.startsWith(u' '))
-        t.remove(0, 1);
-    while (t.endsWith(u' '))
-        t.chop(1);
+    const QString t = TrimBlanks(text);
     if (t.size() >= 2 && t.front() == u'"' && t.back() == u'"')
         return t.mid(1, t.size() - 2);
     return t;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSaveFile>
+#include <QString>
+
+#include <memory>
+
+// Rewriting a local file through QSaveFile (write, then rename over), with the
+// platform's error numbers for the failures callers report.
+namespace SaveFile {
+
+// Opens the file at a local path ("\" or "/" separators) for writing.
+// A missing folder raises 76, no access 70, anything else 75. An owner-only
+// file is readable and writable by its owner alone (files holding secrets).
+std::unique_ptr<QSaveFile> Open(const QString& path, bool ownerOnly = false);
+
+// Writes all bytes; a short write raises 57.
+void Write(QSaveFile& file, const QByteArray& bytes);
+
+// Puts the new file in place; on failure (57) the old file stays as it was.
+void Commit(QSaveFile& file);
+
+} // namespace SaveFile

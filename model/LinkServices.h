@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// What the data model needs of the layers above it: the cache refresh, the
+// transport reservation, the client set-up options and the windows. Start-up
+// installs the real routines; until then every hook behaves as when working
+// offline with no windows (refreshes do nothing, the transport is free).
+struct LinkServices {
+    // Refreshes a cached file, named relative to the cache folder, from the
+    // server when its date there changed. Errors as the cache raises them
+    // (9018 when the server does not reply).
+    std::function<void(const QString& name)> UpdateDbFile = [](const QString&) {};
+    // Refreshes a project's cached privilege file, or deletes it when the
+    // server has none.
+    std::function<void(const QString& subdir)> UpdateUserPrivileges = [](const QString&) {};
+
+    // The transport reservation: take it when free (true), give it back.
+    std::function<bool()> ReserveInet = [] { return true; };
+    std::function<void()> ReleaseInet = [] {};
+    // Tells the user the server does not answer and releases the transport.
+    std::function<void()> NotifyServerNotResponding = [] {};
+
+    // Reads the cached client set-up options into the globals.
+    std::function<void()> ReadClientSetupOptions = [] {};
+    // Shows the support window (the administrator contact lines), modally.
+    std::function<void()> ShowSupportWindow = [] {};
+    // Opens a web address with the desktop's handler; false when it could not.
+    std::function<bool(const QString& url)> OpenUrl = [](const QString&) { return false; };
+    // Ends the program in an orderly way: every window closed, reports being
+    // edited asked about. Returns at once; the end follows from the event loop.
+    std::function<void()> EndProgram = [] {};
+};
+
+LinkServices& Link();
+void ResetLinkServices();
