@@ -14,6 +14,19 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+// An old fixed-column line value: the name in 25 columns, a separator, the rest.
+inline QString fixedColumns(const QString& name, const QString& rest)
+{
+    return name.leftJustified(25) + u' ' + rest;
+}
+
 // A fresh cache folder and fresh program state for each test.
 class KeyFixture : public ::testing::Test {
 protected:
