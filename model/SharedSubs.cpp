@@ -2,6 +2,7 @@
 
 #include "model/GLOBAL.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "model/system/KEY.h"
 
 namespace {
 
@@ -49,4 +50,35 @@ bool SharedSubs::FieldExists(const QString& fieldName, const clsProjectConfigura
     if (StandardFields().Exists(fieldName))
         return true;
     return project.IsActiveField(fieldName);
+}
+
+namespace {
+
+bool anyProject(const QString& wanted, QString clsProjectItem::*field)
+{
+    const auto& projects = KEY::State().gcolProjects;
+    if (!projects)
+        return false;
+    const QString lower = wanted.toLower();
+    for (const auto& p : *projects)
+        if ((*p.*field).toLower() == lower)
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool SharedSubs::ProjectNameExists(const QString& name)
+{
+    return anyProject(name, &clsProjectItem::Name);
+}
+
+bool SharedSubs::ProjectSubdirExists(const QString& subdir)
+{
+    return anyProject(subdir, &clsProjectItem::Subdir);
+}
+
+bool SharedSubs::UserNameExists(const QString& userName)
+{
+    return KEY::UserExists(userName);
 }

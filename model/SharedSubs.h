@@ -17,4 +17,10 @@ QString FieldNameToDataType(const QString& fieldName, const clsProjectConfigurat
 // A standard field (any letter case) or an active custom field (exact name).
 bool FieldExists(const QString& fieldName, const clsProjectConfiguration& project);
 
+// Existence tests over the loaded system configuration, letter case ignored;
+// any failure (nothing loaded yet) reads as false.
+bool ProjectNameExists(const QString& name);
+bool ProjectSubdirExists(const QString& subdir);
+bool UserNameExists(const QString& userName);
+
 } // namespace SharedSubs

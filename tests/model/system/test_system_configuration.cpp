@@ -1,7 +1,7 @@
 #include "KeyFixture.h"
 
 #include "core/UTIL.h"
-#include "model/system/SharedSubs.h"
+#include "model/SharedSubs.h"
 
 #include <QTimer>
 

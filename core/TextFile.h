@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// A Windows-1252 text file read whole when opened, then line by line as the
+// platform's line reader splits it (CR or CR LF end a line).
+class TextFileReader {
+public:
+    // Opens a local path ("\" or "/" separators). Failures raise the
+    // platform's number: 53 no file, 76 no folder, 70 no access, 75 otherwise.
+    explicit TextFileReader(const QString& path);
+
+    // The next line; past the last line error 62.
+    QString ReadLine();
+    bool AtEnd() const { return m_next >= m_lines.size(); }
+    // False when the file's last line has no line end (a file still being written).
+    bool LastLineEnded() const { return m_lastLineEnded; }
+
+private:
+    QStringList m_lines;
+    qsizetype m_next = 0;
+    bool m_lastLineEnded = true;
+};
+
+// A Windows-1252 text file written line by line, each line ended by CR LF;
+// the new file replaces the one at the path on Commit, and only then.
+class TextFileWriter {
+public:
+    // Failures raise 76 (no folder), 70 (no access) or 75. An owner-only file
+    // can be read and written by its owner alone.
+    explicit TextFileWriter(const QString& path, bool ownerOnly = false);
+
+    void WriteLine(const QString& text);
+    // A failure (57) leaves the old file as it was.
+    void Commit();
+
+private:
+    std::unique_ptr<QSaveFile> m_file;
+};
