@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clsStringList.h"
+#include "core/TextFile.h"
 #include "model/config/clsCustomFieldDefinition.h"
 
 #include <QString>
@@ -18,6 +19,18 @@ constexpr qint16 adDBTimeStamp = 135;
 constexpr qint16 adVarWChar = 202;
 constexpr qint16 adLongVarWChar = 203;
 } // namespace AdoType
+
+// The format versions of a project database that a configuration file may name.
+namespace DatabaseVersions {
+inline const QString Access10 = QStringLiteral("Access 1.0");
+inline const QString Access20 = QStringLiteral("Access 2.0");
+inline const QString Access97 = QStringLiteral("Access 97");
+inline const QString Access97Vantrel42 = QStringLiteral("Access 97, Vantrel 4.2");
+inline const QString Access97Vantrel43 = QStringLiteral("Access 97, Vantrel 4.3");
+inline const QString Access2000Vantrel50 = QStringLiteral("Access 2000, Vantrel 5.0");
+inline const QString V510 = QStringLiteral("5.10");
+inline const QString V520 = QStringLiteral("5.20");
+} // namespace DatabaseVersions
 
 namespace DatabaseProviders {
 inline const QString Jet = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
@@ -90,6 +103,17 @@ public:
     // Names relative to the cache folder, also the server's names: "\" stays.
     QString DbFilenameMdb() const;
     QString DbFilenameCfg() const;
+
+    // The project configuration file. A read replaces this object's content
+    // only when it succeeds; an empty path saves to the file it was read from.
+    void GetProjectConfiguration(const QString& path);
+    static void Get_Field(TextFileReader& file, clsCustomFieldDefinition& definition);
+    void SaveProjectConfiguration(const QString& path = {}) const;
+    static void PrintList(TextFileWriter& file, const QString& key, const QString& list);
+    static void PrintTemplate(TextFileWriter& file, const QString& key, const QString& text);
+    void SaveFieldConfiguration(TextFileWriter& file) const;
+    // Reads again the file last read.
+    void Refresh();
 
     bool IsActiveField(const QString& fieldName) const;
     QString DataType(const QString& fieldName) const;

@@ -1,0 +1,99 @@
+#include "model/config/CONFIG.h"
+
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/Paths.h"
+#include "core/UTIL.h"
+#include "core/VanError.h"
+#include "model/LinkServices.h"
+#include "model/system/KEY.h"
+
+namespace {
+
+// The configuration file's name below the cache folder, also the server's name for it.
+QString cfgName(const QString& subdir)
+{
+    return subdir + u'\\' + subdir + QStringLiteral(".cfg");
+}
+
+void refresh(const QString& name)
+{
+    if (!Link().ReserveInet())
+        return; // the transport is busy: the cached copy serves
+    try {
+        Link().UpdateDbFile(name);
+    } catch (...) {
+        Link().ReleaseInet();
+        throw;
+    }
+    Link().ReleaseInet();
+}
+
+void checkDatabaseVersion(const QString& version)
+{
+    using namespace DatabaseVersions;
+    if (version == Access2000Vantrel50 || version == V510 || version == V520)
+        return;
+    if (version == Access10 || version == Access20 || version == Access97 || version == Access97Vantrel42 ||
+        version == Access97Vantrel43)
+        Raise(9003, Local::ResolveLocString(7105));
+    Raise(9002, Local::ResolveLocString(7101, {QStringLiteral("$ProjectDatabaseVersion"), version}));
+}
+
+// One load; `told` is set when the user has been told the server is silent,
+// and the error then goes out as it is.
+std::shared_ptr<clsProjectConfiguration> load(const QString& subdir, bool& told)
+{
+    const QString name = cfgName(subdir);
+    // Resolved after the refresh, which may have made the project's folder.
+    auto local = [&] { return Paths::Resolve(G().gstrDatabaseHome, name); };
+    local(); // a name that would leave the cache folder goes no further
+    try {
+        refresh(name);
+    } catch (const VanError& e) {
+        if (e.Number != 9018)
+            throw;
+        if (!UTIL::FileExistsSimple(local())) {
+            Link().NotifyServerNotResponding();
+            told = true;
+            Raise(9020, Local::ResolveLocString(7106), QStringLiteral("Config:GetProjectConfiguration"));
+        }
+        // The server is silent but the cached copy serves.
+    }
+    const QString path = local();
+    if (!UTIL::FileExistsSimple(path))
+        Raise(9020, Local::ResolveLocString(7106));
+    auto configuration = std::make_shared<clsProjectConfiguration>();
+    configuration->GetProjectConfiguration(path);
+    configuration->Name = KEY::GetProjectName(subdir);
+    checkDatabaseVersion(configuration->DatabaseVersion);
+    return configuration;
+}
+
+} // namespace
+
+std::shared_ptr<clsProjectConfiguration> CONFIG::GetProjectConfiguration(const QString& subdir)
+{
+    bool retried = false;
+    for (;;) {
+        bool told = false;
+        try {
+            return load(subdir, told);
+        } catch (VanError& e) {
+            if (told)
+                throw;
+            // The reader has deleted an incomplete copy: fetch it once more.
+            if (e.Number == VbErr::InputPastEndOfFile && !retried) {
+                retried = true;
+                continue;
+            }
+            e.prependSource(QStringLiteral("Config:GetProjectConfiguration "));
+            throw;
+        }
+    }
+}
+
+void CONFIG::SaveProjectConfigurationToCache(const QString& subdir, const clsProjectConfiguration& configuration)
+{
+    configuration.SaveProjectConfiguration(Paths::Resolve(G().gstrDatabaseHome, cfgName(subdir)));
+}
