@@ -10,14 +10,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "tests/support/RaisedError.h"
+
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 
@@ -64,17 +60,6 @@ protected:
         clsProjectConfiguration c;
         c.GetProjectConfiguration(cfg);
         return c;
-    }
-    template <class F>
-    static VanError errorOf(F&& f)
-    {
-        try {
-            f();
-        } catch (const VanError& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no error raised";
-        return VanError(0, {});
     }
     static QStringList fieldNames(const CustomFieldCollection& fields)
     {
@@ -332,7 +317,7 @@ TEST_F(ConfigurationFileTest, DamagedFilesEndTheReadAndLeaveTheConfigurationWhol
     clsProjectConfiguration c = read({"database=5.20", "assigner=Before"});
     for (const auto& k : cases) {
         writeLines(cfg, k.lines);
-        const VanError e = errorOf([&] { c.Refresh(); });
+        const VanError e = raisedBy([&] { c.Refresh(); });
         EXPECT_EQ(e.Number, k.number) << k.name;
         EXPECT_TRUE(e.Source.startsWith(k.source)) << k.name << " " << e.Source.toStdString();
         EXPECT_TRUE(e.Description.endsWith("\r\nstrCfgItem=" + k.lastItem)) << k.name << " " << e.Description.toStdString();
@@ -344,7 +329,7 @@ TEST_F(ConfigurationFileTest, DamagedFilesEndTheReadAndLeaveTheConfigurationWhol
 TEST_F(ConfigurationFileTest, AMissingFileIs9025)
 {
     clsProjectConfiguration c;
-    const VanError e = errorOf([&] { c.GetProjectConfiguration(dir.path() + "/none/none.cfg"); });
+    const VanError e = raisedBy([&] { c.GetProjectConfiguration(dir.path() + "/none/none.cfg"); });
     EXPECT_EQ(e.Number, 9025);
     EXPECT_EQ(e.Source, "clsProjectConfiguration:GetProjectConfiguration ");
     EXPECT_EQ(e.Description, "Can't open project configuration file.\r\n" + dir.path() +
@@ -358,7 +343,7 @@ TEST_F(ConfigurationFileTest, AFieldWithoutEndfieldIsRetriedThenDeleted)
 {
     writeLines(cfg, {"database=5.20", "field", "name=A"});
     clsProjectConfiguration c;
-    const VanError e = errorOf([&] { c.GetProjectConfiguration(cfg); });
+    const VanError e = raisedBy([&] { c.GetProjectConfiguration(cfg); });
     EXPECT_EQ(e.Number, VbErr::InputPastEndOfFile);
     EXPECT_EQ(e.Source, "clsProjectConfiguration:GetProjectConfiguration clsProjectConfiguration:Get_Field ");
     EXPECT_FALSE(QFile::exists(cfg));
@@ -373,7 +358,7 @@ TEST_F(ConfigurationFileTest, AWriteThatFailsLeavesTheOldFile)
     f->ParentChoices.Add(std::make_shared<clsString>("Low"), QStringLiteral("Low")); // no subchoice list
     c.CustomFields.Add(f, f->Name);
     c.Assigner = "New";
-    const VanError e = errorOf([&] { c.SaveProjectConfiguration(); });
+    const VanError e = raisedBy([&] { c.SaveProjectConfiguration(); });
     EXPECT_EQ(e.Number, VbErr::InvalidProcedureCall);
     EXPECT_EQ(e.Source, "clsProjectConfiguration.SaveProjectConfiguration ");
     EXPECT_TRUE(readLines(cfg).contains("assigner=Old"));
@@ -447,7 +432,7 @@ TEST_F(ConfigLoadTest, DatabaseVersions)
             EXPECT_EQ(CONFIG::GetProjectConfiguration("Demo")->DatabaseVersion, c.version);
             continue;
         }
-        const VanError e = errorOf([] { CONFIG::GetProjectConfiguration("Demo"); });
+        const VanError e = raisedBy([] { CONFIG::GetProjectConfiguration("Demo"); });
         EXPECT_EQ(e.Number, c.error) << c.version;
         EXPECT_EQ(e.Source, "Config:GetProjectConfiguration ") << c.version;
         const QString text = c.error == 9003 ? Local::ResolveLocString(7105)
@@ -459,7 +444,7 @@ TEST_F(ConfigLoadTest, DatabaseVersions)
 
 TEST_F(ConfigLoadTest, NoCachedCopyIs9020)
 {
-    const VanError e = errorOf([] { CONFIG::GetProjectConfiguration("Other"); });
+    const VanError e = raisedBy([] { CONFIG::GetProjectConfiguration("Other"); });
     EXPECT_EQ(e.Number, 9020);
     EXPECT_EQ(e.Source, "Config:GetProjectConfiguration ");
     EXPECT_EQ(e.Description, Local::ResolveLocString(7106));
@@ -475,7 +460,7 @@ TEST_F(ConfigLoadTest, ASilentServer)
     EXPECT_EQ(released, 1);
 
     QFile::remove(cfg);
-    const VanError e = errorOf([] { CONFIG::GetProjectConfiguration("Demo"); });
+    const VanError e = raisedBy([] { CONFIG::GetProjectConfiguration("Demo"); });
     EXPECT_EQ(notified, 1);
     EXPECT_EQ(e.Number, 9020);
     EXPECT_EQ(e.Source, "Config:GetProjectConfiguration");
@@ -487,7 +472,7 @@ TEST_F(ConfigLoadTest, OtherRefreshErrorsArePassedOnTagged)
 {
     server = [] { Raise(9024, "Can't access Vantrel Database File Demo.cfg", "ManageCache:UpdateDbFile "); };
     writeLines(cfg, {"database=5.20"});
-    const VanError e = errorOf([] { CONFIG::GetProjectConfiguration("Demo"); });
+    const VanError e = raisedBy([] { CONFIG::GetProjectConfiguration("Demo"); });
     EXPECT_EQ(e.Number, 9024);
     EXPECT_EQ(e.Source, "Config:GetProjectConfiguration ManageCache:UpdateDbFile ");
     EXPECT_EQ(released, 1);
@@ -496,7 +481,7 @@ TEST_F(ConfigLoadTest, OtherRefreshErrorsArePassedOnTagged)
 TEST_F(ConfigLoadTest, AnEmptyCopyIsFetchedOnceMore)
 {
     server = [this] { writeLines(cfg, {}); }; // the server's copy is empty too
-    const VanError e = errorOf([] { CONFIG::GetProjectConfiguration("Demo"); });
+    const VanError e = raisedBy([] { CONFIG::GetProjectConfiguration("Demo"); });
     EXPECT_EQ(e.Number, VbErr::InputPastEndOfFile);
     EXPECT_EQ(e.Source, "Config:GetProjectConfiguration clsProjectConfiguration:GetProjectConfiguration ");
     EXPECT_EQ(refreshed.size(), 2);
@@ -506,14 +491,14 @@ TEST_F(ConfigLoadTest, AnEmptyCopyIsFetchedOnceMore)
 TEST_F(ConfigLoadTest, OfflineAnEmptyCopyEndsIn9020)
 {
     writeLines(cfg, {});
-    const VanError e = errorOf([] { CONFIG::GetProjectConfiguration("Demo"); });
+    const VanError e = raisedBy([] { CONFIG::GetProjectConfiguration("Demo"); });
     EXPECT_EQ(e.Number, 9020);
     EXPECT_EQ(e.Source, "Config:GetProjectConfiguration ");
 }
 
 TEST_F(ConfigLoadTest, ASubdirectoryOutsideTheCacheIsRefused)
 {
-    const VanError e = errorOf([] { CONFIG::GetProjectConfiguration("..\\.."); });
+    const VanError e = raisedBy([] { CONFIG::GetProjectConfiguration("..\\.."); });
     EXPECT_EQ(e.Number, VbErr::BadFileNameOrNumber);
     EXPECT_TRUE(refreshed.isEmpty());
 }
@@ -527,7 +512,7 @@ TEST_F(ConfigLoadTest, SavingToTheCacheWritesTheOneFileWhateverItsCase)
     EXPECT_EQ(QDir(dir.path() + "/Demo").entryList(QDir::Files), QStringList{"Demo.cfg"});
     EXPECT_TRUE(readLines(cfg).contains("assigner=New"));
 
-    const VanError e = errorOf([&] { CONFIG::SaveProjectConfigurationToCache("Gone", c); });
+    const VanError e = raisedBy([&] { CONFIG::SaveProjectConfigurationToCache("Gone", c); });
     EXPECT_EQ(e.Number, VbErr::PathNotFound);
     EXPECT_EQ(e.Source, "clsProjectConfiguration.SaveProjectConfiguration ");
 }

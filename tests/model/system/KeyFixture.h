@@ -14,12 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include "tests/support/RaisedError.h"
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 // An old fixed-column line value: the name in 25 columns, a separator, the rest.
 inline QString fixedColumns(const QString& name, const QString& rest)
@@ -81,18 +77,5 @@ protected:
         const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
                             QFile::WriteOther | QFile::ExeOther;
         return (p & (QFile::ReadOwner | QFile::WriteOwner)) == (QFile::ReadOwner | QFile::WriteOwner) && !(p & others);
-    }
-
-    // Runs f and returns the error it raised; fails the test when none.
-    template <class F>
-    static VanError errorOf(F&& f)
-    {
-        try {
-            f();
-        } catch (const VanError& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no error raised";
-        return VanError(0, {});
     }
 };

@@ -126,14 +126,14 @@ TEST_F(KeyFileTest, ALastLineCutInsideAGroupReadsAsTheEndOfTheFile)
     f.close();
     KeyFileReader r(file);
     EXPECT_EQ(r.ReadKeyLine(), QStringLiteral("version=5.30"));
-    EXPECT_EQ(errorOf([&] { r.ReadKeyLine(); }).Number, VbErr::InputPastEndOfFile);
+    EXPECT_EQ(raisedBy([&] { r.ReadKeyLine(); }).Number, VbErr::InputPastEndOfFile);
 }
 
 TEST_F(KeyFileTest, OpeningFailuresCarryThePlatformNumbers)
 {
-    EXPECT_EQ(errorOf([&] { KeyFileReader r(path(QStringLiteral("none.key"))); }).Number, VbErr::FileNotFound);
-    EXPECT_EQ(errorOf([&] { KeyFileReader r(path(QStringLiteral("no/none.key"))); }).Number, VbErr::PathNotFound);
-    EXPECT_EQ(errorOf([&] { KeyFileWriter w(path(QStringLiteral("no/x.key"))); }).Number, VbErr::PathNotFound);
+    EXPECT_EQ(raisedBy([&] { KeyFileReader r(path(QStringLiteral("none.key"))); }).Number, VbErr::FileNotFound);
+    EXPECT_EQ(raisedBy([&] { KeyFileReader r(path(QStringLiteral("no/none.key"))); }).Number, VbErr::PathNotFound);
+    EXPECT_EQ(raisedBy([&] { KeyFileWriter w(path(QStringLiteral("no/x.key"))); }).Number, VbErr::PathNotFound);
 }
 
 TEST_F(KeyFileTest, AFailedWriteLeavesTheOldFile)

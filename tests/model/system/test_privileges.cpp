@@ -166,7 +166,7 @@ TEST_F(PrivilegesTest, OfflineAProjectNeedsItsCacheFolder)
 {
     G().gstrConnectionState = "Offline";
     EXPECT_TRUE(Privileges::UserHasProjectAccess("Admin", "demo")); // folder found whatever its case
-    const VanError e = errorOf([] { Privileges::UserHasProjectAccess("Admin", "OTHER"); });
+    const VanError e = raisedBy([] { Privileges::UserHasProjectAccess("Admin", "OTHER"); });
     EXPECT_EQ(e.Number, VbErr::PathNotFound);
     EXPECT_EQ(e.Source, "Privileges:UserHasProjectAccess ");
     EXPECT_EQ(e.Description, "Path not found");
@@ -174,7 +174,7 @@ TEST_F(PrivilegesTest, OfflineAProjectNeedsItsCacheFolder)
     EXPECT_FALSE(Privileges::UserHasProjectAccess("Admin", "..\\..\\etc"));
 
     G().gstrConnectionState = "Connected";
-    const VanError escape = errorOf([] { Privileges::UserHasProjectAccess("Admin", "..\\..\\etc"); });
+    const VanError escape = raisedBy([] { Privileges::UserHasProjectAccess("Admin", "..\\..\\etc"); });
     EXPECT_EQ(escape.Number, VbErr::BadFileNameOrNumber);
     EXPECT_TRUE(escape.Source.startsWith("Privileges:UserHasProjectAccess Privileges:GetProjectUserPrivileges "));
 }
@@ -186,14 +186,14 @@ TEST_F(PrivilegesTest, ACurrentUserWhoIsNoSystemUser)
     EXPECT_FALSE(Privileges::RestoreProjectPrivilege());
     const UserPrivilegesList empty;
     EXPECT_EQ(answers(&empty), "------------");
-    const VanError e = errorOf([] { Privileges::ManageProjectUsersPrivilege("DEMO"); });
+    const VanError e = raisedBy([] { Privileges::ManageProjectUsersPrivilege("DEMO"); });
     EXPECT_EQ(e.Number, VbErr::InvalidProcedureCall);
     EXPECT_EQ(e.Source, "Privileges:ManageProjectUsersPrivilege ");
 
     // Asked for a restricted project that does not list them, the system
     // lookup fails and its error reaches the caller untagged.
     restrict({"Ann;OAPIRVFC  AMD.;"});
-    const VanError access = errorOf([] { Privileges::UserHasProjectAccess("Stranger", "DEMO"); });
+    const VanError access = raisedBy([] { Privileges::UserHasProjectAccess("Stranger", "DEMO"); });
     EXPECT_EQ(access.Number, VbErr::InvalidProcedureCall);
     EXPECT_EQ(access.Source, "");
 }
@@ -208,7 +208,7 @@ TEST_F(PrivilegesTest, SystemSetup)
 
 TEST_F(PrivilegesTest, WithoutAListOnlyOriginateRaises)
 {
-    const VanError e = errorOf([] { Privileges::OriginatePrivilege(nullptr); });
+    const VanError e = raisedBy([] { Privileges::OriginatePrivilege(nullptr); });
     EXPECT_EQ(e.Number, VbErr::ObjectNotSet);
     EXPECT_EQ(e.Source, "Privileges:OriginatePrivilege ");
     for (const auto& c : kPerAction)
@@ -231,7 +231,7 @@ TEST_F(PrivilegesTest, RefreshAndReadFailuresAreTaggedByTheAskingCheck)
         {"", [] { Privileges::GetProjectUserPrivileges("DEMO"); }},
     };
     for (const auto& c : cases) {
-        const VanError e = errorOf(c.call);
+        const VanError e = raisedBy(c.call);
         EXPECT_EQ(e.Number, 9018);
         EXPECT_EQ(e.Source, QString::fromLatin1(c.tag) +
                                 "Privileges:GetProjectUserPrivileges ManageCache:UpdateUserPrivileges ");

@@ -138,7 +138,7 @@ TEST_F(SystemConfigurationTest, TheFirstLineIsAlwaysAnEntry)
     // "EOF" on the first line is an unknown key; the next read passes the end,
     // and after the retries the cached file is gone.
     writeKeyFile(keyFile, {"EOF"});
-    const VanError e = errorOf([&] { KEY::Get_System_Configuration_32(keyFile); });
+    const VanError e = raisedBy([&] { KEY::Get_System_Configuration_32(keyFile); });
     EXPECT_EQ(e.Number, VbErr::InputPastEndOfFile);
     EXPECT_TRUE(e.Source.startsWith("Key:Get_System_Configuration_32 "));
     EXPECT_FALSE(QFile::exists(keyFile));
@@ -161,7 +161,7 @@ TEST_F(SystemConfigurationTest, AFileCompletedDuringTheWaitReadsAsTheWholeFile)
 
 TEST_F(SystemConfigurationTest, AMissingFileIs9007)
 {
-    const VanError e = errorOf([&] { KEY::Get_System_Configuration_32(keyFile); });
+    const VanError e = raisedBy([&] { KEY::Get_System_Configuration_32(keyFile); });
     EXPECT_EQ(e.Number, 9007);
     EXPECT_EQ(e.Description, "Can't open file " + keyFile + "\r\nError 53: File not found");
     EXPECT_TRUE(e.Source.startsWith("Key:Get_System_Configuration_32 "));
@@ -190,7 +190,7 @@ TEST_F(SystemConfigurationTest, ACorruptFileIs9008AndLeavesTheLoadedStateWhole)
     };
     for (const auto& c : cases) {
         c.spoil();
-        const VanError e = errorOf([&] { KEY::Get_System_Configuration_32(keyFile); });
+        const VanError e = raisedBy([&] { KEY::Get_System_Configuration_32(keyFile); });
         EXPECT_EQ(e.Number, 9008) << c.name;
         EXPECT_TRUE(e.Source.startsWith("Key:Get_System_Configuration_32 ")) << c.name;
         EXPECT_TRUE(e.Description.contains("This error probably occured because the key file is corrupt. ")) << c.name;
@@ -258,13 +258,13 @@ TEST_F(SystemConfigurationTest, TheLastGoodCopyIsWrittenOwnerOnlyOverAnOpenCopy)
 
 TEST_F(SystemConfigurationTest, TheWriterRefusesWhatWasNeverLoaded)
 {
-    const VanError notLoaded = errorOf([&] { KEY::Save_System_Configuration32(keyFile); });
+    const VanError notLoaded = raisedBy([&] { KEY::Save_System_Configuration32(keyFile); });
     EXPECT_EQ(notLoaded.Number, VbErr::ObjectNotSet);
     EXPECT_EQ(notLoaded.Source, "Key:Save_System_Configuration32 ");
     EXPECT_FALSE(QFile::exists(keyFile));
 
     read({"version=5.30", "EOF"});
-    const VanError noFolder = errorOf([&] { KEY::Save_System_Configuration32(path("none/vantrel.key")); });
+    const VanError noFolder = raisedBy([&] { KEY::Save_System_Configuration32(path("none/vantrel.key")); });
     EXPECT_EQ(noFolder.Number, VbErr::PathNotFound);
     EXPECT_TRUE(noFolder.Source.startsWith("Key:Save_System_Configuration32 "));
 }
@@ -285,8 +285,8 @@ TEST_F(SystemConfigurationTest, AdminLinesAreLeftOutWhenNeverCreated)
 
 TEST_F(SystemConfigurationTest, Lookups)
 {
-    EXPECT_EQ(errorOf([] { KEY::GetProjectName("x"); }).Source, "Key:GetProjectName ");
-    EXPECT_EQ(errorOf([] { KEY::ProjectExists("x"); }).Source, "Key:ProjectExists ");
+    EXPECT_EQ(raisedBy([] { KEY::GetProjectName("x"); }).Source, "Key:GetProjectName ");
+    EXPECT_EQ(raisedBy([] { KEY::ProjectExists("x"); }).Source, "Key:ProjectExists ");
     EXPECT_FALSE(KEY::UserExists("Ann"));
     EXPECT_FALSE(SharedSubs::ProjectNameExists("Demo"));
     EXPECT_FALSE(SharedSubs::ProjectSubdirExists("DEMO"));
@@ -344,7 +344,7 @@ protected:
 
     VanError readNewer()
     {
-        return errorOf([&] { read({"version=5.31", "project=Demo;DEMO;", "EOF"}); });
+        return raisedBy([&] { read({"version=5.31", "project=Demo;DEMO;", "EOF"}); });
     }
 };
 

@@ -162,11 +162,11 @@ TEST_F(PrivilegeFileTest, FailuresAreTagged)
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.write("ZZZZ");
     f.close();
-    const VanError corrupt = errorOf([&] { KEY::ReadPrivilegeFile(file); });
+    const VanError corrupt = raisedBy([&] { KEY::ReadPrivilegeFile(file); });
     EXPECT_EQ(corrupt.Number, VbErr::TypeMismatch);
     EXPECT_EQ(corrupt.Source, "Key:ReadPrivilegeFile ");
 
-    const VanError noFolder = errorOf([&] { KEY::WritePrivilegeFile(path("NONE/UserPrivileges.key"), {}); });
+    const VanError noFolder = raisedBy([&] { KEY::WritePrivilegeFile(path("NONE/UserPrivileges.key"), {}); });
     EXPECT_EQ(noFolder.Number, VbErr::PathNotFound);
     EXPECT_EQ(noFolder.Source, "Key:WritePrivilegeFile ");
 }
