@@ -5,9 +5,9 @@
 #include <functional>
 
 // What the data model needs of the layers above it: the cache refresh, the
-// transport reservation, the client set-up options and the windows. Start-up
-// installs the real routines; until then every hook behaves as when working
-// offline with no windows (refreshes do nothing, the transport is free).
+// server-not-responding notice, the client set-up options, the windows and
+// the end of the program. Start-up installs the real routines; until then
+// every hook behaves as when working offline with no windows.
 struct LinkServices {
     // Refreshes a cached file, named relative to the cache folder, from the
     // server when its date there changed. Errors as the cache raises them
@@ -17,9 +17,6 @@ struct LinkServices {
     // server has none.
     std::function<void(const QString& subdir)> UpdateUserPrivileges = [](const QString&) {};
 
-    // The transport reservation: take it when free (true), give it back.
-    std::function<bool()> ReserveInet = [] { return true; };
-    std::function<void()> ReleaseInet = [] {};
     // Tells the user the server does not answer and releases the transport.
     std::function<void()> NotifyServerNotResponding = [] {};
 

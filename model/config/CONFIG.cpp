@@ -1,6 +1,7 @@
 #include "model/config/CONFIG.h"
 
 #include "core/Globals.h"
+#include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/Paths.h"
 #include "core/UTIL.h"
@@ -18,15 +19,15 @@ QString cfgName(const QString& subdir)
 
 void refresh(const QString& name)
 {
-    if (!Link().ReserveInet())
+    if (!InetComm::ReserveInet())
         return; // the transport is busy: the cached copy serves
     try {
         Link().UpdateDbFile(name);
     } catch (...) {
-        Link().ReleaseInet();
+        InetComm::ReleaseInet();
         throw;
     }
-    Link().ReleaseInet();
+    InetComm::ReleaseInet();
 }
 
 void checkDatabaseVersion(const QString& version)

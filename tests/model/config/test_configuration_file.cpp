@@ -1,4 +1,5 @@
 #include "core/Globals.h"
+#include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/TextFile.h"
 #include "core/VanError.h"
@@ -367,11 +368,9 @@ TEST_F(ConfigurationFileTest, AWriteThatFailsLeavesTheOldFile)
 // Loading through the cache.
 class ConfigLoadTest : public ConfigurationFileTest {
 protected:
-    int reserved = 0;
-    int released = 0;
     int notified = 0;
     QStringList refreshed;
-    bool transportFree = true;
+    bool reservedDuringRefresh = false;
     std::function<void()> server = [] {};
 
     void SetUp() override
@@ -382,14 +381,10 @@ protected:
         p->Name = "Demo Project";
         p->Subdir = "DEMO";
         KEY::State().gcolProjects->Add(p, p->Subdir);
-        Link().ReserveInet = [this] {
-            ++reserved;
-            return transportFree;
-        };
-        Link().ReleaseInet = [this] { ++released; };
         Link().NotifyServerNotResponding = [this] { ++notified; };
         Link().UpdateDbFile = [this](const QString& name) {
             refreshed << name;
+            reservedDuringRefresh = InetComm::InetInUse();
             server();
         };
     }
@@ -400,8 +395,8 @@ TEST_F(ConfigLoadTest, LoadsTheCachedCopyAfterTheRefresh)
     server = [this] { writeLines(cfg, {"database=5.20", "assigner=Fresh"}); };
     const auto c = CONFIG::GetProjectConfiguration("Demo");
     EXPECT_EQ(refreshed, QStringList{"Demo\\Demo.cfg"});
-    EXPECT_EQ(reserved, 1);
-    EXPECT_EQ(released, 1);
+    EXPECT_TRUE(reservedDuringRefresh);
+    EXPECT_FALSE(InetComm::InetInUse());
     EXPECT_EQ(c->Assigner, "Fresh");
     EXPECT_EQ(c->Name, "Demo Project");
     EXPECT_EQ(c->mstrPathname, cfg);
@@ -409,11 +404,11 @@ TEST_F(ConfigLoadTest, LoadsTheCachedCopyAfterTheRefresh)
 
 TEST_F(ConfigLoadTest, ABusyTransportSkipsTheRefresh)
 {
-    transportFree = false;
+    ASSERT_TRUE(InetComm::ReserveInet()); // a synchronisation is running
     writeLines(cfg, {"database=5.20", "assigner=Cached"});
     EXPECT_EQ(CONFIG::GetProjectConfiguration("demo")->Assigner, "Cached");
     EXPECT_TRUE(refreshed.isEmpty());
-    EXPECT_EQ(released, 0);
+    EXPECT_TRUE(InetComm::InetInUse()); // still the synchronisation's
 }
 
 TEST_F(ConfigLoadTest, DatabaseVersions)
@@ -457,7 +452,7 @@ TEST_F(ConfigLoadTest, ASilentServer)
     writeLines(cfg, {"database=5.20", "assigner=Cached"});
     EXPECT_EQ(CONFIG::GetProjectConfiguration("Demo")->Assigner, "Cached");
     EXPECT_EQ(notified, 0);
-    EXPECT_EQ(released, 1);
+    EXPECT_FALSE(InetComm::InetInUse());
 
     QFile::remove(cfg);
     const VanError e = raisedBy([] { CONFIG::GetProjectConfiguration("Demo"); });
@@ -465,7 +460,7 @@ TEST_F(ConfigLoadTest, ASilentServer)
     EXPECT_EQ(e.Number, 9020);
     EXPECT_EQ(e.Source, "Config:GetProjectConfiguration");
     EXPECT_EQ(e.Description, Local::ResolveLocString(7106));
-    EXPECT_EQ(released, 2);
+    EXPECT_FALSE(InetComm::InetInUse());
 }
 
 TEST_F(ConfigLoadTest, OtherRefreshErrorsArePassedOnTagged)
@@ -475,7 +470,7 @@ TEST_F(ConfigLoadTest, OtherRefreshErrorsArePassedOnTagged)
     const VanError e = raisedBy([] { CONFIG::GetProjectConfiguration("Demo"); });
     EXPECT_EQ(e.Number, 9024);
     EXPECT_EQ(e.Source, "Config:GetProjectConfiguration ManageCache:UpdateDbFile ");
-    EXPECT_EQ(released, 1);
+    EXPECT_FALSE(InetComm::InetInUse());
 }
 
 TEST_F(ConfigLoadTest, AnEmptyCopyIsFetchedOnceMore)
