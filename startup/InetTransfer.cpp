@@ -6,6 +6,7 @@
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QIODevice>
 #include <QNetworkReply>
@@ -24,10 +25,20 @@ int g_secondMs = 1000;
 // reports the loss instead.
 class OneShotBody : public QIODevice {
 public:
-    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
     bool isSequential() const override { return true; }
-    bool reset() override { return false; }
-    qint64 bytesAvailable() const override { return (m_data.size() - m_pos) + QIODevice::bytesAvailable(); }
+    // One rewind is allowed after the server asked for credentials: it has
+    // refused the request without carrying it out.
+    void allowRewind() { m_rewindAllowed = true; }
+    bool reset() override
+    {
+        if (!m_rewindAllowed)
+            return false;
+        m_rewindAllowed = false;
+        m_pos = 0;
+        return true;
+    }
+    qint64 bytesAvailable() const override { return m_data.size() - m_pos; }
     bool atEnd() const override { return m_pos >= m_data.size(); }
 
 protected:
@@ -45,6 +56,7 @@ protected:
 private:
     QByteArray m_data;
     qint64 m_pos = 0;
+    bool m_rewindAllowed = false;
 };
 
 bool sameOrigin(const QUrl& a, const QUrl& b)
@@ -52,6 +64,36 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
         && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
         && a.port(a.scheme() == u"https" ? 443 : 80) == b.port(b.scheme() == u"https" ? 443 : 80);
+}
+
+// A failure of the transfer itself, as opposed to a reply whose HTTP status
+// says the server failed (its page is the reply then). A reply cut short
+// after its headers is a failure too.
+bool isTransferFailure(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    if (code == QNetworkReply::NoError)
+        return false;
+    if (code == QNetworkReply::ContentReSendError)
+        return true;
+    const bool httpStatus = (code >= 201 && code <= 299) || (code >= 401 && code <= 499);
+    return !httpStatus;
+}
+
+// Failures that leave no doubt that the request never reached the server.
+bool neverLeft(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::SslHandshakeFailedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::unique_ptr<InetTransfer>& transferSlot()
@@ -131,10 +173,13 @@ void InetTransfer::onAuthenticationRequired(QNetworkReply* reply, QAuthenticator
     reply->setProperty("vtCredentialsGiven", true);
     authenticator->setUser(G().gstrLoginName);
     authenticator->setPassword(G().gstrPassword);
+
 }
 
 void InetTransfer::emitState(State state)
 {
+    if (m_quiet)
+        return;
     const QString& kind = G().gstrInetRequest;
     if (state == icResponseReceived && kind == u"Connect")
         G().gblnConnectResponseReceived = true;
@@ -157,6 +202,40 @@ void InetTransfer::Execute(const QString& url, const QByteArray& operation, cons
         Raise(ErrTransferFailed, QStringLiteral("The server address is not a valid http or https address."));
 
     applyCredentialChanges();
+    if (sendOnce)
+        prepareSendOnce(u);
+    start(u, operation, body, headers, sendOnce);
+}
+
+void InetTransfer::prepareSendOnce(const QUrl& url)
+{
+    if (G().gstrLoginRequired != u"yes") {
+        // A fresh connection: an idle one the server has meanwhile closed
+        // would lose the request without our knowing whether it arrived.
+        m_nam.clearConnectionCache();
+        return;
+    }
+    // With a login the request must go out on a connection that has just
+    // answered and is authenticated, so the credentials travel with it and it
+    // is never sent again for the challenge. A plain read of the page itself
+    // makes sure of that.
+    if (m_lastAnswer.isValid() && !m_lastAnswer.hasExpired(FreshConnectionMs) && sameOrigin(m_lastAnswerUrl, url))
+        return;
+    QUrl page = url;
+    page.setQuery(QString());
+    m_quiet = true;
+    start(page, "GET", {}, {}, false);
+    WaitWhileExecuting();
+    m_quiet = false;
+    if (m_lastError != 0) {
+        m_lastSent = false;
+        RaiseLastError();
+    }
+}
+
+void InetTransfer::start(const QUrl& u, const QByteArray& operation, const QByteArray& body, const Headers& headers,
+                         bool sendOnce)
+{
     if (m_last) {
         m_last->deleteLater();
         m_last = nullptr;
@@ -171,9 +250,6 @@ void InetTransfer::Execute(const QString& url, const QByteArray& operation, cons
 
     QNetworkReply* reply = nullptr;
     if (sendOnce) {
-        // A fresh connection: an idle one the server has meanwhile closed
-        // would lose the request without our knowing whether it arrived.
-        m_nam.clearConnectionCache();
         auto* device = new OneShotBody(body);
         req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         req.setHeader(QNetworkRequest::ContentLengthHeader, qint64(body.size()));
@@ -216,17 +292,26 @@ void InetTransfer::finish(QNetworkReply* reply)
     if (reply != m_reply)
         return;
     m_timer->stop();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (m_timedOut) {
         m_lastError = ErrRequestTimedOut;
         m_lastErrorDescription = QStringLiteral("Request timed out");
-    } else if (status == 0 && reply->error() != QNetworkReply::NoError) {
+    } else if (isTransferFailure(reply->error())) {
         m_lastError = ErrTransferFailed;
         m_lastErrorDescription = reply->error() == QNetworkReply::ContentReSendError
             ? QStringLiteral("The connection was closed before the server replied.")
             : reply->errorString();
-        if (reply->error() == QNetworkReply::ContentReSendError)
-            m_lastSent = true;
+    }
+    // Unless the connection never came about, the request may have reached
+    // the server.
+    if (m_lastError != 0 && !neverLeft(reply->error()))
+        m_lastSent = true;
+    // The server asked for credentials: it refused the request without
+    // carrying it out, and the next attempt carries them.
+    if (reply->error() == QNetworkReply::ContentReSendError && reply->property("vtCredentialsGiven").toBool())
+        m_lastSent = false;
+    if (m_lastError == 0) {
+        m_lastAnswer.start();
+        m_lastAnswerUrl = reply->url();
     }
     m_last = reply;
     m_reply = nullptr;

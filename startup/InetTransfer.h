@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 class QNetworkReply;
 class QTimer;
@@ -95,6 +97,12 @@ private:
     void emitState(State state);
     void onAuthenticationRequired(QNetworkReply* reply, class QAuthenticator* authenticator);
     void applyCredentialChanges();
+    void prepareSendOnce(const QUrl& url);
+    void start(const QUrl& url, const QByteArray& operation, const QByteArray& body, const Headers& headers,
+               bool sendOnce);
+
+    // A connection that answered this recently is taken to be still open.
+    static constexpr qint64 FreshConnectionMs = 1000;
 
     QNetworkAccessManager m_nam;
     QPointer<QNetworkReply> m_reply;  // the running request
@@ -105,6 +113,9 @@ private:
     qint32 m_lastError = 0;
     QString m_lastErrorDescription;
     QString m_credentialKey; // a digest of the login settings last used
+    QElapsedTimer m_lastAnswer;
+    QUrl m_lastAnswerUrl;
+    bool m_quiet = false; // no state events for the connection check
 };
 
 namespace InetComm {

@@ -35,8 +35,14 @@ void upload(const char* function, const QString& path, const QByteArray& content
     inet.RequestTimeout = clsWebInterface::UploadTimeout;
     // A chunk that went out is never sent twice: appending it again would
     // corrupt the file on the server.
-    inet.Execute(url, "POST", body, headers, true);
-    inet.WaitWhileExecuting();
+    // Sent again only when it surely did not arrive (refused for want of
+    // credentials, which the next attempt carries).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        inet.Execute(url, "POST", body, headers, true);
+        inet.WaitWhileExecuting();
+        if (inet.LastError() == 0 || inet.LastRequestSent())
+            break;
+    }
 }
 } // namespace
 

@@ -262,6 +262,32 @@ TEST_F(Authentication, AnswersTheChallengeWithTheSettings)
         EXPECT_FALSE(r.target.contains("s3cret"));
 }
 
+TEST_F(Authentication, ChangesGoOutOnceWithTheirCredentials)
+{
+    login("yes", "pat", "s3cret");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(OpenURL(url("?function=SaveProblemReport&filename=x"), 5, Resend::IfNotSent), "Connected");
+        InetComm::Inet().Execute(url("?function=PutFile&filename=x"), "POST", "Abody", {}, true);
+        InetComm::Inet().WaitWhileExecuting();
+        EXPECT_EQ(InetComm::Inet().LastError(), 0);
+    }
+    int saves = 0;
+    int puts = 0;
+    for (const auto& r : server->requests) {
+        if (r.target.contains("SaveProblemReport")) {
+            ++saves;
+            EXPECT_FALSE(r.header("Authorization").isEmpty());
+        }
+        if (r.target.contains("PutFile")) {
+            ++puts;
+            EXPECT_EQ(r.body, "Abody");
+            EXPECT_FALSE(r.header("Authorization").isEmpty());
+        }
+    }
+    EXPECT_EQ(saves, 3);
+    EXPECT_EQ(puts, 3);
+}
+
 TEST_F(Authentication, WrongOrMissingCredentialsGiveTheServersPage)
 {
     struct Case { const char* required; const char* name; const char* password; } cases[] = {
