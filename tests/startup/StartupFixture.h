@@ -1,6 +1,8 @@
 #pragma once
 
 #include "../support/ScriptedPrompt.h"
+#include "../support/RaisedError.h"
+#include "../support/TestHelpers.h"
 #include "LoopbackHttpServer.h"
 
 #include "core/Globals.h"
@@ -34,16 +36,6 @@ protected:
         server.reset();
         prompt.reset();
         ResetGlobals();
-    }
-
-    static VanError errorOf(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const VanError& e) {
-            return e;
-        }
-        return VanError(0, QString());
     }
 
     std::unique_ptr<ScriptedPrompt> prompt;

@@ -135,13 +135,13 @@ TEST_F(Transport, ErrorPagesAndEmptyRepliesAreReplies)
 TEST_F(Transport, SilentServerCostsSixAttemptsThenTheTimeOut)
 {
     server->handler = [](const HttpRequest&) { HttpResponse r; r.action = HttpResponse::Hang; return r; };
-    const VanError e = errorOf([&] { OpenURL(url(), 5); });
+    const VanError e = raisedBy([&] { OpenURL(url(), 5); });
     EXPECT_EQ(e.Number, InetTransfer::ErrRequestTimedOut);
     EXPECT_TRUE(e.Source.startsWith("Inetcomm:OpenURL ")) << e.Source.toStdString();
     EXPECT_EQ(server->requests.size(), 6);
 
     server->requests.clear();
-    errorOf([&] { OpenURL(url(), 0); });
+    raisedBy([&] { OpenURL(url(), 0); });
     EXPECT_EQ(server->requests.size(), 1);
 }
 
@@ -149,12 +149,12 @@ TEST_F(Transport, LostReplyIsRetriedOnlyForReads)
 {
     server->handler = [](const HttpRequest&) { HttpResponse r; r.action = HttpResponse::Close; return r; };
 
-    const VanError once = errorOf([&] { OpenURL(url("?function=SaveProblemReport&filename=x"), 5, Resend::IfNotSent); });
+    const VanError once = raisedBy([&] { OpenURL(url("?function=SaveProblemReport&filename=x"), 5, Resend::IfNotSent); });
     EXPECT_EQ(once.Number, InetTransfer::ErrTransferFailed);
     EXPECT_EQ(server->requests.size(), 1) << "a request that changes data went out again";
 
     server->requests.clear();
-    const VanError read = errorOf([&] { OpenURL(url(), 5); });
+    const VanError read = raisedBy([&] { OpenURL(url(), 5); });
     EXPECT_EQ(read.Number, InetTransfer::ErrTransferFailed);
     EXPECT_GE(server->requests.size(), 6);
 }
@@ -170,7 +170,7 @@ TEST_F(Transport, RequestThatNeverLeftIsRetried)
         if (s == InetTransfer::icRequesting)
             ++starts;
     });
-    const VanError e = errorOf([&] {
+    const VanError e = raisedBy([&] {
         OpenURL(QStringLiteral("http://127.0.0.1:%1/vantrel.asp?function=DeleteFile").arg(deadPort), 5, Resend::IfNotSent);
     });
     EXPECT_EQ(e.Number, InetTransfer::ErrTransferFailed);
@@ -184,7 +184,7 @@ TEST_F(Transport, BusyTransportRefusesASecondRequest)
     inet.RequestTimeout = 15;
     inet.Execute(url(), "GET");
     EXPECT_TRUE(inet.StillExecuting());
-    const VanError e = errorOf([&] { OpenURL(url(), 5); });
+    const VanError e = raisedBy([&] { OpenURL(url(), 5); });
     EXPECT_EQ(e.Number, InetTransfer::ErrStillExecuting);
     inet.WaitWhileExecuting();
     EXPECT_FALSE(inet.StillExecuting());
@@ -196,7 +196,7 @@ TEST_F(Transport, EventsRunWhileWaiting)
     server->handler = [](const HttpRequest&) { HttpResponse r; r.action = HttpResponse::Hang; return r; };
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
-    errorOf([&] { OpenURL(url(), 0); });
+    raisedBy([&] { OpenURL(url(), 0); });
     EXPECT_TRUE(ticked);
 }
 
@@ -216,7 +216,7 @@ TEST_F(Transport, StateEventsAndFlags)
     states.clear();
     server->handler = [](const HttpRequest&) { HttpResponse r; r.action = HttpResponse::Close; return r; };
     G().gstrInetRequest = QStringLiteral("GetFile");
-    errorOf([&] { OpenURL(url(), 0, Resend::IfNotSent); });
+    raisedBy([&] { OpenURL(url(), 0, Resend::IfNotSent); });
     EXPECT_EQ(states.last(), InetTransfer::icError);
     EXPECT_FALSE(G().gblnInetResponseComplete);
 }
@@ -224,7 +224,7 @@ TEST_F(Transport, StateEventsAndFlags)
 TEST_F(Transport, BadAddressIsATransferError)
 {
     for (const char* bad : {"ftp://host/vantrel.asp", "http:///vantrel.asp", "vantrel.asp"}) {
-        const VanError e = errorOf([&] { OpenURL(QString::fromLatin1(bad), 0); });
+        const VanError e = raisedBy([&] { OpenURL(QString::fromLatin1(bad), 0); });
         EXPECT_EQ(e.Number, InetTransfer::ErrTransferFailed) << bad;
     }
 }

@@ -98,7 +98,7 @@ TEST_F(WebInterface, LockIsTakenForTheCurrentUserAndNeedsAReply)
     EXPECT_EQ(web.LockDbFile("vantrel.key", "Pat Smith"), "Locked by kim since 10:04");
 
     server->handler = [](const HttpRequest&) { return HttpResponse::text(""); };
-    const VanError e = errorOf([&] { web.LockDbFile("vantrel.key", "Pat Smith"); });
+    const VanError e = raisedBy([&] { web.LockDbFile("vantrel.key", "Pat Smith"); });
     EXPECT_EQ(e.Number, 9018);
     EXPECT_EQ(e.Description, Local::ResolveLocString(7208));
     EXPECT_EQ(e.Source, "clsWebInterface:LockDbFile ");
@@ -121,12 +121,12 @@ TEST_F(WebInterface, ChecksumReplyChecks)
         ended = false;
         server->handler = [&](const HttpRequest&) { return HttpResponse::text(c.reply); };
         QString got;
-        const VanError e = errorOf([&] { got = web.GetChecksums("DEMO", 1, 100, 3); });
-        EXPECT_EQ(e.Number, c.error) << c.reply;
+        QString source;
+        EXPECT_EQ(errorOf([&] { got = web.GetChecksums("DEMO", 1, 100, 3); }, &source), c.error) << c.reply;
         if (c.error == 0)
             EXPECT_EQ(got, QString::fromLatin1(c.reply));
         else
-            EXPECT_TRUE(e.Source.startsWith("clsWebInterface:GetChecksums ")) << c.reply;
+            EXPECT_TRUE(source.startsWith("clsWebInterface:GetChecksums ")) << c.reply;
         EXPECT_EQ(ended, c.box) << c.reply;
         if (c.box) {
             ASSERT_EQ(prompt->asked.size(), 1);
@@ -138,7 +138,7 @@ TEST_F(WebInterface, ChecksumReplyChecks)
         }
     }
     // The text stands from character 12.
-    EXPECT_EQ(errorOf([&] { web.GetChecksums("DEMO", 1, 100, 3); }).Description, "Cannot open the file");
+    EXPECT_EQ(raisedBy([&] { web.GetChecksums("DEMO", 1, 100, 3); }).Description, "Cannot open the file");
     ProgramEnd::SetHandler(nullptr);
 }
 
@@ -184,7 +184,7 @@ TEST_F(WebInterface, ChunkDownload)
     // Too few bytes, or none, is 9030.
     for (const QByteArray& shortBody : {file.left(5000), QByteArray()}) {
         server->handler = [&](const HttpRequest&) { return HttpResponse::text(shortBody); };
-        const VanError e = errorOf([&] { web.GetFileChunk("f", 1, 10240); });
+        const VanError e = raisedBy([&] { web.GetFileChunk("f", 1, 10240); });
         EXPECT_EQ(e.Number, 9030);
         EXPECT_EQ(e.Description, Local::ResolveLocString(7210));
         EXPECT_EQ(e.Source, "clsWebInterface:GetFileChunk ");
@@ -200,7 +200,7 @@ TEST_F(WebInterface, ChunkDownloadThatFailsEnds)
     for (const auto& c : cases) {
         server->requests.clear();
         server->handler = [&](const HttpRequest&) { HttpResponse r; r.action = c.action; return r; };
-        const VanError e = errorOf([&] { web.GetFileChunk("f", 1, 10); });
+        const VanError e = raisedBy([&] { web.GetFileChunk("f", 1, 10); });
         EXPECT_EQ(e.Number, c.error);
         EXPECT_FALSE(G().gblnInetResponseComplete);
         EXPECT_FALSE(InetComm::Inet().StillExecuting());
@@ -253,7 +253,7 @@ TEST_F(WebInterface, ChangesAreNotResentAfterALostReply)
     };
     for (int i = 0; i < changes.size(); ++i) {
         server->requests.clear();
-        EXPECT_EQ(errorOf(changes[i]).Number, InetTransfer::ErrTransferFailed) << i;
+        EXPECT_EQ(raisedBy(changes[i]).Number, InetTransfer::ErrTransferFailed) << i;
         EXPECT_EQ(server->requests.size(), 1) << i;
     }
 }
@@ -273,7 +273,7 @@ TEST_F(WebInterface, DesignUpdateRunsInTheBackground)
     EXPECT_FALSE(G().gblnInetResponseComplete);
     EXPECT_TRUE(InetComm::Inet().StillExecuting());
     // The transport is busy meanwhile.
-    EXPECT_EQ(errorOf([&] { web.GetFileSize("x"); }).Number, InetTransfer::ErrStillExecuting);
+    EXPECT_EQ(raisedBy([&] { web.GetFileSize("x"); }).Number, InetTransfer::ErrStillExecuting);
     InetComm::Inet().WaitWhileExecuting();
     EXPECT_FALSE(G().gblnInetResponseComplete); // it timed out
 

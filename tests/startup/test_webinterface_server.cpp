@@ -2,6 +2,7 @@
 #include "../support/ScriptedPrompt.h"
 #include "../support/ServerProcess.h"
 
+#include "../support/TestHelpers.h"
 #include "core/Globals.h"
 #include "core/VanError.h"
 #include "startup/InetComm.h"
@@ -35,15 +36,6 @@ protected:
         InetTransfer::setSecondLength(1000);
         server.reset();
         ResetGlobals();
-    }
-    static qint32 errorOf(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const VanError& e) {
-            return e.Number;
-        }
-        return 0;
     }
     // Lines of the request log that name a request.
     int logged(const QString& function) const

@@ -1,0 +1,453 @@
+#include "startup/INIT.h"
+
+#include "core/Codec.h"
+#include "core/DateTime.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/Paths.h"
+#include "core/SaveFile.h"
+#include "core/TextFile.h"
+#include "core/UTIL.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "core/Version.h"
+#include "startup/IniQueryViews.h"
+#include "startup/PasswordStore.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct IniState {
+    QString databaseHomeSetting; // a "database_home" value read from the file
+    QString storedAccount;       // the account whose password the store holds, as far as this run knows
+    QByteArray storedDigest;     // and a digest of that password
+};
+
+IniState& state()
+{
+    static IniState s;
+    return s;
+}
+
+// The platform's whole-number conversions: half to even, overflow error 6.
+double roundHalfEven(double value)
+{
+    return std::nearbyint(value);
+}
+
+qint16 toInteger(const QString& text)
+{
+    bool ok = false;
+    const double d = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        Raise(VbErr::TypeMismatch);
+    const double r = roundHalfEven(d);
+    if (r < std::numeric_limits<qint16>::min() || r > std::numeric_limits<qint16>::max())
+        Raise(VbErr::Overflow);
+    return qint16(r);
+}
+
+qint32 toLong(double value)
+{
+    const double r = roundHalfEven(value);
+    if (!std::isfinite(r) || r < std::numeric_limits<qint32>::min() || r > std::numeric_limits<qint32>::max())
+        Raise(VbErr::Overflow);
+    return qint32(r);
+}
+
+QString passwordAccount()
+{
+    return G().gstrLoginName + u'@' + G().gstrServerAddress;
+}
+
+QByteArray digest(const QString& password)
+{
+    return QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Sha256);
+}
+
+// Keeps the password in the store when it is to be remembered, and forgets a
+// kept one otherwise. A store that is not there means "not remembered".
+void storePassword()
+{
+    IniState& s = state();
+    PasswordStore& store = PasswordStore::current();
+    const QString account = passwordAccount();
+    if (G().gstrRememberPassword == u"yes") {
+        if (s.storedAccount == account && s.storedDigest == digest(G().gstrPassword))
+            return;
+        if (!s.storedAccount.isEmpty() && s.storedAccount != account)
+            store.Remove(s.storedAccount);
+        if (store.Write(account, G().gstrPassword)) {
+            s.storedAccount = account;
+            s.storedDigest = digest(G().gstrPassword);
+        } else {
+            s.storedAccount.clear();
+            s.storedDigest.clear();
+        }
+    } else if (!s.storedAccount.isEmpty()) {
+        store.Remove(s.storedAccount);
+        s.storedAccount.clear();
+        s.storedDigest.clear();
+    }
+}
+
+void setDefaults()
+{
+    Globals& g = G();
+    IniQueryViews& qv = IniQueryViews::current();
+    qv.SavedQueries().Clear();
+    qv.StartupQueryName() = QStringLiteral("List All Problems");
+    qv.ClearSavedViews();
+    g.gcolDbFileDates.Clear();
+    g.gcolCustomFieldsVersions.Clear();
+
+    const Globals d;
+    g.gstrFontName = d.gstrFontName;
+    g.gvntFontSize = d.gvntFontSize;
+    g.gstrProblemListFontName = d.gstrProblemListFontName;
+    g.gvntProblemListFontSize = d.gvntProblemListFontSize;
+    g.gstrDescriptionFontName = d.gstrDescriptionFontName;
+    g.gvntDescriptionFontSize = d.gvntDescriptionFontSize;
+    g.gstrShowColumnHeaders = d.gstrShowColumnHeaders;
+    g.gstrShowToolbar = d.gstrShowToolbar;
+    g.gstrProblemSelectedAfterQuery = d.gstrProblemSelectedAfterQuery;
+    g.glngProblemReportWidth = d.glngProblemReportWidth;
+    g.glngProblemReportHeight = d.glngProblemReportHeight;
+    g.gintUpdateInterval = d.gintUpdateInterval;
+    g.glngAttachmentAlertSize = d.glngAttachmentAlertSize;
+    g.gstrConnectionMode = d.gstrConnectionMode;
+    g.glngAttachmentColor = d.glngAttachmentColor;
+    g.glngHyperlinkColor = d.glngHyperlinkColor;
+    state().databaseHomeSetting.clear();
+}
+
+void applyCommandLine()
+{
+    if (!G().gstrCmdUserName.isEmpty())
+        G().gstrUserName = G().gstrCmdUserName;
+    if (!G().gstrCmdProjectSubdir.isEmpty())
+        G().gstrProjectSubdir = G().gstrCmdProjectSubdir;
+}
+
+void readFont(const QString& value, QString& name, QString& size)
+{
+    name = UTIL::GetDelimitedField(value, 1);
+    size = UTIL::GetDelimitedField(value, 2);
+}
+
+void readOldQueryBlock(TextFileReader& file, const QString& name)
+{
+    IniQueryViews& qv = IniQueryViews::current();
+    auto query = std::make_shared<clsQuery>();
+    try {
+        qv.ReadIniQuery(file, *query, name);
+    } catch (const VanError& e) {
+        // A block cut off by the end of the file keeps what was read of it.
+        if (e.Number != VbErr::InputPastEndOfFile)
+            throw;
+    }
+    qv.EnsureUniqueQueryName(*query);
+    qv.SaveQueryFile(*query);
+    if (query->Rules.Count() == 0)
+        return;
+    Collection<std::shared_ptr<clsQuery>>& list = qv.SavedQueries();
+    if (query->Name == qv.StartupQueryName() && list.Count() > 0)
+        list.AddBefore(query, query->Name, 1);
+    else
+        list.Add(query, query->Name);
+}
+
+// Applies one line; returns true for the first line of an old query block.
+bool applyLine(const QString& line, TextFileReader& file, std::optional<QString>& passwordLine)
+{
+    Globals& g = G();
+    IniQueryViews& qv = IniQueryViews::current();
+    QString key;
+    QString value;
+    UTIL::SplitKeyValue(line, key, value);
+
+    if (key == u"database_home") {
+        g.gstrDatabaseHome = value;
+        g.gstrKeyFilePath = value + QStringLiteral("\\vantrel.key");
+        state().databaseHomeSetting = value;
+    } else if (key == u"user") {
+        g.gstrUserName = value;
+    } else if (key == u"project") {
+        g.gstrProjectSubdir = value;
+    } else if (key == u"text_directory") {
+        g.gstrTextDirectory = value;
+    } else if (key == u"font") {
+        readFont(value, g.gstrFontName, g.gvntFontSize);
+    } else if (key == u"problem_list_font") {
+        readFont(value, g.gstrProblemListFontName, g.gvntProblemListFontSize);
+    } else if (key == u"problem_description_font") {
+        readFont(value, g.gstrDescriptionFontName, g.gvntDescriptionFontSize);
+    } else if (key == u"show_column_headers") {
+        g.gstrShowColumnHeaders = value;
+    } else if (key == u"show_toolbar") {
+        g.gstrShowToolbar = value;
+    } else if (key == u"problem_selected_after_query") {
+        g.gstrProblemSelectedAfterQuery = value;
+    } else if (key == u"list_view_dimensions") {
+        g.gstrListViewDimensions = value;
+    } else if (key == u"problem_report_width") {
+        g.glngProblemReportWidth = toLong(UTIL::Val(value));
+    } else if (key == u"problem_report_height") {
+        g.glngProblemReportHeight = toLong(UTIL::Val(value));
+    } else if (key == u"work_remaining_user_list") {
+        g.gstrWorkRemainingUserList = value;
+    } else if (key == u"vantrel_asp") {
+        g.gstrServerAddress = value;
+    } else if (key == u"login_name") {
+        g.gstrLoginName = value;
+    } else if (key == u"password") {
+        passwordLine = value;
+    } else if (key == u"update_interval") {
+        g.gintUpdateInterval = toInteger(value);
+    } else if (key == u"update_option") {
+        g.gstrUpdateOption = value;
+    } else if (key == u"attachment_alert_size") {
+        g.glngAttachmentAlertSize = toLong(UTIL::Val(value));
+    } else if (key == u"login_required") {
+        g.gstrLoginRequired = value;
+    } else if (key == u"remember_password") {
+        g.gstrRememberPassword = value;
+    } else if (key == u"http") {
+        g.gstrHttp = value;
+    } else if (key == u"filedate") {
+        auto record = std::make_shared<clsDbFileDate>();
+        record->DbFilename = UTIL::GetDelimitedField(value, 1);
+        record->FileDate = DateTime::ConvertUniversalDate(UTIL::GetDelimitedField(value, 2));
+        g.gcolDbFileDates.Add(record, record->DbFilename.toLower());
+    } else if (key == u"custom_fields_version") {
+        auto record = std::make_shared<clsCustomFieldsVersion>();
+        record->DbFilename = UTIL::GetDelimitedField(value, 1).toLower();
+        record->Version = UTIL::GetDelimitedField(value, 2);
+        g.gcolCustomFieldsVersions.Add(record, record->DbFilename);
+    } else if (key == u"startup_query") {
+        qv.StartupQueryName() = value;
+    } else if (key == u"queryfile") {
+        if (auto query = qv.ReadQueryFile(value))
+            qv.SavedQueries().Add(query, query->Name);
+    } else if (key == u"startup_view") {
+        qv.StartupViewName() = value;
+    } else if (key == u"viewfile") {
+        qv.AddSavedViewFile(value);
+    } else if (key == u"query") {
+        readOldQueryBlock(file, value);
+        return true;
+    }
+    return false;
+}
+
+// A text with any mixture of line ends, each made a bare LF, so the repair
+// keeps every line of it.
+QString withBareLineFeeds(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+// The settings file opened for reading; null when it cannot be opened.
+std::unique_ptr<TextFileReader> openSettings(const QString& path)
+{
+    try {
+        return std::make_unique<TextFileReader>(path);
+    } catch (const VanError&) {
+        return nullptr;
+    }
+}
+
+void writeLines(const QString& path, const QStringList& lines)
+{
+    TextFileWriter out(path);
+    for (const QString& line : lines)
+        out.WriteLine(line);
+    out.Commit();
+}
+
+void keepDatedCopy(const QString& path)
+{
+    const QString today = DateTime::DateString(DateTime::Today());
+    // "16-Jan-2005" becomes "16-Jan-05".
+    const QString name = QStringLiteral("VANTREL") + today.left(today.size() - 4) + today.right(2) + QStringLiteral(".INI");
+    const QString copy = Paths::Join(G().gstrProgramDirectory, name);
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        Raise(VbErr::FileNotFound, QStringLiteral("File not found: %1").arg(path));
+    std::unique_ptr<QSaveFile> out = SaveFile::Open(copy);
+    SaveFile::Write(*out, in.readAll());
+    SaveFile::Commit(*out);
+}
+
+} // namespace
+
+QString INIT::VantermIniFilename()
+{
+    return withErrorTag("Init:VantermIniFilename ", [&] {
+        if (!G().gstrCmdIniFile.isEmpty())
+            return G().gstrCmdIniFile;
+        return Paths::Join(G().gstrProgramDirectory, QString::fromLatin1(IniFileName));
+    });
+}
+
+void INIT::ReadVantermIni()
+{
+    QString path;
+    withErrorTag("Init:ReadVanterm ", [&] {
+        setDefaults();
+        path = VantermIniFilename();
+    });
+    withErrorTag("Init:ReadVantermIni ", [&] {
+        std::unique_ptr<TextFileReader> file = openSettings(path);
+        if (!file) {
+            // Without a settings file the command line still names the user and project.
+            applyCommandLine();
+            return;
+        }
+        // An empty file reads as one empty line.
+        QString line = file->AtEnd() ? QString() : file->ReadLine();
+        if (line.contains(u'\n')) {
+            UserPrompt::current().msgBox(Local::ResolveLocString(7303), Vb::vbOKOnly, QString::fromLatin1(App::Title));
+            QStringList lines{line};
+            while (!file->AtEnd())
+                lines.append(file->ReadLine());
+            RepairIniFile(path, withBareLineFeeds(lines.join(u'\n')));
+            file = std::make_unique<TextFileReader>(path);
+            line = file->AtEnd() ? QString() : file->ReadLine();
+        }
+
+        bool oldBlocks = false;
+        std::optional<QString> passwordLine;
+        for (;;) {
+            oldBlocks = applyLine(line, *file, passwordLine) || oldBlocks;
+            if (file->AtEnd())
+                break;
+            line = file->ReadLine();
+        }
+
+        applyCommandLine();
+
+        // A password written in the clear by an older client is used, moved to
+        // the store when it is to be remembered, and never written back.
+        IniState& s = state();
+        if (passwordLine) {
+            G().gstrPassword = *passwordLine;
+            storePassword();
+        } else if (G().gstrRememberPassword == u"yes") {
+            const std::optional<QString> kept = PasswordStore::current().Read(passwordAccount());
+            G().gstrPassword = kept.value_or(QString());
+            if (kept) {
+                s.storedAccount = passwordAccount();
+                s.storedDigest = digest(*kept);
+            }
+        }
+
+        if (oldBlocks)
+            keepDatedCopy(path);
+    });
+}
+
+void INIT::WriteVanterm()
+{
+    withErrorTag("Init:WriteVanterm ", [&] {
+        const Globals& g = G();
+        IniQueryViews& qv = IniQueryViews::current();
+        const auto font = [](const QString& name, const QString& size) { return name + u';' + size + u';'; };
+
+        QStringList lines;
+        if (!state().databaseHomeSetting.isEmpty())
+            lines << QStringLiteral("database_home=") + state().databaseHomeSetting;
+        lines << QStringLiteral("user=") + g.gstrUserName
+              << QStringLiteral("project=") + g.gstrProjectSubdir
+              << QStringLiteral("text_directory=") + g.gstrTextDirectory
+              << QStringLiteral("font=") + font(g.gstrFontName, g.gvntFontSize)
+              << QStringLiteral("problem_list_font=") + font(g.gstrProblemListFontName, g.gvntProblemListFontSize)
+              << QStringLiteral("problem_description_font=") + font(g.gstrDescriptionFontName, g.gvntDescriptionFontSize)
+              << QStringLiteral("show_column_headers=") + g.gstrShowColumnHeaders
+              << QStringLiteral("show_toolbar=") + g.gstrShowToolbar
+              << QStringLiteral("problem_selected_after_query=") + g.gstrProblemSelectedAfterQuery
+              << QStringLiteral("list_view_dimensions=") + g.gstrListViewDimensions
+              << QStringLiteral("problem_report_width=") + QString::number(g.glngProblemReportWidth)
+              << QStringLiteral("problem_report_height=") + QString::number(g.glngProblemReportHeight)
+              << QStringLiteral("work_remaining_user_list=") + g.gstrWorkRemainingUserList
+              << QStringLiteral("vantrel_asp=") + g.gstrServerAddress
+              << QStringLiteral("login_name=") + g.gstrLoginName;
+        storePassword();
+        lines << QStringLiteral("update_interval=") + QString::number(g.gintUpdateInterval)
+              << QStringLiteral("update_option=") + g.gstrUpdateOption
+              << QStringLiteral("attachment_alert_size=") + QString::number(g.glngAttachmentAlertSize)
+              << QStringLiteral("login_required=") + g.gstrLoginRequired;
+        if (g.gstrRememberPassword == u"yes")
+            lines << QStringLiteral("remember_password=") + g.gstrRememberPassword;
+        lines << QStringLiteral("http=") + g.gstrHttp;
+        for (const auto& d : g.gcolDbFileDates)
+            lines << QStringLiteral("filedate=") + d->DbFilename + u';' + DateTime::UniversalDateString(d->FileDate) + u';';
+        for (const auto& v : g.gcolCustomFieldsVersions)
+            lines << QStringLiteral("custom_fields_version=") + v->DbFilename + u';' + v->Version + u';';
+        const std::shared_ptr<clsQuery> startupQuery = qv.StartupQuery();
+        lines << QStringLiteral("startup_query=") + (startupQuery ? startupQuery->Name : qv.StartupQueryName());
+        for (const auto& q : qv.SavedQueries())
+            lines << QStringLiteral("queryfile=") + q->Pathname;
+        lines << QStringLiteral("startup_view=") + qv.StartupViewName();
+        if (const std::optional<QString> view = qv.StartupViewObjectName())
+            lines << QStringLiteral("startup_view=") + *view;
+        for (const QString& p : qv.SavedViewPathnames())
+            lines << QStringLiteral("viewfile=") + p;
+        lines << QString();
+
+        writeLines(VantermIniFilename(), lines);
+    });
+}
+
+void INIT::WriteSettings()
+{
+    WriteVanterm();
+}
+
+void INIT::RepairIniFile(const QString& path, const QString& text)
+{
+    withErrorTag("Init:RepairIniFile ", [&] {
+        QStringList lines = text.split(u'\n');
+        // A text that ends with its LF gets no extra empty line.
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        writeLines(path, lines);
+    });
+}
+
+qint16 INIT::GetCustomFieldsVersion(const QString& dbFilename)
+{
+    return withErrorTag("Init:GetCustomFieldsVersion ", [&]() -> qint16 {
+        const auto* record = G().gcolCustomFieldsVersions.find(dbFilename);
+        if (!record || !UTIL::IsNumber((*record)->Version))
+            return 0;
+        return toInteger((*record)->Version);
+    });
+}
+
+void INIT::SetCustomFieldsVersion(const QString& dbFilename, qint16 version)
+{
+    withErrorTag("Init:SetCustomFieldsVersion ", [&] {
+        auto& versions = G().gcolCustomFieldsVersions;
+        if (versions.Exists(dbFilename))
+            versions.Remove(dbFilename);
+        auto record = std::make_shared<clsCustomFieldsVersion>();
+        record->DbFilename = dbFilename;
+        record->Version = QString::number(version);
+        versions.Add(record, dbFilename.toLower());
+    });
+}
+
+void INIT::ResetIniState()
+{
+    state() = IniState{};
+}

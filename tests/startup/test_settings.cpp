@@ -1,0 +1,569 @@
+#include "../support/ScriptedPrompt.h"
+
+#include "core/Codec.h"
+#include "core/DateTime.h"
+#include "../support/TestHelpers.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/VanError.h"
+#include "startup/INIT.h"
+#include "startup/IniQueryViews.h"
+#include "startup/PasswordStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+
+class MemoryPasswordStore : public PasswordStore {
+public:
+    std::map<QString, QString> kept;
+    bool available = true;
+    int writes = 0;
+
+    std::optional<QString> Read(const QString& account) override
+    {
+        auto it = kept.find(account);
+        if (!available || it == kept.end())
+            return std::nullopt;
+        return it->second;
+    }
+    bool Write(const QString& account, const QString& password) override
+    {
+        if (!available)
+            return false;
+        ++writes;
+        kept[account] = password;
+        return true;
+    }
+    void Remove(const QString& account) override { kept.erase(account); }
+};
+
+// Old query blocks as a data model would read them: each "field=value" line
+// of a block becomes a rule; "startup" names the block the start-up query.
+class FakeQueryViews : public IniQueryViewsStandIn {
+public:
+    QStringList saved;
+    std::shared_ptr<clsQuery> startupQuery;
+    std::optional<QString> startupView;
+
+    std::shared_ptr<clsQuery> StartupQuery() override { return startupQuery; }
+    std::optional<QString> StartupViewObjectName() override { return startupView; }
+    void ReadIniQuery(TextFileReader& file, clsQuery& query, const QString& name) override
+    {
+        query.Name = name;
+        for (;;) {
+            const QString line = file.ReadLine();
+            if (line == u"endquery")
+                return;
+            if (line == u"startup") {
+                StartupQueryName() = name;
+                continue;
+            }
+            auto rule = std::make_shared<clsQueryRule>();
+            rule->Letter = QString(QChar(u'A' + query.Rules.Count()));
+            rule->FieldName = line.section(u'=', 0, 0);
+            rule->FieldValue = line.section(u'=', 1);
+            query.Rules.Add(rule, rule->Letter);
+        }
+    }
+    void EnsureUniqueQueryName(clsQuery& query) override
+    {
+        const QString base = query.Name;
+        for (int i = 1; SavedQueries().Exists(query.Name); ++i)
+            query.Name = base + QStringLiteral("(%1)").arg(i);
+    }
+    void SaveQueryFile(clsQuery& query) override
+    {
+        query.Pathname = G().gstrProgramDirectory + QStringLiteral("/Queries/") + query.Name + QStringLiteral(".qxq");
+        saved.append(query.Name);
+    }
+};
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        INIT::ResetIniState();
+        PasswordStore::install(&store);
+        IniQueryViews::install(&lists);
+        G().gstrProgramDirectory = dir.path();
+        G().gstrDatabaseHome = dir.filePath("VANTRELDB");
+        G().gstrKeyFilePath = G().gstrDatabaseHome + "\\vantrel.key";
+    }
+    void TearDown() override
+    {
+        PasswordStore::install(nullptr);
+        IniQueryViews::install(nullptr);
+        INIT::ResetIniState();
+        ResetGlobals();
+    }
+
+    QString iniPath() const { return dir.filePath("VANTERM.INI"); }
+    void writeIni(const QByteArray& bytes) const
+    {
+        QFile f(iniPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray iniBytes() const
+    {
+        QFile f(iniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QStringList iniLines() const
+    {
+        QStringList lines = Codec::fromCp1252(iniBytes()).split(CRLF);
+        return lines;
+    }
+    // Writes a file for a saved query or view so that it can be read back.
+    QString touch(const QString& folder, const QString& file) const
+    {
+        QDir(dir.path()).mkpath(folder);
+        const QString path = dir.filePath(folder + u'/' + file);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("name=x\r\n");
+        return path;
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    MemoryPasswordStore store;
+    FakeQueryViews lists;
+};
+
+TEST_F(SettingsFile, NameComesFromTheCommandLineOrTheProgramFolder)
+{
+    EXPECT_EQ(INIT::VantermIniFilename(), dir.filePath("VANTERM.INI"));
+    G().gstrCmdIniFile = QStringLiteral("/elsewhere/my settings.ini");
+    EXPECT_EQ(INIT::VantermIniFilename(), "/elsewhere/my settings.ini");
+}
+
+TEST_F(SettingsFile, MissingFileLeavesTheDefaults)
+{
+    G().gstrUserName = QStringLiteral("kept");
+    G().gintUpdateInterval = 3;
+    G().gstrCmdProjectSubdir = QStringLiteral("DEMO");
+    INIT::ReadVantermIni();
+    EXPECT_EQ(G().gstrUserName, "kept");
+    EXPECT_EQ(G().gintUpdateInterval, 10);
+    EXPECT_EQ(G().gstrFontName, "MS Sans Serif");
+    EXPECT_EQ(G().gvntFontSize, "8");
+    EXPECT_EQ(G().gstrShowToolbar, "yes");
+    EXPECT_EQ(G().gstrProblemSelectedAfterQuery, "last");
+    EXPECT_EQ(G().glngAttachmentAlertSize, 100);
+    EXPECT_EQ(lists.StartupQueryName(), "List All Problems");
+    EXPECT_EQ(G().gstrConnectionMode, "web-client-server");
+    EXPECT_EQ(G().glngAttachmentColor, 0x008000);
+    EXPECT_EQ(G().glngHyperlinkColor, 0xFF0000);
+    // The command line still applies.
+    EXPECT_EQ(G().gstrProjectSubdir, "DEMO");
+    EXPECT_TRUE(prompt.asked.isEmpty());
+}
+
+TEST_F(SettingsFile, SingleLineSetsOnlyItsSetting)
+{
+    for (const QByteArray& file : {QByteArray("user=pat"), QByteArray("user=pat\r\n"), QByteArray("user=pat\r\n\r\n")}) {
+        ResetGlobals();
+        G().gstrProgramDirectory = dir.path();
+        writeIni(file);
+        INIT::ReadVantermIni();
+        EXPECT_EQ(G().gstrUserName, "pat") << file.constData();
+        EXPECT_EQ(G().gstrProjectSubdir, "");
+        EXPECT_EQ(G().gintUpdateInterval, 10);
+        EXPECT_EQ(G().gstrShowColumnHeaders, "yes");
+    }
+}
+
+TEST_F(SettingsFile, ValuesAsWritten)
+{
+    struct Case { const char* line; std::function<QString()> got; const char* want; } cases[] = {
+        {"font=Arial;10;", [] { return G().gstrFontName + '|' + G().gvntFontSize; }, "Arial|10"},
+        {"font=Arial", [] { return G().gstrFontName + '|' + G().gvntFontSize; }, "|"},
+        {"problem_list_font=Courier New;9.5;", [] { return G().gstrProblemListFontName + '|' + G().gvntProblemListFontSize; }, "Courier New|9.5"},
+        {"problem_description_font=Tahoma;12;", [] { return G().gstrDescriptionFontName + '|' + G().gvntDescriptionFontSize; }, "Tahoma|12"},
+        {"problem_report_width=9000.5", [] { return QString::number(G().glngProblemReportWidth); }, "9000"},
+        {"problem_report_width=9001.5", [] { return QString::number(G().glngProblemReportWidth); }, "9002"},
+        {"problem_report_width=wide", [] { return QString::number(G().glngProblemReportWidth); }, "0"},
+        {"problem_report_height=", [] { return QString::number(G().glngProblemReportHeight); }, "0"},
+        {"attachment_alert_size=250kb", [] { return QString::number(G().glngAttachmentAlertSize); }, "250"},
+        {"update_interval=2.5", [] { return QString::number(G().gintUpdateInterval); }, "2"},
+        {"update_interval= 15 ", [] { return QString::number(G().gintUpdateInterval); }, "15"},
+        {"vantrel_asp=host/app/vantrel.asp ", [] { return G().gstrServerAddress; }, "host/app/vantrel.asp "},
+        {" user = pat=x", [] { return G().gstrUserName; }, " pat=x"},
+        {"USER=pat", [] { return G().gstrUserName; }, ""},
+        {"unknown=1", [] { return G().gstrUserName; }, ""},
+        {"list_view_dimensions=10;20;3000;4000;", [] { return G().gstrListViewDimensions; }, "10;20;3000;4000;"},
+        {"database_home=/data/cache", [] { return G().gstrDatabaseHome + '|' + G().gstrKeyFilePath; }, "/data/cache|/data/cache\\vantrel.key"},
+        {"startup_query=Mine", [&] { return lists.StartupQueryName(); }, "Mine"},
+        {"startup_view=Wide\r\nstartup_view=Narrow", [&] { return lists.StartupViewName(); }, "Narrow"},
+        {"user=a\r\nuser=b", [] { return G().gstrUserName; }, "b"},
+    };
+    for (const auto& c : cases) {
+        ResetGlobals();
+        G().gstrProgramDirectory = dir.path();
+        writeIni(QByteArray(c.line) + "\r\n");
+        INIT::ReadVantermIni();
+        EXPECT_EQ(c.got(), QString::fromLatin1(c.want)) << c.line;
+    }
+}
+
+TEST_F(SettingsFile, FaultyValuesStopTheReading)
+{
+    struct Case { const char* text; qint32 error; } cases[] = {
+        {"update_interval=often", VbErr::TypeMismatch},
+        {"update_interval=", VbErr::TypeMismatch},
+        {"update_interval=40000", VbErr::Overflow},
+        {"problem_report_width=3000000000", VbErr::Overflow},
+        {"filedate=vantrel.key;yesterday;", VbErr::TypeMismatch},
+        {"filedate=a.cfg;#2005-01-16 13:45:00#;\r\nfiledate=A.CFG;#2005-01-16 13:45:00#;", VbErr::DuplicateKey},
+        {"custom_fields_version=x.cfg;1;\r\ncustom_fields_version=X.cfg;2;", VbErr::DuplicateKey},
+    };
+    for (const auto& c : cases) {
+        writeIni(c.text);
+        try {
+            INIT::ReadVantermIni();
+            ADD_FAILURE() << c.text;
+        } catch (const VanError& e) {
+            if (c.error != VbErr::TypeMismatch)
+                EXPECT_EQ(e.Number, c.error) << c.text;
+            else
+                EXPECT_NE(e.Number, 0) << c.text;
+            EXPECT_TRUE(e.Source.startsWith("Init:ReadVantermIni ")) << e.Source.toStdString();
+        }
+    }
+}
+
+TEST_F(SettingsFile, CommandLineWinsOverTheFile)
+{
+    writeIni("user=pat\r\nproject=WEB\r\n");
+    G().gstrCmdUserName = QStringLiteral("kim");
+    G().gstrCmdProjectSubdir = QStringLiteral("DEMO");
+    INIT::ReadVantermIni();
+    EXPECT_EQ(G().gstrUserName, "kim");
+    EXPECT_EQ(G().gstrProjectSubdir, "DEMO");
+}
+
+TEST_F(SettingsFile, BareLineFeedsAreRepairedOnce)
+{
+    struct Case { const char* file; const char* repaired; } cases[] = {
+        {"user=pat\nproject=DEMO\n", "user=pat\r\nproject=DEMO\r\n"},
+        {"user=pat\nproject=DEMO", "user=pat\r\nproject=DEMO\r\n"},
+        {"user=pat\n\nproject=DEMO\n", "user=pat\r\n\r\nproject=DEMO\r\n"},
+        // A mixture keeps every line, also those after the first CR LF.
+        {"user=pat\nproject=DEMO\r\nhttp=https://\r\n", "user=pat\r\nproject=DEMO\r\nhttp=https://\r\n"},
+    };
+    for (const auto& c : cases) {
+        ResetGlobals();
+        G().gstrProgramDirectory = dir.path();
+        prompt.asked.clear();
+        writeIni(c.file);
+        INIT::ReadVantermIni();
+        EXPECT_EQ(iniBytes(), QByteArray(c.repaired)) << c.file;
+        EXPECT_EQ(G().gstrUserName, "pat");
+        EXPECT_EQ(G().gstrProjectSubdir, "DEMO");
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(7303));
+    }
+    EXPECT_EQ(G().gstrHttp, "https://");
+}
+
+TEST_F(SettingsFile, RepairWritesEveryPieceAsALine)
+{
+    INIT::RepairIniFile(iniPath(), "a\n\nb\nc");
+    EXPECT_EQ(iniBytes(), "a\r\n\r\nb\r\nc\r\n");
+    INIT::RepairIniFile(iniPath(), "a\n");
+    EXPECT_EQ(iniBytes(), "a\r\n");
+    EXPECT_NE(errorOf([&] { INIT::RepairIniFile(dir.filePath("missing/dir/x.ini"), "a\n"); }), 0);
+}
+
+TEST_F(SettingsFile, WrittenInTheFixedOrder)
+{
+    Globals& g = G();
+    g.gstrUserName = "pat";
+    g.gstrProjectSubdir = "DEMO";
+    g.gstrTextDirectory = "/home/pat/texts";
+    g.gstrFontName = "Arial";
+    g.gvntFontSize = "10";
+    g.gstrListViewDimensions = "1;2;3;4;";
+    g.glngProblemReportWidth = 9000;
+    g.glngProblemReportHeight = 7000;
+    g.gstrWorkRemainingUserList = "a;b;";
+    g.gstrServerAddress = "host/vantrel.asp";
+    g.gstrLoginName = "pat";
+    g.gstrPassword = "s3cret";
+    g.gintUpdateInterval = 5;
+    g.gstrUpdateOption = "ActiveProject";
+    g.glngAttachmentAlertSize = 250;
+    g.gstrLoginRequired = "yes";
+    g.gstrRememberPassword = "no";
+    g.gstrHttp = "https://";
+    auto date = std::make_shared<clsDbFileDate>();
+    date->DbFilename = "DEMO\\DEMO.cfg";
+    date->FileDate = DateTime::ConvertUniversalDate("#2005-01-16 13:45:00#");
+    g.gcolDbFileDates.Add(date, QStringLiteral("demo\\demo.cfg"));
+    INIT::SetCustomFieldsVersion("DEMO\\DEMO.cfg", 3);
+    lists.StartupQueryName() = "Mine";
+    auto q = std::make_shared<clsQuery>();
+    q->Name = "Mine";
+    q->Pathname = "/prog/Queries/Mine.qxq";
+    lists.SavedQueries().Add(q, q->Name);
+    lists.StartupViewName() = "Wide";
+
+    INIT::WriteSettings();
+    EXPECT_EQ(iniLines(), (QStringList{
+        "user=pat", "project=DEMO", "text_directory=/home/pat/texts", "font=Arial;10;",
+        "problem_list_font=MS Sans Serif;8;", "problem_description_font=MS Sans Serif;8;",
+        "show_column_headers=yes", "show_toolbar=yes", "problem_selected_after_query=last",
+        "list_view_dimensions=1;2;3;4;", "problem_report_width=9000", "problem_report_height=7000",
+        "work_remaining_user_list=a;b;", "vantrel_asp=host/vantrel.asp", "login_name=pat",
+        "update_interval=5", "update_option=ActiveProject", "attachment_alert_size=250", "login_required=yes",
+        "http=https://", "filedate=DEMO\\DEMO.cfg;#2005-01-16 13:45:00#;", "custom_fields_version=DEMO\\DEMO.cfg;3;",
+        "startup_query=Mine", "queryfile=/prog/Queries/Mine.qxq", "startup_view=Wide", "", ""}));
+    EXPECT_TRUE(iniBytes().endsWith("startup_view=Wide\r\n\r\n"));
+    EXPECT_TRUE(store.kept.empty());
+
+    // With a start-up view object the view is named twice; the start-up query
+    // object's name wins over the name setting.
+    lists.startupView = QStringLiteral("Wide");
+    auto all = std::make_shared<clsQuery>();
+    all->Name = "List All Problems";
+    lists.startupQuery = all;
+    INIT::WriteSettings();
+    const QStringList lines = iniLines();
+    EXPECT_EQ(lines.count("startup_view=Wide"), 2);
+    EXPECT_TRUE(lines.contains("startup_query=List All Problems"));
+}
+
+TEST_F(SettingsFile, WriteAndReadBackGiveTheSameSettings)
+{
+    const QString queryPath = touch("Queries", "Mine.qxq");
+    const QString otherQuery = touch("Queries", "Old bugs.qxq");
+    const QString viewPath = touch("Views", "Wide.qxv");
+    writeIni(QStringLiteral("user=pat\r\nproject=DEMO\r\nfont=Arial;10;\r\nproblem_report_width=9000\r\n"
+                            "vantrel_asp=host/vantrel.asp\r\nlogin_name=pat\r\nupdate_interval=7\r\nupdate_option=OpenProjects\r\n"
+                            "attachment_alert_size=20\r\nlogin_required=yes\r\nhttp=http://\r\n"
+                            "filedate=vantrel.key;#2005-01-16 13:45:00#;\r\nfiledate=DEMO\\DEMO.cfg;#2006-02-01 08:00:05#;\r\n"
+                            "custom_fields_version=DEMO\\DEMO.cfg;4;\r\ncustom_fields_version=web\\web.cfg;x;\r\n"
+                            "startup_query=Mine\r\nqueryfile=%1\r\nqueryfile=%2\r\nstartup_view=Wide\r\nviewfile=%3\r\n\r\n")
+                 .arg(queryPath, otherQuery, viewPath).toUtf8());
+    INIT::ReadVantermIni();
+    EXPECT_EQ(G().gcolDbFileDates.Count(), 2);
+    EXPECT_EQ(G().gcolDbFileDates.Item("VANTREL.KEY")->DbFilename, "vantrel.key");
+    EXPECT_EQ(lists.SavedQueries().Count(), 2);
+    EXPECT_EQ(lists.SavedViewPathnames(), QStringList{viewPath});
+
+    INIT::WriteSettings();
+    const QByteArray written = iniBytes();
+    ResetGlobals();
+    G().gstrProgramDirectory = dir.path();
+    INIT::ReadVantermIni();
+    INIT::WriteSettings();
+    EXPECT_EQ(iniBytes(), written);
+    EXPECT_EQ(G().gstrUserName, "pat");
+    EXPECT_EQ(G().gintUpdateInterval, 7);
+    EXPECT_EQ(INIT::GetCustomFieldsVersion("demo\\demo.cfg"), 4);
+    EXPECT_EQ(G().gcolCustomFieldsVersions.Item("DEMO\\DEMO.CFG")->DbFilename, "demo\\demo.cfg");
+}
+
+TEST_F(SettingsFile, UnreadableSavedFilesAreLeftOut)
+{
+    const QString queryPath = touch("Queries", "Mine.qxq");
+    writeIni(QStringLiteral("queryfile=%1\r\nqueryfile=%2\r\nviewfile=%3\r\n")
+                 .arg(dir.filePath("Queries/Gone.qxq"), queryPath, dir.filePath("Views/Gone.qxv")).toUtf8());
+    INIT::ReadVantermIni();
+    ASSERT_EQ(lists.SavedQueries().Count(), 1);
+    EXPECT_EQ(lists.SavedQueries().Item(1)->Name, "Mine");
+    EXPECT_TRUE(lists.SavedViewPathnames().isEmpty());
+
+    // Two saved queries of one name stop the reading.
+    writeIni(QStringLiteral("queryfile=%1\r\nqueryfile=%1\r\n").arg(queryPath).toUtf8());
+    EXPECT_EQ(errorOf([] { INIT::ReadVantermIni(); }), VbErr::DuplicateKey);
+}
+
+TEST_F(SettingsFile, CustomFieldsVersions)
+{
+    EXPECT_EQ(INIT::GetCustomFieldsVersion("DEMO\\DEMO.cfg"), 0);
+    INIT::SetCustomFieldsVersion("DEMO\\DEMO.cfg", 3);
+    EXPECT_EQ(INIT::GetCustomFieldsVersion("demo\\demo.CFG"), 3);
+    INIT::SetCustomFieldsVersion("demo\\DEMO.cfg", 4);
+    EXPECT_EQ(G().gcolCustomFieldsVersions.Count(), 1);
+    EXPECT_EQ(INIT::GetCustomFieldsVersion("DEMO\\DEMO.cfg"), 4);
+    EXPECT_EQ(G().gcolCustomFieldsVersions.Item(1)->DbFilename, "demo\\DEMO.cfg");
+
+    writeIni("custom_fields_version=A\\A.cfg;x;\r\ncustom_fields_version=B\\B.cfg;;\r\ncustom_fields_version=C\\C.cfg;2.5;\r\n");
+    INIT::ReadVantermIni();
+    EXPECT_EQ(INIT::GetCustomFieldsVersion("a\\a.cfg"), 0);
+    EXPECT_EQ(INIT::GetCustomFieldsVersion("b\\b.cfg"), 0);
+    EXPECT_EQ(INIT::GetCustomFieldsVersion("c\\c.cfg"), 2);
+}
+
+TEST_F(SettingsFile, PasswordNeverGoesIntoTheFile)
+{
+    Globals& g = G();
+    g.gstrLoginName = "pat";
+    g.gstrServerAddress = "host/vantrel.asp";
+    g.gstrPassword = "s3cret";
+    g.gstrRememberPassword = "yes";
+    INIT::WriteSettings();
+    EXPECT_FALSE(iniBytes().contains("s3cret"));
+    EXPECT_TRUE(iniLines().filter(QRegularExpression("^password")).isEmpty());
+    EXPECT_TRUE(iniLines().contains("remember_password=yes"));
+    EXPECT_EQ(store.kept.at("pat@host/vantrel.asp"), "s3cret");
+
+    // Writing again stores nothing new; reading brings the password back.
+    INIT::WriteSettings();
+    EXPECT_EQ(store.writes, 1);
+    ResetGlobals();
+    INIT::ResetIniState();
+    G().gstrProgramDirectory = dir.path();
+    INIT::ReadVantermIni();
+    EXPECT_EQ(G().gstrPassword, "s3cret");
+
+    // Not remembered any more: the store forgets it and the file names neither key.
+    G().gstrRememberPassword = "no";
+    INIT::WriteSettings();
+    EXPECT_TRUE(store.kept.empty());
+    EXPECT_FALSE(iniBytes().contains("password"));
+}
+
+TEST_F(SettingsFile, LegacyPasswordLineIsMovedToTheStore)
+{
+    writeIni("login_name=pat\r\npassword=old secret\r\nvantrel_asp=host/vantrel.asp\r\nremember_password=yes\r\n");
+    INIT::ReadVantermIni();
+    EXPECT_EQ(G().gstrPassword, "old secret");
+    EXPECT_EQ(store.kept.at("pat@host/vantrel.asp"), "old secret");
+    INIT::WriteSettings();
+    EXPECT_FALSE(iniBytes().contains("old secret"));
+
+    // Not to be remembered: used for this run, kept nowhere.
+    store.kept.clear();
+    writeIni("login_name=pat\r\npassword=old secret\r\n");
+    INIT::ReadVantermIni();
+    EXPECT_EQ(G().gstrPassword, "old secret");
+    INIT::WriteSettings();
+    EXPECT_TRUE(store.kept.empty());
+    EXPECT_FALSE(iniBytes().contains("old secret"));
+}
+
+TEST_F(SettingsFile, WithoutAStoreThePasswordIsNotRemembered)
+{
+    store.available = false;
+    G().gstrLoginName = "pat";
+    G().gstrPassword = "s3cret";
+    G().gstrRememberPassword = "yes";
+    EXPECT_NO_THROW(INIT::WriteSettings());
+    EXPECT_FALSE(iniBytes().contains("s3cret"));
+    ResetGlobals();
+    G().gstrProgramDirectory = dir.path();
+    INIT::ReadVantermIni();
+    EXPECT_EQ(G().gstrPassword, "");
+    EXPECT_EQ(G().gstrRememberPassword, "yes");
+}
+
+TEST_F(SettingsFile, FailedWriteKeepsTheOldFile)
+{
+    writeIni("user=pat\r\n");
+    G().gstrCmdIniFile = dir.filePath("no such folder/VANTERM.INI");
+    try {
+        INIT::WriteSettings();
+        ADD_FAILURE();
+    } catch (const VanError& e) {
+        EXPECT_TRUE(e.Source.startsWith("Init:WriteVanterm ")) << e.Source.toStdString();
+    }
+    // A read-only folder: the write fails and the file stays as it was.
+    G().gstrCmdIniFile.clear();
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool refused = errorOf([] { INIT::WriteSettings(); }) != 0;
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (refused)
+        EXPECT_EQ(iniBytes(), "user=pat\r\n");
+}
+
+TEST_F(SettingsFile, DatabaseHomeSurvivesAWrite)
+{
+    writeIni("database_home=/srv/cache\r\nuser=pat\r\n");
+    INIT::ReadVantermIni();
+    INIT::WriteSettings();
+    EXPECT_EQ(iniLines().first(), "database_home=/srv/cache");
+    ResetGlobals();
+    G().gstrProgramDirectory = dir.path();
+    INIT::ReadVantermIni();
+    EXPECT_EQ(G().gstrDatabaseHome, "/srv/cache");
+}
+
+TEST_F(SettingsFile, OldQueryBlocksBecomeQueryFiles)
+{
+    const QString existing = touch("Queries", "Old.qxq");
+    const QByteArray file = "user=pat\r\nqueryfile=" + existing.toUtf8() + "\r\n"
+                            "query=Old\r\nstatus=11000000\r\nstartup\r\nendquery\r\n"
+                            "query=Empty\r\nendquery\r\n"
+                            "query=Second\r\npriority=2\r\nendquery\r\n"
+                            "project=DEMO\r\n";
+    writeIni(file);
+    INIT::ReadVantermIni();
+    EXPECT_EQ(G().gstrUserName, "pat");
+    EXPECT_EQ(G().gstrProjectSubdir, "DEMO");
+    EXPECT_EQ(lists.saved, (QStringList{"Old(1)", "Empty", "Second"}));
+    // The start-up name still names the query that existed; "Empty" has no rules.
+    QStringList names;
+    for (const auto& q : lists.SavedQueries())
+        names.append(q->Name);
+    EXPECT_EQ(names, (QStringList{"Old", "Old(1)", "Second"}));
+
+    // The dated copy keeps the blocks; the next write has queryfile lines only.
+    const QString today = DateTime::DateString(DateTime::Today());
+    QFile copy(dir.filePath("VANTREL" + today.left(7) + today.right(2) + ".INI"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << copy.fileName().toStdString();
+    EXPECT_EQ(copy.readAll(), file);
+    INIT::WriteSettings();
+    EXPECT_TRUE(iniLines().filter(QRegularExpression("^query=")).isEmpty());
+    EXPECT_FALSE(iniBytes().contains("endquery"));
+    EXPECT_EQ(iniLines().filter("queryfile=").size(), 3);
+}
+
+TEST_F(SettingsFile, StartupBlockGoesFirst)
+{
+    const QString existing = touch("Queries", "Mine.qxq");
+    writeIni("queryfile=" + existing.toUtf8() + "\r\nstartup_query=Fresh\r\nquery=Fresh\r\norigby=pat\r\nendquery\r\n");
+    INIT::ReadVantermIni();
+    ASSERT_EQ(lists.SavedQueries().Count(), 2);
+    EXPECT_EQ(lists.SavedQueries().Item(1)->Name, "Fresh");
+}
+
+TEST_F(SettingsFile, BlockCutOffByTheEndKeepsItsRules)
+{
+    writeIni("query=Cut\r\norigby=pat\r\npriority=2");
+    INIT::ReadVantermIni();
+    ASSERT_EQ(lists.SavedQueries().Count(), 1);
+    EXPECT_EQ(lists.SavedQueries().Item(1)->Rules.Count(), 2);
+}
+
+TEST_F(SettingsFile, StandInKeepsSavedFilesUntilTheListsExist)
+{
+    IniQueryViews::install(nullptr);
+    const QString q = touch("Queries", "Mine.qxq");
+    const QString v = touch("Views", "Wide.qxv");
+    writeIni(("startup_query=Mine\r\nqueryfile=" + q + "\r\nstartup_view=Wide\r\nviewfile=" + v +
+              "\r\nquery=Old\r\nstatus=1\r\nendquery\r\nuser=pat\r\n").toUtf8());
+    INIT::ReadVantermIni();
+    EXPECT_EQ(G().gstrUserName, "pat");
+    INIT::WriteSettings();
+    const QStringList lines = iniLines();
+    EXPECT_TRUE(lines.contains("startup_query=Mine"));
+    EXPECT_TRUE(lines.contains("queryfile=" + q));
+    EXPECT_TRUE(lines.contains("startup_view=Wide"));
+    EXPECT_TRUE(lines.contains("viewfile=" + v));
+}
+
+} // namespace
