@@ -1,5 +1,6 @@
 #include "startup/ClientSubs.h"
 
+#include "core/ConnectionStates.h"
 #include "core/Globals.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
@@ -22,9 +23,9 @@ void afterNotice()
 
 void ClientSubs::NotifyServerNotResponding()
 {
-    if (G().gstrConnectionState == u"Connected") {
+    if (G().gstrConnectionState == ConnectionStates::Connected) {
         UserPrompt::current().msgBox(Local::ResolveLocString(10004), Vb::vbOKOnly, QString::fromLatin1(App::Title));
-        G().gstrConnectionState = QStringLiteral("Disconnected");
+        G().gstrConnectionState = ConnectionStates::Disconnected;
     } else {
         UserPrompt::current().msgBox(Local::ResolveLocString(10005), Vb::vbOKOnly, QString::fromLatin1(App::Title));
     }
@@ -33,9 +34,9 @@ void ClientSubs::NotifyServerNotResponding()
 
 void ClientSubs::NotifyServerDisconnected()
 {
-    if (G().gstrConnectionState == u"Connected") {
+    if (G().gstrConnectionState == ConnectionStates::Connected) {
         UserPrompt::current().msgBox(Local::ResolveLocString(10004), Vb::vbOKOnly, QString::fromLatin1(App::Title));
-        G().gstrConnectionState = QStringLiteral("Disconnected");
+        G().gstrConnectionState = ConnectionStates::Disconnected;
     }
     afterNotice();
 }

@@ -1,5 +1,6 @@
 #include "startup/InetTransfer.h"
 
+#include "core/ConnectionStates.h"
 #include "core/Globals.h"
 #include "core/VanError.h"
 
@@ -181,9 +182,9 @@ void InetTransfer::emitState(State state)
     if (m_quiet)
         return;
     const QString& kind = G().gstrInetRequest;
-    if (state == icResponseReceived && kind == u"Connect")
+    if (state == icResponseReceived && kind == InetRequestKinds::Connect)
         G().gblnConnectResponseReceived = true;
-    if (state == icResponseCompleted && (kind == u"GetFile" || kind == u"UpdateDatabaseDesign"))
+    if (state == icResponseCompleted && (kind == InetRequestKinds::GetFile || kind == InetRequestKinds::UpdateDatabaseDesign))
         G().gblnInetResponseComplete = true;
     emit StateChanged(int(state));
 }

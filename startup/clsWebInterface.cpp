@@ -1,6 +1,7 @@
 #include "startup/clsWebInterface.h"
 
 #include "core/Codec.h"
+#include "core/ConnectionStates.h"
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/UTIL.h"
@@ -46,6 +47,31 @@ void upload(const char* function, const QString& path, const QByteArray& content
 }
 } // namespace
 
+bool ServerReplyForms::IsError(const QString& reply)
+{
+    return reply.startsWith(QLatin1String("Error"));
+}
+
+qint32 ServerReplyForms::ErrorNumber(const QString& reply)
+{
+    return qint32(UTIL::Val(reply.mid(6)));
+}
+
+QString ServerReplyForms::ErrorText(const QString& reply)
+{
+    return reply.mid(11);
+}
+
+bool ServerReplyForms::IsFileMissing(const QString& reply)
+{
+    return reply.contains(QLatin1String("Error 53")) || reply.contains(QLatin1String("Error 76"));
+}
+
+bool ServerReplyForms::IsSuccess(const QString& reply)
+{
+    return reply == u"success";
+}
+
 QString clsWebInterface::ServerPageUrl()
 {
     return G().gstrHttp + G().gstrServerAddress;
@@ -70,7 +96,7 @@ QByteArray clsWebInterface::GetFileChunk(const QString& vntRelPathname, qint64 v
         const QString url = RequestUrl(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), vntRelPathname},
                                                                          {QStringLiteral("start"), num(vntStart)},
                                                                          {QStringLiteral("length"), num(vntLength)}});
-        G().gstrInetRequest = QStringLiteral("GetFile");
+        G().gstrInetRequest = InetRequestKinds::GetFile;
         G().gblnInetResponseComplete = false;
         InetTransfer& inet = InetComm::Inet();
         inet.Execute(url, "GET");
@@ -126,12 +152,12 @@ QString clsWebInterface::GetChecksums(const QString& vntSubdir, qint32 vntFirstQ
                                                   {QStringLiteral("groupsize"), num(vntGroupSize)},
                                                   {QStringLiteral("groups"), num(vntGroups)}}),
                                       MaxTries);
-        if (reply.startsWith(QLatin1String("Error"))) {
+        if (ServerReplyForms::IsError(reply)) {
             UserPrompt::current().msgBox(reply, Vb::vbCritical, QStringLiteral("GetChecksums"));
             ProgramEnd::EndProgram();
             // Nothing may go on with this reply while the program ends.
-            const qint32 number = qint32(UTIL::Val(reply.mid(6)));
-            Raise(number > 0 ? number : ErrNoReply, reply.mid(11));
+            const qint32 number = ServerReplyForms::ErrorNumber(reply);
+            Raise(number > 0 ? number : ErrNoReply, ServerReplyForms::ErrorText(reply));
         }
         if (reply.isEmpty())
             Raise(ErrNoReply, Local::ResolveLocString(7208));
@@ -190,7 +216,7 @@ QString clsWebInterface::ReplaceFile(const QString& vntSourceDbFile, const QStri
                                                  {{QStringLiteral("source"), vntSourceDbFile},
                                                   {QStringLiteral("destination"), vntDestinationDbFile}}),
                                       MaxTries, Resend::IfNotSent);
-        if (reply != u"success")
+        if (!ServerReplyForms::IsSuccess(reply))
             UserPrompt::current().msgBox(InetComm::HtmlToText(reply), Vb::vbOKOnly, QString::fromLatin1(App::Title));
         return reply;
     });
@@ -253,7 +279,7 @@ void clsWebInterface::UpdateDatabaseDesign(const QString& vntProjectSubdir)
     withErrorTag("clsWebInterface:UpdateDatabaseDesign ", [&] {
         const QString url = RequestUrl(QStringLiteral("UpdateDatabaseDesign"), {{QStringLiteral("ProjectSubdir"), vntProjectSubdir}});
         G().gblnInetResponseComplete = false;
-        G().gstrInetRequest = QStringLiteral("UpdateDatabaseDesign");
+        G().gstrInetRequest = InetRequestKinds::UpdateDatabaseDesign;
         InetComm::Inet().Execute(url, "GET", {}, {}, true);
     });
 }

@@ -5,6 +5,20 @@
 #include <QPair>
 #include <QString>
 
+// The reply forms that several requests share.
+namespace ServerReplyForms {
+// The server reports a failure: the reply begins with "Error".
+bool IsError(const QString& reply);
+// The number of an "Error" reply, from its character 7 (0 when none).
+qint32 ErrorNumber(const QString& reply);
+// The text of an "Error" reply, from its character 12.
+QString ErrorText(const QString& reply);
+// "Error 53" or "Error 76" anywhere: the file or its folder is not on the server.
+bool IsFileMissing(const QString& reply);
+// Exactly "success": the lock, replacement, deletion or copy was done.
+bool IsSuccess(const QString& reply);
+} // namespace ServerReplyForms
+
 // The server object: one method per request of the server page. Each builds
 // the request from the page's address, the request name and its parameters
 // (every value percent-encoded), sends it over the one transport and hands the

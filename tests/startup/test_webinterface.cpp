@@ -284,3 +284,32 @@ TEST_F(WebInterface, DesignUpdateRunsInTheBackground)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ServerReplyForms, ReadTheSharedForms)
+{
+    struct Case { const char* reply; bool error; qint32 number; const char* text; bool missing; bool success; } cases[] = {
+        {"Error 9024 Can't access Vantrel Database File x", true, 9024, "Can't access Vantrel Database File x", false, false},
+        {"Error 53   File not found: x", true, 53, "File not found: x", true, false},
+        {"Error 76   Path not found", true, 76, "Path not found", true, false},
+        {"error 53 lower case", false, 53, "wer case", false, false},
+        {"Locked by kim: Error 53 later", false, 0, "im: Error 53 later", true, false},
+        {"success", false, 0, "", false, true},
+        {"Success", false, 0, "", false, false},
+        {"success ", false, 0, "", false, false},
+        {"", false, 0, "", false, false},
+        {"Error", true, 0, "", false, false},
+    };
+    for (const auto& c : cases) {
+        const QString r = QString::fromLatin1(c.reply);
+        EXPECT_EQ(ServerReplyForms::IsError(r), c.error) << c.reply;
+        if (c.error)
+            EXPECT_EQ(ServerReplyForms::ErrorNumber(r), c.number) << c.reply;
+        EXPECT_EQ(ServerReplyForms::ErrorText(r), QString::fromLatin1(c.text)) << c.reply;
+        EXPECT_EQ(ServerReplyForms::IsFileMissing(r), c.missing) << c.reply;
+        EXPECT_EQ(ServerReplyForms::IsSuccess(r), c.success) << c.reply;
+    }
+}
+
+} // namespace
