@@ -175,7 +175,7 @@ bool applyLine(const QString& line, TextFileReader& file, std::optional<QString>
 
     if (key == u"database_home") {
         g.gstrDatabaseHome = value;
-        g.gstrKeyFilePath = value + QStringLiteral("\\vantrel.key");
+        g.gstrKeyFilePath = Paths::Join(value, QStringLiteral("vantrel.key"));
         state().databaseHomeSetting = value;
     } else if (key == u"user") {
         g.gstrUserName = value;

@@ -204,7 +204,7 @@ TEST_F(SettingsFile, ValuesAsWritten)
         {"USER=pat", [] { return G().gstrUserName; }, ""},
         {"unknown=1", [] { return G().gstrUserName; }, ""},
         {"list_view_dimensions=10;20;3000;4000;", [] { return G().gstrListViewDimensions; }, "10;20;3000;4000;"},
-        {"database_home=/data/cache", [] { return G().gstrDatabaseHome + '|' + G().gstrKeyFilePath; }, "/data/cache|/data/cache\\vantrel.key"},
+        {"database_home=/data/cache", [] { return G().gstrDatabaseHome + '|' + G().gstrKeyFilePath; }, "/data/cache|/data/cache/vantrel.key"},
         {"startup_query=Mine", [&] { return lists.StartupQueryName(); }, "Mine"},
         {"startup_view=Wide\r\nstartup_view=Narrow", [&] { return lists.StartupViewName(); }, "Narrow"},
         {"user=a\r\nuser=b", [] { return G().gstrUserName; }, "b"},
