@@ -1,0 +1,220 @@
+#include "cache/clsProjectDB.h"
+
+#include "cache/DbErr.h"
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/Paths.h"
+#include "core/VanError.h"
+#include "model/config/clsProjectConfiguration.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+void exec(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        DbErr::RaiseSqlError(q.lastError());
+}
+
+} // namespace
+
+// ---- connections --------------------------------------------------------------
+
+QSqlDatabase ProjectDbConnection::Make()
+{
+    static std::atomic<quint64> counter{0};
+    const QString name = QStringLiteral("vt-projectdb-%1").arg(++counter);
+    return QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+}
+
+void ProjectDbConnection::OpenOn(QSqlDatabase& db, const QString& path, qint32 mode, bool create)
+{
+    const bool readOnly = (mode & 3) == 1;
+    // SQLite would make an empty file where none is; the original engine
+    // refuses, and so do we.
+    if (!create && !QFileInfo(path).isFile())
+        Raise(DbErr::EngineFailure, QStringLiteral("Could not find file '%1'.").arg(path));
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(clsProjectDB::ConnectionTimeout * 1000);
+    if (readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    db.setDatabaseName(path);
+    db.setConnectOptions(options);
+    if (!db.open())
+        Raise(DbErr::EngineFailure, QStringLiteral("Can't open the database '%1': %2").arg(path, db.lastError().text()));
+    try {
+        JetSql::Install(db);
+        // SQLite reads the file at the first statement; a damaged file shows here.
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            Raise(DbErr::EngineFailure,
+                  QStringLiteral("Unrecognized database format '%1'. %2").arg(path, probe.lastError().databaseText()));
+        probe.finish();
+        if (!readOnly) {
+            // Readers go on while one connection writes; a crash between two
+            // writes loses at most the last, never the file.
+            exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+            exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+        }
+    } catch (...) {
+        db.close();
+        throw;
+    }
+}
+
+void ProjectDbConnection::Release(QSqlDatabase& db)
+{
+    const QString name = db.connectionName();
+    db.close();
+    db = QSqlDatabase();
+    if (!name.isEmpty())
+        QSqlDatabase::removeDatabase(name);
+}
+
+void ProjectDbConnection::RemoveJournals(const QString& path, bool withFile)
+{
+    if (withFile)
+        QFile::remove(path);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
+void ProjectDbConnection::ReplaceFile(const QString& source, const QString& target)
+{
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
+        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't rename %1 to %2.").arg(source, target));
+}
+
+ProjectDbConnection::ProjectDbConnection(const QString& path, qint32 mode, bool create) : m_db(Make())
+{
+    try {
+        OpenOn(m_db, path, mode, create);
+    } catch (...) {
+        Release(m_db);
+        throw;
+    }
+}
+
+ProjectDbConnection::~ProjectDbConnection()
+{
+    close();
+}
+
+void ProjectDbConnection::close()
+{
+    if (m_db.isValid())
+        Release(m_db);
+}
+
+// ---- the object's connection ---------------------------------------------------
+
+clsProjectDB::clsProjectDB() = default;
+
+clsProjectDB::~clsProjectDB()
+{
+    releaseConnection();
+}
+
+QString clsProjectDB::Provider() const
+{
+    return mvntProvider;
+}
+
+void clsProjectDB::setProvider(const QString& value)
+{
+    mvntProvider = value;
+}
+
+bool clsProjectDB::IsOpen() const
+{
+    return mobjDbConnection && mobjDbConnection->isOpen();
+}
+
+QSqlDatabase clsProjectDB::Connection() const
+{
+    return mobjDbConnection ? *mobjDbConnection : QSqlDatabase();
+}
+
+QSqlDatabase& clsProjectDB::connection()
+{
+    if (!IsOpen())
+        Raise(DbErr::ObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+    return *mobjDbConnection;
+}
+
+void clsProjectDB::releaseConnection()
+{
+    if (mobjDbConnection) {
+        ProjectDbConnection::Release(*mobjDbConnection);
+        mobjDbConnection.reset();
+    }
+}
+
+void clsProjectDB::OpenDb(const QString& strDbPathname, qint32 lngConnectionMode)
+{
+    withErrorTag("ProjectDB:OpenDb ", [&] {
+        setProvider(DatabaseProviders::Jet);
+        // A connection still held is let go; an unopened one stays with the
+        // object until the next CloseDb, which reports its state.
+        releaseConnection();
+        mobjDbConnection = ProjectDbConnection::Make();
+        ProjectDbConnection::OpenOn(*mobjDbConnection, strDbPathname, lngConnectionMode);
+    });
+}
+
+void clsProjectDB::CloseDb()
+{
+    withErrorTag("ProjectDB:CloseDb ", [&] {
+        if (!mobjDbConnection)
+            return;
+        if (!mobjDbConnection->isOpen())
+            ErrorLog::LogError(0, QStringLiteral("clsProjectDb:CloseDb"), QStringLiteral("State = 0"));
+        releaseConnection();
+    });
+}
+
+void clsProjectDB::CompactDatabase(const QString& strSubdir)
+{
+    try {
+        const QString home = G().gstrDatabaseHome;
+        const QString path = Paths::Resolve(home, strSubdir + u'\\' + strSubdir + QStringLiteral(".mdb"));
+        const QString copy = Paths::Resolve(home, strSubdir + u'\\' + QLatin1String(CompactFileName));
+        // A copy left by an earlier failed compaction would make VACUUM INTO fail.
+        ProjectDbConnection::RemoveJournals(copy, true);
+        {
+            ProjectDbConnection source(path, dbReadWriteShared);
+            QSqlQuery vacuum(source.db());
+            vacuum.prepare(QStringLiteral("VACUUM INTO ?"));
+            vacuum.addBindValue(copy);
+            if (!vacuum.exec())
+                DbErr::RaiseSqlError(vacuum.lastError());
+            vacuum.finish();
+            // Folds the journal into the file and proves no other connection
+            // has it open; the journal must not outlive the file it belongs to.
+            QSqlQuery mode(source.db());
+            if (!mode.exec(QStringLiteral("PRAGMA journal_mode=DELETE")))
+                DbErr::RaiseSqlError(mode.lastError());
+            if (!mode.next() || mode.value(0).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+                Raise(DbErr::EngineFailure, QStringLiteral("The database '%1' is in use by another connection.").arg(path));
+        }
+        {
+            ProjectDbConnection compacted(copy, dbReadWriteShared);
+        }
+        ProjectDbConnection::RemoveJournals(copy);
+        ProjectDbConnection::RemoveJournals(path);
+        ProjectDbConnection::ReplaceFile(copy, path);
+    } catch (VanError& e) {
+        e.Source = QStringLiteral("ProjectDb:CompactDatabase ");
+        throw;
+    } catch (const std::exception& e) {
+        throw VanError(VbErr::InternalError, QString::fromLocal8Bit(e.what()), QStringLiteral("ProjectDb:CompactDatabase "));
+    }
+}

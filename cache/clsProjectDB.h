@@ -1,0 +1,130 @@
+#pragma once
+
+#include "cache/JetCatalog.h"
+#include "model/report/clsProblemReport.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class clsProjectConfiguration;
+
+// Open modes of a project database: an access part (1 read, 2 write, 3 both)
+// plus a sharing part (12 exclusive, 16 shared). The exclusive modes keep other
+// operations of the program out through the named lock on the database path,
+// which their callers hold; the engine itself lets the program's own second
+// connection and list queries in, waiting up to the time-out for a writer.
+enum DbOpenModes : qint32 {
+    dbReadShared = 17,
+    dbReadWriteShared = 19,
+    dbReadWriteExclusive = 15,
+    dbWriteExclusive = 14,
+};
+
+// One connection to a project's cached database (the subdirectory's ".mdb" in
+// its cache folder) and every operation on it. A caller makes an object, opens
+// it, runs its operations and closes it; callers whose work can meet other work
+// on the same file hold the named lock on the database path around it.
+class clsProjectDB {
+public:
+    clsProjectDB();
+    ~clsProjectDB();
+    clsProjectDB(const clsProjectDB&) = delete;
+    clsProjectDB& operator=(const clsProjectDB&) = delete;
+
+    // Seconds a statement waits for another connection's write to end.
+    static constexpr int ConnectionTimeout = 15;
+
+    // ---- schema and creation
+    // Creates the database file with every table and the status rows. It is
+    // built under a temporary name and renamed into place when complete, so a
+    // half-made file never stands under the database's name. The file must
+    // not exist yet.
+    void CreateDb(const QString& strDbPathname, const clsProjectConfiguration& project);
+    void CreateStatusLookupTable(JetCatalog& objDatabase);
+    void CreateAttachmentsTable(JetCatalog& objDatabase);
+    void CreateHyperlinksTable(JetCatalog& objDatabase);
+    // True when the project's database has a readable Hyperlinks table; never raises.
+    bool HyperlinksTableExists(const clsProjectConfiguration& project);
+    void AddHyperlinksTable(const clsProjectConfiguration& project);
+    void CreateUsersTable(JetCatalog& dbNewProject);
+
+    // ---- connection
+    void OpenDb(const QString& strDbPathname, qint32 lngConnectionMode);
+    void CloseDb();
+    // Compacts the cached database of the project (the cache folder, the
+    // subdirectory and its ".mdb"). No connection to it may be open.
+    void CompactDatabase(const QString& strSubdir);
+
+    // ---- reading
+    // Runs a complete query; the result is read forward once, while the
+    // connection stays open.
+    QSqlQuery DoQuery(const QString& strSQL);
+    // The report of that number with its custom-field values, transactions,
+    // attachments and hyperlinks; through objConnection when given.
+    std::shared_ptr<clsProblemReport> GetQxData(qint32 lngQxNumber, const clsProjectConfiguration& project,
+                                                const QSqlDatabase* objConnection = nullptr);
+    // The highest report number; 0 for an empty table.
+    qint32 LastQxNumber();
+    // True for the 21 names of the fixed design, compared exactly.
+    static bool IsStandardField(const QString& strName);
+
+    // True while the object holds an open connection.
+    bool IsOpen() const;
+    // The connection (tests, and the design update's catalog work).
+    QSqlDatabase Connection() const;
+
+    // File names of the layout: the temporary file of a compaction.
+    static constexpr char CompactFileName[] = "compact.mdb";
+
+private:
+    QString Provider() const;
+    void setProvider(const QString& value);
+
+    void CreateQxTable(JetCatalog& objDatabase, const clsProjectConfiguration& project);
+    void CreateTransactionTable(JetCatalog& objDatabase);
+    void PopulateStatusLookupTable(const QString& strDbPathname);
+
+    // The connection a member works on; error 3704 when it is not open.
+    QSqlDatabase& connection();
+    void releaseConnection();
+
+    std::optional<QSqlDatabase> mobjDbConnection;
+    QString mvntProvider;
+    QString m_connectionName;
+};
+
+// Opens and closes an SQLite connection to a database file under a fresh
+// connection name, for the members that work on connections of their own.
+class ProjectDbConnection {
+public:
+    // Raises when the file is missing (unless create) or is no database.
+    ProjectDbConnection(const QString& path, qint32 mode, bool create = false);
+    ~ProjectDbConnection();
+    ProjectDbConnection(const ProjectDbConnection&) = delete;
+    ProjectDbConnection& operator=(const ProjectDbConnection&) = delete;
+
+    QSqlDatabase& db() { return m_db; }
+    void close();
+
+    // A new, unopened connection under a fresh name.
+    static QSqlDatabase Make();
+    // Opens a connection made by Make on the file in a mode, with the dialect
+    // and the settings every project database connection has. On failure the
+    // connection stays closed.
+    static void OpenOn(QSqlDatabase& db, const QString& path, qint32 mode, bool create = false);
+    // Closes and forgets a connection made by Make.
+    static void Release(QSqlDatabase& db);
+
+    // Removes the journal files SQLite keeps beside a database file, and with
+    // withFile the file itself.
+    static void RemoveJournals(const QString& path, bool withFile = false);
+    // Puts source in target's place in one step, so target is never missing.
+    static void ReplaceFile(const QString& source, const QString& target);
+
+private:
+    QSqlDatabase m_db;
+};

@@ -1,0 +1,222 @@
+#include "cache/ProjectDatabaseSchema.h"
+#include "cache/clsProjectDB.h"
+
+#include "cache/DbErr.h"
+#include "core/UTIL.h"
+#include "core/VanError.h"
+#include "model/StatusCodes.h"
+#include "model/config/clsProjectConfiguration.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+
+using JetSql::Column;
+namespace Schema = ProjectDatabaseSchema;
+
+namespace {
+
+void exec(QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        DbErr::RaiseSqlError(q.lastError());
+}
+
+} // namespace
+
+std::optional<JetSql::Column> ProjectDatabaseSchema::CustomFieldColumn(const QString& dataType)
+{
+    if (dataType == u"Number")
+        return Column::Single;
+    if (dataType == u"Date")
+        return Column::DateTime;
+    if (dataType == u"Text")
+        return Column::Text;
+    if (dataType == u"Checkbox")
+        return Column::YesNo;
+    return std::nullopt;
+}
+
+void clsProjectDB::CreateDb(const QString& strDbPathname, const clsProjectConfiguration& project)
+{
+    withErrorTag("ProjectDb.CreateDb ", [&] {
+        setProvider(DatabaseProviders::Jet);
+        if (QFileInfo::exists(strDbPathname))
+            Raise(VbErr::FileAlreadyExists, QStringLiteral("Database already exists: '%1'.").arg(strDbPathname));
+        // Built under another name and renamed when complete: a half-made
+        // database must never be taken for a good one.
+        const QString building = strDbPathname + QStringLiteral(".creating");
+        ProjectDbConnection::RemoveJournals(building, true);
+        try {
+            {
+                ProjectDbConnection newDb(building, dbReadWriteShared, true);
+                JetCatalog catalog(newDb.db());
+                CreateQxTable(catalog, project);
+                CreateTransactionTable(catalog);
+                CreateStatusLookupTable(catalog);
+                CreateAttachmentsTable(catalog);
+                CreateUsersTable(catalog);
+                CreateHyperlinksTable(catalog);
+            }
+            PopulateStatusLookupTable(building);
+            ProjectDbConnection::RemoveJournals(building);
+            if (QFileInfo::exists(strDbPathname))
+                Raise(VbErr::FileAlreadyExists, QStringLiteral("Database already exists: '%1'.").arg(strDbPathname));
+            ProjectDbConnection::ReplaceFile(building, strDbPathname);
+        } catch (...) {
+            ProjectDbConnection::RemoveJournals(building, true);
+            throw;
+        }
+    });
+}
+
+void clsProjectDB::CreateQxTable(JetCatalog& objDatabase, const clsProjectConfiguration& project)
+{
+    withErrorTag("ProjectDB.CreateQxTable ", [&] {
+        QList<JetCatalog::ColumnDef> columns = {
+            {QStringLiteral("Number"), Column::Long},
+            {QStringLiteral("Title"), Column::Text, 100},
+            {QStringLiteral("OrigDate"), Column::DateTime},
+            {QStringLiteral("ModDate"), Column::DateTime},
+            {QStringLiteral("Priority"), Column::Long},
+            {QStringLiteral("StatusId"), Column::Long},
+            {QStringLiteral("Originator"), Column::Text, 25},
+            {QStringLiteral("Investigator"), Column::Text, 25},
+            {QStringLiteral("Resolver"), Column::Text, 25},
+            {QStringLiteral("Verifier"), Column::Text, 25},
+            {QStringLiteral("Assigned To"), Column::Text, 25},
+            {QStringLiteral("EstInvHours"), Column::Single},
+            {QStringLiteral("EstResHours"), Column::Single},
+            {QStringLiteral("EstVerHours"), Column::Single},
+            {QStringLiteral("ActInvHours"), Column::Single},
+            {QStringLiteral("ActResHours"), Column::Single},
+            {QStringLiteral("ActVerHours"), Column::Single},
+            {QStringLiteral("Checksum"), Column::Long},
+            {QStringLiteral("Details"), Column::Memo},
+        };
+        // Deactivated fields keep their columns, so their values survive.
+        for (const auto& field : project.CustomFields)
+            if (const auto kind = Schema::CustomFieldColumn(field->DataType))
+                columns.append({field->Name, *kind, Schema::CustomTextSize});
+        objDatabase.CreateTable(Schema::ProblemReports, columns, QStringLiteral("Number"));
+    });
+}
+
+void clsProjectDB::CreateTransactionTable(JetCatalog& objDatabase)
+{
+    withErrorTag("ProjectDb:CreateTransactionTable ", [&] {
+        objDatabase.CreateTable(Schema::Transactions, {
+                                                          {QStringLiteral("DateTime"), Column::DateTime},
+                                                          {QStringLiteral("QxNumber"), Column::Long},
+                                                          {QStringLiteral("Transaction"), Column::Long},
+                                                          {QStringLiteral("StatusId"), Column::Long},
+                                                          {QStringLiteral("Modifier"), Column::Text, 25},
+                                                      });
+        objDatabase.CreateIndex(Schema::Transactions, QStringLiteral("IdxDateTime"), QStringLiteral("DateTime"));
+        objDatabase.CreateIndex(Schema::Transactions, Schema::ReportIndex, QStringLiteral("QxNumber"));
+    });
+}
+
+void clsProjectDB::CreateStatusLookupTable(JetCatalog& objDatabase)
+{
+    withErrorTag("ProjectDb:CreateStatusLookupTable ", [&] {
+        objDatabase.CreateTable(Schema::StatusLookup,
+                                {
+                                    {QStringLiteral("StatusId"), Column::Long},
+                                    {QStringLiteral("Status"), Column::Text, 12},
+                                    {QStringLiteral("Status Abbreviation"), Column::Text, 1},
+                                },
+                                QStringLiteral("StatusId"));
+    });
+}
+
+void clsProjectDB::CreateAttachmentsTable(JetCatalog& objDatabase)
+{
+    withErrorTag("ProjectDb:CreateAttachmentsTable ", [&] {
+        objDatabase.CreateTable(Schema::Attachments, {
+                                                         {QStringLiteral("QxNumber"), Column::Long},
+                                                         {QStringLiteral("StartPosition"), Column::Long},
+                                                         {QStringLiteral("Filename"), Column::Memo},
+                                                     });
+        objDatabase.CreateIndex(Schema::Attachments, Schema::ReportIndex, QStringLiteral("QxNumber"));
+    });
+}
+
+void clsProjectDB::CreateHyperlinksTable(JetCatalog& objDatabase)
+{
+    withErrorTag("ProjectDb:CreateHyperlinksTable ", [&] {
+        objDatabase.CreateTable(Schema::Hyperlinks, {
+                                                        {QStringLiteral("QxNumber"), Column::Long},
+                                                        {QStringLiteral("StartPosition"), Column::Long},
+                                                        {QStringLiteral("LinkText"), Column::Memo},
+                                                        {QStringLiteral("Url"), Column::Memo},
+                                                    });
+        objDatabase.CreateIndex(Schema::Hyperlinks, Schema::ReportIndex, QStringLiteral("QxNumber"));
+    });
+}
+
+void clsProjectDB::CreateUsersTable(JetCatalog& dbNewProject)
+{
+    withErrorTag("ProjectDb:CreateUsersTable ", [&] {
+        dbNewProject.CreateTable(Schema::Users, {{QStringLiteral("Username"), Column::Text, 25}}, QStringLiteral("Username"));
+    });
+}
+
+void clsProjectDB::PopulateStatusLookupTable(const QString& strDbPathname)
+{
+    withErrorTag("ProjectDB.PopulateStatusLookupTable ", [&] {
+        ProjectDbConnection second(strDbPathname, dbReadWriteShared);
+        QSqlDatabase& db = second.db();
+        exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("INSERT INTO [StatusLookup] (StatusId, Status, [Status Abbreviation]) VALUES (?, ?, ?)"));
+            for (qint16 status = StatusCodes::New; status <= StatusCodes::Closed; ++status) {
+                q.addBindValue(status);
+                q.addBindValue(UTIL::StatusName(status));
+                q.addBindValue(QString(QLatin1Char(StatusCodes::Abbreviations[status - 1])));
+                if (!q.exec())
+                    DbErr::RaiseSqlError(q.lastError());
+            }
+            exec(db, QStringLiteral("COMMIT"));
+        } catch (...) {
+            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    });
+}
+
+bool clsProjectDB::HyperlinksTableExists(const clsProjectConfiguration& project)
+{
+    try {
+        OpenDb(project.MdbPathname(), dbReadShared);
+        {
+            QSqlQuery q(connection());
+            q.setForwardOnly(true);
+            if (!q.exec(QStringLiteral("SELECT * FROM [Hyperlinks] WHERE QxNumber = 1")))
+                DbErr::RaiseSqlError(q.lastError());
+        }
+        CloseDb();
+        return true;
+    } catch (...) {
+        try {
+            CloseDb();
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+void clsProjectDB::AddHyperlinksTable(const clsProjectConfiguration& project)
+{
+    withErrorTag("ProjectDb:AddHyperlinksTable ", [&] {
+        setProvider(DatabaseProviders::Jet);
+        ProjectDbConnection own(project.MdbPathname(), dbReadWriteShared);
+        JetCatalog catalog(own.db());
+        CreateHyperlinksTable(catalog);
+    });
+}
