@@ -11,15 +11,6 @@
 namespace {
 constexpr char kPrimaryPrefix[] = "Idx";
 
-QSqlQuery run(const QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        DbErr::RaiseSqlError(q.lastError());
-    return q;
-}
-
 // A name as an SQL text literal, for the pragmas that take one.
 QString literal(const QString& name)
 {
@@ -51,9 +42,18 @@ QString JetCatalog::physicalIndexName(const QString& table, const QString& index
     return table + u'.' + index;
 }
 
+QSqlQuery JetCatalog::Query(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.exec(sql))
+        DbErr::RaiseSqlError(q.lastError());
+    return q;
+}
+
 void JetCatalog::Exec(const QString& sql) const
 {
-    run(m_db, sql);
+    Query(m_db, sql);
 }
 
 void JetCatalog::CreateTable(const QString& table, const QList<ColumnDef>& columns, const QString& primaryKeyColumn)
@@ -106,7 +106,7 @@ bool JetCatalog::HasTable(const QString& table) const
 QList<JetCatalog::ColumnInfo> JetCatalog::Columns(const QString& table) const
 {
     QList<ColumnInfo> out;
-    QSqlQuery q = run(m_db, QStringLiteral("PRAGMA table_info(") + literal(table) + u')');
+    QSqlQuery q = Query(m_db, QStringLiteral("PRAGMA table_info(") + literal(table) + u')');
     while (q.next()) {
         ColumnInfo c;
         c.Name = q.value(1).toString();

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -49,6 +50,8 @@ public:
 
     // Runs one statement; a failure raises the engine's error.
     void Exec(const QString& sql) const;
+    // A statement's result, read forward once; a failure raises the engine's error.
+    static QSqlQuery Query(const QSqlDatabase& db, const QString& sql);
 
     // "[name]" for a name the program uses as an identifier.
     static QString Quote(const QString& name);

@@ -16,17 +16,6 @@
 #include <atomic>
 #include <cstdio>
 
-namespace {
-
-void exec(QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        DbErr::RaiseSqlError(q.lastError());
-}
-
-} // namespace
-
 // ---- connections --------------------------------------------------------------
 
 QSqlDatabase ProjectDbConnection::Make()
@@ -61,8 +50,8 @@ void ProjectDbConnection::OpenOn(QSqlDatabase& db, const QString& path, qint32 m
         if (!readOnly) {
             // Readers go on while one connection writes; a crash between two
             // writes loses at most the last, never the file.
-            exec(db, QStringLiteral("PRAGMA journal_mode=WAL"));
-            exec(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+            JetCatalog::Query(db, QStringLiteral("PRAGMA journal_mode=WAL"));
+            JetCatalog::Query(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
         }
     } catch (...) {
         db.close();

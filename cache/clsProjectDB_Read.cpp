@@ -14,15 +14,6 @@
 
 namespace {
 
-QSqlQuery openForward(const QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.exec(sql))
-        DbErr::RaiseSqlError(q.lastError());
-    return q;
-}
-
 template <class Int>
 Int toInteger(const QVariant& value)
 {
@@ -135,13 +126,13 @@ bool clsProjectDB::IsStandardField(const QString& strName)
 
 QSqlQuery clsProjectDB::DoQuery(const QString& strSQL)
 {
-    return withErrorTag("ProjectDB:DoQuery ", [&] { return openForward(connection(), strSQL); });
+    return withErrorTag("ProjectDB:DoQuery ", [&] { return JetCatalog::Query(connection(), strSQL); });
 }
 
 qint32 clsProjectDB::LastQxNumber()
 {
     return withErrorTag("ProjectDB:LastQxNumber ", [&] {
-        QSqlQuery q = openForward(connection(), QStringLiteral("SELECT MAX(Number) AS LastQxNumber FROM [Problem Reports];"));
+        QSqlQuery q = JetCatalog::Query(connection(), QStringLiteral("SELECT MAX(Number) AS LastQxNumber FROM [Problem Reports];"));
         if (!q.next() || q.value(0).isNull())
             return qint32(0);
         return toInteger<qint32>(q.value(0));
@@ -157,7 +148,7 @@ std::shared_ptr<clsProblemReport> clsProjectDB::GetQxData(qint32 lngQxNumber, co
         auto report = std::make_shared<clsProblemReport>();
 
         {
-            QSqlQuery q = openForward(db, QStringLiteral("SELECT * FROM [Problem Reports] WHERE Number = ") + number + u';');
+            QSqlQuery q = JetCatalog::Query(db, QStringLiteral("SELECT * FROM [Problem Reports] WHERE Number = ") + number + u';');
             if (!q.next())
                 Raise(DbErr::NoCurrentRecord, QStringLiteral("Either BOF or EOF is True, or the current record has been "
                                                              "deleted. Requested operation requires a current record."));
@@ -199,7 +190,7 @@ std::shared_ptr<clsProblemReport> clsProjectDB::GetQxData(qint32 lngQxNumber, co
 
         {
             // The rows' own order is the order they were written: the history order.
-            QSqlQuery q = openForward(db, QStringLiteral("SELECT * FROM Transactions WHERE QxNumber = ") + number
+            QSqlQuery q = JetCatalog::Query(db, QStringLiteral("SELECT * FROM Transactions WHERE QxNumber = ") + number
                                               + QStringLiteral(" ORDER BY rowid;"));
             while (q.next()) {
                 const RowReader row(q);
@@ -213,7 +204,7 @@ std::shared_ptr<clsProblemReport> clsProjectDB::GetQxData(qint32 lngQxNumber, co
             }
         }
         {
-            QSqlQuery q = openForward(db, QStringLiteral("SELECT * FROM [Attachments] WHERE QxNumber = ") + number
+            QSqlQuery q = JetCatalog::Query(db, QStringLiteral("SELECT * FROM [Attachments] WHERE QxNumber = ") + number
                                               + QStringLiteral(" ORDER BY [StartPosition], rowid;"));
             while (q.next()) {
                 const RowReader row(q);
@@ -229,7 +220,7 @@ std::shared_ptr<clsProblemReport> clsProjectDB::GetQxData(qint32 lngQxNumber, co
             }
         }
         {
-            QSqlQuery q = openForward(db, QStringLiteral("SELECT * FROM [Hyperlinks] WHERE QxNumber = ") + number
+            QSqlQuery q = JetCatalog::Query(db, QStringLiteral("SELECT * FROM [Hyperlinks] WHERE QxNumber = ") + number
                                               + QStringLiteral(" ORDER BY [StartPosition], rowid;"));
             while (q.next()) {
                 const RowReader row(q);

@@ -17,17 +17,6 @@
 using JetSql::Column;
 namespace Schema = ProjectDatabaseSchema;
 
-namespace {
-
-void exec(QSqlDatabase& db, const QString& sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        DbErr::RaiseSqlError(q.lastError());
-}
-
-} // namespace
-
 std::optional<JetSql::Column> ProjectDatabaseSchema::CustomFieldColumn(const QString& dataType)
 {
     if (dataType == u"Number")
@@ -171,7 +160,7 @@ void clsProjectDB::PopulateStatusLookupTable(const QString& strDbPathname)
     withErrorTag("ProjectDB.PopulateStatusLookupTable ", [&] {
         ProjectDbConnection second(strDbPathname, dbReadWriteShared);
         QSqlDatabase& db = second.db();
-        exec(db, QStringLiteral("BEGIN IMMEDIATE"));
+        JetCatalog::Query(db, QStringLiteral("BEGIN IMMEDIATE"));
         try {
             QSqlQuery q(db);
             q.prepare(QStringLiteral("INSERT INTO [StatusLookup] (StatusId, Status, [Status Abbreviation]) VALUES (?, ?, ?)"));
@@ -182,7 +171,7 @@ void clsProjectDB::PopulateStatusLookupTable(const QString& strDbPathname)
                 if (!q.exec())
                     DbErr::RaiseSqlError(q.lastError());
             }
-            exec(db, QStringLiteral("COMMIT"));
+            JetCatalog::Query(db, QStringLiteral("COMMIT"));
         } catch (...) {
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
             throw;

@@ -1,0 +1,175 @@
+#include "startup/ManageCache.h"
+
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/Paths.h"
+#include "core/UTIL.h"
+#include "core/VanError.h"
+#include "model/system/KEY.h"
+#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Cache.h"
+#include "startup/INIT.h"
+#include "startup/Interface.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <cmath>
+#include <optional>
+
+namespace {
+
+bool offline()
+{
+    return G().gstrConnectionState == u"Offline";
+}
+
+// The local path of a cached file's relative name.
+QString cachePath(const QString& name)
+{
+    return Paths::Resolve(G().gstrDatabaseHome, name);
+}
+
+// The status text while a file of that kind is checked; none for other files.
+std::optional<qint32> checkingText(const QString& name)
+{
+    if (name.endsWith(QLatin1String("key"), Qt::CaseInsensitive))
+        return name.endsWith(KEY::SystemConfigurationFileName(), Qt::CaseInsensitive) ? 7204 : 7205;
+    if (name.endsWith(QLatin1String("cfg"), Qt::CaseInsensitive))
+        return name.endsWith(QLatin1String("reports.cfg"), Qt::CaseInsensitive) ? 7206 : 7207;
+    return std::nullopt;
+}
+
+// Runs one step of a download, repeating it at once after a failure while the
+// download's repeats last; the failure that exceeds them is raised.
+class Repeats {
+public:
+    template <class F>
+    decltype(auto) run(F&& step)
+    {
+        for (;;) {
+            try {
+                return step();
+            } catch (const VanError&) {
+                if (m_used >= ManageCache::MaxRepeats)
+                    throw;
+                ++m_used;
+            }
+        }
+    }
+
+private:
+    int m_used = 0;
+};
+
+} // namespace
+
+void ManageCache::UpdateDbFile(const QString& strDbFilename)
+{
+    std::shared_ptr<clsWebInterface> server;
+    UpdateDbFile(strDbFilename, server);
+}
+
+void ManageCache::UpdateDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterface>& server)
+{
+    if (offline())
+        return;
+    try {
+        withErrorTag("ManageCache:UpdateDbFile ", [&] {
+            if (!server)
+                server = Interface::MakeVantrelObjectInterface();
+            // A name that would leave the cache folder is refused before the server is asked.
+            const QString local = cachePath(strDbFilename);
+            if (const auto text = checkingText(strDbFilename))
+                ClientSubs::StatusBarMessage(Local::ResolveLocString(*text));
+
+            const double serverDate = Interface::GetFileDateTime(strDbFilename, server);
+
+            if (QFile::exists(local)) {
+                if (ClientSubs::GetDbFileDate(strDbFilename) == serverDate) {
+                    ClientSubs::StatusBarMessage(QString());
+                    return;
+                }
+            } else {
+                // One level only: a project's folder below the cache folder.
+                const QString folder = UTIL::DirectoryFromPath(local);
+                if (!folder.isEmpty() && !UTIL::DirectoryExists(folder))
+                    QDir().mkdir(folder);
+            }
+
+            ClientSubs::StatusBarMessage(
+                Local::ResolveLocString(7231, {QStringLiteral("$FileName"), strDbFilename.toLower()}));
+            DownloadDbFile(strDbFilename, server);
+            ClientSubs::SetDbFileDate(strDbFilename, serverDate);
+            INIT::WriteSettings();
+            ClientSubs::StatusBarMessage(QString());
+        });
+    } catch (...) {
+        ClientSubs::StatusBarMessage(QString());
+        throw;
+    }
+}
+
+void ManageCache::DownloadDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterface>& server)
+{
+    withErrorTag("ManageCache:DownloadDbFile ", [&] {
+        const QString local = cachePath(strDbFilename);
+        UTIL::MakeDirectoryPath(UTIL::DirectoryFromPath(local));
+
+        Repeats repeats;
+        server = repeats.run([] { return Interface::MakeVantrelObjectInterface(); });
+
+        const QString reply = repeats.run([&] { return server->GetFileSize(strDbFilename); });
+        // A size reply that is not a number is not asked again.
+        const double value = UTIL::IsNumber(reply) ? UTIL::Val(reply) : -1;
+        if (value < 0 || value > 2147483647.0 || value != std::floor(value))
+            Raise(ErrBadFileSize, QStringLiteral("Unexpected file size value returned from server.\r\nFile='%1'\r\n%2")
+                                      .arg(local, reply));
+        const qint32 size = qint32(value);
+
+        // The chunks go to a temporary file that takes the cached copy's place
+        // only when the whole file is there.
+        QSaveFile file(local);
+        file.setDirectWriteFallback(false);
+        repeats.run([&] {
+            if (!file.open(QIODevice::WriteOnly))
+                Raise(VbErr::PathFileAccessError, QStringLiteral("Can't write %1: %2").arg(local, file.errorString()));
+        });
+        const QString fileName = strDbFilename.toLower();
+        qint32 offset = 0;
+        while (offset < size) {
+            const qint32 length = std::min(ChunkSize, size - offset);
+            const QByteArray chunk = repeats.run([&] { return server->GetFileChunk(strDbFilename, qint64(offset) + 1, length); });
+            repeats.run([&] {
+                if (!file.seek(offset) || file.write(chunk) != chunk.size())
+                    Raise(VbErr::DeviceIOError, QStringLiteral("Can't write %1: %2").arg(local, file.errorString()));
+            });
+            offset += length;
+            ClientSubs::StatusBarMessage(Local::ResolveLocString(
+                7212, {QStringLiteral("$DBFileName"), fileName, QStringLiteral("$KBytesReceived"),
+                       QString::number(offset / 1024), QStringLiteral("$FileSize"), QString::number(size / 1024)}));
+        }
+        if (!file.commit())
+            Raise(VbErr::DeviceIOError, QStringLiteral("Can't write %1: %2").arg(local, file.errorString()));
+    });
+}
+
+void ManageCache::UpdateUserPrivileges(const QString& strSubdir)
+{
+    withErrorTag("ManageCache:UpdateUserPrivileges ", [&] {
+        if (offline())
+            return;
+        const QString name = strSubdir + QStringLiteral("\\UserPrivileges.key");
+        if (Interface::DatabaseFileExists(name)) {
+            UpdateDbFile(name);
+            return;
+        }
+        // Without a privilege file the project is open to every user with
+        // the user's system-wide privileges.
+        try {
+            QFile::remove(cachePath(name));
+        } catch (const VanError&) {
+        }
+    });
+}

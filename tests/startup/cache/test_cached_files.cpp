@@ -1,0 +1,259 @@
+// Cached shared files against the stand-in server: refresh by server date,
+// chunked download with repeats, the privilege file.
+#include "CacheFixture.h"
+
+#include "core/DateTime.h"
+#include "startup/ClientSubs_Cache.h"
+#include "startup/Interface.h"
+#include "startup/ManageCache.h"
+
+#include <QDirIterator>
+
+using fixtures::bytesOf;
+using fixtures::CacheLinkTest;
+
+namespace {
+
+double serverDate(const QString& name)
+{
+    std::shared_ptr<clsWebInterface> server;
+    return Interface::GetFileDateTime(name, server);
+}
+
+QStringList allFiles(const QString& root)
+{
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+TEST_F(CacheLinkTest, DbFileDateRecordsIgnoreLetterCase)
+{
+    EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("reports.cfg")), 0.0);
+    ClientSubs::SetDbFileDate(QStringLiteral("reports.cfg"), 38000.5);
+    EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("Reports.CFG")), 38000.5);
+    ClientSubs::SetDbFileDate(QStringLiteral("REPORTS.cfg"), 38001);
+    EXPECT_EQ(G().gcolDbFileDates.Count(), 1);
+    EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("reports.cfg")), 38001.0);
+    EXPECT_EQ(G().gcolDbFileDates.Item(1)->DbFilename, u"reports.cfg");
+}
+
+TEST_F(CacheLinkTest, OfflineTouchesNothing)
+{
+    G().gstrConnectionState = QStringLiteral("Offline");
+    G().gstrServerAddress = QStringLiteral("127.0.0.1:1/vantrel.asp"); // a request would fail
+    writeCached(QStringLiteral("reports.cfg"), "local");
+    ManageCache::UpdateDbFile(QStringLiteral("reports.cfg"));
+    ManageCache::UpdateUserPrivileges(QStringLiteral("DEMO"));
+    EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), "local");
+    EXPECT_TRUE(prompt->statusTexts.isEmpty());
+    EXPECT_EQ(G().gcolDbFileDates.Count(), 0);
+}
+
+TEST_F(CacheLinkTest, RefreshDownloadsOnlyWhenMissingOrDated)
+{
+    const QByteArray content = bytesOf(3000);
+    putOnServer(QStringLiteral("reports.cfg"), content);
+    const double date = serverDate(QStringLiteral("reports.cfg"));
+
+    const struct {
+        const char* name;
+        bool localPresent;
+        std::optional<double> record;
+        bool downloads;
+    } cases[] = {
+        {"present, date equal", true, date, false},
+        {"present, no record", true, std::nullopt, true},
+        {"missing, date equal", false, date, true},
+        {"present, server date earlier than the record", true, date + 1, true},
+        {"present, server date later than the record", true, date - 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        G().gcolDbFileDates.Clear();
+        QFile::remove(cached(QStringLiteral("reports.cfg")));
+        if (c.localPresent)
+            writeCached(QStringLiteral("reports.cfg"), "old copy");
+        if (c.record)
+            ClientSubs::SetDbFileDate(QStringLiteral("reports.cfg"), *c.record);
+        prompt->statusTexts.clear();
+
+        ManageCache::UpdateDbFile(QStringLiteral("reports.cfg"));
+
+        EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), c.downloads ? content : QByteArray("old copy"));
+        EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("reports.cfg")), c.downloads ? date : *c.record);
+        EXPECT_EQ(statusCount(7206), 1);
+        EXPECT_EQ(statusCount(7231, {QStringLiteral("$FileName"), QStringLiteral("reports.cfg")}), c.downloads ? 1 : 0);
+        ASSERT_FALSE(prompt->statusTexts.isEmpty());
+        EXPECT_EQ(prompt->statusTexts.last(), u"") << "the status text is cleared";
+    }
+}
+
+TEST_F(CacheLinkTest, OneFileWhateverTheLetterCaseOfItsName)
+{
+    putOnServer(QStringLiteral("reports.cfg"), "new");
+    writeCached(QStringLiteral("reports.cfg"), "old");
+    ManageCache::UpdateDbFile(QStringLiteral("REPORTS.CFG"));
+    EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), "new");
+    EXPECT_EQ(allFiles(cache.path()), QStringList{QStringLiteral("reports.cfg")});
+    EXPECT_GT(ClientSubs::GetDbFileDate(QStringLiteral("Reports.cfg")), 0.0);
+}
+
+TEST_F(CacheLinkTest, StatusTextFollowsTheKindOfFile)
+{
+    const struct {
+        const char* name;
+        int text;
+    } cases[] = {{"vantrel.key", 7204}, {"DEMO\\UserPrivileges.key", 7205}, {"reports.cfg", 7206},
+                 {"DEMO\\DEMO.cfg", 7207}, {"setup.txt", 0}};
+    for (const auto& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        putOnServer(name, "content of " + QByteArray(c.name));
+        prompt->statusTexts.clear();
+        ManageCache::UpdateDbFile(name);
+        for (int text : {7204, 7205, 7206, 7207})
+            EXPECT_EQ(statusCount(text), text == c.text ? 1 : 0) << c.name << " " << text;
+        EXPECT_EQ(cachedBytes(QString(name).replace(u'\\', u'/')), "content of " + QByteArray(c.name));
+    }
+}
+
+TEST_F(CacheLinkTest, AProjectFolderMissingFromTheCacheIsMade)
+{
+    putOnServer(QStringLiteral("NEWPROJ\\NEWPROJ.cfg"), "cfg");
+    ManageCache::UpdateDbFile(QStringLiteral("NEWPROJ\\NEWPROJ.cfg"));
+    EXPECT_EQ(cachedBytes(QStringLiteral("NEWPROJ/NEWPROJ.cfg")), "cfg");
+    EXPECT_GT(ClientSubs::GetDbFileDate(QStringLiteral("newproj\\newproj.cfg")), 0.0);
+}
+
+TEST_F(CacheLinkTest, ChunksCoverTheFileExactly)
+{
+    const struct {
+        int size;
+        int chunks;
+    } cases[] = {{0, 0}, {1, 1}, {10240, 1}, {10241, 2}, {20480, 2}, {25000, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const QByteArray content = bytesOf(c.size);
+        putOnServer(QStringLiteral("setup.txt"), content);
+        writeCached(QStringLiteral("setup.txt"), "older and different");
+        prompt->statusTexts.clear();
+        std::shared_ptr<clsWebInterface> web;
+        ManageCache::DownloadDbFile(QStringLiteral("setup.txt"), web);
+        EXPECT_TRUE(web != nullptr);
+        EXPECT_EQ(cachedBytes(QStringLiteral("setup.txt")), content);
+        EXPECT_EQ(prompt->statusTexts.size(), c.chunks);
+        if (c.chunks > 0)
+            EXPECT_EQ(prompt->statusTexts.last(),
+                      Local::ResolveLocString(7212, {QStringLiteral("$DBFileName"), QStringLiteral("setup.txt"),
+                                                     QStringLiteral("$KBytesReceived"), QString::number(c.size / 1024),
+                                                     QStringLiteral("$FileSize"), QString::number(c.size / 1024)}));
+    }
+}
+
+TEST_F(CacheLinkTest, FailedChunksAreRepeatedFiveTimesInAll)
+{
+    const QByteArray content = bytesOf(25000);
+    putOnServer(QStringLiteral("reports.cfg"), content);
+    const struct {
+        const char* faults;
+        bool completes;
+    } cases[] = {
+        {"function=GetFileChunk&kind=empty&count=2", true},
+        {"function=GetFileChunk&kind=empty&count=5", true},
+        // Spread over the chunks, the repeats still count for the whole file.
+        {"function=GetFileChunk&kind=empty&count=3;function=GetFileChunk&kind=short&arg=10&count=3&after=1", false},
+        {"function=GetFileChunk&kind=empty&count=6", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.faults);
+        server->clearFaults();
+        for (const QString& rule : QString::fromLatin1(c.faults).split(u';'))
+            server->injectFault(rule);
+        writeCached(QStringLiteral("reports.cfg"), "cached copy");
+        std::shared_ptr<clsWebInterface> web;
+        QString source;
+        const qint32 error = errorOf([&] { ManageCache::DownloadDbFile(QStringLiteral("reports.cfg"), web); }, &source);
+        if (c.completes) {
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), content);
+        } else {
+            EXPECT_EQ(error, clsWebInterface::ErrChunkLength);
+            EXPECT_TRUE(source.startsWith(QLatin1String("ManageCache:DownloadDbFile "))) << source.toStdString();
+            // A failed refresh never costs the cached copy.
+            EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), "cached copy");
+            EXPECT_EQ(allFiles(cache.path()), QStringList{QStringLiteral("reports.cfg")});
+        }
+    }
+}
+
+TEST_F(CacheLinkTest, AFailedRefreshKeepsTheCopyAndItsRecord)
+{
+    putOnServer(QStringLiteral("reports.cfg"), "new");
+    writeCached(QStringLiteral("reports.cfg"), "cached copy");
+    ClientSubs::SetDbFileDate(QStringLiteral("reports.cfg"), 100);
+    server->injectFault(QStringLiteral("function=GetFileChunk&kind=empty"));
+    QString source;
+    EXPECT_EQ(errorOf([] { ManageCache::UpdateDbFile(QStringLiteral("reports.cfg")); }, &source),
+              clsWebInterface::ErrChunkLength);
+    EXPECT_TRUE(source.startsWith(QLatin1String("ManageCache:UpdateDbFile ManageCache:DownloadDbFile ")))
+        << source.toStdString();
+    EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), "cached copy");
+    EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("reports.cfg")), 100.0);
+    EXPECT_EQ(prompt->statusTexts.last(), u"");
+    // The next refresh, with the server well again, brings the file.
+    server->clearFaults();
+    ManageCache::UpdateDbFile(QStringLiteral("reports.cfg"));
+    EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), "new");
+}
+
+TEST_F(CacheLinkTest, ASizeReplyThatIsNoNumberIsNotAskedAgain)
+{
+    writeCached(QStringLiteral("gone.txt"), "cached");
+    std::shared_ptr<clsWebInterface> web;
+    VanError caught(0, {});
+    try {
+        ManageCache::DownloadDbFile(QStringLiteral("gone.txt"), web);
+    } catch (const VanError& e) {
+        caught = e;
+    }
+    EXPECT_EQ(caught.Number, ManageCache::ErrBadFileSize);
+    EXPECT_TRUE(caught.Description.startsWith(QLatin1String("Unexpected file size value returned from server.\r\nFile='")));
+    EXPECT_TRUE(caught.Description.contains(QLatin1String("\r\nError 53"))) << caught.Description.toStdString();
+    EXPECT_EQ(cachedBytes(QStringLiteral("gone.txt")), "cached");
+}
+
+TEST_F(CacheLinkTest, AServerFileMissingLeavesTheCopyAndRaisesTheDateError)
+{
+    writeCached(QStringLiteral("nothere.cfg"), "cached");
+    EXPECT_EQ(errorOf([] { ManageCache::UpdateDbFile(QStringLiteral("nothere.cfg")); }), Interface::ErrCantAccessFile);
+    EXPECT_EQ(cachedBytes(QStringLiteral("nothere.cfg")), "cached");
+}
+
+TEST_F(CacheLinkTest, NamesThatLeaveTheCacheFolderAreRefused)
+{
+    for (const char* name : {"..\\outside.txt", "DEMO\\..\\..\\x.cfg"}) {
+        EXPECT_EQ(errorOf([&] { ManageCache::UpdateDbFile(QString::fromLatin1(name)); }), VbErr::BadFileNameOrNumber)
+            << name;
+    }
+    EXPECT_TRUE(allFiles(cache.path()).isEmpty());
+}
+
+TEST_F(CacheLinkTest, PrivilegeFileIsRefreshedOrItsCopyDeleted)
+{
+    putOnServer(QStringLiteral("DEMO\\UserPrivileges.key"), "privileges");
+    ManageCache::UpdateUserPrivileges(QStringLiteral("DEMO"));
+    EXPECT_EQ(cachedBytes(QStringLiteral("DEMO/UserPrivileges.key")), "privileges");
+
+    deleteOnServer(QStringLiteral("DEMO\\UserPrivileges.key"));
+    ManageCache::UpdateUserPrivileges(QStringLiteral("DEMO"));
+    EXPECT_FALSE(QFile::exists(cached(QStringLiteral("DEMO/UserPrivileges.key"))));
+    // A second call finds nothing to delete and reports nothing.
+    EXPECT_EQ(errorOf([] { ManageCache::UpdateUserPrivileges(QStringLiteral("DEMO")); }), 0);
+    // A project folder the server does not have at all (Error 76).
+    EXPECT_EQ(errorOf([] { ManageCache::UpdateUserPrivileges(QStringLiteral("NOPROJECT")); }), 0);
+}
