@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(cache.isValid());
         G().gstrDatabaseHome = cache.path();
         // The settings file, written after every download, stays in the test's folder.
-        G().gstrProgramDirectory = cache.path();
+        G().gstrProgramDirectory = program.path();
         G().gstrHttp = QStringLiteral("http://");
         G().gstrServerAddress = server->serverAddress();
         G().gstrConnectionState = QStringLiteral("Connected");
@@ -97,6 +97,7 @@ protected:
 
     static inline ServerProcess* server = nullptr;
     QTemporaryDir cache;
+    QTemporaryDir program;
     std::unique_ptr<ScriptedPrompt> prompt;
 };
 

@@ -3,6 +3,7 @@
 #include "CacheFixture.h"
 
 #include "core/DateTime.h"
+#include "core/Paths.h"
 #include "startup/ClientSubs_Cache.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
@@ -18,6 +19,12 @@ double serverDate(const QString& name)
 {
     std::shared_ptr<clsWebInterface> server;
     return Interface::GetFileDateTime(name, server);
+}
+
+QString settingsText()
+{
+    QFile f(Paths::Join(G().gstrProgramDirectory, QStringLiteral("VANTERM.INI")));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
 }
 
 QStringList allFiles(const QString& root)
@@ -92,6 +99,15 @@ TEST_F(CacheLinkTest, RefreshDownloadsOnlyWhenMissingOrDated)
         ASSERT_FALSE(prompt->statusTexts.isEmpty());
         EXPECT_EQ(prompt->statusTexts.last(), u"") << "the status text is cleared";
     }
+}
+
+TEST_F(CacheLinkTest, TheDateOfADownloadReachesTheSettingsFile)
+{
+    putOnServer(QStringLiteral("setup.txt"), "options");
+    ManageCache::UpdateDbFile(QStringLiteral("setup.txt"));
+    const QString line = QStringLiteral("filedate=setup.txt;")
+                         + DateTime::UniversalDateString(ClientSubs::GetDbFileDate(QStringLiteral("setup.txt"))) + u';';
+    EXPECT_TRUE(settingsText().contains(line)) << line.toStdString();
 }
 
 TEST_F(CacheLinkTest, OneFileWhateverTheLetterCaseOfItsName)
