@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/Mutex.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "tests/model/ConfigFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,12 +24,7 @@ namespace fixtures {
 inline std::shared_ptr<clsCustomFieldDefinition> customField(const QString& name, const QString& dataType,
                                                               qint16 deactivated = 0, qint16 indexForSorting = 0)
 {
-    auto f = std::make_shared<clsCustomFieldDefinition>();
-    f->Name = name;
-    f->Label = name;
-    f->DataType = dataType;
-    f->FieldType = dataType;
-    f->Deactivated = deactivated;
+    auto f = field(name, dataType, {}, deactivated);
     f->IndexForSorting = indexForSorting;
     return f;
 }
