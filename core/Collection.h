@@ -60,6 +60,7 @@ public:
     void Add(T item) { insertAt(m_items.size(), std::move(item), std::nullopt); }
     void Add(T item, const QString& key) { insertAt(m_items.size(), std::move(item), key); }
     void Add(T item, const std::optional<QString>& key) { insertAt(m_items.size(), std::move(item), key); }
+    void Add(T item, const char* key) { insertAt(m_items.size(), std::move(item), QString::fromUtf8(key)); }
 
     // Inserts before or after the item at a position or under a key.
     void AddBefore(T item, const std::optional<QString>& key, const CollIndex& before)

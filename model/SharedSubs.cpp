@@ -1,7 +1,9 @@
 #include "model/SharedSubs.h"
 
+#include "core/Local.h"
 #include "model/GLOBAL.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "model/query/clsView.h"
 #include "model/system/KEY.h"
 
 namespace {
@@ -81,4 +83,25 @@ bool SharedSubs::ProjectSubdirExists(const QString& subdir)
 bool SharedSubs::UserNameExists(const QString& userName)
 {
     return KEY::UserExists(userName);
+}
+
+bool SharedSubs::ViewIsValid(const clsView& view, const clsProjectConfiguration& project, QString& message)
+{
+    QString missing;
+    for (const auto& column : view.ViewFields)
+        if (!FieldExists(column->Name, project)) {
+            missing = column->Name;
+            break;
+        }
+    if (missing.isNull())
+        for (const QString* sort : {&view.SortField1, &view.SortField2, &view.SortField3})
+            if (!sort->isEmpty() && !FieldExists(*sort, project)) {
+                missing = *sort;
+                break;
+            }
+    if (missing.isNull())
+        return true;
+    message = view.Name + QStringLiteral("\r\r") +
+              Local::ResolveLocString(8404, {QStringLiteral("$CustomFieldName"), missing});
+    return false;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class clsProjectConfiguration;
+class clsView;
 
 // Field lookups over the standard fields first and the project's custom
 // fields second. Comparisons are exact; "" when nothing matches.
@@ -22,5 +23,9 @@ bool FieldExists(const QString& fieldName, const clsProjectConfiguration& projec
 bool ProjectNameExists(const QString& name);
 bool ProjectSubdirExists(const QString& subdir);
 bool UserNameExists(const QString& userName);
+
+// Whether every column and sort field of the view exists for the project;
+// otherwise the message names the view and the first missing field.
+bool ViewIsValid(const clsView& view, const clsProjectConfiguration& project, QString& message);
 
 } // namespace SharedSubs

@@ -1,7 +1,30 @@
 #include "model/query/clsQuery.h"
 
+#include "core/Local.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
+#include "model/query/Query.h"
+#include "model/query/SavedFiles.h"
+
+namespace {
+
+QString ruleLine(const clsQueryRule& r)
+{
+    return r.Letter + QStringLiteral("=[") + r.FieldName + QStringLiteral("] [") + r.Relation + QStringLiteral("] [") +
+           r.FieldValue + u']';
+}
+
+bool isRuleKey(const QString& key)
+{
+    return key.size() == 1 && key.at(0) >= u'A' && key.at(0) <= u'H';
+}
+
+bool hasLineBreak(const QString& text)
+{
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+} // namespace
 
 QString clsQuery::SqlWhereCondition(const clsProjectConfiguration& project) const
 {
@@ -22,5 +45,70 @@ QString clsQuery::SqlWhereCondition(const clsProjectConfiguration& project) cons
                 where += Rules.Item(token)->SQL(project);
         }
         return where;
+    });
+}
+
+QString clsQuery::FileProblem() const
+{
+    using P = QStringList;
+    if (hasLineBreak(Name) || hasLineBreak(View) || hasLineBreak(Condition))
+        return Local::ResolveLocString(8419, P{QStringLiteral("$QueryName"), Name});
+    for (const auto& r : Rules) {
+        if (!isRuleKey(r->Letter))
+            return Local::ResolveLocString(8418, P{QStringLiteral("$Letter"), r->Letter, QStringLiteral("$QueryName"), Name});
+        // Values are written as they are; one whose brackets do not pair up would read back cut short.
+        const QString setting = ruleLine(*r).mid(r->Letter.size() + 1);
+        if (hasLineBreak(setting) || Query::BracketField(setting, 1) != r->FieldName ||
+            Query::BracketField(setting, 2) != r->Relation || Query::BracketField(setting, 3) != r->FieldValue)
+            return Local::ResolveLocString(8415, P{QStringLiteral("$Value"), r->FieldValue, QStringLiteral("$Letter"),
+                                                   r->Letter, QStringLiteral("$QueryName"), Name});
+    }
+    return {};
+}
+
+void clsQuery::SaveToFile(const QString& path) const
+{
+    withErrorTag("clsQuery:SaveToFile ", [&] {
+        const QString problem = FileProblem();
+        if (!problem.isEmpty())
+            Raise(VbErr::InvalidProcedureCall, problem);
+        QStringList lines{QStringLiteral("name=") + Name, QStringLiteral("view=") + View,
+                          QStringLiteral("condition=") + Condition};
+        for (const auto& r : Rules)
+            lines << ruleLine(*r);
+        SavedFiles::WriteLines(path, lines);
+    });
+}
+
+void clsQuery::ReadFromFile(const QString& path)
+{
+    withErrorTag("clsQuery:ReadFromFile ", [&] {
+        Pathname = path;
+        Rules = Collection<std::shared_ptr<clsQueryRule>>{};
+        for (const QString& line : SavedFiles::ReadLines(path)) {
+            QString key, value;
+            UTIL::SplitKeyValue(line, key, value);
+            if (key == u"name") {
+                Name = value;
+            } else if (key == u"view") {
+                View = value;
+            } else if (key == u"condition") {
+                Condition = value;
+            } else if (isRuleKey(key)) {
+                auto rule = std::make_shared<clsQueryRule>();
+                ParseRuleSetting(value, *rule);
+                rule->Letter = key;
+                Rules.Add(rule, key);
+            }
+        }
+    });
+}
+
+void clsQuery::ParseRuleSetting(const QString& setting, clsQueryRule& rule)
+{
+    withErrorTag("clsQuery:ParseRuleSetting ", [&] {
+        rule.FieldName = Query::BracketField(setting, 1);
+        rule.Relation = Query::BracketField(setting, 2);
+        rule.FieldValue = Query::BracketField(setting, 3);
     });
 }

@@ -23,4 +23,13 @@ public:
     // there is no condition. A token that is no keyword and no rule letter
     // fails the lookup (error 5).
     QString SqlWhereCondition(const clsProjectConfiguration& project) const;
+    // Writes the query file: name, view, condition, one line per rule.
+    void SaveToFile(const QString& path) const;
+    void ReadFromFile(const QString& path);
+
+    // Why the query's file would not read back as the query: "" when it would.
+    QString FileProblem() const;
+
+private:
+    static void ParseRuleSetting(const QString& setting, clsQueryRule& rule);
 };

@@ -1,0 +1,93 @@
+#pragma once
+
+// What the query and view code needs of the main windows: the open-window
+// registry and the members of a problem list window that the Query and View
+// menus fill. The windows implement these interfaces; the menu logic here
+// runs without them.
+
+#include "core/Collection.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class clsProjectConfiguration;
+class clsQuery;
+class clsView;
+
+// One item of a window's menu.
+class MenuItem {
+public:
+    virtual ~MenuItem() = default;
+    virtual void setVisible(bool visible) = 0;
+    virtual void setEnabled(bool enabled) = 0;
+    virtual void setCaption(const QString& caption) = 0;
+};
+
+// A main window: a problem list window or a problem report window.
+class IMainWindow {
+public:
+    virtual ~IMainWindow() = default;
+};
+
+class IProblemListWindow : public IMainWindow {
+public:
+    static constexpr int SavedItemCount = 30;
+
+    virtual std::shared_ptr<clsProjectConfiguration> ProjectConfiguration() const = 0;
+    virtual std::shared_ptr<clsQuery> CurrentQuery() const = 0;
+    virtual void setCurrentQuery(std::shared_ptr<clsQuery> query) = 0;
+    virtual std::shared_ptr<clsView> CurrentView() const = 0;
+
+    virtual MenuItem& mnuQuerySep2() = 0;
+    virtual MenuItem& mnuQueryManage() = 0;
+    virtual MenuItem& mnuQuerySaved(int index) = 0; // 1 to 30
+    virtual MenuItem& mnuViewManage() = 0;
+    virtual MenuItem& mnuViewSep3() = 0;
+    virtual MenuItem& mnuViewSaved(int index) = 0; // 1 to 30
+
+    // Runs a query with a view into the list.
+    virtual void DoQueryView(std::shared_ptr<clsQuery> query, std::shared_ptr<clsView> view) = 0;
+    // Stores the shown view's column widths and window width.
+    virtual void SaveViewSettings() = 0;
+};
+
+// The open-window registry and the window activated last.
+struct FormsState {
+    Collection<IMainWindow*> gcolForms; // keyed by each window's tag
+    IMainWindow* gfrmActiveForm = nullptr;
+};
+
+FormsState& FORMS();
+void ResetFormsState();
+
+// The problem list windows of the registry, in its order.
+QList<IProblemListWindow*> ProblemListWindows();
+
+namespace ProblemList {
+
+// Fills the saved-item part of a menu: slot i shows item i when it fits the
+// window's project, the separator shows when any does, Manage is enabled
+// while anything is saved, and slots past the list are hidden. Items beyond
+// the 30 slots are not shown.
+void FillSavedItems(MenuItem& manage, MenuItem& separator, const std::function<MenuItem&(int)>& slot, qint32 count,
+                    const std::function<QString(int)>& caption, const std::function<bool(int)>& fits);
+
+// The statement DoQueryView runs: nullopt when the query is refused (the user
+// has been told why). An invalid view is replaced by the default view.
+std::optional<QString> QueryViewStatement(const clsQuery& query, std::shared_ptr<clsView>& view,
+                                          const clsProjectConfiguration& project);
+
+// The view a query is shown with: its saved view, or the window's current
+// view when the query names the current view.
+std::shared_ptr<clsView> ViewOfQuery(const clsQuery& query, const std::shared_ptr<clsView>& currentView);
+
+// Choosing saved query i of the Query menu.
+void QuerySavedChosen(IProblemListWindow& window, int index);
+// Choosing saved view i of the View menu.
+void ViewSavedChosen(IProblemListWindow& window, int index);
+
+} // namespace ProblemList

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/Collection.h"
+#include "model/query/clsView.h"
+
+#include <QString>
+
+#include <memory>
+
+class IProblemListWindow;
+
+// The view state shared by every problem list window.
+struct ViewState {
+    Collection<std::shared_ptr<clsView>> gcolSavedViews; // View-menu order, keyed by Name
+    QString gstrStartupViewName;
+    std::shared_ptr<clsView> gobjStartupView;
+    std::shared_ptr<clsView> gobjDefaultView;
+    std::shared_ptr<clsView> gobjLastUsedView;
+};
+
+ViewState& VIEW();
+void ResetViewState();
+
+namespace View {
+
+// The file name the last used view is kept under.
+inline const QString CurrentViewFileName = QStringLiteral("Current View");
+
+void MakeDefaultView();
+// Sets up the default, start-up and last-used views once the settings file is read.
+void InitViewSetting();
+// Sets the view's Pathname and writes its file; a failure is shown, not raised.
+void SaveViewFile(clsView& view);
+// The view of a file, or nullptr after showing why it could not be read.
+std::shared_ptr<clsView> ReadViewFile(const QString& path);
+bool ViewExists(const QString& name);
+void AddToViewList(const std::shared_ptr<clsView>& view);
+void SetViewMenu(IProblemListWindow& window);
+void SetViewMenus();
+// Whether saved queries show their results with the view; their names, each
+// followed by CR, are appended to queryNames.
+bool ViewIsUsedByQuery(const QString& viewName, QString& queryNames);
+
+// Stores a shown view's column widths and window width (when the window is
+// neither minimised nor maximised) and rewrites its file when it has one.
+void SaveViewSettings(clsView& view, const QList<qint32>& columnWidths, std::optional<double> windowWidth);
+// Keeps the last used view as "Current View.qxv" when the last window closes.
+void SaveLastUsedView();
+
+} // namespace View

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "QueryFixtures.h"
+
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "model/query/ProblemListWindow.h"
+#include "model/query/Query.h"
+#include "model/query/View.h"
+#include "tests/support/PrintQt.h"
+#include "tests/support/ScriptedPrompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace fixtures {
+
+// A menu item that remembers what it was told.
+struct FakeItem : MenuItem {
+    bool visible = true;
+    bool enabled = true;
+    QString caption;
+    void setVisible(bool v) override { visible = v; }
+    void setEnabled(bool e) override { enabled = e; }
+    void setCaption(const QString& c) override { caption = c; }
+};
+
+// A problem list window without a window: its project, query, view and menu items.
+struct FakeListWindow : IProblemListWindow {
+    std::shared_ptr<clsProjectConfiguration> project = std::make_shared<clsProjectConfiguration>();
+    std::shared_ptr<clsQuery> query;
+    std::shared_ptr<clsView> view;
+    FakeItem querySep, queryManage, viewManage, viewSep;
+    std::array<FakeItem, 30> querySaved, viewSaved;
+    QList<std::pair<std::shared_ptr<clsQuery>, std::shared_ptr<clsView>>> shown;
+    int viewSettingsSaved = 0;
+
+    std::shared_ptr<clsProjectConfiguration> ProjectConfiguration() const override { return project; }
+    std::shared_ptr<clsQuery> CurrentQuery() const override { return query; }
+    void setCurrentQuery(std::shared_ptr<clsQuery> q) override { query = std::move(q); }
+    std::shared_ptr<clsView> CurrentView() const override { return view; }
+    MenuItem& mnuQuerySep2() override { return querySep; }
+    MenuItem& mnuQueryManage() override { return queryManage; }
+    MenuItem& mnuQuerySaved(int i) override { return querySaved.at(size_t(i - 1)); }
+    MenuItem& mnuViewManage() override { return viewManage; }
+    MenuItem& mnuViewSep3() override { return viewSep; }
+    MenuItem& mnuViewSaved(int i) override { return viewSaved.at(size_t(i - 1)); }
+    void DoQueryView(std::shared_ptr<clsQuery> q, std::shared_ptr<clsView> v) override { shown.append({q, v}); }
+    void SaveViewSettings() override { ++viewSettingsSaved; }
+
+    // Captions of the visible saved-query (or saved-view) slots, by slot.
+    QStringList visibleSlots(const std::array<FakeItem, 30>& items) const
+    {
+        QStringList out;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i].visible)
+                out << QStringLiteral("%1:%2").arg(i + 1).arg(items[i].caption);
+        return out;
+    }
+};
+
+// A program folder of its own, fresh global state, a scripted prompt.
+class SavedQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ResetGlobals();
+        ResetQueryState();
+        ResetViewState();
+        ResetFormsState();
+        G().gstrProgramDirectory = dir.path();
+        G().gstrUserName = QStringLiteral("pat");
+        setUpQueryProject(project);
+        View::MakeDefaultView();
+    }
+    void TearDown() override
+    {
+        ResetFormsState();
+        ResetQueryState();
+        ResetViewState();
+        ResetGlobalState();
+    }
+
+    QString file(const QString& relative) const { return dir.path() + u'/' + relative; }
+
+    QString readFile(const QString& relative) const
+    {
+        QFile f(file(relative));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QStringLiteral("<missing>");
+    }
+
+    void writeFile(const QString& relative, const QByteArray& bytes) const
+    {
+        QDir().mkpath(QFileInfo(file(relative)).absolutePath());
+        QFile f(file(relative));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    static std::shared_ptr<clsQuery> query(const QString& name, const QString& view = Local::ResolveLocString(4808))
+    {
+        auto q = std::make_shared<clsQuery>();
+        q->Name = name;
+        q->View = view;
+        return q;
+    }
+
+    static std::shared_ptr<clsView> view(const QString& name, const QStringList& columns)
+    {
+        auto v = std::make_shared<clsView>();
+        v->Name = name;
+        for (const QString& c : columns) {
+            auto f = std::make_shared<clsViewField>();
+            f->Name = c;
+            f->Width = 1000;
+            v->ViewFields.Add(f, c);
+        }
+        return v;
+    }
+
+    QTemporaryDir dir;
+    clsProjectConfiguration project;
+    ScriptedPrompt prompt;
+};
+
+} // namespace fixtures
