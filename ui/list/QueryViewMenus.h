@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/query/ProblemListWindow.h"
+
+#include <QAction>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QMenu;
+
+// A menu item backed by a QAction.
+class ActionMenuItem : public MenuItem {
+public:
+    explicit ActionMenuItem(QAction* action) : m_action(action) {}
+    void setVisible(bool visible) override { m_action->setVisible(visible); }
+    void setEnabled(bool enabled) override { m_action->setEnabled(enabled); }
+    void setCaption(const QString& caption) override;
+    QAction* action() const { return m_action; }
+
+private:
+    QAction* m_action;
+};
+
+// The saved-query part of a Query menu, or the saved-view part of a View
+// menu: the Manage item, a separator and 30 item slots, the first with its
+// shortcut (F3 for queries, Ctrl+F8 for views). Choosing slot i calls back with i.
+class SavedItemsMenu : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { Queries, Views };
+
+    SavedItemsMenu(QMenu* menu, Kind kind, std::function<void(int)> chosen, std::function<void()> manage);
+
+    MenuItem& manage() { return *m_manage; }
+    MenuItem& separator() { return *m_separator; }
+    MenuItem& saved(int index); // 1 to 30
+    QAction* manageAction() const { return m_manage->action(); }
+    QAction* savedAction(int index) const;
+
+private:
+    std::unique_ptr<ActionMenuItem> m_manage;
+    std::unique_ptr<ActionMenuItem> m_separator;
+    std::vector<std::unique_ptr<ActionMenuItem>> m_saved;
+};
