@@ -1,15 +1,12 @@
 #include "model/query/SavedFiles.h"
 
-#include "core/Codec.h"
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/Paths.h"
+#include "core/TextFile.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 QString SavedFiles::BaseName(const QString& name)
 {
@@ -25,30 +22,12 @@ QString SavedFiles::PathOf(const QString& folder, const QString& name, const QSt
     return Paths::Resolve(G().gstrProgramDirectory, folder + u'\\' + BaseName(name) + extension);
 }
 
-void SavedFiles::WriteLines(const QString& path, const QStringList& lines)
+QStringList SavedFiles::ReadAllLines(const QString& path)
 {
-    QString text;
-    for (const QString& line : lines)
-        text += line + QStringLiteral("\r\n");
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        Raise(QFileInfo(QFileInfo(path).absolutePath()).isDir() ? VbErr::PermissionDenied : VbErr::PathNotFound,
-              f.errorString());
-    const QByteArray bytes = Codec::toCp1252(text);
-    if (f.write(bytes) != bytes.size() || !f.commit())
-        Raise(VbErr::DeviceIOError, f.errorString());
-}
-
-QStringList SavedFiles::ReadLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        Raise(QFileInfo::exists(path)                            ? VbErr::PermissionDenied
-              : QFileInfo(QFileInfo(path).absolutePath()).isDir() ? VbErr::FileNotFound
-                                                                   : VbErr::PathNotFound);
-    const QStringList lines = Codec::splitLines(Codec::fromCp1252(f.readAll()));
-    if (lines.isEmpty())
-        Raise(VbErr::InputPastEndOfFile);
+    TextFileReader file(path);
+    QStringList lines{file.ReadLine()};
+    while (!file.AtEnd())
+        lines << file.ReadLine();
     return lines;
 }
 

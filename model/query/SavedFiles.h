@@ -16,12 +16,8 @@ QString BaseName(const QString& name);
 // The file of a name in a folder of the program folder ("Queries", ".qxq").
 QString PathOf(const QString& folder, const QString& name, const QString& extension);
 
-// Writes text lines, each ended by CR LF, in the system code page; the file
-// is replaced only once it is whole.
-void WriteLines(const QString& path, const QStringList& lines);
-
-// The lines of a file; error 53 when it is missing, 62 when it is empty.
-QStringList ReadLines(const QString& path);
+// Every line of a file; error 62 when it is empty.
+QStringList ReadAllLines(const QString& path);
 
 // Tells the user that a query or view file could not be written or read:
 // the path, then "Error", the number, the description and the source.

@@ -1,6 +1,7 @@
 #include "model/query/clsQuery.h"
 
 #include "core/Local.h"
+#include "core/TextFile.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/query/Query.h"
@@ -76,7 +77,10 @@ void clsQuery::SaveToFile(const QString& path) const
                           QStringLiteral("condition=") + Condition};
         for (const auto& r : Rules)
             lines << ruleLine(*r);
-        SavedFiles::WriteLines(path, lines);
+        TextFileWriter file(path);
+        for (const QString& line : lines)
+            file.WriteLine(line);
+        file.Commit();
     });
 }
 
@@ -85,7 +89,7 @@ void clsQuery::ReadFromFile(const QString& path)
     withErrorTag("clsQuery:ReadFromFile ", [&] {
         Pathname = path;
         Rules = Collection<std::shared_ptr<clsQueryRule>>{};
-        for (const QString& line : SavedFiles::ReadLines(path)) {
+        for (const QString& line : SavedFiles::ReadAllLines(path)) {
             QString key, value;
             UTIL::SplitKeyValue(line, key, value);
             if (key == u"name") {

@@ -1,5 +1,6 @@
 #include "model/query/clsView.h"
 
+#include "core/TextFile.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/query/SavedFiles.h"
@@ -65,7 +66,7 @@ void clsView::ReadFromFile(const QString& path)
     withErrorTag("clsView:ReadFromFile ", [&] {
         Pathname = path;
         ViewFields = Collection<std::shared_ptr<clsViewField>>{};
-        for (const QString& line : SavedFiles::ReadLines(path)) {
+        for (const QString& line : SavedFiles::ReadAllLines(path)) {
             QString key, value;
             UTIL::SplitKeyValue(line, key, value);
             if (key == u"name")
@@ -116,7 +117,10 @@ void clsView::SaveToFile(const QString& path) const
         };
         for (const auto& f : ViewFields)
             lines << QStringLiteral("field=") + f->Name + u';' + QString::number(f->Width) + u';';
-        SavedFiles::WriteLines(path, lines);
+        TextFileWriter file(path);
+        for (const QString& line : lines)
+            file.WriteLine(line);
+        file.Commit();
     });
 }
 

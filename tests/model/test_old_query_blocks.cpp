@@ -1,6 +1,7 @@
 #include "SavedQueryFixtures.h"
 
-#include "model/query/INIT.h"
+#include "core/TextFile.h"
+#include "model/query/OldQueryBlocks.h"
 
 using namespace fixtures;
 
@@ -11,12 +12,19 @@ protected:
     // Reads a block; the lines after "endquery" stay unread.
     clsQuery read(const QStringList& lines, const QString& name = "Old", qsizetype* left = nullptr)
     {
-        SettingsLineReader file(lines + QStringList{"after=1"});
+        TextFileReader file(settings(lines + QStringList{"after=1"}));
         clsQuery q;
         INIT::ReadIniQuery(file, q, name);
         if (left)
             *left = file.AtEnd() ? 0 : 1;
         return q;
+    }
+
+    // A settings file holding the lines.
+    QString settings(const QStringList& lines)
+    {
+        writeFile("VANTERM.INI", (lines.join("\r\n") + "\r\n").toLatin1());
+        return file("VANTERM.INI");
     }
 
     static QString rules(const clsQuery& q)
@@ -69,7 +77,7 @@ TEST_F(OldQueryBlocks, ReadsUpToEndqueryAndNoFurther)
     EXPECT_EQ(left, 1);
 
     // The file ends inside the block: the rules so far stay, without a condition.
-    SettingsLineReader file({"priority=1", "origby=pat"});
+    TextFileReader file(settings({"priority=1", "origby=pat"}));
     clsQuery q;
     try {
         INIT::ReadIniQuery(file, q, "Cut");

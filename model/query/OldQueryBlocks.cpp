@@ -1,18 +1,12 @@
-#include "model/query/INIT.h"
+#include "model/query/OldQueryBlocks.h"
 
 #include "core/Local.h"
+#include "core/TextFile.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/query/Query.h"
 #include "model/query/clsQuery.h"
-
-QString SettingsLineReader::ReadLine()
-{
-    if (AtEnd())
-        Raise(VbErr::InputPastEndOfFile);
-    return m_lines.at(m_next++);
-}
 
 namespace {
 
@@ -70,7 +64,7 @@ QString INIT::MakeCondition(const QString& firstLetter, const QString& lastLette
     });
 }
 
-void INIT::ReadIniQuery(SettingsLineReader& file, clsQuery& query, const QString& name)
+void INIT::ReadIniQuery(TextFileReader& file, clsQuery& query, const QString& name)
 {
     query.Rules = Collection<std::shared_ptr<clsQueryRule>>{};
     query.Name = name;

@@ -1,31 +1,19 @@
 #pragma once
 
 // The old query blocks of the settings file: "query=<name>", lines, "endquery".
-// The settings reader hands each block to ReadIniQuery.
+// The settings reader hands each block to ReadIniQuery; these procedures
+// belong to the settings-file module, hence the namespace.
 
 #include <QString>
-#include <QStringList>
 
+class TextFileReader;
 class clsQuery;
-
-// The lines of an open settings file, read one after another.
-class SettingsLineReader {
-public:
-    explicit SettingsLineReader(QStringList lines) : m_lines(std::move(lines)) {}
-    bool AtEnd() const { return m_next >= m_lines.size(); }
-    // The next line; error 62 past the last one.
-    QString ReadLine();
-
-private:
-    QStringList m_lines;
-    qsizetype m_next = 0;
-};
 
 namespace INIT {
 
 // Reads a block's lines up to and including "endquery" into the query. Rules
 // that would need a letter past "H" are left out and the user is told.
-void ReadIniQuery(SettingsLineReader& file, clsQuery& query, const QString& name);
+void ReadIniQuery(TextFileReader& file, clsQuery& query, const QString& name);
 // A key line gives the key, "=" and the rest; a line starting with "[" its
 // first three bracket groups.
 void ParseQueryLine(const QString& line, QString& field, QString& relation, QString& value);
