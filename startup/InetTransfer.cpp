@@ -264,6 +264,7 @@ void InetTransfer::start(const QUrl& u, const QByteArray& operation, const QByte
 
     m_reply = reply;
     m_timedOut = false;
+    m_aborted = false;
     m_lastSent = false;
     m_lastError = 0;
     m_lastErrorDescription.clear();
@@ -296,6 +297,9 @@ void InetTransfer::finish(QNetworkReply* reply)
     if (m_timedOut) {
         m_lastError = ErrRequestTimedOut;
         m_lastErrorDescription = QStringLiteral("Request timed out");
+    } else if (m_aborted) {
+        m_lastError = ErrTransferFailed;
+        m_lastErrorDescription = QStringLiteral("The transfer was stopped.");
     } else if (isTransferFailure(reply->error())) {
         m_lastError = ErrTransferFailed;
         m_lastErrorDescription = reply->error() == QNetworkReply::ContentReSendError
@@ -323,6 +327,14 @@ void InetTransfer::finish(QNetworkReply* reply)
         emitState(icResponseCompleted);
     }
     emit RequestEnded();
+}
+
+void InetTransfer::Abort()
+{
+    if (!m_reply)
+        return;
+    m_aborted = true;
+    m_reply->abort();
 }
 
 void InetTransfer::WaitWhileExecuting()
@@ -372,5 +384,11 @@ InetTransfer& InetComm::Inet()
 
 void InetComm::ResetInet()
 {
-    transferSlot().reset();
+    auto& slot = transferSlot();
+    // A request under way is stopped, and its waiter gets the error; the
+    // component it waits on stays alive.
+    if (slot && slot->StillExecuting())
+        slot->Abort();
+    else
+        slot.reset();
 }

@@ -64,6 +64,9 @@ public:
     void Execute(const QString& url, const QByteArray& operation, const QByteArray& body = {},
                  const Headers& headers = {}, bool sendOnce = false);
 
+    // Stops the running request; its waiter gets error 35758.
+    void Abort();
+
     // Waits, pumping events, until the running request has ended (answered,
     // failed or timed out).
     void WaitWhileExecuting();
@@ -109,6 +112,7 @@ private:
     QPointer<QNetworkReply> m_last;   // the finished one whose body is read
     QTimer* m_timer = nullptr;
     bool m_timedOut = false;
+    bool m_aborted = false;
     bool m_lastSent = false;
     qint32 m_lastError = 0;
     QString m_lastErrorDescription;
@@ -121,6 +125,7 @@ private:
 namespace InetComm {
 // The program's transfer component.
 InetTransfer& Inet();
-// Replaces it with a fresh one (tests, and an unloaded connection window).
+// Replaces it with a fresh one (tests, and an unloaded connection window);
+// while a request runs, that request is stopped instead.
 void ResetInet();
 } // namespace InetComm

@@ -8,8 +8,8 @@
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "core/Version.h"
+#include "model/LinkServices.h"
 #include "startup/InetComm.h"
-#include "startup/ProgramEnd.h"
 
 using InetComm::OpenURL;
 using InetComm::Resend;
@@ -154,7 +154,7 @@ QString clsWebInterface::GetChecksums(const QString& vntSubdir, qint32 vntFirstQ
                                       MaxTries);
         if (ServerReplyForms::IsError(reply)) {
             UserPrompt::current().msgBox(reply, Vb::vbCritical, QStringLiteral("GetChecksums"));
-            ProgramEnd::EndProgram();
+            Link().EndProgram();
             // Nothing may go on with this reply while the program ends.
             const qint32 number = ServerReplyForms::ErrorNumber(reply);
             Raise(number > 0 ? number : ErrNoReply, ServerReplyForms::ErrorText(reply));

@@ -337,3 +337,16 @@ TEST_F(Authentication, UserInfoInTheAddressIsNotSent)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Transport, StoppingTheTransportEndsTheWait)
+{
+    server->handler = [](const HttpRequest&) { HttpResponse r; r.action = HttpResponse::Hang; return r; };
+    QTimer::singleShot(0, [] { InetComm::ResetInet(); });
+    const VanError e = raisedBy([&] { OpenURL(url(), 0); });
+    EXPECT_EQ(e.Number, InetTransfer::ErrTransferFailed);
+    EXPECT_FALSE(InetComm::Inet().StillExecuting());
+}
+
+} // namespace

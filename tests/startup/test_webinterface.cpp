@@ -1,7 +1,7 @@
 #include "StartupFixture.h"
 
 #include "core/Local.h"
-#include "startup/ProgramEnd.h"
+#include "model/LinkServices.h"
 #include "startup/clsWebInterface.h"
 
 namespace {
@@ -107,7 +107,7 @@ TEST_F(WebInterface, LockIsTakenForTheCurrentUserAndNeedsAReply)
 TEST_F(WebInterface, ChecksumReplyChecks)
 {
     bool ended = false;
-    ProgramEnd::SetHandler([&] { ended = true; });
+    Link().EndProgram = [&] { ended = true; };
     struct Case { const char* reply; qint32 error; bool box; } cases[] = {
         {"00010002FFFF", 0, false},
         {"0001000200F", 9019, false},
@@ -139,7 +139,7 @@ TEST_F(WebInterface, ChecksumReplyChecks)
     }
     // The text stands from character 12.
     EXPECT_EQ(raisedBy([&] { web.GetChecksums("DEMO", 1, 100, 3); }).Description, "Cannot open the file");
-    ProgramEnd::SetHandler(nullptr);
+    ResetLinkServices();
 }
 
 TEST_F(WebInterface, ReplaceShowsAnythingButSuccess)
