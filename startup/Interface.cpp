@@ -5,9 +5,9 @@
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
+#include "model/LinkServices.h"
 #include "startup/INIT.h"
 #include "startup/InetComm.h"
-#include "startup/ProgramEnd.h"
 
 #include <QCoreApplication>
 
@@ -37,7 +37,7 @@ QString trimmed(QString reply)
                                          + QStringLiteral("\". Please restart Vantrel and connect with the new server name."),
                                      QStringLiteral("OK"), Vb::vbExclamation, QStringLiteral("Vantrel Server Change"));
     INIT::WriteSettings();
-    ProgramEnd::EndProgram();
+    Link().EndProgram();
     // Nothing may go on with this reply while the program ends.
     Raise(Interface::ErrServerMoved, trimmed(reply));
 }
