@@ -50,6 +50,12 @@ ServerReply ServerPage::handle(const ServerRequest& request)
     }
 }
 
+void ServerPage::shutdown()
+{
+    m_mutex.lock(); // held until the process ends
+    m_stores.clear();
+}
+
 QByteArrayView ServerPage::uploadContent(const ServerRequest& request)
 {
     if (request.body.isEmpty() || request.body.at(0) != 'A')

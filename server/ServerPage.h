@@ -20,6 +20,10 @@ public:
     // Never throws: failures become "Error NNNN text" replies.
     ServerReply handle(const ServerRequest& request);
 
+    // Waits for the request being served, closes the report stores and keeps
+    // every later request waiting: the process can then end at once.
+    void shutdown();
+
     // The versions the page reports.
     static constexpr const char* AspVersion = "5.30.0005";
     static constexpr const char* HostVersion = "5.30.0021";

@@ -12,6 +12,10 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -45,17 +49,35 @@ int serve(const ServerOptions& options)
     std::printf("listening on http://127.0.0.1:%d/vantrel.asp\n", port);
     std::fflush(stdout);
 
+    // A stop ends the listening socket at once, but idle keep-alive
+    // connections keep their threads until they time out. When the server has
+    // not wound down shortly after the signal, the request in progress is let
+    // finish, the stores are closed and the process ends.
+    std::mutex stopMutex;
+    std::condition_variable stopped;
+    bool listenReturned = false;
     std::atomic<bool> done{false};
     std::thread waiter([&] {
         const timespec tick{0, 200 * 1000 * 1000};
         while (!done) {
             if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) {
                 front.stop();
+                std::unique_lock lock(stopMutex);
+                if (!stopped.wait_for(lock, std::chrono::milliseconds(100), [&] { return listenReturned; })) {
+                    page.shutdown();
+                    std::fflush(nullptr);
+                    std::_Exit(0);
+                }
                 return;
             }
         }
     });
     const bool ok = front.listen();
+    {
+        std::lock_guard lock(stopMutex);
+        listenReturned = true;
+    }
+    stopped.notify_all();
     done = true;
     waiter.join();
     return ok ? 0 : fail(QStringLiteral("the server stopped with an error"));

@@ -22,6 +22,16 @@ namespace {
 
 } // namespace
 
+struct ServerProcess::Http {
+    httplib::Client client;
+    Http(int port) : client("127.0.0.1", port)
+    {
+        client.set_tcp_nodelay(true);
+        client.set_keep_alive(true);
+        client.set_read_timeout(120, 0);
+    }
+};
+
 ServerProcess::ServerProcess() : ServerProcess(Options{}) {}
 
 ServerProcess::ServerProcess(Options options)
@@ -128,6 +138,7 @@ void ServerProcess::start()
     if (!m.hasMatch())
         fail(QStringLiteral("unexpected first line from vantrel-server: ") + QString::fromLatin1(out));
     m_port = m.captured(1).toInt();
+    m_http = std::make_unique<Http>(m_port);
 }
 
 void ServerProcess::stop()
@@ -142,6 +153,7 @@ void ServerProcess::stop()
         }
     }
     m_process.reset();
+    m_http.reset();
 }
 
 void ServerProcess::restart()
@@ -171,14 +183,14 @@ QByteArray ServerProcess::query(const QString& function, const Params& params)
 
 ServerProcess::Reply ServerProcess::send(const QByteArray& target, const std::optional<QByteArray>& body) const
 {
-    httplib::Client client("127.0.0.1", m_port);
-    client.set_tcp_nodelay(true);
-    client.set_read_timeout(60, 0);
+    Reply reply;
+    if (!m_http)
+        return reply;
+    httplib::Client& client = m_http->client;
     if (!m_user.isEmpty())
         client.set_basic_auth(m_user.toStdString(), m_password.toStdString());
     const std::string path = target.toStdString();
     httplib::Result result = body ? client.Post(path, body->toStdString(), "text/plain") : client.Get(path);
-    Reply reply;
     if (!result)
         return reply;
     reply.delivered = true;

@@ -81,6 +81,8 @@ public:
 private:
     Reply send(const QByteArray& target, const std::optional<QByteArray>& body) const;
 
+    struct Http;
+    std::unique_ptr<Http> m_http; // one keep-alive connection per server run
     Options m_options;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_process;
