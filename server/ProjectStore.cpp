@@ -2,6 +2,7 @@
 
 #include "core/VanError.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <sqlite3.h>
@@ -68,7 +69,19 @@ void ProjectStore::loadChecksums()
 
 ProjectStore::~ProjectStore()
 {
+    for (sqlite3_stmt* s : std::as_const(m_statements))
+        sqlite3_finalize(s);
     sqlite3_close_v2(m_db);
+}
+
+sqlite3_stmt* ProjectStore::cached(const char* sql) const
+{
+    sqlite3_stmt*& s = m_statements[sql];
+    if (!s)
+        s = prepare(sql);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return s;
 }
 
 void ProjectStore::fail(const char* what) const
@@ -136,11 +149,11 @@ std::optional<QByteArray> ProjectStore::block(qint32 number) const
 {
     if (!hasReport(number))
         return std::nullopt;
-    Stmt s(prepare("SELECT block FROM reports WHERE number = ?"));
-    sqlite3_bind_int64(s.get(), 1, number);
-    if (sqlite3_step(s.get()) != SQLITE_ROW)
+    sqlite3_stmt* s = cached("SELECT block FROM reports WHERE number = ?");
+    sqlite3_bind_int64(s, 1, number);
+    if (sqlite3_step(s) != SQLITE_ROW)
         return std::nullopt;
-    return columnBlob(s.get(), 0);
+    return columnBlob(s, 0);
 }
 
 QString ProjectStore::groupChecksums(qint64 first, qint64 size, qint64 groups) const
@@ -167,11 +180,11 @@ void ProjectStore::putReport(qint32 number, const QByteArray& block, qint16 chec
 {
     if (number < 1 || number > kMaxNumber)
         Raise(VbErr::InvalidProcedureCall, QStringLiteral("Report numbers run from 1 to %1.").arg(kMaxNumber));
-    Stmt s(prepare("INSERT OR REPLACE INTO reports (number, checksum, block) VALUES (?, ?, ?)"));
-    sqlite3_bind_int64(s.get(), 1, number);
-    sqlite3_bind_int(s.get(), 2, checksum);
-    sqlite3_bind_blob(s.get(), 3, block.constData(), int(block.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(s.get()) != SQLITE_DONE)
+    sqlite3_stmt* s = cached("INSERT OR REPLACE INTO reports (number, checksum, block) VALUES (?, ?, ?)");
+    sqlite3_bind_int64(s, 1, number);
+    sqlite3_bind_int(s, 2, checksum);
+    sqlite3_bind_blob(s, 3, block.constData(), int(block.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(s) != SQLITE_DONE)
         fail("store report");
     if (size_t(number) >= m_sums.size())
         m_sums.resize(size_t(number) + 1, 0);
@@ -181,10 +194,10 @@ void ProjectStore::putReport(qint32 number, const QByteArray& block, qint16 chec
 
 void ProjectStore::setChecksum(qint32 number, qint16 checksum)
 {
-    Stmt s(prepare("UPDATE reports SET checksum = ? WHERE number = ?"));
-    sqlite3_bind_int(s.get(), 1, checksum);
-    sqlite3_bind_int64(s.get(), 2, number);
-    if (sqlite3_step(s.get()) != SQLITE_DONE)
+    sqlite3_stmt* s = cached("UPDATE reports SET checksum = ? WHERE number = ?");
+    sqlite3_bind_int(s, 1, checksum);
+    sqlite3_bind_int64(s, 2, number);
+    if (sqlite3_step(s) != SQLITE_DONE)
         fail("store checksum");
     if (number > 0 && size_t(number) < m_sums.size() && m_sums[size_t(number)] != 0)
         m_sums[size_t(number)] = checksum;
@@ -213,9 +226,9 @@ QStringList ProjectStore::users() const
 
 void ProjectStore::addUser(const QString& name)
 {
-    Stmt s(prepare("INSERT OR IGNORE INTO users (name) VALUES (?)"));
-    bindText(s.get(), 1, name);
-    if (sqlite3_step(s.get()) != SQLITE_DONE)
+    sqlite3_stmt* s = cached("INSERT OR IGNORE INTO users (name) VALUES (?)");
+    bindText(s, 1, name);
+    if (sqlite3_step(s) != SQLITE_DONE)
         fail("add user");
 }
 
@@ -253,4 +266,19 @@ void ProjectStore::setMeta(const QString& key, const QByteArray& value)
     sqlite3_bind_blob(s.get(), 2, value.constData(), int(value.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(s.get()) != SQLITE_DONE)
         fail("store meta");
+}
+
+QByteArray ProjectStore::configurationHash() const
+{
+    return meta(QStringLiteral("configuration"));
+}
+
+void ProjectStore::setConfigurationHash(const QByteArray& hash)
+{
+    setMeta(QStringLiteral("configuration"), hash);
+}
+
+QByteArray ProjectStore::hashOf(const QByteArray& configurationFile)
+{
+    return QCryptographicHash::hash(configurationFile, QCryptographicHash::Sha1);
 }

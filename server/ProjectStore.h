@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -62,20 +63,28 @@ public:
     std::optional<QString> savedReply(const QString& key) const;
     void recordSave(const QString& key, const QString& reply);
 
-    QByteArray meta(const QString& key) const;
-    void setMeta(const QString& key, const QByteArray& value);
+    // The hash of the project configuration the stored checksums were
+    // counted with.
+    QByteArray configurationHash() const;
+    void setConfigurationHash(const QByteArray& hash);
+    static QByteArray hashOf(const QByteArray& configurationFile);
 
 private:
     void loadChecksums();
+    QByteArray meta(const QString& key) const;
+    void setMeta(const QString& key, const QByteArray& value);
     void begin();
     void commit();
     void rollback();
     void exec(const char* sql);
     sqlite3_stmt* prepare(const char* sql) const;
+    // A statement prepared once and kept, reset for its next use.
+    sqlite3_stmt* cached(const char* sql) const;
     [[noreturn]] void fail(const char* what) const;
 
     QString m_path;
     sqlite3* m_db = nullptr;
+    mutable QHash<const char*, sqlite3_stmt*> m_statements;
     std::vector<qint16> m_sums; // by report number; 0: no report
     qint32 m_last = 0;
 };

@@ -52,7 +52,7 @@ ServerOptions ServerOptions::parse(const QStringList& arguments)
         if (init && opt == QLatin1String("--projects")) {
             o.projects = number(opt, value(), 1, 1000);
         } else if (init && opt == QLatin1String("--reports")) {
-            o.reports = number(opt, value(), 0, 99999);
+            o.reports = number(opt, value(), 0, 1000000);
         } else if (init && opt == QLatin1String("--seed")) {
             o.seed = quint32(number(opt, value(), 0, 2147483647));
         } else if (!init && opt == QLatin1String("--port")) {

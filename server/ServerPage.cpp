@@ -2,6 +2,8 @@
 
 #include "core/Paths.h"
 #include "core/VanError.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/system/KEY.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,6 +32,11 @@ ServerPage::ServerPage(const QString& dataDir) : m_folder(dataDir)
         {"DeleteProblemReport", &ServerPage::deleteProblemReport},
         {"UpdateDatabaseFormat", &ServerPage::updateDatabaseFormat},
         {"NewProject", &ServerPage::newProject},
+        {"SaveProblemReport", &ServerPage::saveProblemReport},
+        {"CopyProblems", &ServerPage::copyProblems},
+        {"UpdateUsersTable", &ServerPage::updateUsersTable},
+        {"GetProjectAccessList", &ServerPage::getProjectAccessList},
+        {"UpdateDatabaseDesign", &ServerPage::updateDatabaseDesign},
     };
     for (const auto& [name, handler] : table)
         m_handlers.insert(QString::fromLatin1(name).toLower(), handler);
@@ -166,8 +173,11 @@ ServerReply ServerPage::getLastQxNumber(const ServerRequest& r)
 
 ServerReply ServerPage::getChecksums(const ServerRequest& r)
 {
-    return ServerReply::text(store(r.param("project"))
-                                 .groupChecksums(r.numberParam("firstqx"), r.numberParam("groupsize"), r.numberParam("groups")));
+    const QString project = r.param("project");
+    ProjectStore& reports = store(project);
+    currentChecksums(project, reports);
+    return ServerReply::text(
+        reports.groupChecksums(r.numberParam("firstqx"), r.numberParam("groupsize"), r.numberParam("groups")));
 }
 
 ServerReply ServerPage::getProblemReportsXml(const ServerRequest& r)

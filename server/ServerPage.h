@@ -5,10 +5,14 @@
 #include "server/ProjectStore.h"
 #include "server/ServerRequest.h"
 
+#include <QByteArray>
 #include <QHash>
 
 #include <memory>
 #include <mutex>
+
+class clsProjectConfiguration;
+struct KeyState;
 
 // The server page "vantrel.asp": one handler per request name. Requests are
 // served one at a time, so a reply always reflects every request answered
@@ -51,6 +55,26 @@ private:
     ServerReply deleteProblemReport(const ServerRequest&);
     ServerReply updateDatabaseFormat(const ServerRequest&);
     ServerReply newProject(const ServerRequest&);
+    ServerReply saveProblemReport(const ServerRequest&);
+    ServerReply copyProblems(const ServerRequest&);
+    ServerReply updateUsersTable(const ServerRequest&);
+    ServerReply getProjectAccessList(const ServerRequest&);
+    ServerReply updateDatabaseDesign(const ServerRequest&);
+
+    // The system configuration as "vantrel.key" holds it now (empty
+    // collections' pointers when it can't be read).
+    std::shared_ptr<KeyState> systemConfiguration();
+    bool isSystemUser(const QString& name);
+    // A project's configuration as its ".cfg" holds it now, with the file's
+    // hash; the defaults when it has none or can't be read.
+    struct ProjectConfiguration {
+        QByteArray hash;
+        std::shared_ptr<clsProjectConfiguration> configuration;
+    };
+    ProjectConfiguration configuration(const QString& subdir);
+    // Brings the stored checksums in step with the project's configuration
+    // (they depend on its field types, assigner and closer) and returns it.
+    const clsProjectConfiguration& currentChecksums(const QString& subdir, ProjectStore& reports);
 
     // The report store of a project subdirectory (error 76 when the project
     // has no folder); opened once and kept.
@@ -66,4 +90,7 @@ private:
     DataFolder m_folder;
     LockTable m_locks;
     QHash<QString, std::shared_ptr<ProjectStore>> m_stores; // by database path
+    QHash<QByteArray, std::shared_ptr<clsProjectConfiguration>> m_configs; // by file hash
+    std::shared_ptr<KeyState> m_keyState;
+    QByteArray m_keyHash;
 };

@@ -59,6 +59,41 @@ QString QXFILE::CustomFieldXML(clsCustomFieldSetting& udtField)
     });
 }
 
+QStringList QXFILE::XmlLines(clsProblemReport& udtQX)
+{
+    const auto esc = [](const QString& t) { return UTIL::TextToXmlText(t); };
+    QStringList lines;
+    lines << QStringLiteral("<!--Last updated by Vantrel %1.%2-->").arg(App::Major).arg(App::Minor, 2, 10, QLatin1Char('0'));
+    lines << QStringLiteral("<ProblemReport>");
+    lines << element(QStringLiteral("Title"), esc(udtQX.Title));
+    lines << element(QStringLiteral("Priority"), QString::number(udtQX.Priority));
+    lines << element(QStringLiteral("Status"), udtQX.StatusString());
+    lines << element(QStringLiteral("Originator"), esc(udtQX.Originator));
+    lines << element(QStringLiteral("Investigator"), esc(udtQX.Investigator));
+    lines << element(QStringLiteral("Resolver"), esc(udtQX.Resolver));
+    lines << element(QStringLiteral("Verifier"), esc(udtQX.Verifier));
+    lines << element(QStringLiteral("OriginationDate"), DateTime::UniversalDateString(udtQX.OrigDate));
+    lines << element(QStringLiteral("EstInvHours"), hoursText(udtQX.Est_IHours));
+    lines << element(QStringLiteral("ActInvHours"), hoursText(udtQX.Act_IHours));
+    lines << element(QStringLiteral("EstResHours"), hoursText(udtQX.Est_RHours));
+    lines << element(QStringLiteral("ActResHours"), hoursText(udtQX.Act_RHours));
+    lines << element(QStringLiteral("EstVerHours"), hoursText(udtQX.Est_VHours));
+    lines << element(QStringLiteral("ActVerHours"), hoursText(udtQX.Act_VHours));
+    lines << element(QStringLiteral("ModDate"), DateTime::UniversalDateString(udtQX.ModDate));
+    for (const auto& field : udtQX.Fields)
+        lines << CustomFieldXML(*field);
+    lines << element(QStringLiteral("Details"), esc(udtQX.Details));
+    // Item texts are escaped like every other value, since the reader unescapes them all.
+    for (qint32 i = 1; i <= udtQX.Transactions.Count(); ++i)
+        lines << element(QStringLiteral("Transaction"), esc(udtQX.Transactions.Item(i)->Text()));
+    for (qint32 i = 1; i <= udtQX.Attachments.Count(); ++i)
+        lines << element(QStringLiteral("Attachment"), esc(udtQX.Attachments.Item(i)->Text()));
+    for (qint32 i = 1; i <= udtQX.Hyperlinks.Count(); ++i)
+        lines << element(QStringLiteral("Hyperlink"), esc(udtQX.Hyperlinks.Item(i)->Text()));
+    lines << QStringLiteral("</ProblemReport>");
+    return lines;
+}
+
 void QXFILE::WriteQxFileXML(const QString& strPathname, clsProblemReport& udtQX)
 {
     withErrorTag("qxfile:WriteQxFileXML ", [&] {
@@ -67,37 +102,7 @@ void QXFILE::WriteQxFileXML(const QString& strPathname, clsProblemReport& udtQX)
         } catch (...) {
             // a folder that can't be made shows as a failure to open the file
         }
-        const auto esc = [](const QString& t) { return UTIL::TextToXmlText(t); };
-        QStringList lines;
-        lines << QStringLiteral("<!--Last updated by Vantrel %1.%2-->").arg(App::Major).arg(App::Minor, 2, 10, QLatin1Char('0'));
-        lines << QStringLiteral("<ProblemReport>");
-        lines << element(QStringLiteral("Title"), esc(udtQX.Title));
-        lines << element(QStringLiteral("Priority"), QString::number(udtQX.Priority));
-        lines << element(QStringLiteral("Status"), udtQX.StatusString());
-        lines << element(QStringLiteral("Originator"), esc(udtQX.Originator));
-        lines << element(QStringLiteral("Investigator"), esc(udtQX.Investigator));
-        lines << element(QStringLiteral("Resolver"), esc(udtQX.Resolver));
-        lines << element(QStringLiteral("Verifier"), esc(udtQX.Verifier));
-        lines << element(QStringLiteral("OriginationDate"), DateTime::UniversalDateString(udtQX.OrigDate));
-        lines << element(QStringLiteral("EstInvHours"), hoursText(udtQX.Est_IHours));
-        lines << element(QStringLiteral("ActInvHours"), hoursText(udtQX.Act_IHours));
-        lines << element(QStringLiteral("EstResHours"), hoursText(udtQX.Est_RHours));
-        lines << element(QStringLiteral("ActResHours"), hoursText(udtQX.Act_RHours));
-        lines << element(QStringLiteral("EstVerHours"), hoursText(udtQX.Est_VHours));
-        lines << element(QStringLiteral("ActVerHours"), hoursText(udtQX.Act_VHours));
-        lines << element(QStringLiteral("ModDate"), DateTime::UniversalDateString(udtQX.ModDate));
-        for (const auto& field : udtQX.Fields)
-            lines << CustomFieldXML(*field);
-        lines << element(QStringLiteral("Details"), esc(udtQX.Details));
-        // Item texts are escaped like every other value, since the reader unescapes them all.
-        for (qint32 i = 1; i <= udtQX.Transactions.Count(); ++i)
-            lines << element(QStringLiteral("Transaction"), esc(udtQX.Transactions.Item(i)->Text()));
-        for (qint32 i = 1; i <= udtQX.Attachments.Count(); ++i)
-            lines << element(QStringLiteral("Attachment"), esc(udtQX.Attachments.Item(i)->Text()));
-        for (qint32 i = 1; i <= udtQX.Hyperlinks.Count(); ++i)
-            lines << element(QStringLiteral("Hyperlink"), esc(udtQX.Hyperlinks.Item(i)->Text()));
-        lines << QStringLiteral("</ProblemReport>");
-
+        const QStringList lines = XmlLines(udtQX);
         QSaveFile file(strPathname);
         if (!file.open(QIODevice::WriteOnly))
             Raise(VbErr::PathFileAccessError,

@@ -3,6 +3,7 @@
 #include "model/report/clsProblemReport.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -16,6 +17,9 @@ namespace QXFILE {
 // folders and replacing the file. Normalises the custom-field values as
 // CustomFieldXML does.
 void WriteQxFileXML(const QString& strPathname, clsProblemReport& udtQX);
+// The lines the writer writes, without line ends; the server's report lists
+// are made of the same lines.
+QStringList XmlLines(clsProblemReport& udtQX);
 
 // The line of one custom field. A zero-date value becomes "" and an empty
 // Checkbox value "0", in the setting itself.

@@ -55,9 +55,10 @@ public:
     // no "0" before the point (".5", "-.25", "1E+08").
     static QString HoursChecksumText(float hours);
 
-private:
     // Weighted sum of the Windows-1252 codes, weights 1..15,0 by position.
+    // Public: the users-table checksum is the same sum over user names.
     static qint32 StringSum(const QString& text);
 
+private:
     friend struct ProblemReportInternals;
 };

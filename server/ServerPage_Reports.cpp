@@ -1,0 +1,380 @@
+// The server page's requests on problem reports: saving, copying, the users
+// table, project access and the design update.
+
+#include "server/ServerPage.h"
+
+#include "server/ReportBlocks.h"
+
+#include "core/Codec.h"
+#include "core/DateTime.h"
+#include "core/Paths.h"
+#include "core/VanError.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/report/clsProblemReport.h"
+#include "model/system/KEY.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace {
+
+// Save refusals the client shows by their text alone.
+constexpr qint32 kLockedByOther = 9012;
+constexpr qint32 kNoSuchReport = 9013;
+constexpr qint32 kBadSave = 9014;
+
+constexpr qsizetype kMaxUserName = 25; // the client's users table holds no longer name
+constexpr qint32 kMaxCopyNumber = 99999; // copies never pass it
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+double nowInWholeSeconds()
+{
+    return std::round(DateTime::Now() * 86400.0) / 86400.0;
+}
+
+bool isNumberText(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 9)
+        return false;
+    for (QChar c : text)
+        if (!c.isDigit() || c.unicode() > 127)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::shared_ptr<KeyState> ServerPage::systemConfiguration()
+{
+    // Read from a private copy: the reader works on one file at a time and a
+    // client may be replacing the shared one.
+    const QString path = Paths::Resolve(m_folder.root(), KEY::SystemConfigurationFileName());
+    const QByteArray bytes = readAll(path);
+    const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    if (m_keyState && hash == m_keyHash)
+        return m_keyState;
+    auto state = std::make_shared<KeyState>();
+    try {
+        QTemporaryDir tmp;
+        const QString copy = tmp.filePath(QStringLiteral("vantrel.key"));
+        QFile f(copy);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return state;
+        f.close();
+        KEY::ReadSystemConfiguration(copy, *state);
+    } catch (const VanError&) {
+        state = std::make_shared<KeyState>(); // an unreadable file knows no users
+    }
+    m_keyState = state;
+    m_keyHash = hash;
+    return state;
+}
+
+bool ServerPage::isSystemUser(const QString& name)
+{
+    const auto state = systemConfiguration();
+    return state->gcolUsers && state->gcolUsers->Exists(name);
+}
+
+ServerPage::ProjectConfiguration ServerPage::configuration(const QString& subdir)
+{
+    const QString folder = m_folder.projectFolder(subdir);
+    const QString name = QFileInfo(folder).fileName();
+    const QByteArray bytes = readAll(Paths::Resolve(folder, name + QStringLiteral(".cfg")));
+    ProjectConfiguration pc;
+    pc.hash = ProjectStore::hashOf(bytes);
+    auto cached = m_configs.constFind(pc.hash);
+    if (cached != m_configs.constEnd()) {
+        pc.configuration = *cached;
+        return pc;
+    }
+    pc.configuration = std::make_shared<clsProjectConfiguration>();
+    if (!bytes.isEmpty()) {
+        try {
+            QTemporaryDir tmp;
+            QDir(tmp.path()).mkdir(name);
+            const QString copy = tmp.filePath(name + u'/' + name + QStringLiteral(".cfg"));
+            QFile f(copy);
+            if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size()) {
+                f.close();
+                auto read = std::make_shared<clsProjectConfiguration>();
+                read->GetProjectConfiguration(copy);
+                pc.configuration = read;
+            }
+        } catch (const VanError&) {
+            // A file the client can't read either: count by the defaults.
+        }
+    }
+    m_configs.insert(pc.hash, pc.configuration);
+    return pc;
+}
+
+const clsProjectConfiguration& ServerPage::currentChecksums(const QString& subdir, ProjectStore& reports)
+{
+    const ProjectConfiguration pc = configuration(subdir);
+    if (reports.configurationHash() != pc.hash) {
+        // The configuration changed (custom-field types, assigner, closer):
+        // every stored checksum is counted again as the clients will.
+        reports.transaction([&] {
+            for (qint32 n : reports.numbers())
+                reports.setChecksum(n, ReportBlocks::StoredChecksum(*reports.block(n), *pc.configuration));
+            reports.setConfigurationHash(pc.hash);
+        });
+    }
+    return *pc.configuration;
+}
+
+ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
+{
+    const QString filename = r.param("filename");
+    const QString user = r.param("user").trimmed();
+    const qint64 code = r.numberParam("transaction");
+    if (code < 1 || code > 10)
+        Raise(kBadSave, QStringLiteral("%1 is no transaction code.").arg(code));
+    if (user.isEmpty())
+        Raise(kBadSave, QStringLiteral("A save needs a user name."));
+    const QStringList parts = QString(filename).replace(u'/', u'\\').split(u'\\');
+    if (parts.size() != 2 || !parts[1].endsWith(QLatin1String(".qxx"), Qt::CaseInsensitive))
+        Raise(kBadSave, QStringLiteral("%1 is not the upload file of a report.").arg(filename));
+
+    ProjectStore& reports = store(parts[0]);
+    const QString project = folderName(parts[0]);
+    const QString base = parts[1].chopped(4);
+    const QString saveKey = (project + u'\\' + parts[1]).toLower() + u'|' + user.toLower() + u'|' + QString::number(code);
+
+    const QString upload = m_folder.resolveWritable(filename);
+    if (!QFileInfo(upload).isFile()) {
+        // The same request again after its reply was lost: the same answer.
+        if (auto reply = reports.savedReply(saveKey))
+            return ServerReply::text(*reply);
+        Raise(kNoSuchReport, QStringLiteral("The upload file %1 is missing.").arg(filename));
+    }
+    std::shared_ptr<clsProblemReport> report;
+    try {
+        report = ReportBlocks::ReadUpload(readAll(upload));
+    } catch (const VanError& e) {
+        Raise(kNoSuchReport, QStringLiteral("The upload file %1 can't be read: %2").arg(filename, e.Description));
+    }
+
+    const clsProjectConfiguration& config = currentChecksums(parts[0], reports);
+    qint32 number = 0;
+    if (isNumberText(base)) {
+        number = base.toInt();
+        if (!reports.hasReport(number))
+            Raise(kNoSuchReport, QStringLiteral("Problem report %1 does not exist in project %2.").arg(number).arg(project));
+        const QString holder = m_locks.holder(project + u'\\' + QString::number(number));
+        if (!holder.isEmpty() && holder.compare(user, Qt::CaseInsensitive) != 0)
+            Raise(kLockedByOther, QStringLiteral("Problem report %1 is locked by %2.").arg(number).arg(holder));
+    } else {
+        number = reports.lastNumber() + 1;
+    }
+
+    const double now = nowInWholeSeconds();
+    auto t = std::make_shared<clsTransaction>();
+    t->DateTime = now;
+    t->QxNumber = NumberOrText(number);
+    t->Transaction = NumberOrText(qint32(code));
+    t->EndingStatus = NumberOrText(qint32(report->Status));
+    t->Modifier = user;
+    report->Number = number;
+    report->Transactions.Add(t);
+    report->ModDate = now;
+    if (report->OrigDate == 0.0)
+        report->OrigDate = now;
+    const QByteArray block = ReportBlocks::ListBlock(*report);
+    const qint16 checksum = ReportBlocks::StoredChecksum(block, config);
+    const QString reply = t->Text();
+
+    QStringList people{user};
+    if (code == 1 || code == 2)
+        for (const QString& p : {report->Originator, report->Investigator, report->Resolver, report->Verifier})
+            if (!p.isEmpty() && isSystemUser(p))
+                people << p;
+
+    // The upload is used up before the save is committed, so that a crash in
+    // between can't make a second report of it when the client asks again.
+    if (!QFile::remove(upload))
+        Raise(VbErr::PermissionDenied, QStringLiteral("Can't remove the upload file %1.").arg(filename));
+    DataFolder::syncFolder(QFileInfo(upload).absolutePath());
+    reports.transaction([&] {
+        reports.putReport(number, block, checksum);
+        for (const QString& p : people)
+            if (p.size() <= kMaxUserName)
+                reports.addUser(p);
+        reports.recordSave(saveKey, reply);
+    });
+    m_locks.unlock(project + u'\\' + QString::number(number));
+    return ServerReply::text(reply);
+}
+
+ServerReply ServerPage::copyProblems(const ServerRequest& r)
+{
+    const QString source = r.param("source");
+    const QString destination = r.param("destination");
+    const QString message = r.param("CopyMessage");
+    const QString user = r.param("User").trimmed();
+    ProjectStore& from = store(source);
+    ProjectStore& to = store(destination);
+    const QString sourceName = folderName(source);
+    const QString targetName = folderName(destination);
+
+    QList<qint32> numbers;
+    const QString listName = sourceName + QStringLiteral("\\CopyList.txt");
+    const QString listPath = m_folder.resolve(listName);
+    if (!QFileInfo(listPath).isFile())
+        Raise(VbErr::FileNotFound, QStringLiteral("File not found: %1").arg(listName));
+    for (const QString& line : Codec::splitLines(Codec::fromCp1252(readAll(listPath)))) {
+        const QString t = line.trimmed();
+        if (t.isEmpty())
+            continue;
+        if (!isNumberText(t))
+            Raise(VbErr::InvalidProcedureCall, QStringLiteral("\"%1\" in %2 is no report number.").arg(t, listName));
+        const qint32 n = t.toInt();
+        if (!from.hasReport(n))
+            Raise(VbErr::FileNotFound, QStringLiteral("Problem report %1 does not exist in project %2.").arg(n).arg(sourceName));
+        numbers.append(n);
+    }
+    if (numbers.isEmpty())
+        Raise(VbErr::InvalidProcedureCall, QStringLiteral("%1 lists no report.").arg(listName));
+    if (qint64(to.lastNumber()) + numbers.size() > kMaxCopyNumber)
+        Raise(VbErr::Overflow, QStringLiteral("Report numbers of project %1 would pass %2.").arg(targetName).arg(kMaxCopyNumber));
+
+    const clsProjectConfiguration& config = currentChecksums(destination, to);
+    const auto keyState = systemConfiguration();
+    QString projectTitle = sourceName;
+    if (keyState->gcolProjects)
+        if (auto* item = keyState->gcolProjects->find(sourceName))
+            projectTitle = (*item)->Name;
+
+    const double now = nowInWholeSeconds();
+    const QString sourceAttachments = m_folder.projectFolder(source) + QStringLiteral("/Attachments");
+    const QString targetAttachments = m_folder.projectFolder(destination) + QStringLiteral("/Attachments");
+    struct Copy {
+        qint32 number;
+        QByteArray block;
+        qint16 checksum;
+        qint32 from;
+    };
+    QList<Copy> copies;
+    QStringList people;
+    qint32 next = to.lastNumber();
+    for (qint32 n : numbers) {
+        const auto report = ReportBlocks::ReadBlock(*from.block(n));
+        QString note = message;
+        note.replace(QLatin1String("$D"), DateTime::DateString(now));
+        note.replace(QLatin1String("$T"), DateTime::ShortTimeString(now));
+        note.replace(QLatin1String("$N"), QString::number(n));
+        note.replace(QLatin1String("$P"), projectTitle);
+        note.replace(QLatin1String("$U"), user);
+        if (!note.isEmpty() && !note.endsWith(QLatin1String("\r\n")))
+            note += QStringLiteral("\r\n");
+        // The note goes in front of the details, so every item moves with them.
+        report->Details = note + report->Details;
+        for (const auto& a : report->Attachments)
+            a->setStart(a->Start() + qint32(note.size()));
+        for (const auto& h : report->Hyperlinks)
+            h->setStart(h->Start() + qint32(note.size()));
+        report->Number = ++next;
+        for (const auto& t : report->Transactions)
+            t->QxNumber = NumberOrText(report->Number);
+        const QByteArray block = ReportBlocks::ListBlock(*report);
+        copies.append({report->Number, block, ReportBlocks::StoredChecksum(block, config), n});
+        for (const QString& p : {report->Originator, report->Investigator, report->Resolver, report->Verifier})
+            if (!p.isEmpty() && isSystemUser(p))
+                people << p;
+    }
+    if (!user.isEmpty())
+        people << user;
+
+    to.transaction([&] {
+        for (const Copy& c : copies)
+            to.putReport(c.number, c.block, c.checksum);
+        for (const QString& p : people)
+            if (p.size() <= kMaxUserName)
+                to.addUser(p);
+    });
+    // Attachment files follow; a report's folder may be named by its number
+    // plainly or padded to four digits.
+    for (const Copy& c : copies) {
+        QDir dir(Paths::Join(sourceAttachments, QString::number(c.from)));
+        if (!dir.exists())
+            dir.setPath(Paths::Join(sourceAttachments, QStringLiteral("%1").arg(c.from, 4, 10, QLatin1Char('0'))));
+        if (!dir.exists())
+            continue;
+        const QString target = Paths::Join(targetAttachments, QString::number(c.number));
+        QDir().mkpath(target);
+        for (const QString& file : dir.entryList(QDir::Files)) {
+            const QString copy = Paths::Join(target, file);
+            QFile::remove(copy);
+            QFile::copy(dir.filePath(file), copy);
+        }
+    }
+    return ServerReply::text(QStringLiteral("success"));
+}
+
+ServerReply ServerPage::updateUsersTable(const ServerRequest& r)
+{
+    ProjectStore& reports = store(r.param("ProjectSubdir"));
+    const QStringList users = reports.users();
+    quint32 total = 0;
+    for (const QString& u : users)
+        total += quint32(clsProblemReport::StringSum(u));
+    const QString mine = QStringLiteral("%1").arg(total & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
+    if (mine.compare(r.param("Checksum").trimmed(), Qt::CaseInsensitive) == 0)
+        return ServerReply::text(QStringLiteral("OK"));
+    QString list;
+    for (const QString& u : users)
+        list += u + u';';
+    return ServerReply::text(list);
+}
+
+ServerReply ServerPage::getProjectAccessList(const ServerRequest& r)
+{
+    const QString user = r.param("User").trimmed();
+    const auto state = systemConfiguration();
+    if (!state->gcolProjects || !state->gcolUsers)
+        return ServerReply::text(QString()); // the client then builds the list itself
+    QString list;
+    for (const auto& project : *state->gcolProjects) {
+        UserPrivilegesList privileges;
+        try {
+            const QString folder = m_folder.projectFolder(project->Subdir);
+            const UserPrivilegesList read = KEY::ReadPrivilegeFile(Paths::Resolve(folder, QStringLiteral("UserPrivileges.key")));
+            for (const auto& entry : read)
+                if (state->gcolUsers->Exists(entry->Name))
+                    privileges.Add(entry, entry->Name);
+        } catch (const VanError&) {
+            // no folder or no readable list: open to everyone, as the client reads it
+        }
+        bool admitted = privileges.isEmpty() || privileges.Exists(user);
+        if (!admitted) {
+            bool listedSetup = false;
+            for (const auto& entry : privileges)
+                listedSetup = listedSetup || entry->SetupPrivilege;
+            const auto* systemUser = state->gcolUsers->find(user);
+            admitted = systemUser && (*systemUser)->SetupPrivilege && !listedSetup;
+        }
+        if (admitted)
+            list += project->Subdir + u';';
+    }
+    return ServerReply::text(list.isEmpty() ? QStringLiteral(";") : list);
+}
+
+ServerReply ServerPage::updateDatabaseDesign(const ServerRequest& r)
+{
+    const QString subdir = r.param("ProjectSubdir");
+    currentChecksums(subdir, store(subdir));
+    return ServerReply::text(QStringLiteral("success"));
+}

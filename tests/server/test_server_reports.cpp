@@ -1,0 +1,507 @@
+// Reports on the stand-in server as the client meets them: the generated
+// data, report lists, checksums the client computes alike, saves (new,
+// existing, locked, sent twice, after a restart), copies, the users table and
+// the project access list.
+
+#include "tests/support/ServerProcess.h"
+
+#include "core/Codec.h"
+#include "core/DateTime.h"
+#include "core/UTIL.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/report/QXFILE.h"
+#include "model/report/clsProblemReport.h"
+#include "model/system/KEY.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Params = ServerProcess::Params;
+using ReportPtr = std::shared_ptr<clsProblemReport>;
+
+// What the client stores for a report it fetched: its database writer cuts and
+// trims the names, derives AssignedTo and counts the checksum.
+qint16 clientChecksum(clsProblemReport report, const clsProjectConfiguration& config)
+{
+    report.Title = UTIL::TrimBlanks(report.Title.left(100));
+    report.Originator = UTIL::TrimBlanks(report.Originator.left(25));
+    report.Investigator = UTIL::TrimBlanks(report.Investigator.left(25));
+    report.Resolver = UTIL::TrimBlanks(report.Resolver.left(25));
+    report.Verifier = UTIL::TrimBlanks(report.Verifier.left(25));
+    report.AssignedTo = report.ComputeAssignedTo(config);
+    return report.ComputeQxChecksum(config);
+}
+
+QString hex4(qint64 value)
+{
+    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+class ServerReports : public ::testing::Test {
+protected:
+    static ServerProcess::Options options(int projects = 2, int reports = 30)
+    {
+        ServerProcess::Options o;
+        o.projects = projects;
+        o.reports = reports;
+        o.seed = 7;
+        return o;
+    }
+    ServerReports() : server(options()) {}
+    void SetUp() override { server.start(); }
+
+    QString text(const QString& function, const Params& params = {}) { return server.get(function, params).text(); }
+
+    qint32 lastNumber(const QString& project)
+    {
+        return text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), project}}).toInt();
+    }
+    QString checksums(const QString& project, qint32 first, qint32 size, qint32 groups)
+    {
+        return text(QStringLiteral("GetChecksums"), {{QStringLiteral("project"), project},
+                                                     {QStringLiteral("firstqx"), QString::number(first)},
+                                                     {QStringLiteral("groupsize"), QString::number(size)},
+                                                     {QStringLiteral("groups"), QString::number(groups)}});
+    }
+    std::vector<ReportPtr> fetch(const QString& project, const QList<qint32>& numbers)
+    {
+        QString list;
+        for (qint32 n : numbers)
+            list += QString::number(n) + u';';
+        const QString reply = text(QStringLiteral("GetProblemReportsXml"),
+                                   {{QStringLiteral("ProjectSubdir"), project}, {QStringLiteral("ProblemList"), list}});
+        EXPECT_FALSE(reply.startsWith(QStringLiteral("Error"))) << reply.toStdString();
+        return QXFILE::ImportReportList(reply);
+    }
+    ReportPtr fetchOne(const QString& project, qint32 number)
+    {
+        auto list = fetch(project, {number});
+        return list.size() == 1 ? list.front() : nullptr;
+    }
+    std::shared_ptr<clsProjectConfiguration> config(const QString& project)
+    {
+        auto c = std::make_shared<clsProjectConfiguration>();
+        c->GetProjectConfiguration(server.dataPath(project + u'\\' + project + QStringLiteral(".cfg")));
+        return c;
+    }
+    // Writes and uploads a report the way the report window does.
+    void upload(const QString& project, const QString& baseName, clsProblemReport& report)
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("up.qxx"));
+        QXFILE::WriteQxFileXML(path, report);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const QString name = project + u'\\' + baseName + QStringLiteral(".qxx");
+        ASSERT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), name}}, "A" + bytes.left(10240)).body, "success");
+        for (qsizetype at = 10240; at < bytes.size(); at += 10240)
+            server.post(QStringLiteral("AppendToFile"), {{QStringLiteral("filename"), name}}, "A" + bytes.mid(at, 10240));
+    }
+    QString save(const QString& project, const QString& baseName, const QString& user, int transaction)
+    {
+        return text(QStringLiteral("SaveProblemReport"),
+                    {{QStringLiteral("filename"), project + u'\\' + baseName + QStringLiteral(".qxx")},
+                     {QStringLiteral("user"), user},
+                     {QStringLiteral("transaction"), QString::number(transaction)}});
+    }
+    static ReportPtr newReport(const QString& title)
+    {
+        auto r = std::make_shared<clsProblemReport>();
+        r->Title = title;
+        r->Priority = 2;
+        r->Status = 1;
+        r->Originator = QStringLiteral("carol");
+        r->Details = QStringLiteral("Line one\r\nLine <two> & \"three\"\r\n");
+        auto s = std::make_shared<clsCustomFieldSetting>();
+        s->Name = QStringLiteral("Regression");
+        s->DataType = QStringLiteral("Checkbox");
+        s->Value = QStringLiteral("1");
+        r->Fields.Add(s, s->Name);
+        return r;
+    }
+
+    ServerProcess server;
+};
+
+TEST_F(ServerReports, GeneratedProjectsHoldRealisticReports)
+{
+    EXPECT_EQ(lastNumber(QStringLiteral("DEMO")), 30);
+    EXPECT_EQ(lastNumber(QStringLiteral("PROJ2")), 30);
+    QList<qint32> all;
+    for (qint32 n = 1; n <= 30; ++n)
+        all << n;
+    const auto reports = fetch(QStringLiteral("DEMO"), all);
+    ASSERT_EQ(reports.size(), 30u);
+    QSet<QString> titles;
+    int attachments = 0, hyperlinks = 0, closed = 0, longDetails = 0;
+    for (size_t i = 0; i < reports.size(); ++i) {
+        const auto& r = reports[i];
+        EXPECT_EQ(r->Number, qint32(i + 1));
+        titles.insert(r->Title);
+        EXPECT_GE(r->Details.size(), 200);
+        EXPECT_LE(r->Details.size(), 6000);
+        longDetails += r->Details.size() > 1000;
+        ASSERT_GE(r->Transactions.Count(), 1);
+        EXPECT_EQ(r->Transactions.Item(1)->Transaction.text(), QStringLiteral("1"));
+        EXPECT_EQ(r->Transactions.Item(r->Transactions.Count())->EndingStatus.text(), QString::number(r->Status));
+        EXPECT_GE(r->ModDate, r->OrigDate);
+        closed += r->Status == 8;
+        for (const auto& a : r->Attachments) {
+            ++attachments;
+            EXPECT_EQ(r->Details.mid(a->Start(), a->Length()), a->DisplayName());
+            EXPECT_TRUE(QFileInfo::exists(server.dataPath(QStringLiteral("DEMO\\Attachments\\%1\\%2").arg(r->Number).arg(a->Filename()))));
+        }
+        for (const auto& h : r->Hyperlinks) {
+            ++hyperlinks;
+            EXPECT_EQ(r->Details.mid(h->Start(), h->Length()), h->LinkText());
+        }
+        EXPECT_EQ(r->Fields.Count(), 5);
+    }
+    EXPECT_GT(titles.size(), 20);
+    EXPECT_GT(longDetails, 0);
+    EXPECT_GT(closed, 0);
+    EXPECT_GT(attachments + hyperlinks, 0);
+}
+
+TEST_F(ServerReports, SharedFilesAndUsersAreThere)
+{
+    KeyState state;
+    KEY::ReadSystemConfiguration(server.dataPath(QStringLiteral("vantrel.key")), state);
+    ASSERT_TRUE(state.gcolUsers && state.gcolProjects);
+    EXPECT_EQ(state.gcolProjects->Count(), 2);
+    EXPECT_EQ(state.gcolProjects->Item(1)->Subdir, QStringLiteral("DEMO"));
+    ASSERT_TRUE(state.gcolUsers->Exists(QStringLiteral("admin")));
+    EXPECT_EQ(state.gcolUsers->Item(QStringLiteral("admin"))->Privileges(), QStringLiteral("OAPIRVFC  AMDS"));
+    EXPECT_GE(state.gcolUsers->Count(), 3);
+    for (const char* name : {"reports.cfg", "setup.txt", "DEMO\\DEMO.cfg", "PROJ2\\PROJ2.cfg", "PROJ2\\UserPrivileges.key"})
+        EXPECT_TRUE(QFileInfo::exists(server.dataPath(QString::fromLatin1(name)))) << name;
+    const auto c = config(QStringLiteral("DEMO"));
+    EXPECT_GE(c->CustomFields.Count(), 3);
+    EXPECT_FALSE(c->Assigner.isEmpty());
+}
+
+TEST_F(ServerReports, TheSameSeedGivesTheSameData)
+{
+    ServerProcess twin(options());
+    twin.start();
+    ServerProcess::Options other = options();
+    other.seed = 8;
+    ServerProcess different(other);
+    different.start();
+    const Params p{{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")}, {QStringLiteral("ProblemList"), QStringLiteral("1;2;3;4;5;")}};
+    EXPECT_EQ(server.get(QStringLiteral("GetProblemReportsXml"), p).body, twin.get(QStringLiteral("GetProblemReportsXml"), p).body);
+    EXPECT_NE(server.get(QStringLiteral("GetProblemReportsXml"), p).body, different.get(QStringLiteral("GetProblemReportsXml"), p).body);
+}
+
+TEST_F(ServerReports, ListsAreCrSeparatedBlocksWithNumbers)
+{
+    const QByteArray body = server.get(QStringLiteral("GetProblemReportsXml"),
+                                       {{QStringLiteral("ProjectSubdir"), QStringLiteral("demo")},
+                                        {QStringLiteral("ProblemList"), QStringLiteral("20;3;999;")}})
+                                .body;
+    EXPECT_FALSE(body.contains('\n'));
+    const QList<QByteArray> lines = body.split('\r');
+    EXPECT_EQ(lines[0], "<ProblemReport>");
+    EXPECT_EQ(lines[1], "<Number>20</Number>");
+    const auto reports = QXFILE::ImportReportList(Codec::fromCp1252(body));
+    ASSERT_EQ(reports.size(), 2u) << "in the order asked, unknown numbers left out";
+    EXPECT_EQ(reports[0]->Number, 20);
+    EXPECT_EQ(reports[1]->Number, 3);
+}
+
+TEST_F(ServerReports, ChecksumsEqualWhatTheClientStores)
+{
+    for (const char* projectName : {"DEMO", "PROJ2"}) {
+        const QString project = QString::fromLatin1(projectName);
+        const auto c = config(project);
+        QList<qint32> all;
+        for (qint32 n = 1; n <= 30; ++n)
+            all << n;
+        const auto reports = fetch(project, all);
+        const QString perReport = checksums(project, 1, 1, 32);
+        ASSERT_EQ(perReport.size(), 128);
+        qint64 sum = 0;
+        for (const auto& r : reports) {
+            const qint16 mine = clientChecksum(*r, *c);
+            EXPECT_EQ(perReport.mid((r->Number - 1) * 4, 4), hex4(mine)) << "report " << r->Number;
+            sum += mine;
+        }
+        EXPECT_EQ(perReport.right(8), QStringLiteral("00000000"));
+        // Groups: 1-10, 11-20, 21-30 and an empty one.
+        const QString groups = checksums(project, 1, 10, 4);
+        qint64 g1 = 0;
+        for (const auto& r : reports)
+            if (r->Number <= 10)
+                g1 += clientChecksum(*r, *c);
+        EXPECT_EQ(groups.left(4), hex4(g1 % 32768));
+        EXPECT_EQ(groups.right(4), QStringLiteral("0000"));
+        EXPECT_EQ(checksums(project, 1, 30, 1), hex4(sum % 32768));
+    }
+    EXPECT_EQ(checksums(QStringLiteral("DEMO"), 1, 100, 0), QString());
+}
+
+TEST_F(ServerReports, ANewReportIsNumberedStoredAndItsUploadUsedUp)
+{
+    auto report = newReport(QStringLiteral("Printing: the footer is cut off"));
+    upload(QStringLiteral("DEMO"), QStringLiteral("carol"), *report);
+    const QString reply = save(QStringLiteral("DEMO"), QStringLiteral("carol"), QStringLiteral("carol"), 1);
+
+    // Five fields: date;number;code;status;modifier, without a final ";".
+    const QStringList fields = reply.split(u';');
+    ASSERT_EQ(fields.size(), 5) << reply.toStdString();
+    EXPECT_TRUE(fields[0].startsWith(u'#') && fields[0].endsWith(u'#'));
+    EXPECT_EQ(fields.mid(1), (QStringList{QStringLiteral("31"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("carol")}));
+    clsTransaction t;
+    t.setText(reply + u';');
+    EXPECT_NEAR(t.DateTime, DateTime::Now(), 1.0 / 24);
+
+    EXPECT_EQ(lastNumber(QStringLiteral("DEMO")), 31);
+    EXPECT_FALSE(QFileInfo::exists(server.dataPath(QStringLiteral("DEMO")) + QStringLiteral("/carol.qxx")));
+    const auto stored = fetchOne(QStringLiteral("DEMO"), 31);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Title, report->Title);
+    EXPECT_EQ(stored->Details, report->Details);
+    ASSERT_EQ(stored->Transactions.Count(), 1);
+    EXPECT_EQ(stored->Transactions.Item(1)->Text(), reply);
+    EXPECT_EQ(stored->ModDate, t.DateTime);
+    EXPECT_EQ(checksums(QStringLiteral("DEMO"), 31, 1, 1), hex4(clientChecksum(*stored, *config(QStringLiteral("DEMO")))));
+}
+
+TEST_F(ServerReports, SavingAnExistingReportAppendsItsTransaction)
+{
+    auto report = fetchOne(QStringLiteral("DEMO"), 4);
+    ASSERT_TRUE(report);
+    const int before = report->Transactions.Count();
+    report->Details += QStringLiteral("\r\nAppended by bob.");
+    ASSERT_EQ(text(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\4")}, {QStringLiteral("user"), QStringLiteral("bob")}}),
+              QStringLiteral("success"));
+    upload(QStringLiteral("DEMO"), QStringLiteral("4"), *report);
+    const QString reply = save(QStringLiteral("DEMO"), QStringLiteral("4"), QStringLiteral("bob"), 10);
+    EXPECT_TRUE(reply.contains(QStringLiteral(";4;10;"))) << reply.toStdString();
+
+    const auto stored = fetchOne(QStringLiteral("DEMO"), 4);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Transactions.Count(), before + 1);
+    EXPECT_TRUE(stored->Details.endsWith(QStringLiteral("Appended by bob.")));
+    EXPECT_EQ(lastNumber(QStringLiteral("DEMO")), 30);
+    // The save released bob's lock on the report.
+    EXPECT_EQ(text(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\4")}, {QStringLiteral("user"), QStringLiteral("alice")}}),
+              QStringLiteral("success"));
+}
+
+TEST_F(ServerReports, SaveRefusals)
+{
+    auto report = fetchOne(QStringLiteral("DEMO"), 5);
+    ASSERT_TRUE(report);
+    text(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\5")}, {QStringLiteral("user"), QStringLiteral("alice")}});
+    upload(QStringLiteral("DEMO"), QStringLiteral("5"), *report);
+
+    struct Case {
+        const char* file;
+        const char* user;
+        int transaction;
+        const char* errorStart;
+    };
+    const Case cases[] = {
+        {"5", "bob", 9, "Error 9012 "},  // locked by alice
+        {"5", "alice", 11, "Error 9014 "}, // no such transaction
+        {"5", "", 9, "Error 9014 "},
+        {"77", "alice", 9, "Error 9013 "}, // no upload
+        {"nobody", "alice", 1, "Error 9013 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString reply = save(QStringLiteral("DEMO"), QString::fromLatin1(c.file), QString::fromLatin1(c.user), c.transaction);
+        EXPECT_TRUE(reply.startsWith(QString::fromLatin1(c.errorStart))) << reply.toStdString();
+        EXPECT_FALSE(reply.mid(11).isEmpty());
+    }
+    // A numbered upload for a report the project does not have.
+    upload(QStringLiteral("DEMO"), QStringLiteral("77"), *report);
+    EXPECT_TRUE(save(QStringLiteral("DEMO"), QStringLiteral("77"), QStringLiteral("alice"), 9).startsWith(QStringLiteral("Error 9013 ")));
+    // Not a report at all.
+    server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\alice.qxx")}}, "Anot xml");
+    EXPECT_TRUE(save(QStringLiteral("DEMO"), QStringLiteral("alice"), QStringLiteral("alice"), 1).startsWith(QStringLiteral("Error 9013 ")));
+    EXPECT_TRUE(text(QStringLiteral("SaveProblemReport"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\5.txt")},
+                                                          {QStringLiteral("user"), QStringLiteral("alice")},
+                                                          {QStringLiteral("transaction"), QStringLiteral("9")}})
+                    .startsWith(QStringLiteral("Error 9014 ")));
+    EXPECT_EQ(lastNumber(QStringLiteral("DEMO")), 30);
+    // The holder itself may save.
+    EXPECT_FALSE(save(QStringLiteral("DEMO"), QStringLiteral("5"), QStringLiteral("Alice"), 9).startsWith(QStringLiteral("Error")));
+}
+
+TEST_F(ServerReports, ASaveSentAgainGetsTheSameAnswerAndNoSecondReport)
+{
+    auto report = newReport(QStringLiteral("Login: twice"));
+    upload(QStringLiteral("DEMO"), QStringLiteral("alice"), *report);
+    // The first answer is lost on its way back; the client sends the request again.
+    server.injectFault(QStringLiteral("function=SaveProblemReport&kind=drop&when=after&count=1"));
+    const Params p{{QStringLiteral("filename"), QStringLiteral("DEMO\\alice.qxx")},
+                   {QStringLiteral("user"), QStringLiteral("alice")},
+                   {QStringLiteral("transaction"), QStringLiteral("1")}};
+    EXPECT_FALSE(server.get(QStringLiteral("SaveProblemReport"), p).delivered);
+    const QString again = server.get(QStringLiteral("SaveProblemReport"), p).text();
+    EXPECT_TRUE(again.contains(QStringLiteral(";31;1;1;alice"))) << again.toStdString();
+    EXPECT_EQ(server.get(QStringLiteral("SaveProblemReport"), p).text(), again);
+    EXPECT_EQ(lastNumber(QStringLiteral("DEMO")), 31);
+
+    // A new upload under the same name is a new save.
+    upload(QStringLiteral("DEMO"), QStringLiteral("alice"), *report);
+    EXPECT_TRUE(server.get(QStringLiteral("SaveProblemReport"), p).text().contains(QStringLiteral(";32;1;1;alice")));
+}
+
+TEST_F(ServerReports, EverySaveSurvivesARestart)
+{
+    QStringList replies;
+    for (int i = 0; i < 3; ++i) {
+        auto report = newReport(QStringLiteral("Restart %1").arg(i));
+        upload(QStringLiteral("PROJ2"), QStringLiteral("admin"), *report);
+        replies << save(QStringLiteral("PROJ2"), QStringLiteral("admin"), QStringLiteral("admin"), 1);
+    }
+    const QString sums = checksums(QStringLiteral("PROJ2"), 1, 1, 33);
+    server.restart();
+    EXPECT_EQ(lastNumber(QStringLiteral("PROJ2")), 33);
+    EXPECT_EQ(checksums(QStringLiteral("PROJ2"), 1, 1, 33), sums);
+    for (int i = 0; i < 3; ++i) {
+        const auto r = fetchOne(QStringLiteral("PROJ2"), 31 + i);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Title, QStringLiteral("Restart %1").arg(i));
+        EXPECT_EQ(r->Transactions.Item(1)->Text(), replies[i]);
+    }
+    // A reply lost before the restart is still answered after it.
+    EXPECT_EQ(save(QStringLiteral("PROJ2"), QStringLiteral("admin"), QStringLiteral("admin"), 1), replies.last());
+}
+
+TEST_F(ServerReports, AChangedConfigurationChangesTheChecksumsAlike)
+{
+    const QString before = checksums(QStringLiteral("DEMO"), 1, 1, 30);
+    // A new assigner and closer change whom new and verified reports wait on.
+    const QString cfgName = QStringLiteral("DEMO\\DEMO.cfg");
+    QFile f(server.dataPath(cfgName));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray cfg = f.readAll();
+    f.close();
+    cfg.replace("assigner=admin", "assigner=someone-else");
+    cfg.replace("closer=alice", "closer=another-one");
+    server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), cfgName + QStringLiteral(".new")}}, "A" + cfg);
+    ASSERT_EQ(text(QStringLiteral("ReplaceFile"), {{QStringLiteral("source"), cfgName + QStringLiteral(".new")},
+                                                   {QStringLiteral("destination"), cfgName}}),
+              QStringLiteral("success"));
+    const QString after = checksums(QStringLiteral("DEMO"), 1, 1, 30);
+    EXPECT_NE(after, before);
+    const auto c = config(QStringLiteral("DEMO"));
+    EXPECT_EQ(c->Assigner, QStringLiteral("someone-else"));
+    QList<qint32> all;
+    for (qint32 n = 1; n <= 30; ++n)
+        all << n;
+    for (const auto& r : fetch(QStringLiteral("DEMO"), all))
+        EXPECT_EQ(after.mid((r->Number - 1) * 4, 4), hex4(clientChecksum(*r, *c))) << r->Number;
+    EXPECT_EQ(text(QStringLiteral("UpdateDatabaseDesign"), {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")}}),
+              QStringLiteral("success"));
+    EXPECT_EQ(checksums(QStringLiteral("DEMO"), 1, 1, 30), after);
+}
+
+TEST_F(ServerReports, DeletedReportsLeaveTheListsAndChecksums)
+{
+    EXPECT_EQ(text(QStringLiteral("DeleteProblemReport"), {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")},
+                                                           {QStringLiteral("QxNumber"), QStringLiteral("30")}}),
+              QStringLiteral("success"));
+    text(QStringLiteral("DeleteProblemReport"), {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")},
+                                                 {QStringLiteral("QxNumber"), QStringLiteral("12")}});
+    EXPECT_EQ(lastNumber(QStringLiteral("DEMO")), 29);
+    EXPECT_EQ(checksums(QStringLiteral("DEMO"), 12, 1, 1), QStringLiteral("0000"));
+    EXPECT_EQ(fetch(QStringLiteral("DEMO"), {11, 12, 13}).size(), 2u);
+}
+
+TEST_F(ServerReports, UsersTableAnswersOkOrTheList)
+{
+    const QString reply = text(QStringLiteral("UpdateUsersTable"), {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")},
+                                                                    {QStringLiteral("Checksum"), QStringLiteral("0000")}});
+    ASSERT_TRUE(reply.endsWith(u';')) << reply.toStdString();
+    const QStringList names = reply.chopped(1).split(u';');
+    EXPECT_TRUE(names.contains(QStringLiteral("alice")));
+    qint32 sum = 0;
+    for (const QString& n : names)
+        sum += clsProblemReport::StringSum(n);
+    EXPECT_EQ(text(QStringLiteral("UpdateUsersTable"), {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")},
+                                                        {QStringLiteral("Checksum"), hex4(sum & 0xFFFF)}}),
+              QStringLiteral("OK"));
+
+    // A save adds its user, and at origination the known persons of the report.
+    auto report = newReport(QStringLiteral("Users"));
+    report->Investigator = QStringLiteral("stranger");
+    upload(QStringLiteral("PROJ2"), QStringLiteral("admin"), *report);
+    save(QStringLiteral("PROJ2"), QStringLiteral("admin"), QStringLiteral("admin"), 1);
+    const QString proj2 = text(QStringLiteral("UpdateUsersTable"), {{QStringLiteral("ProjectSubdir"), QStringLiteral("PROJ2")},
+                                                                    {QStringLiteral("Checksum"), QStringLiteral("0000")}});
+    EXPECT_TRUE(proj2.split(u';').contains(QStringLiteral("carol")));
+    EXPECT_FALSE(proj2.split(u';').contains(QStringLiteral("stranger")));
+}
+
+TEST_F(ServerReports, ProjectAccessFollowsThePrivilegeFiles)
+{
+    struct Case {
+        const char* user;
+        const char* list;
+    };
+    // PROJ2 lists admin and alice.
+    for (const Case& c : {Case{"admin", "DEMO;PROJ2;"}, Case{"ALICE", "DEMO;PROJ2;"}, Case{"bob", "DEMO;"},
+                          Case{"nobody", "DEMO;"}}) {
+        EXPECT_EQ(text(QStringLiteral("GetProjectAccessList"), {{QStringLiteral("User"), QString::fromLatin1(c.user)}}),
+                  QString::fromLatin1(c.list))
+            << c.user;
+    }
+}
+
+TEST_F(ServerReports, CopiesGoToTheTargetWithTheNoteInFront)
+{
+    auto find = [&](const QString& project, qint32 n) { return fetchOne(project, n); };
+    // A report with an attachment, if the generator made one; else any.
+    qint32 source = 1;
+    for (qint32 n = 1; n <= 30; ++n)
+        if (auto r = find(QStringLiteral("DEMO"), n); r && r->Attachments.Count() > 0) {
+            source = n;
+            break;
+        }
+    const auto original = find(QStringLiteral("DEMO"), source);
+    server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\CopyList.txt")}},
+                "A" + QByteArray::number(source) + "\r\n7\r\n");
+    const QString reply = text(QStringLiteral("CopyProblems"), {{QStringLiteral("source"), QStringLiteral("DEMO")},
+                                                               {QStringLiteral("destination"), QStringLiteral("PROJ2")},
+                                                               {QStringLiteral("CopyMessage"), QStringLiteral("Copied from QX $N of $P by $U")},
+                                                               {QStringLiteral("User"), QStringLiteral("admin")}});
+    ASSERT_EQ(reply, QStringLiteral("success"));
+    EXPECT_EQ(lastNumber(QStringLiteral("PROJ2")), 32);
+    const auto copy = find(QStringLiteral("PROJ2"), 31);
+    ASSERT_TRUE(copy);
+    const QString note = QStringLiteral("Copied from QX %1 of Demo by admin\r\n").arg(source);
+    EXPECT_EQ(copy->Details, note + original->Details);
+    EXPECT_EQ(copy->Title, original->Title);
+    for (const auto& t : copy->Transactions)
+        EXPECT_EQ(t->QxNumber.text(), QStringLiteral("31"));
+    for (const auto& a : copy->Attachments) {
+        EXPECT_EQ(copy->Details.mid(a->Start(), a->Length()), a->DisplayName());
+        EXPECT_TRUE(QFileInfo::exists(server.dataPath(QStringLiteral("PROJ2\\Attachments\\31\\") + a->Filename())));
+    }
+    for (const auto& h : copy->Hyperlinks)
+        EXPECT_EQ(copy->Details.mid(h->Start(), h->Length()), h->LinkText());
+    EXPECT_EQ(checksums(QStringLiteral("PROJ2"), 31, 1, 1), hex4(clientChecksum(*copy, *config(QStringLiteral("PROJ2")))));
+
+    // A list naming a report the source lacks copies nothing.
+    server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\CopyList.txt")}}, "A3\r\n999\r\n");
+    EXPECT_TRUE(text(QStringLiteral("CopyProblems"), {{QStringLiteral("source"), QStringLiteral("DEMO")},
+                                                      {QStringLiteral("destination"), QStringLiteral("PROJ2")},
+                                                      {QStringLiteral("CopyMessage"), QString()},
+                                                      {QStringLiteral("User"), QStringLiteral("admin")}})
+                    .startsWith(QStringLiteral("Error")));
+    EXPECT_EQ(lastNumber(QStringLiteral("PROJ2")), 32);
+}
+
+} // namespace
