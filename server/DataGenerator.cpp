@@ -285,13 +285,11 @@ void DataGenerator::writeReports(const QString& folder, const clsProjectConfigur
 {
     const QString subdir = QFileInfo(folder).fileName();
     ProjectStore store(Paths::Join(folder, subdir + QStringLiteral(".mdb")));
-    QFile cfg(Paths::Join(folder, subdir + QStringLiteral(".cfg")));
-    if (!cfg.open(QIODevice::ReadOnly))
-        Raise(VbErr::FileNotFound, QStringLiteral("Can't read %1.").arg(cfg.fileName()));
+
     const QString attachments = Paths::Join(folder, QStringLiteral("Attachments"));
     QStringList users; // the project's users table, in the order met
     store.transaction([&] {
-        store.setConfigurationHash(ProjectStore::hashOf(cfg.readAll()));
+        store.setChecksumBasis(ReportBlocks::ChecksumBasis(configuration));
         for (qint32 n = 1; n <= count; ++n) {
             const auto report = makeReport(n, count, configuration, attachments);
             const QByteArray block = ReportBlocks::ListBlock(*report);

@@ -2,7 +2,6 @@
 
 #include "core/VanError.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <sqlite3.h>
@@ -268,17 +267,12 @@ void ProjectStore::setMeta(const QString& key, const QByteArray& value)
         fail("store meta");
 }
 
-QByteArray ProjectStore::configurationHash() const
+QByteArray ProjectStore::checksumBasis() const
 {
-    return meta(QStringLiteral("configuration"));
+    return meta(QStringLiteral("checksum basis"));
 }
 
-void ProjectStore::setConfigurationHash(const QByteArray& hash)
+void ProjectStore::setChecksumBasis(const QByteArray& basis)
 {
-    setMeta(QStringLiteral("configuration"), hash);
-}
-
-QByteArray ProjectStore::hashOf(const QByteArray& configurationFile)
-{
-    return QCryptographicHash::hash(configurationFile, QCryptographicHash::Sha1);
+    setMeta(QStringLiteral("checksum basis"), basis);
 }

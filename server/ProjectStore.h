@@ -63,11 +63,10 @@ public:
     std::optional<QString> savedReply(const QString& key) const;
     void recordSave(const QString& key, const QString& reply);
 
-    // The hash of the project configuration the stored checksums were
-    // counted with.
-    QByteArray configurationHash() const;
-    void setConfigurationHash(const QByteArray& hash);
-    static QByteArray hashOf(const QByteArray& configurationFile);
+    // What of the project's configuration the stored checksums were counted
+    // with (ReportBlocks::ChecksumBasis).
+    QByteArray checksumBasis() const;
+    void setChecksumBasis(const QByteArray& basis);
 
 private:
     void loadChecksums();

@@ -4,7 +4,10 @@
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/report/QXFILE.h"
+#include "model/config/clsProjectConfiguration.h"
 #include "model/report/clsProblemReport.h"
+
+#include <QCryptographicHash>
 
 namespace {
 
@@ -50,4 +53,12 @@ qint16 ReportBlocks::StoredChecksum(const QByteArray& block, const clsProjectCon
     report->Verifier = UTIL::TrimBlanks(report->Verifier.left(25));
     report->AssignedTo = report->ComputeAssignedTo(configuration);
     return report->ComputeQxChecksum(configuration);
+}
+
+QByteArray ReportBlocks::ChecksumBasis(const clsProjectConfiguration& configuration)
+{
+    QString basis = configuration.Assigner + u'\n' + configuration.Closer + u'\n';
+    for (const auto& field : configuration.CustomFields)
+        basis += field->Name.toLower() + u'=' + field->DataType + u'\n';
+    return QCryptographicHash::hash(basis.toUtf8(), QCryptographicHash::Sha1);
 }

@@ -28,4 +28,9 @@ std::shared_ptr<clsProblemReport> ReadBlock(const QByteArray& block);
 // whom the project's configuration says.
 qint16 StoredChecksum(const QByteArray& block, const clsProjectConfiguration& configuration);
 
+// A digest of what StoredChecksum takes from a configuration: the assigner,
+// the closer and the data type of every custom field. Two configurations with
+// the same basis give every report the same checksum.
+QByteArray ChecksumBasis(const clsProjectConfiguration& configuration);
+
 } // namespace ReportBlocks

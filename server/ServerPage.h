@@ -65,16 +65,12 @@ private:
     // collections' pointers when it can't be read).
     std::shared_ptr<KeyState> systemConfiguration();
     bool isSystemUser(const QString& name);
-    // A project's configuration as its ".cfg" holds it now, with the file's
-    // hash; the defaults when it has none or can't be read.
-    struct ProjectConfiguration {
-        QByteArray hash;
-        std::shared_ptr<clsProjectConfiguration> configuration;
-    };
-    ProjectConfiguration configuration(const QString& subdir);
+    // A project's configuration as its ".cfg" holds it now; the defaults when
+    // it has none or can't be read.
+    std::shared_ptr<clsProjectConfiguration> configuration(const QString& subdir);
     // Brings the stored checksums in step with the project's configuration
     // (they depend on its field types, assigner and closer) and returns it.
-    const clsProjectConfiguration& currentChecksums(const QString& subdir, ProjectStore& reports);
+    std::shared_ptr<clsProjectConfiguration> currentChecksums(const QString& subdir, ProjectStore& reports);
 
     // The report store of a project subdirectory (error 76 when the project
     // has no folder); opened once and kept.
@@ -90,7 +86,7 @@ private:
     DataFolder m_folder;
     LockTable m_locks;
     QHash<QString, std::shared_ptr<ProjectStore>> m_stores; // by database path
-    QHash<QByteArray, std::shared_ptr<clsProjectConfiguration>> m_configs; // by file hash
+    QHash<QByteArray, std::shared_ptr<clsProjectConfiguration>> m_configs; // by the file's hash
     std::shared_ptr<KeyState> m_keyState;
     QByteArray m_keyHash;
 };

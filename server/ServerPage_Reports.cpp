@@ -88,21 +88,19 @@ bool ServerPage::isSystemUser(const QString& name)
     return state->gcolUsers && state->gcolUsers->Exists(name);
 }
 
-ServerPage::ProjectConfiguration ServerPage::configuration(const QString& subdir)
+std::shared_ptr<clsProjectConfiguration> ServerPage::configuration(const QString& subdir)
 {
     const QString folder = m_folder.projectFolder(subdir);
     const QString name = QFileInfo(folder).fileName();
     const QByteArray bytes = readAll(Paths::Resolve(folder, name + QStringLiteral(".cfg")));
-    ProjectConfiguration pc;
-    pc.hash = ProjectStore::hashOf(bytes);
-    auto cached = m_configs.constFind(pc.hash);
-    if (cached != m_configs.constEnd()) {
-        pc.configuration = *cached;
-        return pc;
-    }
-    pc.configuration = std::make_shared<clsProjectConfiguration>();
+    const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    if (auto cached = m_configs.constFind(hash); cached != m_configs.constEnd())
+        return *cached;
+    auto configuration = std::make_shared<clsProjectConfiguration>();
     if (!bytes.isEmpty()) {
         try {
+            // Read from a private copy: the reader deletes a file it finds
+            // cut short, and the shared one may be replaced meanwhile.
             QTemporaryDir tmp;
             QDir(tmp.path()).mkdir(name);
             const QString copy = tmp.filePath(name + u'/' + name + QStringLiteral(".cfg"));
@@ -111,29 +109,32 @@ ServerPage::ProjectConfiguration ServerPage::configuration(const QString& subdir
                 f.close();
                 auto read = std::make_shared<clsProjectConfiguration>();
                 read->GetProjectConfiguration(copy);
-                pc.configuration = read;
+                configuration = read;
             }
         } catch (const VanError&) {
-            // A file the client can't read either: count by the defaults.
+            // A file the clients can't read either: count by the defaults.
         }
     }
-    m_configs.insert(pc.hash, pc.configuration);
-    return pc;
+    if (m_configs.size() > 64)
+        m_configs.clear();
+    m_configs.insert(hash, configuration);
+    return configuration;
 }
 
-const clsProjectConfiguration& ServerPage::currentChecksums(const QString& subdir, ProjectStore& reports)
+std::shared_ptr<clsProjectConfiguration> ServerPage::currentChecksums(const QString& subdir, ProjectStore& reports)
 {
-    const ProjectConfiguration pc = configuration(subdir);
-    if (reports.configurationHash() != pc.hash) {
-        // The configuration changed (custom-field types, assigner, closer):
-        // every stored checksum is counted again as the clients will.
+    const auto config = configuration(subdir);
+    const QByteArray basis = ReportBlocks::ChecksumBasis(*config);
+    if (reports.checksumBasis() != basis) {
+        // The assigner, the closer or a custom field's type changed: every
+        // stored checksum is counted again as the clients will count it.
         reports.transaction([&] {
             for (qint32 n : reports.numbers())
-                reports.setChecksum(n, ReportBlocks::StoredChecksum(*reports.block(n), *pc.configuration));
-            reports.setConfigurationHash(pc.hash);
+                reports.setChecksum(n, ReportBlocks::StoredChecksum(*reports.block(n), *config));
+            reports.setChecksumBasis(basis);
         });
     }
-    return *pc.configuration;
+    return config;
 }
 
 ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
@@ -168,7 +169,7 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
         Raise(kNoSuchReport, QStringLiteral("The upload file %1 can't be read: %2").arg(filename, e.Description));
     }
 
-    const clsProjectConfiguration& config = currentChecksums(parts[0], reports);
+    const auto config = currentChecksums(parts[0], reports);
     qint32 number = 0;
     if (isNumberText(base)) {
         number = base.toInt();
@@ -194,7 +195,7 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
     if (report->OrigDate == 0.0)
         report->OrigDate = now;
     const QByteArray block = ReportBlocks::ListBlock(*report);
-    const qint16 checksum = ReportBlocks::StoredChecksum(block, config);
+    const qint16 checksum = ReportBlocks::StoredChecksum(block, *config);
     const QString reply = t->Text();
 
     QStringList people{user};
@@ -251,7 +252,7 @@ ServerReply ServerPage::copyProblems(const ServerRequest& r)
     if (qint64(to.lastNumber()) + numbers.size() > kMaxCopyNumber)
         Raise(VbErr::Overflow, QStringLiteral("Report numbers of project %1 would pass %2.").arg(targetName).arg(kMaxCopyNumber));
 
-    const clsProjectConfiguration& config = currentChecksums(destination, to);
+    const auto config = currentChecksums(destination, to);
     const auto keyState = systemConfiguration();
     QString projectTitle = sourceName;
     if (keyState->gcolProjects)
@@ -290,7 +291,7 @@ ServerReply ServerPage::copyProblems(const ServerRequest& r)
         for (const auto& t : report->Transactions)
             t->QxNumber = NumberOrText(report->Number);
         const QByteArray block = ReportBlocks::ListBlock(*report);
-        copies.append({report->Number, block, ReportBlocks::StoredChecksum(block, config), n});
+        copies.append({report->Number, block, ReportBlocks::StoredChecksum(block, *config), n});
         for (const QString& p : {report->Originator, report->Investigator, report->Resolver, report->Verifier})
             if (!p.isEmpty() && isSystemUser(p))
                 people << p;

@@ -382,7 +382,8 @@ TEST_F(ServerReports, EverySaveSurvivesARestart)
 TEST_F(ServerReports, AChangedConfigurationChangesTheChecksumsAlike)
 {
     const QString before = checksums(QStringLiteral("DEMO"), 1, 1, 30);
-    // A new assigner and closer change whom new and verified reports wait on.
+    // A new assigner and closer change whom new and verified reports wait on;
+    // a checkbox field turned into a text field is counted by its value.
     const QString cfgName = QStringLiteral("DEMO\\DEMO.cfg");
     QFile f(server.dataPath(cfgName));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -390,6 +391,8 @@ TEST_F(ServerReports, AChangedConfigurationChangesTheChecksumsAlike)
     f.close();
     cfg.replace("assigner=admin", "assigner=someone-else");
     cfg.replace("closer=alice", "closer=another-one");
+    ASSERT_TRUE(cfg.contains("type=Checkbox"));
+    cfg.replace("type=Checkbox", "type=Text");
     server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), cfgName + QStringLiteral(".new")}}, "A" + cfg);
     ASSERT_EQ(text(QStringLiteral("ReplaceFile"), {{QStringLiteral("source"), cfgName + QStringLiteral(".new")},
                                                    {QStringLiteral("destination"), cfgName}}),
@@ -398,6 +401,7 @@ TEST_F(ServerReports, AChangedConfigurationChangesTheChecksumsAlike)
     EXPECT_NE(after, before);
     const auto c = config(QStringLiteral("DEMO"));
     EXPECT_EQ(c->Assigner, QStringLiteral("someone-else"));
+    EXPECT_EQ(c->DataType(QStringLiteral("Regression")), QStringLiteral("Text"));
     QList<qint32> all;
     for (qint32 n = 1; n <= 30; ++n)
         all << n;
