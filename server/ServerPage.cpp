@@ -230,13 +230,13 @@ ServerReply ServerPage::newProject(const ServerRequest& r)
     if (QFileInfo::exists(cfg))
         Raise(VbErr::FileAlreadyExists, QStringLiteral("The project %1 exists already.").arg(target));
 
-    if (!QDir().mkpath(targetFolder + QStringLiteral("/Attachments")))
-        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't create the project folder %1.").arg(target));
-    const QString sourceCfg = Paths::Resolve(sourceFolder, sourceName + QStringLiteral(".cfg"));
-    QFile in(sourceCfg);
+    QFile in(Paths::Resolve(sourceFolder, sourceName + QStringLiteral(".cfg")));
     if (!in.open(QIODevice::ReadOnly))
         Raise(VbErr::FileNotFound, QStringLiteral("The project %1 has no configuration file.").arg(source));
-    m_folder.putFile(target + u'\\' + target + QStringLiteral(".cfg"), in.readAll());
+    const QByteArray cfgBytes = in.readAll();
+    if (!QDir().mkpath(targetFolder + QStringLiteral("/Attachments")))
+        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't create the project folder %1.").arg(target));
+    m_folder.putFile(target + u'\\' + target + QStringLiteral(".cfg"), cfgBytes);
     store(target);
     return ServerReply::text(QStringLiteral("success"));
 }

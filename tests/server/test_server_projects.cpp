@@ -107,6 +107,16 @@ TEST_F(ServerProjects, NewProjectCopiesTheConfigurationIntoAnEmptyProject)
                         .startsWith(QStringLiteral("Error")));
     }
     EXPECT_FALSE(QFileInfo::exists(server.dataDir() + QStringLiteral("/Gamma")));
+    // A new project can be the source of the next; one without a
+    // configuration file can't, and nothing is made then.
+    EXPECT_EQ(text(QStringLiteral("NewProject"), {{QStringLiteral("SourceProject"), QStringLiteral("Beta")},
+                                                  {QStringLiteral("NewProject"), QStringLiteral("Delta")}}),
+              QStringLiteral("success"));
+    text(QStringLiteral("DeleteFile"), {{QStringLiteral("filename"), QStringLiteral("Beta\\Beta.cfg")}});
+    EXPECT_TRUE(text(QStringLiteral("NewProject"), {{QStringLiteral("SourceProject"), QStringLiteral("Beta")},
+                                                    {QStringLiteral("NewProject"), QStringLiteral("Epsilon")}})
+                    .startsWith(QStringLiteral("Error 53")));
+    EXPECT_FALSE(QFileInfo::exists(server.dataDir() + QStringLiteral("/Epsilon")));
 }
 
 } // namespace
