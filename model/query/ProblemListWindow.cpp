@@ -35,6 +35,14 @@ QList<IProblemListWindow*> ProblemListWindows()
     return out;
 }
 
+IMainWindow* ActiveMainWindow()
+{
+    for (IMainWindow* w : FORMS().gcolForms)
+        if (w->IsActiveForm())
+            return w;
+    return nullptr;
+}
+
 void ProblemList::FillSavedItems(MenuItem& manage, MenuItem& separator, const std::function<MenuItem&(int)>& slot,
                                  qint32 count, const std::function<QString(int)>& caption,
                                  const std::function<bool(int)>& fits)

@@ -27,10 +27,23 @@ public:
     virtual void setCaption(const QString& caption) = 0;
 };
 
-// A main window: a problem list window or a problem report window.
+// A main window: a problem list window or a problem report window. Each
+// registers in the open-window registry while it is loaded.
 class IMainWindow {
 public:
     virtual ~IMainWindow() = default;
+
+    // The registry tag: "Tag" and the registration number; empty until registered.
+    QString Tag;
+
+    // The window's place on the screen, in twips.
+    virtual double Top() const = 0;
+    virtual double Left() const = 0;
+    virtual void Move(double left, double top) = 0;
+    // Whether this is the main window activated last (gfrmActiveForm).
+    virtual bool IsActiveForm() const = 0;
+    // Applies the user's three fonts to the window's controls.
+    virtual void SetFonts() = 0;
 };
 
 class IProblemListWindow : public IMainWindow {
@@ -48,17 +61,51 @@ public:
     virtual MenuItem& mnuViewManage() = 0;
     virtual MenuItem& mnuViewSep3() = 0;
     virtual MenuItem& mnuViewSaved(int index) = 0; // 1 to 30
+    virtual MenuItem& mnuReportSep() = 0;
+    virtual MenuItem& mnuReportSaved(int index) = 0; // 1 to 30
 
+    // The eight menus of the menu bar and the toolbar: switched off together
+    // while a long operation runs.
+    virtual MenuItem& mnuFile() = 0;
+    virtual MenuItem& mnuEditQx() = 0;
+    virtual MenuItem& mnuView() = 0;
+    virtual MenuItem& mnuQuery() = 0;
+    virtual MenuItem& mnuReports() = 0;
+    virtual MenuItem& mnuTools() = 0;
+    virtual MenuItem& mnuSetup() = 0;
+    virtual MenuItem& mnuHelp() = 0;
+    virtual MenuItem& Toolbar() = 0;
+    virtual MenuItem& mnuQueryRefresh() = 0;
+    virtual MenuItem& mnuManageReports() = 0;
+    // The status-bar panel with which the user asks a running update to stop.
+    virtual MenuItem& StopPanel() = 0;
+
+    // Runs a query with the view it names into the list.
+    virtual void DoQuery(std::shared_ptr<clsQuery> query) = 0;
     // Runs a query with a view into the list.
     virtual void DoQueryView(std::shared_ptr<clsQuery> query, std::shared_ptr<clsView> view) = 0;
     // Stores the shown view's column widths and window width.
     virtual void SaveViewSettings() = 0;
+    // Brings the toolbar's command buttons in step with the selected report.
+    virtual void EnableDisableButtons() = 0;
+    // Lays the window out again after the list display settings changed.
+    virtual void AdjustFormSize() = 0;
 };
 
-// The open-window registry and the window activated last.
+// The open-window registry and the active problem list window. The active
+// main window of either kind is the one gfrmActiveForm of the window layer
+// names; IMainWindow::IsActiveForm answers for it here.
 struct FormsState {
-    Collection<IMainWindow*> gcolForms; // keyed by each window's tag
-    IMainWindow* gfrmActiveForm = nullptr;
+    Collection<IMainWindow*> gcolForms; // keyed by each window's tag, in the order of registration
+    // The active problem list window; none while a report window is active.
+    IProblemListWindow* gfrmProblemList = nullptr;
+    // True while a problem list window is the active window of the program.
+    bool gblnProblemListActive = false;
+    // The registration counter of AddForm: 16 bits, never reset within a run.
+    qint16 FormCounter = 0;
+    // Ends the program when the last window has left the registry; the
+    // application's event loop is told to quit when none is installed.
+    std::function<void()> QuitProgram;
 };
 
 FormsState& FORMS();
@@ -66,6 +113,8 @@ void ResetFormsState();
 
 // The problem list windows of the registry, in its order.
 QList<IProblemListWindow*> ProblemListWindows();
+// The registered window activated last; none before the first activation.
+IMainWindow* ActiveMainWindow();
 
 namespace ProblemList {
 

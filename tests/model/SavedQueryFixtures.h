@@ -30,15 +30,41 @@ struct FakeItem : MenuItem {
     void setCaption(const QString& c) override { caption = c; }
 };
 
+// A main window's place and active state without a window.
+template <class Base>
+struct FakePlaced : Base {
+    double top = 0;
+    double left = 0;
+    bool active = false;
+    int fontsSet = 0;
+    double Top() const override { return top; }
+    double Left() const override { return left; }
+    void Move(double l, double t) override
+    {
+        left = l;
+        top = t;
+    }
+    bool IsActiveForm() const override { return active; }
+    void SetFonts() override { ++fontsSet; }
+};
+
+// A problem report window without a window.
+struct FakeReportWindow : FakePlaced<IMainWindow> {};
+
 // A problem list window without a window: its project, query, view and menu items.
-struct FakeListWindow : IProblemListWindow {
+struct FakeListWindow : FakePlaced<IProblemListWindow> {
     std::shared_ptr<clsProjectConfiguration> project = std::make_shared<clsProjectConfiguration>();
     std::shared_ptr<clsQuery> query;
     std::shared_ptr<clsView> view;
-    FakeItem querySep, queryManage, viewManage, viewSep;
-    std::array<FakeItem, 30> querySaved, viewSaved;
+    FakeItem querySep, queryManage, viewManage, viewSep, reportSep;
+    std::array<FakeItem, 30> querySaved, viewSaved, reportSaved;
+    FakeItem file, editQx, viewMenu, queryMenu, reports, tools, setup, help, toolbar, queryRefresh, manageReports,
+        stopPanel;
     QList<std::pair<std::shared_ptr<clsQuery>, std::shared_ptr<clsView>>> shown;
+    QList<std::shared_ptr<clsQuery>> queried;
     int viewSettingsSaved = 0;
+    int buttonsUpdated = 0;
+    int laidOut = 0;
 
     std::shared_ptr<clsProjectConfiguration> ProjectConfiguration() const override { return project; }
     std::shared_ptr<clsQuery> CurrentQuery() const override { return query; }
@@ -50,8 +76,25 @@ struct FakeListWindow : IProblemListWindow {
     MenuItem& mnuViewManage() override { return viewManage; }
     MenuItem& mnuViewSep3() override { return viewSep; }
     MenuItem& mnuViewSaved(int i) override { return viewSaved.at(size_t(i - 1)); }
+    MenuItem& mnuReportSep() override { return reportSep; }
+    MenuItem& mnuReportSaved(int i) override { return reportSaved.at(size_t(i - 1)); }
+    MenuItem& mnuFile() override { return file; }
+    MenuItem& mnuEditQx() override { return editQx; }
+    MenuItem& mnuView() override { return viewMenu; }
+    MenuItem& mnuQuery() override { return queryMenu; }
+    MenuItem& mnuReports() override { return reports; }
+    MenuItem& mnuTools() override { return tools; }
+    MenuItem& mnuSetup() override { return setup; }
+    MenuItem& mnuHelp() override { return help; }
+    MenuItem& Toolbar() override { return toolbar; }
+    MenuItem& mnuQueryRefresh() override { return queryRefresh; }
+    MenuItem& mnuManageReports() override { return manageReports; }
+    MenuItem& StopPanel() override { return stopPanel; }
+    void DoQuery(std::shared_ptr<clsQuery> q) override { queried.append(q); }
     void DoQueryView(std::shared_ptr<clsQuery> q, std::shared_ptr<clsView> v) override { shown.append({q, v}); }
     void SaveViewSettings() override { ++viewSettingsSaved; }
+    void EnableDisableButtons() override { ++buttonsUpdated; }
+    void AdjustFormSize() override { ++laidOut; }
 
     // Captions of the visible saved-query (or saved-view) slots, by slot.
     QStringList visibleSlots(const std::array<FakeItem, 30>& items) const

@@ -106,7 +106,7 @@ TEST_F(ListWindowLogic, ChoosingASavedViewStoresTheShownOneFirst)
 
 TEST_F(ListWindowLogic, MenusWalkOnlyProblemListWindows)
 {
-    struct ReportWindow : IMainWindow {} report;
+    FakeReportWindow report;
     FORMS().gcolForms.Add(&report, "report1");
     QRY().gcolSavedQueries.Add(query("Q"), "Q");
     VIEW().gcolSavedViews.Add(view("V", {"Title"}), "V");

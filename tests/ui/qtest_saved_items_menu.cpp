@@ -17,6 +17,13 @@
 
 namespace {
 
+// A menu item that is not looked at here.
+struct UnusedItem : MenuItem {
+    void setVisible(bool) override {}
+    void setEnabled(bool) override {}
+    void setCaption(const QString&) override {}
+};
+
 // A list window made of two plain menus.
 class MenuWindow : public IProblemListWindow {
 public:
@@ -45,6 +52,30 @@ public:
     }
     void SaveViewSettings() override {}
 
+    double Top() const override { return 0; }
+    double Left() const override { return 0; }
+    void Move(double, double) override {}
+    bool IsActiveForm() const override { return false; }
+    void SetFonts() override {}
+    MenuItem& mnuReportSep() override { return unused; }
+    MenuItem& mnuReportSaved(int) override { return unused; }
+    MenuItem& mnuFile() override { return unused; }
+    MenuItem& mnuEditQx() override { return unused; }
+    MenuItem& mnuView() override { return unused; }
+    MenuItem& mnuQuery() override { return unused; }
+    MenuItem& mnuReports() override { return unused; }
+    MenuItem& mnuTools() override { return unused; }
+    MenuItem& mnuSetup() override { return unused; }
+    MenuItem& mnuHelp() override { return unused; }
+    MenuItem& Toolbar() override { return unused; }
+    MenuItem& mnuQueryRefresh() override { return unused; }
+    MenuItem& mnuManageReports() override { return unused; }
+    MenuItem& StopPanel() override { return unused; }
+    void DoQuery(std::shared_ptr<clsQuery>) override {}
+    void EnableDisableButtons() override {}
+    void AdjustFormSize() override {}
+
+    UnusedItem unused;
     QMenuBar menuBar;
     SavedItemsMenu queries;
     SavedItemsMenu views;
