@@ -433,7 +433,12 @@ double DateTime::ConvertUniversalDate(const QString& strDateTime)
             const auto field = [&](int position, int length) { return valInt16(strDateTime.mid(position - 1, length)); };
             const qint16 year = field(2, 4), month = field(7, 2), day = field(10, 2);
             const qint16 hour = field(13, 2), minute = field(16, 2), second = field(19, 2);
-            const double datePart = ParseRegionalDate(MakeRegionalShortDate(day, month, year), true);
+            // A valid calendar date is taken as it stands; only what the
+            // calendar lacks goes the long way through the regional reader.
+            const QDate direct(year, month, day);
+            const double datePart = (year >= 100 && direct.isValid())
+                                        ? FromDateTime(direct)
+                                        : ParseRegionalDate(MakeRegionalShortDate(day, month, year), true);
             const double time = (double(hour) * 3600.0 + double(minute) * 60.0 + double(second)) / 86400.0;
             return fromLinear(toLinear(datePart) + time);
         });

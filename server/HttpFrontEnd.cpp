@@ -24,14 +24,10 @@ const char* const kHtmlPage =
     "<body><h2>Internal Server Error</h2>\r\n"
     "<p>The server page could not be run.</p></body></html>\r\n";
 
-// Request values arrive percent-encoded; the bytes are UTF-8 when they form
-// valid UTF-8, else the Windows code page the shared files use.
+// Request values arrive percent-encoded in the Windows code page the client
+// writes every file and request in.
 QString decodeValue(const std::string& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    if (!utf8.hasError())
-        return text;
     return Codec::fromCp1252(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 

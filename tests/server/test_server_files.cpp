@@ -260,3 +260,16 @@ TEST_F(ServerFiles, ParameterNamesIgnoreCase)
 }
 
 } // namespace
+
+namespace {
+
+// Values come as Windows-1252 bytes, also when those bytes happen to form UTF-8.
+TEST_F(ServerFiles, ValuesAreReadAsTheClientsCodePage)
+{
+    const QString name = QString::fromUtf8("caf\u00C3\u00A9.txt"); // bytes C3 A9: valid UTF-8 for "é"
+    ASSERT_EQ(put(name, "x").text(), QStringLiteral("success"));
+    EXPECT_TRUE(QFileInfo::exists(server.dataPath(name)));
+    EXPECT_EQ(size(name), QStringLiteral("1"));
+}
+
+} // namespace

@@ -486,8 +486,9 @@ TEST_F(SettingsFile, FailedWriteKeepsTheOldFile)
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool refused = errorOf([] { INIT::WriteSettings(); }) != 0;
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (refused)
+    if (refused) {
         EXPECT_EQ(iniBytes(), "user=pat\r\n");
+    }
 }
 
 TEST_F(SettingsFile, DatabaseHomeSurvivesAWrite)

@@ -304,8 +304,9 @@ TEST(ServerReplyForms, ReadTheSharedForms)
     for (const auto& c : cases) {
         const QString r = QString::fromLatin1(c.reply);
         EXPECT_EQ(ServerReplyForms::IsError(r), c.error) << c.reply;
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(ServerReplyForms::ErrorNumber(r), c.number) << c.reply;
+        }
         EXPECT_EQ(ServerReplyForms::ErrorText(r), QString::fromLatin1(c.text)) << c.reply;
         EXPECT_EQ(ServerReplyForms::IsFileMissing(r), c.missing) << c.reply;
         EXPECT_EQ(ServerReplyForms::IsSuccess(r), c.success) << c.reply;

@@ -3,6 +3,7 @@
 #include "core/VanError.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <QTimer>
 
 #include <functional>

@@ -212,8 +212,9 @@ TEST_F(PrivilegesTest, WithoutAListOnlyOriginateRaises)
     EXPECT_EQ(e.Number, VbErr::ObjectNotSet);
     EXPECT_EQ(e.Source, "Privileges:OriginatePrivilege ");
     for (const auto& c : kPerAction)
-        if (c.check != Privileges::OriginatePrivilege)
+        if (c.check != Privileges::OriginatePrivilege) {
             EXPECT_FALSE(c.check(nullptr)) << c.name;
+        }
 }
 
 TEST_F(PrivilegesTest, RefreshAndReadFailuresAreTaggedByTheAskingCheck)

@@ -163,11 +163,12 @@ TEST_F(CacheLinkTest, ChunksCoverTheFileExactly)
         EXPECT_TRUE(web != nullptr);
         EXPECT_EQ(cachedBytes(QStringLiteral("setup.txt")), content);
         EXPECT_EQ(prompt->statusTexts.size(), c.chunks);
-        if (c.chunks > 0)
+        if (c.chunks > 0) {
             EXPECT_EQ(prompt->statusTexts.last(),
                       Local::ResolveLocString(7212, {QStringLiteral("$DBFileName"), QStringLiteral("setup.txt"),
                                                      QStringLiteral("$KBytesReceived"), QString::number(c.size / 1024),
                                                      QStringLiteral("$FileSize"), QString::number(c.size / 1024)}));
+        }
     }
 }
 
