@@ -58,6 +58,10 @@ QString ErrorLog::LogFilePath()
 
 void ErrorLog::DisplayError(qint32 number, const QString& source, const QString& description, const QString& title)
 {
+    if (G().gblnEndingProgram) {
+        LogError(number, source, description);
+        return;
+    }
     UserPrompt::current().displayError(number, source, description, title);
 }
 

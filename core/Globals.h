@@ -72,6 +72,10 @@ struct Globals {
     QString gstrInetRequest;
     bool gblnInetResponseComplete = false;
     bool gblnConnectResponseReceived = false;
+
+    // Set once the program has been asked to end after telling the user why;
+    // errors of work still unwinding then go to the log only.
+    bool gblnEndingProgram = false;
 };
 
 Globals& G();

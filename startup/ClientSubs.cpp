@@ -7,8 +7,23 @@
 #include "core/UserPrompt.h"
 #include "core/Version.h"
 
+namespace {
+std::function<void(const QString&)>& connectionStatusLine()
+{
+    static std::function<void(const QString&)> line;
+    return line;
+}
+} // namespace
+
+void ClientSubs::SetConnectionStatusLine(std::function<void(const QString&)> line)
+{
+    connectionStatusLine() = std::move(line);
+}
+
 void ClientSubs::StatusBarMessage(const QString& text)
 {
+    if (connectionStatusLine())
+        connectionStatusLine()(text);
     UserPrompt::current().statusText(text);
 }
 

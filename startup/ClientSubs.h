@@ -2,11 +2,16 @@
 
 #include <QString>
 
+#include <functional>
+
 // Program-wide helpers that lower layers call for feedback.
 namespace ClientSubs {
 
-// The status line text (empty clears it).
+// The status line text (empty clears it): the connection window's status
+// line, and the active main window's status bar.
 void StatusBarMessage(const QString& text);
+// Where the connection window's status line is; the window puts itself here.
+void SetConnectionStatusLine(std::function<void(const QString&)> line);
 
 // A request got no reply: tells the user (10004 while connected, then the
 // state becomes "Disconnected"; else 10005), clears the status line, releases

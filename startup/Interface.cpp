@@ -1,15 +1,23 @@
 #include "startup/Interface.h"
 
 #include "core/DateTime.h"
+#include "core/Globals.h"
 #include "core/Local.h"
+#include "core/Paths.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/LinkServices.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/report/QXFILE.h"
+#include "model/system/KEY.h"
+#include "model/system/Privileges.h"
+#include "startup/ClientSubs.h"
 #include "startup/INIT.h"
 #include "startup/InetComm.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cmath>
 
@@ -40,6 +48,24 @@ QString trimmed(QString reply)
     Link().EndProgram();
     // Nothing may go on with this reply while the program ends.
     Raise(Interface::ErrServerMoved, trimmed(reply));
+}
+
+} // namespace
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+WebInterfacePtr& ensure(WebInterfacePtr& server)
+{
+    if (!server)
+        server = Interface::MakeVantrelObjectInterface();
+    return server;
+}
+
+[[noreturn]] void raiseServerError(const QString& reply)
+{
+    Raise(Interface::ErrServerError, QStringLiteral("Error returned from server.") + kCrLf + kCrLf + InetComm::HtmlToText(reply));
 }
 
 } // namespace
@@ -84,7 +110,7 @@ bool Interface::DatabaseFileExists(const QString& strDbFilename)
             return false;
         if (!reply.contains(QLatin1String("Error")))
             return true;
-        Raise(ErrServerError, QStringLiteral("Error returned from server.\r\n\r\n") + InetComm::HtmlToText(reply));
+        raiseServerError(reply);
     });
 }
 
@@ -95,10 +121,213 @@ qint32 Interface::GetLastQxNumber(const QString& strSubdir, std::shared_ptr<clsW
             server = MakeVantrelObjectInterface();
         const QString reply = server->GetLastQxNumber(strSubdir);
         if (!UTIL::IsNumber(reply))
-            Raise(ErrServerError, QStringLiteral("Error returned from server.\r\n\r\n") + InetComm::HtmlToText(reply));
+            raiseServerError(reply);
         const double v = UTIL::Val(reply);
         if (v < -2147483648.0 || v > 2147483647.0)
             Raise(VbErr::Overflow);
         return qint32(std::nearbyint(v));
+    });
+}
+
+void Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server)
+{
+    withErrorTag("Interface:UploadDbFile ", [&] {
+        QFile file;
+        try {
+            file.setFileName(Paths::Resolve(G().gstrDatabaseHome, dbFilename));
+            if (!file.open(QIODevice::ReadOnly))
+                Raise(file.exists() ? VbErr::PermissionDenied : VbErr::FileNotFound,
+                      QStringLiteral("Can't read ") + file.fileName());
+            const qint64 size = file.size();
+            clsWebInterface& web = *ensure(server);
+            auto readAt = [&](qint64 offset, qint64 length) {
+                file.seek(offset);
+                const QByteArray bytes = file.read(length);
+                if (bytes.size() != length)
+                    Raise(VbErr::InputPastEndOfFile);
+                return bytes;
+            };
+            // An empty file still replaces the server's copy.
+            qint64 last = size % UploadChunkSize;
+            if (last == 0 && size > 0)
+                last = UploadChunkSize;
+            const qint64 chunks = size == 0 ? 1 : (size - last) / UploadChunkSize + 1;
+            qint64 sent = 0;
+            for (qint64 chunk = 1; chunk < chunks; ++chunk) {
+                const QByteArray bytes = readAt((chunk - 1) * UploadChunkSize, UploadChunkSize);
+                if (chunk == 1)
+                    web.PutFile(dbFilename, bytes);
+                else
+                    web.AppendToFile(dbFilename, bytes);
+                sent += UploadChunkSize;
+                ClientSubs::StatusBarMessage(Local::ResolveLocString(
+                    7213, {QStringLiteral("$DBFileName"), dbFilename.toLower(), QStringLiteral("$KBytesSent"),
+                           QString::number(sent / 1024), QStringLiteral("$FileSize"), QString::number(size / 1024)}));
+            }
+            const QByteArray lastBytes = readAt((chunks - 1) * UploadChunkSize, last);
+            file.close();
+            if (chunks == 1)
+                web.PutFile(dbFilename, lastBytes);
+            else
+                web.AppendToFile(dbFilename, lastBytes);
+
+            const QString reply = web.GetFileSize(dbFilename);
+            if (qint64(UTIL::Val(reply)) != size)
+                Raise(ErrUploadSize, Local::ResolveLocString(7216));
+            ClientSubs::StatusBarMessage(QString());
+        } catch (...) {
+            file.close();
+            ClientSubs::StatusBarMessage(QString());
+            throw;
+        }
+    });
+}
+
+void Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server)
+{
+    withErrorTag("Interface:ReplaceDbFile ", [&] {
+        try {
+            if (G().gstrConnectionState == u"Offline")
+                return;
+            const QString newName = dbFilename + QStringLiteral(".new");
+            const QString localPath = Paths::Resolve(G().gstrDatabaseHome, dbFilename);
+            const QString newPath = Paths::Resolve(G().gstrDatabaseHome, newName);
+            if (QFile::exists(newPath) && !QFile::remove(newPath))
+                Raise(VbErr::PermissionDenied, QStringLiteral("Can't replace ") + newPath);
+            if (!QFile::copy(localPath, newPath))
+                Raise(QFile::exists(localPath) ? VbErr::PathFileAccessError : VbErr::FileNotFound,
+                      QStringLiteral("Can't copy ") + localPath + QStringLiteral(" to ") + newPath);
+            UploadDbFile(newName, server);
+            // A reply other than "success" has been shown by the server object.
+            const QString reply = server->ReplaceFile(newName, dbFilename);
+            QFile::remove(newPath);
+            if (reply != u"success") {
+                QString shown = InetComm::HtmlToText(reply);
+                Raise(ErrReplaceRefused, Local::ResolveLocString(7223, {QStringLiteral("$FileName"), dbFilename}) +
+                                             kCrLf + kCrLf + UTIL::TrimCRLFs(shown));
+            }
+        } catch (...) {
+            G().gstrInetRequest.clear();
+            ClientSubs::StatusBarMessage(QString());
+            throw;
+        }
+    });
+}
+
+void Interface::WaitForDatabaseDesignUpdateToComplete(double limitSeconds, double pollSeconds)
+{
+    withErrorTag("Interface:WaitForDatabaseDesignUpdateToComplete ", [&] {
+        const double start = UTIL::Timer();
+        for (;;) {
+            if (G().gblnInetResponseComplete)
+                return;
+            if (UTIL::ElapsedSeconds(start) >= limitSeconds)
+                Raise(ErrDesignUpdateTimedOut, Local::ResolveLocString(7222));
+            UTIL::Pause(pollSeconds);
+        }
+    });
+}
+
+std::shared_ptr<clsProblemReport> Interface::GetProblemReportFromServer(qint32 qxNumber, const clsProjectConfiguration& project)
+{
+    return withErrorTag("Interface:GetProblemReportFromServer ", [&] {
+        Collection<qint32> numbers;
+        numbers.Add(qxNumber);
+        const ProblemReportList reports =
+            ManageCache::GetProblemReports(*MakeVantrelObjectInterface(), project.Subdir(), numbers);
+        return reports.Item(1);
+    });
+}
+
+void Interface::ICreateProjectDb(const QString& sourceSubdir, const QString& newSubdir, WebInterfacePtr& server)
+{
+    try {
+        withErrorTag("Interface:ICreateProjectDb ", [&] {
+            ClientSubs::StatusBarMessage(Local::ResolveLocString(7236) + QStringLiteral(" ..."));
+            server = MakeVantrelObjectInterface();
+            const QString reply = server->CreateNewProject(sourceSubdir, newSubdir);
+            if (reply.isEmpty())
+                Raise(ErrNoReply, Local::ResolveLocString(7208));
+            if (reply.startsWith(QLatin1String("Error")))
+                Raise(ErrNewProject, Local::ResolveLocString(7221) + u'\r' + reply);
+        });
+    } catch (const VanError& e) {
+        if (e.Number != ErrNoReply)
+            throw;
+        ClientSubs::NotifyServerDisconnected();
+    }
+}
+
+QString Interface::GetProjectAccessList()
+{
+    return withErrorTag("Interface:GetProjectAccessList ", [&] {
+        ClientSubs::StatusBarMessage(Local::ResolveLocString(6203));
+        QString reply;
+        if (G().gstrConnectionState == u"Connected")
+            reply = InetComm::OpenURL(clsWebInterface::RequestUrl(QStringLiteral("GetProjectAccessList"),
+                                                                  {{QStringLiteral("User"), G().gstrUserName}}),
+                                      clsWebInterface::MaxTries);
+        QString list;
+        if (reply.isEmpty()) {
+            withErrorTag("Interface:ListProjects ", [&] {
+                const auto projects = KEY::State().gcolProjects;
+                if (!projects)
+                    return;
+                for (const ProjectItemPtr& project : *projects) {
+                    try {
+                        if (Privileges::UserHasProjectAccess(G().gstrUserName, project->Subdir))
+                            list += project->Subdir + u';';
+                    } catch (const VanError& e) {
+                        // Offline, a project never cached cannot be opened.
+                        if (e.Number != VbErr::PathNotFound)
+                            throw;
+                    }
+                }
+            });
+        } else if (reply == u";") {
+            list.clear();
+        } else if (UTIL::TrimBlanks(reply).startsWith(u'<')) {
+            Raise(ErrProjectAccessList, Local::ResolveLocString(7229) + kCrLf + kCrLf + InetComm::HtmlToText(reply));
+        } else {
+            list = reply;
+        }
+        ClientSubs::StatusBarMessage(QString());
+        return list;
+    });
+}
+
+void Interface::UpdateDatabaseFormat(const QString& subdir)
+{
+    try {
+        withErrorTag("Interface:UpdateDatabaseFormat ", [&] {
+            ClientSubs::StatusBarMessage(QStringLiteral("Updating database format ..."));
+            const QString reply = MakeVantrelObjectInterface()->UpdateDatabaseFormat(subdir);
+            if (reply.isEmpty())
+                Raise(ErrNoReply, Local::ResolveLocString(7208));
+            if (reply.startsWith(QLatin1String("Error")) && !reply.contains(QLatin1String("Table 'Hyperlinks' already exists")))
+                raiseServerError(reply);
+        });
+    } catch (const VanError& e) {
+        if (e.Number != ErrNoReply)
+            throw;
+        ClientSubs::NotifyServerDisconnected();
+    }
+}
+
+ProblemReportList ManageCache::GetProblemReports(clsWebInterface& server, const QString& subdir,
+                                                 const Collection<qint32>& numbers)
+{
+    return withErrorTag("ManageCache:GetProblemReports ", [&] {
+        QString list;
+        for (qint32 n : numbers)
+            list += QString::number(n) + u';';
+        const QString reply = server.GetProblemReportsXml(subdir, list);
+        if ((reply + QStringLiteral("     ")).startsWith(QLatin1String("Error")))
+            Raise(Interface::ErrProblemReports,
+                  QStringLiteral("Error retrieving problem reports from server.") + kCrLf + kCrLf + trimmed(reply));
+        ProblemReportList result;
+        for (const auto& report : QXFILE::ImportReportList(reply))
+            result.Add(report);
+        return result;
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Collection.h"
 #include "model/report/clsProblemReport.h"
 #include "startup/clsWebInterface.h"
 
@@ -7,33 +8,89 @@
 
 #include <memory>
 
-// Between the server object and the rest of the program: the server object is
-// made here, and the raw replies that many callers share become results and
-// numbered errors.
+class clsProjectConfiguration;
+
+using WebInterfacePtr = std::shared_ptr<clsWebInterface>;
+using ProblemReportList = Collection<std::shared_ptr<clsProblemReport>>;
+
+// The server's replies turned into results and numbered errors, the chunked
+// upload with its size check, the replace through a ".new" copy, and the wait
+// for the server's database design update. File names are relative to the
+// cache folder with "\" between folder and file, as the server knows them.
+// A server argument taken by reference is made when it is empty and left to
+// the caller for its further requests.
 namespace Interface {
 
-// Own error numbers raised here.
+// Own error numbers.
+constexpr qint32 ErrUploadSize = 9001;
 constexpr qint32 ErrFileDateError = 9010;
 constexpr qint32 ErrNoReply = 9018;
 constexpr qint32 ErrNoFile = 9023;
 constexpr qint32 ErrCantAccessFile = 9024;
+constexpr qint32 ErrNewProject = 9027;
+constexpr qint32 ErrProjectAccessList = 9035;
+constexpr qint32 ErrDesignUpdateTimedOut = 9036;
+constexpr qint32 ErrProblemReports = 9037;
 constexpr qint32 ErrServerError = 9038;
+// The server did not swap a replacement in: the change is not saved.
+constexpr qint32 ErrReplaceRefused = 9039;
 constexpr qint32 ErrServerMoved = 9041;
 
-// A new server object.
-std::shared_ptr<clsWebInterface> MakeVantrelObjectInterface();
+constexpr qint64 UploadChunkSize = 10240;
+constexpr double DesignUpdatePollSeconds = 5;
+constexpr double DesignUpdateLimitSeconds = 300;
 
-// The server's date of a cached file (relative name). An empty server
-// variable gets a new object. 9018 for no reply, 9023, 9024, 9010 for an
-// error reply; a server that has moved ends the program after telling the user.
-double GetFileDateTime(const QString& strDbFilename, std::shared_ptr<clsWebInterface>& server);
+WebInterfacePtr MakeVantrelObjectInterface();
 
-// Whether the server has the file: false for "Error 76"/"Error 53", true for
-// anything without "Error"; 9038 for another error reply.
+// The server's date of a file. 9018 no reply, 9023, 9024 (the file named in
+// the description), 9010 any other failure. A server that has moved tells the
+// user, writes the settings, asks the program to end and raises 9041; so
+// does a moved-server reply that names no address.
+double GetFileDateTime(const QString& strDbFilename, WebInterfacePtr& server);
+
+// False when the server says the file or its folder does not exist; 9038 for
+// any other error reply.
 bool DatabaseFileExists(const QString& strDbFilename);
 
-// The project's highest report number on the server; 9038 when the reply is
-// not a number.
-qint32 GetLastQxNumber(const QString& strSubdir, std::shared_ptr<clsWebInterface>& server);
+// The project's highest report number; 9038 when the reply is no number.
+qint32 GetLastQxNumber(const QString& strSubdir, WebInterfacePtr& server);
+
+// Sends the cached file in chunks (the first replaces the server's file, the
+// others are appended), then compares the server's size (9001). An empty file
+// is sent as an empty file.
+void UploadDbFile(const QString& dbFilename, WebInterfacePtr& server);
+
+// Uploads the cached file as NAME.new and asks the server to swap it in.
+// Nothing while offline. A swap the server refuses raises 9039, so callers
+// report the change as not saved.
+void ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server);
+
+// Waits, pumping events, until the design update has answered; 9036 when the
+// time limit ends the wait first.
+void WaitForDatabaseDesignUpdateToComplete(double limitSeconds = DesignUpdateLimitSeconds,
+                                           double pollSeconds = DesignUpdatePollSeconds);
+
+// The current version of one report from the server; 9 when it sent none.
+std::shared_ptr<clsProblemReport> GetProblemReportFromServer(qint32 qxNumber, const clsProjectConfiguration& project);
+
+// Copies a project on the server into a new one. No reply: the disconnection
+// notice, and no error for the caller. 9027 for an error reply.
+void ICreateProjectDb(const QString& sourceSubdir, const QString& newSubdir, WebInterfacePtr& server);
+
+// The subdirectories of the projects the current user may open, each followed
+// by ";": the server's list when connected, else the cached access rules.
+QString GetProjectAccessList();
+
+// Asks the server to bring a project's database format up to date. No reply:
+// the disconnection notice, and no error for the caller.
+void UpdateDatabaseFormat(const QString& subdir);
 
 } // namespace Interface
+
+namespace ManageCache {
+
+// The reports of the numbers as the server has them, in reply order; 9037
+// for an error reply.
+ProblemReportList GetProblemReports(clsWebInterface& server, const QString& subdir, const Collection<qint32>& numbers);
+
+} // namespace ManageCache

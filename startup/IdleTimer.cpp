@@ -1,0 +1,94 @@
+#include "startup/IdleTimer.h"
+
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "startup/MainForms.h"
+#include "startup/ProgramEnd.h"
+
+#include <cmath>
+
+namespace {
+IdleState& idleState()
+{
+    static IdleState s;
+    return s;
+}
+
+IdleTimer::TimedUpdate& timedUpdate()
+{
+    static IdleTimer::TimedUpdate u;
+    return u;
+}
+} // namespace
+
+IdleState& IDLE()
+{
+    return idleState();
+}
+
+void ResetIdleState()
+{
+    idleState() = IdleState{};
+}
+
+IdleTimer::IdleTimer()
+{
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &IdleTimer::Timer1_Timer);
+}
+
+IdleTimer& IdleTimer::Timer1()
+{
+    static IdleTimer* timer = new IdleTimer; // lives as long as the program
+    return *timer;
+}
+
+void IdleTimer::Start(int intervalMs)
+{
+    m_timer.start(intervalMs);
+}
+
+void IdleTimer::Stop()
+{
+    m_timer.stop();
+}
+
+void IdleTimer::SetTimedUpdate(TimedUpdate update)
+{
+    timedUpdate() = std::move(update);
+}
+
+void IdleTimer::Timer1_Timer()
+{
+    m_timer.stop();
+    IdleState& idle = IDLE();
+    const bool ran = ErrorLog::EndOfChain(
+        "frmConnect:Timer1_Timer ",
+        [&] {
+            if (idle.gblnProblemListActive)
+                idle.glngIdleSeconds += qint32(std::lround(m_timer.interval() / 1000.0));
+            else
+                idle.glngIdleSeconds = 0;
+            if (idle.glngIdleSeconds / 60 >= G().gintUpdateInterval) {
+                ClientSubs::disableProblemListMenus();
+                try {
+                    if (timedUpdate())
+                        timedUpdate()();
+                } catch (const ProgramEnd::EndNow&) {
+                    // Start-up is still on its way: it ends the program when it sees the request.
+                    G().gblnEndingProgram = true;
+                }
+                ClientSubs::EnableProblemListMenus();
+                idle.glngIdleSeconds = 0;
+            }
+        },
+        Local::ResolveLocString(3900));
+    if (!ran) {
+        // Stays off until the next Connect.
+        ClientSubs::EnableProblemListMenus();
+        return;
+    }
+    if (!ProgramEnd::Ending())
+        m_timer.start();
+}

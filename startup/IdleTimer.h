@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+// Idle time while a problem list window is the active window, and what
+// starts the timed update of the cache when it reaches the update interval.
+struct IdleState {
+    qint32 glngIdleSeconds = 0;
+    // Set by the problem list windows while one of them is the active window.
+    bool gblnProblemListActive = false;
+};
+
+IdleState& IDLE();
+void ResetIdleState();
+
+// The idle timer of the connection window (Timer1): one per program. It
+// stops itself while a tick runs, so the timed update, which pumps events
+// while it waits for the server, never starts twice.
+class IdleTimer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int ConnectedInterval = 10000; // ms
+
+    static IdleTimer& Timer1();
+
+    void Start(int intervalMs = ConnectedInterval);
+    void Stop();
+    bool Enabled() const { return m_timer.isActive(); }
+    int Interval() const { return m_timer.interval(); }
+
+    // The Timer event.
+    void Timer1_Timer();
+
+    // The timed update of the cache that a tick starts; nothing until the
+    // program installs it.
+    using TimedUpdate = std::function<void()>;
+    static void SetTimedUpdate(TimedUpdate update);
+
+private:
+    IdleTimer();
+    QTimer m_timer;
+};

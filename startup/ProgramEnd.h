@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Ending the program after a server reply or a start-up check that leaves
+// nothing to go on with. The orderly end itself is the data model's EndProgram
+// hook, which the program installs; this module marks the program as ending,
+// so errors of work still unwinding are no longer shown, and leaves start-up
+// at once when the end is asked for before the first window is open.
+namespace ProgramEnd {
+
+// Marks the program as ending and runs the installed orderly end.
+void EndProgram();
+// True once the end was asked for (until it is called off).
+bool Ending();
+// The user kept a window open: the program goes on.
+void CallOffEnd();
+
+// Thrown to leave start-up at once: nothing more is shown or saved. Not a
+// VanError, so no error chain stops it on its way to main.
+struct EndNow {
+    int exitCode = 0;
+};
+[[noreturn]] void EndAtOnce(int exitCode = 0);
+
+// Raised after an orderly end was asked for, so that callers stop quietly.
+constexpr qint32 ErrProgramEnding = 9040;
+// Start-up sets this once the first window is open; until then ending means
+// leaving start-up at once.
+void SetRunning(bool running);
+bool Running();
+// Ends the program from wherever it is: at once during start-up (EndNow),
+// else in the orderly way, raising ErrProgramEnding.
+[[noreturn]] void Quit();
+
+} // namespace ProgramEnd

@@ -1,0 +1,137 @@
+#include "startup/ServerLocks.h"
+
+#include "core/ClientSubs.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/UTIL.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "model/system/KEY.h"
+#include "startup/ClientSubs.h"
+#include "startup/InetTransfer.h"
+#include "startup/Interface.h"
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+} // namespace
+
+QString ClientSubs::ProjectConfigurationLockName(const QString& subdir)
+{
+    return subdir + u'\\' + subdir + QStringLiteral(".cfg");
+}
+
+QString ClientSubs::UserPrivilegesLockName(const QString& subdir)
+{
+    return subdir + QStringLiteral("\\UserPrivileges.key");
+}
+
+bool ClientSubs::LockDbFile(const QString& name, std::shared_ptr<clsWebInterface>& server)
+{
+    return withErrorTag("ClientSubs:LockDbFile ", [&] {
+        bool locked = false;
+        for (;;) {
+            if (!server)
+                server = Interface::MakeVantrelObjectInterface();
+            StatusBarMessage(Local::ResolveLocString(10007, {QStringLiteral("$Filename"), name}));
+            const QString reply = server->LockDbFile(name, G().gstrUserName);
+            if (reply == u"success") {
+                locked = true;
+                break;
+            }
+            if (reply.left(5) == u"Error") {
+                MessageBox(QStringLiteral("Unable to lock database file ") + name + kCrLf + kCrLf + reply,
+                           QStringLiteral("OK;Help"), Vb::vbExclamation, QStringLiteral("Can't Lock Database File"),
+                           QStringLiteral("ErrorLockingDbFile.html"));
+                break;
+            }
+            // Someone else holds it: the reply says who.
+            StatusBarMessage(QString());
+            const int answer = UserPrompt::current().msgBox(
+                reply, Vb::vbAbortRetryIgnore + Vb::vbQuestion, Local::ResolveLocString(10006, {QStringLiteral("$Filename"), name}));
+            if (answer == Vb::vbRetry)
+                continue;
+            if (answer == Vb::vbIgnore) {
+                if (UserPrompt::current().msgBox(Local::ResolveLocString(5536), Vb::vbYesNo + Vb::vbQuestion,
+                                                 Local::ResolveLocString(10003)) != Vb::vbYes)
+                    break;
+                StatusBarMessage(Local::ResolveLocString(10003));
+                server->UnlockDbFile(name);
+                continue;
+            }
+            break;
+        }
+        StatusBarMessage(QString());
+        return locked;
+    });
+}
+
+void ClientSubs::UnlockDbFile(const QString& name, std::shared_ptr<clsWebInterface>& server)
+{
+    withErrorTag("ClientSubs:UnlockDbFile ", [&] {
+        if (!server)
+            server = Interface::MakeVantrelObjectInterface();
+        StatusBarMessage(Local::ResolveLocString(7714, {QStringLiteral("$FileName"), name}));
+        server->UnlockDbFile(name);
+        StatusBarMessage(QString());
+    });
+}
+
+bool ClientSubs::LockSystemConfiguration()
+{
+    return withErrorTag("ClientSubs:LockSystemConfiguration ", [&] {
+        std::shared_ptr<clsWebInterface> server;
+        return LockDbFile(KEY::SystemConfigurationFileName(), server);
+    });
+}
+
+void ClientSubs::UnlockSystemConfiguration()
+{
+    withErrorTag("ClientSubs:UnlockSystemConfiguration ", [&] {
+        InetComm::ReleaseInet();
+        std::shared_ptr<clsWebInterface> server;
+        UnlockDbFile(KEY::SystemConfigurationFileName(), server);
+    });
+}
+
+bool ClientSubs::Lock_Project_Configuration(const QString& subdir)
+{
+    return withErrorTag("ClientSubs:Lock_Project_Configuration ", [&] {
+        std::shared_ptr<clsWebInterface> server;
+        return LockDbFile(ProjectConfigurationLockName(subdir), server);
+    });
+}
+
+void ClientSubs::Unlock_Project_Configuration(const QString& subdir)
+{
+    withErrorTag("ClientSubs:Unlock_Project_Configuration ", [&] {
+        for (;;) {
+            try {
+                std::shared_ptr<clsWebInterface> server;
+                UnlockDbFile(ProjectConfigurationLockName(subdir), server);
+                return;
+            } catch (const VanError& e) {
+                // Another request is still under way: wait for it and send again.
+                if (e.Number != InetTransfer::ErrStillExecuting)
+                    throw;
+                UTIL::Pause(1);
+            }
+        }
+    });
+}
+
+bool ClientSubs::LockUserPrivileges(const QString& subdir)
+{
+    return withErrorTag("ClientSubs:LockUserPrivileges ", [&] {
+        std::shared_ptr<clsWebInterface> server;
+        return LockDbFile(UserPrivilegesLockName(subdir), server);
+    });
+}
+
+void ClientSubs::UnlockUserPrivileges(const QString& subdir)
+{
+    withErrorTag("ClientSubs:UnlockUserPrivileges ", [&] {
+        std::shared_ptr<clsWebInterface> server;
+        UnlockDbFile(UserPrivilegesLockName(subdir), server);
+    });
+}

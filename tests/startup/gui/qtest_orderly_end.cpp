@@ -1,0 +1,79 @@
+#include "core/Globals.h"
+#include "model/LinkServices.h"
+#include "startup/ProgramEnd.h"
+#include "startup/gui/OrderlyEnd.h"
+
+#include <QCloseEvent>
+#include <QWidget>
+#include <QtTest>
+
+namespace {
+// A window with unsaved edits: its close asks, and the answer is given here.
+class EditingWindow : public QWidget {
+public:
+    bool keepOpen = false;
+    int asked = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        ++asked;
+        if (keepOpen)
+            e->ignore();
+        else
+            e->accept();
+    }
+};
+} // namespace
+
+class TestOrderlyEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        ResetGlobals();
+        OrderlyEnd::Install();
+        ProgramEnd::SetRunning(true);
+    }
+    void cleanup()
+    {
+        ProgramEnd::SetRunning(false);
+        ResetLinkServices();
+        ResetGlobals();
+    }
+
+    void windowsAreAskedThenTheProgramEnds()
+    {
+        EditingWindow list, report;
+        list.show();
+        report.show();
+        QVERIFY(OrderlyEnd::CloseWindows());
+        QCOMPARE(list.asked, 1);
+        QCOMPARE(report.asked, 1);
+        QVERIFY(!list.isVisible());
+    }
+
+    void aWindowKeptOpenCallsTheEndOff()
+    {
+        EditingWindow report;
+        report.keepOpen = true;
+        report.show();
+        ProgramEnd::EndProgram();
+        QCOMPARE(report.asked, 1);
+        QVERIFY(report.isVisible());
+        QVERIFY(!ProgramEnd::Ending());
+    }
+
+    void duringStartUpNothingIsClosed()
+    {
+        ProgramEnd::SetRunning(false);
+        EditingWindow splash;
+        splash.show();
+        ProgramEnd::EndProgram();
+        QCOMPARE(splash.asked, 0);
+        QVERIFY2(ProgramEnd::Ending(), "start-up ends at its next check");
+    }
+};
+
+QTEST_MAIN(TestOrderlyEnd)
+#include "qtest_orderly_end.moc"

@@ -1,0 +1,145 @@
+#include "ServerFixture.h"
+
+#include "../support/TestHelpers.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "startup/ServerLocks.h"
+
+namespace {
+
+class LocksAgainstServer : public ServerFixture {
+protected:
+    // Another user's lock request, sent past the client.
+    static QString lockAs(const QString& user, const QString& name)
+    {
+        return server->get("LockDbFile", {{"filename", name}, {"user", user}}).text();
+    }
+    static void unlock(const QString& name) { server->get("UnlockDbFile", {{"filename", name}}); }
+
+    int holderQuestions() const
+    {
+        int n = 0;
+        for (const auto& a : prompt->asked)
+            if (a.kind == "msgBox" && a.buttons.toInt() == Vb::vbAbortRetryIgnore + Vb::vbQuestion)
+                ++n;
+        return n;
+    }
+};
+
+// A lock held by another user: what each answer of the dialogue gives, and
+// who holds the lock afterwards.
+TEST_F(LocksAgainstServer, HeldByAnotherUser)
+{
+    struct Case {
+        const char* name;
+        std::deque<int> answers;
+        bool locked;
+        int holderQuestions;
+        const char* holderAfter;
+    } cases[] = {
+        {"abort", {Vb::vbAbort}, false, 1, "kim"},
+        {"retry then abort", {Vb::vbRetry, Vb::vbRetry, Vb::vbAbort}, false, 3, "kim"},
+        {"ignore, confirmed", {Vb::vbIgnore, Vb::vbYes}, true, 1, "pat"},
+        {"ignore, not confirmed", {Vb::vbIgnore, Vb::vbNo}, false, 1, "kim"},
+    };
+    const QString name = QStringLiteral("DEMO\\DEMO.cfg");
+    for (const auto& c : cases) {
+        unlock(name);
+        ASSERT_EQ(lockAs("kim", name), "success");
+        prompt->asked.clear();
+        prompt->msgBoxAnswers = c.answers;
+        std::shared_ptr<clsWebInterface> web;
+        EXPECT_EQ(ClientSubs::LockDbFile(name, web), c.locked) << c.name;
+        EXPECT_EQ(holderQuestions(), c.holderQuestions) << c.name;
+        EXPECT_TRUE(prompt->msgBoxAnswers.empty()) << c.name;
+        const QString other = lockAs("lee", name);
+        EXPECT_TRUE(other.contains(QLatin1String(c.holderAfter))) << c.name << ": " << other.toStdString();
+        ASSERT_FALSE(prompt->asked.isEmpty());
+        const auto& first = prompt->asked.first();
+        EXPECT_TRUE(first.text.contains("kim")) << "the holder's text is shown as it came";
+        EXPECT_EQ(first.title, Local::ResolveLocString(10006, {"$Filename", name}));
+        EXPECT_EQ(prompt->statusTexts.last(), "");
+    }
+    unlock(name);
+}
+
+TEST_F(LocksAgainstServer, FreeLockIsTakenWithoutQuestions)
+{
+    unlock("reports.cfg");
+    std::shared_ptr<clsWebInterface> web;
+    EXPECT_TRUE(ClientSubs::LockDbFile("reports.cfg", web));
+    EXPECT_TRUE(prompt->asked.isEmpty());
+    EXPECT_EQ(prompt->statusTexts.first(), Local::ResolveLocString(10007, {"$Filename", "reports.cfg"}));
+    EXPECT_NE(web, nullptr);
+    EXPECT_TRUE(lockAs("lee", "reports.cfg").contains("pat"));
+
+    // Taken again by the same user: still this user's.
+    EXPECT_TRUE(ClientSubs::LockDbFile("reports.cfg", web));
+    ClientSubs::UnlockDbFile("reports.cfg", web);
+    EXPECT_EQ(lockAs("lee", "reports.cfg"), "success");
+    unlock("reports.cfg");
+}
+
+// "Error" replies are shown and refuse the lock; a reply in another letter
+// case is the text of a holder.
+TEST_F(LocksAgainstServer, ServerErrorReplies)
+{
+    server->injectFault("function=LockDbFile&kind=error&arg=9024%20Can%27t%20access%20the%20file&count=1");
+    std::shared_ptr<clsWebInterface> web;
+    EXPECT_FALSE(ClientSubs::LockDbFile("vantrel.key", web));
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_EQ(prompt->asked[0].kind, "messageBox");
+    EXPECT_EQ(prompt->asked[0].title, "Can't Lock Database File");
+    EXPECT_EQ(prompt->asked[0].buttons, "OK;Help");
+    EXPECT_EQ(prompt->asked[0].icon, Vb::vbExclamation);
+    EXPECT_TRUE(prompt->asked[0].text.startsWith("Unable to lock database file vantrel.key\r\n\r\nError 9024"));
+
+    prompt->asked.clear();
+    server->injectFault("function=LockDbFile&kind=reply&arg=error%20in%20lower%20case&count=1");
+    prompt->msgBoxAnswers = {Vb::vbAbort};
+    EXPECT_FALSE(ClientSubs::LockDbFile("vantrel.key", web));
+    EXPECT_EQ(holderQuestions(), 1);
+
+    // No reply is an error for the caller.
+    server->injectFault("function=LockDbFile&kind=empty&count=6");
+    QString source;
+    EXPECT_EQ(errorOf([&] { ClientSubs::LockDbFile("vantrel.key", web); }, &source), 9018);
+    EXPECT_TRUE(source.startsWith("ClientSubs:LockDbFile clsWebInterface:LockDbFile ")) << source.toStdString();
+}
+
+// Each wrapper locks its file's name and unlocks it again.
+TEST_F(LocksAgainstServer, Wrappers)
+{
+    struct Case {
+        const char* name;
+        std::function<bool()> lock;
+        std::function<void()> unlock;
+        QString lockName;
+    } cases[] = {
+        {"system configuration", [] { return ClientSubs::LockSystemConfiguration(); },
+         [] { ClientSubs::UnlockSystemConfiguration(); }, "vantrel.key"},
+        {"project configuration", [] { return ClientSubs::Lock_Project_Configuration("DEMO"); },
+         [] { ClientSubs::Unlock_Project_Configuration("DEMO"); }, "DEMO\\DEMO.cfg"},
+        {"user privileges", [] { return ClientSubs::LockUserPrivileges("DEMO"); },
+         [] { ClientSubs::UnlockUserPrivileges("DEMO"); }, "DEMO\\UserPrivileges.key"},
+    };
+    for (const auto& c : cases) {
+        unlock(c.lockName);
+        EXPECT_TRUE(c.lock()) << c.name;
+        EXPECT_TRUE(lockAs("lee", c.lockName).contains("pat")) << c.name;
+        c.unlock();
+        EXPECT_EQ(lockAs("lee", c.lockName), "success") << c.name;
+        unlock(c.lockName);
+    }
+}
+
+TEST_F(LocksAgainstServer, UnlockingTheSystemConfigurationGivesTheTransportBack)
+{
+    for (bool reserved : {true, false}) {
+        G().gintInetInUse = reserved ? 1 : 0;
+        ClientSubs::UnlockSystemConfiguration();
+        EXPECT_EQ(G().gintInetInUse, 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,137 @@
+#include "ServerFixture.h"
+
+#include "../support/RaisedError.h"
+#include "../support/TestHelpers.h"
+#include "core/Local.h"
+#include "startup/Interface.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QByteArray pattern(qint64 size)
+{
+    QByteArray bytes(size, '\0');
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 31 + i / 251) & 0xFF);
+    return bytes;
+}
+
+class UploadAgainstServer : public ServerFixture {
+protected:
+    // The shared file as the server has it before a test changes it.
+    QByteArray putOnServer(const QByteArray& bytes)
+    {
+        writeCacheFile("DEMO\\DEMO.cfg", bytes);
+        WebInterfacePtr web;
+        Interface::UploadDbFile("DEMO\\DEMO.cfg", web);
+        EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), bytes);
+        prompt->statusTexts.clear();
+        return bytes;
+    }
+    QStringList progressTexts() const
+    {
+        QStringList found;
+        for (const QString& t : prompt->statusTexts)
+            if (t.startsWith(QLatin1String("Sending")))
+                found << t;
+        return found;
+    }
+};
+
+// The file reaches the server whole at and around the chunk size; every
+// chunk but the last one shows its progress.
+TEST_F(UploadAgainstServer, ChunkBoundaries)
+{
+    struct Case {
+        qint64 size;
+        QStringList progress;
+    } cases[] = {
+        {0, {}},
+        {1, {}},
+        {10239, {}},
+        {10240, {}},
+        {10241, {"Sending demo\\up.bin: 10 KB of 10 KB sent"}},
+        {20480, {"Sending demo\\up.bin: 10 KB of 20 KB sent"}},
+        {20481, {"Sending demo\\up.bin: 10 KB of 20 KB sent", "Sending demo\\up.bin: 20 KB of 20 KB sent"}},
+        {30000, {"Sending demo\\up.bin: 10 KB of 29 KB sent", "Sending demo\\up.bin: 20 KB of 29 KB sent"}},
+    };
+    // A longer file first, so that every upload has to replace what is there.
+    writeCacheFile("DEMO\\up.bin", pattern(40000));
+    WebInterfacePtr web;
+    Interface::UploadDbFile("DEMO\\up.bin", web);
+    for (const auto& c : cases) {
+        prompt->statusTexts.clear();
+        const QByteArray bytes = pattern(c.size);
+        writeCacheFile("DEMO\\up.bin", bytes);
+        Interface::UploadDbFile("DEMO\\up.bin", web);
+        EXPECT_EQ(serverFile("DEMO\\up.bin"), bytes) << c.size;
+        EXPECT_EQ(progressTexts(), c.progress) << c.size;
+        ASSERT_FALSE(prompt->statusTexts.isEmpty());
+        EXPECT_EQ(prompt->statusTexts.last(), "") << "status line cleared after " << c.size;
+        EXPECT_TRUE(prompt->asked.isEmpty()) << c.size;
+    }
+    EXPECT_NE(web, nullptr) << "the server object is left to the caller";
+}
+
+TEST_F(UploadAgainstServer, SizeTheServerDoesNotConfirmIs9001)
+{
+    writeCacheFile("DEMO\\up.bin", pattern(500));
+    server->injectFault("function=GetFileSize&kind=reply&arg=Error%2053%20%20%20File%20not%20found&count=1");
+    WebInterfacePtr web;
+    QString source;
+    EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\up.bin", web); }, &source), 9001);
+    EXPECT_TRUE(source.startsWith("Interface:UploadDbFile ")) << source.toStdString();
+    EXPECT_EQ(prompt->statusTexts.last(), "");
+}
+
+TEST_F(UploadAgainstServer, MissingLocalFileIsAnError)
+{
+    WebInterfacePtr web;
+    EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\none.bin", web); }), 53);
+}
+
+TEST_F(UploadAgainstServer, ReplaceSwapsTheNewContentIn)
+{
+    const QByteArray before = putOnServer("first content\r\n");
+    const QByteArray after = before + "; changed\r\n" + pattern(12000).toBase64() + "\r\n";
+    const QString local = writeCacheFile("DEMO\\DEMO.cfg", after);
+    WebInterfacePtr web;
+    Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web);
+    EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), after);
+    EXPECT_FALSE(QFile::exists(local + ".new"));
+    EXPECT_FALSE(serverFileExists("DEMO\\DEMO.cfg.new"));
+    EXPECT_TRUE(prompt->asked.isEmpty());
+}
+
+TEST_F(UploadAgainstServer, ReplaceSendsNothingOffline)
+{
+    const QByteArray before = putOnServer("server content\r\n");
+    const QString local = writeCacheFile("DEMO\\DEMO.cfg", "offline edit");
+    G().gstrConnectionState = QStringLiteral("Offline");
+    WebInterfacePtr web;
+    Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web);
+    EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
+    EXPECT_FALSE(QFile::exists(local + ".new"));
+    EXPECT_EQ(web, nullptr);
+}
+
+// A swap the server refuses reaches the caller as an error: the change is not saved.
+TEST_F(UploadAgainstServer, RefusedReplaceIsAnErrorForTheCaller)
+{
+    const QByteArray before = putOnServer("server content\r\n");
+    const QString local = writeCacheFile("DEMO\\DEMO.cfg", "edit the server refuses");
+    server->injectFault("function=ReplaceFile&kind=error&arg=70%20Permission%20denied&count=1");
+    WebInterfacePtr web;
+    const VanError e = raisedBy([&] { Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web); });
+    EXPECT_EQ(e.Number, Interface::ErrReplaceRefused);
+    EXPECT_TRUE(e.Description.contains("DEMO\\DEMO.cfg")) << e.Description.toStdString();
+    EXPECT_TRUE(e.Description.contains("Permission denied")) << e.Description.toStdString();
+    EXPECT_TRUE(e.Source.startsWith("Interface:ReplaceDbFile ")) << e.Source.toStdString();
+    EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
+    EXPECT_FALSE(QFile::exists(local + ".new"));
+    ASSERT_EQ(prompt->asked.size(), 1) << "the server's reply is shown once";
+    EXPECT_TRUE(prompt->asked[0].text.startsWith("Error 70")) << prompt->asked[0].text.toStdString();
+}
+
+} // namespace
