@@ -3,7 +3,8 @@
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Local.h"
-#include "startup/MainForms.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/query/ProblemListWindow.h"
 #include "startup/ProgramEnd.h"
 
 #include <cmath>
@@ -66,7 +67,7 @@ void IdleTimer::Timer1_Timer()
     const bool ran = ErrorLog::EndOfChain(
         "frmConnect:Timer1_Timer ",
         [&] {
-            if (idle.gblnProblemListActive)
+            if (FORMS().gblnProblemListActive)
                 idle.glngIdleSeconds += qint32(std::lround(m_timer.interval() / 1000.0));
             else
                 idle.glngIdleSeconds = 0;

@@ -5,12 +5,11 @@
 
 #include <functional>
 
-// Idle time while a problem list window is the active window, and what
-// starts the timed update of the cache when it reaches the update interval.
+// Idle time while a problem list window is the active window (which the
+// window registry tells), and what starts the timed update of the cache when
+// it reaches the update interval.
 struct IdleState {
     qint32 glngIdleSeconds = 0;
-    // Set by the problem list windows while one of them is the active window.
-    bool gblnProblemListActive = false;
 };
 
 IdleState& IDLE();

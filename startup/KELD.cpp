@@ -1,19 +1,20 @@
 #include "startup/KELD.h"
 
 #include "core/VanError.h"
-#include "startup/MainForms.h"
+#include "model/ProblemReportWindow.h"
+#include "model/query/ProblemListWindow.h"
 
 void KELD::SetConnectedMenu()
 {
     withErrorTag("Vantrelwc:SetConnectedMenu ", [] {
-        for (IMainForm* form : MainForms::gcolForms()) {
-            if (form->IsProblemList()) {
-                form->SetMenuEnabled(QStringLiteral("mnuEditQx"), true);
-                form->SetMenuEnabled(QStringLiteral("mnuQueryRefresh"), true);
-                form->EnableDisableButtons();
-            } else {
-                form->SetSaveEnabled(true);
-                form->EnableToolbarButtons();
+        for (IMainWindow* form : FORMS().gcolForms) {
+            if (auto* list = dynamic_cast<IProblemListWindow*>(form)) {
+                list->mnuEditQx().setEnabled(true);
+                list->mnuQueryRefresh().setEnabled(true);
+                list->EnableDisableButtons();
+            } else if (auto* report = dynamic_cast<IProblemReportWindow*>(form)) {
+                report->cmdSave().setEnabled(true);
+                report->EnableToolbarButtons();
             }
         }
     });

@@ -1,41 +1,29 @@
 #pragma once
 
-#include "startup/MainForms.h"
+#include "../model/SavedQueryFixtures.h"
 
-#include <QMap>
-#include <QStringList>
+#include "model/ProblemReportWindow.h"
+#include "model/query/ProblemListWindow.h"
 
-#include <memory>
-#include <vector>
-
-// Main windows that record what the link code does to them.
-struct FakeForm : IMainForm {
-    explicit FakeForm(bool list) : list(list) {}
-    bool list;
-    QMap<QString, bool> menus;
-    bool toolbar = true;
-    bool save = false;
-    int buttonUpdates = 0;
-    int fontUpdates = 0;
-    int layoutUpdates = 0;
-
-    bool IsProblemList() const override { return list; }
-    void SetFonts() override { ++fontUpdates; }
-    void SetMenuEnabled(const QString& menuName, bool enabled) override { menus[menuName] = enabled; }
-    void SetToolbarEnabled(bool enabled) override { toolbar = enabled; }
-    void EnableDisableButtons() override { ++buttonUpdates; }
-    void AdjustFormSize() override { ++layoutUpdates; }
-    void SetSaveEnabled(bool enabled) override { save = enabled; }
-    void EnableToolbarButtons() override { ++buttonUpdates; }
+// A problem report window without a window: its Save button and workflow buttons.
+struct FakeReportForm : fixtures::FakePlaced<IProblemReportWindow> {
+    fixtures::FakeItem save;
+    int toolbarUpdates = 0;
+    std::shared_ptr<clsProjectConfiguration> ProjectConfiguration() const override { return nullptr; }
+    MenuItem& cmdSave() override { return save; }
+    void EnableToolbarButtons() override { ++toolbarUpdates; }
 };
 
-// Installs a list window and a report window as the open windows.
+// A list window and a report window registered as the open windows.
 struct FakeForms {
     FakeForms()
     {
-        MainForms::SetProvider([this] { return QList<IMainForm*>{&list, &report}; });
+        ResetFormsState();
+        FORMS().gcolForms.Add(&list, QStringLiteral("Tag1"));
+        FORMS().gcolForms.Add(&report, QStringLiteral("Tag2"));
+        report.save.enabled = false;
     }
-    ~FakeForms() { MainForms::SetProvider(nullptr); }
-    FakeForm list{true};
-    FakeForm report{false};
+    ~FakeForms() { ResetFormsState(); }
+    fixtures::FakeListWindow list;
+    FakeReportForm report;
 };

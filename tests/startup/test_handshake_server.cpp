@@ -61,7 +61,8 @@ protected:
 
 TEST_F(Handshake, RightVersionsConnect)
 {
-    forms.list.menus["mnuEditQx"] = false;
+    forms.list.editQx.enabled = false;
+    forms.list.queryRefresh.enabled = false;
     EXPECT_FALSE(endsAtOnce());
     EXPECT_EQ(G().gstrConnectionState, "Connected");
     EXPECT_TRUE(prompt->asked.isEmpty());
@@ -70,11 +71,11 @@ TEST_F(Handshake, RightVersionsConnect)
     EXPECT_EQ(window.unloaded, 0) << "the window stays for the caller to hide";
     EXPECT_EQ(G().gstrInetRequest, "");
     // The windows already open get their server commands back.
-    EXPECT_TRUE(forms.list.menus.value("mnuEditQx"));
-    EXPECT_TRUE(forms.list.menus.value("mnuQueryRefresh"));
-    EXPECT_EQ(forms.list.buttonUpdates, 1);
-    EXPECT_TRUE(forms.report.save);
-    EXPECT_EQ(forms.report.buttonUpdates, 1);
+    EXPECT_TRUE(forms.list.editQx.enabled);
+    EXPECT_TRUE(forms.list.queryRefresh.enabled);
+    EXPECT_EQ(forms.list.buttonsUpdated, 1);
+    EXPECT_TRUE(forms.report.save.enabled);
+    EXPECT_EQ(forms.report.toolbarUpdates, 1);
 }
 
 // Every version the client does not accept ends the program after its message.

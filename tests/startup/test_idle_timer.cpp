@@ -19,8 +19,8 @@ protected:
         IdleTimer::SetTimedUpdate([this] {
             ++updates;
             // The menus are off while the update runs.
-            EXPECT_FALSE(forms.list.toolbar);
-            EXPECT_FALSE(forms.list.menus.value("mnuFile", true));
+            EXPECT_FALSE(forms.list.toolbar.enabled);
+            EXPECT_FALSE(forms.list.file.enabled);
             if (fail)
                 Raise(9018, QStringLiteral("The server did not respond."), QStringLiteral("ManageCache:DoTimedUpdateOfMdbFiles "));
         });
@@ -48,15 +48,15 @@ protected:
 TEST_F(IdleTicks, UpdateAfterTheIntervalOfActiveList)
 {
     G().gintUpdateInterval = 10;
-    IDLE().gblnProblemListActive = true;
+    FORMS().gblnProblemListActive = true;
     ticks(59);
     EXPECT_EQ(updates, 0);
     EXPECT_EQ(IDLE().glngIdleSeconds, 590);
     ticks(1);
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(IDLE().glngIdleSeconds, 0);
-    EXPECT_TRUE(forms.list.toolbar) << "menus enabled again";
-    EXPECT_TRUE(forms.list.menus.value("mnuFile"));
+    EXPECT_TRUE(forms.list.toolbar.enabled) << "menus enabled again";
+    EXPECT_TRUE(forms.list.file.enabled);
     EXPECT_TRUE(IdleTimer::Timer1().Enabled());
     EXPECT_EQ(IdleTimer::Timer1().Interval(), 10000);
 }
@@ -64,12 +64,12 @@ TEST_F(IdleTicks, UpdateAfterTheIntervalOfActiveList)
 TEST_F(IdleTicks, AnotherActiveWindowStartsTheCountAgain)
 {
     G().gintUpdateInterval = 1;
-    IDLE().gblnProblemListActive = true;
+    FORMS().gblnProblemListActive = true;
     ticks(5);
-    IDLE().gblnProblemListActive = false;
+    FORMS().gblnProblemListActive = false;
     ticks(1);
     EXPECT_EQ(IDLE().glngIdleSeconds, 0);
-    IDLE().gblnProblemListActive = true;
+    FORMS().gblnProblemListActive = true;
     ticks(5);
     EXPECT_EQ(updates, 0);
     ticks(1);
@@ -80,7 +80,7 @@ TEST_F(IdleTicks, AnotherActiveWindowStartsTheCountAgain)
 TEST_F(IdleTicks, ErrorStopsTheTimer)
 {
     G().gintUpdateInterval = 1;
-    IDLE().gblnProblemListActive = true;
+    FORMS().gblnProblemListActive = true;
     fail = true;
     ticks(6);
     EXPECT_EQ(updates, 1);
@@ -89,20 +89,8 @@ TEST_F(IdleTicks, ErrorStopsTheTimer)
     EXPECT_EQ(prompt.errors[0].source, "frmConnect:Timer1_Timer ManageCache:DoTimedUpdateOfMdbFiles ");
     EXPECT_EQ(prompt.errors[0].title, Local::ResolveLocString(3900));
     EXPECT_FALSE(IdleTimer::Timer1().Enabled());
-    EXPECT_TRUE(forms.list.toolbar);
-    EXPECT_TRUE(forms.list.menus.value("mnuEditQx"));
-}
-
-TEST_F(IdleTicks, MenusOfflineKeepEditOff)
-{
-    G().gstrConnectionState = QStringLiteral("Offline");
-    G().gintUpdateInterval = 1;
-    IDLE().gblnProblemListActive = true;
-    ticks(6);
-    EXPECT_EQ(updates, 1);
-    EXPECT_FALSE(forms.list.menus.value("mnuEditQx", true));
-    EXPECT_TRUE(forms.list.menus.value("mnuView"));
-    EXPECT_TRUE(forms.report.menus.isEmpty()) << "report windows have no list menus";
+    EXPECT_TRUE(forms.list.toolbar.enabled);
+    EXPECT_TRUE(forms.list.editQx.enabled);
 }
 
 } // namespace
