@@ -371,14 +371,31 @@ void frmConnect::closeEvent(QCloseEvent* event)
         event->ignore();
 }
 
+void frmConnect::SaveConnectionSettings()
+{
+    fromControls();
+    m_form.SaveConnectionSettings();
+    toControls();
+}
+
+void frmConnect::InetConnect(qint16 intState)
+{
+    ConnectForm::InetConnect(intState, G().gstrHttp + G().gstrServerAddress);
+}
+
+void frmConnect::CheckInetState(qint16 intState)
+{
+    ConnectForm::CheckInetState(intState);
+}
+
 void frmConnect::Inet_StateChanged(int state)
 {
     ErrorLog::EndOfChain("frmConnect:Inet_StateChanged ", [&] {
         const QString& kind = G().gstrInetRequest;
         if (kind == u"Connect")
-            ConnectForm::InetConnect(qint16(state), G().gstrHttp + G().gstrServerAddress);
+            InetConnect(qint16(state));
         else if (kind == u"GetFile" || kind == u"UpdateDatabaseDesign")
-            ConnectForm::CheckInetState(qint16(state));
+            CheckInetState(qint16(state));
         QCoreApplication::processEvents();
     });
 }

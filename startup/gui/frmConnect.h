@@ -55,6 +55,13 @@ public:
     QLabel* Label6 = nullptr;
     QStatusBar* StatusBar = nullptr;
 
+    // Copies the fields into the settings and writes the settings file.
+    void SaveConnectionSettings();
+    // The status texts and flags of one state of the transfer component,
+    // during the connect probe and during a download or design update.
+    void InetConnect(qint16 intState);
+    void CheckInetState(qint16 intState);
+
     void chkDontLogin_Click();
     void cmdConnect_Click();
     void cmdWorkOffline_Click();

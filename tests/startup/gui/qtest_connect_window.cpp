@@ -156,6 +156,20 @@ private slots:
         QVERIFY2(again.isVisible(), "the handshake decides what Cancel does");
     }
 
+    void saveConnectionSettingsStoresTheBoxes()
+    {
+        frmConnect& form = fresh();
+        form.chkDontLogin->setChecked(true);
+        form.txtLoginName->setText(QStringLiteral("someone"));
+        form.txtVantrelAsp->setText(QStringLiteral("HTTPS://h/Vantrel.asp"));
+        form.SaveConnectionSettings();
+        QCOMPARE(G().gstrHttp, QStringLiteral("https://"));
+        QCOMPARE(G().gstrServerAddress, QStringLiteral("h/Vantrel.asp"));
+        QCOMPARE(G().gstrLoginRequired, QStringLiteral("no"));
+        QCOMPARE(form.txtLoginName->text(), QString());
+        QVERIFY(QFile::exists(dir->filePath("VANTERM.INI")));
+    }
+
     void statusLineShowsTheProgramsTexts()
     {
         frmConnect& form = fresh();
