@@ -65,20 +65,24 @@ void ProblemList::FillSavedItems(MenuItem& manage, MenuItem& separator, const st
 std::optional<QString> ProblemList::QueryViewStatement(const clsQuery& query, std::shared_ptr<clsView>& view,
                                                        const clsProjectConfiguration& project)
 {
+    // The view is settled first: the caller sees the default view in place of
+    // one the project cannot show, even when the query is then refused.
+    QString viewMessage;
+    if (!view || !SharedSubs::ViewIsValid(*view, project, viewMessage))
+        view = VIEW().gobjDefaultView;
     QString message;
     if (!Query::QueryIsValid(query, project, message) && query.Name != Query::WaitingForMeName) {
         UserPrompt::current().msgBox(message + QStringLiteral("\r\r"), Vb::vbExclamation,
                                      Local::ResolveLocString(4519));
         return std::nullopt;
     }
-    QString viewMessage;
-    if (!view || !SharedSubs::ViewIsValid(*view, project, viewMessage))
-        view = VIEW().gobjDefaultView;
     return ListSql::Statement(view->SelectClause(), query.SqlWhereCondition(project), view->OrderByClause());
 }
 
 std::shared_ptr<clsView> ProblemList::ViewOfQuery(const clsQuery& query, const std::shared_ptr<clsView>& currentView)
 {
+    if (query.View == u"Startup View")
+        return VIEW().gobjStartupView;
     if (query.View == Local::ResolveLocString(4808))
         return currentView;
     const auto* saved = VIEW().gcolSavedViews.find(query.View);

@@ -51,6 +51,7 @@ public:
     static constexpr int SavedItemCount = 30;
 
     virtual std::shared_ptr<clsProjectConfiguration> ProjectConfiguration() const = 0;
+    virtual void SetProjectConfiguration(std::shared_ptr<clsProjectConfiguration> project) = 0;
     virtual std::shared_ptr<clsQuery> CurrentQuery() const = 0;
     virtual void setCurrentQuery(std::shared_ptr<clsQuery> query) = 0;
     virtual std::shared_ptr<clsView> CurrentView() const = 0;
@@ -90,6 +91,12 @@ public:
     virtual void EnableDisableButtons() = 0;
     // Lays the window out again after the list display settings changed.
     virtual void AdjustFormSize() = 0;
+    // Restores the stored window geometry and lays out the grid's columns
+    // for the current view; right after a new window has loaded.
+    virtual void Init_ProbListView_Settings() = 0;
+    // Shows the window and draws it at once.
+    virtual void ShowForm() = 0;
+    virtual void SetCaption(const QString& caption) = 0;
 };
 
 // The open-window registry and the active problem list window. The active
@@ -106,6 +113,9 @@ struct FormsState {
     // Ends the program when the last window has left the registry; the
     // application's event loop is told to quit when none is installed.
     std::function<void()> QuitProgram;
+    // Makes a new problem list window for a project: created, given the
+    // configuration and loaded. The window layer installs it.
+    std::function<IProblemListWindow*(std::shared_ptr<clsProjectConfiguration>)> NewProblemList;
 };
 
 FormsState& FORMS();
@@ -130,8 +140,9 @@ void FillSavedItems(MenuItem& manage, MenuItem& separator, const std::function<M
 std::optional<QString> QueryViewStatement(const clsQuery& query, std::shared_ptr<clsView>& view,
                                           const clsProjectConfiguration& project);
 
-// The view a query is shown with: its saved view, or the window's current
-// view when the query names the current view.
+// The view a query is shown with: the start-up view for "Startup View", the
+// window's current view for the current view's name, else the saved view of
+// that name, or the current view when there is none.
 std::shared_ptr<clsView> ViewOfQuery(const clsQuery& query, const std::shared_ptr<clsView>& currentView);
 
 // Choosing saved query i of the Query menu.

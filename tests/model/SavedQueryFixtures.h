@@ -67,6 +67,7 @@ struct FakeListWindow : FakePlaced<IProblemListWindow> {
     int laidOut = 0;
 
     std::shared_ptr<clsProjectConfiguration> ProjectConfiguration() const override { return project; }
+    void SetProjectConfiguration(std::shared_ptr<clsProjectConfiguration> p) override { project = std::move(p); }
     std::shared_ptr<clsQuery> CurrentQuery() const override { return query; }
     void setCurrentQuery(std::shared_ptr<clsQuery> q) override { query = std::move(q); }
     std::shared_ptr<clsView> CurrentView() const override { return view; }
@@ -95,6 +96,10 @@ struct FakeListWindow : FakePlaced<IProblemListWindow> {
     void SaveViewSettings() override { ++viewSettingsSaved; }
     void EnableDisableButtons() override { ++buttonsUpdated; }
     void AdjustFormSize() override { ++laidOut; }
+    void Init_ProbListView_Settings() override {}
+    void ShowForm() override {}
+    void SetCaption(const QString& c) override { caption = c; }
+    QString caption;
 
     // Captions of the visible saved-query (or saved-view) slots, by slot.
     QStringList visibleSlots(const std::array<FakeItem, 30>& items) const

@@ -74,6 +74,10 @@ public:
     void DoQuery(std::shared_ptr<clsQuery>) override {}
     void EnableDisableButtons() override {}
     void AdjustFormSize() override {}
+    void SetProjectConfiguration(std::shared_ptr<clsProjectConfiguration> p) override { project = std::move(p); }
+    void Init_ProbListView_Settings() override {}
+    void ShowForm() override {}
+    void SetCaption(const QString&) override {}
 
     UnusedItem unused;
     QMenuBar menuBar;

@@ -2,7 +2,9 @@
 
 #include "core/VanError.h"
 
+#include <QAbstractButton>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 
 void ActionMenuItem::setCaption(const QString& caption)
@@ -13,10 +15,31 @@ void ActionMenuItem::setCaption(const QString& caption)
     m_action->setText(text);
 }
 
-SavedItemsMenu::SavedItemsMenu(QMenu* menu, Kind kind, std::function<void(int)> chosen, std::function<void()> manage)
+void WidgetMenuItem::setVisible(bool visible)
+{
+    m_widget->setVisible(visible);
+}
+
+void WidgetMenuItem::setEnabled(bool enabled)
+{
+    m_widget->setEnabled(enabled);
+}
+
+void WidgetMenuItem::setCaption(const QString& caption)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(m_widget))
+        button->setText(caption);
+    else if (auto* label = qobject_cast<QLabel*>(m_widget))
+        label->setText(caption);
+    else
+        m_widget->setWindowTitle(caption);
+}
+
+SavedItemsMenu::SavedItemsMenu(QMenu* menu, Kind kind, std::function<void(int)> chosen, std::function<void()> manage,
+                               QAction* manageAction)
     : QObject(menu)
 {
-    m_manage = std::make_unique<ActionMenuItem>(menu->addAction(QString()));
+    m_manage = std::make_unique<ActionMenuItem>(manageAction ? manageAction : menu->addAction(QString()));
     connect(m_manage->action(), &QAction::triggered, this, [manage] {
         if (manage)
             manage();

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QMenu;
+class QWidget;
 
 // A menu item backed by a QAction.
 class ActionMenuItem : public MenuItem {
@@ -25,15 +26,30 @@ private:
     QAction* m_action;
 };
 
+// A control that is switched as a whole (the toolbar, a status-bar panel);
+// its caption is the text it shows.
+class WidgetMenuItem : public MenuItem {
+public:
+    explicit WidgetMenuItem(QWidget* widget) : m_widget(widget) {}
+    void setVisible(bool visible) override;
+    void setEnabled(bool enabled) override;
+    void setCaption(const QString& caption) override;
+
+private:
+    QWidget* m_widget;
+};
+
 // The saved-query part of a Query menu, or the saved-view part of a View
 // menu: the Manage item, a separator and 30 item slots, the first with its
 // shortcut (F3 for queries, Ctrl+F8 for views). Choosing slot i calls back with i.
+// The Manage item is the menu's own when one is given, else it is added.
 class SavedItemsMenu : public QObject {
     Q_OBJECT
 public:
     enum class Kind { Queries, Views };
 
-    SavedItemsMenu(QMenu* menu, Kind kind, std::function<void(int)> chosen, std::function<void()> manage);
+    SavedItemsMenu(QMenu* menu, Kind kind, std::function<void(int)> chosen, std::function<void()> manage,
+                   QAction* manageAction = nullptr);
 
     MenuItem& manage() { return *m_manage; }
     MenuItem& separator() { return *m_separator; }

@@ -1,0 +1,459 @@
+// The problem list window: load, running queries and views into the grid,
+// single-row updates, view widths, activation, closing and File > Exit.
+#include "ListFixture.h"
+
+#include "ScriptedPrompt.h"
+#include "core/gui/ActiveForm.h"
+#include "core/gui/ComboBox.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/query/clsQueryRule.h"
+#include "model/report/clsProblemReport.h"
+#include "startup/INIT.h"
+#include "ui/list/frmProblemList.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace fixtures;
+
+namespace {
+
+// Lets windows closed with Qt::WA_DeleteOnClose go.
+void deleteClosed()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class ProblemListTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ListProject> p;
+    std::unique_ptr<ScriptedPrompt> prompt;
+
+    frmProblemList* open()
+    {
+        auto* w = static_cast<frmProblemList*>(frmProblemList::NewProblemList(p->project));
+        w->Init_ProbListView_Settings();
+        return w;
+    }
+
+    QString text(int n) { return Local::ResolveLocString(n); }
+
+    QList<ScriptedPrompt::ShownError> errors() const { return prompt->errors; }
+
+private slots:
+    void init()
+    {
+        p = std::make_unique<ListProject>();
+        prompt = std::make_unique<ScriptedPrompt>();
+    }
+
+    void cleanup()
+    {
+        QList<QWidget*> windows;
+        for (IMainWindow* w : FORMS().gcolForms)
+            windows << dynamic_cast<QWidget*>(w);
+        qDeleteAll(windows);
+        deleteClosed();
+        prompt.reset();
+        p.reset();
+    }
+
+    void loadOffline()
+    {
+        G().gstrConnectionState = "Offline";
+        G().gstrShowToolbar = "Yes";
+        p->writeFile("VANTRELDB/reports.cfg", "Weekly.rpt\r\nOpen items.rpt\r\n");
+        frmProblemList* w = open();
+        QCOMPARE(w->Tag, QString("Tag1"));
+        QCOMPARE(FORMS().gcolForms.Count(), 1);
+        QVERIFY(!w->menuNamed("mnuEditQx")->menuAction()->isEnabled());
+        QVERIFY(!w->itemNamed("mnuQueryRefresh")->isEnabled());
+        QVERIFY(!w->itemNamed("mnuManageReports")->isEnabled());
+        QVERIFY(w->menuNamed("mnuView")->menuAction()->isEnabled());
+        // "Yes" is not "yes": no toolbar.
+        QVERIFY(!w->toolbar()->isVisibleTo(w));
+        QVERIFY(!w->itemNamed("mnuDatabaseRepairUtility")->isVisible());
+        QCOMPARE(w->itemNamed("mnuDatabaseRepairUtility")->text(), text(5324));
+        QCOMPARE(w->CurrentView(), VIEW().gobjLastUsedView);
+        QCOMPARE(w->stopPanel()->text(), QString(" Stop Update "));
+        QVERIFY(!w->stopPanel()->isVisibleTo(w));
+        QCOMPARE(w->findChild<QAction*>("mnuReportSaved2")->text(), QString("Open items"));
+        QVERIFY(w->findChild<QAction*>("mnuReportSaved2")->isVisible());
+        QVERIFY(!w->findChild<QAction*>("mnuReportSaved3")->isVisible());
+        QVERIFY(errors().isEmpty());
+    }
+
+    void loadConnected()
+    {
+        frmProblemList* w = open();
+        QVERIFY(w->menuNamed("mnuEditQx")->menuAction()->isEnabled());
+        QVERIFY(w->toolbar()->isVisibleTo(w));
+        QCOMPARE(w->cmbSearchText()->currentText(), QString());
+        // Every keyed button has its picture; commands not built yet are disabled.
+        for (const char* key : {"NewProject", "Assign", "Goto", "RefreshQuery"}) {
+            QVERIFY2(!w->Buttons(key)->icon().isNull(), key);
+            QVERIFY2(!w->Buttons(key)->isEnabled(), key);
+        }
+        QVERIFY(w->itemNamed("mnuExit")->isEnabled());
+        QCOMPARE(w->itemNamed("mnuExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+        QVERIFY(!w->itemNamed("mnuNewProject")->isEnabled());
+        QVERIFY(errors().isEmpty());
+    }
+
+    void textsOfMenusAndButtons()
+    {
+        frmProblemList* w = open();
+        QCOMPARE(w->menuNamed("mnuFile")->title(), text(5301));
+        QCOMPARE(w->menuNamed("mnuHelp")->title(), text(3902));
+        QCOMPARE(w->itemNamed("mnuExit")->text(), text(9214));
+        // The Edit menu's and the pop-up menu's same commands read the same.
+        QCOMPARE(w->itemNamed("mnuDelete")->text(), text(5312));
+        QCOMPARE(w->itemNamed("mnuEditPopUpDelete")->text(), text(5312));
+        QCOMPARE(w->itemNamed("mnuEditPopUpAssign")->text(), w->itemNamed("mnuAssign")->text());
+        // Close: menu item 3113, toolbar button 3536.
+        QCOMPARE(w->itemNamed("mnuClose")->text(), text(3113));
+        QCOMPARE(w->Buttons("Close")->toolTip(), text(3536));
+        QVERIFY(text(3113) != text(3536));
+        QCOMPARE(w->Buttons("StartupQuery")->toolTip(), text(4807));
+        QCOMPARE(w->cmbSearchText()->toolTip(), text(5398));
+        // Saved-item and report entries, separators and the caption keep theirs.
+        QCOMPARE(w->windowTitle(), QString("Problem List"));
+    }
+
+    void queryFillsTheList_data()
+    {
+        QTest::addColumn<QString>("selectedAfterQuery");
+        QTest::addColumn<qint32>("row");
+        QTest::newRow("last") << "last" << 30;
+        QTest::newRow("first") << "first" << 1;
+        QTest::newRow("Last") << "Last" << 1;
+        QTest::newRow("other") << "middle" << 1;
+    }
+
+    void queryFillsTheList()
+    {
+        QFETCH(QString, selectedAfterQuery);
+        QFETCH(qint32, row);
+        G().gstrProblemSelectedAfterQuery = selectedAfterQuery;
+        ReportRows::InsertGenerated(p->project->MdbPathname(), *p->project, 30);
+        frmProblemList* w = open();
+        w->ShowForm();
+        w->DoQuery(QRY().gobjListAllProblemsQuery);
+        QVERIFY(errors().isEmpty());
+        QCOMPARE(w->windowTitle(), "Demo Project: " + text(4809) + " [30]");
+        QCOMPARE(w->lstProblems()->Rows(), 31);
+        QCOMPARE(w->lstProblems()->Row(), row);
+        QCOMPARE(w->mlngQxNumber, row);
+        QVERIFY(w->lstProblems()->isVisible());
+        QCOMPARE(w->CurrentQuery(), QRY().gobjListAllProblemsQuery);
+        QCOMPARE(w->CurrentView(), VIEW().gobjDefaultView);
+        QCOMPARE(VIEW().gobjLastUsedView, VIEW().gobjDefaultView);
+        // Columns: number and status id hidden, then the view's fields.
+        QCOMPARE(w->lstProblems()->Model().columnCount(), 2 + VIEW().gobjDefaultView->ViewFields.Count());
+        QVERIFY(w->lstProblems()->isColumnHidden(0));
+        QVERIFY(w->lstProblems()->isColumnHidden(1));
+        QCOMPARE(w->lstProblems()->TextMatrix(row, 2), QString::number(row));
+        QCOMPARE(w->lstProblems()->TextMatrix(0, 3), text(5511));
+        QCOMPARE(prompt->waitDepth, 0);
+        QVERIFY(Mutex::MutexTryLock(p->project->MdbPathname()));
+    }
+
+    void queryThatSelectsNothing()
+    {
+        ReportRows::InsertGenerated(p->project->MdbPathname(), *p->project, 5);
+        frmProblemList* w = open();
+        auto q = ListProject::query("Nothing");
+        auto r = std::make_shared<clsQueryRule>();
+        r->Letter = "A";
+        r->FieldName = "Title";
+        r->Relation = "equals";
+        r->FieldValue = "no such title";
+        q->Rules.Add(r, QStringLiteral("A"));
+        q->Condition = "A";
+        w->DoQuery(q);
+        QVERIFY(errors().isEmpty());
+        QCOMPARE(w->windowTitle(), QString("Demo Project: Nothing [0]"));
+        QCOMPARE(w->lstProblems()->Rows(), 1);
+        QCOMPARE(w->lstProblems()->Row(), -1);
+        QCOMPARE(w->mlngQxNumber, 0);
+        QVERIFY(w->lstProblems()->isVisibleTo(w));
+    }
+
+    void refusedRunsLeaveTheList()
+    {
+        ReportRows::InsertGenerated(p->project->MdbPathname(), *p->project, 4);
+        frmProblemList* w = open();
+        w->DoQuery(QRY().gobjListAllProblemsQuery);
+        const QString caption = w->windowTitle();
+
+        // The database is busy: one warning, the update asked to stop.
+        QVERIFY(Mutex::MutexTryLock(p->project->MdbPathname()));
+        auto other = ListProject::query("Other");
+        w->DoQuery(other);
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].title, text(5415));
+        QVERIFY(prompt->asked[0].text.contains(QDir::toNativeSeparators(p->project->MdbPathname()))
+                || prompt->asked[0].text.contains(p->project->MdbPathname()));
+        QVERIFY(G().gblnStopUpdate);
+        QCOMPARE(w->windowTitle(), caption);
+        QCOMPARE(w->lstProblems()->Rows(), 5);
+        QCOMPARE(w->CurrentQuery(), other); // DoQuery keeps the query all the same
+        QVERIFY(!Mutex::MutexTryLock(p->project->MdbPathname())); // still its owner's
+        Mutex::MutexUnlock(p->project->MdbPathname());
+
+        // A query the project cannot run: the reason, the list as it was.
+        auto broken = ListProject::query("Broken", "No such view");
+        prompt->asked.clear();
+        w->DoQuery(broken);
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].title, text(4519));
+        QVERIFY(prompt->asked[0].text.endsWith("\r\r"));
+        QCOMPARE(w->windowTitle(), caption);
+        QCOMPARE(w->CurrentQuery(), broken);
+
+        // The built-in waiting query runs even when refused.
+        auto waiting = std::make_shared<clsQuery>(*QRY().gobjWaitingForMeQuery);
+        waiting->View = "No such view";
+        prompt->asked.clear();
+        w->DoQuery(waiting);
+        QVERIFY(prompt->asked.isEmpty());
+        QVERIFY(w->windowTitle().startsWith("Demo Project: " + text(8100)));
+    }
+
+    void viewsOfARun()
+    {
+        ReportRows::InsertGenerated(p->project->MdbPathname(), *p->project, 3);
+        frmProblemList* w = open();
+        // A view with a field the project no longer has: the default view.
+        auto gone = ListProject::view("Gone", {"Title", "Removed"});
+        w->DoQueryView(QRY().gobjListAllProblemsQuery, gone);
+        QVERIFY(prompt->asked.isEmpty());
+        QCOMPARE(w->CurrentView(), VIEW().gobjDefaultView);
+
+        // A saved view named by the query, and the start-up view.
+        auto saved = ListProject::view("Dates", {"Number", "OrigDate", "Due", "Urgent"});
+        VIEW().gcolSavedViews.Add(saved, "Dates");
+        auto q = ListProject::query("By dates", "dates");
+        w->DoQuery(q);
+        QCOMPARE(w->CurrentView(), saved);
+        QCOMPARE(w->lstProblems()->Model().columnCount(), 6);
+        QCOMPARE(w->lstProblems()->TextMatrix(3, 5), QString(" "));
+        QVERIFY(w->lstProblems()->CellChecked(3, 5));
+        QVERIFY(!w->lstProblems()->CellChecked(2, 5));
+
+        auto startup = ListProject::view("Start", {"Title"});
+        VIEW().gobjStartupView = startup;
+        // Only the built-in waiting query may name it: no other query passes the check with it.
+        auto viaStartup = std::make_shared<clsQuery>(*QRY().gobjWaitingForMeQuery);
+        viaStartup->View = "Startup View";
+        w->DoQuery(viaStartup);
+        QCOMPARE(w->CurrentView(), startup);
+        QCOMPARE(VIEW().gobjLastUsedView, startup);
+        QCOMPARE(w->lstProblems()->Model().columnCount(), 3);
+    }
+
+    void singleRowUpdates()
+    {
+        ReportRows::InsertGenerated(p->project->MdbPathname(), *p->project, 5);
+        frmProblemList* w = open();
+        QCOMPARE(w->FindQxListIndex(3), -1); // an empty list
+        auto v = ListProject::view("Mine", {"Number", "Title", "Urgent"});
+        w->DoQueryView(QRY().gobjListAllProblemsQuery, v);
+        QCOMPARE(w->lstProblems()->Row(), 5);
+        QCOMPARE(w->FindQxListIndex(5), 5); // the selected row, without a scan
+        QCOMPARE(w->FindQxListIndex(2), 2);
+        QCOMPARE(w->FindQxListIndex(77), -1);
+
+        clsProblemReport r;
+        r.Number = 2;
+        r.Status = 6;
+        r.Title = "Changed\ttitle";
+        auto urgent = std::make_shared<clsCustomFieldSetting>();
+        urgent->Name = "Urgent";
+        urgent->Value = "1";
+        r.Fields.Add(urgent, "Urgent");
+        QCOMPARE(w->MakeListItem(r), QString("2\t6\t2\tChanged  title\t "));
+        w->AddQxToList(r);
+        QCOMPARE(w->lstProblems()->Rows(), 6); // rewritten in its place
+        QCOMPARE(w->lstProblems()->Row(), 2);
+        QCOMPARE(w->lstProblems()->TextMatrix(2, 3), QString("Changed  title"));
+        QCOMPARE(w->lstProblems()->TextMatrix(2, 1), QString("6"));
+        QVERIFY(w->lstProblems()->CellChecked(2, 4));
+
+        r.Number = 40;
+        urgent->Value = "0";
+        w->AddQxToList(r);
+        QCOMPARE(w->lstProblems()->Rows(), 7); // appended at the end
+        QCOMPARE(w->lstProblems()->Row(), 6);
+        QCOMPARE(w->mlngQxNumber, 40);
+        QCOMPARE(w->FindQxListIndex(40), 6);
+        QVERIFY(!w->lstProblems()->CellChecked(6, 4));
+        QVERIFY(errors().isEmpty());
+    }
+
+    void columnWidthsGoBackIntoTheView()
+    {
+        ReportRows::InsertGenerated(p->project->MdbPathname(), *p->project, 2);
+        frmProblemList* w = open();
+        auto v = ListProject::view("Wide", {"Number", "Title"});
+        v->Pathname = p->path("Views/Wide.qxv");
+        w->DoQueryView(QRY().gobjListAllProblemsQuery, v);
+        w->lstProblems()->SetColWidth(3, 3000);
+        w->SaveViewSettings();
+        QCOMPARE(v->ViewFields.Item(2)->Width, 3000);
+        QCOMPARE(v->ViewFields.Item(1)->Width, 1005);
+        QVERIFY(p->readFile("Views/Wide.qxv").contains("Title"));
+        // The default view has no file: the widths change in memory only.
+        w->DoQueryView(QRY().gobjListAllProblemsQuery, VIEW().gobjDefaultView);
+        w->lstProblems()->SetColWidth(2, 1500);
+        w->SaveViewSettings();
+        QCOMPARE(VIEW().gobjDefaultView->ViewFields.Item(1)->Width, 1500);
+        QVERIFY(!QFile::exists(p->path("Views/Default View.qxv")));
+    }
+
+    void storedGeometry()
+    {
+        G().gstrListViewDimensions = "-300;-15;6000;8000;";
+        frmProblemList* a = open();
+        QCOMPARE(a->Top(), 0.0);
+        QCOMPARE(a->Left(), 0.0);
+        QCOMPARE(qRound(a->height() * 15.0), 6000);
+        // Laying out the view gives the window the view's width.
+        QCOMPARE(qRound(a->width() * 15.0), 9600);
+        frmProblemList* b = open();
+        QCOMPARE(b->Top(), 300.0);
+        QCOMPARE(b->Left(), 300.0);
+
+        b->Move(1710, 1395);
+        b->resize(640, 480);
+        b->UpdateListViewDimensions();
+        QCOMPARE(G().gstrListViewDimensions, QString("1395;1710;7200;9600;"));
+        b->show();
+        b->showMaximized();
+        QTRY_VERIFY(b->windowState() & Qt::WindowMaximized);
+        b->UpdateListViewDimensions();
+        QCOMPARE(G().gstrListViewDimensions, QString("1395;1710;7200;9600;"));
+    }
+
+    void activation()
+    {
+        frmProblemList* a = open();
+        frmProblemList* b = open();
+        auto v = ListProject::view("B's", {"Title"});
+        b->DoQueryView(QRY().gobjListAllProblemsQuery, v);
+        a->Form_Activate();
+        QCOMPARE(FORMS().gfrmProblemList, static_cast<IProblemListWindow*>(a));
+        QCOMPARE(gfrmActiveForm().data(), static_cast<QWidget*>(a));
+        QVERIFY(a->IsActiveForm());
+        QCOMPARE(ActiveMainWindow(), static_cast<IMainWindow*>(a));
+        QVERIFY(FORMS().gblnProblemListActive);
+        QCOMPARE(VIEW().gobjLastUsedView, a->CurrentView());
+        a->Form_Deactivate();
+        QVERIFY(!FORMS().gblnProblemListActive);
+        b->Form_Activate();
+        QCOMPARE(VIEW().gobjLastUsedView, v);
+        // A window opened now starts with the view of the one activated last.
+        frmProblemList* c = open();
+        QCOMPARE(c->CurrentView(), v);
+    }
+
+    void stopPanel()
+    {
+        frmProblemList* a = open();
+        frmProblemList* b = open();
+        ClientSubs::ShowStopButton();
+        QVERIFY(a->stopPanel()->isVisibleTo(a) && b->stopPanel()->isEnabled());
+        a->StatusBar_PanelClick("message");
+        QVERIFY(!G().gblnStopUpdate);
+        QTest::mouseClick(a->stopPanel(), Qt::LeftButton);
+        QVERIFY(G().gblnStopUpdate);
+        QVERIFY(!a->stopPanel()->isEnabled());
+        QVERIFY(!b->stopPanel()->isEnabled());
+        QVERIFY(b->stopPanel()->isVisibleTo(b));
+    }
+
+    void closingWhileBusyIsAStopRequest()
+    {
+        frmProblemList* w = open();
+        QPointer<frmProblemList> guard(w);
+        ClientSubs::ShowStopButton();
+        ClientSubs::disableProblemListMenus();
+        QVERIFY(!w->close());
+        QVERIFY(G().gblnStopUpdate);
+        QVERIFY(!w->stopPanel()->isEnabled());
+        QCOMPARE(FORMS().gcolForms.Count(), 1);
+        ClientSubs::EnableProblemListMenus();
+        QVERIFY(w->close());
+        deleteClosed();
+        QVERIFY(guard.isNull());
+        QCOMPARE(p->quits, 1);
+    }
+
+    void closingStoresTheWindowsSettings()
+    {
+        ReportRows::InsertGenerated(p->project->MdbPathname(), *p->project, 2);
+        frmProblemList* a = open();
+        auto other = std::make_shared<clsProjectConfiguration>(*p->project);
+        other->SetPathname(G().gstrDatabaseHome + "/OTHER/OTHER.cfg");
+        auto* b = static_cast<frmProblemList*>(frmProblemList::NewProblemList(other));
+        a->DoQuery(QRY().gobjListAllProblemsQuery);
+        a->Move(1980, 990);
+        QVERIFY(a->close());
+        deleteClosed();
+        QCOMPARE(G().gstrProjectSubdir, QString("DEMO"));
+        QVERIFY(G().gstrListViewDimensions.startsWith("990;1980;"));
+        QVERIFY(p->readFile("VANTERM.INI").contains("project=DEMO"));
+        QCOMPARE(FORMS().gcolForms.Count(), 1);
+        QCOMPARE(p->quits, 0);
+        QVERIFY(!QFile::exists(p->path("Views/Current View.qxv")));
+
+        QVERIFY(b->close());
+        deleteClosed();
+        QCOMPARE(G().gstrProjectSubdir, QString("OTHER"));
+        QCOMPARE(p->quits, 1);
+        QVERIFY(p->readFile("Views/Current View.qxv").contains("name=" + text(4808)));
+        QVERIFY(errors().isEmpty());
+    }
+
+    void exitClosesEveryWindow()
+    {
+        frmProblemList* a = open();
+        auto other = std::make_shared<clsProjectConfiguration>(*p->project);
+        other->SetPathname(G().gstrDatabaseHome + "/OTHER/OTHER.cfg");
+        auto* b = static_cast<frmProblemList*>(frmProblemList::NewProblemList(other));
+        QPointer<frmProblemList> ga(a), gb(b);
+        b->show();
+        b->itemNamed("mnuExit")->trigger();
+        deleteClosed();
+        QVERIFY(ga.isNull());
+        QVERIFY(gb.isNull());
+        QCOMPARE(FORMS().gcolForms.Count(), 0);
+        QCOMPARE(p->quits, 1);
+        // The project remembered is the one of the window Exit was chosen in.
+        QCOMPARE(G().gstrProjectSubdir, QString("OTHER"));
+        QVERIFY(errors().isEmpty());
+    }
+
+    void aBrokenDatabaseIsShownAndTheListStays()
+    {
+        frmProblemList* w = open();
+        QFile::remove(p->project->MdbPathname());
+        p->writeFile("VANTRELDB/DEMO/DEMO.mdb", "not a database");
+        w->DoQuery(QRY().gobjListAllProblemsQuery);
+        QCOMPARE(errors().size(), 1);
+        QVERIFY(errors()[0].source.startsWith("QXBASE:OpenProjectDb "));
+        QCOMPARE(w->windowTitle(), QString("Problem List"));
+        QVERIFY(Mutex::MutexTryLock(p->project->MdbPathname()));
+    }
+};
+
+QTEST_MAIN(ProblemListTest)
+#include "qtest_problem_list.moc"

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "core/Collection.h"
+#include "model/query/ProblemListWindow.h"
+#include "model/system/clsUserPrivileges.h"
+#include "ui/list/ProblemListGrid.h"
+#include "ui/list/QueryViewMenus.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+
+class ComboBox;
+class QAction;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class clsProblemReport;
+class clsProjectDB;
+
+// The problem list window: the main window of one open project. It shows the
+// project's reports that a query selects, laid out by a view, and carries the
+// menus, the toolbar, the search box and the status bar from which every list
+// command starts. Commands that are not built yet stay present and disabled.
+class frmProblemList : public QMainWindow, public IProblemListWindow {
+    Q_OBJECT
+public:
+    explicit frmProblemList(QWidget* parent = nullptr);
+    ~frmProblemList() override;
+
+    // Creates a window for the project and loads it; the project opener's way in.
+    static IProblemListWindow* NewProblemList(std::shared_ptr<clsProjectConfiguration> project);
+    // Makes NewProblemList the program's way to open a list window.
+    static void InstallFactory();
+
+    // ---- public fields
+    qint32 mlngQxNumber = 0; // the selected report; 0 for none
+    UserPrivilegesList ProjectUserPrivileges;
+
+    // ---- load and lifecycle
+    void Form_Load();
+    void Form_Activate();
+    void Form_Deactivate();
+    // False when the close is refused (a long operation runs).
+    bool Form_QueryUnload();
+    void Form_Resize();
+    void Form_Unload();
+    void mnuExit_Click();
+    void StatusBar_PanelClick(const QString& key);
+
+    // ---- texts and layout
+    void LoadLocalStringForFormItems();
+    void AdjustFormSize() override;
+    void UpdateListViewDimensions();
+    void Init_ProbListView_Settings() override;
+
+    // ---- running a query and a view
+    void DoQuery(std::shared_ptr<clsQuery> udtQuery) override;
+    void DoQueryView(std::shared_ptr<clsQuery> udtQuery, std::shared_ptr<clsView> udtView) override;
+
+    // ---- rows and columns
+    void InitializeProblemList(const std::shared_ptr<clsView>& udtView);
+    QString MakeListItem(const clsProblemReport& udtQX) const;
+    void MakeCheckboxListItem(const clsProblemReport& udtQX, qint32 lngIndex);
+    void AddQxToList(const clsProblemReport& udtQX);
+    qint32 FindQxListIndex(qint32 lngQxNumber) const;
+    void SaveViewSettings(const std::shared_ptr<clsView>& udtView);
+    void SaveViewSettings() override;
+
+    // ---- command states; the commands themselves come with their own windows
+    void EnableDisableButtons() override;
+    // A report window leaves the children of this list.
+    void DeleteChild(IMainWindow& child);
+
+    // ---- IMainWindow
+    double Top() const override;
+    double Left() const override;
+    void Move(double left, double top) override;
+    bool IsActiveForm() const override;
+    void SetFonts() override;
+
+    // ---- IProblemListWindow
+    std::shared_ptr<clsProjectConfiguration> ProjectConfiguration() const override { return m_projectConfiguration; }
+    void SetProjectConfiguration(std::shared_ptr<clsProjectConfiguration> project) override;
+    std::shared_ptr<clsQuery> CurrentQuery() const override { return m_currentQuery; }
+    void setCurrentQuery(std::shared_ptr<clsQuery> query) override { m_currentQuery = std::move(query); }
+    std::shared_ptr<clsView> CurrentView() const override { return m_currentView; }
+    void ShowForm() override;
+    void SetCaption(const QString& caption) override;
+
+    MenuItem& mnuQuerySep2() override { return m_queries->separator(); }
+    MenuItem& mnuQueryManage() override { return m_queries->manage(); }
+    MenuItem& mnuQuerySaved(int index) override { return m_queries->saved(index); }
+    MenuItem& mnuViewManage() override { return m_views->manage(); }
+    MenuItem& mnuViewSep3() override { return m_views->separator(); }
+    MenuItem& mnuViewSaved(int index) override { return m_views->saved(index); }
+    MenuItem& mnuReportSep() override { return *m_reportSep; }
+    MenuItem& mnuReportSaved(int index) override;
+    MenuItem& mnuFile() override { return menuItem("mnuFile"); }
+    MenuItem& mnuEditQx() override { return menuItem("mnuEditQx"); }
+    MenuItem& mnuView() override { return menuItem("mnuView"); }
+    MenuItem& mnuQuery() override { return menuItem("mnuQuery"); }
+    MenuItem& mnuReports() override { return menuItem("mnuReports"); }
+    MenuItem& mnuTools() override { return menuItem("mnuTools"); }
+    MenuItem& mnuSetup() override { return menuItem("mnuSetup"); }
+    MenuItem& mnuHelp() override { return menuItem("mnuHelp"); }
+    MenuItem& Toolbar() override { return *m_toolbarItem; }
+    MenuItem& mnuQueryRefresh() override { return menuItem("mnuQueryRefresh"); }
+    MenuItem& mnuManageReports() override { return menuItem("mnuManageReports"); }
+    MenuItem& StopPanel() override { return *m_stopItem; }
+
+    // ---- controls, by the names the window's code uses
+    ProblemListGrid* lstProblems() const { return m_lstProblems; }
+    ComboBox* cmbSearchText() const { return m_cmbSearchText; }
+    QToolBar* toolbar() const { return m_toolbar; }
+    QToolButton* stopPanel() const { return m_stopPanel; }
+    // A menu bar menu or a menu item by its name ("mnuFile", "mnuExit" ...).
+    QMenu* menuNamed(const QString& name) const { return m_menus.value(name); }
+    QAction* itemNamed(const QString& name) const { return m_items.value(name); }
+    // A toolbar button by its key ("NewProject" ...).
+    QAction* Buttons(const QString& key) const { return m_buttons.value(key); }
+    QMenu* mnuEditPopUp() const { return m_popup; }
+    // The "message" panel's text.
+    QString StatusMessage() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildToolbar();
+    void buildStatusBar();
+    QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);
+    QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& shortcut = {});
+    void addSeparator(QMenu* menu, const QString& name);
+    MenuItem& menuItem(const char* name);
+    bool isNormalState() const;
+    void fillList(clsProjectDB& db, const QString& sql);
+    void showGridNow();
+
+    std::shared_ptr<clsProjectConfiguration> m_projectConfiguration;
+    std::shared_ptr<clsQuery> m_currentQuery;
+    std::shared_ptr<clsView> m_currentView;
+
+    // Private state of the window.
+    Collection<IMainWindow*> mcolChildForms; // keyed by the child's registry tag
+    std::unique_ptr<clsProjectDB> mudtProjectDB;
+    bool mblnListInitializing = false;
+    QString mstrLastGridEvent;
+    float msngLastMouseUpY = 0;
+
+    bool m_loaded = false;
+    bool m_unloaded = false;
+
+    ProblemListGrid* m_lstProblems = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    ComboBox* m_cmbSearchText = nullptr;
+    QToolButton* m_stopPanel = nullptr;
+    QMenu* m_popup = nullptr;
+    QHash<QString, QMenu*> m_menus;
+    QHash<QString, QAction*> m_items;
+    QHash<QString, QAction*> m_buttons;
+    QHash<QString, std::shared_ptr<ActionMenuItem>> m_menuItems;
+    std::unique_ptr<WidgetMenuItem> m_toolbarItem;
+    std::unique_ptr<WidgetMenuItem> m_stopItem;
+    std::unique_ptr<ActionMenuItem> m_reportSep;
+    std::array<std::unique_ptr<ActionMenuItem>, IProblemListWindow::SavedItemCount> m_reportSaved;
+    SavedItemsMenu* m_queries = nullptr;
+    SavedItemsMenu* m_views = nullptr;
+};

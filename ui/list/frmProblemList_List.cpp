@@ -1,0 +1,247 @@
+// Running a query and a view into the list; the list's rows and columns.
+#include "ui/list/frmProblemList.h"
+
+#include "cache/clsProjectDB.h"
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/Mutex.h"
+#include "core/UTIL.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "core/gui/FormUtil.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/query/View.h"
+#include "model/query/clsQuery.h"
+#include "model/report/clsProblemReport.h"
+#include "ui/list/ProblemListRows.h"
+
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace {
+
+// Rows read after the first screenful, per step.
+constexpr qint32 FillBatch = 20000;
+
+// Opens the project's cached database for shared reading; false after
+// showing why it cannot be opened.
+bool openProjectDb(clsProjectDB& db, const clsProjectConfiguration& project)
+{
+    try {
+        db.OpenDb(project.MdbPathname(), dbReadShared);
+        return true;
+    } catch (const VanError& e) {
+        ErrorLog::DisplayError(e.Number, QStringLiteral("QXBASE:OpenProjectDb ") + e.Source,
+                               e.Description + QStringLiteral("\r\nDatabase Provider=") + project.DatabaseProvider);
+        return false;
+    }
+}
+
+// The hourglass for as long as it lives.
+class WaitPointer {
+public:
+    WaitPointer() { UserPrompt::current().waitPointer(true); }
+    ~WaitPointer() { UserPrompt::current().waitPointer(false); }
+    WaitPointer(const WaitPointer&) = delete;
+    WaitPointer& operator=(const WaitPointer&) = delete;
+};
+
+double viewWidth(const clsView& view)
+{
+    if (const auto* text = std::get_if<QString>(&view.Width))
+        return UTIL::Val(*text);
+    return std::get<double>(view.Width);
+}
+
+} // namespace
+
+void frmProblemList::DoQuery(std::shared_ptr<clsQuery> udtQuery)
+{
+    WaitPointer wait;
+    withErrorTag("frmProblemList:DoQuery ", [&] {
+        if (!udtQuery)
+            Raise(VbErr::ObjectNotSet);
+        DoQueryView(udtQuery, ProblemList::ViewOfQuery(*udtQuery, m_currentView));
+        m_currentQuery = udtQuery;
+    });
+}
+
+void frmProblemList::DoQueryView(std::shared_ptr<clsQuery> udtQuery, std::shared_ptr<clsView> udtView)
+{
+    withErrorTag("frmProblemList:DoQueryView ", [&] {
+        if (!udtQuery || !m_projectConfiguration)
+            Raise(VbErr::ObjectNotSet);
+        const clsProjectConfiguration& project = *m_projectConfiguration;
+        const std::optional<QString> sql = ProblemList::QueryViewStatement(*udtQuery, udtView, project);
+        if (!sql)
+            return;
+
+        const QString dbPath = project.MdbPathname();
+        if (!Mutex::MutexLockOrWarn(dbPath, Local::ResolveLocString(5415)))
+            return;
+        Mutex::MutexGuard lock(dbPath);
+        if (!mudtProjectDB)
+            mudtProjectDB = std::make_unique<clsProjectDB>();
+        if (!openProjectDb(*mudtProjectDB, project))
+            return;
+        try {
+            InitializeProblemList(udtView);
+            fillList(*mudtProjectDB, *sql);
+        } catch (...) {
+            // What was read stays; the grid is shown again without a current row.
+            try {
+                mudtProjectDB->CloseDb();
+            } catch (const VanError&) {
+            }
+            lock.release();
+            m_lstProblems->setVisible(true);
+            throw;
+        }
+        mudtProjectDB->CloseDb();
+        lock.release();
+
+        UTIL::SetGridFont(m_lstProblems, true);
+        const qint32 rows = m_lstProblems->Model().RowCount();
+        setWindowTitle(ProblemListRows::Caption(project.Name, udtQuery->Name, rows));
+        if (rows > 0) {
+            const qint32 row = G().gstrProblemSelectedAfterQuery == u"last" ? rows : 1;
+            m_lstProblems->SetRow(row);
+            m_lstProblems->ShowCell(row, ProblemListRows::FirstFieldColumn);
+            mlngQxNumber = m_lstProblems->Model().Number(m_lstProblems->FirstSelectedRow() - 1);
+        } else {
+            m_lstProblems->SetRow(-1);
+            mlngQxNumber = 0;
+        }
+        EnableDisableButtons();
+        m_lstProblems->setVisible(true);
+        m_lstProblems->setFocus();
+
+        m_currentView = udtView;
+        VIEW().gobjLastUsedView = udtView;
+    });
+}
+
+void frmProblemList::fillList(clsProjectDB& db, const QString& sql)
+{
+    QSqlQuery records = db.DoQuery(sql);
+    ProblemListModel& model = m_lstProblems->Model();
+    // The first screenful is shown at once; the rest follows below it.
+    if (model.FetchRows(records, std::max<qint32>(m_lstProblems->VisibleRowCapacity(), 64)) > 0)
+        showGridNow();
+    while (model.FetchRows(records, FillBatch) > 0) {
+    }
+}
+
+void frmProblemList::showGridNow()
+{
+    if (!isVisible())
+        return;
+    m_lstProblems->setVisible(true);
+    m_lstProblems->viewport()->repaint();
+}
+
+void frmProblemList::InitializeProblemList(const std::shared_ptr<clsView>& udtView)
+{
+    mblnListInitializing = true;
+    try {
+        withErrorTag("InitializeProblemList ", [&] {
+            if (!udtView || !m_projectConfiguration)
+                Raise(VbErr::ObjectNotSet);
+            m_lstProblems->setVisible(false);
+            const QList<ListColumn> columns = ProblemListRows::PlanColumns(*udtView, *m_projectConfiguration);
+            m_lstProblems->Model().SetColumns(columns);
+            m_lstProblems->setColumnHidden(ProblemListRows::NumberColumn, true);
+            m_lstProblems->setColumnHidden(ProblemListRows::StatusIdColumn, true);
+            m_lstProblems->SetHeaderRowVisible(G().gstrShowColumnHeaders == u"yes");
+            for (int i = 0; i < columns.size(); ++i)
+                m_lstProblems->SetColWidth(ProblemListRows::FirstFieldColumn + i, columns.at(i).Width);
+            m_lstProblems->SetRow(-1);
+            // A view without a width of its own leaves the window as wide as it is.
+            const double width = viewWidth(*udtView);
+            if (isNormalState() && width > 0)
+                resize(std::max(1, Twips::X(this, width)), height());
+        });
+    } catch (...) {
+        mblnListInitializing = false;
+        throw;
+    }
+    mblnListInitializing = false;
+}
+
+QString frmProblemList::MakeListItem(const clsProblemReport& udtQX) const
+{
+    if (!m_currentView || !m_projectConfiguration)
+        Raise(VbErr::ObjectNotSet, {}, QStringLiteral("frmProblemList:MakeListItem "));
+    return ProblemListRows::MakeListItem(udtQX, *m_currentView, *m_projectConfiguration);
+}
+
+void frmProblemList::MakeCheckboxListItem(const clsProblemReport& udtQX, qint32 lngIndex)
+{
+    withErrorTag("frmProblemList:MakeCheckboxListItem ", [&] {
+        if (!m_currentView || !m_projectConfiguration)
+            Raise(VbErr::ObjectNotSet);
+        for (const auto& [column, checked] :
+             ProblemListRows::CheckboxCells(udtQX, *m_currentView, *m_projectConfiguration))
+            m_lstProblems->SetCellChecked(lngIndex, column, checked);
+    });
+}
+
+void frmProblemList::AddQxToList(const clsProblemReport& udtQX)
+{
+    withErrorTag("frmProblemList:AddQxToList ", [&] {
+        qint32 row = FindQxListIndex(udtQX.Number);
+        const QString text = MakeListItem(udtQX);
+        if (row == -1) {
+            row = m_lstProblems->AddItem(text);
+            m_lstProblems->SetRow(row);
+            mlngQxNumber = udtQX.Number;
+        } else {
+            m_lstProblems->SetRow(row);
+            const QStringList parts = text.split(u'\t');
+            for (int i = 0; i < parts.size() && i < m_lstProblems->Model().columnCount(); ++i)
+                m_lstProblems->SetTextMatrix(row, i, parts.at(i));
+        }
+        MakeCheckboxListItem(udtQX, row);
+        UTIL::SetGridFont(m_lstProblems, true);
+        m_lstProblems->ShowCell(row, ProblemListRows::FirstFieldColumn);
+        EnableDisableButtons();
+    });
+}
+
+qint32 frmProblemList::FindQxListIndex(qint32 lngQxNumber) const
+{
+    return withErrorTag("frmProblemList:FindQxListIndex ", [&] {
+        const qint32 selected = m_lstProblems->RowSel();
+        if (selected != -1 && m_lstProblems->Model().Number(selected - 1) == lngQxNumber)
+            return selected;
+        const qint32 row = m_lstProblems->Model().FindNumber(lngQxNumber);
+        return row == -1 ? qint32(-1) : row + 1;
+    });
+}
+
+void frmProblemList::SaveViewSettings(const std::shared_ptr<clsView>& udtView)
+{
+    withErrorTag("frmProblemList:SaveViewSettings ", [&] {
+        if (mblnListInitializing || !udtView)
+            return;
+        QList<qint32> widths;
+        const int columns = m_lstProblems->Model().columnCount();
+        for (qint32 i = 0; i < udtView->ViewFields.Count(); ++i) {
+            const int column = ProblemListRows::FirstFieldColumn + int(i);
+            if (column >= columns)
+                break;
+            widths << qint32(std::lround(m_lstProblems->ColWidth(column)));
+        }
+        std::optional<double> windowWidth;
+        if (isNormalState())
+            windowWidth = Twips::FromX(this, width());
+        View::SaveViewSettings(*udtView, widths, windowWidth);
+    });
+}
+
+void frmProblemList::SaveViewSettings()
+{
+    SaveViewSettings(m_currentView);
+}
