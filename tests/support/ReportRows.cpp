@@ -81,8 +81,10 @@ void ReportRows::InsertGenerated(const QString& mdbPath, const clsProjectConfigu
     QStringList custom;
     for (const auto& f : project.ActiveCustomFields)
         custom << f->Name;
+    // Written in parts, so that a large count never stands in memory whole.
+    constexpr qint32 Part = 5000;
     QList<Row> rows;
-    rows.reserve(count);
+    rows.reserve(std::min(count, Part));
     for (qint32 n = 1; n <= count; ++n) {
         Row r;
         r.Number = n;
@@ -111,6 +113,9 @@ void ReportRows::InsertGenerated(const QString& mdbPath, const clsProjectConfigu
                 r.Custom.insert(f->Name, words.at((n * 5) % words.size()));
         }
         rows << r;
+        if (rows.size() == Part || n == count) {
+            insertAll(mdbPath, rows, custom);
+            rows.clear();
+        }
     }
-    insertAll(mdbPath, rows, custom);
 }

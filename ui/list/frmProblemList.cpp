@@ -48,6 +48,7 @@ constexpr double DesignWidth = 9600;
 constexpr double DesignHeight = 7200;
 constexpr double SearchBoxWidth = 1695;
 constexpr double ToolbarHeight = 420;
+constexpr int ToolButtonSize = 21; // pixels
 
 } // namespace
 
@@ -259,7 +260,7 @@ void frmProblemList::buildToolbar()
     m_toolbar->setMovable(false);
     m_toolbar->setFloatable(false);
     m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-    m_toolbar->setIconSize(QSize(20, 20));
+    m_toolbar->setIconSize(QSize(16, 16));
     addToolBar(Qt::TopToolBarArea, m_toolbar);
     m_toolbarItem = std::make_unique<WidgetMenuItem>(m_toolbar);
     for (const ToolbarItem& item : ToolbarItems) {
@@ -276,6 +277,9 @@ void frmProblemList::buildToolbar()
         } else {
             QAction* button = m_toolbar->addAction(key);
             button->setObjectName(key);
+            // Compact buttons: the whole toolbar fits the window's designed width.
+            if (QWidget* widget = m_toolbar->widgetForAction(button))
+                widget->setFixedSize(ToolButtonSize, ToolButtonSize);
             m_buttons.insert(key, button);
         }
     }

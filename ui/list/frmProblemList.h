@@ -125,6 +125,10 @@ public:
     // The "message" panel's text.
     QString StatusMessage() const;
 
+signals:
+    // The first rows of a run are on the screen; the rest is still being read.
+    void FirstRowsShown();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

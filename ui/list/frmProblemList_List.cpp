@@ -140,6 +140,7 @@ void frmProblemList::showGridNow()
         return;
     m_lstProblems->setVisible(true);
     m_lstProblems->viewport()->repaint();
+    emit FirstRowsShown();
 }
 
 void frmProblemList::InitializeProblemList(const std::shared_ptr<clsView>& udtView)
