@@ -1,8 +1,485 @@
 #include "startup/KELD.h"
 
+#include "cache/clsProjectDB.h"
+#include "core/ClientSubs.h"
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/Paths.h"
+#include "core/Registry.h"
+#include "core/UTIL.h"
+#include "core/UserPrompt.h"
 #include "core/VanError.h"
+#include "model/ClientSubs.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/GLOBAL.h"
 #include "model/ProblemReportWindow.h"
+#include "model/config/CONFIG.h"
 #include "model/query/ProblemListWindow.h"
+#include "model/query/Query.h"
+#include "model/query/View.h"
+#include "model/system/KEY.h"
+#include "model/system/Privileges.h"
+#include "startup/CMDLINE.h"
+#include "startup/ClientSubs.h"
+#include "startup/ConnectWindow.h"
+#include "startup/INIT.h"
+#include "startup/InetTransfer.h"
+#include "startup/Interface.h"
+#include "startup/ManageCache.h"
+#include "startup/ProgramEnd.h"
+#include "startup/ProjectOpening.h"
+#include "startup/QueryViewLists.h"
+#include "startup/UserVerification.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+KELD::StartupWindows& windows()
+{
+    static KELD::StartupWindows w;
+    return w;
+}
+
+std::optional<KELD::ProjectChoice> pickProject()
+{
+    if (!windows().SelectProject)
+        return std::nullopt;
+    return windows().SelectProject();
+}
+
+// The end after a failed step: nothing more is asked or saved.
+[[noreturn]] void endAfterFailure()
+{
+    ProgramEnd::EndAtOnce(1);
+}
+
+// The last row of both error policies.
+[[noreturn]] void showAndEnd(const VanError& e)
+{
+    ErrorLog::DisplayError(e.Number, QStringLiteral("Vantrelwc:Main ") + e.Source, e.Description, Local::ResolveLocString(8000));
+    endAfterFailure();
+}
+
+// Policy A: the step to go on with, or the end of the program.
+int policyA(const VanError& e, int failedStep, int& retries)
+{
+    UserPrompt& prompt = UserPrompt::current();
+    switch (e.Number) {
+    case VbErr::InputPastEndOfFile:
+    case 9008:
+        if (++retries == 1) {
+            // The key file is fetched again when connected (the reader has
+            // already deleted it after 62).
+            if (e.Number == 9008)
+                QFile::remove(Paths::ToNative(G().gstrKeyFilePath));
+            return 12;
+        }
+        showAndEnd(e);
+    case Interface::ErrNoReply:
+    case InetTransfer::ErrTransferFailed:
+    case InetTransfer::ErrRequestTimedOut:
+        prompt.waitPointer(false);
+        ClientSubs::MessageBox(QStringLiteral("Vantrel is having trouble communicating with the server. This error may be caused by your ") +
+                                   QStringLiteral("Internet Explorer security settings or a bad internet connection. See Help for more information."),
+                               QStringLiteral("OK;Help"), Vb::vbExclamation, QStringLiteral("Connection Error"),
+                               QStringLiteral("IESecuritySettings.html"));
+        endAfterFailure();
+    case Interface::ErrNoFile:
+        prompt.msgBox(Local::ResolveLocString(10000), Vb::vbCritical, Local::ResolveLocString(10001));
+        endAfterFailure();
+    case Interface::ErrCantAccessFile: {
+        const QString& d = e.Description;
+        if (d.toLower().contains(QLatin1String("reports.cfg"))) {
+            ErrorLog::DisplayError(e.Number, QStringLiteral("Vantrelwc:Main ") + e.Source, e.Description,
+                                   Local::ResolveLocString(8000));
+            return failedStep + 1;
+        }
+        const bool cantAccess = d.contains(QLatin1String("Can't access Vantrel Database File"));
+        if (cantAccess && d.contains(QLatin1String("UserPrivileges.key"))) {
+            prompt.msgBox(Local::ResolveLocString(5360, {QStringLiteral("$ProjectName"), KEY::GetProjectName(G().gstrProjectSubdir)}),
+                          Vb::vbExclamation, Local::ResolveLocString(3135));
+            const auto choice = pickProject();
+            if (!choice)
+                ProgramEnd::EndAtOnce(0);
+            G().gstrProjectSubdir = choice->ProjectSubdir;
+            return failedStep + 1;
+        }
+        if (cantAccess && d.contains(QLatin1String("vantrel.key"))) {
+            prompt.msgBox(Local::ResolveLocString(10012), Vb::vbExclamation, Local::ResolveLocString(3130));
+            endAfterFailure();
+        }
+        showAndEnd(e);
+    }
+    default:
+        showAndEnd(e);
+    }
+}
+
+// Policy B: opening the start-up project.
+[[noreturn]] void policyB(const VanError& e)
+{
+    UserPrompt& prompt = UserPrompt::current();
+    if (e.Number == VbErr::FileNotFound && G().gstrConnectionState == u"Offline") {
+        prompt.msgBox(Local::ResolveLocString(10002), Vb::vbCritical, QString());
+        endAfterFailure();
+    }
+    if (e.Number == 9003) {
+        prompt.msgBox(QStringLiteral("#The project database format does not match this version of Vantrel.") + kCrLf +
+                          QStringLiteral("The project database must be converted on the server before it can be used."),
+                      Vb::vbCritical, QStringLiteral("#Project: ") + KEY::GetProjectName(G().gstrProjectSubdir));
+        endAfterFailure();
+    }
+    showAndEnd(e);
+}
+
+void runStep(int step, WebInterfacePtr& server)
+{
+    Globals& g = G();
+    UserPrompt& prompt = UserPrompt::current();
+    switch (step) {
+    case 1:
+        prompt.waitPointer(true);
+        if (windows().ShowSplash)
+            windows().ShowSplash();
+        UTIL::Pause(1);
+        // The outside component the original called here has no counterpart.
+        break;
+    case 2:
+        if (windows().CommandLine)
+            CMDLINE::Parse_Command_Line(*windows().CommandLine);
+        else
+            CMDLINE::Parse_Command_Line();
+        break;
+    case 3:
+        g.gstrProgramDirectory = QDir::currentPath();
+        g.gstrDatabaseHome = Paths::Join(g.gstrProgramDirectory, QStringLiteral("VANTRELDB"));
+        g.gstrKeyFilePath = Paths::Join(g.gstrDatabaseHome, KEY::SystemConfigurationFileName());
+        break;
+    case 4:
+        Registry::SaveProgramDirectory(g.gstrProgramDirectory);
+        break;
+    case 5:
+        GLB().gcolStandardFields = std::make_shared<StandardFieldCollection>(ClientSubs::InitStandardFieldCollection());
+        break;
+    case 6:
+        IniQueryViews::install(&QueryViewLists::instance());
+        INIT::ReadVantermIni();
+        break;
+    case 7:
+        Query::InitQuerySettings();
+        View::InitViewSetting();
+        break;
+    case 8:
+        InetComm::ReserveInet();
+        break;
+    case 9:
+        if (windows().HideSplash)
+            windows().HideSplash();
+        prompt.waitPointer(false);
+        break;
+    case 10:
+        InetComm::ConnectToInternet();
+        break;
+    case 11:
+        server = Interface::MakeVantrelObjectInterface();
+        break;
+    case 12:
+        ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName(), server);
+        ManageCache::UpdateDbFile(QStringLiteral("reports.cfg"), server);
+        break;
+    case 13:
+        InetComm::ReleaseInet();
+        break;
+    case 14:
+        KEY::Get_System_Configuration_32(g.gstrKeyFilePath);
+        break;
+    case 15:
+        ClientSubs::VerifyUserName();
+        break;
+    case 16:
+        KELD::VerifyProject();
+        break;
+    case 17:
+        ClientSubs::VerifyLoginName();
+        break;
+    case 18:
+        KELD::VerifyProjectAccess();
+        break;
+    case 19:
+        break; // the display name is looked up with the open
+    case 20:
+        KELD::OpenProject(KEY::GetProjectName(g.gstrProjectSubdir), g.gstrProjectSubdir);
+        break;
+    case 21:
+        if (ConnectWindow::installed())
+            ConnectWindow::current().Hide();
+        break;
+    case 22:
+        KEY::Save_System_Configuration32(KEY::LastGoodKeyPath(g.gstrKeyFilePath));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+ProjectOpeningServices& ProjectOpening()
+{
+    static ProjectOpeningServices services;
+    return services;
+}
+
+void ResetProjectOpening()
+{
+    ProjectOpening() = ProjectOpeningServices{};
+}
+
+KELD::StartupWindows& KELD::Windows()
+{
+    return windows();
+}
+
+void KELD::ResetWindows()
+{
+    windows() = StartupWindows{};
+}
+
+QString KELD::DbFilenameMdb(const QString& strProjectSubdir)
+{
+    return strProjectSubdir + u'\\' + strProjectSubdir + QStringLiteral(".mdb");
+}
+
+void KELD::Main()
+{
+    ProgramEnd::SetRunning(false);
+    WebInterfacePtr server;
+    int retries = 0;
+    int step = 1;
+    while (step <= 23) {
+        try {
+            runStep(step, server);
+            ++step;
+        } catch (const VanError& e) {
+            // A step that asked for the end has told the user why.
+            if (ProgramEnd::Ending())
+                ProgramEnd::EndAtOnce(e.Number == ProgramEnd::ErrProgramEnding || e.Number == KEY::ClientUpgradeRequired ? 0 : 1);
+            if (step == 20)
+                policyB(e);
+            step = policyA(e, step, retries);
+        }
+    }
+    ProgramEnd::SetRunning(true);
+}
+
+void KELD::VerifyProject()
+{
+    try {
+        Globals& g = G();
+        if (g.gstrProjectSubdir.isEmpty())
+            g.gstrProjectSubdir = QStringLiteral("DEMO");
+        if (KEY::ProjectExists(g.gstrProjectSubdir))
+            return;
+        if (g.gstrProjectSubdir != u"DEMO")
+            UserPrompt::current().msgBox(Local::ResolveLocString(8002, {QStringLiteral("$ProjectSubdir"), g.gstrProjectSubdir}),
+                                         Vb::vbOKOnly, Local::ResolveLocString(8001));
+        const auto choice = pickProject();
+        if (!choice)
+            ProgramEnd::Quit();
+        g.gstrProjectSubdir = choice->ProjectSubdir;
+    } catch (const VanError& e) {
+        throw VanError(e.Number, e.Description, QStringLiteral("Vantrelwc:VerifyProject "));
+    }
+}
+
+void KELD::VerifyProjectAccess()
+{
+    withErrorTag("Keld:VerifyProjectAccess ", [] {
+        Globals& g = G();
+        bool access = false;
+        try {
+            if (g.gstrConnectionState == u"Connected")
+                ManageCache::UpdateUserPrivileges(g.gstrProjectSubdir);
+            access = Privileges::UserHasProjectAccess(g.gstrUserName, g.gstrProjectSubdir);
+        } catch (const VanError& e) {
+            // The server could not say whether the privilege file exists: as no access.
+            if (!(e.Number == Interface::ErrServerError && e.Source.contains(QLatin1String("DatabaseFileExists"))))
+                throw;
+        }
+        if (access)
+            return;
+        UserPrompt::current().msgBox(
+            Local::ResolveLocString(5360, {QStringLiteral("$ProjectName"), KEY::GetProjectName(g.gstrProjectSubdir)}),
+            Vb::vbExclamation, Local::ResolveLocString(3135));
+        if (const auto choice = pickProject()) {
+            g.gstrProjectSubdir = choice->ProjectSubdir;
+            return;
+        }
+        g.gstrProjectSubdir.clear();
+        INIT::WriteSettings();
+        ProgramEnd::Quit();
+    });
+}
+
+bool KELD::VerifyCacheDb(const QString& strDbPathname)
+{
+    clsProjectDB db;
+    try {
+        db.OpenDb(strDbPathname, dbReadShared);
+        // The users table must be readable; its content does not matter here.
+        db.DoQuery(QStringLiteral("SELECT COUNT(*) FROM [Users]")).next();
+        db.CloseDb();
+        return true;
+    } catch (const VanError&) {
+        db.CloseDb();
+        return false;
+    }
+}
+
+void KELD::OpenProject(const QString& strProjectName, const QString& strProjectSubdir)
+{
+    UserPrompt& prompt = UserPrompt::current();
+    int step = 1;
+    std::shared_ptr<clsProjectConfiguration> project;
+    IProblemListWindow* window = nullptr;
+    std::shared_ptr<clsQuery> query;
+    QString dbPath;
+    auto enableMenus = [] {
+        try {
+            ClientSubs::EnableProblemListMenus();
+        } catch (const VanError&) {
+        }
+    };
+    while (step <= 19) {
+        try {
+            switch (step) {
+            case 1:
+                prompt.waitPointer(false);
+                break;
+            case 2:
+                project = CONFIG::GetProjectConfiguration(strProjectSubdir);
+                break;
+            case 3:
+                if (project->DatabaseVersion == DatabaseVersions::V510 || project->DatabaseVersion == DatabaseVersions::Access2000Vantrel50) {
+                    Interface::UpdateDatabaseFormat(project->Subdir());
+                    ManageCache::UpdateDbFile(project->DbFilenameCfg());
+                    project = CONFIG::GetProjectConfiguration(strProjectSubdir);
+                }
+                break;
+            case 4:
+                // Steps 4 and 6: the window is made, given the configuration and loaded.
+                if (ProjectOpening().NewProblemList)
+                    window = ProjectOpening().NewProblemList(project);
+                break;
+            case 5:
+                if (ConnectWindow::installed())
+                    ConnectWindow::current().Hide();
+                break;
+            case 6:
+                break;
+            case 7:
+                project->Name = strProjectName;
+                break;
+            case 8:
+                if (window && ProjectOpening().Init_ProbListView_Settings)
+                    ProjectOpening().Init_ProbListView_Settings(*window);
+                break;
+            case 9:
+                Query::SetQueryMenu();
+                View::SetViewMenus();
+                ClientSubs::disableProblemListMenus();
+                break;
+            case 10: {
+                QString message;
+                const auto& q = QRY();
+                query = q.gobjStartupQuery && Query::QueryIsValid(*q.gobjStartupQuery, *project, message)
+                            ? q.gobjStartupQuery
+                            : q.gobjListAllProblemsQuery;
+                break;
+            }
+            case 11:
+                if (window && ProjectOpening().ShowWithCaption)
+                    ProjectOpening().ShowWithCaption(*window, project->Name);
+                break;
+            case 12: {
+                dbPath = Paths::Resolve(G().gstrDatabaseHome, DbFilenameMdb(strProjectSubdir));
+                bool create = !QFileInfo::exists(dbPath);
+                if (!create && !VerifyCacheDb(dbPath)) {
+                    // An older copy moved aside before is replaced, so the database can always be made again.
+                    const QString old = dbPath + QStringLiteral(".old");
+                    if (QFileInfo::exists(old) && !QFile::remove(old))
+                        Raise(VbErr::PermissionDenied, QStringLiteral("Can't replace ") + old);
+                    if (!QFile::rename(dbPath, old))
+                        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't rename ") + dbPath + QStringLiteral(" to ") + old);
+                    create = true;
+                }
+                if (create) {
+                    clsProjectDB db;
+                    db.CreateDb(dbPath, *project);
+                }
+                break;
+            }
+            case 13:
+            case 16:
+                if (window)
+                    window->DoQuery(query);
+                break;
+            case 14: {
+                clsProjectDB db;
+                if (!db.HyperlinksTableExists(*project))
+                    db.AddHyperlinksTable(*project);
+                break;
+            }
+            case 15:
+                if (ProjectOpening().UpdateMdbFile)
+                    ProjectOpening().UpdateMdbFile(DbFilenameMdb(strProjectSubdir), *project);
+                break;
+            case 17:
+                if (ProjectOpening().UpdateUsersTable)
+                    ProjectOpening().UpdateUsersTable(strProjectSubdir);
+                break;
+            case 18:
+                ClientSubs::EnableProblemListMenus();
+                break;
+            case 19:
+                prompt.waitPointer(false);
+                break;
+            }
+            ++step;
+        } catch (VanError& e) {
+            if (e.Number == Interface::ErrNoReply && !ProgramEnd::Ending()) {
+                ClientSubs::NotifyServerNotResponding();
+                ++step;
+                continue;
+            }
+            G().gstrProjectSubdir.clear();
+            if (e.Number == Interface::ErrCantAccessFile && !ProgramEnd::Ending()) {
+                prompt.msgBox(Local::ResolveLocString(10008, {QStringLiteral("$ProjectName"), strProjectName}), Vb::vbExclamation,
+                              Local::ResolveLocString(3130));
+                INIT::WriteVanterm();
+                prompt.waitPointer(false);
+                enableMenus();
+                return;
+            }
+            try {
+                INIT::WriteVanterm();
+            } catch (const VanError&) {
+                // The open's own error is the one to report.
+            }
+            enableMenus();
+            prompt.waitPointer(false);
+            e.prependSource(QStringLiteral("Keld:OpenProject "));
+            throw;
+        }
+    }
+}
 
 void KELD::SetConnectedMenu()
 {

@@ -1,11 +1,58 @@
 #pragma once
 
-// The start-up module.
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The start-up module: the program's entry, the checks that run once before
+// the first main window exists, opening a project, and what a reconnection
+// gives back to the open windows.
 namespace KELD {
+
+// Start-up: from nothing to one open problem list window. Ends the program
+// itself (ProgramEnd::EndNow) on the failures of its error policies.
+void Main();
+
+// The start-up project exists, else the user picks another.
+void VerifyProject();
+// The user may open the start-up project, else the user picks another.
+void VerifyProjectAccess();
+
+// Opens a project in a new problem list window: configuration, window,
+// cached database (made or remade when it fails its check), the list from
+// the cache, synchronisation, the list again, the users table. A project the
+// server cannot access is told here and is no error for the caller.
+void OpenProject(const QString& strProjectName, const QString& strProjectSubdir);
+// True when the cached database opens for shared reading and its users
+// table can be read.
+bool VerifyCacheDb(const QString& strDbPathname);
 
 // After a reconnection: the server commands of the open windows are enabled
 // again (list windows: Edit, Refresh and the toolbar; report windows: Save
 // and the workflow buttons).
 void SetConnectedMenu();
+
+// The project picker's choice.
+struct ProjectChoice {
+    QString ProjectName;
+    QString ProjectSubdir;
+};
+
+// The windows start-up shows, installed by the window layer; without them
+// there is no splash and the picker is cancelled.
+struct StartupWindows {
+    // The command line to read in place of the program's arguments (tests).
+    std::optional<QString> CommandLine;
+    std::function<void()> ShowSplash;
+    std::function<void()> HideSplash;
+    // The open-project picker, modal and centred on the screen; nothing when cancelled.
+    std::function<std::optional<ProjectChoice>()> SelectProject;
+};
+StartupWindows& Windows();
+void ResetWindows();
+
+// The cached database's path relative to the cache folder: SUBDIR\SUBDIR.mdb.
+QString DbFilenameMdb(const QString& strProjectSubdir);
 
 } // namespace KELD

@@ -1,0 +1,102 @@
+#include "startup/UserVerification.h"
+
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/UTIL.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "model/LinkServices.h"
+#include "model/system/KEY.h"
+#include "startup/Interface.h"
+#include "startup/ManageCache.h"
+#include "startup/ProgramEnd.h"
+#include "startup/ServerLocks.h"
+
+namespace {
+
+UserPtr findUser(const QString& name)
+{
+    const auto users = KEY::State().gcolUsers;
+    if (!users)
+        return nullptr;
+    const UserPtr* user = users->find(name);
+    return user ? *user : nullptr;
+}
+
+// Binds the user's entry to the login: the server's copy of the system
+// configuration is changed under its lock, from a fresh copy, so a change
+// another client made meanwhile is kept.
+void bindLogin(const QString& login)
+{
+    if (!ClientSubs::LockSystemConfiguration())
+        return; // not bound this time; the check below decides
+    try {
+        if (InetComm::ReserveInet()) {
+            try {
+                ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
+            } catch (...) {
+                InetComm::ReleaseInet();
+                throw;
+            }
+            InetComm::ReleaseInet();
+        }
+        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
+        const UserPtr user = KEY::State().gcolUsers->Item(G().gstrUserName);
+        if (user->LoginName.isEmpty()) {
+            user->LoginName = login;
+            KEY::Save_System_Configuration32(KEY::State().gstrSystemConfigurationPath);
+            WebInterfacePtr server;
+            Interface::ReplaceDbFile(KEY::SystemConfigurationFileName(), server);
+        }
+    } catch (...) {
+        ClientSubs::UnlockSystemConfiguration();
+        throw;
+    }
+    ClientSubs::UnlockSystemConfiguration();
+}
+
+} // namespace
+
+QString ClientSubs::CurrentLoginName()
+{
+    return G().gstrLoginName.isEmpty() ? UTIL::GetLoginName() : G().gstrLoginName;
+}
+
+void ClientSubs::VerifyUserName()
+{
+    UserPrompt& prompt = UserPrompt::current();
+    if (G().gstrUserName.isEmpty()) {
+        prompt.msgBox(Local::ResolveLocString(6910), Vb::vbOKOnly, QString());
+        ProgramEnd::Quit();
+    }
+    if (findUser(G().gstrUserName))
+        return;
+    prompt.waitPointer(false);
+    prompt.msgBox(Local::ResolveLocString(6911, {QStringLiteral("$Username"), G().gstrUserName}), Vb::vbExclamation,
+                  Local::ResolveLocString(6912));
+    Link().ShowSupportWindow();
+    ProgramEnd::Quit();
+}
+
+void ClientSubs::VerifyLoginName()
+{
+    withErrorTag("ClientSubs:VerifyLoginName ", [] {
+        const QString login = CurrentLoginName();
+        UserPtr user = KEY::State().gcolUsers->Item(G().gstrUserName);
+        if (G().gstrConnectionState == u"Connected" && user->LoginName.isEmpty()) {
+            bindLogin(login);
+            user = KEY::State().gcolUsers->Item(G().gstrUserName);
+        }
+        if (!KEY::State().gblnCheckLoginName)
+            return;
+        if (user->LoginName.toUpper() == login.toUpper())
+            return;
+        UserPrompt::current().msgBox(Local::ResolveLocString(8003, {QStringLiteral("$UserName"), user->Name,
+                                                                    QStringLiteral("$UserLoginName"), user->LoginName,
+                                                                    QStringLiteral("$LoginName"), login}),
+                                     Vb::vbCritical, Local::ResolveLocString(8004));
+        Link().ShowSupportWindow();
+        ProgramEnd::Quit();
+    });
+}

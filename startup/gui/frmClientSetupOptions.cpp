@@ -1,0 +1,101 @@
+#include "startup/gui/frmClientSetupOptions.h"
+
+#include "core/ClientSubs.h"
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/gui/FormUtil.h"
+#include "startup/ClientSetupOptions.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+frmClientSetupOptions::frmClientSetupOptions(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmClientSetupOptions"));
+    setWindowTitle(QStringLiteral("ClientSetupOptions"));
+    auto line = [](const char* name) {
+        auto* e = new QLineEdit;
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMinimumWidth(360);
+        return e;
+    };
+    auto label = [](const char* name, const char* text, QLineEdit* buddy) {
+        auto* l = new QLabel(QString::fromLatin1(text));
+        l->setObjectName(QString::fromLatin1(name));
+        l->setBuddy(buddy);
+        return l;
+    };
+    txtNetworkSetup = line("txtNetworkSetup");
+    lblNetwork = label("lblNetwork", "Network path of Vantrel setup files", txtNetworkSetup);
+    txtWebClientSetup = line("txtWebClientSetup");
+    lblWebClientSetupFiles = label("lblWebClientSetupFiles", "Network path of Vantrel Web Client setup files", txtWebClientSetup);
+    txtDownloadLocation = line("txtDownloadLocation");
+    lblInternetAddress = label("lblInternetAddress", "Internet address where Vantrel Web Client may be downloaded",
+                               txtDownloadLocation);
+    cmdOk = new QPushButton(QStringLiteral("OK"));
+    cmdOk->setObjectName(QStringLiteral("cmdOk"));
+    cmdOk->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"));
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    cmdHelp = new QPushButton(QStringLiteral("&Help"));
+    cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(lblNetwork, 0, 0);
+    grid->addWidget(txtNetworkSetup, 1, 0);
+    grid->addWidget(lblWebClientSetupFiles, 2, 0);
+    grid->addWidget(txtWebClientSetup, 3, 0);
+    grid->addWidget(lblInternetAddress, 4, 0);
+    grid->addWidget(txtDownloadLocation, 5, 0);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOk);
+    buttons->addWidget(cmdCancel);
+    buttons->addWidget(cmdHelp);
+    grid->addLayout(buttons, 6, 0);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmdOk, &QPushButton::clicked, this, &frmClientSetupOptions::cmdOk_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdHelp, &QPushButton::clicked, this, &frmClientSetupOptions::cmdHelp_Click);
+    Form_Load();
+}
+
+void frmClientSetupOptions::Form_Load()
+{
+    // A failed load leaves the boxes empty.
+    ErrorLog::EndOfChain("frmClientSetupOptions:Form_Load ", [&] {
+        ClientSetupOptions::ReadClientSetupOptions();
+        txtNetworkSetup->setText(G().gstrNetworkSetup);
+        txtWebClientSetup->setText(G().gstrWebClientSetup);
+        txtDownloadLocation->setText(G().gstrWebClientDownloadLocation);
+    });
+}
+
+void frmClientSetupOptions::cmdOk_Click()
+{
+    // A failed save, a refused replace included, leaves the dialog open.
+    ErrorLog::EndOfChain("frmClientSetupOptions:cmdOk ", [&] {
+        ClientSetupOptions::SaveClientSetupOptions(txtNetworkSetup->text(), txtWebClientSetup->text(),
+                                                   txtDownloadLocation->text());
+        accept();
+    });
+}
+
+void frmClientSetupOptions::cmdHelp_Click()
+{
+    ErrorLog::EndOfChain("frmClientSetupOptions:cmdHelp_Click ", [] {
+        ClientSubs::ShowHelp(QStringLiteral("ClientSetupOptions.html"));
+    });
+}
+
+void frmClientSetupOptions::ShowClientSetupOptions(QWidget* over)
+{
+    frmClientSetupOptions dialog(over);
+    UTIL::CenterFormOnForm(&dialog, over);
+    dialog.exec();
+}

@@ -1,0 +1,20 @@
+#include "startup/KELD.h"
+#include "startup/ProgramEnd.h"
+#include "startup/gui/ProgramWindows.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Vanterm"));
+    // The program ends when its last main window closes, not its last window.
+    app.setQuitOnLastWindowClosed(false);
+    ProgramWindows::Install();
+    try {
+        KELD::Main();
+    } catch (const ProgramEnd::EndNow& end) {
+        return end.exitCode;
+    }
+    return app.exec();
+}
