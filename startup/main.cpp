@@ -1,3 +1,4 @@
+#include "model/query/ProblemListWindow.h"
 #include "startup/KELD.h"
 #include "startup/ProgramEnd.h"
 #include "startup/gui/ProgramWindows.h"
@@ -16,5 +17,8 @@ int main(int argc, char** argv)
     } catch (const ProgramEnd::EndNow& end) {
         return end.exitCode;
     }
+    // A project that could not be opened leaves no main window: nothing to run.
+    if (FORMS().gcolForms.Count() == 0)
+        return 0;
     return app.exec();
 }
