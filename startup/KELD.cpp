@@ -14,6 +14,7 @@
 #include "model/ClientSubs.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/GLOBAL.h"
+#include "model/LinkServices.h"
 #include "model/ProblemReportWindow.h"
 #include "model/config/CONFIG.h"
 #include "model/query/ProblemListWindow.h"
@@ -22,6 +23,7 @@
 #include "model/system/KEY.h"
 #include "model/system/Privileges.h"
 #include "startup/CMDLINE.h"
+#include "startup/ClientSetupOptions.h"
 #include "startup/ClientSubs.h"
 #include "startup/ConnectWindow.h"
 #include "startup/INIT.h"
@@ -252,6 +254,15 @@ void KELD::ResetWindows()
     windows() = StartupWindows{};
 }
 
+void KELD::InstallLinkServices()
+{
+    LinkServices& link = Link();
+    link.UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
+    link.UpdateUserPrivileges = [](const QString& subdir) { ManageCache::UpdateUserPrivileges(subdir); };
+    link.NotifyServerNotResponding = [] { ClientSubs::NotifyServerNotResponding(); };
+    link.ReadClientSetupOptions = [] { ClientSetupOptions::ReadClientSetupOptions(); };
+}
+
 QString KELD::DbFilenameMdb(const QString& strProjectSubdir)
 {
     return strProjectSubdir + u'\\' + strProjectSubdir + QStringLiteral(".mdb");
@@ -260,6 +271,7 @@ QString KELD::DbFilenameMdb(const QString& strProjectSubdir)
 void KELD::Main()
 {
     ProgramEnd::SetRunning(false);
+    ProgramEnd::CallOffEnd();
     WebInterfacePtr server;
     int retries = 0;
     int step = 1;

@@ -52,6 +52,10 @@ struct StartupWindows {
 StartupWindows& Windows();
 void ResetWindows();
 
+// Installs the cache refresh, the privilege refresh, the not-responding
+// notice and the client set-up options as the data model's services.
+void InstallLinkServices();
+
 // The cached database's path relative to the cache folder: SUBDIR\SUBDIR.mdb.
 QString DbFilenameMdb(const QString& strProjectSubdir);
 

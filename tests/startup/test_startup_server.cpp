@@ -1,0 +1,409 @@
+#include "FakeForms.h"
+#include "ServerFixture.h"
+
+#include "cache/clsProjectDB.h"
+#include "core/Local.h"
+#include "core/Registry.h"
+#include "model/LinkServices.h"
+#include "model/query/Query.h"
+#include "model/query/View.h"
+#include "model/system/KEY.h"
+#include "startup/ConnectWindow.h"
+#include "startup/IniQueryViews.h"
+#include "startup/KELD.h"
+#include "startup/ProjectOpening.h"
+#include "startup/UserVerification.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+// The connection window with a user who presses Connect, or Work Offline.
+class UserAtTheDialog : public ConnectWindow {
+public:
+    ConnectForm form;
+    bool offline = false;
+    int hidden = 0;
+    ConnectForm& Form() override { return form; }
+    void ShowForm() override {}
+    void WaitForTag() override
+    {
+        if (form.txtPassword.isEmpty())
+            form.txtPassword = QStringLiteral("pw");
+        if (offline)
+            ASSERT_FALSE(form.WorkOffline().has_value());
+        else
+            ASSERT_FALSE(form.Connect().has_value());
+    }
+    void Unload() override {}
+    void Hide() override { ++hidden; }
+};
+
+// Start-up against the stand-in server: the program folder is the current
+// folder, the user and project come from the command line.
+class StartUp : public ServerFixture {
+protected:
+    // Every test changes the server's files: a fresh server each time.
+    static void SetUpTestSuite() {}
+    static void TearDownTestSuite() {}
+
+    void SetUp() override
+    {
+        server = new ServerProcess;
+        server->start();
+        ServerFixture::SetUp();
+        previousFolder = QDir::currentPath();
+        QDir::setCurrent(programDir.path());
+        Registry::SetSettingsFolder(programDir.filePath("settings"));
+        KEY::ResetState();
+        ResetQueryState();
+        ResetViewState();
+        ResetFormsState();
+        ResetProjectOpening();
+        KELD::ResetWindows();
+        ConnectWindow::install(&dialog);
+        // A settings file that points at the server.
+        QFile ini(programDir.filePath("VANTERM.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("vantrel_asp=%1\r\nhttp=http://\r\nlogin_required=no\r\nupdate_option=OpenRefresh\r\n"
+                                 "update_interval=10\r\n\r\n")
+                      .arg(server->serverAddress())
+                      .toLatin1());
+        ini.close();
+        ResetGlobals();
+        KELD::InstallLinkServices();
+        Link().EndProgram = [this] { ++endRequests; };
+        Link().ShowSupportWindow = [this] { ++supportShown; };
+        ProjectOpening().NewProblemList = [this](std::shared_ptr<clsProjectConfiguration> project) {
+            auto* w = new fixtures::FakeListWindow;
+            w->project = project;
+            windows.emplace_back(w);
+            FORMS().gcolForms.Add(w, QStringLiteral("Tag%1").arg(windows.size()));
+            return w;
+        };
+        KELD::Windows().SelectProject = [this]() -> std::optional<KELD::ProjectChoice> {
+            ++pickerShown;
+            if (picks.empty())
+                return std::nullopt;
+            auto choice = picks.front();
+            picks.pop_front();
+            return choice;
+        };
+        commandLine("/u admin /p DEMO");
+    }
+    void TearDown() override
+    {
+        ConnectWindow::install(nullptr);
+        ResetProjectOpening();
+        KELD::ResetWindows();
+        ResetFormsState();
+        IniQueryViews::install(nullptr);
+        Registry::SetSettingsFolder(QString());
+        QDir::setCurrent(previousFolder);
+        ServerFixture::TearDown();
+        delete server;
+        server = nullptr;
+    }
+    void commandLine(const QString& text) { KELD::Windows().CommandLine = text; }
+
+    // Runs start-up; true when it ended the program.
+    bool ends()
+    {
+        try {
+            KELD::Main();
+        } catch (const ProgramEnd::EndNow&) {
+            return true;
+        }
+        return false;
+    }
+    QString cache(const QString& name) const { return programDir.filePath("VANTRELDB/" + name); }
+    bool asked(qint32 text, const QStringList& pairs = {}) const
+    {
+        for (const auto& a : prompt->asked)
+            if (a.text == Local::ResolveLocString(text, pairs))
+                return true;
+        return false;
+    }
+    void settingsLine(const QByteArray& line)
+    {
+        QFile ini(programDir.filePath("VANTERM.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write(line + "\r\n");
+    }
+    // The server's system configuration, changed by the test.
+    void changeServerKeyFile(const std::function<void(KeyState&)>& change)
+    {
+        KeyState state;
+        KEY::ReadSystemConfiguration(server->dataPath("vantrel.key"), state);
+        change(state);
+        KEY::WriteSystemConfiguration(server->dataPath("vantrel.key"), state);
+    }
+
+    QString previousFolder;
+    UserAtTheDialog dialog;
+    std::vector<std::unique_ptr<fixtures::FakeListWindow>> windows;
+    std::deque<KELD::ProjectChoice> picks;
+    int pickerShown = 0;
+    int supportShown = 0;
+};
+
+TEST_F(StartUp, ConnectedOpensTheProjectAndKeepsTheLastGoodKeyFile)
+{
+    EXPECT_FALSE(ends());
+    EXPECT_EQ(G().gstrConnectionState, "Connected");
+    EXPECT_EQ(G().gstrProgramDirectory, QDir::currentPath());
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0]->project->Subdir(), "DEMO");
+    EXPECT_EQ(windows[0]->queried.size(), 2) << "filled from the cache, then after the synchronisation";
+    EXPECT_TRUE(QFile::exists(cache("DEMO/DEMO.mdb")));
+    EXPECT_TRUE(KELD::VerifyCacheDb(cache("DEMO/DEMO.mdb")));
+    EXPECT_TRUE(QFile::exists(cache("LASTGOOD.KEY")));
+    EXPECT_EQ(dialog.hidden, 2);
+    EXPECT_EQ(G().gintInetInUse, 0);
+    EXPECT_TRUE(prompt->errors.isEmpty());
+    EXPECT_TRUE(prompt->asked.isEmpty());
+    EXPECT_TRUE(ProgramEnd::Running());
+    EXPECT_EQ(Registry::GetSetting("Vantrel Setup", "General", "Program Directory"), QDir::currentPath());
+}
+
+// The first use while connected binds the user to the login, on the server's
+// copy too, under the server lock that is given back afterwards.
+TEST_F(StartUp, FirstUseBindsTheLogin)
+{
+    changeServerKeyFile([](KeyState& s) { s.gcolUsers->Item("admin")->LoginName.clear(); });
+    settingsLine("login_required=yes");
+    settingsLine("login_name=desk-login");
+    EXPECT_FALSE(ends());
+    KeyState onServer;
+    KEY::ReadSystemConfiguration(server->dataPath("vantrel.key"), onServer);
+    EXPECT_EQ(onServer.gcolUsers->Item("admin")->LoginName, "desk-login");
+    EXPECT_EQ(server->get("LockDbFile", {{"filename", "vantrel.key"}, {"user", "kim"}}).text(), "success");
+    server->get("UnlockDbFile", {{"filename", "vantrel.key"}});
+}
+
+TEST_F(StartUp, WrongLoginNameEnds)
+{
+    changeServerKeyFile([](KeyState& s) {
+        s.gblnCheckLoginName = true;
+        s.gcolUsers->Item("admin")->LoginName = QStringLiteral("someone-else");
+    });
+    settingsLine("login_required=yes");
+    settingsLine("login_name=SOMEONE-ELSE");
+    EXPECT_FALSE(ends()) << "the same login in another letter case is accepted";
+
+    ResetFormsState();
+    windows.clear();
+    settingsLine("login_name=intruder");
+    EXPECT_TRUE(ends());
+    EXPECT_TRUE(asked(8003, {"$UserName", "admin", "$UserLoginName", "someone-else", "$LoginName", "intruder"}));
+    EXPECT_TRUE(prompt->asked.last().text.contains("intruder"));
+    EXPECT_EQ(supportShown, 1);
+    EXPECT_TRUE(windows.empty());
+}
+
+TEST_F(StartUp, UnknownUserEnds)
+{
+    commandLine("/u nobody /p DEMO");
+    EXPECT_TRUE(ends());
+    EXPECT_TRUE(asked(6911, {"$Username", "nobody"}));
+    EXPECT_EQ(supportShown, 1);
+    EXPECT_TRUE(windows.empty());
+
+    // A user name that differs only in letter case is the user's.
+    prompt->asked.clear();
+    commandLine("/u ADMIN /p DEMO");
+    EXPECT_FALSE(ends());
+    EXPECT_EQ(windows.size(), 1u);
+}
+
+TEST_F(StartUp, NoUserNameEndsWithoutTheSupportWindow)
+{
+    G().gstrUserName.clear();
+    EXPECT_THROW(ClientSubs::VerifyUserName(), ProgramEnd::EndNow);
+    EXPECT_TRUE(asked(6910));
+    EXPECT_EQ(supportShown, 0);
+}
+
+TEST_F(StartUp, MissingProjectOffersThePicker)
+{
+    commandLine("/u admin /p NOPE");
+    EXPECT_TRUE(ends()) << "cancelled picker";
+    EXPECT_TRUE(asked(8002, {"$ProjectSubdir", "NOPE"}));
+    EXPECT_EQ(pickerShown, 1);
+    EXPECT_TRUE(windows.empty());
+
+    prompt->asked.clear();
+    picks.push_back({"Demo project", "DEMO"});
+    EXPECT_FALSE(ends());
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0]->project->Subdir(), "DEMO");
+}
+
+// A corrupt cached key file is fetched again once; working offline it cannot
+// be, and the error window ends the program.
+TEST_F(StartUp, CorruptKeyFileIsFetchedAgainOnce)
+{
+    EXPECT_FALSE(ends());
+    ResetFormsState();
+    windows.clear();
+    auto corrupt = [this] {
+        QFile key(cache("vantrel.key"));
+        EXPECT_TRUE(key.open(QIODevice::WriteOnly));
+        key.write("not a key file at all\r\nzz\r\n");
+    };
+    corrupt();
+    EXPECT_FALSE(ends());
+    EXPECT_TRUE(prompt->errors.isEmpty());
+    EXPECT_EQ(windows.size(), 1u);
+
+    ResetFormsState();
+    windows.clear();
+    // Offline the corrupt copy is deleted and cannot be fetched again.
+    corrupt();
+    dialog.offline = true;
+    EXPECT_TRUE(ends());
+    ASSERT_EQ(prompt->errors.size(), 1);
+    EXPECT_EQ(prompt->errors[0].number, 9007);
+    EXPECT_FALSE(QFile::exists(cache("vantrel.key")));
+    EXPECT_TRUE(prompt->errors[0].source.startsWith("Vantrelwc:Main "));
+    EXPECT_EQ(prompt->errors[0].title, Local::ResolveLocString(8000));
+}
+
+TEST_F(StartUp, OfflineOpensFromTheCache)
+{
+    EXPECT_FALSE(ends());
+    ResetFormsState();
+    windows.clear();
+    server->stop();
+    dialog.offline = true;
+    EXPECT_FALSE(ends());
+    EXPECT_EQ(G().gstrConnectionState, "Offline");
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(prompt->errors.isEmpty());
+    server->start();
+}
+
+TEST_F(StartUp, OfflineWithoutACacheEnds)
+{
+    dialog.offline = true;
+    EXPECT_TRUE(ends());
+    ASSERT_EQ(prompt->errors.size(), 1);
+    EXPECT_EQ(prompt->errors[0].number, 9007);
+}
+
+// Server failures during the first refresh and what start-up makes of them.
+TEST_F(StartUp, ServerFailuresOfTheFirstRefresh)
+{
+    struct Case {
+        const char* fault;
+        bool ends;
+        QString shown; // the start of the box's text, or "error" for the error window
+    } cases[] = {
+        {"function=GetFileDate&kind=error&arg=9023%20Updating&count=1", true, Local::ResolveLocString(10000)},
+        {"function=GetFileDate&kind=error&arg=9024%20Can%27t%20access%20Vantrel%20Database%20File%20vantrel.key&count=1", true,
+         Local::ResolveLocString(10012)},
+        {"function=GetFileDate&kind=empty&count=6", true, "Vantrel is having trouble communicating with the server."},
+        {"function=GetFileDate&kind=error&arg=9024%20Can%27t%20access%20reports.cfg&after=1&count=1", false, "error"},
+    };
+    for (const auto& c : cases) {
+        server->clearFaults();
+        server->injectFault(QString::fromLatin1(c.fault));
+        QFile::remove(cache("vantrel.key"));
+        ResetFormsState();
+        windows.clear();
+        prompt->asked.clear();
+        prompt->errors.clear();
+        EXPECT_EQ(ends(), c.ends) << c.fault;
+        if (c.shown == "error") {
+            ASSERT_EQ(prompt->errors.size(), 1) << c.fault;
+            EXPECT_EQ(prompt->errors[0].number, 9024);
+            EXPECT_EQ(windows.size(), 1u) << "start-up goes on";
+        } else {
+            ASSERT_FALSE(prompt->asked.isEmpty()) << c.fault;
+            EXPECT_TRUE(prompt->asked[0].text.startsWith(c.shown)) << c.fault << ": " << prompt->asked[0].text.toStdString();
+        }
+    }
+}
+
+TEST_F(StartUp, UserWithoutAccessPicksAnotherProjectOrEnds)
+{
+    changeServerKeyFile([](KeyState& s) {
+        auto user = std::make_shared<clsUser>();
+        user->Name = QStringLiteral("visitor");
+        s.gcolUsers->Add(user, user->Name);
+    });
+    // Only alice may open DEMO.
+    UserPrivilegesList list;
+    auto alice = std::make_shared<clsUserPrivileges>();
+    alice->Name = QStringLiteral("alice");
+    list.Add(alice, alice->Name);
+    KEY::WritePrivilegeFile(server->dataPath("DEMO\\UserPrivileges.key"), list);
+    commandLine("/u visitor /p DEMO");
+    EXPECT_TRUE(ends());
+    EXPECT_TRUE(asked(5360, {"$ProjectName", KEY::GetProjectName("DEMO")}));
+    EXPECT_EQ(pickerShown, 1);
+    QFile ini(programDir.filePath("VANTERM.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("project=\r\n")) << "the remembered project is cleared";
+}
+
+// A cached database that fails its check is moved aside, replacing an older
+// copy moved aside before, and made again.
+TEST_F(StartUp, DamagedCachedDatabaseIsMadeAgain)
+{
+    ASSERT_FALSE(ends());
+    const QString mdb = cache("DEMO/DEMO.mdb");
+    for (const QString& path : {mdb, mdb + ".old"}) {
+        QFile::remove(path + "-wal");
+        QFile::remove(path + "-shm");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(path.endsWith(".old") ? "an older copy" : "this is no database");
+    }
+    KELD::OpenProject("Demo", "DEMO");
+    EXPECT_TRUE(KELD::VerifyCacheDb(mdb));
+    QFile old(mdb + ".old");
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "this is no database");
+    EXPECT_EQ(windows.size(), 2u);
+    EXPECT_TRUE(prompt->errors.isEmpty());
+}
+
+// The server cannot access the project's files: told here, no error for the
+// caller, and the remembered project is cleared.
+TEST_F(StartUp, ProjectTheServerCannotAccess)
+{
+    ASSERT_FALSE(ends());
+    server->injectFault("function=GetFileDate&kind=error&arg=9024%20Can%27t%20access%20Vantrel%20Database%20File%20DEMO%5CDEMO.cfg");
+    prompt->asked.clear();
+    EXPECT_NO_THROW(KELD::OpenProject("Demo", "DEMO"));
+    EXPECT_TRUE(asked(10008, {"$ProjectName", "Demo"}));
+    EXPECT_EQ(G().gstrProjectSubdir, "");
+    QFile ini(programDir.filePath("VANTERM.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("project=\r\n"));
+}
+
+TEST_F(StartUp, CachedDatabaseCheck)
+{
+    ASSERT_FALSE(ends());
+    EXPECT_TRUE(KELD::VerifyCacheDb(cache("DEMO/DEMO.mdb")));
+    EXPECT_FALSE(KELD::VerifyCacheDb(cache("DEMO/none.mdb")));
+    QFile text(cache("DEMO/text.mdb"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("plain text");
+    text.close();
+    EXPECT_FALSE(KELD::VerifyCacheDb(text.fileName()));
+    {
+        ProjectDbConnection other(cache("DEMO/other.mdb"), dbReadWriteShared, true);
+        QSqlQuery(other.db()).exec("CREATE TABLE [Other] ([x] INTEGER)");
+    }
+    EXPECT_FALSE(KELD::VerifyCacheDb(cache("DEMO/other.mdb"))) << "no users table";
+}
+
+} // namespace
