@@ -387,21 +387,22 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
                 break;
             case 4:
                 // Steps 4 and 6: the window is made, given the configuration and loaded.
-                if (ProjectOpening().NewProblemList)
-                    window = ProjectOpening().NewProblemList(project);
+                if (!FORMS().NewProblemList)
+                    Raise(VbErr::ObjectNotSet, QStringLiteral("The problem list window is not available."));
+                window = FORMS().NewProblemList(project);
                 break;
             case 5:
                 if (ConnectWindow::installed())
                     ConnectWindow::current().Hide();
                 break;
             case 6:
+                window->SetProjectConfiguration(project);
                 break;
             case 7:
                 project->Name = strProjectName;
                 break;
             case 8:
-                if (window && ProjectOpening().Init_ProbListView_Settings)
-                    ProjectOpening().Init_ProbListView_Settings(*window);
+                window->Init_ProbListView_Settings();
                 break;
             case 9:
                 Query::SetQueryMenu();
@@ -417,8 +418,8 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
                 break;
             }
             case 11:
-                if (window && ProjectOpening().ShowWithCaption)
-                    ProjectOpening().ShowWithCaption(*window, project->Name);
+                window->ShowForm();
+                window->SetCaption(project->Name);
                 break;
             case 12: {
                 dbPath = Paths::Resolve(G().gstrDatabaseHome, DbFilenameMdb(strProjectSubdir));
@@ -440,8 +441,7 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
             }
             case 13:
             case 16:
-                if (window)
-                    window->DoQuery(query);
+                window->DoQuery(query);
                 break;
             case 14: {
                 clsProjectDB db;

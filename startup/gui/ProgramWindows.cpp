@@ -7,6 +7,7 @@
 #include "startup/gui/frmConnect.h"
 #include "startup/gui/frmSplash.h"
 #include "startup/gui/frmSupport.h"
+#include "ui/list/frmProblemList.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -21,6 +22,7 @@ void ProgramWindows::Install()
     OrderlyEnd::Install();
 
     KELD::InstallLinkServices();
+    frmProblemList::InstallFactory();
     Link().OpenUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode)); };
 
     // The splash stays loaded, hidden, after start-up.

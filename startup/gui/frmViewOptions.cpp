@@ -168,7 +168,8 @@ void frmViewOptions::Form_Load()
 {
     ErrorLog::EndOfChain("frmViewOptions:Form_Load ", [&] {
         FONTS::SetFonts(this);
-        setWindowTitle(Local::ResolveLocString(5316));
+        // The menu command's text, without its access key and dots.
+        setWindowTitle(Local::ResolveLocString(5316).remove(u'&').remove(QStringLiteral("...")));
         fraFonts->setTitle(Local::ResolveLocString(6800));
         for (QPushButton* b : {cmdProblemListFont, cmdProblemDescriptionFont, cmdFont})
             b->setText(Local::ResolveLocString(6804));

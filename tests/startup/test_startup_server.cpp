@@ -79,7 +79,7 @@ protected:
         KELD::InstallLinkServices();
         Link().EndProgram = [this] { ++endRequests; };
         Link().ShowSupportWindow = [this] { ++supportShown; };
-        ProjectOpening().NewProblemList = [this](std::shared_ptr<clsProjectConfiguration> project) {
+        FORMS().NewProblemList = [this](std::shared_ptr<clsProjectConfiguration> project) {
             auto* w = new fixtures::FakeListWindow;
             w->project = project;
             windows.emplace_back(w);
@@ -108,6 +108,12 @@ protected:
         ServerFixture::TearDown();
         delete server;
         server = nullptr;
+    }
+    // The windows of an earlier start are gone.
+    void forgetWindows()
+    {
+        FORMS().gcolForms.Clear();
+        windows.clear();
     }
     void commandLine(const QString& text) { KELD::Windows().CommandLine = text; }
 
@@ -196,8 +202,7 @@ TEST_F(StartUp, WrongLoginNameEnds)
     settingsLine("login_name=SOMEONE-ELSE");
     EXPECT_FALSE(ends()) << "the same login in another letter case is accepted";
 
-    ResetFormsState();
-    windows.clear();
+    forgetWindows();
     settingsLine("login_name=intruder");
     EXPECT_TRUE(ends());
     EXPECT_TRUE(asked(8003, {"$UserName", "admin", "$UserLoginName", "someone-else", "$LoginName", "intruder"}));
@@ -249,8 +254,7 @@ TEST_F(StartUp, MissingProjectOffersThePicker)
 TEST_F(StartUp, CorruptKeyFileIsFetchedAgainOnce)
 {
     EXPECT_FALSE(ends());
-    ResetFormsState();
-    windows.clear();
+    forgetWindows();
     auto corrupt = [this] {
         QFile key(cache("vantrel.key"));
         EXPECT_TRUE(key.open(QIODevice::WriteOnly));
@@ -261,8 +265,7 @@ TEST_F(StartUp, CorruptKeyFileIsFetchedAgainOnce)
     EXPECT_TRUE(prompt->errors.isEmpty());
     EXPECT_EQ(windows.size(), 1u);
 
-    ResetFormsState();
-    windows.clear();
+    forgetWindows();
     // Offline the corrupt copy is deleted and cannot be fetched again.
     corrupt();
     dialog.offline = true;
@@ -277,8 +280,7 @@ TEST_F(StartUp, CorruptKeyFileIsFetchedAgainOnce)
 TEST_F(StartUp, OfflineOpensFromTheCache)
 {
     EXPECT_FALSE(ends());
-    ResetFormsState();
-    windows.clear();
+    forgetWindows();
     server->stop();
     dialog.offline = true;
     EXPECT_FALSE(ends());
@@ -314,8 +316,7 @@ TEST_F(StartUp, ServerFailuresOfTheFirstRefresh)
         server->clearFaults();
         server->injectFault(QString::fromLatin1(c.fault));
         QFile::remove(cache("vantrel.key"));
-        ResetFormsState();
-        windows.clear();
+        forgetWindows();
         prompt->asked.clear();
         prompt->errors.clear();
         EXPECT_EQ(ends(), c.ends) << c.fault;
