@@ -319,6 +319,36 @@ private slots:
         QVERIFY(!QFile::exists(p->path("Views/Default View.qxv")));
     }
 
+    void layoutFollowsTheListOptions_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("yes") << "yes" << true;
+        QTest::newRow("no") << "no" << false;
+        QTest::newRow("Yes") << "Yes" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void layoutFollowsTheListOptions()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, shown);
+        frmProblemList* w = open();
+        w->show();
+        QTRY_VERIFY(w->toolbar()->isVisible());
+        const int withToolbar = w->lstProblems()->mapTo(w, QPoint(0, 0)).y();
+        G().gstrShowToolbar = setting;
+        G().gstrShowColumnHeaders = setting;
+        w->AdjustFormSize();
+        QCOMPARE(w->toolbar()->isVisible(), shown);
+        QCOMPARE(w->lstProblems()->HeaderRowVisible(), shown);
+        // Without the toolbar the grid moves up to the top of the window's inside.
+        if (shown)
+            QTRY_COMPARE(w->lstProblems()->mapTo(w, QPoint(0, 0)).y(), withToolbar);
+        else
+            QTRY_VERIFY(w->lstProblems()->mapTo(w, QPoint(0, 0)).y() < withToolbar);
+    }
+
     void storedGeometry()
     {
         G().gstrListViewDimensions = "-300;-15;6000;8000;";
