@@ -1,0 +1,156 @@
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/Version.h"
+#include "model/query/ProblemListWindow.h"
+#include "model/system/KEY.h"
+#include "startup/gui/frmAbout.h"
+#include "startup/gui/frmSupport.h"
+#include "startup/gui/frmViewOptions.h"
+
+#include "../../model/SavedQueryFixtures.h"
+#include "ScriptedPrompt.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class TestStartupDialogs : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScriptedPrompt> prompt;
+
+    QByteArray settingsFile() const
+    {
+        QFile f(dir->filePath("VANTERM.INI"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private slots:
+    void init()
+    {
+        ResetGlobals();
+        ResetFormsState();
+        KEY::ResetState();
+        dir = std::make_unique<QTemporaryDir>();
+        G().gstrProgramDirectory = dir->path();
+        prompt = std::make_unique<ScriptedPrompt>();
+    }
+    void cleanup()
+    {
+        frmViewOptions::setFontDialog({});
+        prompt.reset();
+        ResetFormsState();
+        KEY::ResetState();
+        ResetGlobals();
+    }
+
+    void viewOptionsShowTheSettings()
+    {
+        G().gstrProblemListFontName = QStringLiteral("Courier New");
+        G().gvntProblemListFontSize = QStringLiteral("9");
+        G().gstrShowToolbar = QStringLiteral("no");
+        G().gstrProblemSelectedAfterQuery = QStringLiteral("middle");
+        frmViewOptions dialog;
+        QCOMPARE(dialog.txtProblemListFont->text(), QStringLiteral("Courier New"));
+        QCOMPARE(dialog.txtProblemListFontSize->text(), QStringLiteral("9"));
+        QVERIFY(dialog.txtProblemListFont->isReadOnly());
+        QVERIFY(dialog.chkShowColumnHeaders->isChecked());
+        QVERIFY(!dialog.chkShowToolbar->isChecked());
+        QVERIFY(dialog.optSelectLast->isChecked());
+        dialog.cmdOK->click();
+        QCOMPARE(G().gstrProblemSelectedAfterQuery, QStringLiteral("last"));
+        QVERIFY(settingsFile().contains("problem_list_font=Courier New;9;"));
+    }
+
+    void presetsChangeOnlyTheBoxesUntilOk()
+    {
+        fixtures::FakeListWindow list;
+        fixtures::FakeReportWindow report;
+        FORMS().gcolForms.Add(&list, QStringLiteral("Tag1"));
+        FORMS().gcolForms.Add(&report, QStringLiteral("Tag2"));
+
+        frmViewOptions cancelled;
+        cancelled.cmdVantrelFonts->click();
+        QCOMPARE(cancelled.txtProblemListFont->text(), QStringLiteral("Courier New"));
+        QCOMPARE(cancelled.txtFontSize->text(), QStringLiteral("8"));
+        cancelled.cmdCancel->click();
+        QCOMPARE(G().gstrProblemListFontName, QStringLiteral("MS Sans Serif"));
+        QVERIFY(settingsFile().isEmpty());
+
+        frmViewOptions dialog;
+        dialog.cmdVantrelFonts->click();
+        dialog.cmdRecommendedFonts->click();
+        dialog.chkShowToolbar->setChecked(false);
+        dialog.cmdOK->click();
+        for (const char* line : {"font=MS Sans Serif;8;", "problem_list_font=MS Sans Serif;8;",
+                                 "problem_description_font=MS Sans Serif;8;", "show_toolbar=no"})
+            QVERIFY2(settingsFile().contains(line), line);
+        QCOMPARE(list.fontsSet, 1);
+        QCOMPARE(list.laidOut, 1);
+        QCOMPARE(report.fontsSet, 1);
+    }
+
+    void fontDialogSetsOneRow()
+    {
+        double askedSize = 0;
+        frmViewOptions::setFontDialog([&](const QString&, double size) -> std::optional<frmViewOptions::FontChoice> {
+            askedSize = size;
+            return frmViewOptions::FontChoice{QStringLiteral("Arial"), QStringLiteral("10")};
+        });
+        G().gvntDescriptionFontSize = QStringLiteral("9");
+        frmViewOptions dialog;
+        dialog.cmdProblemDescriptionFont->click();
+        QCOMPARE(askedSize, 9.0);
+        QCOMPARE(dialog.txtProblemDescriptionFont->text(), QStringLiteral("Arial"));
+        QCOMPARE(dialog.txtProblemDescriptionFontSize->text(), QStringLiteral("10"));
+        QCOMPARE(dialog.txtFont->text(), QStringLiteral("MS Sans Serif"));
+
+        frmViewOptions::setFontDialog([](const QString&, double) { return std::optional<frmViewOptions::FontChoice>(); });
+        dialog.cmdFont->click();
+        QCOMPARE(dialog.txtFont->text(), QStringLiteral("MS Sans Serif"));
+    }
+
+    void aboutShowsTheVersion()
+    {
+        QCOMPARE(frmAbout::VersionLine(QString()), Local::ResolveLocString(3005, {"$VerNum", "5.30.0106"}));
+        QCOMPARE(frmAbout::VersionLine(QStringLiteral("5.30.0021")),
+                 Local::ResolveLocString(3005, {"$VerNum", "5.30.0106"}) + "  (VANTHOST 5.30.0021)");
+        QCOMPARE(frmAbout::VersionLine(QStringLiteral("Error 70 Permission denied")),
+                 Local::ResolveLocString(3005, {"$VerNum", "5.30.0106"}));
+        QCOMPARE(App::VersionText(5, 3, 106), QStringLiteral("5.03.0106"));
+
+        // Offline no request is sent.
+        G().gstrConnectionState = QStringLiteral("Offline");
+        frmAbout about;
+        QCOMPARE(about.windowTitle(), Local::ResolveLocString(3000));
+        QCOMPARE(about.lblVersion->text(), frmAbout::VersionLine(QString()));
+        QCOMPARE(about.lblWarning->text(), Local::ResolveLocString(3004));
+        QCOMPARE(G().gintInetInUse, qint16(0));
+    }
+
+    void supportShowsTheContactLines()
+    {
+        QCOMPARE(frmSupport::AdminInfoText(), QString());
+        KEY::State().gcolAdminInfo = std::make_shared<AdminInfoList>();
+        QCOMPARE(frmSupport::AdminInfoText(), Local::ResolveLocString(6501));
+        KEY::State().gcolAdminInfo->Add(QStringLiteral("Ada Admin"));
+        KEY::State().gcolAdminInfo->Add(QStringLiteral("Phone 123"));
+        frmSupport support;
+        QCOMPARE(support.windowTitle(), Local::ResolveLocString(6502));
+        QCOMPARE(support.txtAdminInfo->toPlainText(), QStringLiteral("Ada Admin\nPhone 123\n"));
+        QVERIFY(support.txtAdminInfo->isReadOnly());
+        QVERIFY(support.cmdClose->isDefault());
+    }
+};
+
+QTEST_MAIN(TestStartupDialogs)
+#include "qtest_startup_dialogs.moc"
