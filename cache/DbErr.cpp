@@ -17,3 +17,10 @@ void DbErr::RaiseSqlError(const QSqlError& error)
         text = error.text();
     Raise(refused ? MultipleStep : EngineFailure, text);
 }
+
+void DbErr::RaiseRefused(const QString& column)
+{
+    Raise(MultipleStep, QStringLiteral("Multiple-step OLE DB operation generated errors. Check each OLE DB status value, "
+                                       "if available. No work was done. (Column %1)")
+                            .arg(column));
+}

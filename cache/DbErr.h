@@ -24,4 +24,7 @@ constexpr qint32 EngineFailure = qint32(0x80004005);
 // the engine's text.
 [[noreturn]] void RaiseSqlError(const QSqlError& error);
 
+// Raises MultipleStep for a value the column cannot take.
+[[noreturn]] void RaiseRefused(const QString& column);
+
 } // namespace DbErr

@@ -141,10 +141,45 @@ QSqlDatabase& clsProjectDB::connection()
 
 void clsProjectDB::releaseConnection()
 {
+    // Statements go before their connection.
+    m_statements.clear();
+    m_columns.clear();
     if (mobjDbConnection) {
         ProjectDbConnection::Release(*mobjDbConnection);
         mobjDbConnection.reset();
     }
+}
+
+const QList<JetCatalog::ColumnInfo>& clsProjectDB::columnsOf(const QString& table)
+{
+    auto it = m_columns.find(table);
+    if (it == m_columns.end())
+        it = m_columns.insert(table, JetCatalog(connection()).Columns(table));
+    return *it;
+}
+
+QSqlQuery& clsProjectDB::prepared(const QString& sql)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        QSqlQuery q(connection());
+        if (!q.prepare(sql))
+            DbErr::RaiseSqlError(q.lastError());
+        it = m_statements.insert(sql, q);
+    }
+    return *it;
+}
+
+void clsProjectDB::execBound(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery& q = prepared(sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    const bool ok = q.exec();
+    const QSqlError error = q.lastError();
+    q.finish();
+    if (!ok)
+        DbErr::RaiseSqlError(error);
 }
 
 void clsProjectDB::OpenDb(const QString& strDbPathname, qint32 lngConnectionMode)

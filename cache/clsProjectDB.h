@@ -3,6 +3,7 @@
 #include "cache/JetCatalog.h"
 #include "model/report/clsProblemReport.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -59,6 +60,25 @@ public:
     // subdirectory and its ".mdb"). No connection to it may be open.
     void CompactDatabase(const QString& strSubdir);
 
+    // ---- design update
+    // Brings the report table's custom-field columns and indexes in line with
+    // the project's fields, recomputes every stored checksum and compacts.
+    void UpdateDatabaseDesign(const clsProjectConfiguration& project);
+    // Whether the catalog's table has the column (index), names compared as
+    // the engine compares them; false on any failure.
+    static bool ColumnIsInTable(const JetCatalog& catalog, const QString& table, const QString& strColumnName);
+    static bool IndexIsInTable(const JetCatalog& catalog, const QString& table, const QString& strIndexName);
+    // Rewrites the checksum of every report through the open connection.
+    void RecalculateChecksums(const clsProjectConfiguration& project);
+
+    // ---- writing
+    // Writes the report (title and names cut, AssignedTo and Checksum set on
+    // the caller's object) with its child rows in one transaction.
+    void UpdateProblemReport(clsProblemReport& udtQX, const clsProjectConfiguration& project);
+    void UpdateQxAttachments(const clsProblemReport& udtQX);
+    void UpdateQxTransactions(const clsProblemReport& udtQX);
+    void UpdateQxHyperlinks(const clsProblemReport& udtQX);
+
     // ---- reading
     // Runs a complete query; the result is read forward once, while the
     // connection stays open.
@@ -71,6 +91,19 @@ public:
     qint32 LastQxNumber();
     // True for the 21 names of the fixed design, compared exactly.
     static bool IsStandardField(const QString& strName);
+
+    // ---- deleting, users table, checksums
+    void DeleteProblemReport(qint32 lngQxNumber);
+    // Adds the name unless the table has it (letter case ignored).
+    void AddToUsersTable(const QString& strUserName);
+    // Replaces the table's rows by the names of a list, each followed by ";".
+    void UpdateUsersTable(const QString& strUserList);
+    // Four hexadecimal digits per group of lngGroupSize numbers from
+    // lngFirstQx on: the stored checksums summed modulo 32768.
+    QString GetGroupChecksums(qint32 lngFirstQx, qint32 lngGroupSize, qint32 lngGroups);
+    QString ComputeGroupChecksum(qint32 lngFirstQx, qint32 lngCount);
+    // Four hexadecimal digits: the names' weighted sums modulo 65536.
+    QString UserTableChecksum();
 
     // True while the object holds an open connection.
     bool IsOpen() const;
@@ -88,11 +121,31 @@ private:
     void CreateTransactionTable(JetCatalog& objDatabase);
     void PopulateStatusLookupTable(const QString& strDbPathname);
 
+    void DeleteIndexes(JetCatalog& objCatalog, const clsProjectConfiguration& project);
+    void DeleteColumns(JetCatalog& objCatalog, const clsProjectConfiguration& project);
+    void AddColumns(JetCatalog& objCatalog, const clsProjectConfiguration& project);
+    void AddIndexes(JetCatalog& objCatalog, const clsProjectConfiguration& project);
+
+    class PendingRow;
+    void CopyCustomFieldToTable(const clsProjectConfiguration& project, const clsCustomFieldSetting& udtField,
+                                PendingRow& rs);
+    static qint32 StringSum(const QString& strText);
+
+    // The columns of a table as the connection's catalog gives them, read once
+    // per connection.
+    const QList<JetCatalog::ColumnInfo>& columnsOf(const QString& table);
+    // A prepared statement kept for the connection's life.
+    QSqlQuery& prepared(const QString& sql);
+    // Runs a statement with bound values; a failure raises the engine's error.
+    void execBound(const QString& sql, const QVariantList& values);
+
     // The connection a member works on; error 3704 when it is not open.
     QSqlDatabase& connection();
     void releaseConnection();
 
     std::optional<QSqlDatabase> mobjDbConnection;
+    QHash<QString, QList<JetCatalog::ColumnInfo>> m_columns;
+    QHash<QString, QSqlQuery> m_statements;
     QString mvntProvider;
     QString m_connectionName;
 };

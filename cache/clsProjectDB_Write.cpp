@@ -1,0 +1,214 @@
+#include "cache/ProjectDatabaseSchema.h"
+#include "cache/clsProjectDB.h"
+#include "cache/clsProjectDB_PendingRow.h"
+
+#include "cache/DbErr.h"
+#include "core/DateTime.h"
+#include "core/ErrorLog.h"
+#include "core/UTIL.h"
+#include "core/VanError.h"
+#include "model/config/clsProjectConfiguration.h"
+
+#include <QSqlError>
+#include <QVariant>
+
+namespace Schema = ProjectDatabaseSchema;
+
+namespace {
+
+QVariant numberOrNull(const NumberOrText& value, const QString& column)
+{
+    if (value.isEmpty())
+        return QVariant(QMetaType::fromType<qint32>());
+    const auto n = value.number();
+    if (!n)
+        DbErr::RaiseRefused(column);
+    return *n;
+}
+
+// Single-precision columns hold what a 32-bit float holds.
+QVariant single(double value)
+{
+    return double(float(value));
+}
+
+} // namespace
+
+void clsProjectDB::CopyCustomFieldToTable(const clsProjectConfiguration& project, const clsCustomFieldSetting& udtField,
+                                          PendingRow& rs)
+{
+    const auto* found = project.CustomFields.find(udtField.Name);
+    if (!found || !*found)
+        return;
+    const clsCustomFieldDefinition& field = **found;
+    withErrorTag("ProjectDb:CopyCustomFieldToTable ", [&] {
+        const QString& value = udtField.Value;
+        const QVariant null(QMetaType::fromType<double>());
+        if (field.DataType == u"Number") {
+            rs.Assign(udtField.Name, value.isEmpty() ? null : single(UTIL::Val(value)));
+        } else if (field.DataType == u"Date") {
+            if (value.isEmpty() || value == u"#1899-12-30 00:00:00#")
+                rs.Assign(udtField.Name, null);
+            else
+                rs.Assign(udtField.Name, DateTime::ConvertUniversalDate(value));
+        } else if (field.DataType == u"Text") {
+            rs.Assign(udtField.Name, value);
+        } else if (field.DataType == u"Checkbox") {
+            if (value.isEmpty() || value == u"0")
+                rs.Assign(udtField.Name, 0);
+            else if (value == u"1")
+                rs.Assign(udtField.Name, 1);
+        }
+    });
+}
+
+void clsProjectDB::UpdateProblemReport(clsProblemReport& udtQX, const clsProjectConfiguration& project)
+{
+    static const char tag[] = "ProjectDb:UpdateProblemReport ";
+    withErrorTag(tag, [&] {
+        udtQX.Title = UTIL::TrimBlanks(udtQX.Title.left(100));
+        for (QString* name : {&udtQX.Originator, &udtQX.Investigator, &udtQX.Resolver, &udtQX.Verifier})
+            *name = UTIL::TrimBlanks(name->left(25));
+        udtQX.AssignedTo = udtQX.ComputeAssignedTo(project);
+        udtQX.Checksum = udtQX.ComputeQxChecksum(project);
+        JetCatalog::Query(connection(), QStringLiteral("BEGIN IMMEDIATE"));
+    });
+
+    // Each step that fails is logged. A missing column, or a value or row the
+    // table refuses (up to six times), skips only that step; anything else
+    // undoes the whole write.
+    int refused = 0;
+    bool skipped = false;
+    const auto step = [&](auto&& work) {
+        try {
+            withErrorTag("", work);
+        } catch (VanError& e) {
+            e.prependSource(QLatin1String(tag));
+            ErrorLog::LogError(e.Number, e.Source, e.Description);
+            if (e.Number == DbErr::ItemNotFound || (e.Number == DbErr::MultipleStep && refused < 6)) {
+                if (e.Number == DbErr::MultipleStep)
+                    ++refused;
+                skipped = true;
+                return;
+            }
+            QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    };
+    {
+        PendingRow rs(columnsOf(Schema::ProblemReports));
+        const std::pair<const char*, QVariant> standard[] = {
+            {"Number", udtQX.Number},
+            {"Title", udtQX.Title},
+            {"Priority", udtQX.Priority},
+            {"StatusId", udtQX.Status},
+            {"Originator", udtQX.Originator},
+            {"Investigator", udtQX.Investigator},
+            {"Resolver", udtQX.Resolver},
+            {"Verifier", udtQX.Verifier},
+            {"Assigned To", udtQX.AssignedTo},
+            {"OrigDate", udtQX.OrigDate},
+            {"ModDate", udtQX.ModDate},
+            {"EstInvHours", single(udtQX.Est_IHours)},
+            {"ActInvHours", single(udtQX.Act_IHours)},
+            {"EstResHours", single(udtQX.Est_RHours)},
+            {"ActResHours", single(udtQX.Act_RHours)},
+            {"EstVerHours", single(udtQX.Est_VHours)},
+            {"ActVerHours", single(udtQX.Act_VHours)},
+            {"Checksum", udtQX.Checksum},
+            {"Details", udtQX.Details},
+        };
+        for (const auto& [column, value] : standard)
+            step([&] { rs.Assign(QString::fromLatin1(column), value); });
+        for (const auto& setting : udtQX.Fields)
+            step([&] { CopyCustomFieldToTable(project, *setting, rs); });
+
+        step([&] {
+            if (!rs.names.contains(QLatin1String("Number")))
+                DbErr::RaiseRefused(QStringLiteral("Number"));
+            QStringList columns;
+            QStringList updates;
+            for (const QString& name : rs.names) {
+                columns << JetCatalog::Quote(name);
+                if (name != u"Number")
+                    updates << JetCatalog::Quote(name) + QStringLiteral(" = excluded.") + JetCatalog::Quote(name);
+            }
+            QString sql = QStringLiteral("INSERT INTO [Problem Reports] (") + columns.join(u',') + QStringLiteral(") VALUES (")
+                          + QStringList(columns.size(), QStringLiteral("?")).join(u',') + u')';
+            sql += updates.isEmpty() ? QStringLiteral(" ON CONFLICT(Number) DO NOTHING")
+                                     : QStringLiteral(" ON CONFLICT(Number) DO UPDATE SET ") + updates.join(u',');
+            execBound(sql, rs.values);
+        });
+        step([&] { UpdateQxAttachments(udtQX); });
+        step([&] { UpdateQxTransactions(udtQX); });
+        step([&] { UpdateQxHyperlinks(udtQX); });
+        if (skipped) {
+            // The row lacks what the server has: a stored checksum that cannot
+            // match the server's makes the next synchronisation fetch it again.
+            step([&] {
+                execBound(QStringLiteral("UPDATE [Problem Reports] SET Checksum = 0 WHERE Number = ?"), {udtQX.Number});
+            });
+        }
+        // A commit that fails is never passed over: the transaction must not
+        // stay open.
+        try {
+            withErrorTag("", [&] { JetCatalog::Query(connection(), QStringLiteral("COMMIT")); });
+        } catch (VanError& e) {
+            e.prependSource(QLatin1String(tag));
+            ErrorLog::LogError(e.Number, e.Source, e.Description);
+            QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    }
+}
+
+void clsProjectDB::UpdateQxAttachments(const clsProblemReport& udtQX)
+{
+    withErrorTag("ProjectDB:UpdateQxAttachments ", [&] {
+        execBound(QStringLiteral("DELETE FROM Attachments WHERE QxNumber = ?"), {udtQX.Number});
+        const auto& columns = columnsOf(Schema::Attachments);
+        for (const auto& a : udtQX.Attachments) {
+            PendingRow row(columns);
+            row.Assign(QStringLiteral("QxNumber"), udtQX.Number);
+            row.Assign(QStringLiteral("StartPosition"), a->Start());
+            row.Assign(QStringLiteral("Filename"), a->Filename());
+            execBound(QStringLiteral("INSERT INTO Attachments (QxNumber, StartPosition, Filename) VALUES (?, ?, ?)"), row.values);
+        }
+    });
+}
+
+void clsProjectDB::UpdateQxTransactions(const clsProblemReport& udtQX)
+{
+    withErrorTag("ProjectDB:UpdateTransactions ", [&] {
+        execBound(QStringLiteral("DELETE FROM Transactions WHERE QxNumber = ?"), {udtQX.Number});
+        const auto& columns = columnsOf(Schema::Transactions);
+        for (const auto& t : udtQX.Transactions) {
+            PendingRow row(columns);
+            row.Assign(QStringLiteral("DateTime"), t->DateTime);
+            row.Assign(QStringLiteral("QxNumber"), numberOrNull(t->QxNumber, QStringLiteral("QxNumber")));
+            row.Assign(QStringLiteral("Transaction"), numberOrNull(t->Transaction, QStringLiteral("Transaction")));
+            row.Assign(QStringLiteral("StatusId"), numberOrNull(t->EndingStatus, QStringLiteral("StatusId")));
+            row.Assign(QStringLiteral("Modifier"), t->Modifier);
+            execBound(QStringLiteral("INSERT INTO Transactions (DateTime, QxNumber, [Transaction], StatusId, Modifier) "
+                                     "VALUES (?, ?, ?, ?, ?)"),
+                      row.values);
+        }
+    });
+}
+
+void clsProjectDB::UpdateQxHyperlinks(const clsProblemReport& udtQX)
+{
+    withErrorTag("ProjectDB:UpdateQxHyperlinks ", [&] {
+        execBound(QStringLiteral("DELETE FROM Hyperlinks WHERE QxNumber = ?"), {udtQX.Number});
+        const auto& columns = columnsOf(Schema::Hyperlinks);
+        for (const auto& h : udtQX.Hyperlinks) {
+            PendingRow row(columns);
+            row.Assign(QStringLiteral("QxNumber"), udtQX.Number);
+            row.Assign(QStringLiteral("StartPosition"), h->Start());
+            row.Assign(QStringLiteral("LinkText"), h->LinkText());
+            row.Assign(QStringLiteral("Url"), h->Url());
+            execBound(QStringLiteral("INSERT INTO Hyperlinks (QxNumber, StartPosition, LinkText, Url) VALUES (?, ?, ?, ?)"),
+                      row.values);
+        }
+    });
+}
