@@ -1,6 +1,9 @@
 #include "startup/ClientSubs_Cache.h"
 
+#include "cache/clsProjectDB.h"
 #include "core/Globals.h"
+#include "core/VanError.h"
+#include "model/config/clsProjectConfiguration.h"
 
 double ClientSubs::GetDbFileDate(const QString& strDbFilename)
 {
@@ -18,4 +21,20 @@ void ClientSubs::SetDbFileDate(const QString& strDbFilename, double datFileDate)
     record->DbFilename = key;
     record->FileDate = datFileDate;
     dates.Add(record, key);
+}
+
+std::shared_ptr<clsProblemReport> ClientSubs::GetProblemReport(qint32 lngQxNumber, const clsProjectConfiguration& project)
+{
+    return withErrorTag("ClientSubs:GetProblemReport ", [&] {
+        clsProjectDB db; // its connection closes on every way out
+        db.OpenDb(project.MdbPathname(), dbReadShared);
+        auto report = db.GetQxData(lngQxNumber, project);
+        db.CloseDb();
+        return report;
+    });
+}
+
+bool ClientSubs::IsClientServer()
+{
+    return G().gstrConnectionMode == u"web-client-server";
 }

@@ -23,13 +23,6 @@
 
 namespace {
 
-// The number of an "Error NNNN text" reply: the value of the text from character 7 on.
-qint32 errorNumber(const QString& reply)
-{
-    const double v = UTIL::Val(reply.mid(6));
-    return std::isfinite(v) && std::abs(v) < 2147483648.0 ? qint32(v) : 0;
-}
-
 QString trimmed(QString reply)
 {
     return UTIL::TrimCRLFs(reply);
@@ -83,8 +76,8 @@ double Interface::GetFileDateTime(const QString& strDbFilename, std::shared_ptr<
         const QString reply = server->GetFileDate(strDbFilename);
         if (reply.isEmpty())
             Raise(ErrNoReply, Local::ResolveLocString(7208));
-        if (reply.startsWith(QLatin1String("Error"))) {
-            switch (errorNumber(reply)) {
+        if (ServerReplyForms::IsError(reply)) {
+            switch (ServerReplyForms::ErrorNumber(reply)) {
             case ErrNoFile:
                 Raise(ErrNoFile);
             case ErrCantAccessFile:
@@ -106,7 +99,7 @@ bool Interface::DatabaseFileExists(const QString& strDbFilename)
 {
     return withErrorTag("Interface:DatabaseFileExists ", [&] {
         const QString reply = MakeVantrelObjectInterface()->GetFileSize(strDbFilename);
-        if (reply.contains(QLatin1String("Error 76")) || reply.contains(QLatin1String("Error 53")))
+        if (ServerReplyForms::IsFileMissing(reply))
             return false;
         if (!reply.contains(QLatin1String("Error")))
             return true;

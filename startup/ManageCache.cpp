@@ -1,5 +1,6 @@
 #include "startup/ManageCache.h"
 
+#include "core/ConnectionStates.h"
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/Paths.h"
@@ -22,7 +23,7 @@ namespace {
 
 bool offline()
 {
-    return G().gstrConnectionState == u"Offline";
+    return G().gstrConnectionState == ConnectionStates::Offline;
 }
 
 // The local path of a cached file's relative name.

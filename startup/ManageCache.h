@@ -1,13 +1,18 @@
 #pragma once
 
+#include "core/Collection.h"
+#include "model/report/clsProblemReport.h"
 #include "startup/clsWebInterface.h"
 
 #include <QString>
 
 #include <memory>
 
+class clsProjectConfiguration;
+
 // Keeps the cache folder in step with the server: shared files by their
-// server date, downloaded in chunks.
+// server date, downloaded in chunks; each project database by checksums of
+// groups of reports; the timed update of both.
 namespace ManageCache {
 
 // Chunks of a download.
@@ -15,8 +20,15 @@ constexpr qint32 ChunkSize = 10240;
 // Failed steps one download may repeat, counted over the whole file.
 constexpr int MaxRepeats = 5;
 
-// Own error number: a size reply that is not a number.
+// Own error numbers: a size reply that is not a number; a report list reply
+// that is an error.
 constexpr qint32 ErrBadFileSize = 9030;
+constexpr qint32 ErrGetProblemReports = 9037;
+
+// Report numbers fetched per request.
+constexpr qint32 BatchSize = 10;
+// Report numbers per group of the checksum comparison.
+constexpr qint32 GroupSize = 100;
 
 // Refreshes the cached file of a name relative to the cache folder when it is
 // missing or the server's date differs from the date of its last download.
@@ -34,5 +46,33 @@ void DownloadDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterfac
 // Refreshes the project's "UserPrivileges.key", or deletes the cached copy
 // when the server has none. The caller holds the transport reservation.
 void UpdateUserPrivileges(const QString& strSubdir);
+
+using NumberList = Collection<qint32>;
+using ReportList = Collection<std::shared_ptr<clsProblemReport>>;
+
+// Brings the project's cached database in step with the server. The first
+// argument is the database's name relative to the cache folder; everything
+// is located through the project. Ends quietly when the transport or the
+// database is in use (9021, 9022), the server's checksum reply has the wrong
+// length (9019) or the stop flag is set. Does nothing while working offline.
+void UpdateMdbFile(const QString& strDbFilename, const clsProjectConfiguration& project);
+
+// Fetches one batch of reports and writes them into the cached database.
+void UpdateProblemSet(const NumberList& colProblemSet, const clsProjectConfiguration& project,
+                      const std::shared_ptr<clsWebInterface>& server);
+
+// The status text of a batch: its numbers as runs ("3-5, 9, 11-12").
+QString ProblemUpdateMessage(const NumberList& colProblemSet);
+
+// The reports of the numbers, as the server sends them, in its order.
+ReportList GetProblemReports(const std::shared_ptr<clsWebInterface>& server, const QString& strSubdir,
+                             const NumberList& colProblemSet);
+
+// Brings the project database's users table in step with the server's.
+void UpdateUsersTable(const QString& strSubdir);
+
+// The timed update: the system configuration, then the active or every open
+// project as the update option says.
+void DoTimedUpdateOfMdbFiles();
 
 } // namespace ManageCache

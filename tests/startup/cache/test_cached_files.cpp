@@ -274,3 +274,26 @@ TEST_F(CacheLinkTest, PrivilegeFileIsRefreshedOrItsCopyDeleted)
     // A project folder the server does not have at all (Error 76).
     EXPECT_EQ(errorOf([] { ManageCache::UpdateUserPrivileges(QStringLiteral("NOPROJECT")); }), 0);
 }
+
+TEST(ProblemUpdateMessage, NumbersAsRuns)
+{
+    const struct {
+        QList<qint32> numbers;
+        qint32 text;
+        const char* set;
+    } cases[] = {
+        {{7}, 7226, "7"},
+        {{1, 2}, 7227, "1-2"},
+        {{3, 4, 5, 9, 11, 12}, 7227, "3-5, 9, 11-12"},
+        {{1, 3, 5}, 7227, "1, 3, 5"},
+        {{10, 11, 12, 13, 14, 15, 16, 17, 18, 19}, 7227, "10-19"},
+    };
+    for (const auto& c : cases) {
+        ManageCache::NumberList batch;
+        for (qint32 n : c.numbers)
+            batch.Add(n);
+        EXPECT_EQ(ManageCache::ProblemUpdateMessage(batch),
+                  Local::ResolveLocString(c.text, {QStringLiteral("$ProblemSet"), QString::fromLatin1(c.set)}))
+            << c.set;
+    }
+}

@@ -1,0 +1,309 @@
+// Synchronising a project database with the stand-in server on loopback, for
+// projects of 10,000 and 100,000 reports: the first synchronisation of an
+// empty cache, one with nothing changed, one with 1% of the reports changed,
+// and the floor of the first one measured in the same run: the same report
+// lists fetched with plain requests and the same rows inserted in one
+// transaction. Each reports its requests, bytes received, wall time and the
+// peak memory of the process during the run.
+#include "cache/clsProjectDB.h"
+#include "core/ConnectionStates.h"
+#include "core/Globals.h"
+#include "core/Mutex.h"
+#include "model/LinkServices.h"
+#include "model/config/CONFIG.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/report/QXFILE.h"
+#include "model/system/KEY.h"
+#include "startup/ClientSubs_Cache.h"
+#include "startup/InetComm.h"
+#include "startup/ManageCache.h"
+#include "tests/support/ServerProcess.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+[[noreturn]] void die(const QString& what)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    std::abort();
+}
+
+// Peak resident memory since the last reset, in MB (Linux).
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+double peakMemoryMB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// One server with its data folder and request log, and a client cache, per
+// project size; made on first use and kept for the whole run.
+struct Setup {
+    std::unique_ptr<ServerProcess> server;
+    QTemporaryDir logDir;
+    QTemporaryDir cache;
+    QTemporaryDir program;
+    std::shared_ptr<clsProjectConfiguration> project;
+    qint64 logPos = 0;
+
+    QString logPath() const { return logDir.filePath(QStringLiteral("requests.log")); }
+
+    // Requests and reply bytes the server logged since the last call.
+    std::pair<qint64, qint64> traffic()
+    {
+        QFile f(logPath());
+        qint64 requests = 0;
+        qint64 bytes = 0;
+        if (f.open(QIODevice::ReadOnly) && f.seek(logPos)) {
+            const QByteArray text = f.readAll();
+            logPos += text.size();
+            for (const QByteArray& line : text.split('\n')) {
+                const qsizetype at = line.indexOf(" bytes ");
+                if (at < 0)
+                    continue;
+                ++requests;
+                bytes += line.left(at).split(' ').last().toLongLong();
+            }
+        }
+        return {requests, bytes};
+    }
+
+    void useGlobals()
+    {
+        ResetGlobals();
+        Mutex::ResetHeldLocks();
+        G().gstrDatabaseHome = cache.path();
+        G().gstrProgramDirectory = program.path();
+        G().gstrHttp = QStringLiteral("http://");
+        G().gstrServerAddress = server->serverAddress();
+        G().gstrConnectionState = ConnectionStates::Connected;
+        G().gstrUserName = QStringLiteral("admin");
+        Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
+    }
+
+    void freshDatabase()
+    {
+        QFile::remove(project->MdbPathname());
+        clsProjectDB().CreateDb(project->MdbPathname(), *project);
+    }
+};
+
+Setup& setupFor(int reports)
+{
+    static std::map<int, std::unique_ptr<Setup>> setups;
+    auto& s = setups[reports];
+    if (!s) {
+        s = std::make_unique<Setup>();
+        ServerProcess::Options options;
+        options.reports = reports;
+        options.serveArgs = {QStringLiteral("--log"), s->logPath()};
+        s->server = std::make_unique<ServerProcess>(options);
+        s->server->start();
+        s->useGlobals();
+        KEY::ResetState();
+        ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
+        KEY::Get_System_Configuration_32(s->cache.filePath(KEY::SystemConfigurationFileName()));
+        s->project = CONFIG::GetProjectConfiguration(QStringLiteral("DEMO"));
+    }
+    s->useGlobals();
+    // The design of the cached database is the configuration's.
+    const QString key = s->project->DbFilenameCfg().toLower();
+    auto record = std::make_shared<clsCustomFieldsVersion>();
+    record->DbFilename = key;
+    record->Version = QString::number(s->project->CustomFieldsVersion);
+    G().gcolCustomFieldsVersions.Add(record, key);
+    return *s;
+}
+
+void report(benchmark::State& state, Setup& s, double ms)
+{
+    const auto [requests, bytes] = s.traffic();
+    state.SetIterationTime(ms / 1000.0);
+    state.counters["requests"] = double(requests);
+    state.counters["MB_received"] = double(bytes) / 1e6;
+    state.counters["peak_MB"] = peakMemoryMB();
+    state.counters["wall_s"] = ms / 1000.0;
+}
+
+template <class F>
+double timed(F&& f)
+{
+    resetPeakMemory();
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void sync(Setup& s)
+{
+    ManageCache::UpdateMdbFile(s.project->DbFilenameMdb(), *s.project);
+}
+
+void BM_FullSync(benchmark::State& state)
+{
+    Setup& s = setupFor(int(state.range(0)));
+    for (auto _ : state) {
+        s.freshDatabase();
+        s.traffic();
+        report(state, s, timed([&] { sync(s); }));
+    }
+}
+
+// The floor: the same report lists fetched ten at a time and the same rows
+// inserted in one transaction, with no comparison and no per-report work.
+void BM_FullSyncFloor(benchmark::State& state)
+{
+    Setup& s = setupFor(int(state.range(0)));
+    for (auto _ : state) {
+        s.freshDatabase();
+        s.traffic();
+        const double ms = timed([&] {
+            clsWebInterface web;
+            const qint32 last = web.GetLastQxNumber(QStringLiteral("DEMO")).toInt();
+            ProjectDbConnection c(s.project->MdbPathname(), dbReadWriteShared);
+            QSqlQuery(c.db()).exec(QStringLiteral("BEGIN"));
+            QSqlQuery row(c.db());
+            row.prepare(QStringLiteral("INSERT INTO [Problem Reports] (Number, Title, OrigDate, ModDate, Priority, StatusId, "
+                                       "Originator, Investigator, Resolver, Verifier, [Assigned To], EstInvHours, "
+                                       "EstResHours, EstVerHours, ActInvHours, ActResHours, ActVerHours, Checksum, Details) "
+                                       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+            QSqlQuery tx(c.db());
+            tx.prepare(QStringLiteral("INSERT INTO Transactions VALUES (?,?,?,?,?)"));
+            QSqlQuery at(c.db());
+            at.prepare(QStringLiteral("INSERT INTO Attachments VALUES (?,?,?)"));
+            QSqlQuery hl(c.db());
+            hl.prepare(QStringLiteral("INSERT INTO Hyperlinks VALUES (?,?,?,?)"));
+            for (qint32 first = 1; first <= last; first += 10) {
+                QString list;
+                for (qint32 n = first; n < first + 10 && n <= last; ++n)
+                    list += QString::number(n) + u';';
+                QString reply = web.GetProblemReportsXml(QStringLiteral("DEMO"), list);
+                reply.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+                for (const auto& r : QXFILE::ImportReportList(reply)) {
+                    const QVariantList values{r->Number,     r->Title,      r->OrigDate,   r->ModDate,    r->Priority,
+                                              r->Status,     r->Originator, r->Investigator, r->Resolver, r->Verifier,
+                                              r->AssignedTo, r->Est_IHours, r->Est_RHours, r->Est_VHours, r->Act_IHours,
+                                              r->Act_RHours, r->Act_VHours, r->Checksum,   r->Details};
+                    for (int i = 0; i < values.size(); ++i)
+                        row.bindValue(i, values[i]);
+                    if (!row.exec())
+                        die(QStringLiteral("floor insert failed"));
+                    for (const auto& t : r->Transactions) {
+                        const QVariantList v{t->DateTime, r->Number, t->Transaction.toInt(), t->EndingStatus.toInt(), t->Modifier};
+                        for (int i = 0; i < v.size(); ++i)
+                            tx.bindValue(i, v[i]);
+                        tx.exec();
+                    }
+                    for (const auto& a : r->Attachments) {
+                        at.bindValue(0, r->Number);
+                        at.bindValue(1, a->Start());
+                        at.bindValue(2, a->Filename());
+                        at.exec();
+                    }
+                    for (const auto& h : r->Hyperlinks) {
+                        hl.bindValue(0, r->Number);
+                        hl.bindValue(1, h->Start());
+                        hl.bindValue(2, h->LinkText());
+                        hl.bindValue(3, h->Url());
+                        hl.exec();
+                    }
+                }
+            }
+            QSqlQuery(c.db()).exec(QStringLiteral("COMMIT"));
+        });
+        report(state, s, ms);
+    }
+    // Leave a synchronised cache for the benchmarks that follow.
+    s.freshDatabase();
+    sync(s);
+}
+
+void BM_NothingChanged(benchmark::State& state)
+{
+    Setup& s = setupFor(int(state.range(0)));
+    sync(s);
+    for (auto _ : state) {
+        s.traffic();
+        report(state, s, timed([&] { sync(s); }));
+    }
+}
+
+// 1% of the reports, spread over the whole project, changed on the server
+// by saves as a report window makes them.
+void changeOnePercent(Setup& s, int reports, int round)
+{
+    const QString upload = s.cache.filePath(QStringLiteral("bench.qxx"));
+    for (qint32 n = 1 + round % 100; n <= reports; n += 100) {
+        auto r = ClientSubs::GetProblemReport(n, *s.project);
+        r->Title = QStringLiteral("Changed in round %1").arg(round);
+        QXFILE::WriteQxFileXML(upload, *r);
+        QFile f(upload);
+        if (!f.open(QIODevice::ReadOnly))
+            die(QStringLiteral("no upload file"));
+        const QString name = QStringLiteral("DEMO\\%1.qxx").arg(n);
+        s.server->post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), name}}, "A" + f.readAll());
+        const auto saved = s.server->get(QStringLiteral("SaveProblemReport"), {{QStringLiteral("filename"), name},
+                                                                              {QStringLiteral("user"), QStringLiteral("admin")},
+                                                                              {QStringLiteral("transaction"), QStringLiteral("9")}});
+        if (saved.text().startsWith(QLatin1String("Error")))
+            die(saved.text());
+    }
+}
+
+void BM_OnePercentChanged(benchmark::State& state)
+{
+    const int reports = int(state.range(0));
+    Setup& s = setupFor(reports);
+    sync(s);
+    int round = 0;
+    for (auto _ : state) {
+        changeOnePercent(s, reports, ++round);
+        s.traffic();
+        report(state, s, timed([&] { sync(s); }));
+    }
+}
+
+void sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_FullSync)->Apply(sizes);
+BENCHMARK(BM_FullSyncFloor)->Apply(sizes);
+BENCHMARK(BM_NothingChanged)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_OnePercentChanged)->Apply(sizes);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,308 @@
+#include "startup/ManageCache.h"
+
+#include "cache/clsProjectDB.h"
+#include "core/ConnectionStates.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/Mutex.h"
+#include "core/Paths.h"
+#include "core/UTIL.h"
+#include "core/VanError.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/report/QXFILE.h"
+#include "startup/ClientSubs.h"
+#include "startup/INIT.h"
+#include "startup/InetComm.h"
+#include "startup/Interface.h"
+#include "startup/MainForms.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The transport reservation as one operation holds it: given back on every
+// way out, and only when this operation took it.
+class Reservation {
+public:
+    Reservation() = default;
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+    ~Reservation() { release(); }
+
+    void take()
+    {
+        InetComm::ReserveInetOrRaise();
+        m_held = true;
+    }
+    void release()
+    {
+        if (m_held)
+            InetComm::ReleaseInet();
+        m_held = false;
+    }
+
+private:
+    bool m_held = false;
+};
+
+void takeLock(Mutex::MutexGuard& guard, const QString& name)
+{
+    Mutex::MutexLock(name);
+    guard.adopt(name);
+}
+
+// Lets window events run; true when the user asked the synchronisation to stop.
+bool stopRequested()
+{
+    QCoreApplication::processEvents();
+    return G().gblnStopUpdate;
+}
+
+bool isQuietEnd(qint32 number)
+{
+    return number == clsWebInterface::ErrChecksumLength || number == InetComm::ErrInetInUse
+           || number == Mutex::ErrLockTaken;
+}
+
+QString groupText(const QString& text, qint32 group)
+{
+    return text.mid(qsizetype(group) * 4, 4);
+}
+
+// One synchronisation: the state it holds, given back on every way out.
+class Synchronisation {
+public:
+    explicit Synchronisation(const clsProjectConfiguration& project) : m_project(project), m_path(project.MdbPathname()) {}
+
+    void run()
+    {
+        updateDesign();
+        if (stopRequested())
+            return;
+
+        m_inet.take();
+        m_server = Interface::MakeVantrelObjectInterface();
+        const qint32 last = Interface::GetLastQxNumber(m_project.Subdir(), m_server);
+        if (last == 0) {
+            m_inet.release();
+            // A project emptied on the server: its reports go from the cache too.
+            m_db.OpenDb(m_path, dbReadWriteExclusive);
+            deleteAbove(0);
+            return;
+        }
+        const qint32 size = last <= ManageCache::GroupSize ? last : ManageCache::GroupSize;
+        const qint32 groups = last <= ManageCache::GroupSize ? 1 : last / ManageCache::GroupSize + 1;
+
+        ClientSubs::StatusBarMessage(Local::ResolveLocString(7218));
+        m_db.OpenDb(m_path, dbReadWriteExclusive);
+        const QString local = m_db.GetGroupChecksums(1, size, groups);
+        const QString remote = m_server->GetChecksums(m_project.Subdir(), 1, size, groups);
+        m_inet.release();
+
+        for (qint32 g = 0; g < groups; ++g) {
+            G().glngIdleSeconds = 0;
+            if (stopRequested())
+                return;
+            if (groupText(local, g) == groupText(remote, g))
+                continue;
+            if (!compareGroup(g * size + 1, size))
+                return;
+        }
+        if (!m_batch.isEmpty())
+            sendBatch();
+        deleteAbove(last);
+    }
+
+private:
+    void updateDesign()
+    {
+        const QString key = m_project.DbFilenameCfg().toLower();
+        if (INIT::GetCustomFieldsVersion(key) == m_project.CustomFieldsVersion)
+            return;
+        ClientSubs::StatusBarMessage(Local::ResolveLocString(7220));
+        takeLock(m_lock, m_path);
+        clsProjectDB().UpdateDatabaseDesign(m_project);
+        INIT::SetCustomFieldsVersion(key, m_project.CustomFieldsVersion);
+        INIT::WriteSettings();
+        m_lock.release();
+    }
+
+    // The reports of one group whose checksums differ; false when stopped.
+    bool compareGroup(qint32 first, qint32 size)
+    {
+        const QString local = m_db.GetGroupChecksums(first, 1, size);
+        m_inet.take();
+        const QString remote = m_server->GetChecksums(m_project.Subdir(), first, 1, size);
+        m_inet.release();
+        for (qint32 k = 0; k < size; ++k) {
+            if (stopRequested())
+                return false;
+            if (groupText(local, k) == groupText(remote, k))
+                continue;
+            if (groupText(remote, k) == u"0000") {
+                takeLock(m_lock, m_path);
+                m_db.DeleteProblemReport(first + k);
+                m_lock.release();
+            } else {
+                m_batch.Add(first + k);
+                if (m_batch.Count() == ManageCache::BatchSize)
+                    sendBatch();
+            }
+        }
+        return true;
+    }
+
+    void sendBatch()
+    {
+        ManageCache::UpdateProblemSet(m_batch, m_project, m_server);
+        m_batch.Clear();
+    }
+
+    // Local reports numbered above the server's last one.
+    void deleteAbove(qint32 last)
+    {
+        takeLock(m_lock, m_path);
+        const qint32 highest = m_db.LastQxNumber();
+        for (qint64 n = qint64(last) + 1; n <= highest; ++n) {
+            m_db.DeleteProblemReport(qint32(n));
+            QCoreApplication::processEvents();
+            ClientSubs::StatusBarMessage(QStringLiteral("Deleting problem report ") + QString::number(n));
+        }
+        m_db.CloseDb();
+        m_lock.release();
+    }
+
+    const clsProjectConfiguration& m_project;
+    const QString m_path;
+    // Declared in this order so the database closes before its lock goes
+    // and the reservation is given back last.
+    Reservation m_inet;
+    Mutex::MutexGuard m_lock;
+    clsProjectDB m_db;
+    std::shared_ptr<clsWebInterface> m_server;
+    ManageCache::NumberList m_batch;
+};
+
+} // namespace
+
+void ManageCache::UpdateMdbFile(const QString&, const clsProjectConfiguration& project)
+{
+    if (G().gstrConnectionState == ConnectionStates::Offline)
+        return;
+    G().glngIdleSeconds = 0;
+    G().gblnStopUpdate = false;
+    ClientSubs::ShowStopButton();
+    try {
+        withErrorTag("ManageCache:UpdateMdbFile ", [&] {
+            Synchronisation sync(project);
+            sync.run();
+        });
+    } catch (const VanError& e) {
+        ClientSubs::HideStopButton();
+        if (!isQuietEnd(e.Number))
+            throw;
+    }
+    ClientSubs::HideStopButton();
+    ClientSubs::StatusBarMessage(QString());
+}
+
+void ManageCache::UpdateProblemSet(const NumberList& colProblemSet, const clsProjectConfiguration& project,
+                                   const std::shared_ptr<clsWebInterface>& server)
+{
+    withErrorTag("ManageCache:UpdateProblemSet ", [&] {
+        Reservation inet;
+        Mutex::MutexGuard lock;
+        clsProjectDB second;
+        inet.take();
+        ClientSubs::StatusBarMessage(ProblemUpdateMessage(colProblemSet));
+        ReportList reports = GetProblemReports(server, project.Subdir(), colProblemSet);
+        inet.release();
+
+        const QString path = project.MdbPathname();
+        takeLock(lock, path);
+        second.OpenDb(path, dbReadWriteExclusive);
+        for (const auto& report : reports)
+            second.UpdateProblemReport(*report, project);
+        second.CloseDb();
+        lock.release();
+        ClientSubs::StatusBarMessage(QString());
+    });
+}
+
+QString ManageCache::ProblemUpdateMessage(const NumberList& colProblemSet)
+{
+    return withErrorTag("ManageCache:ProblemUpdateMessage ", [&] {
+        QString text;
+        const auto appendRun = [&](qint32 first, qint32 last) {
+            text += QString::number(first);
+            if (last != first)
+                text += u'-' + QString::number(last);
+        };
+        if (colProblemSet.Count() > 0) {
+            qint32 first = colProblemSet.Item(1);
+            qint32 previous = first;
+            for (qint32 i = 2; i <= colProblemSet.Count(); ++i) {
+                const qint32 n = colProblemSet.Item(i);
+                if (qint64(n) != qint64(previous) + 1) {
+                    appendRun(first, previous);
+                    text += QStringLiteral(", ");
+                    first = n;
+                }
+                previous = n;
+            }
+            appendRun(first, previous);
+        }
+        return Local::ResolveLocString(colProblemSet.Count() == 1 ? 7226 : 7227, {QStringLiteral("$ProblemSet"), text});
+    });
+}
+
+ManageCache::ReportList ManageCache::GetProblemReports(const std::shared_ptr<clsWebInterface>& server,
+                                                       const QString& strSubdir, const NumberList& colProblemSet)
+{
+    return withErrorTag("ManageCache:GetProblemReports ", [&] {
+        QString list;
+        for (qint32 n : colProblemSet)
+            list += QString::number(n) + u';';
+        QString reply = server->GetProblemReportsXml(strSubdir, list);
+        if ((reply + QStringLiteral("     ")).startsWith(QLatin1String("Error")))
+            Raise(ErrGetProblemReports,
+                  QStringLiteral("Error retrieving problem reports from server.\r\n\r\n") + UTIL::TrimCRLFs(reply));
+        // Lines end with CR; a server that ends them with CR LF would leave an
+        // LF at the start of every line.
+        reply.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+        ReportList reports;
+        for (auto& report : QXFILE::ImportReportList(reply))
+            reports.Add(report);
+        return reports;
+    });
+}
+
+void ManageCache::UpdateUsersTable(const QString& strSubdir)
+{
+    if (G().gstrConnectionState == ConnectionStates::Offline)
+        return;
+    clsProjectDB db;
+    try {
+        withErrorTag("ManageCache:UpdateUsersTable ", [&] {
+            db.OpenDb(Paths::Resolve(G().gstrDatabaseHome, strSubdir + u'\\' + strSubdir + QStringLiteral(".mdb")),
+                      dbReadWriteShared);
+            const QString checksum = db.UserTableChecksum();
+            const QString reply = Interface::MakeVantrelObjectInterface()->UpdateUsersTable(strSubdir, checksum);
+            if (reply == u"OK") {
+                // The table is current.
+            } else if (ServerReplyForms::IsError(reply)) {
+                Raise(Interface::ErrServerError, QStringLiteral("Error returned from server.\r\n\r\n") + InetComm::HtmlToText(reply));
+            } else {
+                db.UpdateUsersTable(reply);
+            }
+            db.CloseDb();
+        });
+    } catch (...) {
+        try {
+            db.CloseDb();
+        } catch (...) {
+        }
+        throw;
+    }
+}

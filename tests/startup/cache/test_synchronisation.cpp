@@ -1,0 +1,500 @@
+// Synchronising a project database with the stand-in server by group
+// checksums, end to end; the users table; opening the database for a window.
+#include "CacheFixture.h"
+
+#include "cache/clsProjectDB.h"
+#include "core/ConnectionStates.h"
+#include "core/ErrorLog.h"
+#include "model/LinkServices.h"
+#include "model/config/CONFIG.h"
+#include "model/report/QXFILE.h"
+#include "model/system/KEY.h"
+#include "startup/ClientSubs_Cache.h"
+#include "startup/INIT.h"
+#include "startup/Interface.h"
+#include "startup/MainForms.h"
+#include "startup/ManageCache.h"
+#include "startup/QXBASE.h"
+
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <functional>
+
+namespace {
+
+// A prompt that lets a test act when a status text appears.
+class HookedPrompt : public ScriptedPrompt {
+public:
+    void statusText(const QString& text) override
+    {
+        ScriptedPrompt::statusText(text);
+        if (onStatus)
+            onStatus(text);
+    }
+    std::function<void(const QString&)> onStatus;
+};
+
+// A problem list window as the cache updates see it.
+class FakeList : public MainForm {
+public:
+    explicit FakeList(std::shared_ptr<clsProjectConfiguration> p, bool list = true) : project(std::move(p)), list(list) {}
+    bool IsProblemList() const override { return list; }
+    std::shared_ptr<clsProjectConfiguration> ProjectConfiguration() const override { return project; }
+    void RunCurrentQuery() override { ++queries; }
+    void SetStopButtonVisible(bool visible) override { stopShown.append(visible); }
+    void SetMenusEnabled(bool enabled) override { menusEnabled = enabled; }
+
+    std::shared_ptr<clsProjectConfiguration> project;
+    bool list;
+    int queries = 0;
+    QList<bool> stopShown;
+    bool menusEnabled = false;
+};
+
+} // namespace
+
+// A server of its own per test (the tests change its reports), with 250
+// reports in "DEMO": three groups of 100.
+class SyncTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetGlobals();
+        ResetForms();
+        ResetLinkServices();
+        Mutex::ResetHeldLocks();
+        InetComm::ResetInet();
+        ServerProcess::Options options;
+        options.reports = 250;
+        options.serveArgs = {QStringLiteral("--log"), logDir.filePath(QStringLiteral("requests.log"))};
+        server = std::make_unique<ServerProcess>(options);
+        server->start();
+        prompt = std::make_unique<HookedPrompt>();
+        G().gstrDatabaseHome = cache.path();
+        G().gstrProgramDirectory = program.path();
+        G().gstrHttp = QStringLiteral("http://");
+        G().gstrServerAddress = server->serverAddress();
+        G().gstrConnectionState = ConnectionStates::Connected;
+        G().gstrUserName = QStringLiteral("admin");
+        Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
+
+        KEY::ResetState();
+        ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
+        KEY::Get_System_Configuration_32(cache.filePath(KEY::SystemConfigurationFileName()));
+        project = CONFIG::GetProjectConfiguration(QStringLiteral("DEMO"));
+        clsProjectDB().CreateDb(project->MdbPathname(), *project);
+        list = std::make_unique<FakeList>(project);
+        FORMS().gcolForms.Add(list.get());
+        FORMS().gfrmActiveForm = list.get();
+    }
+    void TearDown() override
+    {
+        KEY::ResetState();
+        ResetForms();
+        ResetLinkServices();
+        InetComm::ResetInet();
+        prompt.reset();
+        server.reset();
+        ResetGlobals();
+    }
+
+    void sync() { ManageCache::UpdateMdbFile(project->DbFilenameMdb(), *project); }
+
+    // The server's checksum text and the cache's, over the reports 1 to 300.
+    QString serverChecksums(qint32 size = 1, qint32 groups = 300)
+    {
+        return clsWebInterface().GetChecksums(QStringLiteral("DEMO"), 1, size, groups);
+    }
+    QString localChecksums(qint32 size = 1, qint32 groups = 300)
+    {
+        clsProjectDB db;
+        db.OpenDb(project->MdbPathname(), dbReadShared);
+        const QString text = db.GetGroupChecksums(1, size, groups);
+        db.CloseDb();
+        return text;
+    }
+    int localCount()
+    {
+        clsProjectDB db;
+        db.OpenDb(project->MdbPathname(), dbReadShared);
+        QSqlQuery q = db.DoQuery(QStringLiteral("SELECT count(*) FROM [Problem Reports]"));
+        const int n = q.next() ? q.value(0).toInt() : -1;
+        q.finish();
+        db.CloseDb();
+        return n;
+    }
+    // The names of the requests the server saw since the last call.
+    QStringList requests(bool withFiles = false)
+    {
+        QFile f(logDir.filePath(QStringLiteral("requests.log")));
+        QStringList out;
+        if (f.open(QIODevice::ReadOnly)) {
+            const QList<QByteArray> lines = f.readAll().split('\n');
+            for (qsizetype i = m_seen; i < lines.size(); ++i) {
+                const qsizetype at = lines[i].indexOf("function=");
+                if (at < 0)
+                    continue;
+                const QByteArray query = lines[i].mid(at).split(' ').first();
+                QString entry;
+                for (const QByteArray& pair : query.split('&')) {
+                    if (pair.startsWith("function="))
+                        entry = QString::fromLatin1(pair.mid(9));
+                    else if (withFiles && pair.toLower().startsWith("filename="))
+                        entry += u' ' + QUrl::fromPercentEncoding(pair.mid(9));
+                }
+                out << entry;
+            }
+            m_seen = std::max<qsizetype>(lines.size() - 1, 0);
+        }
+        return out;
+    }
+
+    // Saves a report on the server as the report window does: the upload
+    // file, then the save request.
+    void saveOnServer(clsProblemReport& report, const QString& uploadName, qint32 transaction)
+    {
+        const QString local = cache.filePath(QStringLiteral("upload.qxx"));
+        QXFILE::WriteQxFileXML(local, report);
+        QFile f(local);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const auto put = server->post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), uploadName}}, "A" + f.readAll());
+        ASSERT_EQ(put.text(), u"success");
+        const auto saved = server->get(QStringLiteral("SaveProblemReport"), {{QStringLiteral("filename"), uploadName},
+                                                                           {QStringLiteral("user"), QStringLiteral("admin")},
+                                                                           {QStringLiteral("transaction"), QString::number(transaction)}});
+        ASSERT_FALSE(saved.text().startsWith(QLatin1String("Error"))) << saved.text().toStdString();
+    }
+
+    QTemporaryDir cache;
+    QTemporaryDir program;
+    QTemporaryDir logDir;
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<HookedPrompt> prompt;
+    std::shared_ptr<clsProjectConfiguration> project;
+    std::unique_ptr<FakeList> list;
+
+private:
+    qsizetype m_seen = 0;
+};
+
+TEST_F(SyncTest, AFreshCacheIsFilledAndThenLeftAlone)
+{
+    sync();
+    EXPECT_EQ(localCount(), 250);
+    EXPECT_EQ(localChecksums(), serverChecksums());
+    EXPECT_EQ(INIT::GetCustomFieldsVersion(project->DbFilenameCfg()), project->CustomFieldsVersion)
+        << "the design was brought up to date and recorded";
+    EXPECT_EQ(list->stopShown, (QList<bool>{true, false}));
+    EXPECT_EQ(prompt->statusTexts.last(), u"");
+    EXPECT_EQ(prompt->statusTexts.count(Local::ResolveLocString(7227, {QStringLiteral("$ProblemSet"), QStringLiteral("1-10")})), 1);
+
+    // Every report reads back whole, and as the server computes it.
+    auto mine = ClientSubs::GetProblemReport(42, *project);
+    ManageCache::NumberList one;
+    one.Add(42);
+    auto theirs = ManageCache::GetProblemReports(Interface::MakeVantrelObjectInterface(), QStringLiteral("DEMO"), one);
+    ASSERT_EQ(theirs.Count(), 1);
+    EXPECT_EQ(mine->Title, theirs.Item(1)->Title);
+    EXPECT_EQ(mine->Transactions.Count(), theirs.Item(1)->Transactions.Count());
+    // The server's report gets its assigned-to name when it is written.
+    theirs.Item(1)->AssignedTo = theirs.Item(1)->ComputeAssignedTo(*project);
+    EXPECT_EQ(mine->ComputeQxChecksum(*project), theirs.Item(1)->ComputeQxChecksum(*project));
+
+    requests();
+    sync();
+    EXPECT_EQ(requests(), (QStringList{"GetLastQxNumber", "GetChecksums"})) << "nothing changed: two requests";
+}
+
+TEST_F(SyncTest, ChangesOnTheServerAreFollowed)
+{
+    sync();
+    // Report 5 changed, 7 deleted, one added (251).
+    auto five = ClientSubs::GetProblemReport(5, *project);
+    five->Title = QStringLiteral("Changed on the server");
+    saveOnServer(*five, QStringLiteral("DEMO\\5.qxx"), 9);
+    server->get(QStringLiteral("DeleteProblemReport"), {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")},
+                                                        {QStringLiteral("QxNumber"), QStringLiteral("7")}});
+    auto added = ClientSubs::GetProblemReport(6, *project);
+    added->Number = 0;
+    added->Title = QStringLiteral("A new one");
+    added->Transactions.Clear();
+    saveOnServer(*added, QStringLiteral("DEMO\\admin.qxx"), 1);
+
+    prompt->statusTexts.clear();
+    sync();
+    EXPECT_EQ(ClientSubs::GetProblemReport(5, *project)->Title, u"Changed on the server");
+    EXPECT_NE(errorOf([&] { ClientSubs::GetProblemReport(7, *project); }), 0);
+    EXPECT_EQ(ClientSubs::GetProblemReport(251, *project)->Title, u"A new one");
+    EXPECT_EQ(localCount(), 250);
+    EXPECT_EQ(localChecksums(), serverChecksums());
+    EXPECT_TRUE(prompt->statusTexts.contains(
+        Local::ResolveLocString(7227, {QStringLiteral("$ProblemSet"), QStringLiteral("5, 251")})))
+        << prompt->statusTexts.join(u'|').toStdString();
+}
+
+TEST_F(SyncTest, ReportsAboveTheServersLastNumberAreDeleted)
+{
+    sync();
+    for (int n = 241; n <= 250; ++n)
+        server->get(QStringLiteral("DeleteProblemReport"), {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")},
+                                                            {QStringLiteral("QxNumber"), QString::number(n)}});
+    prompt->statusTexts.clear();
+    sync();
+    EXPECT_EQ(localCount(), 240);
+    EXPECT_EQ(localChecksums(), serverChecksums());
+}
+
+TEST_F(SyncTest, AProjectEmptiedOnTheServerIsEmptiedInTheCache)
+{
+    sync();
+    for (int n = 1; n <= 250; ++n)
+        server->get(QStringLiteral("DeleteProblemReport"), {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")},
+                                                            {QStringLiteral("QxNumber"), QString::number(n)}});
+    sync();
+    EXPECT_EQ(localCount(), 0);
+}
+
+TEST_F(SyncTest, TheStopButtonEndsItAfterTheBatchUnderWay)
+{
+    prompt->onStatus = [](const QString& text) {
+        if (text == Local::ResolveLocString(7227, {QStringLiteral("$ProblemSet"), QStringLiteral("11-20")}))
+            G().gblnStopUpdate = true;
+    };
+    sync();
+    EXPECT_EQ(localCount(), 20) << "the batch under way is written";
+    EXPECT_EQ(list->stopShown.last(), false);
+    EXPECT_EQ(prompt->statusTexts.last(), u"");
+    prompt->onStatus = nullptr;
+    sync();
+    EXPECT_EQ(localCount(), 250);
+}
+
+TEST_F(SyncTest, TheServerGoingAwayLeavesAConsistentCache)
+{
+    prompt->onStatus = [this](const QString& text) {
+        if (text == Local::ResolveLocString(7227, {QStringLiteral("$ProblemSet"), QStringLiteral("41-50")}))
+            server->stop();
+    };
+    EXPECT_NE(errorOf([&] { sync(); }), 0);
+    EXPECT_FALSE(InetComm::InetInUse()) << "the reservation was given back";
+    EXPECT_TRUE(Mutex::MutexTryLock(project->MdbPathname())) << "the database lock was released";
+    Mutex::MutexUnlock(project->MdbPathname());
+    EXPECT_EQ(list->stopShown.last(), false);
+    EXPECT_EQ(localCount(), 40);
+    prompt->onStatus = nullptr;
+    server->start();
+    G().gstrServerAddress = server->serverAddress();
+    sync();
+    EXPECT_EQ(localChecksums(), serverChecksums());
+}
+
+TEST_F(SyncTest, QuietEnds)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+        qint16 designRecorded;
+    };
+    const qint16 version = project->CustomFieldsVersion;
+    const Case cases[] = {
+        // The lock is taken first by the design update: its version stays unrecorded.
+        {"database in use", [this] { Mutex::MutexLock(project->MdbPathname()); },
+         [this] { Mutex::MutexUnlock(project->MdbPathname()); }, 0},
+        {"transport reserved", [] { InetComm::ReserveInet(); }, [] { InetComm::ReleaseInet(); }, version},
+        {"checksum reply too short",
+         [this] { server->injectFault(QStringLiteral("function=GetChecksums&kind=reply&arg=0000")); },
+         [this] { server->clearFaults(); }, version},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        EXPECT_EQ(errorOf([&] { sync(); }), 0);
+        c.undo();
+        EXPECT_EQ(localCount(), 0);
+        EXPECT_EQ(prompt->statusTexts.last(), u"");
+        EXPECT_EQ(list->stopShown.last(), false);
+        EXPECT_EQ(INIT::GetCustomFieldsVersion(project->DbFilenameCfg()), c.designRecorded);
+    }
+}
+
+TEST_F(SyncTest, OfflineDoesNothing)
+{
+    G().gstrConnectionState = ConnectionStates::Offline;
+    requests();
+    sync();
+    ManageCache::UpdateUsersTable(QStringLiteral("DEMO"));
+    EXPECT_TRUE(requests().isEmpty());
+    EXPECT_TRUE(list->stopShown.isEmpty());
+    EXPECT_EQ(localCount(), 0);
+}
+
+TEST_F(SyncTest, TheUsersTableFollowsTheServers)
+{
+    ManageCache::UpdateUsersTable(QStringLiteral("DEMO"));
+    clsProjectDB db;
+    db.OpenDb(project->MdbPathname(), dbReadShared);
+    const QString checksum = db.UserTableChecksum();
+    db.CloseDb();
+    EXPECT_NE(checksum, u"0000");
+    EXPECT_EQ(clsWebInterface().UpdateUsersTable(QStringLiteral("DEMO"), checksum), u"OK");
+
+    server->injectFault(QStringLiteral("function=UpdateUsersTable&kind=reply&arg=zed;amy;"));
+    ManageCache::UpdateUsersTable(QStringLiteral("DEMO"));
+    db.OpenDb(project->MdbPathname(), dbReadShared);
+    QSqlQuery q = db.DoQuery(QStringLiteral("SELECT Username FROM Users ORDER BY Username"));
+    QStringList names;
+    while (q.next())
+        names << q.value(0).toString();
+    q.finish();
+    db.CloseDb();
+    EXPECT_EQ(names, (QStringList{"amy", "zed"}));
+
+    server->clearFaults();
+    server->injectFault(QStringLiteral("function=UpdateUsersTable&kind=error&arg=5 <b>broken</b>"));
+    VanError caught(0, {});
+    try {
+        ManageCache::UpdateUsersTable(QStringLiteral("DEMO"));
+    } catch (const VanError& e) {
+        caught = e;
+    }
+    EXPECT_EQ(caught.Number, Interface::ErrServerError);
+    EXPECT_TRUE(caught.Source.startsWith(QLatin1String("ManageCache:UpdateUsersTable "))) << caught.Source.toStdString();
+    EXPECT_TRUE(caught.Description.startsWith(QLatin1String("Error returned from server.\r\n\r\n")));
+    EXPECT_FALSE(caught.Description.contains(u'<')) << "the reply as plain text";
+}
+
+// ---- opening the database for a window --------------------------------------------
+
+TEST_F(SyncTest, OpeningTheDatabaseForAWindow)
+{
+    EXPECT_TRUE(ClientSubs::IsClientServer());
+    clsProjectDB db;
+    EXPECT_TRUE(QXBASE::OpenProjectDb(db, *project, dbReadShared));
+    EXPECT_TRUE(db.IsOpen());
+    db.CloseDb();
+    EXPECT_TRUE(prompt->errors.isEmpty());
+
+    // A database that cannot be opened: the error is shown, the start-up
+    // project forgotten, and the window told to close.
+    G().gstrProjectSubdir = QStringLiteral("DEMO");
+    QFile::remove(project->MdbPathname());
+    EXPECT_FALSE(QXBASE::OpenProjectDb(db, *project, dbReadShared));
+    ASSERT_EQ(prompt->errors.size(), 1);
+    EXPECT_TRUE(prompt->errors[0].source.startsWith(QLatin1String("QXBASE:OpenProjectDb ProjectDB:OpenDb ")));
+    EXPECT_TRUE(prompt->errors[0].description.endsWith(QLatin1String("\r\nDatabase Provider=Microsoft.Jet.OLEDB.4.0")));
+    EXPECT_EQ(prompt->errors[0].title, Local::ResolveLocString(7702));
+    EXPECT_TRUE(G().gstrProjectSubdir.isEmpty());
+    QFile ini(program.filePath(QStringLiteral("VANTERM.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("project=\r\n"));
+}
+
+TEST_F(SyncTest, GetProblemReportReadsOneReportOrFails)
+{
+    sync();
+    EXPECT_EQ(ClientSubs::GetProblemReport(250, *project)->Number, 250);
+    for (qint32 n : {0, -1, 251}) {
+        QString source;
+        EXPECT_NE(errorOf([&] { ClientSubs::GetProblemReport(n, *project); }, &source), 0) << n;
+        EXPECT_TRUE(source.startsWith(QLatin1String("ClientSubs:GetProblemReport ProjectDB:GetQxData "))) << source.toStdString();
+    }
+    // Its own shared connection reads beside a synchronisation's.
+    clsProjectDB syncing;
+    syncing.OpenDb(project->MdbPathname(), dbReadWriteExclusive);
+    EXPECT_EQ(ClientSubs::GetProblemReport(1, *project)->Number, 1);
+    syncing.CloseDb();
+}
+
+// ---- the timed update -------------------------------------------------------------
+
+namespace {
+// The position of the first request that begins with the text; -1 when none.
+qsizetype firstOf(const QStringList& requests, const QString& start)
+{
+    for (qsizetype i = 0; i < requests.size(); ++i)
+        if (requests[i].startsWith(start, Qt::CaseInsensitive))
+            return i;
+    return -1;
+}
+} // namespace
+
+TEST_F(SyncTest, TimedUpdateOfTheActiveProblemList)
+{
+    G().gstrUpdateOption = QStringLiteral("ActiveProject");
+    G().gstrConnectionState = ConnectionStates::Disconnected;
+    requests();
+    ManageCache::DoTimedUpdateOfMdbFiles();
+    const QStringList seen = requests(true);
+    const qsizetype key = firstOf(seen, QStringLiteral("GetFileDate vantrel.key"));
+    const qsizetype cfg = firstOf(seen, QStringLiteral("GetFileDate DEMO\\DEMO.cfg"));
+    const qsizetype privileges = firstOf(seen, QStringLiteral("GetFileSize DEMO\\UserPrivileges.key"));
+    const qsizetype last = firstOf(seen, QStringLiteral("GetLastQxNumber"));
+    EXPECT_TRUE(key >= 0 && key < cfg && cfg < privileges && privileges < last) << seen.join(u'|').toStdString();
+    EXPECT_EQ(localCount(), 250);
+    EXPECT_EQ(list->queries, 1);
+    EXPECT_TRUE(list->menusEnabled);
+    EXPECT_EQ(G().gstrConnectionState, ConnectionStates::Connected);
+    EXPECT_FALSE(InetComm::InetInUse());
+}
+
+TEST_F(SyncTest, TimedUpdateOfAReportWindowRefreshesNoPrivilegesAndRunsNoQuery)
+{
+    FakeList reportWindow(project, false);
+    FORMS().gcolForms.Add(&reportWindow);
+    FORMS().gfrmActiveForm = &reportWindow;
+    G().gstrUpdateOption = QStringLiteral("ActiveProject");
+    requests();
+    ManageCache::DoTimedUpdateOfMdbFiles();
+    const QStringList seen = requests(true);
+    EXPECT_GE(firstOf(seen, QStringLiteral("GetFileDate DEMO\\DEMO.cfg")), 0);
+    EXPECT_EQ(firstOf(seen, QStringLiteral("GetFileSize DEMO\\UserPrivileges.key")), -1);
+    EXPECT_EQ(localCount(), 250);
+    EXPECT_EQ(list->queries, 0);
+}
+
+TEST_F(SyncTest, TimedUpdateOfEveryOpenProject)
+{
+    FakeList second(project);
+    FakeList third(project);
+    FORMS().gcolForms.Add(&second);
+    FORMS().gcolForms.Add(&third);
+    FORMS().gfrmActiveForm = &second;
+    G().gstrUpdateOption = QStringLiteral("OpenProjects");
+    requests();
+    ManageCache::DoTimedUpdateOfMdbFiles();
+    const QStringList seen = requests(true);
+    EXPECT_EQ(seen.count(QStringLiteral("GetFileDate DEMO\\DEMO.cfg")), 3);
+    EXPECT_EQ(seen.count(QStringLiteral("GetLastQxNumber")), 3);
+    EXPECT_EQ(firstOf(seen, QStringLiteral("GetFileSize DEMO\\UserPrivileges.key")), -1);
+    EXPECT_EQ(list->queries + second.queries * 10 + third.queries * 100, 10) << "only the active list is queried";
+}
+
+TEST_F(SyncTest, TimedUpdateWaitsForABusyTransport)
+{
+    G().gstrUpdateOption = QStringLiteral("ActiveProject");
+    InetComm::ReserveInet();
+    requests();
+    ManageCache::DoTimedUpdateOfMdbFiles();
+    EXPECT_TRUE(requests().isEmpty());
+    EXPECT_TRUE(InetComm::InetInUse()) << "the other operation keeps its reservation";
+    InetComm::ReleaseInet();
+}
+
+TEST_F(SyncTest, TimedUpdateWithoutAReplyDisconnectsOnce)
+{
+    G().gstrUpdateOption = QStringLiteral("ActiveProject");
+    server->injectFault(QStringLiteral("function=GetFileDate&kind=empty"));
+    ManageCache::DoTimedUpdateOfMdbFiles();
+    ManageCache::DoTimedUpdateOfMdbFiles();
+    EXPECT_EQ(G().gstrConnectionState, ConnectionStates::Disconnected);
+    int notices = 0;
+    for (const auto& a : prompt->asked)
+        notices += a.text == Local::ResolveLocString(10004) ? 1 : 0;
+    EXPECT_EQ(notices, 1);
+    EXPECT_FALSE(InetComm::InetInUse());
+    server->clearFaults();
+    ManageCache::DoTimedUpdateOfMdbFiles();
+    EXPECT_EQ(G().gstrConnectionState, ConnectionStates::Connected);
+}
