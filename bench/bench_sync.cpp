@@ -5,6 +5,7 @@
 // lists fetched with plain requests and the same rows inserted in one
 // transaction. Each reports its requests, bytes received, wall time and the
 // peak memory of the process during the run.
+#include "cache/DbTransaction.h"
 #include "cache/clsProjectDB.h"
 #include "core/ConnectionStates.h"
 #include "core/Globals.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -127,6 +129,7 @@ Setup& setupFor(int reports)
         ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
         KEY::Get_System_Configuration_32(s->cache.filePath(KEY::SystemConfigurationFileName()));
         s->project = CONFIG::GetProjectConfiguration(QStringLiteral("DEMO"));
+        s->freshDatabase();
     }
     s->useGlobals();
     // The design of the cached database is the configuration's.
@@ -307,3 +310,4 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
+

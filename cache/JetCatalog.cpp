@@ -84,8 +84,16 @@ void JetCatalog::DropColumn(const QString& table, const QString& column)
 
 void JetCatalog::CreateIndex(const QString& table, const QString& index, const QString& column)
 {
+    CreateIndex(table, index, QStringList{column});
+}
+
+void JetCatalog::CreateIndex(const QString& table, const QString& index, const QStringList& columns)
+{
+    QStringList quoted;
+    for (const QString& c : columns)
+        quoted << Quote(c);
     Exec(QStringLiteral("CREATE INDEX ") + Quote(physicalIndexName(table, index)) + QStringLiteral(" ON ") + Quote(table)
-         + QStringLiteral(" (") + Quote(column) + u')');
+         + QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) + u')');
 }
 
 void JetCatalog::DropIndex(const QString& table, const QString& index)

@@ -36,8 +36,9 @@ public:
     void CreateTable(const QString& table, const QList<ColumnDef>& columns, const QString& primaryKeyColumn = {});
     void AppendColumn(const QString& table, const ColumnDef& column);
     void DropColumn(const QString& table, const QString& column);
-    // A plain index (not unique, nulls allowed) on one column.
+    // A plain index (not unique, nulls allowed) on one column, or on more.
     void CreateIndex(const QString& table, const QString& index, const QString& column);
+    void CreateIndex(const QString& table, const QString& index, const QStringList& columns);
     void DropIndex(const QString& table, const QString& index);
 
     bool HasTable(const QString& table) const;

@@ -23,6 +23,10 @@ constexpr int CustomTextSize = 40;
 // read every row of the table.
 inline const QString ReportIndex = QStringLiteral("IdxQxNumber");
 
+// The index that the group checksums read instead of the reports: their
+// numbers and stored checksums in number order.
+inline const QString ChecksumIndex = QStringLiteral("IdxChecksum");
+
 // The column kind of a custom field's data type; none for an unknown type.
 std::optional<JetSql::Column> CustomFieldColumn(const QString& dataType);
 

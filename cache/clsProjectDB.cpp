@@ -1,6 +1,7 @@
 #include "cache/clsProjectDB.h"
 
 #include "cache/DbErr.h"
+#include "cache/GroupChecksums.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Paths.h"
@@ -9,9 +10,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cstdio>
@@ -41,6 +45,9 @@ void ProjectDbConnection::OpenOn(QSqlDatabase& db, const QString& path, qint32 m
         Raise(DbErr::EngineFailure, QStringLiteral("Can't open the database '%1': %2").arg(path, db.lastError().text()));
     try {
         JetSql::Install(db);
+        const QVariant handle = db.driver()->handle();
+        if (!GroupChecksums::Register(*static_cast<sqlite3* const*>(handle.constData())))
+            Raise(DbErr::EngineFailure, QStringLiteral("The database functions could not be registered."));
         // SQLite reads the file at the first statement; a damaged file shows here.
         QSqlQuery probe(db);
         if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))

@@ -3,6 +3,7 @@
 #include "cache/clsProjectDB_PendingRow.h"
 
 #include "cache/DbErr.h"
+#include "cache/DbTransaction.h"
 #include "core/VanError.h"
 #include "core/clsStringList.h"
 
@@ -10,7 +11,6 @@
 #include <QVariant>
 
 #include <limits>
-#include <vector>
 
 namespace Schema = ProjectDatabaseSchema;
 
@@ -31,35 +31,12 @@ qint32 checked32(qint64 value)
     return qint32(value);
 }
 
-// The transaction of the members that change several rows as one.
-class Transaction {
-public:
-    explicit Transaction(const QSqlDatabase& db) : m_db(db)
-    {
-        JetCatalog::Query(m_db, QStringLiteral("BEGIN IMMEDIATE"));
-    }
-    ~Transaction()
-    {
-        if (!m_done)
-            QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
-    }
-    void commit()
-    {
-        JetCatalog::Query(m_db, QStringLiteral("COMMIT"));
-        m_done = true;
-    }
-
-private:
-    QSqlDatabase m_db;
-    bool m_done = false;
-};
-
 } // namespace
 
 void clsProjectDB::DeleteProblemReport(qint32 lngQxNumber)
 {
     withErrorTag("ProjectDB:DeleteProblemReport ", [&] {
-        Transaction transaction(connection());
+        DbTransaction transaction(connection());
         execBound(QStringLiteral("DELETE FROM Transactions WHERE QxNumber = ?"), {lngQxNumber});
         execBound(QStringLiteral("DELETE FROM Attachments WHERE QxNumber = ?"), {lngQxNumber});
         execBound(QStringLiteral("DELETE FROM Hyperlinks WHERE QxNumber = ?"), {lngQxNumber});
@@ -92,7 +69,7 @@ void clsProjectDB::UpdateUsersTable(const QString& strUserList)
         clsStringList users;
         users.setDelimitedList(strUserList);
         // One transaction: a failure part way leaves the table as it was.
-        Transaction transaction(connection());
+        DbTransaction transaction(connection());
         JetCatalog::Query(connection(), QStringLiteral("DELETE FROM Users;"));
         const auto& columns = columnsOf(Schema::Users);
         for (qint32 i = 1; i <= users.Count(); ++i) {
@@ -129,29 +106,24 @@ QString clsProjectDB::GetGroupChecksums(qint32 lngFirstQx, qint32 lngGroupSize, 
         const qint64 size = lngGroupSize;
         const qint64 lastFirst = checked32(first + (qint64(lngGroups) - 1) * size);
         const qint64 last = checked32(lastFirst + size - 1);
-        // One grouped query for the whole range, never one per group.
-        std::vector<qint64> sums(size_t(lngGroups), 0);
-        if (size > 0) {
-            QSqlQuery& q = prepared(QStringLiteral("SELECT (Number - ?) / ?, SUM(Checksum) FROM [Problem Reports] "
-                                                   "WHERE Number >= ? AND Number <= ? GROUP BY 1"));
-            q.bindValue(0, first);
-            q.bindValue(1, size);
-            q.bindValue(2, first);
-            q.bindValue(3, last);
-            if (!q.exec())
-                DbErr::RaiseSqlError(q.lastError());
-            while (q.next()) {
-                const qint64 g = q.value(0).toLongLong();
-                if (g >= 0 && g < lngGroups && !q.value(1).isNull())
-                    sums[size_t(g)] = q.value(1).toLongLong();
-            }
-            q.finish();
-        }
-        // A size of 0 or less makes ranges that hold no number: all stay 0.
+        // One query for the whole range, never one per group.
+        QSqlQuery& q = prepared(QStringLiteral("SELECT vt_group_checksums(Number, Checksum, ?, ?, ?) FROM [Problem Reports] "
+                                               "WHERE Number >= ? AND Number <= ?"));
+        q.bindValue(0, first);
+        q.bindValue(1, size);
+        q.bindValue(2, lngGroups);
+        q.bindValue(3, first);
+        q.bindValue(4, last);
+        if (!q.exec())
+            DbErr::RaiseSqlError(q.lastError());
         QString text;
-        text.reserve(lngGroups * 4);
-        for (qint64 sum : sums)
-            text += hex4(((sum % kGroupModulus) + kGroupModulus) % kGroupModulus);
+        if (q.next() && !q.value(0).isNull())
+            text = q.value(0).toString();
+        q.finish();
+        // No row in the whole range (or a size of 0 or less, which makes
+        // ranges that hold no number): every group is empty.
+        if (text.size() != qsizetype(lngGroups) * 4)
+            text = QString(qsizetype(lngGroups) * 4, u'0');
         return text;
     });
 }

@@ -2,6 +2,7 @@
 #include "cache/clsProjectDB.h"
 
 #include "cache/DbErr.h"
+#include "cache/DbTransaction.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
@@ -123,7 +124,7 @@ void clsProjectDB::RecalculateChecksums(const clsProjectConfiguration& project)
         // back for 90, and so on.
         int counter = 100;
         bool hourglass = true;
-        JetCatalog::Query(connection(), QStringLiteral("BEGIN IMMEDIATE"));
+        DbTransaction work(connection());
         try {
             const QSqlDatabase db = connection();
             for (qint32 number : numbers) {
@@ -136,9 +137,8 @@ void clsProjectDB::RecalculateChecksums(const clsProjectConfiguration& project)
                     counter = hourglass ? 90 : 10;
                 }
             }
-            JetCatalog::Query(connection(), QStringLiteral("COMMIT"));
+            work.commit();
         } catch (...) {
-            QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
             if (!hourglass)
                 UserPrompt::current().waitPointer(true);
             throw;

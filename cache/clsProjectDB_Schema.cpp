@@ -2,6 +2,7 @@
 #include "cache/clsProjectDB.h"
 
 #include "cache/DbErr.h"
+#include "cache/DbTransaction.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/StatusCodes.h"
@@ -92,6 +93,8 @@ void clsProjectDB::CreateQxTable(JetCatalog& objDatabase, const clsProjectConfig
             if (const auto kind = Schema::CustomFieldColumn(field->DataType))
                 columns.append({field->Name, *kind, Schema::CustomTextSize});
         objDatabase.CreateTable(Schema::ProblemReports, columns, QStringLiteral("Number"));
+        objDatabase.CreateIndex(Schema::ProblemReports, Schema::ChecksumIndex,
+                                QStringList{QStringLiteral("Number"), QStringLiteral("Checksum")});
     });
 }
 
@@ -160,22 +163,18 @@ void clsProjectDB::PopulateStatusLookupTable(const QString& strDbPathname)
     withErrorTag("ProjectDB.PopulateStatusLookupTable ", [&] {
         ProjectDbConnection second(strDbPathname, dbReadWriteShared);
         QSqlDatabase& db = second.db();
-        JetCatalog::Query(db, QStringLiteral("BEGIN IMMEDIATE"));
-        try {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("INSERT INTO [StatusLookup] (StatusId, Status, [Status Abbreviation]) VALUES (?, ?, ?)"));
-            for (qint16 status = StatusCodes::New; status <= StatusCodes::Closed; ++status) {
-                q.addBindValue(status);
-                q.addBindValue(UTIL::StatusName(status));
-                q.addBindValue(QString(QLatin1Char(StatusCodes::Abbreviations[status - 1])));
-                if (!q.exec())
-                    DbErr::RaiseSqlError(q.lastError());
-            }
-            JetCatalog::Query(db, QStringLiteral("COMMIT"));
-        } catch (...) {
-            QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
-            throw;
+        DbTransaction work(db);
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO [StatusLookup] (StatusId, Status, [Status Abbreviation]) VALUES (?, ?, ?)"));
+        for (qint16 status = StatusCodes::New; status <= StatusCodes::Closed; ++status) {
+            q.addBindValue(status);
+            q.addBindValue(UTIL::StatusName(status));
+            q.addBindValue(QString(QLatin1Char(StatusCodes::Abbreviations[status - 1])));
+            if (!q.exec())
+                DbErr::RaiseSqlError(q.lastError());
         }
+        q.finish();
+        work.commit();
     });
 }
 

@@ -3,6 +3,7 @@
 #include "cache/clsProjectDB_PendingRow.h"
 
 #include "cache/DbErr.h"
+#include "cache/DbTransaction.h"
 #include "core/DateTime.h"
 #include "core/ErrorLog.h"
 #include "core/UTIL.h"
@@ -11,6 +12,8 @@
 
 #include <QSqlError>
 #include <QVariant>
+
+#include <optional>
 
 namespace Schema = ProjectDatabaseSchema;
 
@@ -24,6 +27,29 @@ QVariant numberOrNull(const NumberOrText& value, const QString& column)
     if (!n)
         DbErr::RaiseRefused(column);
     return *n;
+}
+
+// The statement that adds a report's row, or updates the columns given when
+// the row is there; made once per set of columns.
+const QString& upsertStatement(const QStringList& names)
+{
+    static QHash<QString, QString> made;
+    const QString key = names.join(u'|');
+    auto it = made.find(key);
+    if (it != made.end())
+        return *it;
+    QStringList columns;
+    QStringList updates;
+    for (const QString& name : names) {
+        columns << JetCatalog::Quote(name);
+        if (name != u"Number")
+            updates << JetCatalog::Quote(name) + QStringLiteral(" = excluded.") + JetCatalog::Quote(name);
+    }
+    QString sql = QStringLiteral("INSERT INTO [Problem Reports] (") + columns.join(u',') + QStringLiteral(") VALUES (")
+                  + QStringList(columns.size(), QStringLiteral("?")).join(u',') + u')';
+    sql += updates.isEmpty() ? QStringLiteral(" ON CONFLICT(Number) DO NOTHING")
+                             : QStringLiteral(" ON CONFLICT(Number) DO UPDATE SET ") + updates.join(u',');
+    return *made.insert(key, sql);
 }
 
 // Single-precision columns hold what a 32-bit float holds.
@@ -65,13 +91,14 @@ void clsProjectDB::CopyCustomFieldToTable(const clsProjectConfiguration& project
 void clsProjectDB::UpdateProblemReport(clsProblemReport& udtQX, const clsProjectConfiguration& project)
 {
     static const char tag[] = "ProjectDb:UpdateProblemReport ";
+    std::optional<DbTransaction> unit;
     withErrorTag(tag, [&] {
         udtQX.Title = UTIL::TrimBlanks(udtQX.Title.left(100));
         for (QString* name : {&udtQX.Originator, &udtQX.Investigator, &udtQX.Resolver, &udtQX.Verifier})
             *name = UTIL::TrimBlanks(name->left(25));
         udtQX.AssignedTo = udtQX.ComputeAssignedTo(project);
         udtQX.Checksum = udtQX.ComputeQxChecksum(project);
-        JetCatalog::Query(connection(), QStringLiteral("BEGIN IMMEDIATE"));
+        unit.emplace(connection());
     });
 
     // Each step that fails is logged. A missing column, or a value or row the
@@ -91,7 +118,7 @@ void clsProjectDB::UpdateProblemReport(clsProblemReport& udtQX, const clsProject
                 skipped = true;
                 return;
             }
-            QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+            unit->rollback();
             throw;
         }
     };
@@ -126,18 +153,7 @@ void clsProjectDB::UpdateProblemReport(clsProblemReport& udtQX, const clsProject
         step([&] {
             if (!rs.names.contains(QLatin1String("Number")))
                 DbErr::RaiseRefused(QStringLiteral("Number"));
-            QStringList columns;
-            QStringList updates;
-            for (const QString& name : rs.names) {
-                columns << JetCatalog::Quote(name);
-                if (name != u"Number")
-                    updates << JetCatalog::Quote(name) + QStringLiteral(" = excluded.") + JetCatalog::Quote(name);
-            }
-            QString sql = QStringLiteral("INSERT INTO [Problem Reports] (") + columns.join(u',') + QStringLiteral(") VALUES (")
-                          + QStringList(columns.size(), QStringLiteral("?")).join(u',') + u')';
-            sql += updates.isEmpty() ? QStringLiteral(" ON CONFLICT(Number) DO NOTHING")
-                                     : QStringLiteral(" ON CONFLICT(Number) DO UPDATE SET ") + updates.join(u',');
-            execBound(sql, rs.values);
+            execBound(upsertStatement(rs.names), rs.values);
         });
         step([&] { UpdateQxAttachments(udtQX); });
         step([&] { UpdateQxTransactions(udtQX); });
@@ -152,11 +168,11 @@ void clsProjectDB::UpdateProblemReport(clsProblemReport& udtQX, const clsProject
         // A commit that fails is never passed over: the transaction must not
         // stay open.
         try {
-            withErrorTag("", [&] { JetCatalog::Query(connection(), QStringLiteral("COMMIT")); });
+            withErrorTag("", [&] { unit->commit(); });
         } catch (VanError& e) {
             e.prependSource(QLatin1String(tag));
             ErrorLog::LogError(e.Number, e.Source, e.Description);
-            QSqlQuery(connection()).exec(QStringLiteral("ROLLBACK"));
+            unit->rollback();
             throw;
         }
     }

@@ -47,6 +47,15 @@ void DownloadDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterfac
 // when the server has none. The caller holds the transport reservation.
 void UpdateUserPrivileges(const QString& strSubdir);
 
+// The groups of the comparison for a server's last report number: their
+// size and count (one group of all the reports up to 100, else groups of
+// 100, one more than needed when the number is a multiple of 100).
+struct GroupLayout {
+    qint32 Size = 0;
+    qint32 Groups = 0;
+};
+GroupLayout GroupLayoutFor(qint32 lngLastQxNumber);
+
 using NumberList = Collection<qint32>;
 using ReportList = Collection<std::shared_ptr<clsProblemReport>>;
 

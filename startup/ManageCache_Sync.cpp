@@ -1,5 +1,6 @@
 #include "startup/ManageCache.h"
 
+#include "cache/DbTransaction.h"
 #include "cache/clsProjectDB.h"
 #include "core/ConnectionStates.h"
 #include "core/Globals.h"
@@ -18,6 +19,7 @@
 #include "startup/MainForms.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -52,10 +54,17 @@ void takeLock(Mutex::MutexGuard& guard, const QString& name)
     guard.adopt(name);
 }
 
-// Lets window events run; true when the user asked the synchronisation to stop.
-bool stopRequested()
+// Lets window events run; true when the user asked the synchronisation to
+// stop. Within a long comparison the events run every few milliseconds, which
+// keeps the windows as responsive as running them at every report, at a
+// fraction of the cost.
+bool stopRequested(bool always = false)
 {
-    QCoreApplication::processEvents();
+    static QElapsedTimer lastRun;
+    if (always || !lastRun.isValid() || lastRun.elapsed() >= 10) {
+        QCoreApplication::processEvents();
+        lastRun.start();
+    }
     return G().gblnStopUpdate;
 }
 
@@ -78,7 +87,7 @@ public:
     void run()
     {
         updateDesign();
-        if (stopRequested())
+        if (stopRequested(true))
             return;
 
         m_inet.take();
@@ -91,8 +100,7 @@ public:
             deleteAbove(0);
             return;
         }
-        const qint32 size = last <= ManageCache::GroupSize ? last : ManageCache::GroupSize;
-        const qint32 groups = last <= ManageCache::GroupSize ? 1 : last / ManageCache::GroupSize + 1;
+        const auto [size, groups] = ManageCache::GroupLayoutFor(last);
 
         ClientSubs::StatusBarMessage(Local::ResolveLocString(7218));
         m_db.OpenDb(m_path, dbReadWriteExclusive);
@@ -166,7 +174,7 @@ private:
         const qint32 highest = m_db.LastQxNumber();
         for (qint64 n = qint64(last) + 1; n <= highest; ++n) {
             m_db.DeleteProblemReport(qint32(n));
-            QCoreApplication::processEvents();
+            stopRequested();
             ClientSubs::StatusBarMessage(QStringLiteral("Deleting problem report ") + QString::number(n));
         }
         m_db.CloseDb();
@@ -185,6 +193,15 @@ private:
 };
 
 } // namespace
+
+ManageCache::GroupLayout ManageCache::GroupLayoutFor(qint32 lngLastQxNumber)
+{
+    if (lngLastQxNumber <= 0)
+        return {};
+    if (lngLastQxNumber <= GroupSize)
+        return {lngLastQxNumber, 1};
+    return {GroupSize, lngLastQxNumber / GroupSize + 1};
+}
 
 void ManageCache::UpdateMdbFile(const QString&, const clsProjectConfiguration& project)
 {
@@ -222,8 +239,23 @@ void ManageCache::UpdateProblemSet(const NumberList& colProblemSet, const clsPro
         const QString path = project.MdbPathname();
         takeLock(lock, path);
         second.OpenDb(path, dbReadWriteExclusive);
-        for (const auto& report : reports)
-            second.UpdateProblemReport(*report, project);
+        {
+            // The batch is written as one transaction with each report a unit
+            // of its own: a report that fails is undone alone, and the
+            // reports written before it stay written.
+            DbTransaction batch(second.Connection());
+            try {
+                for (const auto& report : reports)
+                    second.UpdateProblemReport(*report, project);
+            } catch (...) {
+                try {
+                    batch.commit();
+                } catch (...) {
+                }
+                throw;
+            }
+            batch.commit();
+        }
         second.CloseDb();
         lock.release();
         ClientSubs::StatusBarMessage(QString());

@@ -50,7 +50,7 @@ protected:
 
 TEST_F(DesignUpdateTest, IndexesOfFieldsMarkedForSortingAreMade)
 {
-    EXPECT_EQ(design().indexes, (QStringList{"IdxNumber", "IdxSeverity", "IdxCost"}));
+    EXPECT_EQ(design().indexes, (QStringList{"IdxNumber", "IdxChecksum", "IdxSeverity", "IdxCost"}));
 }
 
 TEST_F(DesignUpdateTest, NewFieldsGetColumnsThatExistingRowsHoldEmpty)
@@ -99,7 +99,7 @@ TEST_F(DesignUpdateTest, ARemovedFieldLosesColumnAndIndex)
     project->RebuildActiveCustomFields();
     update();
     EXPECT_TRUE(columnOf("Severity").isEmpty());
-    EXPECT_EQ(design().indexes, (QStringList{"IdxNumber", "IdxCost"}));
+    EXPECT_EQ(design().indexes, (QStringList{"IdxNumber", "IdxChecksum", "IdxCost"}));
 }
 
 TEST_F(DesignUpdateTest, TheSortingIndexFollowsItsSwitch)
@@ -119,7 +119,7 @@ TEST_F(DesignUpdateTest, TheFixedDesignSurvivesAndAnUnchangedUpdateChangesNothin
     project->RebuildActiveCustomFields();
     update();
     const Design bare = design();
-    EXPECT_EQ(bare.indexes, QStringList{QStringLiteral("IdxNumber")});
+    EXPECT_EQ(bare.indexes, (QStringList{"IdxNumber", "IdxChecksum"}));
     EXPECT_EQ(bare.columns.size(), 19);
     for (const QString& c : bare.columns)
         EXPECT_TRUE(clsProjectDB::IsStandardField(c.section(u':', 0, 0))) << c.toStdString();

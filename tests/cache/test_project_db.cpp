@@ -201,7 +201,7 @@ TEST_F(ProjectDbTest, ANewDatabaseHasTheFixedDesignAndTheCustomColumns)
     EXPECT_EQ(columnNames(c.db(), QStringLiteral("Hyperlinks")),
               (QStringList{"QxNumber", "StartPosition", "LinkText", "Url"}));
 
-    EXPECT_EQ(cat.Indexes(QStringLiteral("Problem Reports")), QStringList{QStringLiteral("IdxNumber")});
+    EXPECT_EQ(cat.Indexes(QStringLiteral("Problem Reports")), (QStringList{"IdxNumber", "IdxChecksum"}));
     EXPECT_EQ(cat.Indexes(QStringLiteral("Transactions")), (QStringList{"IdxDateTime", "IdxQxNumber"}));
     EXPECT_EQ(cat.Indexes(QStringLiteral("StatusLookup")), QStringList{QStringLiteral("IdxStatusId")});
     EXPECT_EQ(cat.Indexes(QStringLiteral("Users")), QStringList{QStringLiteral("IdxUsername")});

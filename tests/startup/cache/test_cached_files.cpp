@@ -297,3 +297,15 @@ TEST(ProblemUpdateMessage, NumbersAsRuns)
             << c.set;
     }
 }
+
+TEST(GroupLayout, FollowsTheServersLastNumber)
+{
+    const struct {
+        qint32 last, size, groups;
+    } cases[] = {{0, 0, 0}, {1, 1, 1}, {37, 37, 1}, {100, 100, 1}, {101, 100, 2}, {200, 100, 3}, {250, 100, 3}, {100000, 100, 1001}};
+    for (const auto& c : cases) {
+        const auto layout = ManageCache::GroupLayoutFor(c.last);
+        EXPECT_EQ(layout.Size, c.size) << c.last;
+        EXPECT_EQ(layout.Groups, c.groups) << c.last;
+    }
+}

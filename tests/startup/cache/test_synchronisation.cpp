@@ -185,6 +185,11 @@ TEST_F(SyncTest, AFreshCacheIsFilledAndThenLeftAlone)
     EXPECT_EQ(localChecksums(), serverChecksums());
     EXPECT_EQ(INIT::GetCustomFieldsVersion(project->DbFilenameCfg()), project->CustomFieldsVersion)
         << "the design was brought up to date and recorded";
+    QFile ini(program.filePath(QStringLiteral("VANTERM.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains(QStringLiteral("custom_fields_version=demo\\demo.cfg;%1;")
+                                           .arg(project->CustomFieldsVersion)
+                                           .toLatin1()));
     EXPECT_EQ(list->stopShown, (QList<bool>{true, false}));
     EXPECT_EQ(prompt->statusTexts.last(), u"");
     EXPECT_EQ(prompt->statusTexts.count(Local::ResolveLocString(7227, {QStringLiteral("$ProblemSet"), QStringLiteral("1-10")})), 1);
