@@ -33,9 +33,6 @@ struct Globals {
 
     // Asks a running project-database synchronisation to stop at its next check.
     bool gblnStopUpdate = false;
-    // Seconds the active problem list has been idle; the timed update runs when
-    // they reach the update interval. A running synchronisation keeps it at 0.
-    qint32 glngIdleSeconds = 0;
 
     // Command line: "/i" settings file, "/u" user name, "/p" project subdirectory.
     QString gstrCmdIniFile;

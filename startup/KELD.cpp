@@ -27,6 +27,7 @@
 #include "startup/ClientSubs.h"
 #include "startup/ConnectWindow.h"
 #include "startup/INIT.h"
+#include "startup/IdleTimer.h"
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
@@ -261,6 +262,11 @@ void KELD::InstallLinkServices()
     link.UpdateUserPrivileges = [](const QString& subdir) { ManageCache::UpdateUserPrivileges(subdir); };
     link.NotifyServerNotResponding = [] { ClientSubs::NotifyServerNotResponding(); };
     link.ReadClientSetupOptions = [] { ClientSetupOptions::ReadClientSetupOptions(); };
+    ProjectOpening().UpdateMdbFile = [](const QString& dbFilename, const clsProjectConfiguration& project) {
+        ManageCache::UpdateMdbFile(dbFilename, project);
+    };
+    ProjectOpening().UpdateUsersTable = [](const QString& subdir) { ManageCache::UpdateUsersTable(subdir); };
+    IdleTimer::SetTimedUpdate([] { ManageCache::DoTimedUpdateOfMdbFiles(); });
 }
 
 QString KELD::DbFilenameMdb(const QString& strProjectSubdir)

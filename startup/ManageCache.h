@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Collection.h"
-#include "model/report/clsProblemReport.h"
 #include "startup/clsWebInterface.h"
 
 #include <QString>
@@ -20,10 +19,8 @@ constexpr qint32 ChunkSize = 10240;
 // Failed steps one download may repeat, counted over the whole file.
 constexpr int MaxRepeats = 5;
 
-// Own error numbers: a size reply that is not a number; a report list reply
-// that is an error.
+// Own error number: a size reply that is not a number.
 constexpr qint32 ErrBadFileSize = 9030;
-constexpr qint32 ErrGetProblemReports = 9037;
 
 // Report numbers fetched per request.
 constexpr qint32 BatchSize = 10;
@@ -57,7 +54,6 @@ struct GroupLayout {
 GroupLayout GroupLayoutFor(qint32 lngLastQxNumber);
 
 using NumberList = Collection<qint32>;
-using ReportList = Collection<std::shared_ptr<clsProblemReport>>;
 
 // Brings the project's cached database in step with the server. The first
 // argument is the database's name relative to the cache folder; everything
@@ -72,10 +68,6 @@ void UpdateProblemSet(const NumberList& colProblemSet, const clsProjectConfigura
 
 // The status text of a batch: its numbers as runs ("3-5, 9, 11-12").
 QString ProblemUpdateMessage(const NumberList& colProblemSet);
-
-// The reports of the numbers, as the server sends them, in its order.
-ReportList GetProblemReports(const std::shared_ptr<clsWebInterface>& server, const QString& strSubdir,
-                             const NumberList& colProblemSet);
 
 // Brings the project database's users table in step with the server's.
 void UpdateUsersTable(const QString& strSubdir);

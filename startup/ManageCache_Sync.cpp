@@ -10,13 +10,13 @@
 #include "core/Paths.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
+#include "model/ClientSubs_Forms.h"
 #include "model/config/clsProjectConfiguration.h"
-#include "model/report/QXFILE.h"
 #include "startup/ClientSubs.h"
 #include "startup/INIT.h"
+#include "startup/IdleTimer.h"
 #include "startup/InetComm.h"
 #include "startup/Interface.h"
-#include "startup/MainForms.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -109,7 +109,7 @@ public:
         m_inet.release();
 
         for (qint32 g = 0; g < groups; ++g) {
-            G().glngIdleSeconds = 0;
+            IDLE().glngIdleSeconds = 0;
             if (stopRequested())
                 return;
             if (groupText(local, g) == groupText(remote, g))
@@ -207,7 +207,7 @@ void ManageCache::UpdateMdbFile(const QString&, const clsProjectConfiguration& p
 {
     if (G().gstrConnectionState == ConnectionStates::Offline)
         return;
-    G().glngIdleSeconds = 0;
+    IDLE().glngIdleSeconds = 0;
     G().gblnStopUpdate = false;
     ClientSubs::ShowStopButton();
     try {
@@ -233,7 +233,7 @@ void ManageCache::UpdateProblemSet(const NumberList& colProblemSet, const clsPro
         clsProjectDB second;
         inet.take();
         ClientSubs::StatusBarMessage(ProblemUpdateMessage(colProblemSet));
-        ReportList reports = GetProblemReports(server, project.Subdir(), colProblemSet);
+        const ProblemReportList reports = GetProblemReports(*server, project.Subdir(), colProblemSet);
         inet.release();
 
         const QString path = project.MdbPathname();
@@ -286,27 +286,6 @@ QString ManageCache::ProblemUpdateMessage(const NumberList& colProblemSet)
             appendRun(first, previous);
         }
         return Local::ResolveLocString(colProblemSet.Count() == 1 ? 7226 : 7227, {QStringLiteral("$ProblemSet"), text});
-    });
-}
-
-ManageCache::ReportList ManageCache::GetProblemReports(const std::shared_ptr<clsWebInterface>& server,
-                                                       const QString& strSubdir, const NumberList& colProblemSet)
-{
-    return withErrorTag("ManageCache:GetProblemReports ", [&] {
-        QString list;
-        for (qint32 n : colProblemSet)
-            list += QString::number(n) + u';';
-        QString reply = server->GetProblemReportsXml(strSubdir, list);
-        if ((reply + QStringLiteral("     ")).startsWith(QLatin1String("Error")))
-            Raise(ErrGetProblemReports,
-                  QStringLiteral("Error retrieving problem reports from server.\r\n\r\n") + UTIL::TrimCRLFs(reply));
-        // Lines end with CR; a server that ends them with CR LF would leave an
-        // LF at the start of every line.
-        reply.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-        ReportList reports;
-        for (auto& report : QXFILE::ImportReportList(reply))
-            reports.Add(report);
-        return reports;
     });
 }
 

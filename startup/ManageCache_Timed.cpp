@@ -4,11 +4,13 @@
 #include "core/Globals.h"
 #include "core/InetReservation.h"
 #include "core/VanError.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/ProblemReportWindow.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "model/query/ProblemListWindow.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs.h"
 #include "startup/Interface.h"
-#include "startup/MainForms.h"
 
 namespace {
 
@@ -33,6 +35,15 @@ private:
     bool m_held = false;
 };
 
+// A window may close while a synchronisation lets events run.
+bool stillOpen(const IMainWindow* form)
+{
+    for (const IMainWindow* open : FORMS().gcolForms)
+        if (open == form)
+            return true;
+    return false;
+}
+
 } // namespace
 
 void ManageCache::DoTimedUpdateOfMdbFiles()
@@ -45,22 +56,28 @@ void ManageCache::DoTimedUpdateOfMdbFiles()
             UpdateDbFile(KEY::SystemConfigurationFileName());
 
             const QString& option = G().gstrUpdateOption;
-            MainForm* active = FORMS().gfrmActiveForm;
-            if (option == u"ActiveProject" && active) {
-                const auto project = active->ProjectConfiguration();
-                UpdateDbFile(project->DbFilenameCfg());
-                if (active->IsProblemList())
-                    UpdateUserPrivileges(project->Subdir());
-                inet.release();
-                UpdateMdbFile(project->DbFilenameMdb(), *project);
-                if (active->IsProblemList())
-                    active->RunCurrentQuery();
+            IMainWindow* active = ActiveMainWindow();
+            auto* activeList = dynamic_cast<IProblemListWindow*>(active);
+            auto* activeReport = dynamic_cast<IProblemReportWindow*>(active);
+            if (option == u"ActiveProject" && (activeList || activeReport)) {
+                const auto project = activeList ? activeList->ProjectConfiguration() : activeReport->ProjectConfiguration();
+                if (project) {
+                    UpdateDbFile(project->DbFilenameCfg());
+                    if (activeList)
+                        UpdateUserPrivileges(project->Subdir());
+                    inet.release();
+                    UpdateMdbFile(project->DbFilenameMdb(), *project);
+                    if (activeList && stillOpen(activeList))
+                        activeList->DoQuery(activeList->CurrentQuery());
+                }
             } else if (option == u"OpenProjects") {
                 bool first = true;
-                for (MainForm* form : FORMS().gcolForms) {
-                    if (!form || !form->IsProblemList())
+                for (IProblemListWindow* list : ProblemListWindows()) {
+                    if (!stillOpen(list))
                         continue;
-                    const auto project = form->ProjectConfiguration();
+                    const auto project = list->ProjectConfiguration();
+                    if (!project)
+                        continue;
                     // Another operation may have taken the transport meanwhile:
                     // this window's configuration then waits for the next time.
                     if (first || inet.take())
@@ -68,8 +85,8 @@ void ManageCache::DoTimedUpdateOfMdbFiles()
                     first = false;
                     inet.release();
                     UpdateMdbFile(project->DbFilenameMdb(), *project);
-                    if (form == FORMS().gfrmActiveForm)
-                        form->RunCurrentQuery();
+                    if (list == active && stillOpen(list))
+                        list->DoQuery(list->CurrentQuery());
                 }
             }
             inet.release();

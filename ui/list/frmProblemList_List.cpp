@@ -2,7 +2,6 @@
 #include "ui/list/frmProblemList.h"
 
 #include "cache/clsProjectDB.h"
-#include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/Mutex.h"
@@ -14,6 +13,7 @@
 #include "model/query/View.h"
 #include "model/query/clsQuery.h"
 #include "model/report/clsProblemReport.h"
+#include "startup/QXBASE.h"
 #include "ui/list/ProblemListRows.h"
 
 #include <QSqlQuery>
@@ -24,20 +24,6 @@ namespace {
 
 // Rows read after the first screenful, per step.
 constexpr qint32 FillBatch = 20000;
-
-// Opens the project's cached database for shared reading; false after
-// showing why it cannot be opened.
-bool openProjectDb(clsProjectDB& db, const clsProjectConfiguration& project)
-{
-    try {
-        db.OpenDb(project.MdbPathname(), dbReadShared);
-        return true;
-    } catch (const VanError& e) {
-        ErrorLog::DisplayError(e.Number, QStringLiteral("QXBASE:OpenProjectDb ") + e.Source,
-                               e.Description + QStringLiteral("\r\nDatabase Provider=") + project.DatabaseProvider);
-        return false;
-    }
-}
 
 // The hourglass for as long as it lives.
 class WaitPointer {
@@ -84,7 +70,7 @@ void frmProblemList::DoQueryView(std::shared_ptr<clsQuery> udtQuery, std::shared
         Mutex::MutexGuard lock(dbPath);
         if (!mudtProjectDB)
             mudtProjectDB = std::make_unique<clsProjectDB>();
-        if (!openProjectDb(*mudtProjectDB, project))
+        if (!QXBASE::OpenProjectDb(*mudtProjectDB, project, dbReadShared))
             return;
         try {
             InitializeProblemList(udtView);

@@ -1,6 +1,7 @@
 // Synchronising a project database with the stand-in server by group
 // checksums, end to end; the users table; opening the database for a window.
 #include "CacheFixture.h"
+#include "tests/startup/FakeForms.h"
 
 #include "cache/clsProjectDB.h"
 #include "core/ConnectionStates.h"
@@ -12,7 +13,6 @@
 #include "startup/ClientSubs_Cache.h"
 #include "startup/INIT.h"
 #include "startup/Interface.h"
-#include "startup/MainForms.h"
 #include "startup/ManageCache.h"
 #include "startup/QXBASE.h"
 
@@ -35,21 +35,24 @@ public:
     std::function<void(const QString&)> onStatus;
 };
 
-// A problem list window as the cache updates see it.
-class FakeList : public MainForm {
-public:
-    explicit FakeList(std::shared_ptr<clsProjectConfiguration> p, bool list = true) : project(std::move(p)), list(list) {}
-    bool IsProblemList() const override { return list; }
+// A problem list window that records its stop panel.
+struct RecordingItem : fixtures::FakeItem {
+    void setVisible(bool v) override
+    {
+        FakeItem::setVisible(v);
+        shown << v;
+    }
+    QList<bool> shown;
+};
+struct SyncList : fixtures::FakeListWindow {
+    explicit SyncList(std::shared_ptr<clsProjectConfiguration> p) { project = std::move(p); }
+    MenuItem& StopPanel() override { return stop; }
+    RecordingItem stop;
+};
+struct SyncReport : FakeReportForm {
+    explicit SyncReport(std::shared_ptr<clsProjectConfiguration> p) : project(std::move(p)) {}
     std::shared_ptr<clsProjectConfiguration> ProjectConfiguration() const override { return project; }
-    void RunCurrentQuery() override { ++queries; }
-    void SetStopButtonVisible(bool visible) override { stopShown.append(visible); }
-    void SetMenusEnabled(bool enabled) override { menusEnabled = enabled; }
-
     std::shared_ptr<clsProjectConfiguration> project;
-    bool list;
-    int queries = 0;
-    QList<bool> stopShown;
-    bool menusEnabled = false;
 };
 
 } // namespace
@@ -61,7 +64,7 @@ protected:
     void SetUp() override
     {
         ResetGlobals();
-        ResetForms();
+        ResetFormsState();
         ResetLinkServices();
         Mutex::ResetHeldLocks();
         InetComm::ResetInet();
@@ -84,14 +87,14 @@ protected:
         KEY::Get_System_Configuration_32(cache.filePath(KEY::SystemConfigurationFileName()));
         project = CONFIG::GetProjectConfiguration(QStringLiteral("DEMO"));
         clsProjectDB().CreateDb(project->MdbPathname(), *project);
-        list = std::make_unique<FakeList>(project);
-        FORMS().gcolForms.Add(list.get());
-        FORMS().gfrmActiveForm = list.get();
+        list = std::make_unique<SyncList>(project);
+        list->active = true;
+        FORMS().gcolForms.Add(list.get(), QStringLiteral("Tag1"));
     }
     void TearDown() override
     {
         KEY::ResetState();
-        ResetForms();
+        ResetFormsState();
         ResetLinkServices();
         InetComm::ResetInet();
         prompt.reset();
@@ -172,7 +175,7 @@ protected:
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<HookedPrompt> prompt;
     std::shared_ptr<clsProjectConfiguration> project;
-    std::unique_ptr<FakeList> list;
+    std::unique_ptr<SyncList> list;
 
 private:
     qsizetype m_seen = 0;
@@ -190,7 +193,7 @@ TEST_F(SyncTest, AFreshCacheIsFilledAndThenLeftAlone)
     EXPECT_TRUE(ini.readAll().contains(QStringLiteral("custom_fields_version=demo\\demo.cfg;%1;")
                                            .arg(project->CustomFieldsVersion)
                                            .toLatin1()));
-    EXPECT_EQ(list->stopShown, (QList<bool>{true, false}));
+    EXPECT_EQ(list->stop.shown, (QList<bool>{true, false}));
     EXPECT_EQ(prompt->statusTexts.last(), u"");
     EXPECT_EQ(prompt->statusTexts.count(Local::ResolveLocString(7227, {QStringLiteral("$ProblemSet"), QStringLiteral("1-10")})), 1);
 
@@ -198,7 +201,7 @@ TEST_F(SyncTest, AFreshCacheIsFilledAndThenLeftAlone)
     auto mine = ClientSubs::GetProblemReport(42, *project);
     ManageCache::NumberList one;
     one.Add(42);
-    auto theirs = ManageCache::GetProblemReports(Interface::MakeVantrelObjectInterface(), QStringLiteral("DEMO"), one);
+    auto theirs = ManageCache::GetProblemReports(*Interface::MakeVantrelObjectInterface(), QStringLiteral("DEMO"), one);
     ASSERT_EQ(theirs.Count(), 1);
     EXPECT_EQ(mine->Title, theirs.Item(1)->Title);
     EXPECT_EQ(mine->Transactions.Count(), theirs.Item(1)->Transactions.Count());
@@ -268,7 +271,7 @@ TEST_F(SyncTest, TheStopButtonEndsItAfterTheBatchUnderWay)
     };
     sync();
     EXPECT_EQ(localCount(), 20) << "the batch under way is written";
-    EXPECT_EQ(list->stopShown.last(), false);
+    EXPECT_EQ(list->stop.shown.last(), false);
     EXPECT_EQ(prompt->statusTexts.last(), u"");
     prompt->onStatus = nullptr;
     sync();
@@ -285,7 +288,7 @@ TEST_F(SyncTest, TheServerGoingAwayLeavesAConsistentCache)
     EXPECT_FALSE(InetComm::InetInUse()) << "the reservation was given back";
     EXPECT_TRUE(Mutex::MutexTryLock(project->MdbPathname())) << "the database lock was released";
     Mutex::MutexUnlock(project->MdbPathname());
-    EXPECT_EQ(list->stopShown.last(), false);
+    EXPECT_EQ(list->stop.shown.last(), false);
     EXPECT_EQ(localCount(), 40);
     prompt->onStatus = nullptr;
     server->start();
@@ -319,7 +322,7 @@ TEST_F(SyncTest, QuietEnds)
         c.undo();
         EXPECT_EQ(localCount(), 0);
         EXPECT_EQ(prompt->statusTexts.last(), u"");
-        EXPECT_EQ(list->stopShown.last(), false);
+        EXPECT_EQ(list->stop.shown.last(), false);
         EXPECT_EQ(INIT::GetCustomFieldsVersion(project->DbFilenameCfg()), c.designRecorded);
     }
 }
@@ -331,7 +334,7 @@ TEST_F(SyncTest, OfflineDoesNothing)
     sync();
     ManageCache::UpdateUsersTable(QStringLiteral("DEMO"));
     EXPECT_TRUE(requests().isEmpty());
-    EXPECT_TRUE(list->stopShown.isEmpty());
+    EXPECT_TRUE(list->stop.shown.isEmpty());
     EXPECT_EQ(localCount(), 0);
 }
 
@@ -429,6 +432,7 @@ TEST_F(SyncTest, TimedUpdateOfTheActiveProblemList)
 {
     G().gstrUpdateOption = QStringLiteral("ActiveProject");
     G().gstrConnectionState = ConnectionStates::Disconnected;
+    list->file.enabled = list->toolbar.enabled = false;
     requests();
     ManageCache::DoTimedUpdateOfMdbFiles();
     const QStringList seen = requests(true);
@@ -438,17 +442,18 @@ TEST_F(SyncTest, TimedUpdateOfTheActiveProblemList)
     const qsizetype last = firstOf(seen, QStringLiteral("GetLastQxNumber"));
     EXPECT_TRUE(key >= 0 && key < cfg && cfg < privileges && privileges < last) << seen.join(u'|').toStdString();
     EXPECT_EQ(localCount(), 250);
-    EXPECT_EQ(list->queries, 1);
-    EXPECT_TRUE(list->menusEnabled);
+    EXPECT_EQ(list->queried.size(), 1);
+    EXPECT_TRUE(list->file.enabled && list->toolbar.enabled);
     EXPECT_EQ(G().gstrConnectionState, ConnectionStates::Connected);
     EXPECT_FALSE(InetComm::InetInUse());
 }
 
 TEST_F(SyncTest, TimedUpdateOfAReportWindowRefreshesNoPrivilegesAndRunsNoQuery)
 {
-    FakeList reportWindow(project, false);
-    FORMS().gcolForms.Add(&reportWindow);
-    FORMS().gfrmActiveForm = &reportWindow;
+    SyncReport reportWindow(project);
+    FORMS().gcolForms.Add(&reportWindow, QStringLiteral("Tag2"));
+    list->active = false;
+    reportWindow.active = true;
     G().gstrUpdateOption = QStringLiteral("ActiveProject");
     requests();
     ManageCache::DoTimedUpdateOfMdbFiles();
@@ -456,16 +461,17 @@ TEST_F(SyncTest, TimedUpdateOfAReportWindowRefreshesNoPrivilegesAndRunsNoQuery)
     EXPECT_GE(firstOf(seen, QStringLiteral("GetFileDate DEMO\\DEMO.cfg")), 0);
     EXPECT_EQ(firstOf(seen, QStringLiteral("GetFileSize DEMO\\UserPrivileges.key")), -1);
     EXPECT_EQ(localCount(), 250);
-    EXPECT_EQ(list->queries, 0);
+    EXPECT_EQ(list->queried.size(), 0);
 }
 
 TEST_F(SyncTest, TimedUpdateOfEveryOpenProject)
 {
-    FakeList second(project);
-    FakeList third(project);
-    FORMS().gcolForms.Add(&second);
-    FORMS().gcolForms.Add(&third);
-    FORMS().gfrmActiveForm = &second;
+    SyncList second(project);
+    SyncList third(project);
+    FORMS().gcolForms.Add(&second, QStringLiteral("Tag2"));
+    FORMS().gcolForms.Add(&third, QStringLiteral("Tag3"));
+    list->active = false;
+    second.active = true;
     G().gstrUpdateOption = QStringLiteral("OpenProjects");
     requests();
     ManageCache::DoTimedUpdateOfMdbFiles();
@@ -473,7 +479,7 @@ TEST_F(SyncTest, TimedUpdateOfEveryOpenProject)
     EXPECT_EQ(seen.count(QStringLiteral("GetFileDate DEMO\\DEMO.cfg")), 3);
     EXPECT_EQ(seen.count(QStringLiteral("GetLastQxNumber")), 3);
     EXPECT_EQ(firstOf(seen, QStringLiteral("GetFileSize DEMO\\UserPrivileges.key")), -1);
-    EXPECT_EQ(list->queries + second.queries * 10 + third.queries * 100, 10) << "only the active list is queried";
+    EXPECT_EQ(list->queried.size() + second.queried.size() * 10 + third.queried.size() * 100, 10) << "only the active list is queried";
 }
 
 TEST_F(SyncTest, TimedUpdateWaitsForABusyTransport)
