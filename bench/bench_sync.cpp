@@ -18,6 +18,7 @@
 #include "startup/ClientSubs_Cache.h"
 #include "startup/InetComm.h"
 #include "startup/ManageCache.h"
+#include "tests/support/CacheClient.h"
 #include "tests/support/ServerProcess.h"
 
 #include <QCoreApplication>
@@ -97,12 +98,7 @@ struct Setup {
     {
         ResetGlobals();
         Mutex::ResetHeldLocks();
-        G().gstrDatabaseHome = cache.path();
-        G().gstrProgramDirectory = program.path();
-        G().gstrHttp = QStringLiteral("http://");
-        G().gstrServerAddress = server->serverAddress();
-        G().gstrConnectionState = ConnectionStates::Connected;
-        G().gstrUserName = QStringLiteral("admin");
+        UseServerWithCache(*server, cache.path(), program.path());
         Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
     }
 

@@ -6,6 +6,7 @@
 #include "core/Mutex.h"
 #include "startup/InetComm.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/CacheClient.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TestHelpers.h"
 
@@ -45,13 +46,8 @@ protected:
         server->clearFaults();
         prompt = std::make_unique<ScriptedPrompt>();
         ASSERT_TRUE(cache.isValid());
-        G().gstrDatabaseHome = cache.path();
         // The settings file, written after every download, stays in the test's folder.
-        G().gstrProgramDirectory = program.path();
-        G().gstrHttp = QStringLiteral("http://");
-        G().gstrServerAddress = server->serverAddress();
-        G().gstrConnectionState = QStringLiteral("Connected");
-        G().gstrUserName = QStringLiteral("admin");
+        UseServerWithCache(*server, cache.path(), program.path());
     }
     void TearDown() override
     {

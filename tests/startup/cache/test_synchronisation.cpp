@@ -1,6 +1,7 @@
 // Synchronising a project database with the stand-in server by group
 // checksums, end to end; the users table; opening the database for a window.
 #include "CacheFixture.h"
+#include "tests/support/CacheClient.h"
 #include "tests/startup/FakeForms.h"
 
 #include "cache/clsProjectDB.h"
@@ -74,12 +75,7 @@ protected:
         server = std::make_unique<ServerProcess>(options);
         server->start();
         prompt = std::make_unique<HookedPrompt>();
-        G().gstrDatabaseHome = cache.path();
-        G().gstrProgramDirectory = program.path();
-        G().gstrHttp = QStringLiteral("http://");
-        G().gstrServerAddress = server->serverAddress();
-        G().gstrConnectionState = ConnectionStates::Connected;
-        G().gstrUserName = QStringLiteral("admin");
+        UseServerWithCache(*server, cache.path(), program.path());
         Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
 
         KEY::ResetState();

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/ConnectionStates.h"
+#include "core/Globals.h"
+#include "tests/support/ServerProcess.h"
+
+#include <QString>
+
+// Points the client's settings at a running stand-in server, connected as
+// "admin", with its cache folder and program folder (where the settings file
+// is written) in folders of the caller's.
+inline void UseServerWithCache(const ServerProcess& server, const QString& cacheFolder, const QString& programFolder)
+{
+    G().gstrDatabaseHome = cacheFolder;
+    G().gstrProgramDirectory = programFolder;
+    G().gstrHttp = QStringLiteral("http://");
+    G().gstrServerAddress = server.serverAddress();
+    G().gstrConnectionState = ConnectionStates::Connected;
+    G().gstrUserName = QStringLiteral("admin");
+}
