@@ -472,16 +472,28 @@ private slots:
         QVERIFY(errors().isEmpty());
     }
 
-    void aBrokenDatabaseIsShownAndTheListStays()
+    void aDatabaseThatCannotBeOpenedClosesItsWindow()
     {
-        frmProblemList* w = open();
+        frmProblemList* broken = open();
+        QPointer<frmProblemList> guard(broken);
+        auto other = std::make_shared<clsProjectConfiguration>(*p->project);
+        other->SetPathname(G().gstrDatabaseHome + "/OTHER/OTHER.cfg");
+        frmProblemList::NewProblemList(other);
+        G().gstrProjectSubdir = "DEMO";
         QFile::remove(p->project->MdbPathname());
         p->writeFile("VANTRELDB/DEMO/DEMO.mdb", "not a database");
-        w->DoQuery(QRY().gobjListAllProblemsQuery);
+        broken->DoQuery(QRY().gobjListAllProblemsQuery);
         QCOMPARE(errors().size(), 1);
         QVERIFY(errors()[0].source.startsWith("QXBASE:OpenProjectDb "));
-        QCOMPARE(w->windowTitle(), QString("Problem List"));
         QVERIFY(Mutex::MutexTryLock(p->project->MdbPathname()));
+        Mutex::MutexUnlock(p->project->MdbPathname());
+        // The window goes once its caller is done; the other one stays.
+        QVERIFY(!guard.isNull());
+        QTRY_VERIFY(guard.isNull());
+        QCOMPARE(FORMS().gcolForms.Count(), 1);
+        QCOMPARE(p->quits, 0);
+        QCOMPARE(G().gstrProjectSubdir, QString());
+        QVERIFY(!p->readFile("VANTERM.INI").contains("project=DEMO"));
     }
 };
 

@@ -388,7 +388,7 @@ void frmProblemList::Form_Unload()
     ErrorLog::EndOfChain("frmProblemList:Form_Unload ", [&] {
         UpdateListViewDimensions();
         SaveViewSettings(m_currentView);
-        if (m_projectConfiguration)
+        if (m_projectConfiguration && !mblnForgetProject)
             G().gstrProjectSubdir = m_projectConfiguration->Subdir();
         INIT::WriteSettings();
         QList<IMainWindow*> children;

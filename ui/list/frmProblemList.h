@@ -157,6 +157,8 @@ private:
     QString mstrLastGridEvent;
     float msngLastMouseUpY = 0;
 
+    // Set when the window closes because its database cannot be opened.
+    bool mblnForgetProject = false;
     bool m_loaded = false;
     bool m_unloaded = false;
 

@@ -70,8 +70,14 @@ void frmProblemList::DoQueryView(std::shared_ptr<clsQuery> udtQuery, std::shared
         Mutex::MutexGuard lock(dbPath);
         if (!mudtProjectDB)
             mudtProjectDB = std::make_unique<clsProjectDB>();
-        if (!QXBASE::OpenProjectDb(*mudtProjectDB, project, dbReadShared))
+        if (!QXBASE::OpenProjectDb(*mudtProjectDB, project, dbReadShared)) {
+            // A project whose database cannot be opened closes its own window
+            // once the caller is done with it; the other windows go on, and the
+            // next start does not open this project again.
+            mblnForgetProject = true;
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
             return;
+        }
         try {
             InitializeProblemList(udtView);
             fillList(*mudtProjectDB, *sql);
