@@ -1,0 +1,119 @@
+// The project configuration file, loaded through the cache as a project is
+// opened, then the lookups that read its values. A configuration that was
+// read and could be written must read back, and write again the same bytes.
+#include "FuzzSupport.h"
+
+#include "core/Codec.h"
+#include "core/UTIL.h"
+#include "model/config/CONFIG.h"
+#include "model/system/KEY.h"
+
+#include <QDir>
+
+namespace {
+
+const QString kSubdir = QStringLiteral("proj");
+
+// The reader waits and reads again when the file ends inside a field block
+// (a file still arriving); such an input gets its closing line, so every run
+// reads at once.
+QByteArray withoutEarlyEnd(QByteArray bytes)
+{
+    bool inField = false;
+    for (const QString& line : Codec::splitLines(Codec::fromCp1252(bytes))) {
+        if (inField) {
+            inField = line != u"endfield";
+            continue;
+        }
+        QString key, value;
+        UTIL::SplitKeyValue(line, key, value);
+        inField = key == u"field";
+    }
+    if (inField) {
+        // A lone LF ends no line.
+        if (!bytes.isEmpty() && !bytes.endsWith('\r') && !bytes.endsWith("\r\n"))
+            bytes += "\r\n";
+        bytes += "endfield\r\n";
+    }
+    return bytes;
+}
+
+void useValues(clsProjectConfiguration& c)
+{
+    for (qint16 p = -1; p <= 10; ++p)
+        c.PriorityString(p);
+    for (const auto& f : c.CustomFields) {
+        c.IsActiveField(f->Name);
+        c.DataType(f->Name);
+        c.LabelToName(f->Label);
+        c.LabelToType(f->Label);
+        c.LabelToChoices(f->Label);
+        c.NameToLabel(f->Name);
+        for (qint16 type : {AdoType::adSingle, AdoType::adDate, AdoType::adVarWChar, AdoType::adBoolean})
+            c.FieldWithTypeExists(f->Name, type);
+        c.IndexIsActive(f->Name);
+    }
+    c.AvailableCheckboxPositions();
+    c.NextAvailableCheckboxPosition();
+    c.AvailableFieldPositions();
+    c.NextAvailableFieldPosition();
+    c.NumberOfActiveCheckboxFields();
+    c.Copy();
+    c.SynchronizeSubchoiceFields();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzz::Init(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0; // an empty file is waited for, read again and deleted
+    fuzz::Reset();
+    KEY::ResetState();
+    KEY::State().gcolProjects = std::make_shared<ProjectList>();
+    auto item = std::make_shared<clsProjectItem>();
+    item->Name = QStringLiteral("Project");
+    item->Subdir = kSubdir;
+    KEY::State().gcolProjects->Add(item, item->Subdir);
+
+    const QString folder = fuzz::CacheDir() + u'/' + kSubdir;
+    QDir().mkpath(folder);
+    fuzz::WriteFile(folder + u'/' + kSubdir + QStringLiteral(".cfg"),
+                    withoutEarlyEnd(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size))));
+
+    std::shared_ptr<clsProjectConfiguration> loaded;
+    VanError error(0, {});
+    if (!fuzz::Expected([&] { loaded = CONFIG::GetProjectConfiguration(kSubdir); }, &error)) {
+        // A file of an unknown or old database version reads whole; only the check refuses it.
+        if (error.Number != 9002 && error.Number != 9003)
+            return 0;
+        loaded = std::make_shared<clsProjectConfiguration>();
+        if (!fuzz::Expected([&] { loaded->GetProjectConfiguration(folder + u'/' + kSubdir + QStringLiteral(".cfg")); }))
+            fuzz::Fail("a configuration refused for its version does not read");
+    }
+    fuzz::Expected([&] { useValues(*loaded); });
+
+    const QString first = fuzz::ProgramDir() + QStringLiteral("/first.cfg");
+    if (!fuzz::Expected([&] { loaded->SaveProjectConfiguration(first); }))
+        return 0;
+    clsProjectConfiguration again;
+    if (!fuzz::Expected([&] { again.GetProjectConfiguration(first); }, &error))
+        fuzz::Fail("a configuration written from one read does not read back",
+                   error.Description + QStringLiteral("\n") + QString::fromLatin1(fuzz::ReadFile(first)));
+    const QString second = fuzz::ProgramDir() + QStringLiteral("/second.cfg");
+    if (!fuzz::Expected([&] { again.SaveProjectConfiguration(second); }, &error))
+        fuzz::Fail("a configuration read back can't be written again", error.Description);
+    if (fuzz::ReadFile(first) != fuzz::ReadFile(second))
+        fuzz::Fail("writing and reading a configuration changes it",
+                   QString::fromLatin1(fuzz::ReadFile(first)) + QStringLiteral("\n----\n") +
+                       QString::fromLatin1(fuzz::ReadFile(second)));
+    fuzz::ExpectOnlyFiles({QStringLiteral("program/VANTRELDB/proj/proj.cfg"), QStringLiteral("program/first.cfg"),
+                           QStringLiteral("program/second.cfg")});
+    return 0;
+}

@@ -1,0 +1,195 @@
+// The server's replies, each read by the code that reads it in the program:
+// file dates and sizes, the last report number, the project access list,
+// report lists, the "Error" replies, HTML pages, checksums, lock replies,
+// the replace and download of a shared file, the five-field save reply and
+// the connection handshake. The replies come over HTTP from a loopback
+// server, so the transport's reading of them is part of the run.
+//
+// The first byte chooses the reader; the rest are the replies to its
+// requests in order, separated by NUL bytes (later requests get the last).
+// A reader may not ask without end, and files may be written only in the
+// cache folder and the settings file.
+#include "FuzzSupport.h"
+
+#include "tests/startup/LoopbackHttpServer.h"
+
+#include "core/Codec.h"
+#include "core/Globals.h"
+#include "model/report/clsTransaction.h"
+#include "model/system/KEY.h"
+#include "startup/ClientSubs.h"
+#include "startup/ConnectWindow.h"
+#include "startup/InetComm.h"
+#include "startup/Interface.h"
+#include "startup/ManageCache.h"
+#include "startup/ProgramEnd.h"
+#include "startup/ServerLocks.h"
+
+#include <QDir>
+
+namespace {
+
+// Requests one reader may send for one input before it counts as endless.
+constexpr int kMaxRequests = 100;
+
+struct Replies {
+    QList<QByteArray> pieces;
+    int sent = 0;
+};
+
+Replies& replies()
+{
+    static Replies r;
+    return r;
+}
+
+LoopbackHttpServer& server()
+{
+    static LoopbackHttpServer* s = [] {
+        auto* created = new LoopbackHttpServer;
+        created->handler = [](const HttpRequest&) {
+            Replies& r = replies();
+            if (++r.sent > kMaxRequests)
+                fuzz::Fail("a reader asks the server without end");
+            const int at = std::min<int>(r.sent, int(r.pieces.size())) - 1;
+            return HttpResponse::text(at >= 0 ? r.pieces.at(at) : QByteArray());
+        };
+        return created;
+    }();
+    return *s;
+}
+
+// The connection window of the handshake, with the user choosing Connect.
+class ConnectChoice : public ConnectWindow {
+public:
+    ConnectForm form;
+    ConnectForm& Form() override { return form; }
+    void ShowForm() override {}
+    void WaitForTag() override { form.Tag = QStringLiteral("Connect"); }
+    void Unload() override {}
+    void Hide() override {}
+};
+
+void saveReply()
+{
+    // As the report window reads the reply of a save.
+    const QString reply = InetComm::OpenURL(
+        clsWebInterface::RequestUrl(QStringLiteral("SaveProblemReport"), {{QStringLiteral("filename"), QStringLiteral("proj\\12.qxx")},
+                                                                         {QStringLiteral("user"), G().gstrUserName},
+                                                                         {QStringLiteral("transaction"), QStringLiteral("4")}}),
+        clsWebInterface::MaxTries, InetComm::Resend::IfNotSent);
+    if (ServerReplyForms::IsError(reply)) {
+        ServerReplyForms::ErrorNumber(reply);
+        ServerReplyForms::ErrorText(reply);
+        ServerReplyForms::IsFileMissing(reply);
+        return;
+    }
+    clsTransaction t;
+    t.setText(reply + u';');
+    t.Text();
+}
+
+void run(uint8_t reader)
+{
+    WebInterfacePtr web;
+    switch (reader % 13) {
+    case 0:
+        Interface::GetFileDateTime(QStringLiteral("vantrel.key"), web);
+        break;
+    case 1:
+        Interface::DatabaseFileExists(QStringLiteral("proj\\UserPrivileges.key"));
+        break;
+    case 2:
+        Interface::GetLastQxNumber(QStringLiteral("proj"), web);
+        break;
+    case 3:
+        Interface::GetProjectAccessList();
+        break;
+    case 4: {
+        Collection<qint32> numbers;
+        for (qint32 n : {12, 13, 20})
+            numbers.Add(n);
+        clsWebInterface object;
+        ManageCache::GetProblemReports(object, QStringLiteral("proj"), numbers);
+        break;
+    }
+    case 5:
+        Interface::ICreateProjectDb(QStringLiteral("proj"), QStringLiteral("copy"), web);
+        break;
+    case 6:
+        Interface::UpdateDatabaseFormat(QStringLiteral("proj"));
+        break;
+    case 7:
+        clsWebInterface().GetChecksums(QStringLiteral("proj"), 1, 100, 3);
+        break;
+    case 8:
+        ClientSubs::LockDbFile(QStringLiteral("proj\\12"), web);
+        break;
+    case 9:
+        fuzz::WriteFile(fuzz::CacheDir() + QStringLiteral("/reports.cfg"), "report=a;b;\r\n");
+        Interface::ReplaceDbFile(QStringLiteral("reports.cfg"), web);
+        break;
+    case 10:
+        ManageCache::UpdateDbFile(QStringLiteral("proj\\proj.cfg"), web);
+        break;
+    case 11:
+        saveReply();
+        break;
+    case 12: {
+        ConnectChoice window;
+        ConnectWindow::install(&window);
+        try {
+            InetComm::ConnectToInternet();
+        } catch (...) {
+            ConnectWindow::install(nullptr);
+            throw;
+        }
+        ConnectWindow::install(nullptr);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzz::Init(argc, argv);
+    server();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const uint8_t reader = fuzz::TakeByte(data, size);
+    Replies& r = replies();
+    r.pieces = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)).split('\0');
+    r.sent = 0;
+    for (const QByteArray& piece : r.pieces)
+        InetComm::HtmlToText(Codec::fromCp1252(piece));
+
+    fuzz::Reset();
+    Globals& g = G();
+    g.gstrHttp = QStringLiteral("http://");
+    g.gstrServerAddress = server().pageAddress();
+    g.gstrConnectionState = QStringLiteral("Connected");
+    ProgramEnd::SetRunning(true);
+    ProgramEnd::CallOffEnd();
+    KEY::ResetState();
+    KEY::State().gcolProjects = std::make_shared<ProjectList>();
+    for (const char* subdir : {"proj", "other"}) {
+        auto p = std::make_shared<clsProjectItem>();
+        p->Name = p->Subdir = QString::fromLatin1(subdir);
+        KEY::State().gcolProjects->Add(p, p->Subdir);
+    }
+    QDir().mkpath(fuzz::CacheDir() + QStringLiteral("/proj"));
+
+    fuzz::Expected([&] { run(reader); });
+    if (InetComm::Inet().StillExecuting())
+        fuzz::Fail("a request is still running after its reader returned");
+    // A failed replace leaves its ".new" copy behind.
+    fuzz::ExpectOnlyFiles({QStringLiteral("program/VANTERM.INI"), QStringLiteral("program/VANTRELDB/reports.cfg"),
+                           QStringLiteral("program/VANTRELDB/reports.cfg.new"),
+                           QStringLiteral("program/VANTRELDB/proj/proj.cfg")});
+    return 0;
+}

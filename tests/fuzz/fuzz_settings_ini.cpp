@@ -1,0 +1,130 @@
+// The client settings file "VANTERM.INI" with its old query blocks, read as
+// start-up reads it (the saved queries and views set up after it), then
+// written back. Files may be written only where the reader writes them: the
+// settings file itself, its dated copy and the query files of old blocks in
+// "Queries". What one read and write gives must read and write unchanged.
+#include "FuzzSupport.h"
+
+#include "model/ClientSubs.h"
+#include "model/GLOBAL.h"
+#include "model/query/Query.h"
+#include "model/query/View.h"
+#include "startup/INIT.h"
+#include "startup/PasswordStore.h"
+#include "startup/QueryViewLists.h"
+
+#include <QFileInfo>
+
+#include <map>
+
+namespace {
+
+// The desktop's secret store, in memory.
+class MemoryStore : public PasswordStore {
+public:
+    std::map<QString, QString> kept;
+    std::optional<QString> Read(const QString& account) override
+    {
+        const auto it = kept.find(account);
+        return it == kept.end() ? std::nullopt : std::optional<QString>(it->second);
+    }
+    bool Write(const QString& account, const QString& password) override
+    {
+        kept[account] = password;
+        return true;
+    }
+    void Remove(const QString& account) override { kept.erase(account); }
+};
+
+MemoryStore& store()
+{
+    static MemoryStore s;
+    return s;
+}
+
+void reset()
+{
+    fuzz::Reset();
+    INIT::ResetIniState();
+    ResetGlobalState();
+    ResetQueryState();
+    ResetViewState();
+    GLB().gcolStandardFields = std::make_shared<StandardFieldCollection>(ClientSubs::InitStandardFieldCollection());
+}
+
+// A converted old query whose file could not be written (the user was told)
+// stays listed for this run only; the next start drops it.
+bool everyListedFileExists()
+{
+    for (const auto& q : QRY().gcolSavedQueries)
+        if (!QFileInfo::exists(q->Pathname))
+            return false;
+    for (const auto& v : VIEW().gcolSavedViews)
+        if (!QFileInfo::exists(v->Pathname))
+            return false;
+    return true;
+}
+
+// Start-up's order: the settings file, then the query and view settings.
+void startUp()
+{
+    INIT::ReadVantermIni();
+    Query::InitQuerySettings();
+    View::InitViewSetting();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzz::Init(argc, argv);
+    PasswordStore::install(&store());
+    IniQueryViews::install(&QueryViewLists::instance());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    // "queryfile=" and "viewfile=" name files anywhere; a device file would
+    // be read for ever, which is the user's own doing.
+    for (const char* device : {"/dev", "/proc", "/sys"})
+        if (bytes.contains(device))
+            return 0;
+    reset();
+    store().kept.clear();
+    const QString ini = INIT::VantermIniFilename();
+    fuzz::WriteFile(ini, bytes);
+
+    if (!fuzz::Expected(startUp))
+        return 0;
+    // Values are written as they were read; one holding a lone LF makes a
+    // line that the next start's bare-LF repair splits.
+    QByteArray read = fuzz::ReadFile(ini);
+    const bool loneLineFeed = read.replace("\r\n", "").contains('\n');
+    const QStringList written{QStringLiteral("program/VANTERM.INI"), QStringLiteral("program/VANTREL*.INI"),
+                              QStringLiteral("program/Queries/*.qxq")};
+    fuzz::ExpectOnlyFiles(written);
+
+    VanError error(0, {});
+    if (!fuzz::Expected(INIT::WriteSettings, &error))
+        return 0;
+    if (!everyListedFileExists() || loneLineFeed)
+        return 0;
+    const QByteArray first = fuzz::ReadFile(ini);
+
+    // The program starts again with the file it wrote.
+    fuzz::ResetSettings();
+    INIT::ResetIniState();
+    ResetQueryState();
+    ResetViewState();
+    if (!fuzz::Expected(startUp, &error))
+        fuzz::Fail("a settings file the program wrote does not read", error.Description);
+    if (!fuzz::Expected(INIT::WriteSettings, &error))
+        fuzz::Fail("settings read from the program's own file can't be written", error.Description);
+    if (fuzz::ReadFile(ini) != first)
+        fuzz::Fail("writing and reading the settings file changes it",
+                   QString::fromLatin1(first) + QStringLiteral("\n----\n") + QString::fromLatin1(fuzz::ReadFile(ini)));
+    fuzz::ExpectOnlyFiles(written);
+    return 0;
+}
