@@ -84,6 +84,11 @@ void handleLine(KeyState& s, const QString& key, const QString& value,
     } else if (key == u"user") {
         auto user = std::make_shared<clsUser>();
         user->Name = fixedName(value);
+        // The writer stores the user as a ";"-list: a name holding ";" would
+        // come back as another user with privileges taken from its other fields.
+        if (user->Name.contains(u';'))
+            Raise(VbErr::InvalidProcedureCall,
+                  QStringLiteral("The old user line of \"%1\" can't be converted: the name holds \";\".").arg(user->Name));
         user->setPrivileges(KEY::ConvertOldPrivileges(fixedRest(value)));
         s.gcolUsers->Add(user, user->Name); // a repeated old user line is corruption
     } else if (key == u"user_properties") {

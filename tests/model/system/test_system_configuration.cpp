@@ -177,6 +177,9 @@ TEST_F(SystemConfigurationTest, ACorruptFileIs9008AndLeavesTheLoadedStateWhole)
         std::function<void()> spoil;
     } cases[] = {
         {"repeated old user", [&] { writeKeyFile(keyFile, {"version=5.30", "project=X;X;", "user=A", "user=A", "EOF"}); }},
+        // Written back as a ";"-list it would read as user "Pat" with privileges made of "OAPIRVFC  AMDS".
+        {"old user with a \";\"",
+         [&] { writeKeyFile(keyFile, {"version=5.30", "user=" + fixedColumns("Pat;OAPIRVFC  AMDS", "...."), "EOF"}); }},
         {"edited line",
          [&] {
              writeKeyFile(keyFile, {"version=5.30", "project=X;X;", "EOF"});
