@@ -115,10 +115,10 @@ qint32 Interface::GetLastQxNumber(const QString& strSubdir, std::shared_ptr<clsW
         const QString reply = server->GetLastQxNumber(strSubdir);
         if (!UTIL::IsNumber(reply))
             raiseServerError(reply);
-        const double v = UTIL::Val(reply);
+        const double v = std::nearbyint(UTIL::Val(reply));
         if (v < -2147483648.0 || v > 2147483647.0)
             Raise(VbErr::Overflow);
-        return qint32(std::nearbyint(v));
+        return qint32(v);
     });
 }
 
@@ -165,7 +165,8 @@ void Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server)
                 web.AppendToFile(dbFilename, lastBytes);
 
             const QString reply = web.GetFileSize(dbFilename);
-            if (qint64(UTIL::Val(reply)) != size)
+            // Compared as numbers: a reply far beyond any file size fits no integer.
+            if (UTIL::Val(reply) != double(size))
                 Raise(ErrUploadSize, Local::ResolveLocString(7216));
             ClientSubs::StatusBarMessage(QString());
         } catch (...) {

@@ -11,6 +11,8 @@
 #include "model/LinkServices.h"
 #include "startup/InetComm.h"
 
+#include <cmath>
+
 using InetComm::OpenURL;
 using InetComm::Resend;
 
@@ -54,7 +56,9 @@ bool ServerReplyForms::IsError(const QString& reply)
 
 qint32 ServerReplyForms::ErrorNumber(const QString& reply)
 {
-    return qint32(UTIL::Val(reply.mid(6)));
+    // A number beyond 32 bits is no error number the client knows.
+    const double v = UTIL::Val(reply.mid(6));
+    return std::isfinite(v) && std::abs(v) < 2147483648.0 ? qint32(v) : 0;
 }
 
 QString ServerReplyForms::ErrorText(const QString& reply)

@@ -133,7 +133,9 @@ TEST_F(ReplyRules, FileExistsAndLastNumber)
         QByteArray reply;
         qint32 error;
         qint32 number;
-    } last[] = {{"412", 0, 412}, {"0", 0, 0}, {"", 9038, 0}, {" 412", 9038, 0}, {"41 2", 9038, 0}, {"Error 53 x", 9038, 0}};
+    } last[] = {{"412", 0, 412}, {"0", 0, 0}, {"", 9038, 0}, {" 412", 9038, 0}, {"41 2", 9038, 0}, {"Error 53 x", 9038, 0},
+                // rounds beyond 32 bits
+                {"2147483647.6", VbErr::Overflow, 0}, {"-2147483648.4", 0, -2147483647 - 1}};
     WebInterfacePtr web;
     for (const auto& c : last) {
         reply(c.reply);

@@ -77,12 +77,15 @@ TEST_F(UploadAgainstServer, ChunkBoundaries)
 TEST_F(UploadAgainstServer, SizeTheServerDoesNotConfirmIs9001)
 {
     writeCacheFile("DEMO\\up.bin", pattern(500));
-    server->injectFault("function=GetFileSize&kind=reply&arg=Error%2053%20%20%20File%20not%20found&count=1");
-    WebInterfacePtr web;
-    QString source;
-    EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\up.bin", web); }, &source), 9001);
-    EXPECT_TRUE(source.startsWith("Interface:UploadDbFile ")) << source.toStdString();
-    EXPECT_EQ(prompt->statusTexts.last(), "");
+    // A missing file, a size with a fraction, a size beyond every integer.
+    for (const char* reply : {"Error%2053%20%20%20File%20not%20found", "500.7", "2e52"}) {
+        server->injectFault(QStringLiteral("function=GetFileSize&kind=reply&arg=%1&count=1").arg(QLatin1String(reply)));
+        WebInterfacePtr web;
+        QString source;
+        EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\up.bin", web); }, &source), 9001) << reply;
+        EXPECT_TRUE(source.startsWith("Interface:UploadDbFile ")) << source.toStdString();
+        EXPECT_EQ(prompt->statusTexts.last(), "");
+    }
 }
 
 TEST_F(UploadAgainstServer, MissingLocalFileIsAnError)

@@ -300,6 +300,7 @@ TEST(ServerReplyForms, ReadTheSharedForms)
         {"success ", false, 0, "", false, false},
         {"", false, 0, "", false, false},
         {"Error", true, 0, "", false, false},
+        {"Error 99999999999 x", true, 0, "999999 x", false, false}, // no 32-bit number
     };
     for (const auto& c : cases) {
         const QString r = QString::fromLatin1(c.reply);
