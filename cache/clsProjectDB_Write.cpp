@@ -145,8 +145,10 @@ void clsProjectDB::UpdateProblemReport(clsProblemReport& udtQX, const clsProject
             {"Checksum", udtQX.Checksum},
             {"Details", udtQX.Details},
         };
-        for (const auto& [column, value] : standard)
-            step([&] { rs.Assign(QString::fromLatin1(column), value); });
+        // Named through the pair, not a structured binding: clang 14, which
+        // builds the fuzz targets, can't capture bindings in a lambda.
+        for (const auto& entry : standard)
+            step([&] { rs.Assign(QString::fromLatin1(entry.first), entry.second); });
         for (const auto& setting : udtQX.Fields)
             step([&] { CopyCustomFieldToTable(project, *setting, rs); });
 
