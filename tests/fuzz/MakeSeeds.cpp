@@ -3,6 +3,9 @@
 // Each target's folder gets files named "seed-..."; other inputs kept there
 // (those of mended faults) are left alone.
 #include "FuzzSupport.h"
+#include "QuerySql.h"
+
+#include "cache/clsProjectDB.h"
 
 #include "core/Codec.h"
 #include "core/DateTime.h"
@@ -15,6 +18,7 @@
 #include "model/report/QXFILE.h"
 #include "model/system/KEY.h"
 #include "model/system/KeyFile.h"
+#include "startup/ClientSetupOptions.h"
 #include "startup/INIT.h"
 #include "startup/PasswordStore.h"
 #include "startup/QueryViewLists.h"
@@ -393,6 +397,47 @@ void replySeeds()
     seed(t, QStringLiteral("handshake"), replies(12, {"Connected", "5.30.0005", "5.30.0106", "5.30.0106"}));
 }
 
+// ---- client set-up options ----------------------------------------------
+
+void setupSeeds()
+{
+    ClientSetupOptions::WriteClientSetupFile(QStringLiteral("\\\\server\\vantrel\\setup"),
+                                             QStringLiteral("\\\\server\\vantrel\\webclient"),
+                                             QStringLiteral("https://example.com/vantrel/download"));
+    seed(QStringLiteral("client_setup"), QStringLiteral("written"),
+         fileBytes(fuzz::CacheDir() + QStringLiteral("/setup.txt")));
+    seed(QStringLiteral("client_setup"), QStringLiteral("bare-lf"),
+         "network_setup=n\nweb_client_setup=w\nweb_client_download_location=http://host/x\n");
+}
+
+// ---- synchronisation ------------------------------------------------------
+
+void synchronisationSeeds()
+{
+    // The server's checksums are the program's own over the same reports.
+    const QString path = fuzz::ProgramDir() + QStringLiteral("/sync.mdb");
+    fuzz::MakeProjectDatabase(path, 30);
+    clsProjectDB db;
+    db.OpenDb(path, dbReadShared);
+    const QByteArray group = Codec::toCp1252(db.GetGroupChecksums(1, 30, 1));
+    QByteArray reports = Codec::toCp1252(db.GetGroupChecksums(1, 1, 30));
+    db.CloseDb();
+    const auto replies = [](int choice, const QList<QByteArray>& pieces) {
+        return QByteArray(1, char(choice)) + pieces.join('\0');
+    };
+    const QString t = QStringLiteral("synchronisation");
+    seed(t, QStringLiteral("unchanged"), replies(0, {"30", group}));
+    // Report 7 changed, report 8 deleted on the server, report 31 added.
+    QByteArray changed = reports;
+    changed.replace(6 * 4, 4, "7FFF");
+    changed.replace(7 * 4, 4, "0000");
+    seed(t, QStringLiteral("changed"), replies(0, {"31", "FFFF", changed + "0001", reportList({report(7, true), report(31, false)})}));
+    seed(t, QStringLiteral("emptied"), replies(0, {"0"}));
+    seed(t, QStringLiteral("users"), replies(1, {"ann;bob;carl;"}));
+    seed(t, QStringLiteral("users-current"), replies(1, {"OK"}));
+    seed(t, QStringLiteral("users-error"), replies(1, {"Error 53 Project not found"}));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -411,6 +456,8 @@ int main(int argc, char** argv)
         querySeeds();
         settingsSeeds();
         replySeeds();
+        setupSeeds();
+        synchronisationSeeds();
     } catch (const VanError& e) {
         fuzz::Fail("a writer failed", QStringLiteral("%1: %2 (%3)").arg(e.Number).arg(e.Description, e.Source));
     }

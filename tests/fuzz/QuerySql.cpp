@@ -127,6 +127,24 @@ int authorize(void* data, int action, const char* a, const char* b, const char*,
 
 } // namespace
 
+void fuzz::MakeProjectDatabase(const QString& path, int reportCount)
+{
+    QFile::remove(path);
+    clsProjectDB db;
+    db.CreateDb(path, QueryProject());
+    db.OpenDb(path, dbReadWriteExclusive);
+    for (qint32 n = 1; n <= reportCount; ++n) {
+        clsProblemReport r;
+        r.Number = n;
+        r.Title = QStringLiteral("Report %1").arg(n);
+        r.Status = qint16(n % 8 + 1);
+        r.Originator = QStringLiteral("ann");
+        db.UpdateProblemReport(r, QueryProject());
+    }
+    db.UpdateUsersTable(QStringLiteral("ann;bob;fuzzer;"));
+    db.CloseDb();
+}
+
 void fuzz::ResetQueryModel()
 {
     ResetGlobalState();

@@ -11,6 +11,10 @@ class clsProjectConfiguration;
 
 namespace fuzz {
 
+// Makes a project database with the project's design at the path: reports
+// 1 to reportCount and the users ann, bob and fuzzer.
+void MakeProjectDatabase(const QString& path, int reportCount);
+
 // The standard-field table, the language texts, the default view and the
 // query and view lists made afresh; the project of the query targets.
 void ResetQueryModel();

@@ -11,7 +11,7 @@
 // cache folder and the settings file.
 #include "FuzzSupport.h"
 
-#include "tests/startup/LoopbackHttpServer.h"
+#include "ReplyServer.h"
 
 #include "core/Codec.h"
 #include "core/Globals.h"
@@ -31,33 +31,6 @@ namespace {
 
 // Requests one reader may send for one input before it counts as endless.
 constexpr int kMaxRequests = 100;
-
-struct Replies {
-    QList<QByteArray> pieces;
-    int sent = 0;
-};
-
-Replies& replies()
-{
-    static Replies r;
-    return r;
-}
-
-LoopbackHttpServer& server()
-{
-    static LoopbackHttpServer* s = [] {
-        auto* created = new LoopbackHttpServer;
-        created->handler = [](const HttpRequest&) {
-            Replies& r = replies();
-            if (++r.sent > kMaxRequests)
-                fuzz::Fail("a reader asks the server without end");
-            const int at = std::min<int>(r.sent, int(r.pieces.size())) - 1;
-            return HttpResponse::text(at >= 0 ? r.pieces.at(at) : QByteArray());
-        };
-        return created;
-    }();
-    return *s;
-}
 
 // The connection window of the handshake, with the user choosing Connect.
 class ConnectChoice : public ConnectWindow {
@@ -155,24 +128,18 @@ void run(uint8_t reader)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::Init(argc, argv);
-    server();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const uint8_t reader = fuzz::TakeByte(data, size);
-    Replies& r = replies();
-    r.pieces = QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)).split('\0');
-    r.sent = 0;
-    for (const QByteArray& piece : r.pieces)
+    const QList<QByteArray> pieces = fuzz::ReplyPieces(data, size);
+    for (const QByteArray& piece : pieces)
         InetComm::HtmlToText(Codec::fromCp1252(piece));
 
     fuzz::Reset();
-    Globals& g = G();
-    g.gstrHttp = QStringLiteral("http://");
-    g.gstrServerAddress = server().pageAddress();
-    g.gstrConnectionState = QStringLiteral("Connected");
+    fuzz::ServeReplies(pieces, kMaxRequests);
     ProgramEnd::SetRunning(true);
     ProgramEnd::CallOffEnd();
     KEY::ResetState();
