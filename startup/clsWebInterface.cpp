@@ -161,7 +161,9 @@ QString clsWebInterface::GetChecksums(const QString& vntSubdir, qint32 vntFirstQ
             Link().EndProgram();
             // Nothing may go on with this reply while the program ends.
             const qint32 number = ServerReplyForms::ErrorNumber(reply);
-            Raise(number > 0 ? number : ErrNoReply, ServerReplyForms::ErrorText(reply));
+            // A reply too short for a text of its own is its own description.
+            const QString text = ServerReplyForms::ErrorText(reply);
+            Raise(number > 0 ? number : ErrNoReply, text.trimmed().isEmpty() ? reply : text);
         }
         if (reply.isEmpty())
             Raise(ErrNoReply, Local::ResolveLocString(7208));

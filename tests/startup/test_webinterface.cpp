@@ -137,8 +137,12 @@ TEST_F(WebInterface, ChecksumReplyChecks)
             EXPECT_TRUE(prompt->asked.isEmpty()) << c.reply;
         }
     }
-    // The text stands from character 12.
+    // The text stands from character 12; a reply without one describes itself.
     EXPECT_EQ(raisedBy([&] { web.GetChecksums("DEMO", 1, 100, 3); }).Description, "Cannot open the file");
+    server->handler = [&](const HttpRequest&) { return HttpResponse::text("Error 41"); };
+    const VanError shortReply = raisedBy([&] { web.GetChecksums("DEMO", 1, 100, 3); });
+    EXPECT_EQ(shortReply.Number, 41);
+    EXPECT_EQ(shortReply.Description, "Error 41");
     ResetLinkServices();
 }
 
