@@ -1,13 +1,13 @@
 // A saved query file (".qxq"): read as the settings file's "queryfile="
-// lines read it, checked as a Query menu item is, and, when it may run, its
-// statement run on a project database. A query that may run must make sound
+// lines read it, checked as a Query menu item is, and, when it may run, the
+// list window's statement for it run on a project database. A query that may run must make sound
 // SQL when its condition is well formed; a query that reads must write and
 // read back the same.
 #include "FuzzSupport.h"
 #include "QuerySql.h"
 
 #include "model/config/clsProjectConfiguration.h"
-#include "model/query/ListSql.h"
+#include "model/query/ProblemListWindow.h"
 #include "model/query/Query.h"
 #include "model/query/View.h"
 
@@ -49,24 +49,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::shared_ptr<clsQuery> query = Query::ReadQueryFile(path);
     if (!query)
         return 0;
+    // The statement as the list window builds it, with the default view.
     const clsProjectConfiguration& project = fuzz::QueryProject();
     QString message;
-    if (Query::QueryIsValid(*query, project, message)) {
-        const clsView& view = *VIEW().gobjDefaultView;
-        QString where;
-        VanError error(0, {});
-        if (!fuzz::Expected([&] { where = query->SqlWhereCondition(project); }, &error))
-            fuzz::Fail("a query found valid fails to make its SQL", error.Description);
-        QSet<QString> columns;
-        for (const auto& f : view.ViewFields)
+    const bool valid = Query::QueryIsValid(*query, project, message);
+    std::shared_ptr<clsView> view = VIEW().gobjDefaultView;
+    std::optional<QString> sql;
+    VanError error(0, {});
+    if (!fuzz::Expected([&] { sql = ProblemList::QueryViewStatement(*query, view, project); }, &error) && valid)
+        fuzz::Fail("a query found valid fails to make its SQL", error.Description);
+    if (sql) {
+        QSet<QString> columns{QStringLiteral("Number")};
+        for (const auto& f : view->ViewFields)
             columns.insert(f->Name);
         for (const auto& r : query->Rules)
-            columns.insert(r->FieldName == u"Status" ? QStringLiteral("Status") : r->FieldName);
-        columns.insert(QStringLiteral("Number"));
-        const QString sql = ListSql::Statement(view.SelectClause(), where, view.OrderByClause());
-        const fuzz::SqlRun run = fuzz::RunSelect(sql, columns);
-        if (!run.ok && fuzz::ConditionIsWellFormed(query->Condition))
-            fuzz::Fail("a valid query with a well-formed condition makes broken SQL", run.error + QStringLiteral("\n") + sql);
+            columns.insert(r->FieldName);
+        const fuzz::SqlRun run = fuzz::RunSelect(*sql, columns);
+        if (!run.ok && valid && fuzz::ConditionIsWellFormed(query->Condition))
+            fuzz::Fail("a valid query with a well-formed condition makes broken SQL", run.error + QStringLiteral("\n") + *sql);
     }
 
     // Saved again under its name, as the query editor saves it.
@@ -75,7 +75,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!Query::SaveQueryFile(*query))
         return 0;
     clsQuery again;
-    VanError error(0, {});
     if (!fuzz::Expected([&] { again.ReadFromFile(query->Pathname); }, &error))
         fuzz::Fail("a query written from one read does not read back", error.Description);
     if (!sameQuery(*query, again))

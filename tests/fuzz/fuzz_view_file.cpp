@@ -1,13 +1,14 @@
 // A saved view file (".qxv"): read as the settings file's "viewfile=" lines
 // and the last-used view "Current View.qxv" are read, checked as a View menu
-// item is, and its statement run on a project database. A valid view must
+// item is, and the list window's statement for it run on a project database. A valid view must
 // make sound SQL; a view that reads must write and read back the same.
 #include "FuzzSupport.h"
 #include "QuerySql.h"
 
 #include "model/config/clsProjectConfiguration.h"
 #include "model/SharedSubs.h"
-#include "model/query/ListSql.h"
+#include "model/query/ProblemListWindow.h"
+#include "model/query/Query.h"
 #include "model/query/View.h"
 
 #include <QDir>
@@ -54,22 +55,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     VIEW().gstrStartupViewName = view->Name;
     fuzz::Expected(View::InitViewSetting);
 
+    // The statement as the list window builds it, with the query that lists all.
     const clsProjectConfiguration& project = fuzz::QueryProject();
     QString message;
     if (SharedSubs::ViewIsValid(*view, project, message)) {
-        QString select, order;
+        Query::InitQuerySettings();
+        std::shared_ptr<clsView> shown = view;
+        std::optional<QString> sql;
         VanError error(0, {});
-        if (!fuzz::Expected([&] { select = view->SelectClause(); order = view->OrderByClause(); }, &error))
+        if (!fuzz::Expected([&] { sql = ProblemList::QueryViewStatement(*QRY().gobjListAllProblemsQuery, shown, project); },
+                            &error) || !sql)
             fuzz::Fail("a view found valid fails to make its SQL", error.Description);
+        if (shown != view)
+            fuzz::Fail("a view found valid is not shown");
         QSet<QString> columns{QStringLiteral("Number")};
         for (const auto& f : view->ViewFields)
             columns.insert(f->Name);
         for (const QString* sort : {&view->SortField1, &view->SortField2, &view->SortField3})
             columns.insert(*sort);
-        const QString sql = ListSql::Statement(select, QString(), order);
-        const fuzz::SqlRun run = fuzz::RunSelect(sql, columns);
+        const fuzz::SqlRun run = fuzz::RunSelect(*sql, columns);
         if (!run.ok)
-            fuzz::Fail("a valid view makes broken SQL", run.error + QStringLiteral("\n") + sql);
+            fuzz::Fail("a valid view makes broken SQL", run.error + QStringLiteral("\n") + *sql);
     }
 
     View::SaveViewFile(*view);
