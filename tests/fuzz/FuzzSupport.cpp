@@ -170,7 +170,7 @@ bool fuzz::Expected(const std::function<void()>& f, VanError* raised)
     } catch (const VanError& e) {
         // The program's own numbers are turned into messages by their catchers.
         const bool ownNumber = e.Number >= 9001 && e.Number <= 9041;
-        if (e.Number <= 0 || (e.Description.trimmed().isEmpty() && !ownNumber))
+        if (e.Number == 0 || (e.Description.trimmed().isEmpty() && !ownNumber))
             Fail("an error without a number or a description",
                  QStringLiteral("%1: %2 (%3)").arg(e.Number).arg(e.Description, e.Source));
         if (raised)
