@@ -249,6 +249,51 @@ TEST_F(SyncTest, ReportsAboveTheServersLastNumberAreDeleted)
     EXPECT_EQ(localChecksums(), serverChecksums());
 }
 
+TEST_F(SyncTest, BatchesOfTenGoAsTheyFillAndTheFinalPassDeletesAboveTheLast)
+{
+    sync();
+    // The cache lost 25 reports and holds some the server never had: one
+    // inside the groups compared, three above them.
+    {
+        clsProjectDB db;
+        db.OpenDb(project->MdbPathname(), dbReadWriteExclusive);
+        for (qint32 n = 101; n <= 125; ++n)
+            db.DeleteProblemReport(n);
+        for (qint32 n : {295, 301, 302, 303}) {
+            auto r = db.GetQxData(1, *project);
+            r->Number = n;
+            db.UpdateProblemReport(*r, *project);
+        }
+        db.CloseDb();
+    }
+    prompt->statusTexts.clear();
+    requests();
+    sync();
+
+    EXPECT_EQ(requests(), (QStringList{"GetLastQxNumber", "GetChecksums", "GetChecksums", "GetProblemReportsXml",
+                                       "GetProblemReportsXml", "GetChecksums", "GetProblemReportsXml"}))
+        << "two full batches during the loop, the last one after it";
+    const QStringList& texts = prompt->statusTexts;
+    const auto batch = [](const char* set) {
+        return Local::ResolveLocString(7227, {QStringLiteral("$ProblemSet"), QString::fromLatin1(set)});
+    };
+    EXPECT_TRUE(texts.contains(Local::ResolveLocString(7218)));
+    EXPECT_TRUE(texts.indexOf(batch("101-110")) >= 0 && texts.indexOf(batch("101-110")) < texts.indexOf(batch("111-120"))
+                && texts.indexOf(batch("111-120")) < texts.indexOf(batch("121-125")))
+        << texts.join(u'|').toStdString();
+    QStringList deleting;
+    for (const QString& t : texts)
+        if (t.startsWith(QLatin1String("Deleting problem report ")))
+            deleting << t.mid(24);
+    QStringList passed;
+    for (int n = 251; n <= 303; ++n)
+        passed << QString::number(n);
+    EXPECT_EQ(deleting, passed) << "every number the final pass goes through";
+    EXPECT_EQ(texts.last(), u"");
+    EXPECT_EQ(localCount(), 250);
+    EXPECT_EQ(localChecksums(1, 310), serverChecksums(1, 310));
+}
+
 TEST_F(SyncTest, AProjectEmptiedOnTheServerIsEmptiedInTheCache)
 {
     sync();
