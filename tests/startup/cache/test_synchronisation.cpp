@@ -190,6 +190,7 @@ TEST_F(SyncTest, AFreshCacheIsFilledAndThenLeftAlone)
                                            .arg(project->CustomFieldsVersion)
                                            .toLatin1()));
     EXPECT_EQ(list->stop.shown, (QList<bool>{true, false}));
+    EXPECT_TRUE(prompt->statusTexts.contains(Local::ResolveLocString(7220)));
     EXPECT_EQ(prompt->statusTexts.last(), u"");
     EXPECT_EQ(prompt->statusTexts.count(Local::ResolveLocString(7227, {QStringLiteral("$ProblemSet"), QStringLiteral("1-10")})), 1);
 
@@ -206,8 +207,10 @@ TEST_F(SyncTest, AFreshCacheIsFilledAndThenLeftAlone)
     EXPECT_EQ(mine->ComputeQxChecksum(*project), theirs.Item(1)->ComputeQxChecksum(*project));
 
     requests();
+    prompt->statusTexts.clear();
     sync();
     EXPECT_EQ(requests(), (QStringList{"GetLastQxNumber", "GetChecksums"})) << "nothing changed: two requests";
+    EXPECT_FALSE(prompt->statusTexts.contains(Local::ResolveLocString(7220))) << "the design is current";
 }
 
 TEST_F(SyncTest, ChangesOnTheServerAreFollowed)
