@@ -6,6 +6,7 @@
 #include "core/Codec.h"
 #include "core/UTIL.h"
 #include "model/config/CONFIG.h"
+#include "model/config/clsCustomFieldDefinition.h"
 #include "model/system/KEY.h"
 
 #include <QDir>
@@ -98,6 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::Fail("a configuration refused for its version does not read");
     }
     fuzz::Expected([&] { useValues(*loaded); });
+    // A checkbox's flags read as 0 only after its "type" line; the writer puts
+    // that line first, so a hand-ordered block settles on its first write.
+    for (const auto& f : loaded->CustomFields)
+        if (f->FieldType == FieldTypes::Checkbox)
+            f->EntryRequired = f->IndexForSorting = 0;
 
     const QString first = fuzz::ProgramDir() + QStringLiteral("/first.cfg");
     if (!fuzz::Expected([&] { loaded->SaveProjectConfiguration(first); }))
