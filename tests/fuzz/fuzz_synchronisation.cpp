@@ -96,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (G().gintInetInUse != 0)
         fuzz::Fail("the synchronisation kept the transport reserved");
     expectWholeDatabase(mdb);
-    fuzz::ExpectOnlyFiles({QStringLiteral("program/VANTERM.INI"), QStringLiteral("program/VANTRELDB/proj/proj.mdb*")});
+    // A value the database refuses is logged in the cache folder's error log.
+    fuzz::ExpectOnlyFiles({QStringLiteral("program/VANTERM.INI"), QStringLiteral("program/VANTRELDB/proj/proj.mdb*"),
+                           QStringLiteral("program/VANTRELDB/VantrelErrors.Log")});
     return 0;
 }
