@@ -53,6 +53,22 @@ QString rawQuery(const httplib::Request& req)
     return q == std::string::npos ? QString() : QString::fromUtf8(req.target.substr(q + 1));
 }
 
+// Replies go out as they are, as the server page sends them. The library
+// compresses a whole body for a client that accepts it, with brotli at its
+// slowest setting, which costs more than the page's own work; a body of known
+// size sent as a stream it leaves alone.
+void setReply(httplib::Response& res, const QByteArray& body, const std::string& type)
+{
+    if (body.isEmpty()) {
+        res.set_content(std::string(), type);
+        return;
+    }
+    auto bytes = std::make_shared<const std::string>(body.toStdString());
+    res.set_content_provider(bytes->size(), type, [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+        return sink.write(bytes->data() + offset, std::min(length, bytes->size() - offset));
+    });
+}
+
 } // namespace
 
 struct HttpFrontEnd::Impl {
@@ -225,12 +241,12 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
             const int number = arg.left(blank < 0 ? arg.size() : blank).toInt(&ok);
             const ServerReply r = ok ? ServerReply::error(number, blank < 0 ? QString() : arg.mid(blank + 1))
                                      : ServerReply::error(VbErr::InvalidProcedureCall, QStringLiteral("Injected fault"));
-            res.set_content(r.body.toStdString(), r.contentType.toStdString());
+            setReply(res, r.body, r.contentType.toStdString());
             break;
         }
         case Kind::Reply: {
             const QByteArray body = Codec::toCp1252(fault->arg);
-            res.set_content(body.toStdString(), "text/plain; charset=windows-1252");
+            setReply(res, body, "text/plain; charset=windows-1252");
             break;
         }
         default:
@@ -261,7 +277,7 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
         return;
     }
     res.status = reply.status;
-    res.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    setReply(res, reply.body, reply.contentType.toStdString());
     finish();
 }
 
@@ -273,7 +289,7 @@ void HttpFrontEnd::Impl::writeLog(const httplib::Request& req, const httplib::Re
     const QString line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + u' '
                          + QString::fromStdString(req.remote_addr) + u' ' + QString::fromStdString(req.method) + u' '
                          + QString::fromStdString(req.target) + QStringLiteral(" -> ") + QString::number(res.status)
-                         + u' ' + QString::number(res.body.size()) + QStringLiteral(" bytes ")
+                         + u' ' + QString::number(res.body.empty() ? res.content_length_ : res.body.size()) + QStringLiteral(" bytes ")
                          + QString::number(ms, 'f', 2) + QStringLiteral(" ms")
                          + (note.isEmpty() ? QString() : u' ' + note) + u'\n';
     std::lock_guard lock(logMutex);

@@ -58,6 +58,18 @@ TEST(ServerFrame, LogHasOneLinePerRequestWithoutCredentials)
     }
 }
 
+TEST(ServerFrame, RepliesAreSentAsTheyAre)
+{
+    ServerProcess server;
+    server.start();
+    const auto reply = server.get(QStringLiteral("GetProblemReportsXml"),
+                                  {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")},
+                                   {QStringLiteral("ProblemList"), QStringLiteral("1;2;3;4;5;")}});
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_FALSE(reply.body.isEmpty());
+    EXPECT_EQ(reply.contentEncoding, QByteArray());
+}
+
 TEST(ServerFrame, OtherPathsAreNotThePage)
 {
     ServerProcess server;

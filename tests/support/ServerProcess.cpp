@@ -29,6 +29,8 @@ struct ServerProcess::Http {
         client.set_tcp_nodelay(true);
         client.set_keep_alive(true);
         client.set_read_timeout(120, 0);
+        // Asks as the program's transport asks, so a compressed reply shows.
+        client.set_default_headers({{"Accept-Encoding", "gzip, deflate, br"}});
     }
 };
 
@@ -196,6 +198,7 @@ ServerProcess::Reply ServerProcess::send(const QByteArray& target, const std::op
     reply.delivered = true;
     reply.status = result->status;
     reply.body = QByteArray::fromStdString(result->body);
+    reply.contentEncoding = QByteArray::fromStdString(result->get_header_value("Content-Encoding"));
     return reply;
 }
 

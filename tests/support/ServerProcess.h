@@ -55,6 +55,7 @@ public:
         bool delivered = false; // false: no HTTP reply came (connection refused, dropped ...)
         int status = 0;
         QByteArray body;
+        QByteArray contentEncoding; // the reply's own, before the small client decodes it
         QString text() const; // the body read as Windows-1252
     };
     using Params = QList<std::pair<QString, QString>>;
