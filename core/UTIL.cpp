@@ -83,12 +83,7 @@ void UTIL::SplitKeyValue(const QString& line, QString& key, QString& value)
         value.clear();
         return;
     }
-    QStringView k = QStringView(line).left(at);
-    while (!k.isEmpty() && k.front() == u' ')
-        k = k.mid(1);
-    while (!k.isEmpty() && k.back() == u' ')
-        k.chop(1);
-    key = k.toString();
+    key = TrimBlanks(line.left(at));
     value = line.mid(at + 1);
 }
 
@@ -543,17 +538,6 @@ void UTIL::Pause(double seconds)
 
 namespace {
 
-QString trimBlanks(const QString& text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text[from] == u' ')
-        ++from;
-    while (to > from && text[to - 1] == u' ')
-        --to;
-    return text.mid(from, to - from);
-}
-
 // The first position whose item equals the text, exactly, no trimming.
 qint32 firstEqual(const QString& text, const ListControl& lst)
 {
@@ -582,7 +566,7 @@ bool UTIL::IsInListControl(const ListControl& lst, const QString& text)
 {
     const qint32 count = lst.ListCount();
     for (qint32 i = 0; i < count; ++i)
-        if (trimBlanks(lst.List(i)) == text)
+        if (UTIL::TrimBlanks(lst.List(i)) == text)
             return true;
     return false;
 }
@@ -591,7 +575,7 @@ void UTIL::SelectListItemExact(const QString& text, ListControl& lst)
 {
     const qint32 count = lst.ListCount();
     for (qint32 i = 0; i < count; ++i) {
-        if (trimBlanks(lst.List(i)) == text) {
+        if (UTIL::TrimBlanks(lst.List(i)) == text) {
             lst.setListIndex(i);
             return;
         }
@@ -605,7 +589,7 @@ void UTIL::SelectListItemNoCase(ListControl& lst, const QString& text)
     const QString wanted = locale.toLower(text);
     const qint32 count = lst.ListCount();
     for (qint32 i = 0; i < count; ++i) {
-        if (locale.toLower(trimBlanks(lst.List(i))) == wanted) {
+        if (locale.toLower(UTIL::TrimBlanks(lst.List(i))) == wanted) {
             lst.setListIndex(i);
             return;
         }

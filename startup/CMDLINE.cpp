@@ -2,29 +2,17 @@
 
 #include "core/Globals.h"
 #include "core/Local.h"
+#include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "core/Version.h"
 
 #include <QCoreApplication>
 
-namespace {
 // Blanks only: a tab is an ordinary character of a token.
-QString trimBlanks(const QString& text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text[b] == u' ')
-        ++b;
-    while (e > b && text[e - 1] == u' ')
-        --e;
-    return text.mid(b, e - b);
-}
-} // namespace
-
 QString CMDLINE::NextToken(QString& remaining)
 {
-    remaining = trimBlanks(remaining);
+    remaining = UTIL::TrimBlanks(remaining);
     const qsizetype blank = remaining.indexOf(u' ');
     if (blank < 0) {
         QString token = remaining;
@@ -32,13 +20,13 @@ QString CMDLINE::NextToken(QString& remaining)
         return token;
     }
     QString token = remaining.left(blank);
-    remaining = trimBlanks(remaining.mid(blank));
+    remaining = UTIL::TrimBlanks(remaining.mid(blank));
     return token;
 }
 
 QString CMDLINE::NextArgument(QString& remaining)
 {
-    remaining = trimBlanks(remaining);
+    remaining = UTIL::TrimBlanks(remaining);
     if (!remaining.startsWith(u'"'))
         return NextToken(remaining);
     const qsizetype close = remaining.indexOf(u'"', 1);
@@ -48,7 +36,7 @@ QString CMDLINE::NextArgument(QString& remaining)
         return argument;
     }
     QString argument = remaining.left(close + 1);
-    remaining = trimBlanks(remaining.mid(close + 1));
+    remaining = UTIL::TrimBlanks(remaining.mid(close + 1));
     return argument;
 }
 

@@ -10,15 +10,6 @@
 
 namespace {
 
-QString trimBlanks(QString s)
-{
-    while (s.startsWith(u' '))
-        s.remove(0, 1);
-    while (s.endsWith(u' '))
-        s.chop(1);
-    return s;
-}
-
 void addRule(clsQuery& q, const QString& letter, const QString& field, const QString& relation, const QString& value)
 {
     auto r = std::make_shared<clsQueryRule>();
@@ -34,7 +25,7 @@ void addRule(clsQuery& q, const QString& letter, const QString& field, const QSt
 void INIT::ParseQueryLine(const QString& line, QString& field, QString& relation, QString& value)
 {
     withErrorTag("Init:ParseQueryLine ", [&] {
-        const QString t = trimBlanks(line);
+        const QString t = UTIL::TrimBlanks(line);
         if (t.startsWith(u'[')) {
             field = Query::BracketField(t, 1);
             relation = Query::BracketField(t, 2);
