@@ -6,7 +6,7 @@ VT_PACKAGES=(
   qt6-base-dev libqt6sql6-sqlite libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libcpp-httplib-dev qtkeychain-qt6-dev
-  xvfb
+  xvfb ccache
 )
 
 vt_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
