@@ -6,13 +6,67 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <algorithm>
+
+// The header row: a press that drags a column's edge is a resize, not a click.
+class ProblemListHeader : public QHeaderView {
+public:
+    explicit ProblemListHeader(ProblemListGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
+    {
+        connect(this, &QHeaderView::sectionResized, this, [this] {
+            if (m_buttonDown)
+                m_resized = true;
+        });
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_buttonDown = true;
+        m_resized = false;
+        m_grid->m_releaseEndsDoubleClick = false;
+        QHeaderView::mousePressEvent(event);
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        m_buttonDown = true;
+        m_resized = false;
+        QHeaderView::mouseDoubleClickEvent(event);
+        m_grid->m_releaseEndsDoubleClick = true;
+        emit m_grid->DblClick();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QHeaderView::mouseReleaseEvent(event);
+        const bool resized = m_resized;
+        m_buttonDown = false;
+        m_resized = false;
+        if (resized) {
+            m_grid->m_releaseEndsDoubleClick = false;
+            emit m_grid->AfterUserResize();
+            return;
+        }
+        m_grid->notifyRelease(viewport(), event);
+    }
+
+private:
+    ProblemListGrid* m_grid;
+    bool m_buttonDown = false;
+    bool m_resized = false;
+};
 
 ProblemListGrid::ProblemListGrid(QWidget* parent) : QTableView(parent), m_model(this)
 {
     setObjectName(QStringLiteral("lstProblems"));
+    setHorizontalHeader(new ProblemListHeader(this));
     setModel(&m_model);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit AfterSelChange(); });
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -139,4 +193,82 @@ qint32 ProblemListGrid::VisibleRowCapacity() const
 {
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
     return std::max(1, viewport()->height() / rowHeight + 1);
+}
+
+bool ProblemListGrid::InHeaderRow(double y) const
+{
+    const QHeaderView* header = horizontalHeader();
+    return !header->isHidden() && Twips::Y(this, y) <= header->geometry().bottom();
+}
+
+int ProblemListGrid::ColumnAtX(double x) const
+{
+    const QHeaderView* header = horizontalHeader();
+    const QPoint at = header->viewport()->mapFrom(this, QPoint(Twips::X(this, x), 0));
+    return header->logicalIndexAt(at.x());
+}
+
+qint32 ProblemListGrid::RowAtY(double y) const
+{
+    const QPoint at = viewport()->mapFrom(this, QPoint(0, Twips::Y(this, y)));
+    if (at.y() < 0)
+        return -1;
+    const int row = rowAt(at.y());
+    return row < 0 ? -1 : row + 1;
+}
+
+void ProblemListGrid::keyPressEvent(QKeyEvent* event)
+{
+    int keyAscii = 0;
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        keyAscii = 13;
+    else if (!event->text().isEmpty())
+        keyAscii = event->text().at(0).unicode();
+    if (keyAscii != 0)
+        emit KeyPress(keyAscii);
+    QTableView::keyPressEvent(event);
+}
+
+void ProblemListGrid::mousePressEvent(QMouseEvent* event)
+{
+    m_releaseEndsDoubleClick = false;
+    QTableView::mousePressEvent(event);
+}
+
+void ProblemListGrid::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    m_releaseEndsDoubleClick = true;
+    emit DblClick();
+}
+
+void ProblemListGrid::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTableView::mouseReleaseEvent(event);
+    notifyRelease(viewport(), event);
+}
+
+void ProblemListGrid::notifyRelease(QWidget* from, const QMouseEvent* event)
+{
+    int button = 0;
+    if (event->button() == Qt::LeftButton)
+        button = LeftButton;
+    else if (event->button() == Qt::RightButton)
+        button = RightButton;
+    else if (event->button() == Qt::MiddleButton)
+        button = MiddleButton;
+    int shift = 0;
+    if (event->modifiers() & Qt::ShiftModifier)
+        shift |= ShiftMask;
+    if (event->modifiers() & Qt::ControlModifier)
+        shift |= CtrlMask;
+    if (event->modifiers() & Qt::AltModifier)
+        shift |= AltMask;
+    const QPoint at = from->mapTo(this, event->position().toPoint());
+    // The second release of a double-click is no click of its own.
+    const bool click = button == LeftButton && !m_releaseEndsDoubleClick;
+    m_releaseEndsDoubleClick = false;
+    emit MouseUp(button, shift, Twips::FromX(this, at.x()), Twips::FromY(this, at.y()));
+    if (click)
+        emit Click();
 }

@@ -4,11 +4,20 @@
 
 #include <QTableView>
 
+class QKeyEvent;
+class QMouseEvent;
+
 // The list grid of a problem list window (lstProblems), addressed as the
 // window's code addresses it: row 0 is the header row, rows 1 onwards hold
 // one report each; column 0 the report number and column 1 the status id,
 // both hidden; widths in twips. Every row has the same height, so a list of
 // any length scrolls evenly.
+//
+// It tells the window what the user does in it as notifications in the
+// order the window's rules expect: a release emits MouseUp, then Click for
+// the left button; a double-click emits DblClick between its two releases; a
+// release that ends a column resize emits AfterUserResize only. Positions are
+// twips from the grid's top left corner, the header row included.
 class ProblemListGrid : public QTableView {
     Q_OBJECT
 public:
@@ -46,11 +55,48 @@ public:
     // How many rows the grid shows at once at its present height.
     qint32 VisibleRowCapacity() const;
 
+    // Mouse buttons and shift keys as the notifications give them.
+    static constexpr int LeftButton = 1;
+    static constexpr int RightButton = 2;
+    static constexpr int MiddleButton = 4;
+    static constexpr int ShiftMask = 1;
+    static constexpr int CtrlMask = 2;
+    static constexpr int AltMask = 4;
+
+    // Whether a height (twips from the grid's top) lies on the shown header row.
+    bool InHeaderRow(double y) const;
+    // The grid column whose header lies under a position (twips from the
+    // grid's left), as the header has it scrolled; -1 right of the last one.
+    int ColumnAtX(double x) const;
+    // The data row drawn under a height (twips from the grid's top); -1 over
+    // the header row or below the last row.
+    qint32 RowAtY(double y) const;
+
+signals:
+    // The selection changed, by the user or by the program.
+    void AfterSelChange();
+    // The user changed a column's width.
+    void AfterUserResize();
+    void Click();
+    void DblClick();
+    // A character typed in the grid; Enter is 13. The key goes on to the grid.
+    void KeyPress(int keyAscii);
+    void MouseUp(int button, int shift, double x, double y);
+
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    friend class ProblemListHeader;
     void fitRowHeight();
+    // The notifications of a mouse release on the header row or the rows.
+    void notifyRelease(QWidget* from, const QMouseEvent* event);
 
     ProblemListModel m_model;
+    // The last press came as the second click of a double-click: its release is no Click.
+    bool m_releaseEndsDoubleClick = false;
 };
