@@ -51,6 +51,21 @@ QSqlQuery JetCatalog::Query(const QSqlDatabase& db, const QString& sql)
     return q;
 }
 
+QSqlQuery JetCatalog::Query(const QSqlDatabase& db, const QString& sql, const QVariantList& binds)
+{
+    if (binds.isEmpty())
+        return Query(db, sql);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        DbErr::RaiseSqlError(q.lastError());
+    for (const QVariant& value : binds)
+        q.addBindValue(value);
+    if (!q.exec())
+        DbErr::RaiseSqlError(q.lastError());
+    return q;
+}
+
 void JetCatalog::Exec(const QString& sql) const
 {
     Query(m_db, sql);

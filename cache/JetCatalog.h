@@ -53,6 +53,8 @@ public:
     void Exec(const QString& sql) const;
     // A statement's result, read forward once; a failure raises the engine's error.
     static QSqlQuery Query(const QSqlDatabase& db, const QString& sql);
+    // The same with values bound to the statement's "?" in order.
+    static QSqlQuery Query(const QSqlDatabase& db, const QString& sql, const QVariantList& binds);
 
     // "[name]" for a name the program uses as an identifier.
     static QString Quote(const QString& name);

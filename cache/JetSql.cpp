@@ -134,6 +134,8 @@ Pattern compile(const std::u32string& p)
             }
             if (cls.ranges.empty()) // "[!]": any one character
                 t.emplace_back(Token::One);
+            else if (!cls.negated && cls.ranges.size() == 1 && cls.ranges[0].first == cls.ranges[0].second)
+                t.emplace_back(Token::Literal, cls.ranges[0].first); // "[%]" is "%" itself
             else
                 t.push_back(std::move(cls));
         } else {

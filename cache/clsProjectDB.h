@@ -83,6 +83,8 @@ public:
     // Runs a complete query; the result is read forward once, while the
     // connection stays open.
     QSqlQuery DoQuery(const QString& strSQL);
+    // The same with values bound to the statement's "?" in order.
+    QSqlQuery DoQuery(const QString& strSQL, const QVariantList& binds);
     // The report of that number with its custom-field values, transactions,
     // attachments and hyperlinks; through objConnection when given.
     std::shared_ptr<clsProblemReport> GetQxData(qint32 lngQxNumber, const clsProjectConfiguration& project,

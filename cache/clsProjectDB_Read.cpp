@@ -129,6 +129,11 @@ QSqlQuery clsProjectDB::DoQuery(const QString& strSQL)
     return withErrorTag("ProjectDB:DoQuery ", [&] { return JetCatalog::Query(connection(), strSQL); });
 }
 
+QSqlQuery clsProjectDB::DoQuery(const QString& strSQL, const QVariantList& binds)
+{
+    return withErrorTag("ProjectDB:DoQuery ", [&] { return JetCatalog::Query(connection(), strSQL, binds); });
+}
+
 qint32 clsProjectDB::LastQxNumber()
 {
     return withErrorTag("ProjectDB:LastQxNumber ", [&] {

@@ -75,3 +75,12 @@ public:
     // Installs p (not owned); nullptr restores the default-answer prompt.
     static void install(UserPrompt* p);
 };
+
+// The wait pointer for as long as it lives, on every way out.
+class WaitPointer {
+public:
+    WaitPointer() { UserPrompt::current().waitPointer(true); }
+    ~WaitPointer() { UserPrompt::current().waitPointer(false); }
+    WaitPointer(const WaitPointer&) = delete;
+    WaitPointer& operator=(const WaitPointer&) = delete;
+};

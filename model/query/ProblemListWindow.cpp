@@ -63,7 +63,7 @@ void ProblemList::FillSavedItems(MenuItem& manage, MenuItem& separator, const st
 }
 
 std::optional<QString> ProblemList::QueryViewStatement(const clsQuery& query, std::shared_ptr<clsView>& view,
-                                                       const clsProjectConfiguration& project)
+                                                       const clsProjectConfiguration& project, QVariantList* binds)
 {
     // The view is settled first: the caller sees the default view in place of
     // one the project cannot show, even when the query is then refused.
@@ -76,7 +76,7 @@ std::optional<QString> ProblemList::QueryViewStatement(const clsQuery& query, st
                                      Local::ResolveLocString(4519));
         return std::nullopt;
     }
-    return ListSql::Statement(view->SelectClause(), query.SqlWhereCondition(project), view->OrderByClause());
+    return ListSql::Statement(view->SelectClause(), query.SqlWhereCondition(project, binds), view->OrderByClause());
 }
 
 std::shared_ptr<clsView> ProblemList::ViewOfQuery(const clsQuery& query, const std::shared_ptr<clsView>& currentView)
@@ -98,8 +98,8 @@ void ProblemList::QuerySavedChosen(IProblemListWindow& window, int index)
     const auto project = window.ProjectConfiguration();
     QString message;
     if (project && Query::QueryIsValid(*query, *project, message)) {
-        window.setCurrentQuery(query);
-        window.DoQueryView(query, ViewOfQuery(*query, window.CurrentView()));
+        // The run makes the query the current one once the list shows it.
+        window.DoQuery(query);
     } else {
         UserPrompt::current().msgBox(message, Vb::vbCritical, Local::ResolveLocString(4519));
     }

@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -136,9 +137,10 @@ void FillSavedItems(MenuItem& manage, MenuItem& separator, const std::function<M
                     const std::function<QString(int)>& caption, const std::function<bool(int)>& fits);
 
 // The statement DoQueryView runs: nullopt when the query is refused (the user
-// has been told why). An invalid view is replaced by the default view.
+// has been told why). An invalid view is replaced by the default view. With
+// binds given, the values of literal rules go there instead of the text.
 std::optional<QString> QueryViewStatement(const clsQuery& query, std::shared_ptr<clsView>& view,
-                                          const clsProjectConfiguration& project);
+                                          const clsProjectConfiguration& project, QVariantList* binds = nullptr);
 
 // The view a query is shown with: the start-up view for "Startup View", the
 // window's current view for the current view's name, else the saved view of

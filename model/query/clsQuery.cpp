@@ -27,7 +27,7 @@ bool hasLineBreak(const QString& text)
 
 } // namespace
 
-QString clsQuery::SqlWhereCondition(const clsProjectConfiguration& project) const
+QString clsQuery::SqlWhereCondition(const clsProjectConfiguration& project, QVariantList* binds) const
 {
     return withErrorTag("clsQuery:SqlWhereCondition ", [&] {
         QString where;
@@ -43,7 +43,7 @@ QString clsQuery::SqlWhereCondition(const clsProjectConfiguration& project) cons
             else if (upper == u"AND" || upper == u"OR" || upper == u"NOT")
                 where += u' ' + token + u' ';
             else
-                where += Rules.Item(token)->SQL(project);
+                where += Rules.Item(token)->SQL(project, binds);
         }
         return where;
     });

@@ -26,7 +26,23 @@ QString clsQueryRule::ConvertWildcards(const QString& text)
     return t;
 }
 
-QString clsQueryRule::SQL(const clsProjectConfiguration& project) const
+QString clsQueryRule::LiteralContainsPattern(const QString& text)
+{
+    QString p;
+    p.reserve(text.size() + 2);
+    p += u'%';
+    for (const QChar c : text) {
+        // A one-character class is the character itself.
+        if (c == u'%' || c == u'_' || c == u'[')
+            p += u'[' + QString(c) + u']';
+        else
+            p += c;
+    }
+    p += u'%';
+    return p;
+}
+
+QString clsQueryRule::SQL(const clsProjectConfiguration& project, QVariantList* binds) const
 {
     return withErrorTag("QueryRule.SQL ", [&]() -> QString {
         namespace R = QueryRelations;
@@ -50,8 +66,15 @@ QString clsQueryRule::SQL(const clsProjectConfiguration& project) const
         if (Relation == R::IsNotNull)
             return u'(' + C + QStringLiteral(" is not null)");
         if (Relation == R::Contains || Relation == R::DoesntContain) {
-            QString P = ConvertWildcards(FieldValue);
-            const QString pattern = SqlText::TextLiteral(u'%' + P + u'%');
+            QString pattern;
+            if (!Literal) {
+                pattern = SqlText::TextLiteral(u'%' + ConvertWildcards(FieldValue) + u'%');
+            } else if (binds) {
+                binds->append(LiteralContainsPattern(FieldValue));
+                pattern = QStringLiteral("?");
+            } else {
+                pattern = SqlText::TextLiteral(LiteralContainsPattern(FieldValue));
+            }
             return Relation == R::Contains ? u'(' + C + QStringLiteral(" LIKE ") + pattern + u')'
                                            : QStringLiteral("( NOT ") + C + QStringLiteral(" LIKE ") + pattern + u')';
         }

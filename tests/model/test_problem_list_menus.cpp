@@ -73,23 +73,24 @@ TEST_F(ListWindowLogic, ChoosingASavedQueryRunsItWithItsView)
     QRY().gcolSavedQueries.Add(broken, "Broken");
     QRY().gcolSavedQueries.Add(current, "Current");
 
+    // The list's DoQuery runs it in the view it names and makes it current once shown.
     ProblemList::QuerySavedChosen(window, 1);
-    ASSERT_EQ(window.shown.size(), 1);
-    EXPECT_EQ(window.shown[0].first, withView);
-    EXPECT_EQ(window.shown[0].second, shortView);
-    EXPECT_EQ(window.query, withView);
+    ASSERT_EQ(window.queried.size(), 1);
+    EXPECT_EQ(window.queried[0], withView);
+    EXPECT_EQ(ProblemList::ViewOfQuery(*withView, window.view), shortView);
 
     ProblemList::QuerySavedChosen(window, 2);
-    EXPECT_EQ(window.shown.size(), 1);
-    EXPECT_EQ(window.query, withView);
+    EXPECT_EQ(window.queried.size(), 1);
     ASSERT_EQ(prompt.asked.size(), 1);
     EXPECT_EQ(prompt.asked[0].icon, Vb::vbCritical);
 
     ProblemList::QuerySavedChosen(window, 3);
-    EXPECT_EQ(window.shown.last().second, window.view);
+    EXPECT_EQ(window.queried.last(), current);
+    EXPECT_EQ(ProblemList::ViewOfQuery(*current, window.view), window.view);
 
     ProblemList::QuerySavedChosen(window, 30); // an empty slot does nothing
-    EXPECT_EQ(window.shown.size(), 2);
+    EXPECT_EQ(window.queried.size(), 2);
+    EXPECT_TRUE(window.shown.isEmpty());
 }
 
 TEST_F(ListWindowLogic, ChoosingASavedViewStoresTheShownOneFirst)

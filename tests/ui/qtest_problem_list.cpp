@@ -205,7 +205,8 @@ private slots:
         QVERIFY(G().gblnStopUpdate);
         QCOMPARE(w->windowTitle(), caption);
         QCOMPARE(w->lstProblems()->Rows(), 5);
-        QCOMPARE(w->CurrentQuery(), other); // DoQuery keeps the query all the same
+        // A query the list does not show does not become the current one.
+        QCOMPARE(w->CurrentQuery(), QRY().gobjListAllProblemsQuery);
         QVERIFY(!Mutex::MutexTryLock(p->project->MdbPathname())); // still its owner's
         Mutex::MutexUnlock(p->project->MdbPathname());
 
@@ -217,7 +218,7 @@ private slots:
         QCOMPARE(prompt->asked[0].title, text(4519));
         QVERIFY(prompt->asked[0].text.endsWith("\r\r"));
         QCOMPARE(w->windowTitle(), caption);
-        QCOMPARE(w->CurrentQuery(), broken);
+        QCOMPARE(w->CurrentQuery(), QRY().gobjListAllProblemsQuery);
 
         // The built-in waiting query runs even when refused.
         auto waiting = std::make_shared<clsQuery>(*QRY().gobjWaitingForMeQuery);

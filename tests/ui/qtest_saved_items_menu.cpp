@@ -71,7 +71,12 @@ public:
     MenuItem& mnuQueryRefresh() override { return unused; }
     MenuItem& mnuManageReports() override { return unused; }
     MenuItem& StopPanel() override { return unused; }
-    void DoQuery(std::shared_ptr<clsQuery>) override {}
+    // As a list window runs a query: in the view it names, then it is the current one.
+    void DoQuery(std::shared_ptr<clsQuery> q) override
+    {
+        DoQueryView(q, ProblemList::ViewOfQuery(*q, view));
+        query = q;
+    }
     void EnableDisableButtons() override {}
     void AdjustFormSize() override {}
     void SetProjectConfiguration(std::shared_ptr<clsProjectConfiguration> p) override { project = std::move(p); }

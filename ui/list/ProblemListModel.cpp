@@ -7,9 +7,11 @@
 #include "core/VanError.h"
 #include "model/GLOBAL.h"
 
+#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -51,6 +53,7 @@ void ProblemListModel::SetColumns(const QList<ListColumn>& fields)
     m_stores.assign(size_t(fields.size()), Store{});
     m_numbers.clear();
     m_statusIds.clear();
+    m_order.clear();
     m_rowTexts.clear();
     m_rowOfNumber.clear();
     m_numberIndexStale = false;
@@ -107,6 +110,9 @@ qint32 ProblemListModel::FetchRows(QSqlQuery& result, qint32 maxRows)
     }
     if (added > 0) {
         beginInsertRows({}, first, first + added - 1);
+        if (!m_order.empty())
+            for (qint32 r = first; r < first + added; ++r)
+                m_order.push_back(r);
         m_rowCount += added;
         for (qint32 r = first; r < m_rowCount; ++r)
             indexNumber(r);
@@ -129,6 +135,8 @@ qint32 ProblemListModel::AddItem(const QString& tabText)
     texts.checked.assign(size_t(columnCount()), false);
     beginInsertRows({}, row, row);
     m_rowTexts[row] = std::move(texts);
+    if (!m_order.empty())
+        m_order.push_back(row);
     ++m_rowCount;
     indexNumber(row);
     endInsertRows();
@@ -180,18 +188,20 @@ QString ProblemListModel::TextMatrix(qint32 row, int column) const
 {
     if (row < 0 || row >= m_rowCount || column < 0 || column >= columnCount())
         Raise(VbErr::SubscriptOutOfRange);
-    if (auto it = m_rowTexts.find(row); it != m_rowTexts.end())
+    const qint32 s = stored(row);
+    if (auto it = m_rowTexts.find(s); it != m_rowTexts.end())
         return it->second.texts.value(column);
     if (column == ProblemListRows::NumberColumn)
-        return QString::number(m_numbers[size_t(row)]);
+        return QString::number(m_numbers[size_t(s)]);
     if (column == ProblemListRows::StatusIdColumn)
-        return QString::number(m_statusIds[size_t(row)]);
-    return storedText(row, column - ProblemListRows::FirstFieldColumn);
+        return QString::number(m_statusIds[size_t(s)]);
+    return storedText(s, column - ProblemListRows::FirstFieldColumn);
 }
 
 ProblemListModel::RowTexts& ProblemListModel::ownTexts(qint32 row)
 {
-    auto it = m_rowTexts.find(row);
+    const qint32 s = stored(row);
+    auto it = m_rowTexts.find(s);
     if (it != m_rowTexts.end())
         return it->second;
     RowTexts texts;
@@ -199,7 +209,7 @@ ProblemListModel::RowTexts& ProblemListModel::ownTexts(qint32 row)
         texts.texts << TextMatrix(row, c);
         texts.checked.push_back(CellChecked(row, c));
     }
-    return m_rowTexts[row] = std::move(texts);
+    return m_rowTexts[s] = std::move(texts);
 }
 
 void ProblemListModel::SetTextMatrix(qint32 row, int column, const QString& text)
@@ -208,10 +218,10 @@ void ProblemListModel::SetTextMatrix(qint32 row, int column, const QString& text
         Raise(VbErr::SubscriptOutOfRange);
     ownTexts(row).texts[column] = text;
     if (column == ProblemListRows::NumberColumn) {
-        m_numbers[size_t(row)] = wholeNumberOf(text);
+        m_numbers[size_t(stored(row))] = wholeNumberOf(text);
         m_numberIndexStale = true;
     } else if (column == ProblemListRows::StatusIdColumn) {
-        m_statusIds[size_t(row)] = wholeNumberOf(text);
+        m_statusIds[size_t(stored(row))] = wholeNumberOf(text);
     }
     emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
 }
@@ -220,10 +230,10 @@ bool ProblemListModel::CellChecked(qint32 row, int column) const
 {
     if (row < 0 || row >= m_rowCount || column < 0 || column >= columnCount())
         Raise(VbErr::SubscriptOutOfRange);
-    if (auto it = m_rowTexts.find(row); it != m_rowTexts.end())
+    const qint32 s = stored(row);
+    if (auto it = m_rowTexts.find(s); it != m_rowTexts.end())
         return it->second.checked[size_t(column)];
-    return column >= ProblemListRows::FirstFieldColumn
-           && storedChecked(row, column - ProblemListRows::FirstFieldColumn);
+    return column >= ProblemListRows::FirstFieldColumn && storedChecked(s, column - ProblemListRows::FirstFieldColumn);
 }
 
 void ProblemListModel::SetCellChecked(qint32 row, int column, bool checked)
@@ -234,26 +244,149 @@ void ProblemListModel::SetCellChecked(qint32 row, int column, bool checked)
     emit dataChanged(index(row, column), index(row, column), {Qt::CheckStateRole});
 }
 
+// What a cell sorts by: empty cells first, then numbers by value, then texts.
+struct ProblemListModel::SortKey {
+    enum Kind : qint8 { Empty, Number, Text };
+    Kind kind = Empty;
+    double number = 0;
+    QString text;
+};
+
+namespace {
+
+void readSortText(const QString& text, bool dates, double& number, QString& out, qint8& kind)
+{
+    if (text.isEmpty())
+        return;
+    if (dates) {
+        try {
+            number = DateTime::ConvertDate(text);
+            kind = 1;
+            return;
+        } catch (const VanError&) {
+            // not a date: sorts as text
+        }
+    } else {
+        bool ok = false;
+        const double d = QLocale::c().toDouble(text.trimmed(), &ok);
+        if (ok && std::isfinite(d)) {
+            number = d;
+            kind = 1;
+            return;
+        }
+    }
+    out = text;
+    kind = 2;
+}
+
+} // namespace
+
+ProblemListModel::SortKey ProblemListModel::sortKeyOf(qint32 s, int column, bool dates) const
+{
+    SortKey key;
+    auto fromText = [&](const QString& text) {
+        qint8 kind = SortKey::Empty;
+        readSortText(text, dates, key.number, key.text, kind);
+        key.kind = SortKey::Kind(kind);
+    };
+    auto fromNumber = [&](double d) {
+        if (std::isfinite(d)) {
+            key.kind = SortKey::Number;
+            key.number = d;
+        }
+    };
+    if (auto it = m_rowTexts.find(s); it != m_rowTexts.end()) {
+        fromText(it->second.texts.value(column));
+        return key;
+    }
+    if (column == ProblemListRows::NumberColumn) {
+        fromNumber(m_numbers[size_t(s)]);
+        return key;
+    }
+    if (column == ProblemListRows::StatusIdColumn) {
+        fromNumber(m_statusIds[size_t(s)]);
+        return key;
+    }
+    const int field = column - ProblemListRows::FirstFieldColumn;
+    switch (m_fields.at(field).Kind) {
+    case CellKind::Date:
+        if (dates)
+            fromNumber(m_stores[size_t(field)].numbers[size_t(s)]);
+        else
+            fromText(storedText(s, field));
+        break;
+    case CellKind::Integer:
+    case CellKind::Single:
+        fromNumber(m_stores[size_t(field)].numbers[size_t(s)]);
+        break;
+    default:
+        fromText(storedText(s, field));
+        break;
+    }
+    return key;
+}
+
+void ProblemListModel::SortRows(int column, bool descending, bool dates)
+{
+    if (column < 0 || column >= columnCount())
+        Raise(VbErr::SubscriptOutOfRange);
+    std::vector<SortKey> keys(static_cast<size_t>(m_rowCount));
+    std::vector<qint32> order(static_cast<size_t>(m_rowCount));
+    for (qint32 r = 0; r < m_rowCount; ++r) {
+        keys[size_t(r)] = sortKeyOf(stored(r), column, dates);
+        order[size_t(r)] = r;
+    }
+    auto less = [](const SortKey& a, const SortKey& b) {
+        if (a.kind != b.kind)
+            return a.kind < b.kind;
+        if (a.kind == SortKey::Number)
+            return a.number < b.number;
+        if (a.kind == SortKey::Text)
+            return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
+        return false;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
+        return descending ? less(keys[size_t(b)], keys[size_t(a)]) : less(keys[size_t(a)], keys[size_t(b)]);
+    });
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<qint32> shownAt(static_cast<size_t>(m_rowCount)); // old position -> new position
+    std::vector<qint32> newOrder(static_cast<size_t>(m_rowCount));
+    for (qint32 i = 0; i < m_rowCount; ++i) {
+        newOrder[size_t(i)] = stored(order[size_t(i)]);
+        shownAt[size_t(order[size_t(i)])] = i;
+    }
+    m_order = std::move(newOrder);
+    m_numberIndexStale = true;
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after << index(shownAt[size_t(i.row())], i.column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 qint32 ProblemListModel::Number(qint32 row) const
 {
     if (row < 0 || row >= m_rowCount)
         Raise(VbErr::SubscriptOutOfRange);
-    return m_numbers[size_t(row)];
+    return m_numbers[size_t(stored(row))];
 }
 
 void ProblemListModel::indexNumber(qint32 row)
 {
     // The first row that holds a number answers for it.
-    if (!m_numberIndexStale && !m_rowOfNumber.contains(m_numbers[size_t(row)]))
-        m_rowOfNumber.insert(m_numbers[size_t(row)], row);
+    if (!m_numberIndexStale && !m_rowOfNumber.contains(m_numbers[size_t(stored(row))]))
+        m_rowOfNumber.insert(m_numbers[size_t(stored(row))], row);
 }
 
 void ProblemListModel::rebuildNumberIndex() const
 {
     m_rowOfNumber.clear();
     for (qint32 r = 0; r < m_rowCount; ++r)
-        if (!m_rowOfNumber.contains(m_numbers[size_t(r)]))
-            m_rowOfNumber.insert(m_numbers[size_t(r)], r);
+        if (!m_rowOfNumber.contains(m_numbers[size_t(stored(r))]))
+            m_rowOfNumber.insert(m_numbers[size_t(stored(r))], r);
     m_numberIndexStale = false;
 }
 

@@ -42,6 +42,12 @@ public:
     bool CellChecked(qint32 row, int column) const;
     void SetCellChecked(qint32 row, int column, bool checked);
 
+    // Reorders the rows by one column's cells: whole numbers, dates and other
+    // numbers by value, other texts ignoring letter case, numbers before
+    // texts and empty cells first. With dates set, the cells are read as
+    // dates. Rows whose cells are equal keep their order.
+    void SortRows(int column, bool descending, bool dates);
+
     // The numeric value of column 0.
     qint32 Number(qint32 row) const;
     // The first row holding the report number, or -1.
@@ -69,6 +75,10 @@ private:
         std::vector<bool> checked;
     };
 
+    struct SortKey;
+    SortKey sortKeyOf(qint32 stored, int column, bool dates) const;
+    // The place in the stores of the row shown at a position.
+    qint32 stored(qint32 row) const { return m_order.empty() ? row : m_order[size_t(row)]; }
     void appendValue(int field, const QVariant& value);
     void appendEmpty(int field);
     QString storedText(qint32 row, int field) const;
@@ -81,7 +91,9 @@ private:
     std::vector<Store> m_stores;
     std::vector<qint32> m_numbers;
     std::vector<qint32> m_statusIds;
-    std::unordered_map<qint32, RowTexts> m_rowTexts; // rows rewritten from text
+    // The stored row shown at each position; empty while the rows stand as read.
+    std::vector<qint32> m_order;
+    std::unordered_map<qint32, RowTexts> m_rowTexts; // rows rewritten from text, by stored row
     mutable QHash<qint32, qint32> m_rowOfNumber;
     mutable bool m_numberIndexStale = false;
     QString m_statusNames[11]; // the user's words for the status numbers, fetched once

@@ -61,6 +61,10 @@ frmProblemList::frmProblemList(QWidget* parent) : QMainWindow(parent)
     buildMenus();
     buildToolbar();
     buildStatusBar();
+    connectGridEvents();
+    connectSearch();
+    connectQueryViewCommands();
+    connectGotoAndDelete();
     // Only the commands built so far answer; the others wait for their windows.
     EnableDisableButtons();
 }
@@ -272,7 +276,6 @@ void frmProblemList::buildToolbar()
             m_cmbSearchText->setObjectName(QStringLiteral("cmbSearchText"));
             m_cmbSearchText->setEditable(true);
             m_cmbSearchText->setFixedWidth(Twips::X(this, SearchBoxWidth));
-            m_cmbSearchText->setEnabled(false); // searching comes with its own command
             m_toolbar->addWidget(m_cmbSearchText);
         } else {
             QAction* button = m_toolbar->addAction(key);

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QVariantList>
 
 #include <array>
 #include <memory>
@@ -68,6 +69,39 @@ public:
     qint32 FindQxListIndex(qint32 lngQxNumber) const;
     void SaveViewSettings(const std::shared_ptr<clsView>& udtView);
     void SaveViewSettings() override;
+
+    // ---- grid events
+    void lstProblems_AfterSelChange();
+    void lstProblems_AfterUserResize();
+    void lstProblems_Click();
+    // Button and Shift as ProblemListGrid gives them; X and Y in twips from
+    // the grid's top left corner.
+    void lstProblems_MouseUp(int Button, int Shift, double X, double Y);
+    // The Edit pop-up over the row under the last mouse release.
+    void EditPopUp();
+
+    // ---- search
+    void cmbSearchText_KeyPress(int KeyAscii);
+    void SearchText(const QString& strSearch);
+    void SearchResults(const QString& strSearch);
+    void UpdateSearchChoices();
+
+    // ---- Query and View menus
+    void NewQuery();
+    void mnuQuery_Click();
+    void mnuView_Click();
+    void mnuQueryManage_Click();
+    void mnuQueryRefresh_Click();
+    void mnuQueryListAll_Click();
+    void mnuViewNew_Click();
+    void mnuViewManage_Click();
+    void mnuViewOptions_Click();
+    void mnuViewDefault_Click();
+
+    // ---- Goto and Delete
+    void mnuViewGoto_Click();
+    void mnuDelete_Click();
+    void DeleteProblemReport(qint32 number);
 
     // ---- command states; the commands themselves come with their own windows
     void EnableDisableButtons() override;
@@ -143,8 +177,23 @@ private:
     void addSeparator(QMenu* menu, const QString& name);
     MenuItem& menuItem(const char* name);
     bool isNormalState() const;
-    void fillList(clsProjectDB& db, const QString& sql);
+    void fillList(clsProjectDB& db, const QString& sql, const QVariantList& binds);
     void showGridNow();
+    // The run behind DoQueryView; false when it ended early and the list
+    // was left as it was.
+    bool runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std::shared_ptr<clsView> udtView);
+
+    // The commands' connections to their menu items and controls.
+    void connectGridEvents();
+    void connectSearch();
+    void connectQueryViewCommands();
+    void connectGotoAndDelete();
+    void SortByHeader(double X);
+    // The Edit menu's and the pop-up's item states.
+    void EditQXMenu();
+    void mnuEditQx_Click();
+    // Goto's steps after the report is read: its row and its window.
+    void showGotoReport(const clsProblemReport& report, bool listed);
 
     std::shared_ptr<clsProjectConfiguration> m_projectConfiguration;
     std::shared_ptr<clsQuery> m_currentQuery;

@@ -16,6 +16,7 @@
 #include "startup/QXBASE.h"
 #include "ui/list/ProblemListRows.h"
 
+#include <QHeaderView>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -24,15 +25,6 @@ namespace {
 
 // Rows read after the first screenful, per step.
 constexpr qint32 FillBatch = 20000;
-
-// The hourglass for as long as it lives.
-class WaitPointer {
-public:
-    WaitPointer() { UserPrompt::current().waitPointer(true); }
-    ~WaitPointer() { UserPrompt::current().waitPointer(false); }
-    WaitPointer(const WaitPointer&) = delete;
-    WaitPointer& operator=(const WaitPointer&) = delete;
-};
 
 double viewWidth(const clsView& view)
 {
@@ -49,24 +41,32 @@ void frmProblemList::DoQuery(std::shared_ptr<clsQuery> udtQuery)
     withErrorTag("frmProblemList:DoQuery ", [&] {
         if (!udtQuery)
             Raise(VbErr::ObjectNotSet);
-        DoQueryView(udtQuery, ProblemList::ViewOfQuery(*udtQuery, m_currentView));
-        m_currentQuery = udtQuery;
+        // A query the list does not show (refused, or the database busy) does
+        // not become the current one: a refresh would run it.
+        if (runQueryView(udtQuery, ProblemList::ViewOfQuery(*udtQuery, m_currentView)))
+            m_currentQuery = udtQuery;
     });
 }
 
 void frmProblemList::DoQueryView(std::shared_ptr<clsQuery> udtQuery, std::shared_ptr<clsView> udtView)
 {
-    withErrorTag("frmProblemList:DoQueryView ", [&] {
+    runQueryView(udtQuery, std::move(udtView));
+}
+
+bool frmProblemList::runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std::shared_ptr<clsView> udtView)
+{
+    return withErrorTag("frmProblemList:DoQueryView ", [&] {
         if (!udtQuery || !m_projectConfiguration)
             Raise(VbErr::ObjectNotSet);
         const clsProjectConfiguration& project = *m_projectConfiguration;
-        const std::optional<QString> sql = ProblemList::QueryViewStatement(*udtQuery, udtView, project);
+        QVariantList binds;
+        const std::optional<QString> sql = ProblemList::QueryViewStatement(*udtQuery, udtView, project, &binds);
         if (!sql)
-            return;
+            return false;
 
         const QString dbPath = project.MdbPathname();
         if (!Mutex::MutexLockOrWarn(dbPath, Local::ResolveLocString(5415)))
-            return;
+            return false;
         Mutex::MutexGuard lock(dbPath);
         if (!mudtProjectDB)
             mudtProjectDB = std::make_unique<clsProjectDB>();
@@ -76,18 +76,30 @@ void frmProblemList::DoQueryView(std::shared_ptr<clsQuery> udtQuery, std::shared
             // next start does not open this project again.
             mblnForgetProject = true;
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-            return;
+            return false;
         }
         try {
             InitializeProblemList(udtView);
-            fillList(*mudtProjectDB, *sql);
+            fillList(*mudtProjectDB, *sql, binds);
         } catch (...) {
-            // What was read stays; the grid is shown again without a current row.
             try {
                 mudtProjectDB->CloseDb();
             } catch (const VanError&) {
             }
             lock.release();
+            // No part of a failed run stays under the caption of the one
+            // before: the list is left empty in the shown view's columns,
+            // under the project's name alone.
+            try {
+                if (m_currentView)
+                    InitializeProblemList(m_currentView);
+                else
+                    m_lstProblems->Model().SetColumns({});
+                mlngQxNumber = 0;
+                setWindowTitle(project.Name);
+                EnableDisableButtons();
+            } catch (const VanError&) {
+            }
             m_lstProblems->setVisible(true);
             throw;
         }
@@ -112,12 +124,13 @@ void frmProblemList::DoQueryView(std::shared_ptr<clsQuery> udtQuery, std::shared
 
         m_currentView = udtView;
         VIEW().gobjLastUsedView = udtView;
+        return true;
     });
 }
 
-void frmProblemList::fillList(clsProjectDB& db, const QString& sql)
+void frmProblemList::fillList(clsProjectDB& db, const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery records = db.DoQuery(sql);
+    QSqlQuery records = db.DoQuery(sql, binds);
     ProblemListModel& model = m_lstProblems->Model();
     // The first screenful is shown at once; the rest follows below it.
     if (model.FetchRows(records, std::max<qint32>(m_lstProblems->VisibleRowCapacity(), 64)) > 0)
@@ -143,6 +156,7 @@ void frmProblemList::InitializeProblemList(const std::shared_ptr<clsView>& udtVi
             if (!udtView || !m_projectConfiguration)
                 Raise(VbErr::ObjectNotSet);
             m_lstProblems->setVisible(false);
+            m_lstProblems->horizontalHeader()->setSortIndicatorShown(false);
             const QList<ListColumn> columns = ProblemListRows::PlanColumns(*udtView, *m_projectConfiguration);
             m_lstProblems->Model().SetColumns(columns);
             m_lstProblems->setColumnHidden(ProblemListRows::NumberColumn, true);

@@ -1,0 +1,119 @@
+// Deleting the selected report: on the server, then in the project's cache.
+#include "ui/list/frmProblemList.h"
+
+#include "core/ErrorLog.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/Mutex.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/system/Privileges.h"
+#include "startup/InetComm.h"
+#include "startup/Interface.h"
+#include "ui/list/ReportDeletion.h"
+
+#include <QAction>
+
+namespace {
+
+// The transport reservation, given back on every way out.
+class Reservation {
+public:
+    Reservation() = default;
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+    ~Reservation() { release(); }
+    bool take(const QString& title)
+    {
+        m_held = InetComm::ReserveWithTryAgainMessage(title);
+        return m_held;
+    }
+    void release()
+    {
+        if (m_held)
+            InetComm::ReleaseInet();
+        m_held = false;
+    }
+
+private:
+    bool m_held = false;
+};
+
+} // namespace
+
+void frmProblemList::connectGotoAndDelete()
+{
+    QAction* gotoItem = itemNamed(QStringLiteral("mnuViewGoto"));
+    gotoItem->setEnabled(true);
+    connect(gotoItem, &QAction::triggered, this, [this] { mnuViewGoto_Click(); });
+    for (const char* name : {"mnuDelete", "mnuEditPopUpDelete"})
+        connect(itemNamed(QString::fromLatin1(name)), &QAction::triggered, this, [this] { mnuDelete_Click(); });
+}
+
+void frmProblemList::mnuDelete_Click()
+{
+    ErrorLog::EndOfChain("frmProblemList:mnuDelete_Click ", [&] {
+        if (!Privileges::DeletePrivilege(&ProjectUserPrivileges)) {
+            UserPrompt::current().msgBox(Local::ResolveLocString(5340), Vb::vbOKOnly | Vb::vbCritical,
+                                         Local::ResolveLocString(5341));
+            return;
+        }
+        if (mlngQxNumber > 0)
+            DeleteProblemReport(mlngQxNumber);
+    });
+}
+
+void frmProblemList::DeleteProblemReport(qint32 number)
+{
+    bool deleted = false;
+    withErrorTag("frmProblemList:DeleteProblemReport ", [&] {
+        if (!m_projectConfiguration)
+            Raise(VbErr::ObjectNotSet);
+        const clsProjectConfiguration& project = *m_projectConfiguration;
+        const QString title = Local::ResolveLocString(5400);
+        const int answer = UserPrompt::current().msgBox(
+            Local::ResolveLocString(5399, {QStringLiteral("$QxNumber"), QString::number(number)}),
+            Vb::vbYesNo | Vb::vbQuestion, title);
+        if (answer == Vb::vbYes) {
+            QString reply;
+            {
+                // The request waits for the server while events run: no other
+                // command may send one meanwhile.
+                Reservation inet;
+                if (!inet.take(title))
+                    return;
+                reply = Interface::MakeVantrelObjectInterface()->DeleteProblemReport(project.Subdir(), number);
+            }
+            if (reply != u"success") {
+                UserPrompt::current().msgBox(InetComm::HtmlToText(reply), Vb::vbOKOnly | Vb::vbExclamation,
+                                             Local::ResolveLocString(9911));
+                return;
+            }
+            // Gone from the server: what stays here the next synchronisation removes.
+            const QString dbPath = project.MdbPathname();
+            if (!Mutex::MutexLockOrWarn(dbPath, title))
+                return;
+            QStringList files;
+            {
+                Mutex::MutexGuard lock(dbPath);
+                files = ReportDeletion::DeleteFromProjectDb(project, number);
+            }
+            deleted = true;
+            try {
+                ReportDeletion::RemoveAttachmentFiles(ReportDeletion::AttachmentFolder(project, number), files);
+            } catch (const VanError&) {
+                // the files stay; nothing to tell
+            }
+        }
+        if (!deleted)
+            DoQueryView(m_currentQuery, m_currentView);
+    });
+    if (deleted) {
+        try {
+            DoQueryView(m_currentQuery, m_currentView);
+        } catch (const VanError&) {
+            // the list stays as the failed run left it
+        }
+    }
+}

@@ -1,0 +1,156 @@
+// The Query and View menus: built-in and saved queries, the default view,
+// Refresh, and the editors and options they open.
+#include "ui/list/frmProblemList.h"
+
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/query/Query.h"
+#include "model/query/View.h"
+#include "startup/ClientSubs.h"
+#include "startup/InetTransfer.h"
+#include "startup/Interface.h"
+#include "startup/ManageCache.h"
+#include "startup/gui/frmViewOptions.h"
+#include "ui/list/QueryViewEditors.h"
+
+#include <QAction>
+#include <QMenu>
+
+void frmProblemList::connectQueryViewCommands()
+{
+    connect(menuNamed(QStringLiteral("mnuQuery")), &QMenu::aboutToShow, this, [this] { mnuQuery_Click(); });
+    connect(menuNamed(QStringLiteral("mnuView")), &QMenu::aboutToShow, this, [this] { mnuView_Click(); });
+
+    auto command = [this](const char* name, void (frmProblemList::*handler)(), bool enabled = true) {
+        QAction* item = itemNamed(QString::fromLatin1(name));
+        item->setEnabled(enabled);
+        connect(item, &QAction::triggered, this, handler);
+    };
+    command("mnuQueryNew", &frmProblemList::NewQuery, bool(QVEDITORS().NewQuery));
+    command("mnuQueryManage", &frmProblemList::mnuQueryManage_Click, false);
+    command("mnuQueryRefresh", &frmProblemList::mnuQueryRefresh_Click);
+    command("mnuQueryListAll", &frmProblemList::mnuQueryListAll_Click);
+    command("mnuViewNew", &frmProblemList::mnuViewNew_Click, bool(QVEDITORS().NewView));
+    command("mnuViewManage", &frmProblemList::mnuViewManage_Click, false);
+    command("mnuViewOptions", &frmProblemList::mnuViewOptions_Click);
+    command("mnuViewDefault", &frmProblemList::mnuViewDefault_Click);
+    // Manage is offered while anything is saved, and only once its dialog is there.
+    static_cast<ActionMenuItem&>(m_queries->manage()).setGate([] { return bool(QVEDITORS().ManageQueries); });
+    static_cast<ActionMenuItem&>(m_views->manage()).setGate([] { return bool(QVEDITORS().ManageViews); });
+}
+
+void frmProblemList::mnuQuery_Click()
+{
+    ErrorLog::EndOfChain("frmProblemList:mnuQuery_Click ", [&] {
+        itemNamed(QStringLiteral("mnuQueryNew"))->setEnabled(bool(QVEDITORS().NewQuery));
+        m_queries->manage().setEnabled(QRY().gcolSavedQueries.Count() > 0);
+        if (m_projectConfiguration)
+            m_projectConfiguration->Refresh();
+    });
+}
+
+void frmProblemList::mnuView_Click()
+{
+    ErrorLog::EndOfChain("frmProblemList:mnuView_Click ", [&] {
+        itemNamed(QStringLiteral("mnuViewNew"))->setEnabled(bool(QVEDITORS().NewView));
+        m_views->manage().setEnabled(VIEW().gcolSavedViews.Count() > 0);
+        if (m_projectConfiguration)
+            m_projectConfiguration->Refresh();
+    });
+}
+
+void frmProblemList::NewQuery()
+{
+    ErrorLog::EndOfChain("frmProblemList:mnuQueryNew_Click ", [&] {
+        if (QVEDITORS().NewQuery)
+            QVEDITORS().NewQuery(*this);
+    });
+}
+
+void frmProblemList::mnuQueryManage_Click()
+{
+    ErrorLog::EndOfChain("frmProblemList:mnuQueryManage_Click ", [&] {
+        if (QVEDITORS().ManageQueries)
+            QVEDITORS().ManageQueries(*this);
+    });
+}
+
+void frmProblemList::mnuQueryListAll_Click()
+{
+    ErrorLog::EndOfChain("frmProblemList:mnuQueryListAll_Click ", [&] { DoQuery(QRY().gobjListAllProblemsQuery); });
+}
+
+void frmProblemList::mnuQueryRefresh_Click()
+{
+    const QString tag = QStringLiteral("frmProblemList:mnuQueryRefresh_Click ");
+    bool reserved = false;
+    try {
+        ClientSubs::disableProblemListMenus();
+        if (!m_projectConfiguration)
+            Raise(VbErr::ObjectNotSet);
+        const clsProjectConfiguration& project = *m_projectConfiguration;
+        // A busy transport has been answered with its warning; the database
+        // synchronisation and the run still take place.
+        if (InetComm::ReserveWithTryAgainMessage(Local::ResolveLocString(9915))) {
+            reserved = true;
+            ManageCache::UpdateDbFile(project.DbFilenameCfg());
+            InetComm::ReleaseInet();
+            reserved = false;
+        }
+        ManageCache::UpdateMdbFile(project.DbFilenameMdb(), project);
+        DoQuery(m_currentQuery);
+    } catch (const VanError& e) {
+        if (reserved)
+            InetComm::ReleaseInet();
+        if (e.Number == Interface::ErrNoReply)
+            ClientSubs::NotifyServerNotResponding();
+        else if (e.Number == InetTransfer::ErrStillExecuting)
+            UserPrompt::current().msgBox(Local::ResolveLocString(3143), Vb::vbOKOnly | Vb::vbExclamation,
+                                         G().gstrConnectionState);
+        else
+            ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description);
+    } catch (const std::exception& e) {
+        if (reserved)
+            InetComm::ReleaseInet();
+        ErrorLog::DisplayError(VbErr::InternalError, tag, QString::fromLocal8Bit(e.what()));
+    }
+    ErrorLog::EndOfChain("frmProblemList:mnuQueryRefresh_Click ", [] { ClientSubs::EnableProblemListMenus(); });
+}
+
+void frmProblemList::mnuViewNew_Click()
+{
+    ErrorLog::EndOfChain("frmProblemList:mnuViewNew_Click ", [&] {
+        if (!VIEW().gobjDefaultView)
+            View::MakeDefaultView();
+        if (QVEDITORS().NewView)
+            QVEDITORS().NewView(*this, VIEW().gobjDefaultView);
+    });
+}
+
+void frmProblemList::mnuViewManage_Click()
+{
+    ErrorLog::EndOfChain("frmProblemList:mnuViewManage_Click ", [&] {
+        if (QVEDITORS().ManageViews)
+            QVEDITORS().ManageViews(*this);
+    });
+}
+
+void frmProblemList::mnuViewOptions_Click()
+{
+    ErrorLog::EndOfChain("frmProblemList:mnuViewOptions_Click ", [&] { frmViewOptions::ShowViewOptions(this); });
+}
+
+void frmProblemList::mnuViewDefault_Click()
+{
+    ErrorLog::EndOfChain("frmProblemList:mnuViewDefault_Click ", [&] {
+        if (!VIEW().gobjDefaultView)
+            View::MakeDefaultView();
+        DoQueryView(m_currentQuery, VIEW().gobjDefaultView);
+    });
+}
