@@ -584,20 +584,6 @@ double DateTime::ConvertDate(const QString& strDate)
             date = ZeroDate;
             return true;
         }
-        // "2005-01-16" is that day, not day number 2005.
-        static const QRegularExpression iso(
-            QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
-        const auto m = iso.match(strDate);
-        if (m.hasMatch()) {
-            const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-            const QTime t = m.captured(4).isEmpty()
-                                ? QTime(0, 0)
-                                : QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-            if (!d.isValid() || !t.isValid())
-                typeMismatch();
-            date = FromDateTime(d, t);
-            return true;
-        }
         if (n > 31) {
             date = n; // a day number; a time written after it is not read
             return true;

@@ -432,6 +432,21 @@ void synchronisationSeeds()
     changed.replace(6 * 4, 4, "7FFF");
     changed.replace(7 * 4, 4, "0000");
     seed(t, QStringLiteral("changed"), replies(0, {"31", "FFFF", changed + "0001", reportList({report(7, true), report(31, false)})}));
+    // Date custom-field values as stored files may hold them: a leading
+    // number above 31 is a day number, so none of them fails the checksum.
+    QByteArray dated = reports;
+    for (int n : {7, 9, 10, 11})
+        dated.replace((n - 1) * 4, 4, "7FFF");
+    QList<std::shared_ptr<clsProblemReport>> datedReports;
+    const struct { qint32 number; const char* due; } dues[] = {
+        {7, "2005-01-16"}, {9, "2005-13-45"}, {10, "35080"}, {11, "16-Jan-2005"}, {31, ""},
+    };
+    for (const auto& d : dues) {
+        auto r = report(d.number, true);
+        r->Fields.Item(QStringLiteral("Due"))->Value = QString::fromLatin1(d.due);
+        datedReports << r;
+    }
+    seed(t, QStringLiteral("date-values"), replies(0, {"31", "FFFF", dated + "0001", reportList(datedReports)}));
     seed(t, QStringLiteral("emptied"), replies(0, {"0"}));
     seed(t, QStringLiteral("users"), replies(1, {"ann;bob;carl;"}));
     seed(t, QStringLiteral("users-current"), replies(1, {"OK"}));

@@ -134,6 +134,9 @@ TEST(Checksum, CustomFieldsFollowTheProjectsType)
         {"Due", "35080", "Text", ProblemReportInternals::StringSum("#1996-01-16 00:00:00#")},
         {"Due", "", "Date", 6495},
         {"Due", "#2005-01-16 13:45:00#", "Date", ProblemReportInternals::StringSum("#2005-01-16 13:45:00#")},
+        // Without "#" a leading number above 31 is a day number: 2005 is 27 June 1905.
+        {"Due", "2005-01-16", "Date", ProblemReportInternals::StringSum("#1905-06-27 00:00:00#")},
+        {"Due", "2005-13-45", "Date", ProblemReportInternals::StringSum("#1905-06-27 00:00:00#")},
         // A deactivated field still has its type; an unknown one is text.
         {"Old", "1", "Text", ProblemReportInternals::StringSum("Old")},
         {"Unknown", "1", "Checkbox", 49},
