@@ -122,9 +122,9 @@ qint32 Interface::GetLastQxNumber(const QString& strSubdir, std::shared_ptr<clsW
     });
 }
 
-void Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server)
+bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server)
 {
-    withErrorTag("Interface:UploadDbFile ", [&] {
+    return withErrorTag("Interface:UploadDbFile ", [&] {
         QFile file;
         try {
             file.setFileName(Paths::Resolve(G().gstrDatabaseHome, dbFilename));
@@ -132,6 +132,12 @@ void Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server)
                 Raise(file.exists() ? VbErr::PermissionDenied : VbErr::FileNotFound,
                       QStringLiteral("Can't read ") + file.fileName());
             const qint64 size = file.size();
+            if (size == 0) {
+                file.close();
+                UserPrompt::current().msgBox(Local::ResolveLocString(7214) + QStringLiteral("\r\r") + file.fileName(),
+                                             Vb::vbExclamation, Local::ResolveLocString(7215));
+                return false;
+            }
             clsWebInterface& web = *ensure(server);
             auto readAt = [&](qint64 offset, qint64 length) {
                 file.seek(offset);
@@ -140,11 +146,10 @@ void Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server)
                     Raise(VbErr::InputPastEndOfFile);
                 return bytes;
             };
-            // An empty file still replaces the server's copy.
             qint64 last = size % UploadChunkSize;
-            if (last == 0 && size > 0)
+            if (last == 0)
                 last = UploadChunkSize;
-            const qint64 chunks = size == 0 ? 1 : (size - last) / UploadChunkSize + 1;
+            const qint64 chunks = (size - last) / UploadChunkSize + 1;
             qint64 sent = 0;
             for (qint64 chunk = 1; chunk < chunks; ++chunk) {
                 const QByteArray bytes = readAt((chunk - 1) * UploadChunkSize, UploadChunkSize);
@@ -169,6 +174,7 @@ void Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server)
             if (UTIL::Val(reply) != double(size))
                 Raise(ErrUploadSize, Local::ResolveLocString(7216));
             ClientSubs::StatusBarMessage(QString());
+            return true;
         } catch (...) {
             file.close();
             ClientSubs::StatusBarMessage(QString());
@@ -177,12 +183,12 @@ void Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server)
     });
 }
 
-void Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server)
+bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server)
 {
-    withErrorTag("Interface:ReplaceDbFile ", [&] {
+    return withErrorTag("Interface:ReplaceDbFile ", [&] {
         try {
             if (G().gstrConnectionState == u"Offline")
-                return;
+                return true;
             const QString newName = dbFilename + QStringLiteral(".new");
             const QString localPath = Paths::Resolve(G().gstrDatabaseHome, dbFilename);
             const QString newPath = Paths::Resolve(G().gstrDatabaseHome, newName);
@@ -191,15 +197,22 @@ void Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server
             if (!QFile::copy(localPath, newPath))
                 Raise(QFile::exists(localPath) ? VbErr::PathFileAccessError : VbErr::FileNotFound,
                       QStringLiteral("Can't copy ") + localPath + QStringLiteral(" to ") + newPath);
-            UploadDbFile(newName, server);
+            // An empty file was not sent: a swap now would put in whatever
+            // ".new" the server still holds from an earlier attempt.
+            if (!UploadDbFile(newName, server)) {
+                QFile::remove(newPath);
+                return false;
+            }
             // A reply other than "success" has been shown by the server object.
             const QString reply = server->ReplaceFile(newName, dbFilename);
             QFile::remove(newPath);
-            if (reply != u"success") {
-                QString shown = InetComm::HtmlToText(reply);
-                Raise(ErrReplaceRefused, Local::ResolveLocString(7223, {QStringLiteral("$FileName"), dbFilename}) +
-                                             kCrLf + kCrLf + UTIL::TrimCRLFs(shown));
-            }
+            if (reply == u"success")
+                return true;
+            if (reply.startsWith(QLatin1String("Error")))
+                UserPrompt::current().msgBox(Local::ResolveLocString(7223, {QStringLiteral("$FileName"), dbFilename}) +
+                                                 kCrLf + kCrLf + reply,
+                                             Vb::vbExclamation, Local::ResolveLocString(7217));
+            return false;
         } catch (...) {
             G().gstrInetRequest.clear();
             ClientSubs::StatusBarMessage(QString());

@@ -32,8 +32,6 @@ constexpr qint32 ErrProjectAccessList = 9035;
 constexpr qint32 ErrDesignUpdateTimedOut = 9036;
 constexpr qint32 ErrProblemReports = 9037;
 constexpr qint32 ErrServerError = 9038;
-// The server did not swap a replacement in: the change is not saved.
-constexpr qint32 ErrReplaceRefused = 9039;
 constexpr qint32 ErrServerMoved = 9041;
 
 constexpr qint64 UploadChunkSize = 10240;
@@ -57,13 +55,16 @@ qint32 GetLastQxNumber(const QString& strSubdir, WebInterfacePtr& server);
 
 // Sends the cached file in chunks (the first replaces the server's file, the
 // others are appended), then compares the server's size (9001). An empty file
-// is sent as an empty file.
-void UploadDbFile(const QString& dbFilename, WebInterfacePtr& server);
+// is not sent: the user is warned and the caller goes on; the result is then
+// false.
+bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server);
 
 // Uploads the cached file as NAME.new and asks the server to swap it in.
-// Nothing while offline. A swap the server refuses raises 9039, so callers
-// report the change as not saved.
-void ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server);
+// Nothing while offline. A refusal is shown to the user here and is no error:
+// the result is false when the server did not take the new content (an empty
+// file, which is not sent and not swapped, or a refused swap), so a dialog can
+// keep the user's change; callers that go on regardless ignore it.
+bool ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server);
 
 // Waits, pumping events, until the design update has answered; 9036 when the
 // time limit ends the wait first.

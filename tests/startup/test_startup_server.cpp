@@ -192,6 +192,29 @@ TEST_F(StartUp, FirstUseBindsTheLogin)
     server->get("UnlockDbFile", {{"filename", "vantrel.key"}});
 }
 
+// A binding the server refuses to swap in is shown, and start-up goes on.
+TEST_F(StartUp, RefusedBindingIsShownAndStartUpGoesOn)
+{
+    changeServerKeyFile([](KeyState& s) {
+        s.gblnCheckLoginName = true;
+        s.gcolUsers->Item("admin")->LoginName.clear();
+    });
+    settingsLine("login_name=desk-login");
+    server->injectFault("function=ReplaceFile&kind=error&arg=70%20Permission%20denied&count=1");
+    EXPECT_FALSE(ends());
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(prompt->errors.isEmpty());
+    bool warned = false;
+    for (const auto& a : prompt->asked)
+        warned = warned || (a.title == Local::ResolveLocString(7217) && a.text.contains("Permission denied"));
+    EXPECT_TRUE(warned);
+    KeyState onServer;
+    KEY::ReadSystemConfiguration(server->dataPath("vantrel.key"), onServer);
+    EXPECT_EQ(onServer.gcolUsers->Item("admin")->LoginName, "");
+    EXPECT_EQ(server->get("LockDbFile", {{"filename", "vantrel.key"}, {"user", "kim"}}).text(), "success");
+    server->get("UnlockDbFile", {{"filename", "vantrel.key"}});
+}
+
 TEST_F(StartUp, WrongLoginNameEnds)
 {
     changeServerKeyFile([](KeyState& s) {

@@ -1,6 +1,6 @@
 #include "ServerFixture.h"
 
-#include "../support/RaisedError.h"
+#include "../support/PrintQt.h"
 #include "../support/TestHelpers.h"
 #include "core/Local.h"
 #include "startup/Interface.h"
@@ -47,7 +47,6 @@ TEST_F(UploadAgainstServer, ChunkBoundaries)
         qint64 size;
         QStringList progress;
     } cases[] = {
-        {0, {}},
         {1, {}},
         {10239, {}},
         {10240, {}},
@@ -64,7 +63,7 @@ TEST_F(UploadAgainstServer, ChunkBoundaries)
         prompt->statusTexts.clear();
         const QByteArray bytes = pattern(c.size);
         writeCacheFile("DEMO\\up.bin", bytes);
-        Interface::UploadDbFile("DEMO\\up.bin", web);
+        EXPECT_TRUE(Interface::UploadDbFile("DEMO\\up.bin", web));
         EXPECT_EQ(serverFile("DEMO\\up.bin"), bytes) << c.size;
         EXPECT_EQ(progressTexts(), c.progress) << c.size;
         ASSERT_FALSE(prompt->statusTexts.isEmpty());
@@ -94,13 +93,28 @@ TEST_F(UploadAgainstServer, MissingLocalFileIsAnError)
     EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\none.bin", web); }), 53);
 }
 
+// An empty file is not sent: the user is warned, the server keeps its copy
+// and the caller goes on.
+TEST_F(UploadAgainstServer, EmptyFileIsNotSent)
+{
+    const QByteArray before = putOnServer("server content\r\n");
+    const QString local = writeCacheFile("DEMO\\DEMO.cfg", "");
+    WebInterfacePtr web;
+    EXPECT_FALSE(Interface::UploadDbFile("DEMO\\DEMO.cfg", web));
+    EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_EQ(prompt->asked[0].text, Local::ResolveLocString(7214) + "\r\r" + local);
+    EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(7215));
+    EXPECT_EQ(prompt->asked[0].icon, Vb::vbExclamation);
+}
+
 TEST_F(UploadAgainstServer, ReplaceSwapsTheNewContentIn)
 {
     const QByteArray before = putOnServer("first content\r\n");
     const QByteArray after = before + "; changed\r\n" + pattern(12000).toBase64() + "\r\n";
     const QString local = writeCacheFile("DEMO\\DEMO.cfg", after);
     WebInterfacePtr web;
-    Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web);
+    EXPECT_TRUE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web));
     EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), after);
     EXPECT_FALSE(QFile::exists(local + ".new"));
     EXPECT_FALSE(serverFileExists("DEMO\\DEMO.cfg.new"));
@@ -119,22 +133,41 @@ TEST_F(UploadAgainstServer, ReplaceSendsNothingOffline)
     EXPECT_EQ(web, nullptr);
 }
 
-// A swap the server refuses reaches the caller as an error: the change is not saved.
-TEST_F(UploadAgainstServer, RefusedReplaceIsAnErrorForTheCaller)
+// A swap the server refuses is shown (the server object's plain box, then the
+// warning) and is no error: the caller learns it from the result and goes on.
+TEST_F(UploadAgainstServer, RefusedReplaceIsShownAndTheCallerGoesOn)
 {
     const QByteArray before = putOnServer("server content\r\n");
     const QString local = writeCacheFile("DEMO\\DEMO.cfg", "edit the server refuses");
     server->injectFault("function=ReplaceFile&kind=error&arg=70%20Permission%20denied&count=1");
     WebInterfacePtr web;
-    const VanError e = raisedBy([&] { Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web); });
-    EXPECT_EQ(e.Number, Interface::ErrReplaceRefused);
-    EXPECT_TRUE(e.Description.contains("DEMO\\DEMO.cfg")) << e.Description.toStdString();
-    EXPECT_TRUE(e.Description.contains("Permission denied")) << e.Description.toStdString();
-    EXPECT_TRUE(e.Source.startsWith("Interface:ReplaceDbFile ")) << e.Source.toStdString();
+    EXPECT_FALSE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web));
     EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
     EXPECT_FALSE(QFile::exists(local + ".new"));
-    ASSERT_EQ(prompt->asked.size(), 1) << "the server's reply is shown once";
-    EXPECT_TRUE(prompt->asked[0].text.startsWith("Error 70")) << prompt->asked[0].text.toStdString();
+    ASSERT_EQ(prompt->asked.size(), 2);
+    EXPECT_TRUE(prompt->asked[0].text.startsWith("Error 70")) << prompt->asked[0].text;
+    EXPECT_EQ(prompt->asked[1].title, Local::ResolveLocString(7217));
+    EXPECT_EQ(prompt->asked[1].icon, Vb::vbExclamation);
+    EXPECT_TRUE(prompt->asked[1].text.contains("DEMO\\DEMO.cfg")) << prompt->asked[1].text;
+    EXPECT_TRUE(prompt->asked[1].text.contains("\r\n\r\nError 70")) << prompt->asked[1].text;
+    EXPECT_EQ(prompt->statusTexts.last(), "");
+}
+
+// An empty file is neither sent nor swapped in, so a ".new" the server kept
+// from an earlier attempt never replaces its copy.
+TEST_F(UploadAgainstServer, EmptyFileIsNotSwappedIn)
+{
+    const QByteArray before = putOnServer("server content\r\n");
+    writeCacheFile("DEMO\\DEMO.cfg.new", "stale content of an earlier attempt");
+    WebInterfacePtr web;
+    ASSERT_TRUE(Interface::UploadDbFile("DEMO\\DEMO.cfg.new", web));
+    const QString local = writeCacheFile("DEMO\\DEMO.cfg", "");
+    prompt->asked.clear();
+    EXPECT_FALSE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web));
+    EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
+    EXPECT_FALSE(QFile::exists(local + ".new"));
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(7215));
 }
 
 } // namespace
