@@ -9,6 +9,7 @@
 #include "core/Version.h"
 #include "model/GLOBAL.h"
 
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cfloat>
@@ -26,6 +27,22 @@ QString element(const QString& tag, const QString& value)
 QString hoursText(float hours)
 {
     return UTIL::NumberText(double(hours), 7, u'.');
+}
+
+// An item text (transaction, attachment, hyperlink) as the line carries it:
+// as it is, except what could not come back from the reader unchanged. A
+// line break would end the element's line, and an "&" that begins one of the
+// seven escape sequences would be read as the character it names; both are
+// escaped. Any other character, "<", quotes and a lone "&" among them, is
+// written as it stands.
+QString itemText(const QString& text)
+{
+    static const QRegularExpression sequenceStart(QStringLiteral("&(?=amp;|lt;|gt;|apos;|quot;|#13;|#10;)"));
+    QString out = text;
+    out.replace(sequenceStart, QStringLiteral("&amp;"));
+    out.replace(u'\r', QStringLiteral("&#13;"));
+    out.replace(u'\n', QStringLiteral("&#10;"));
+    return out;
 }
 
 qint32 roundToInt32(double v)
@@ -52,10 +69,10 @@ QString QXFILE::CustomFieldXML(clsCustomFieldSetting& udtField)
             udtField.Value.clear();
         if (udtField.Value.isEmpty() && udtField.DataType == QLatin1String("Checkbox"))
             udtField.Value = QStringLiteral("0");
-        // Name and type are escaped too, so a quote or ">" in them can't end the start tag early.
+        // Name and type go as they are: the server stores the field under
+        // the name it reads.
         return QStringLiteral("<CustomField name=\"%1\" type=\"%2\">%3</CustomField>")
-            .arg(UTIL::TextToXmlText(udtField.Name), UTIL::TextToXmlText(udtField.DataType),
-                 UTIL::TextToXmlText(udtField.Value));
+            .arg(udtField.Name, udtField.DataType, UTIL::TextToXmlText(udtField.Value));
     });
 }
 
@@ -83,13 +100,12 @@ QStringList QXFILE::XmlLines(clsProblemReport& udtQX)
     for (const auto& field : udtQX.Fields)
         lines << CustomFieldXML(*field);
     lines << element(QStringLiteral("Details"), esc(udtQX.Details));
-    // Item texts are escaped like every other value, since the reader unescapes them all.
     for (qint32 i = 1; i <= udtQX.Transactions.Count(); ++i)
-        lines << element(QStringLiteral("Transaction"), esc(udtQX.Transactions.Item(i)->Text()));
+        lines << element(QStringLiteral("Transaction"), itemText(udtQX.Transactions.Item(i)->Text()));
     for (qint32 i = 1; i <= udtQX.Attachments.Count(); ++i)
-        lines << element(QStringLiteral("Attachment"), esc(udtQX.Attachments.Item(i)->Text()));
+        lines << element(QStringLiteral("Attachment"), itemText(udtQX.Attachments.Item(i)->Text()));
     for (qint32 i = 1; i <= udtQX.Hyperlinks.Count(); ++i)
-        lines << element(QStringLiteral("Hyperlink"), esc(udtQX.Hyperlinks.Item(i)->Text()));
+        lines << element(QStringLiteral("Hyperlink"), itemText(udtQX.Hyperlinks.Item(i)->Text()));
     lines << QStringLiteral("</ProblemReport>");
     return lines;
 }

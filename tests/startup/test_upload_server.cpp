@@ -1,8 +1,11 @@
 #include "ServerFixture.h"
 
+#include "../model/report/ReportFixtures.h"
+
 #include "../support/PrintQt.h"
 #include "../support/TestHelpers.h"
 #include "core/Local.h"
+#include "model/report/QXFILE.h"
 #include "startup/Interface.h"
 
 #include <QFileInfo>
@@ -71,6 +74,18 @@ TEST_F(UploadAgainstServer, ChunkBoundaries)
         EXPECT_TRUE(prompt->asked.isEmpty()) << c.size;
     }
     EXPECT_NE(web, nullptr) << "the server object is left to the caller";
+}
+
+// What reaches the server is the upload file byte for byte: escaped values,
+// item texts and custom-field names as they are. (The server reads uploads
+// with the program's own parser, so only the bytes show a difference.)
+TEST_F(UploadAgainstServer, ReportFileArrivesAsWritten)
+{
+    const QString local = Paths::Resolve(G().gstrDatabaseHome, "DEMO\\7.qxx");
+    QXFILE::WriteQxFileXML(local, *reportfixtures::specialCharacterReport());
+    WebInterfacePtr web;
+    ASSERT_TRUE(Interface::UploadDbFile("DEMO\\7.qxx", web));
+    EXPECT_EQ(serverFile("DEMO\\7.qxx"), reportfixtures::kSpecialCharacterLines);
 }
 
 TEST_F(UploadAgainstServer, SizeTheServerDoesNotConfirmIs9001)

@@ -115,4 +115,55 @@ inline std::shared_ptr<clsProblemReport> sampleReport()
     return r;
 }
 
+// A report with "&", "<", ">", quotes and an apostrophe in every text it
+// holds, and the upload file's lines for it, byte for byte: the values
+// escaped, the item texts and the custom field's name and type as they are.
+inline std::shared_ptr<clsProblemReport> specialCharacterReport()
+{
+    const QString odd = QStringLiteral(" & <b> \"q\" 'a'");
+    auto r = std::make_shared<clsProblemReport>();
+    r->Number = 7;
+    r->Title = QStringLiteral("Title") + odd;
+    r->Priority = 3;
+    r->Status = 1;
+    r->Originator = QStringLiteral("o") + odd;
+    r->Investigator = QStringLiteral("i") + odd;
+    r->Resolver = QStringLiteral("r") + odd;
+    r->Verifier = QStringLiteral("v") + odd;
+    r->OrigDate = ole(2005, 1, 16, 13, 45);
+    r->Details = QStringLiteral("Details") + odd + QStringLiteral("\r\nnext & last");
+    addSetting(*r, QStringLiteral("R&D"), QStringLiteral("Text") + odd);
+    addSetting(*r, QStringLiteral("O'Neil's"), QStringLiteral("x<y"));
+    addTransaction(*r, QStringLiteral("#2005-01-16 13:45:00#;7;1;1;o'neil & <co> \"x\""));
+    addAttachment(*r, QStringLiteral("14;a&b <c> 'd' \"e\".txt"));
+    addHyperlink(*r, QStringLiteral("20;see & <this> 'x' \"y\";http://h/?a=1&b=<2>&c='3'&d=\"4\""));
+    return r;
+}
+
+inline const QByteArray kSpecialCharacterLines =
+    "<!--Last updated by Vantrel 5.30-->\r\n"
+    "<ProblemReport>\r\n"
+    "<Title>Title &amp; &lt;b&gt; &quot;q&quot; &apos;a&apos;</Title>\r\n"
+    "<Priority>3</Priority>\r\n"
+    "<Status>New</Status>\r\n"
+    "<Originator>o &amp; &lt;b&gt; &quot;q&quot; &apos;a&apos;</Originator>\r\n"
+    "<Investigator>i &amp; &lt;b&gt; &quot;q&quot; &apos;a&apos;</Investigator>\r\n"
+    "<Resolver>r &amp; &lt;b&gt; &quot;q&quot; &apos;a&apos;</Resolver>\r\n"
+    "<Verifier>v &amp; &lt;b&gt; &quot;q&quot; &apos;a&apos;</Verifier>\r\n"
+    "<OriginationDate>#2005-01-16 13:45:00#</OriginationDate>\r\n"
+    "<EstInvHours>0</EstInvHours>\r\n"
+    "<ActInvHours>0</ActInvHours>\r\n"
+    "<EstResHours>0</EstResHours>\r\n"
+    "<ActResHours>0</ActResHours>\r\n"
+    "<EstVerHours>0</EstVerHours>\r\n"
+    "<ActVerHours>0</ActVerHours>\r\n"
+    "<ModDate>#1899-12-30 00:00:00#</ModDate>\r\n"
+    "<CustomField name=\"R&D\" type=\"Text\">Text &amp; &lt;b&gt; &quot;q&quot; &apos;a&apos;</CustomField>\r\n"
+    "<CustomField name=\"O'Neil's\" type=\"Text\">x&lt;y</CustomField>\r\n"
+    "<Details>Details &amp; &lt;b&gt; &quot;q&quot; &apos;a&apos;&#13;&#10;next &amp; last</Details>\r\n"
+    "<Transaction>#2005-01-16 13:45:00#;7;1;1;o'neil & <co> \"x\"</Transaction>\r\n"
+    "<Attachment>14;a&b <c> 'd' \"e\".txt</Attachment>\r\n"
+    "<Hyperlink>20;see & <this> 'x' \"y\";http://h/?a=1&b=<2>&c='3'&d=\"4\"</Hyperlink>\r\n"
+    "</ProblemReport>\r\n";
+
 } // namespace reportfixtures

@@ -1,6 +1,7 @@
 #include "ReportFixtures.h"
 
 #include "core/Codec.h"
+#include "tests/support/PrintQt.h"
 #include "core/Globals.h"
 #include "model/report/QXFILE.h"
 
@@ -119,34 +120,83 @@ TEST_F(LineXml, RoundTripRestoresTheReport)
     EXPECT_EQ(back->ComputeQxChecksum(project), r->ComputeQxChecksum(project));
 }
 
-TEST_F(LineXml, ItemTextsAndFieldNamesSurviveTheirSpecialCharacters)
+// Values are escaped; item texts and the custom field's name and type are
+// written as they are, byte for byte.
+TEST_F(LineXml, SpecialCharactersAreWrittenAsTheLinesGiveThem)
 {
-    clsProblemReport r;
-    addHyperlink(r, "0;a<b>;http://h/x?a=1&amp;b=\"2\"");
-    addAttachment(r, "4;it's <mine>.txt");
-    addTransaction(r, "#2005-01-16 13:45:00#;1;1;1;o'neil & co");
-    addSetting(r, "Odd \"name\" <type=x>", "v", "Text");
-    auto line = std::make_shared<clsHyperlink>();
-    line->setStart(1);
-    line->setLinkText("two\r\nlines");
-    line->setUrl("u");
-    r.Hyperlinks.Add(line);
-    QXFILE::WriteQxFileXML(path("n.qxx"), r);
+    auto r = specialCharacterReport();
+    QXFILE::WriteQxFileXML(path("7.qxx"), *r);
+    EXPECT_EQ(readAll(path("7.qxx")), kSpecialCharacterLines);
 
-    const QByteArray bytes = readAll(path("n.qxx"));
-    EXPECT_EQ(bytes.count("\r\n"), 24) << "every element stays on one line";
-
-    const auto back = readBack(path("n.qxx"));
+    const auto back = readBack(path("7.qxx"), "<Number>7</Number>");
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->Hyperlinks.Item(1)->LinkText(), "a<b>");
-    EXPECT_EQ(back->Hyperlinks.Item(1)->Url(), "http://h/x?a=1&amp;b=\"2\"");
-    EXPECT_EQ(back->Hyperlinks.Item(2)->LinkText(), "two\r\nlines");
-    EXPECT_EQ(back->Attachments.Item(1)->DisplayName(), "it's <mine>.txt");
-    EXPECT_EQ(back->Transactions.Item(1)->Modifier, "o'neil & co");
-    ASSERT_EQ(back->Fields.Count(), 1);
-    EXPECT_EQ(back->Fields.Item(1)->Name, "Odd \"name\" <type=x>");
-    EXPECT_EQ(back->Fields.Item(1)->DataType, "Text");
-    EXPECT_EQ(back->Fields.Item(1)->Value, "v");
+    EXPECT_EQ(back->Title, r->Title);
+    EXPECT_EQ(back->Verifier, r->Verifier);
+    EXPECT_EQ(back->Details, r->Details);
+    ASSERT_EQ(back->Fields.Count(), 2);
+    EXPECT_EQ(back->Fields.Item(1)->Name, "R&D");
+    EXPECT_EQ(back->Fields.Item(1)->Value, r->Fields.Item(1)->Value);
+    EXPECT_EQ(back->Fields.Item(2)->Name, "O'Neil's");
+    EXPECT_EQ(back->Transactions.Item(1)->Text(), r->Transactions.Item(1)->Text());
+    EXPECT_EQ(back->Attachments.Item(1)->Text(), r->Attachments.Item(1)->Text());
+    EXPECT_EQ(back->Hyperlinks.Item(1)->Text(), r->Hyperlinks.Item(1)->Text());
+    const clsProjectConfiguration project = sampleProject();
+    back->AssignedTo = r->AssignedTo;
+    EXPECT_EQ(back->ComputeQxChecksum(project), r->ComputeQxChecksum(project));
+}
+
+// The few item texts that could not come back as they are: a line break
+// would end the line, and an "&" that begins an escape sequence would be read
+// as the character it names. Both travel escaped; nothing else does.
+TEST_F(LineXml, ItemTextsComeBackWhole)
+{
+    struct Case { const char* url; const char* written; } cases[] = {
+        {"http://h/x?a=1&amp;b=2", "http://h/x?a=1&amp;amp;b=2"},
+        {"&lt;&gt;&apos;&quot;&#13;&#10;", "&amp;lt;&amp;gt;&amp;apos;&amp;quot;&amp;#13;&amp;#10;"},
+        {"&amp;amp;", "&amp;amp;amp;"},
+        {"a & b &amp c &#1; &lt", "a & b &amp c &#1; &lt"},
+        {"two\r\nlines\r", "two&#13;&#10;lines&#13;"},
+        {"&\r&#13;\n", "&&#13;&amp;#13;&#10;"},
+        {"<x> 'y' \"z\"", "<x> 'y' \"z\""},
+    };
+    for (const auto& c : cases) {
+        clsProblemReport r;
+        auto h = std::make_shared<clsHyperlink>();
+        h->setStart(1);
+        h->setLinkText(QStringLiteral("link"));
+        h->setUrl(QString::fromLatin1(c.url));
+        r.Hyperlinks.Add(h);
+        QXFILE::WriteQxFileXML(path("h.qxx"), r);
+        const QByteArray bytes = readAll(path("h.qxx"));
+        EXPECT_TRUE(bytes.contains("\r\n<Hyperlink>1;link;" + QByteArray(c.written) + "</Hyperlink>\r\n")) << c.url;
+        const auto back = readBack(path("h.qxx"));
+        ASSERT_TRUE(back) << c.url;
+        ASSERT_EQ(back->Hyperlinks.Count(), 1) << c.url;
+        EXPECT_EQ(back->Hyperlinks.Item(1)->Url(), QString::fromLatin1(c.url)) << c.url;
+    }
+
+    // Every short text made of the pieces that matter comes back unchanged.
+    const QStringList pieces{"&", "amp;", "lt;", "#13;", "\r", "\n", ";", "x"};
+    QStringList texts{QString()};
+    for (int length = 1; length <= 4; ++length) {
+        QStringList longer;
+        for (const QString& t : texts)
+            for (const QString& p : pieces)
+                longer << t + p;
+        texts = longer;
+        for (const QString& t : texts) {
+            clsProblemReport r;
+            auto h = std::make_shared<clsHyperlink>();
+            h->setStart(0);
+            h->setLinkText(QStringLiteral("l"));
+            h->setUrl(QStringLiteral("u") + t + QStringLiteral("u"));
+            r.Hyperlinks.Add(h);
+            const QStringList lines = QXFILE::XmlLines(r);
+            QString tag, value, name, type;
+            QXFILE::ParseXMLLine(lines.at(lines.size() - 2), tag, value, name, type);
+            ASSERT_EQ(value, h->Text()) << t;
+        }
+    }
 }
 
 TEST_F(LineXml, CustomFieldValuesAreNormalised)
