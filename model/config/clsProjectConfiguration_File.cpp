@@ -311,9 +311,9 @@ void clsProjectConfiguration::SaveProjectConfiguration(const QString& path) cons
 {
     withErrorTag("clsProjectConfiguration.SaveProjectConfiguration ", [&] {
         TextFileWriter file(path.isEmpty() ? Paths::Join(mstrDirPath, mstrSubDir + QStringLiteral(".cfg")) : path);
-        // The version the project's database has, so a database not yet
-        // upgraded is never announced as upgraded.
-        file.WriteLine(QStringLiteral("database=") + DatabaseVersion);
+        // Always the current format: the project opener upgrades an older
+        // database before its configuration is written back.
+        file.WriteLine(QStringLiteral("database=") + DatabaseVersions::V520);
         file.WriteLine(QStringLiteral("database_provider=") + DatabaseProvider);
         PrintList(file, QStringLiteral("priority"), PriorityList);
         PrintTemplate(file, QStringLiteral("tem_new"), TemplateNew);

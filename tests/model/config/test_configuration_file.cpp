@@ -276,12 +276,20 @@ TEST_F(ConfigurationFileTest, MultiLineTextsOnTheirWayThroughTheFile)
     }
 }
 
-TEST_F(ConfigurationFileTest, TheWriterKeepsTheDatabaseVersionItHolds)
+// The writer always names the current format, so what it writes is read
+// back and passes the version check; a configuration made in memory holds
+// "Access 1.0" until then.
+TEST_F(ConfigurationFileTest, TheWriterWritesTheCurrentDatabaseVersion)
 {
     clsProjectConfiguration c = read({"database=5.10"});
     c.SaveProjectConfiguration();
-    EXPECT_EQ(readLines(cfg).first(), "database=5.10");
+    EXPECT_EQ(readLines(cfg).first(), "database=5.20");
     EXPECT_EQ(readLines(cfg)[2], "priority=1 Blocking");
+
+    const clsProjectConfiguration made;
+    ASSERT_EQ(made.DatabaseVersion, DatabaseVersions::Access10);
+    made.SaveProjectConfiguration(cfg);
+    EXPECT_EQ(readLines(cfg).first(), "database=5.20");
 }
 
 TEST_F(ConfigurationFileTest, DamagedFilesEndTheReadAndLeaveTheConfigurationWhole)
@@ -400,6 +408,18 @@ TEST_F(ConfigLoadTest, LoadsTheCachedCopyAfterTheRefresh)
     EXPECT_EQ(c->Assigner, "Fresh");
     EXPECT_EQ(c->Name, "Demo Project");
     EXPECT_EQ(c->mstrPathname, cfg);
+}
+
+// A configuration made in memory ("Access 1.0") is written as the current
+// format, so the loader's version check accepts what the writer wrote.
+TEST_F(ConfigLoadTest, AWrittenConfigurationMadeInMemoryLoads)
+{
+    clsProjectConfiguration made;
+    made.Assigner = QStringLiteral("Made");
+    made.SaveProjectConfiguration(cfg);
+    const auto c = CONFIG::GetProjectConfiguration("Demo");
+    EXPECT_EQ(c->DatabaseVersion, DatabaseVersions::V520);
+    EXPECT_EQ(c->Assigner, "Made");
 }
 
 TEST_F(ConfigLoadTest, ABusyTransportSkipsTheRefresh)
