@@ -97,3 +97,8 @@ QString Paths::ToNative(const QString& path)
     p.replace(u'\\', u'/');
     return p;
 }
+
+QString Paths::ProjectFileName(const QString& subdir, const QString& extension)
+{
+    return subdir + u'\\' + subdir + extension;
+}

@@ -20,6 +20,11 @@ bool IsSafeName(const QString& name);
 // One folder or file name joined to a local folder with the platform separator.
 QString Join(const QString& dir, const QString& name);
 
+// A project's file named by its subdirectory, "SUBDIR\SUBDIR.ext" (extension
+// with its point, as ".cfg"): its "\"-name below the cache folder, on the
+// server and in its server lock.
+QString ProjectFileName(const QString& subdir, const QString& extension);
+
 // A local path typed or stored with "\" separators in the platform's form.
 QString ToNative(const QString& path);
 

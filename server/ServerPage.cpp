@@ -236,7 +236,7 @@ ServerReply ServerPage::newProject(const ServerRequest& r)
     const QByteArray cfgBytes = in.readAll();
     if (!QDir().mkpath(targetFolder + QStringLiteral("/Attachments")))
         Raise(VbErr::PathFileAccessError, QStringLiteral("Can't create the project folder %1.").arg(target));
-    m_folder.putFile(target + u'\\' + target + QStringLiteral(".cfg"), cfgBytes);
+    m_folder.putFile(Paths::ProjectFileName(target, QStringLiteral(".cfg")), cfgBytes);
     store(target);
     return ServerReply::text(QStringLiteral("success"));
 }

@@ -271,7 +271,7 @@ void KELD::InstallLinkServices()
 
 QString KELD::DbFilenameMdb(const QString& strProjectSubdir)
 {
-    return strProjectSubdir + u'\\' + strProjectSubdir + QStringLiteral(".mdb");
+    return Paths::ProjectFileName(strProjectSubdir, QStringLiteral(".mdb"));
 }
 
 void KELD::Main()

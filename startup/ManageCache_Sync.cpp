@@ -296,7 +296,7 @@ void ManageCache::UpdateUsersTable(const QString& strSubdir)
     clsProjectDB db;
     try {
         withErrorTag("ManageCache:UpdateUsersTable ", [&] {
-            db.OpenDb(Paths::Resolve(G().gstrDatabaseHome, strSubdir + u'\\' + strSubdir + QStringLiteral(".mdb")),
+            db.OpenDb(Paths::Resolve(G().gstrDatabaseHome, Paths::ProjectFileName(strSubdir, QStringLiteral(".mdb"))),
                       dbReadWriteShared);
             const QString checksum = db.UserTableChecksum();
             const QString reply = Interface::MakeVantrelObjectInterface()->UpdateUsersTable(strSubdir, checksum);

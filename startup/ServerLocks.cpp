@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
+#include "core/Paths.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
@@ -18,7 +19,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 QString ClientSubs::ProjectConfigurationLockName(const QString& subdir)
 {
-    return subdir + u'\\' + subdir + QStringLiteral(".cfg");
+    return Paths::ProjectFileName(subdir, QStringLiteral(".cfg"));
 }
 
 QString ClientSubs::UserPrivilegesLockName(const QString& subdir)

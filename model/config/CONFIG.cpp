@@ -14,7 +14,7 @@ namespace {
 // The configuration file's name below the cache folder, also the server's name for it.
 QString cfgName(const QString& subdir)
 {
-    return subdir + u'\\' + subdir + QStringLiteral(".cfg");
+    return Paths::ProjectFileName(subdir, QStringLiteral(".cfg"));
 }
 
 void refresh(const QString& name)

@@ -72,12 +72,12 @@ QString clsProjectConfiguration::DbPathname() const
 
 QString clsProjectConfiguration::DbFilenameMdb() const
 {
-    return mstrSubDir + u'\\' + mstrSubDir + QStringLiteral(".mdb");
+    return Paths::ProjectFileName(mstrSubDir, QStringLiteral(".mdb"));
 }
 
 QString clsProjectConfiguration::DbFilenameCfg() const
 {
-    return mstrSubDir + u'\\' + mstrSubDir + QStringLiteral(".cfg");
+    return Paths::ProjectFileName(mstrSubDir, QStringLiteral(".cfg"));
 }
 
 bool clsProjectConfiguration::IsActiveField(const QString& fieldName) const
