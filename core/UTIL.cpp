@@ -259,11 +259,7 @@ bool UTIL::IsInteger(const QString& text)
 
 bool UTIL::IsDecimalNumber(const QString& text)
 {
-    QString t = text;
-    while (t.startsWith(u' '))
-        t.remove(0, 1);
-    while (t.endsWith(u' '))
-        t.chop(1);
+    const QString t = TrimBlanks(text);
     checkPosition(t.size());
     bool separatorSeen = false;
     for (qsizetype i = 0; i < t.size(); ++i) {

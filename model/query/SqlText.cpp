@@ -32,10 +32,7 @@ std::optional<QString> SqlText::DecimalNumber(const QString& typed)
     v.replace(u',', u'.');
     if (v.count(u'.') >= 2)
         v.remove(v.indexOf(u'.'), 1);
-    while (v.startsWith(u' '))
-        v.remove(0, 1);
-    while (v.endsWith(u' '))
-        v.chop(1);
+    v = UTIL::TrimBlanks(v);
     static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
     if (!number.match(v).hasMatch())
         return std::nullopt;

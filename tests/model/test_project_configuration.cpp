@@ -2,6 +2,7 @@
 
 #include "core/DateTime.h"
 #include "core/VanError.h"
+#include "tests/support/TestHelpers.h"
 
 #include <QDate>
 #include <QLocale>
@@ -13,18 +14,6 @@
 using namespace fixtures;
 
 namespace {
-
-qint32 errorOf(const std::function<void()>& f, QString* source = nullptr)
-{
-    try {
-        f();
-    } catch (const VanError& e) {
-        if (source)
-            *source = e.Source;
-        return e.Number;
-    }
-    return 0;
-}
 
 TEST(ProjectConfiguration, NewObjectHoldsTheDefaults)
 {

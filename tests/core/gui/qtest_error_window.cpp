@@ -6,7 +6,7 @@
 #include "core/gui/SupportWindow.h"
 #include "core/gui/frmDisplayError.h"
 
-#include "TestHelpers.h"
+#include "ModalDialogs.h"
 
 #include <QApplication>
 #include <QClipboard>

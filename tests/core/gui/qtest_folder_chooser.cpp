@@ -6,7 +6,7 @@
 #include "core/gui/frmPath.h"
 
 #include "ScriptedPrompt.h"
-#include "TestHelpers.h"
+#include "ModalDialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "core/gui/frmMessageBox.h"
 
 #include "ScriptedPrompt.h"
-#include "TestHelpers.h"
+#include "ModalDialogs.h"
 
 #include <QApplication>
 #include <QLabel>

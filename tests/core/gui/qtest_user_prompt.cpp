@@ -2,7 +2,7 @@
 #include "core/gui/ActiveForm.h"
 #include "core/gui/QtUserPrompt.h"
 
-#include "TestHelpers.h"
+#include "ModalDialogs.h"
 
 #include <QApplication>
 #include <QInputDialog>
