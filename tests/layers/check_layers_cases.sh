@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The include-layer check refuses upward includes and passes the allowed ones.
+set -euo pipefail
+check=$1
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+
+put() { mkdir -p "$tree/$(dirname "$1")"; printf '%s\n' "$2" >"$tree/$1"; }
+expect() { # expect pass|fail FILE INCLUDE
+  rm -rf "${tree:?}"/*
+  put "$2" "#include \"$3\""
+  if "$check" "$tree" >/dev/null; then got=pass; else got=fail; fi
+  if [ "$got" != "$1" ]; then
+    echo "$2 including $3: expected $1, got $got"
+    exit 1
+  fi
+}
+
+expect fail model/a.cpp startup/Interface.h
+expect fail core/a.h model/report/clsProblemReport.h
+expect fail cache/a.cpp core/gui/FormUtil.h
+expect fail startup/a.cpp ui/list/frmProblemList.h
+expect fail startup/a.cpp startup/gui/frmConnect.h
+expect fail ui/a.cpp startup/main.cpp
+expect fail server/a.cpp startup/Interface.h
+expect fail model/a.cpp server/ServerPage.h
+expect fail tests/core/test_a.cpp model/GLOBAL.h
+expect fail tests/cache/test_a.cpp tests/startup/ServerFixture.h
+expect pass model/a.cpp core/UTIL.h
+expect pass startup/gui/a.cpp ui/list/frmProblemList.h
+expect pass core/gui/a.cpp startup/Interface.h
+expect pass server/a.cpp cache/clsProjectDB.h
+expect pass cache/a.cpp Beside.h
+expect pass tests/startup/test_a.cpp tests/support/ScriptedPrompt.h
+expect pass tests/ui/qtest_a.cpp startup/Interface.h
+echo "ok"
