@@ -13,7 +13,7 @@ struct KindName {
 constexpr KindName kKinds[] = {
     {FaultRule::Kind::Delay, "delay"}, {FaultRule::Kind::Empty, "empty"}, {FaultRule::Kind::Html, "html"},
     {FaultRule::Kind::Short, "short"}, {FaultRule::Kind::Drop, "drop"},   {FaultRule::Kind::Error, "error"},
-    {FaultRule::Kind::Reply, "reply"},
+    {FaultRule::Kind::Reply, "reply"}, {FaultRule::Kind::Crash, "crash"},
 };
 
 int wholeNumber(const QString& text, const char* field)

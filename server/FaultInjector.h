@@ -8,12 +8,12 @@
 #include <optional>
 
 // Faults that tests ask for, by request name: a delay, an empty reply, a web
-// server error page, a short reply, a dropped connection, or a reply text of
-// their choosing. A rule is written like a query string:
+// server error page, a short reply, a dropped connection, a reply text of
+// their choosing, or the server process ending as if killed. A rule is written like a query string:
 //   function=GetFileChunk&kind=short&arg=100&count=2&after=1&when=after
 // (server/README.md describes every field).
 struct FaultRule {
-    enum class Kind { Delay, Empty, Html, Short, Drop, Error, Reply };
+    enum class Kind { Delay, Empty, Html, Short, Drop, Error, Reply, Crash };
 
     QString function; // request name, "Probe" for the bare page, "*" for every request
     Kind kind = Kind::Error;

@@ -14,8 +14,17 @@
 #include <QStringDecoder>
 
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +78,101 @@ void setReply(httplib::Response& res, const QByteArray& body, const std::string&
     });
 }
 
+// A thread for every connection, up to a bound: a connection holds its thread
+// while it waits for its next request, so a fixed small pool lets a few idle
+// keep-alive clients starve every other. Threads are made as connections come
+// and kept for the next ones.
+class ConnectionThreads : public httplib::TaskQueue {
+public:
+    explicit ConnectionThreads(size_t limit) : m_limit(limit) {}
+    ~ConnectionThreads() override { shutdown(); }
+
+    void enqueue(std::function<void()> fn) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_jobs.push_back(std::move(fn));
+            if (m_idle < m_jobs.size() && m_threads.size() < m_limit)
+                m_threads.emplace_back([this] { work(); });
+        }
+        m_wake.notify_one();
+    }
+
+    void shutdown() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+
+private:
+    void work()
+    {
+        for (;;) {
+            std::function<void()> fn;
+            {
+                std::unique_lock lock(m_mutex);
+                ++m_idle;
+                m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+                --m_idle;
+                if (m_jobs.empty())
+                    return;
+                fn = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            fn();
+        }
+    }
+
+    const size_t m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_jobs;
+    std::vector<std::thread> m_threads;
+    size_t m_idle = 0;
+    bool m_stopping = false;
+};
+
+// Connections served at once; more wait for a thread.
+constexpr size_t kMaxConnectionThreads = 256;
+// An idle keep-alive connection is closed after this many seconds, and every
+// connection after this many requests, so no client holds a thread for long.
+constexpr time_t kKeepAliveSeconds = 5;
+constexpr size_t kRequestsPerConnection = 100;
+
+// The library listens with a backlog of 5: a burst of new connections (a
+// client sends every change on a fresh one) overflows it, and each connection
+// refused that way waits a second or more for its next try. The queue of the
+// library's listening socket is lengthened once it is bound.
+void lengthenBacklog(int port)
+{
+    for (int fd = 0; fd < 4096; ++fd) {
+        int listening = 0;
+        socklen_t size = sizeof(listening);
+        if (::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening)
+            continue;
+        sockaddr_in address{};
+        socklen_t length = sizeof(address);
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 && address.sin_family == AF_INET
+            && ntohs(address.sin_port) == port)
+            ::listen(fd, SOMAXCONN);
+    }
+}
+
+// The process ends at once, as if killed: what was committed stays, nothing
+// else is written or flushed.
+[[noreturn]] void crashNow()
+{
+    ::kill(::getpid(), SIGKILL);
+    std::_Exit(137);
+}
+
 } // namespace
 
 struct HttpFrontEnd::Impl {
@@ -113,8 +217,9 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
-    d->server.set_keep_alive_max_count(1000000);
-    d->server.set_keep_alive_timeout(30);
+    d->server.new_task_queue = [] { return new ConnectionThreads(kMaxConnectionThreads); };
+    d->server.set_keep_alive_max_count(kRequestsPerConnection);
+    d->server.set_keep_alive_timeout(kKeepAliveSeconds);
     d->server.set_payload_max_length(64 * 1024 * 1024);
     d->server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
@@ -131,9 +236,11 @@ FaultInjector& HttpFrontEnd::faults()
 
 int HttpFrontEnd::bind()
 {
-    if (d->options.port == 0)
-        return d->server.bind_to_any_port("127.0.0.1");
-    return d->server.bind_to_port("127.0.0.1", d->options.port) ? d->options.port : -1;
+    const int port = d->options.port == 0 ? d->server.bind_to_any_port("127.0.0.1")
+                                          : (d->server.bind_to_port("127.0.0.1", d->options.port) ? d->options.port : -1);
+    if (port > 0)
+        lengthenBacklog(port);
+    return port;
 }
 
 bool HttpFrontEnd::listen()
@@ -254,6 +361,8 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
         }
     };
 
+    if (fault && fault->kind == Kind::Crash && !fault->afterHandling)
+        crashNow();
     const bool replaces = fault && fault->kind != Kind::Delay && fault->kind != Kind::Short;
     if (fault && fault->kind == Kind::Delay && !fault->afterHandling)
         std::this_thread::sleep_for(std::chrono::milliseconds(fault->arg.isEmpty() ? 1000 : fault->arg.toInt()));
@@ -264,6 +373,8 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
     }
 
     ServerReply reply = page.handle(request);
+    if (fault && fault->kind == Kind::Crash)
+        crashNow();
 
     if (fault && fault->kind == Kind::Delay && fault->afterHandling)
         std::this_thread::sleep_for(std::chrono::milliseconds(fault->arg.isEmpty() ? 1000 : fault->arg.toInt()));
