@@ -107,11 +107,14 @@ QByteArray DataFolder::chunk(const QString& name, qint64 start, qint64 length) c
 void DataFolder::putFile(const QString& name, QByteArrayView content)
 {
     const QString path = resolveWritable(name);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makeFolders(QFileInfo(path).absolutePath());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(content.data(), content.size()) != content.size() || !f.commit())
         raiseIo(VbErr::PathFileAccessError, f.errorString(), name);
+    // The content, its date and the name are on disk before the answer.
     stamp(path);
+    syncFile(path);
+    syncFolder(QFileInfo(path).absolutePath());
 }
 
 void DataFolder::appendToFile(const QString& name, QByteArrayView content)
@@ -119,10 +122,13 @@ void DataFolder::appendToFile(const QString& name, QByteArrayView content)
     const QString path = resolveWritable(name);
     existingFile(name);
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(content.data(), content.size()) != content.size())
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(content.data(), content.size()) != content.size()
+        || !f.flush())
         raiseIo(VbErr::PathFileAccessError, f.errorString(), name);
-    f.close();
     stamp(path);
+    if (::fsync(f.handle()) != 0)
+        raiseIo(VbErr::DeviceIOError, QString::fromLocal8Bit(std::strerror(errno)), name);
+    f.close();
 }
 
 void DataFolder::replaceFile(const QString& source, const QString& destination)
@@ -142,8 +148,9 @@ void DataFolder::replaceFile(const QString& source, const QString& destination)
     syncFile(from);
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         raiseIo(VbErr::PathFileAccessError, QString::fromLocal8Bit(std::strerror(errno)), destination);
-    syncFolder(target.absolutePath());
     stamp(to);
+    syncFile(to);
+    syncFolder(target.absolutePath());
 }
 
 void DataFolder::deleteFile(const QString& name)
@@ -152,6 +159,22 @@ void DataFolder::deleteFile(const QString& name)
     existingFile(name);
     if (!QFile::remove(path))
         raiseIo(VbErr::PermissionDenied, VbErr::Description(VbErr::PermissionDenied), name);
+    syncFolder(QFileInfo(path).absolutePath());
+}
+
+void DataFolder::makeFolders(const QString& dir)
+{
+    // The folders made, from the outermost: each new name goes to disk in
+    // its parent.
+    QStringList missing;
+    for (QFileInfo at(dir); !at.exists(); at = QFileInfo(at.absolutePath()))
+        missing.prepend(at.absoluteFilePath());
+    if (missing.isEmpty())
+        return;
+    if (!QDir().mkpath(dir))
+        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't create the folder %1.").arg(QDir(m_root).relativeFilePath(dir)));
+    for (const QString& made : std::as_const(missing))
+        syncFolder(QFileInfo(made).absolutePath());
 }
 
 void DataFolder::stamp(const QString& path)

@@ -9,6 +9,8 @@
 // leave the folder are refused (error 52); the project databases can be read
 // but not written through the file requests (error 70).
 //
+// Every write is on disk (data, date and name) before it is answered.
+//
 // File dates: every write gives the file a new modification time that is later
 // than any date handed out before, so a client that compares dates for
 // equality sees every change, even several within one second.
@@ -43,6 +45,9 @@ public:
     // Flushes a file and its folder to disk.
     static void syncFile(const QString& path);
     static void syncFolder(const QString& path);
+    // Makes a folder with the missing ones above it, each on disk before the
+    // call returns.
+    void makeFolders(const QString& dir);
 
 private:
     // The path of an existing file: error 76 when its folder is missing, 53
