@@ -3,21 +3,58 @@
 #include "core/VanError.h"
 
 #include <QLocale>
+#include <QStringList>
 
 QString LockTable::key(const QString& name)
 {
-    QString k = name.trimmed().toLower();
-    k.replace(u'/', u'\\');
-    return k;
+    const QString trimmed = name.trimmed();
+    auto refuse = [&](const QString& why) {
+        Raise(VbErr::BadFileNameOrNumber,
+              QStringLiteral("\"%1\" can't be locked: %2").arg(trimmed.left(MaxNameLength), why));
+    };
+    if (trimmed.size() > MaxNameLength)
+        refuse(QStringLiteral("the name is longer than %1 characters.").arg(MaxNameLength));
+    QStringList parts;
+    QString part;
+    auto endPart = [&] {
+        if (part.isEmpty() || part == u".") {
+            part.clear();
+            return;
+        }
+        // Windows drops trailing dots and blanks, so "x." is "x", and ".." or
+        // "..." leads out of the folder.
+        while (part.endsWith(u'.') || part.endsWith(u' '))
+            part.chop(1);
+        if (part.isEmpty())
+            refuse(QStringLiteral("a name can't lead out of its folder."));
+        parts.append(part.toLower());
+        part.clear();
+    };
+    for (QChar c : trimmed) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == u':')
+            refuse(QStringLiteral("the name holds a control character or \":\"."));
+        if (c == u'\\' || c == u'/')
+            endPart();
+        else
+            part.append(c);
+    }
+    endPart();
+    if (parts.isEmpty())
+        refuse(QStringLiteral("the name is empty."));
+    return parts.join(u'\\');
 }
 
 QString LockTable::lock(const QString& name, const QString& user)
 {
     if (name.trimmed().isEmpty() || user.trimmed().isEmpty())
         Raise(VbErr::InvalidProcedureCall, QStringLiteral("A lock needs a file name and a user name."));
+    if (user.trimmed().size() > MaxNameLength)
+        Raise(VbErr::InvalidProcedureCall, QStringLiteral("A user name has at most %1 characters.").arg(MaxNameLength));
     const QString k = key(name);
     auto it = m_locks.find(k);
     if (it == m_locks.end()) {
+        if (m_locks.size() >= m_maxLocks)
+            Raise(ErrTooManyLocks, QStringLiteral("Too many files: the server holds %1 locks already.").arg(m_maxLocks));
         m_locks.insert(k, Holder{user.trimmed(), QDateTime::currentDateTime()});
         return QStringLiteral("success");
     }

@@ -5,11 +5,23 @@
 #include <QString>
 
 // Advisory locks by name ("vantrel.key", "DEMO\DEMO.cfg", "DEMO\12" ...), each
-// held by one user until it is unlocked. Names and users compare without
-// regard to letter case and to the folder separator used. Kept in memory: a
-// restart of the server frees every lock.
+// held by one user until it is unlocked. Names are made canonical before use:
+// "\" and "/" both separate folders, empty and "." components are dropped, as
+// are trailing dots and blanks of a component, and letter case is ignored, so
+// every spelling of one file names one lock. Users compare without regard to
+// letter case. Kept in memory: a restart of the server frees every lock.
+//
+// What no client sends is refused: a name with a ".." component, a drive or
+// stream ":" or a control character, or longer than MaxNameLength (error 52);
+// a new lock while MaxLocks are held (error 67).
 class LockTable {
 public:
+    static constexpr qsizetype MaxNameLength = 260;
+    static constexpr qsizetype DefaultMaxLocks = 10000;
+    static constexpr qint32 ErrTooManyLocks = 67;
+
+    explicit LockTable(qsizetype maxLocks = DefaultMaxLocks) : m_maxLocks(maxLocks) {}
+
     // "success" when the lock is now held by the user (also when it already
     // was); otherwise a text naming the holder, which never begins with
     // "Error" or equals "success".
@@ -18,7 +30,9 @@ public:
     bool unlock(const QString& name);
     // The holder of a lock, or "" when it is free.
     QString holder(const QString& name) const;
+    qsizetype count() const { return m_locks.size(); }
 
+    // The canonical form of a name; raises error 52 for a name no lock can have.
     static QString key(const QString& name);
 
 private:
@@ -27,4 +41,5 @@ private:
         QDateTime since;
     };
     QHash<QString, Holder> m_locks;
+    qsizetype m_maxLocks;
 };

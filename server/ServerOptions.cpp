@@ -25,7 +25,7 @@ QString ServerOptions::usage()
     return QStringLiteral(
         "usage: vantrel-server init DIR [--projects N] [--reports M] [--seed S]\n"
         "       vantrel-server serve DIR [--port P] [--auth USER:PASSWORD] [--log FILE]\n"
-        "                      [--fault RULE]... [--control]\n");
+        "                      [--fault RULE]... [--control] [--max-reply BYTES] [--max-locks N]\n");
 }
 
 ServerOptions ServerOptions::parse(const QStringList& arguments)
@@ -70,6 +70,10 @@ ServerOptions ServerOptions::parse(const QStringList& arguments)
             o.faults.append(value());
         } else if (!init && opt == QLatin1String("--control")) {
             o.control = true;
+        } else if (!init && opt == QLatin1String("--max-reply")) {
+            o.maxReplyBytes = number(opt, value(), 1, 1024 * 1024 * 1024);
+        } else if (!init && opt == QLatin1String("--max-locks")) {
+            o.maxLocks = number(opt, value(), 1, 10000000);
         } else {
             refuse(QStringLiteral("Unknown option \"%1\".").arg(opt));
         }

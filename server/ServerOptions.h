@@ -6,7 +6,7 @@
 // The command line of vantrel-server (server/README.md):
 //   vantrel-server init DIR [--projects N] [--reports M] [--seed S]
 //   vantrel-server serve DIR [--port P] [--auth USER:PASSWORD] [--log FILE]
-//                  [--fault RULE]... [--control]
+//                  [--fault RULE]... [--control] [--max-reply BYTES] [--max-locks N]
 struct ServerOptions {
     enum class Command { Init, Serve };
 
@@ -23,6 +23,9 @@ struct ServerOptions {
     QString logFile;
     QStringList faults;
     bool control = false;
+    // Caps on what no client asks for.
+    qint64 maxReplyBytes = 64 * 1024 * 1024;
+    int maxLocks = 10000;
 
     // Raises error 5 with a message that names the problem.
     static ServerOptions parse(const QStringList& arguments);

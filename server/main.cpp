@@ -41,7 +41,7 @@ int serve(const ServerOptions& options)
 
     if (!QFileInfo(options.dataDir).isDir())
         return fail(QStringLiteral("no data folder %1 (make one with \"vantrel-server init\")").arg(options.dataDir));
-    ServerPage page(options.dataDir);
+    ServerPage page(options.dataDir, options.maxReplyBytes, options.maxLocks);
     HttpFrontEnd front(page, options);
     const int port = front.bind();
     if (port < 0)
