@@ -45,7 +45,8 @@ ProjectStore::ProjectStore(const QString& path) : m_path(path)
     exec("PRAGMA synchronous=FULL");
     exec("CREATE TABLE IF NOT EXISTS reports (number INTEGER PRIMARY KEY, checksum INTEGER NOT NULL, block BLOB NOT NULL)");
     exec("CREATE TABLE IF NOT EXISTS users (name TEXT NOT NULL UNIQUE COLLATE NOCASE)");
-    exec("CREATE TABLE IF NOT EXISTS saves (key TEXT PRIMARY KEY, reply TEXT NOT NULL)");
+    exec("CREATE TABLE IF NOT EXISTS uploads (name TEXT NOT NULL, digest BLOB NOT NULL, user TEXT NOT NULL, "
+         "code INTEGER NOT NULL, reply TEXT NOT NULL, PRIMARY KEY (name, digest, user, code))");
     exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value BLOB)");
     loadChecksums();
 }
@@ -231,22 +232,40 @@ void ProjectStore::addUser(const QString& name)
         fail("add user");
 }
 
-std::optional<QString> ProjectStore::savedReply(const QString& key) const
+std::optional<QString> ProjectStore::committedReply(const Upload& upload) const
 {
-    Stmt s(prepare("SELECT reply FROM saves WHERE key = ?"));
-    bindText(s.get(), 1, key);
-    if (sqlite3_step(s.get()) != SQLITE_ROW)
+    sqlite3_stmt* s = cached("SELECT reply FROM uploads WHERE name = ? AND digest = ? AND user = ? AND code = ?");
+    bindText(s, 1, upload.name);
+    sqlite3_bind_blob(s, 2, upload.digest.constData(), int(upload.digest.size()), SQLITE_TRANSIENT);
+    bindText(s, 3, upload.user);
+    sqlite3_bind_int(s, 4, upload.code);
+    if (sqlite3_step(s) != SQLITE_ROW)
         return std::nullopt;
-    return columnText(s.get(), 0);
+    const QString reply = columnText(s, 0);
+    sqlite3_reset(s);
+    return reply;
 }
 
-void ProjectStore::recordSave(const QString& key, const QString& reply)
+bool ProjectStore::isCommitted(const QString& name, const QByteArray& digest) const
 {
-    Stmt s(prepare("INSERT OR REPLACE INTO saves (key, reply) VALUES (?, ?)"));
-    bindText(s.get(), 1, key);
-    bindText(s.get(), 2, reply);
-    if (sqlite3_step(s.get()) != SQLITE_DONE)
-        fail("record save");
+    sqlite3_stmt* s = cached("SELECT 1 FROM uploads WHERE name = ? AND digest = ?");
+    bindText(s, 1, name);
+    sqlite3_bind_blob(s, 2, digest.constData(), int(digest.size()), SQLITE_TRANSIENT);
+    const bool found = sqlite3_step(s) == SQLITE_ROW;
+    sqlite3_reset(s);
+    return found;
+}
+
+void ProjectStore::recordUpload(const Upload& upload, const QString& reply)
+{
+    sqlite3_stmt* s = cached("INSERT OR REPLACE INTO uploads (name, digest, user, code, reply) VALUES (?, ?, ?, ?, ?)");
+    bindText(s, 1, upload.name);
+    sqlite3_bind_blob(s, 2, upload.digest.constData(), int(upload.digest.size()), SQLITE_TRANSIENT);
+    bindText(s, 3, upload.user);
+    sqlite3_bind_int(s, 4, upload.code);
+    bindText(s, 5, reply);
+    if (sqlite3_step(s) != SQLITE_DONE)
+        fail("record upload");
 }
 
 QByteArray ProjectStore::meta(const QString& key) const

@@ -15,8 +15,9 @@ struct sqlite3_stmt;
 
 // The server's copy of one project's reports: a SQLite file (the project's
 // ".mdb" name in its folder) holding each report as the line-XML block the
-// server sends, with its checksum; the project's users table; and the replies
-// of the last saves, so a save sent again gets the same answer. Every change
+// server sends, with its checksum; the project's users table; and the uploads
+// that saves have committed, by name and content digest, with their answers,
+// so an upload sent again for a save that was committed gets the same answer. Every change
 // is written through to disk before the call returns (WAL, synchronous=FULL).
 // The per-report checksums are also kept in memory, so group checksums over
 // the whole project cost no query.
@@ -60,8 +61,20 @@ public:
     // Adds a name unless it is there already (letter case ignored).
     void addUser(const QString& name);
 
-    std::optional<QString> savedReply(const QString& key) const;
-    void recordSave(const QString& key, const QString& reply);
+    // A committed upload: the upload's name (lower case), the digest of its
+    // content, the user (lower case) and the transaction code of the save.
+    struct Upload {
+        QString name;
+        QByteArray digest;
+        QString user;
+        qint32 code = 0;
+    };
+    // The answer of the save that committed this upload, if one did.
+    std::optional<QString> committedReply(const Upload& upload) const;
+    // True when some save committed an upload of that name and content.
+    bool isCommitted(const QString& name, const QByteArray& digest) const;
+    // Marks the upload used up, in the transaction that stores its report.
+    void recordUpload(const Upload& upload, const QString& reply);
 
     // What of the project's configuration the stored checksums were counted
     // with (ReportBlocks::ChecksumBasis).

@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 
-ServerPage::ServerPage(const QString& dataDir) : m_folder(dataDir)
+ServerPage::ServerPage(const QString& dataDir, qint64 maxReplyBytes, qsizetype maxLocks)
+    : m_maxReply(maxReplyBytes), m_folder(dataDir), m_locks(maxLocks)
 {
     const std::pair<const char*, Handler> table[] = {
         {"", &ServerPage::probe},
@@ -40,6 +42,18 @@ ServerPage::ServerPage(const QString& dataDir) : m_folder(dataDir)
     };
     for (const auto& [name, handler] : table)
         m_handlers.insert(QString::fromLatin1(name).toLower(), handler);
+
+    // Uploads a crash left behind after their save was committed go before
+    // the first request, so none is taken for a new one.
+    for (const QFileInfo& dir : QDir(m_folder.root()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!QFileInfo::exists(Paths::Join(dir.absoluteFilePath(), dir.fileName() + QStringLiteral(".mdb"))))
+            continue;
+        try {
+            removeCommittedUploads(dir.absoluteFilePath(), store(dir.fileName()));
+        } catch (const VanError&) {
+            // A store that can't be opened fails its requests later, with their error.
+        }
+    }
 }
 
 ServerReply ServerPage::handle(const ServerRequest& request)
@@ -184,6 +198,7 @@ ServerReply ServerPage::getProblemReportsXml(const ServerRequest& r)
 {
     ProjectStore& reports = store(r.param("ProjectSubdir"));
     QByteArray out;
+    QSet<qint32> sent;
     const QStringList items = r.param("ProblemList").split(u';');
     for (const QString& item : items) {
         const QString t = item.trimmed();
@@ -193,8 +208,17 @@ ServerReply ServerPage::getProblemReportsXml(const ServerRequest& r)
         const qint32 number = t.toInt(&ok);
         if (!ok)
             Raise(VbErr::InvalidProcedureCall, QStringLiteral("\"%1\" is no report number.").arg(t));
-        if (auto block = reports.block(number))
+        // A number listed again adds nothing the client does not have.
+        if (sent.contains(number))
+            continue;
+        sent.insert(number);
+        if (auto block = reports.block(number)) {
+            if (!out.isEmpty() && out.size() + block->size() > m_maxReply)
+                Raise(VbErr::OutOfMemory, QStringLiteral("The reports asked for make a reply of more than %1 bytes; "
+                                                         "ask for fewer at a time.")
+                                              .arg(m_maxReply));
             out += *block;
+        }
     }
     ServerReply reply;
     reply.body = out;
@@ -234,8 +258,7 @@ ServerReply ServerPage::newProject(const ServerRequest& r)
     if (!in.open(QIODevice::ReadOnly))
         Raise(VbErr::FileNotFound, QStringLiteral("The project %1 has no configuration file.").arg(source));
     const QByteArray cfgBytes = in.readAll();
-    if (!QDir().mkpath(targetFolder + QStringLiteral("/Attachments")))
-        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't create the project folder %1.").arg(target));
+    m_folder.makeFolders(targetFolder + QStringLiteral("/Attachments"));
     m_folder.putFile(Paths::ProjectFileName(target, QStringLiteral(".cfg")), cfgBytes);
     store(target);
     return ServerReply::text(QStringLiteral("success"));

@@ -19,7 +19,12 @@ struct KeyState;
 // before it.
 class ServerPage {
 public:
-    explicit ServerPage(const QString& dataDir);
+    // maxReplyBytes caps a list of reports (at least one report is always
+    // sent); maxLocks bounds the lock table.
+    explicit ServerPage(const QString& dataDir, qint64 maxReplyBytes = DefaultMaxReply,
+                        qsizetype maxLocks = LockTable::DefaultMaxLocks);
+
+    static constexpr qint64 DefaultMaxReply = 64 * 1024 * 1024;
 
     // Never throws: failures become "Error NNNN text" replies.
     ServerReply handle(const ServerRequest& request);
@@ -80,8 +85,13 @@ private:
 
     // The chunk that follows the leading "A" of an upload body.
     static QByteArrayView uploadContent(const ServerRequest& request);
+    // Removes the report uploads of a project folder that a save has
+    // committed already (left by a crash between the commit and the removal);
+    // run when the server starts.
+    void removeCommittedUploads(const QString& folder, ProjectStore& reports);
 
     std::mutex m_mutex;
+    qint64 m_maxReply;
     QHash<QString, Handler> m_handlers; // by lower-case request name
     DataFolder m_folder;
     LockTable m_locks;

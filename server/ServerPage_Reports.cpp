@@ -153,18 +153,25 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
     ProjectStore& reports = store(parts[0]);
     const QString project = folderName(parts[0]);
     const QString base = parts[1].chopped(4);
-    const QString saveKey = (project + u'\\' + parts[1]).toLower() + u'|' + user.toLower() + u'|' + QString::number(code);
 
+    // A save commits the upload it names; without one there is nothing to
+    // commit, whatever was saved under that name before.
     const QString upload = m_folder.resolveWritable(filename);
-    if (!QFileInfo(upload).isFile()) {
-        // The same request again after its reply was lost: the same answer.
-        if (auto reply = reports.savedReply(saveKey))
-            return ServerReply::text(*reply);
+    if (!QFileInfo(upload).isFile())
         Raise(kNoSuchReport, QStringLiteral("The upload file %1 is missing.").arg(filename));
+    const QByteArray content = readAll(upload);
+    const ProjectStore::Upload used{(project + u'\\' + parts[1]).toLower(),
+                                    QCryptographicHash::hash(content, QCryptographicHash::Sha256), user.toLower(),
+                                    qint32(code)};
+    // The same upload again (its answer was lost, or a crash came between
+    // the commit and the upload's removal): the answer it had.
+    if (auto reply = reports.committedReply(used)) {
+        QFile::remove(upload);
+        return ServerReply::text(*reply);
     }
     std::shared_ptr<clsProblemReport> report;
     try {
-        report = ReportBlocks::ReadUpload(readAll(upload));
+        report = ReportBlocks::ReadUpload(content);
     } catch (const VanError& e) {
         Raise(kNoSuchReport, QStringLiteral("The upload file %1 can't be read: %2").arg(filename, e.Description));
     }
@@ -204,20 +211,30 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
             if (!p.isEmpty() && isSystemUser(p))
                 people << p;
 
-    // The upload is used up before the save is committed, so that a crash in
-    // between can't make a second report of it when the client asks again.
-    if (!QFile::remove(upload))
-        Raise(VbErr::PermissionDenied, QStringLiteral("Can't remove the upload file %1.").arg(filename));
-    DataFolder::syncFolder(QFileInfo(upload).absolutePath());
+    // The upload is used up in the commit that stores its report; the file
+    // goes after it, and one left by a crash is known by its digest.
     reports.transaction([&] {
         reports.putReport(number, block, checksum);
         for (const QString& p : people)
             if (p.size() <= kMaxUserName)
                 reports.addUser(p);
-        reports.recordSave(saveKey, reply);
+        reports.recordUpload(used, reply);
     });
+    QFile::remove(upload);
     m_locks.unlock(project + u'\\' + QString::number(number));
     return ServerReply::text(reply);
+}
+
+void ServerPage::removeCommittedUploads(const QString& folder, ProjectStore& reports)
+{
+    const QString project = QFileInfo(folder).fileName();
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
+        if (!file.fileName().endsWith(QLatin1String(".qxx"), Qt::CaseInsensitive))
+            continue;
+        const QByteArray digest = QCryptographicHash::hash(readAll(file.absoluteFilePath()), QCryptographicHash::Sha256);
+        if (reports.isCommitted((project + u'\\' + file.fileName()).toLower(), digest))
+            QFile::remove(file.absoluteFilePath());
+    }
 }
 
 ServerReply ServerPage::copyProblems(const ServerRequest& r)
@@ -315,12 +332,14 @@ ServerReply ServerPage::copyProblems(const ServerRequest& r)
         if (!dir.exists())
             continue;
         const QString target = Paths::Join(targetAttachments, QString::number(c.number));
-        QDir().mkpath(target);
+        m_folder.makeFolders(target);
         for (const QString& file : dir.entryList(QDir::Files)) {
             const QString copy = Paths::Join(target, file);
             QFile::remove(copy);
             QFile::copy(dir.filePath(file), copy);
+            DataFolder::syncFile(copy);
         }
+        DataFolder::syncFolder(target);
     }
     return ServerReply::text(QStringLiteral("success"));
 }

@@ -1,6 +1,6 @@
 // Reports on the stand-in server as the client meets them: the generated
 // data, report lists, checksums the client computes alike, saves (new,
-// existing, locked, sent twice, after a restart), copies, the users table and
+// existing, locked, sent again, after a restart), copies, the users table and
 // the project access list.
 
 #include "tests/support/ServerProcess.h"
@@ -337,24 +337,75 @@ TEST_F(ServerReports, SaveRefusals)
     EXPECT_FALSE(save(QStringLiteral("DEMO"), QStringLiteral("5"), QStringLiteral("Alice"), 9).startsWith(QStringLiteral("Error")));
 }
 
-TEST_F(ServerReports, ASaveSentAgainGetsTheSameAnswerAndNoSecondReport)
+TEST_F(ServerReports, ASaveIsKnownByTheUploadItCommits)
 {
     auto report = newReport(QStringLiteral("Login: twice"));
     upload(QStringLiteral("DEMO"), QStringLiteral("alice"), *report);
-    // The first answer is lost on its way back; the client sends the request again.
+    // The first answer is lost on its way back.
     server.injectFault(QStringLiteral("function=SaveProblemReport&kind=drop&when=after&count=1"));
     const Params p{{QStringLiteral("filename"), QStringLiteral("DEMO\\alice.qxx")},
                    {QStringLiteral("user"), QStringLiteral("alice")},
                    {QStringLiteral("transaction"), QStringLiteral("1")}};
     EXPECT_FALSE(server.get(QStringLiteral("SaveProblemReport"), p).delivered);
+    EXPECT_EQ(lastNumber(QStringLiteral("DEMO")), 31) << "stored before the answer was lost";
+
+    // The request alone, its upload used up: there is nothing to commit.
+    EXPECT_TRUE(server.get(QStringLiteral("SaveProblemReport"), p).text().startsWith(QStringLiteral("Error 9013 ")));
+    // The client saves again, upload and request: the first answer, nothing stored twice.
+    upload(QStringLiteral("DEMO"), QStringLiteral("alice"), *report);
     const QString again = server.get(QStringLiteral("SaveProblemReport"), p).text();
     EXPECT_TRUE(again.contains(QStringLiteral(";31;1;1;alice"))) << again.toStdString();
-    EXPECT_EQ(server.get(QStringLiteral("SaveProblemReport"), p).text(), again);
+    EXPECT_EQ(fetchOne(QStringLiteral("DEMO"), 31)->Transactions.Item(1)->Text(), again);
+    EXPECT_FALSE(QFileInfo::exists(server.dataPath(QStringLiteral("DEMO")) + QStringLiteral("/alice.qxx")));
     EXPECT_EQ(lastNumber(QStringLiteral("DEMO")), 31);
 
     // A new upload under the same name is a new save.
+    report->Title = QStringLiteral("Login: three times");
     upload(QStringLiteral("DEMO"), QStringLiteral("alice"), *report);
     EXPECT_TRUE(server.get(QStringLiteral("SaveProblemReport"), p).text().contains(QStringLiteral(";32;1;1;alice")));
+}
+
+TEST_F(ServerReports, ASaveWithoutANewUploadIsRefused)
+{
+    // The next save of the same user on the same report, its upload missing,
+    // is no repeat of the last one: nothing may be answered "success".
+    auto report = fetchOne(QStringLiteral("DEMO"), 6);
+    ASSERT_TRUE(report);
+    const int before = report->Transactions.Count();
+    upload(QStringLiteral("DEMO"), QStringLiteral("6"), *report);
+    EXPECT_FALSE(save(QStringLiteral("DEMO"), QStringLiteral("6"), QStringLiteral("bob"), 9).startsWith(QStringLiteral("Error")));
+    EXPECT_TRUE(save(QStringLiteral("DEMO"), QStringLiteral("6"), QStringLiteral("bob"), 9).startsWith(QStringLiteral("Error 9013 ")));
+    EXPECT_EQ(fetchOne(QStringLiteral("DEMO"), 6)->Transactions.Count(), before + 1);
+}
+
+TEST_F(ServerReports, AnUploadLeftAfterItsCommitIsKnownByItsContent)
+{
+    auto report = fetchOne(QStringLiteral("DEMO"), 8);
+    ASSERT_TRUE(report);
+    const int before = report->Transactions.Count();
+    upload(QStringLiteral("DEMO"), QStringLiteral("8"), *report);
+    QFile f(server.dataPath(QStringLiteral("DEMO\\8.qxx")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray content = f.readAll();
+    f.close();
+    const QString first = save(QStringLiteral("DEMO"), QStringLiteral("8"), QStringLiteral("carol"), 10);
+    ASSERT_FALSE(first.startsWith(QStringLiteral("Error"))) << first.toStdString();
+
+    // As a crash between the commit and the upload's removal leaves it.
+    auto putBack = [&] {
+        QFile left(server.dataPath(QStringLiteral("DEMO")) + QStringLiteral("/8.qxx"));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write(content);
+    };
+    putBack();
+    EXPECT_EQ(save(QStringLiteral("DEMO"), QStringLiteral("8"), QStringLiteral("carol"), 10), first);
+    EXPECT_EQ(fetchOne(QStringLiteral("DEMO"), 8)->Transactions.Count(), before + 1);
+
+    // A restart removes such an upload.
+    putBack();
+    server.restart();
+    EXPECT_FALSE(QFileInfo::exists(server.dataPath(QStringLiteral("DEMO")) + QStringLiteral("/8.qxx")));
+    EXPECT_EQ(fetchOne(QStringLiteral("DEMO"), 8)->Transactions.Count(), before + 1);
 }
 
 TEST_F(ServerReports, EverySaveSurvivesARestart)
@@ -375,8 +426,12 @@ TEST_F(ServerReports, EverySaveSurvivesARestart)
         EXPECT_EQ(r->Title, QStringLiteral("Restart %1").arg(i));
         EXPECT_EQ(r->Transactions.Item(1)->Text(), replies[i]);
     }
-    // A reply lost before the restart is still answered after it.
+    // A save whose answer was lost before the restart is answered alike after
+    // it when the client saves again, and stored once.
+    auto report = newReport(QStringLiteral("Restart 2"));
+    upload(QStringLiteral("PROJ2"), QStringLiteral("admin"), *report);
     EXPECT_EQ(save(QStringLiteral("PROJ2"), QStringLiteral("admin"), QStringLiteral("admin"), 1), replies.last());
+    EXPECT_EQ(lastNumber(QStringLiteral("PROJ2")), 33);
 }
 
 TEST_F(ServerReports, AChangedConfigurationChangesTheChecksumsAlike)
