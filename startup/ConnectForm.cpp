@@ -106,7 +106,9 @@ void ConnectForm::SaveConnectionSettings()
         const qint32 alertSize = WholeNumber(txtAttachmentAlertSize);
 
         Globals& g = G();
-        const QString address = txtVantrelAsp;
+        // A login typed into the address is never kept: the transport does
+        // not send it, and the address goes into the settings file.
+        const QString address = InetTransfer::WithoutUserInfo(txtVantrelAsp);
         if (address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)) {
             g.gstrServerAddress = address.mid(7);
             g.gstrHttp = QStringLiteral("http://");

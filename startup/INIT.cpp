@@ -12,6 +12,7 @@
 #include "core/VanError.h"
 #include "core/Version.h"
 #include "startup/IniQueryViews.h"
+#include "startup/InetTransfer.h"
 #include "startup/PasswordStore.h"
 
 #include <QCryptographicHash>
@@ -64,7 +65,7 @@ qint32 toLong(double value)
 
 QString passwordAccount()
 {
-    return G().gstrLoginName + u'@' + G().gstrServerAddress;
+    return G().gstrLoginName + u'@' + InetTransfer::WithoutUserInfo(G().gstrServerAddress);
 }
 
 QByteArray digest(const QString& password)
@@ -204,7 +205,7 @@ bool applyLine(const QString& line, TextFileReader& file, std::optional<QString>
     } else if (key == u"work_remaining_user_list") {
         g.gstrWorkRemainingUserList = value;
     } else if (key == u"vantrel_asp") {
-        g.gstrServerAddress = value;
+        g.gstrServerAddress = InetTransfer::WithoutUserInfo(value);
     } else if (key == u"login_name") {
         g.gstrLoginName = value;
     } else if (key == u"password") {
@@ -379,7 +380,7 @@ void INIT::WriteVanterm()
               << QStringLiteral("problem_report_width=") + QString::number(g.glngProblemReportWidth)
               << QStringLiteral("problem_report_height=") + QString::number(g.glngProblemReportHeight)
               << QStringLiteral("work_remaining_user_list=") + g.gstrWorkRemainingUserList
-              << QStringLiteral("vantrel_asp=") + g.gstrServerAddress
+              << QStringLiteral("vantrel_asp=") + InetTransfer::WithoutUserInfo(g.gstrServerAddress)
               << QStringLiteral("login_name=") + g.gstrLoginName;
         storePassword();
         lines << QStringLiteral("update_interval=") + QString::number(g.gintUpdateInterval)

@@ -145,6 +145,26 @@ QString InetTransfer::DisplayUrl(const QString& url)
     return u.toString(QUrl::FullyEncoded);
 }
 
+QString InetTransfer::WithoutUserInfo(const QString& address)
+{
+    const qsizetype scheme = address.indexOf(QLatin1String("://"));
+    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
+    // The host part ends at the path, the query or the fragment; user
+    // information is everything before its last "@".
+    qsizetype end = address.size();
+    for (QChar c : {u'/', u'?', u'#'}) {
+        const qsizetype at = address.indexOf(c, start);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    if (end <= start)
+        return address;
+    const qsizetype at = address.lastIndexOf(u'@', end - 1);
+    if (at < start)
+        return address;
+    return address.left(start) + address.mid(at + 1);
+}
+
 void InetTransfer::applyCredentialChanges()
 {
     // New login settings (a new Connect) must not be answered from the

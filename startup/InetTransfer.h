@@ -89,6 +89,9 @@ public:
 
     // The URL without any user information, as it may be shown.
     static QString DisplayUrl(const QString& url);
+    // A server address, with or without its scheme ("user:password@host/page"),
+    // without the user information in front of its host, as it may be kept.
+    static QString WithoutUserInfo(const QString& address);
 
 signals:
     void StateChanged(int state);

@@ -100,6 +100,14 @@ TEST_F(ConnectEntries, ConnectStores)
              EXPECT_EQ(G().gstrHttp, "https://");
              EXPECT_EQ(G().gstrServerAddress, "Host/Path/VANTREL.ASP");
          }},
+        {"a login typed into the address", [](ConnectForm& f) { f.txtVantrelAsp = "https://pat:s3cret@host/path/vantrel.asp"; },
+         [] {
+             EXPECT_EQ(G().gstrHttp, "https://");
+             EXPECT_EQ(G().gstrServerAddress, "host/path/vantrel.asp");
+             QFile ini(INIT::VantermIniFilename());
+             ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+             EXPECT_FALSE(ini.readAll().contains("s3cret"));
+         }},
         {"trimmed names",
          [](ConnectForm& f) {
              f.txtUserName = "  Pat Smith ";

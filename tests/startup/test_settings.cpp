@@ -437,6 +437,46 @@ TEST_F(SettingsFile, PasswordNeverGoesIntoTheFile)
     EXPECT_FALSE(iniBytes().contains("password"));
 }
 
+TEST_F(SettingsFile, ALoginInTheServerAddressIsNeverWritten)
+{
+    struct Case {
+        const char* address;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"pat:s3cret@host/vantrel.asp", "host/vantrel.asp"},
+        {"pat:s3cret@host:8080/app/vantrel.asp", "host:8080/app/vantrel.asp"},
+        {"pat:s3c@ret@host/vantrel.asp", "host/vantrel.asp"},
+        {"pat:s3cret@host", "host"},
+        {"host/app@s3cret/vantrel.asp", "host/app@s3cret/vantrel.asp"}, // in the path it is no login
+        {"host/vantrel.asp", "host/vantrel.asp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        ResetGlobals();
+        INIT::ResetIniState();
+        G().gstrProgramDirectory = dir.path();
+        G().gstrLoginName = "pat";
+        G().gstrServerAddress = c.address;
+        G().gstrPassword = "pw";
+        G().gstrRememberPassword = "yes";
+        INIT::WriteSettings();
+        EXPECT_TRUE(iniLines().contains(QStringLiteral("vantrel_asp=") + c.kept));
+        if (!QByteArray(c.kept).contains("s3cret"))
+            EXPECT_FALSE(iniBytes().contains("s3cret"));
+        for (const auto& [account, password] : store.kept)
+            EXPECT_EQ(account, QStringLiteral("pat@") + c.kept);
+        store.kept.clear();
+    }
+    // An address read from an older file loses its login at once.
+    writeIni("vantrel_asp=pat:s3cret@host/vantrel.asp\r\n");
+    ResetGlobals();
+    INIT::ResetIniState();
+    G().gstrProgramDirectory = dir.path();
+    INIT::ReadVantermIni();
+    EXPECT_EQ(G().gstrServerAddress, "host/vantrel.asp");
+}
+
 TEST_F(SettingsFile, LegacyPasswordLineIsMovedToTheStore)
 {
     writeIni("login_name=pat\r\npassword=old secret\r\nvantrel_asp=host/vantrel.asp\r\nremember_password=yes\r\n");
