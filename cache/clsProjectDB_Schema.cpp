@@ -56,6 +56,9 @@ void clsProjectDB::CreateDb(const QString& strDbPathname, const clsProjectConfig
             ProjectDbConnection::RemoveJournals(building);
             if (QFileInfo::exists(strDbPathname))
                 Raise(VbErr::FileAlreadyExists, QStringLiteral("Database already exists: '%1'.").arg(strDbPathname));
+            // Journals of a database that stood here before belong to no
+            // file now; the engine would play them into the new one.
+            ProjectDbConnection::RemoveJournals(strDbPathname);
             ProjectDbConnection::ReplaceFile(building, strDbPathname);
         } catch (...) {
             ProjectDbConnection::RemoveJournals(building, true);

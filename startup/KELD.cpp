@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlQuery>
 
 namespace {
 
@@ -348,16 +349,56 @@ void KELD::VerifyProjectAccess()
 
 bool KELD::VerifyCacheDb(const QString& strDbPathname)
 {
+    // A journal left by a write that was cut off is played back by the first
+    // connection that may write; a read-only one can't, and would take a
+    // sound database for a damaged one.
+    if (QFileInfo::exists(strDbPathname + QStringLiteral("-journal")) || QFileInfo::exists(strDbPathname + QStringLiteral("-wal"))) {
+        try {
+            ProjectDbConnection recover(strDbPathname, dbReadWriteShared);
+        } catch (const VanError&) {
+            // Damaged: the check below says so.
+        }
+    }
     clsProjectDB db;
     try {
         db.OpenDb(strDbPathname, dbReadShared);
         // The users table must be readable; its content does not matter here.
         db.DoQuery(QStringLiteral("SELECT COUNT(*) FROM [Users]")).next();
+        // A file cut short or damaged elsewhere reads its users table alike;
+        // one pass over every page finds it before any of it is used.
+        bool sound = false;
+        {
+            QSqlQuery check = db.DoQuery(QStringLiteral("PRAGMA quick_check"));
+            sound = check.next() && check.value(0).toString() == QLatin1String("ok") && !check.next();
+        }
         db.CloseDb();
-        return true;
+        return sound;
     } catch (const VanError&) {
         db.CloseDb();
         return false;
+    }
+}
+
+void KELD::PrepareCacheDb(const QString& strDbPathname, const clsProjectConfiguration& project)
+{
+    bool create = !QFileInfo::exists(strDbPathname);
+    if (!create && !VerifyCacheDb(strDbPathname)) {
+        // An older copy moved aside before is replaced, so the database can always be made again.
+        const QString old = strDbPathname + QStringLiteral(".old");
+        if (QFileInfo::exists(old) && !QFile::remove(old))
+            Raise(VbErr::PermissionDenied, QStringLiteral("Can't replace ") + old);
+        if (!QFile::rename(strDbPathname, old))
+            Raise(VbErr::PathFileAccessError, QStringLiteral("Can't rename ") + strDbPathname + QStringLiteral(" to ") + old);
+        // Its journals go with it: left under the database's name they would
+        // be played into the new one.
+        ProjectDbConnection::RemoveJournals(old);
+        for (const char* journal : {"-wal", "-shm", "-journal"})
+            QFile::rename(strDbPathname + QLatin1String(journal), old + QLatin1String(journal));
+        create = true;
+    }
+    if (create) {
+        clsProjectDB db;
+        db.CreateDb(strDbPathname, project);
     }
 }
 
@@ -427,24 +468,10 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
                 window->ShowForm();
                 window->SetCaption(project->Name);
                 break;
-            case 12: {
+            case 12:
                 dbPath = Paths::Resolve(G().gstrDatabaseHome, DbFilenameMdb(strProjectSubdir));
-                bool create = !QFileInfo::exists(dbPath);
-                if (!create && !VerifyCacheDb(dbPath)) {
-                    // An older copy moved aside before is replaced, so the database can always be made again.
-                    const QString old = dbPath + QStringLiteral(".old");
-                    if (QFileInfo::exists(old) && !QFile::remove(old))
-                        Raise(VbErr::PermissionDenied, QStringLiteral("Can't replace ") + old);
-                    if (!QFile::rename(dbPath, old))
-                        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't rename ") + dbPath + QStringLiteral(" to ") + old);
-                    create = true;
-                }
-                if (create) {
-                    clsProjectDB db;
-                    db.CreateDb(dbPath, *project);
-                }
+                PrepareCacheDb(dbPath, *project);
                 break;
-            }
             case 13:
             case 16:
                 window->DoQuery(query);

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+class clsProjectConfiguration;
+
 // The start-up module: the program's entry, the checks that run once before
 // the first main window exists, opening a project, and what a reconnection
 // gives back to the open windows.
@@ -24,9 +26,13 @@ void VerifyProjectAccess();
 // the cache, synchronisation, the list again, the users table. A project the
 // server cannot access is told here and is no error for the caller.
 void OpenProject(const QString& strProjectName, const QString& strProjectSubdir);
-// True when the cached database opens for shared reading and its users
-// table can be read.
+// True when the cached database opens for shared reading, its users table
+// can be read and every page of it is sound.
 bool VerifyCacheDb(const QString& strDbPathname);
+// The cached database of a project, ready for use: made when missing; one
+// that fails its check is moved aside under its name with ".old" (with its
+// journals) and made again, so the synchronisation fills it from the server.
+void PrepareCacheDb(const QString& strDbPathname, const clsProjectConfiguration& project);
 
 // After a reconnection: the server commands of the open windows are enabled
 // again (list windows: Edit, Refresh and the toolbar; report windows: Save

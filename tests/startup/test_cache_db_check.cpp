@@ -1,0 +1,114 @@
+// The check of a cached project database at opening: a database whose last
+// write was cut off is recovered and kept; a damaged one goes aside with its
+// journals and a new one is made.
+
+#include "../cache/ProjectDbFixture.h"
+
+#include "startup/KELD.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+void exec(sqlite3* db, const char* sql)
+{
+    char* message = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+}
+
+class CacheDbCheck : public fixtures::ProjectDbTest {
+protected:
+    QString path() const { return dir.filePath(QStringLiteral("DEMO/DEMO.mdb")); }
+
+    void addUser(const QString& name)
+    {
+        clsProjectDB db;
+        db.OpenDb(path(), dbReadWriteExclusive);
+        db.AddToUsersTable(name);
+        db.CloseDb();
+    }
+    QStringList users()
+    {
+        ProjectDbConnection c(path(), dbReadShared);
+        QSqlQuery q(c.db());
+        QStringList names;
+        if (q.exec(QStringLiteral("SELECT * FROM [Users]")))
+            while (q.next())
+                names << q.value(0).toString();
+        return names;
+    }
+};
+
+TEST_F(CacheDbCheck, AWriteCutOffIsRolledBackAndTheDatabaseKept)
+{
+    clsProjectDB().CreateDb(path(), *project);
+    addUser(QStringLiteral("pat"));
+    // A write in progress when the program was killed: the rollback journal
+    // is left beside the file (here: both as they were mid-write).
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
+        exec(db, "PRAGMA journal_mode=DELETE; CREATE TABLE filler(x); PRAGMA cache_size=1; BEGIN IMMEDIATE;");
+        exec(db, "DROP TABLE Users;");
+        for (int i = 0; i < 200; ++i)
+            exec(db, "INSERT INTO filler VALUES ('a line of text to fill the pages of the table')");
+        QFile::remove(path() + QStringLiteral(".mid"));
+        QFile::remove(path() + QStringLiteral(".mid-journal"));
+        ASSERT_TRUE(QFile::copy(path(), path() + QStringLiteral(".mid")));
+        ASSERT_TRUE(QFile::copy(path() + QStringLiteral("-journal"), path() + QStringLiteral(".mid-journal")));
+        exec(db, "ROLLBACK;");
+        sqlite3_close(db);
+    }
+    QFile::remove(path());
+    ASSERT_TRUE(QFile::rename(path() + QStringLiteral(".mid"), path()));
+    ASSERT_TRUE(QFile::rename(path() + QStringLiteral(".mid-journal"), path() + QStringLiteral("-journal")));
+
+    EXPECT_TRUE(KELD::VerifyCacheDb(path()));
+    KELD::PrepareCacheDb(path(), *project);
+    EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral(".old"))) << "a sound database is kept";
+    EXPECT_EQ(users(), QStringList{QStringLiteral("pat")}) << "the cut-off write is undone";
+}
+
+TEST_F(CacheDbCheck, DamageAnywhereInTheFileFailsTheCheck)
+{
+    clsProjectDB().CreateDb(path(), *project);
+    {
+        clsProjectDB db;
+        db.OpenDb(path(), dbReadWriteExclusive);
+        for (int i = 0; i < 600; ++i)
+            db.AddToUsersTable(QStringLiteral("user %1 ").arg(i).leftJustified(25, u'x'));
+        db.CloseDb();
+    }
+    ASSERT_TRUE(KELD::VerifyCacheDb(path()));
+    const QByteArray sound = [&] {
+        QFile f(path());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    struct Case {
+        const char* what;
+        std::function<void(QByteArray&)> damage;
+    };
+    const Case cases[] = {
+        {"cut short", [](QByteArray& b) { b.truncate(b.size() - 4096); }},
+        {"a page of the users table overwritten", [](QByteArray& b) { b.replace(b.size() - 4096, 4096, QByteArray(4096, '\\x5a')); }},
+        {"not a database", [](QByteArray& b) { b.replace(0, 16, QByteArray(16, 'x')); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = sound;
+        c.damage(bytes);
+        {
+            QFile f(path());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        EXPECT_FALSE(KELD::VerifyCacheDb(path()));
+        KELD::PrepareCacheDb(path(), *project);
+        EXPECT_TRUE(QFileInfo::exists(path() + QStringLiteral(".old")));
+        EXPECT_TRUE(KELD::VerifyCacheDb(path()));
+        EXPECT_TRUE(users().isEmpty()) << "a new database";
+    }
+}
+
+} // namespace
