@@ -2,6 +2,7 @@
 
 #include "core/Codec.h"
 
+#include <QSslServer>
 #include <QTcpSocket>
 
 QByteArray HttpRequest::header(const QByteArray& name) const
@@ -47,23 +48,41 @@ HttpResponse HttpResponse::text(const QByteArray& body, int status)
     return r;
 }
 
-LoopbackHttpServer::LoopbackHttpServer()
+LoopbackHttpServer::LoopbackHttpServer() : m_server(std::make_unique<QTcpServer>())
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* s = m_server.nextPendingConnection()) {
-            connect(s, &QTcpSocket::readyRead, this, [this, s] { onData(s); });
-            connect(s, &QTcpSocket::disconnected, this, [this, s] {
-                m_buffers.remove(s);
-                s->deleteLater();
-            });
-        }
-    });
+    listen();
+}
+
+LoopbackHttpServer::LoopbackHttpServer(const QSslConfiguration& tls)
+{
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(tls);
+    // A TLS connection is handed over once its handshake is done.
+    connect(server.get(), &QSslServer::pendingConnectionAvailable, this, &LoopbackHttpServer::takeConnections);
+    m_server = std::move(server);
+    listen();
+}
+
+void LoopbackHttpServer::listen()
+{
+    m_server->listen(QHostAddress::LocalHost, 0);
+    connect(m_server.get(), &QTcpServer::newConnection, this, &LoopbackHttpServer::takeConnections);
+}
+
+void LoopbackHttpServer::takeConnections()
+{
+    while (QTcpSocket* s = m_server->nextPendingConnection()) {
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { onData(s); });
+        connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            m_buffers.remove(s);
+            s->deleteLater();
+        });
+    }
 }
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
-    for (QTcpSocket* s : m_server.findChildren<QTcpSocket*>()) {
+    for (QTcpSocket* s : m_server->findChildren<QTcpSocket*>()) {
         s->disconnect(this);
         s->abort();
     }

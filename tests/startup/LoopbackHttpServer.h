@@ -9,7 +9,9 @@
 #include <QTcpServer>
 
 #include <functional>
+#include <memory>
 
+class QSslConfiguration;
 class QTcpSocket;
 
 // A tiny HTTP/1.1 server on a free loopback port for transport tests: it
@@ -42,18 +44,22 @@ class LoopbackHttpServer : public QObject {
     Q_OBJECT
 public:
     LoopbackHttpServer();
+    // Speaks HTTPS with the configuration's certificate and key.
+    explicit LoopbackHttpServer(const QSslConfiguration& tls);
     ~LoopbackHttpServer() override;
 
     std::function<HttpResponse(const HttpRequest&)> handler;
     QList<HttpRequest> requests;
 
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_server->serverPort(); }
     // "127.0.0.1:PORT/vantrel.asp", the page address without the scheme.
     QString pageAddress() const;
 
 private:
     void onData(QTcpSocket* socket);
+    void listen();
+    void takeConnections();
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
     QHash<QTcpSocket*, QByteArray> m_buffers;
 };
