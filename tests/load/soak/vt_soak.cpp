@@ -1,0 +1,30 @@
+// vt-soak [SECONDS] [CLIENTS]: the multi-client run for as long as asked,
+// with its table. Exit code 0 when nothing was lost, doubled or held twice
+// and every cache ended equal to the server.
+
+#include "tests/support/SoakRun.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    SoakOptions options;
+    options.seconds = args.value(1, QStringLiteral("60")).toInt();
+    options.clients = args.value(2, QStringLiteral("8")).toInt();
+    if (options.seconds < 1 || options.clients < 1) {
+        std::fputs("usage: vt-soak [SECONDS] [CLIENTS]\n", stderr);
+        return 2;
+    }
+    std::printf("%d clients on %d reports for %d s ...\n", options.clients, options.reports, options.seconds);
+    std::fflush(stdout);
+    const SoakResult result = RunSoak(options);
+    std::fputs(qPrintable(result.table()), stdout);
+    std::printf("%s\n", result.ok() ? "result: every answered save held once, one holder per lock, every cache equal"
+                                    : "result: FAILED");
+    return result.ok() ? 0 : 1;
+}

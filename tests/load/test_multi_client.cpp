@@ -1,0 +1,27 @@
+// Eight client processes on one server, each locking, loading, changing,
+// saving and synchronising a shared set of 50 reports for a while: no two
+// holders of one lock, every answered save held exactly once, every cache
+// equal to the server at the end. scripts/soak runs the same for longer.
+
+#include "tests/support/SoakRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+TEST(MultiClient, EightClientsOnFiftyReports)
+{
+    SoakOptions options;
+    options.clients = 8;
+    options.seconds = 8;
+    const SoakResult r = RunSoak(options);
+    std::fputs(qPrintable(r.table()), stdout);
+    EXPECT_GT(r.saves, 0);
+    EXPECT_EQ(r.lost, 0);
+    EXPECT_EQ(r.doubled, 0);
+    EXPECT_EQ(r.twoHolders, 0);
+    EXPECT_EQ(r.refused, 0);
+    EXPECT_EQ(r.unknown, 0);
+    EXPECT_EQ(r.cachesEqual, options.clients);
+    EXPECT_TRUE(r.problems.isEmpty()) << qPrintable(r.problems.mid(0, 10).join(u'\n'));
+}

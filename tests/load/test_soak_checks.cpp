@@ -1,0 +1,75 @@
+// The checks of the multi-client run find what they are there to find.
+
+#include "tests/support/SoakRun.h"
+
+#include "model/report/clsProblemReport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using SoakCheck::Hold;
+using SoakCheck::Save;
+
+TEST(SoakChecks, HoldsOfOneLockByTwoClientsAtOnceAreFound)
+{
+    struct Case {
+        const char* what;
+        std::vector<Hold> holds;
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"one after the other", {{5, 10, 20, 1}, {5, 20, 30, 2}, {5, 31, 40, 1}}, 0},
+        {"overlapping", {{5, 10, 20, 1}, {5, 19, 30, 2}}, 1},
+        {"inside another", {{5, 10, 50, 1}, {5, 20, 30, 2}, {5, 35, 40, 3}}, 2},
+        {"other reports at the same time", {{5, 10, 20, 1}, {6, 10, 20, 2}}, 0},
+        {"out of order", {{5, 19, 30, 2}, {7, 1, 100, 3}, {5, 10, 20, 1}}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SoakCheck::TwoHolders(c.holds), c.expected) << c.what;
+}
+
+std::shared_ptr<clsProblemReport> report(qint32 number, const QStringList& transactions, const QString& details)
+{
+    auto r = std::make_shared<clsProblemReport>();
+    r->Number = number;
+    r->Details = details;
+    for (const QString& text : transactions) {
+        auto t = std::make_shared<clsTransaction>();
+        t->setText(text + u';');
+        r->Transactions.Add(t);
+    }
+    return r;
+}
+
+TEST(SoakChecks, AnsweredSavesMissingOrHeldTwiceAreFound)
+{
+    const QString t1 = QStringLiteral("#2025-01-02 10:00:00#;5;10;2;load1");
+    const QString t2 = QStringLiteral("#2025-01-02 10:00:01#;5;10;2;load2");
+    const QString t0 = QStringLiteral("#2024-01-02 10:00:00#;5;1;1;admin");
+    const std::vector<Save> saves{{5, t1, QStringLiteral("load1-1")}, {5, t2, QStringLiteral("load2-1")}};
+    const QHash<qint32, int> before{{5, 1}};
+
+    struct Case {
+        const char* what;
+        std::shared_ptr<clsProblemReport> after;
+        qint64 lost;
+        qint64 doubled;
+    };
+    const Case cases[] = {
+        {"both held", report(5, {t0, t1, t2}, QStringLiteral("text\r\nload1-1\r\nload2-1")), 0, 0},
+        {"a transaction missing", report(5, {t0, t1}, QStringLiteral("text\r\nload1-1\r\nload2-1")), 1, 0},
+        {"a change overwritten", report(5, {t0, t1, t2}, QStringLiteral("text\r\nload2-1")), 1, 0},
+        {"a transaction twice", report(5, {t0, t1, t1, t2}, QStringLiteral("text\r\nload1-1\r\nload2-1")), 0, 1},
+        {"a change twice", report(5, {t0, t1, t2}, QStringLiteral("text\r\nload1-1\r\nload1-1\r\nload2-1")), 0, 1},
+    };
+    for (const Case& c : cases) {
+        const SoakCheck::Tally t = SoakCheck::Compare(before, saves, {c.after});
+        EXPECT_EQ(t.lost, c.lost) << c.what;
+        EXPECT_EQ(t.doubled, c.doubled) << c.what;
+        EXPECT_EQ(t.problems.isEmpty(), c.lost == 0 && c.doubled == 0) << c.what;
+    }
+    EXPECT_EQ(SoakCheck::Compare(before, saves, {}).lost, 2) << "the report gone";
+}
+
+} // namespace

@@ -1,0 +1,286 @@
+#include "tests/support/SoakRun.h"
+
+#include "tests/support/ServerProcess.h"
+
+#include "core/Codec.h"
+#include "model/report/QXFILE.h"
+#include "model/report/clsProblemReport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+QString clientExecutable()
+{
+#ifdef VT_LOAD_CLIENT_EXE
+    return QStringLiteral(VT_LOAD_CLIENT_EXE);
+#else
+    return QString();
+#endif
+}
+
+void pauseMs(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double residentMb(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+std::vector<std::shared_ptr<clsProblemReport>> fetchAll(const ServerProcess& server, int reports)
+{
+    std::vector<std::shared_ptr<clsProblemReport>> all;
+    for (int first = 1; first <= reports; first += 10) {
+        QString list;
+        for (int n = first; n < first + 10 && n <= reports; ++n)
+            list += QString::number(n) + u';';
+        const auto reply = server.get(QStringLiteral("GetProblemReportsXml"),
+                                      {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")},
+                                       {QStringLiteral("ProblemList"), list}});
+        for (auto& r : QXFILE::ImportReportList(reply.text()))
+            all.push_back(r);
+    }
+    return all;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[size_t(p * double(values.size() - 1))];
+}
+
+QList<QStringList> readLog(const QString& path)
+{
+    QList<QStringList> out;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                out.append(QString::fromUtf8(line).split(u'\t'));
+    return out;
+}
+
+bool logSays(const QString& path, const QString& word)
+{
+    for (const QStringList& fields : readLog(path))
+        if (fields.value(0) == word)
+            return true;
+    return false;
+}
+
+} // namespace
+
+qint64 SoakCheck::TwoHolders(std::vector<Hold> holds)
+{
+    std::sort(holds.begin(), holds.end(), [](const Hold& a, const Hold& b) {
+        return a.number != b.number ? a.number < b.number : a.from < b.from;
+    });
+    qint64 overlaps = 0;
+    for (size_t i = 0; i < holds.size(); ++i) {
+        for (size_t j = i + 1; j < holds.size() && holds[j].number == holds[i].number && holds[j].from < holds[i].to; ++j)
+            if (holds[j].client != holds[i].client)
+                ++overlaps;
+    }
+    return overlaps;
+}
+
+SoakCheck::Tally SoakCheck::Compare(const QHash<qint32, int>& transactionsBefore, const std::vector<Save>& saves,
+                                    const std::vector<std::shared_ptr<clsProblemReport>>& after)
+{
+    Tally t;
+    QHash<qint32, std::shared_ptr<clsProblemReport>> byNumber;
+    for (const auto& r : after)
+        byNumber.insert(r->Number, r);
+    QHash<qint32, int> savesOf;
+    QHash<qint32, qint64> extraMarks;
+    for (const Save& s : saves) {
+        ++savesOf[s.number];
+        const auto r = byNumber.value(s.number);
+        if (!r) {
+            ++t.lost;
+            t.problems << QStringLiteral("report %1 is gone").arg(s.number);
+            continue;
+        }
+        bool present = false;
+        for (const auto& tr : r->Transactions)
+            present = present || tr->Text() == s.transaction;
+        const qsizetype marks = r->Details.split(QStringLiteral("\r\n")).count(s.mark);
+        if (!present || marks == 0) {
+            ++t.lost;
+            t.problems << QStringLiteral("the save %1 of report %2 (%3) is not held").arg(s.mark).arg(s.number).arg(s.transaction);
+        }
+        if (marks > 1)
+            extraMarks[s.number] += marks - 1;
+    }
+    for (auto it = transactionsBefore.constBegin(); it != transactionsBefore.constEnd(); ++it) {
+        const auto r = byNumber.value(it.key());
+        if (!r)
+            continue;
+        const qint64 expected = it.value() + savesOf.value(it.key());
+        const qint64 actual = r->Transactions.Count();
+        const qint64 extra = std::max<qint64>(actual - expected, extraMarks.value(it.key()));
+        if (extra > 0) {
+            t.doubled += extra;
+            t.problems << QStringLiteral("report %1 holds %2 changes more than were answered").arg(it.key()).arg(extra);
+        }
+        if (actual < expected)
+            t.problems << QStringLiteral("report %1 has %2 transactions, %3 expected").arg(it.key()).arg(actual).arg(expected);
+    }
+    return t;
+}
+
+bool SoakResult::ok() const
+{
+    return saves > 0 && lost == 0 && doubled == 0 && twoHolders == 0 && refused == 0 && unknown == 0
+           && cachesEqual == clients && problems.isEmpty();
+}
+
+QString SoakResult::table() const
+{
+    const QStringList head{QStringLiteral("clients"), QStringLiteral("seconds"), QStringLiteral("saves"),
+                           QStringLiteral("conflicts met"), QStringLiteral("refused"), QStringLiteral("unknown"),
+                           QStringLiteral("lost"), QStringLiteral("doubled"), QStringLiteral("two holders"),
+                           QStringLiteral("caches equal"), QStringLiteral("p50 save ms"), QStringLiteral("p99 save ms"),
+                           QStringLiteral("server MB start"), QStringLiteral("server MB end")};
+    const QStringList row{QString::number(clients), QString::number(seconds), QString::number(saves),
+                          QString::number(conflicts), QString::number(refused), QString::number(unknown),
+                          QString::number(lost), QString::number(doubled), QString::number(twoHolders),
+                          QStringLiteral("%1/%2").arg(cachesEqual).arg(clients), QString::number(p50Ms, 'f', 1),
+                          QString::number(p99Ms, 'f', 1), QString::number(serverMbStart, 'f', 1),
+                          QString::number(serverMbEnd, 'f', 1)};
+    QString out = QStringLiteral("| ") + head.join(QStringLiteral(" | ")) + QStringLiteral(" |\n|");
+    for (qsizetype i = 0; i < head.size(); ++i)
+        out += QStringLiteral("---|");
+    out += QStringLiteral("\n| ") + row.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+    for (const QString& p : problems.mid(0, 30))
+        out += QStringLiteral("problem: ") + p + u'\n';
+    return out;
+}
+
+SoakResult RunSoak(const SoakOptions& o)
+{
+    SoakResult result;
+    result.clients = o.clients;
+    result.seconds = o.seconds;
+
+    ServerProcess::Options serverOptions;
+    serverOptions.reports = o.reports;
+    serverOptions.seed = o.seed;
+    ServerProcess server(serverOptions);
+    server.start();
+    result.serverMbStart = residentMb(server.pid());
+
+    QHash<qint32, int> before;
+    for (const auto& r : fetchAll(server, o.reports))
+        before.insert(r->Number, r->Transactions.Count());
+
+    QTemporaryDir run;
+    const QString go = run.filePath(QStringLiteral("go"));
+    std::vector<std::unique_ptr<QProcess>> clients;
+    for (int i = 1; i <= o.clients; ++i) {
+        const QString home = run.filePath(QStringLiteral("client%1").arg(i));
+        QDir().mkpath(home);
+        auto p = std::make_unique<QProcess>();
+        p->setStandardErrorFile(home + QStringLiteral("/stderr.txt"));
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->start(clientExecutable(), {QStringLiteral("work"), QStringLiteral("--server"), server.serverAddress(),
+                                      QStringLiteral("--user"), QStringLiteral("load%1").arg(i), QStringLiteral("--home"), home,
+                                      QStringLiteral("--reports"), QString::number(o.reports), QStringLiteral("--seconds"),
+                                      QString::number(o.seconds), QStringLiteral("--seed"),
+                                      QString::number(o.seed * 1000 + quint32(i)), QStringLiteral("--log"),
+                                      home + QStringLiteral("/log.txt"), QStringLiteral("--go"), go});
+        clients.push_back(std::move(p));
+    }
+
+    // Every client works, then waits; the comparison starts when none saves any more.
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        int waiting = 0;
+        for (int i = 1; i <= o.clients; ++i) {
+            const bool done = logSays(run.filePath(QStringLiteral("client%1/log.txt").arg(i)), QStringLiteral("done"));
+            waiting += done || clients[size_t(i - 1)]->state() == QProcess::NotRunning;
+        }
+        if (waiting == o.clients || clock.elapsed() > (qint64(o.seconds) + 300) * 1000)
+            break;
+        pauseMs(200);
+    }
+    QFile(go).open(QIODevice::WriteOnly);
+    for (auto& p : clients) {
+        if (!p->waitForFinished(300000)) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+    result.serverMbEnd = residentMb(server.pid());
+
+    std::vector<SoakCheck::Hold> holds;
+    std::vector<SoakCheck::Save> saves;
+    std::vector<double> times;
+    for (int i = 1; i <= o.clients; ++i) {
+        const QString home = run.filePath(QStringLiteral("client%1").arg(i));
+        const QProcess& p = *clients[size_t(i - 1)];
+        if (p.exitStatus() != QProcess::NormalExit || (p.exitCode() != 0 && p.exitCode() != 3)) {
+            QFile err(home + QStringLiteral("/stderr.txt"));
+            err.open(QIODevice::ReadOnly);
+            result.problems << QStringLiteral("client %1 ended with %2: %3")
+                                   .arg(i)
+                                   .arg(p.exitCode())
+                                   .arg(QString::fromLocal8Bit(err.readAll().right(400)).trimmed());
+        }
+        for (const QStringList& f : readLog(home + QStringLiteral("/log.txt"))) {
+            const QString& kind = f.value(0);
+            if (kind == u"hold") {
+                holds.push_back({f.value(1).toInt(), f.value(2).toLongLong(), f.value(3).toLongLong(), i});
+            } else if (kind == u"saved") {
+                ++result.saves;
+                times.push_back(f.value(2).toDouble());
+                saves.push_back({f.value(1).toInt(), f.value(3), f.value(4)});
+            } else if (kind == u"conflict") {
+                ++result.conflicts;
+            } else if (kind == u"refused") {
+                ++result.refused;
+                result.problems << QStringLiteral("client %1: a save of report %2 was refused: %3").arg(i).arg(f.value(1), f.value(2));
+            } else if (kind == u"unknown" || kind == u"lockerror") {
+                ++result.unknown;
+                result.problems << QStringLiteral("client %1: %2 on report %3").arg(i).arg(kind, f.value(1));
+            } else if (kind == u"final") {
+                if (f.value(1) == u"equal")
+                    ++result.cachesEqual;
+                else
+                    result.problems << QStringLiteral("client %1: its cache differs from the server: %2").arg(i).arg(f.value(2));
+            }
+        }
+    }
+    result.twoHolders = SoakCheck::TwoHolders(holds);
+    const SoakCheck::Tally tally = SoakCheck::Compare(before, saves, fetchAll(server, o.reports));
+    result.lost = tally.lost;
+    result.doubled = tally.doubled;
+    result.problems << tally.problems;
+    if (result.twoHolders > 0)
+        result.problems << QStringLiteral("%1 holds of a lock overlapped another client's").arg(result.twoHolders);
+    result.p50Ms = percentile(times, 0.50);
+    result.p99Ms = percentile(times, 0.99);
+    return result;
+}

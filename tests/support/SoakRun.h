@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class clsProblemReport;
+
+// Several client processes (vt-load-client, built from the program's own
+// libraries) on one stand-in server, each locking, loading, changing and
+// saving random reports of a shared set; then every client synchronises and
+// compares its cache with the server. The run's logs and what the server
+// holds at the end are checked against each other.
+struct SoakOptions {
+    int clients = 8;
+    int seconds = 10;
+    int reports = 50;
+    quint32 seed = 1;
+};
+
+struct SoakResult {
+    int clients = 0;
+    int seconds = 0;
+    qint64 saves = 0;      // answered "success"
+    qint64 conflicts = 0;  // lock requests that found another holder
+    qint64 refused = 0;    // saves the server refused
+    qint64 unknown = 0;    // saves whose outcome stayed unknown
+    qint64 lost = 0;       // answered saves the server does not hold
+    qint64 doubled = 0;    // changes the server holds more than once
+    qint64 twoHolders = 0; // holds of one lock by two clients at once
+    int cachesEqual = 0;   // clients whose cache equals the server's at the end
+    double p50Ms = 0;      // save time (upload and save request)
+    double p99Ms = 0;
+    double serverMbStart = 0; // resident memory of the server
+    double serverMbEnd = 0;
+    QStringList problems; // what went wrong, in words
+
+    bool ok() const;
+    QString table() const;
+};
+
+SoakResult RunSoak(const SoakOptions& options);
+
+// The checks, apart from the processes, so they can be shown to find faults.
+namespace SoakCheck {
+
+struct Hold {
+    qint32 number = 0;
+    qint64 from = 0; // the lock was granted before this
+    qint64 to = 0;   // and held at least until this
+    int client = 0;
+};
+// Holds of one report by different clients that overlap in time.
+qint64 TwoHolders(std::vector<Hold> holds);
+
+struct Save {
+    qint32 number = 0;
+    QString transaction; // the server's answer
+    QString mark;        // the line the save added to the details
+};
+struct Tally {
+    qint64 lost = 0;
+    qint64 doubled = 0;
+    QStringList problems;
+};
+// Every answered save must be held once: its transaction in the report's
+// history and its line in the details, and each report's history grown by
+// exactly its saves.
+Tally Compare(const QHash<qint32, int>& transactionsBefore, const std::vector<Save>& saves,
+              const std::vector<std::shared_ptr<clsProblemReport>>& after);
+
+} // namespace SoakCheck
