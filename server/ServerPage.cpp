@@ -46,12 +46,12 @@ ServerPage::ServerPage(const QString& dataDir, qint64 maxReplyBytes, qsizetype m
     // Uploads a crash left behind after their save was committed go before
     // the first request, so none is taken for a new one.
     for (const QFileInfo& dir : QDir(m_folder.root()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (!QFileInfo::exists(Paths::Join(dir.absoluteFilePath(), dir.fileName() + QStringLiteral(".mdb"))))
-            continue;
         try {
-            removeCommittedUploads(dir.absoluteFilePath(), store(dir.fileName()));
+            if (QFileInfo::exists(Paths::Resolve(m_folder.root(), Paths::ProjectFileName(dir.fileName(), QStringLiteral(".mdb")))))
+                removeCommittedUploads(dir.absoluteFilePath(), store(dir.fileName()));
         } catch (const VanError&) {
-            // A store that can't be opened fails its requests later, with their error.
+            // A folder no request can name, or a store that can't be opened:
+            // its requests fail later, with their error.
         }
     }
 }
