@@ -101,14 +101,20 @@ void View::InitViewSetting()
     });
 }
 
-void View::SaveViewFile(clsView& view)
+bool View::SaveViewFile(clsView& view)
 {
-    UTIL::MakeDirectoryPath(viewsFolder());
+    try {
+        UTIL::MakeDirectoryPath(viewsFolder());
+    } catch (const VanError&) {
+        // The folder may exist; a real failure shows in the write below.
+    }
     try {
         view.Pathname = SavedFiles::PathOf(QStringLiteral("Views"), view.Name, QStringLiteral(".qxv"));
         view.SaveToFile(view.Pathname);
+        return true;
     } catch (const VanError& e) {
         SavedFiles::ShowFileError(view.Pathname, e, 7305);
+        return false;
     }
 }
 

@@ -29,8 +29,9 @@ inline const QString CurrentViewFileName = QStringLiteral("Current View");
 void MakeDefaultView();
 // Sets up the default, start-up and last-used views once the settings file is read.
 void InitViewSetting();
-// Sets the view's Pathname and writes its file; a failure is shown, not raised.
-void SaveViewFile(clsView& view);
+// Sets the view's Pathname and writes its file; a failure is shown, not
+// raised, and the result says whether the file was written.
+bool SaveViewFile(clsView& view);
 // The view of a file, or nullptr after showing why it could not be read.
 std::shared_ptr<clsView> ReadViewFile(const QString& path);
 bool ViewExists(const QString& name);

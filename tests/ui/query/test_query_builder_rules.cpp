@@ -1,0 +1,263 @@
+// What the query builder offers per field, OK's checks in their order and
+// the query OK builds.
+#include "QueryWindowFixture.h"
+
+#include "core/DateTime.h"
+#include "core/Local.h"
+#include "ui/query/QueryBuilderRules.h"
+
+#include <gtest/gtest.h>
+
+using namespace fixtures;
+namespace R = QueryBuilderRules;
+
+namespace {
+
+QString T(qint32 n)
+{
+    return Local::ResolveLocString(n);
+}
+
+class QueryBuilderRulesTest : public QueryWindowTest {
+protected:
+    // An input with the given rows (label, relation text, value) and condition.
+    R::Input input(std::initializer_list<std::array<QString, 3>> rows, const QString& condition,
+                   const QString& name = QStringLiteral("Mine"))
+    {
+        R::Input in;
+        in.Name = name;
+        size_t i = 0;
+        for (const auto& r : rows) {
+            in.Rows[i].Field = r[0];
+            in.Rows[i].Relation = r[1];
+            in.Rows[i].Value = r[2];
+            ++i;
+        }
+        in.Condition = condition;
+        in.View = T(4808);
+        return in;
+    }
+
+    std::optional<R::Refusal> check(R::Input& in, std::optional<QString> edited = std::nullopt)
+    {
+        R::CheckEffects fx;
+        return R::CheckOk(in, *cfg, edited, fx);
+    }
+};
+
+TEST_F(QueryBuilderRulesTest, FieldBoxesOfferStandardAndActiveFields)
+{
+    const QStringList labels = R::FieldLabels(*cfg);
+    EXPECT_EQ(labels.size(), 18 + 8);
+    for (qint32 n : {5513, 4235, 5560, 5511, 5562, 5563, 5564, 5565, 5568, 5569, 5570, 5571, 5572, 5573, 5574, 5575, 5576,
+                     5577})
+        EXPECT_TRUE(labels.contains(T(n))) << n;
+    for (const char* hidden : {"Status Abbreviation", "StatusId", "Legacy"})
+        EXPECT_FALSE(labels.contains(QString::fromLatin1(hidden))) << hidden;
+    EXPECT_TRUE(labels.contains("Urgent"));
+}
+
+TEST_F(QueryBuilderRulesTest, RelationsByFieldType)
+{
+    const QStringList text{T(4532), T(4533), T(4534), T(4535)};
+    const QStringList ordered{T(4532), T(4533), T(4536), T(4537), T(4538), T(4539), T(4540)};
+    const struct { QString label; QStringList want; } cases[] = {
+        {T(5562), text},          {T(5511), text},        {T(5513), text},       {"Notes", text},
+        {"Severity", text},       {"Kind", text},         {"Area", text},        {"Part", text},
+        {T(4235), ordered},       {T(5560), ordered},     {T(5572), ordered},    {"Cost", ordered},
+        {T(5564), ordered},       {T(5565), ordered},     {"Due", ordered},      {"Urgent", {T(4532)}},
+        {"Legacy", {}},           {"No such field", {}},  {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(R::RelationsFor(c.label, *cfg), c.want) << c.label;
+}
+
+TEST_F(QueryBuilderRulesTest, ValuesByLabel)
+{
+    const QStringList users{"ann", "lee", "pat"};
+    const QStringList dates{DateTime::DateString(DateTime::Today()), "-1", "+0", "+1", "etc"};
+    const struct { QString label; QStringList want; } cases[] = {
+        {T(5568), users},
+        {T(5569), users},
+        {T(5570), users},
+        {T(5571), users},
+        {T(5513), users},
+        {T(5511), {T(3528), T(4503), T(4504), T(4505), T(4507), T(4506), T(4508), T(4509)}},
+        {"Priority", {"1", "2", "3", "4", "5", "6"}},
+        {T(5564), dates},
+        {"Due", dates},
+        {"Urgent", {T(8800), T(8603)}},
+        {T(5562), {}},
+        {T(4235), {}},
+        {"Cost", {}},
+        {"Notes", {}},
+        {"Severity", {"High", "Low"}},
+        {"Kind", {"Bug", "Wish"}},
+        {"Area", {"Crash", "Hang", "Speed"}},
+        {"Part", {"Menu"}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(R::ValuesFor(c.label, *cfg), c.want) << c.label;
+}
+
+TEST_F(QueryBuilderRulesTest, StatusRuleValue)
+{
+    std::array<bool, 8> boxes{};
+    EXPECT_EQ(R::StatusRuleValue(boxes), "[]");
+    boxes[0] = boxes[3] = true;
+    EXPECT_EQ(R::StatusRuleValue(boxes), "[NR]");
+    boxes.fill(true);
+    EXPECT_EQ(R::StatusRuleValue(boxes), "[NAIRFVPC]");
+
+    const auto nai = R::StatusBoxesOf("[NAI]");
+    EXPECT_EQ(std::vector<bool>(nai.begin(), nai.end()), std::vector<bool>({1, 1, 1, 0, 0, 0, 0, 0}));
+    const auto lower = R::StatusBoxesOf("[nai]");
+    EXPECT_EQ(std::count(lower.begin(), lower.end(), true), 0);
+}
+
+TEST_F(QueryBuilderRulesTest, OkChecksInTheirOrder)
+{
+    Query::AddToQueryList(query("Taken"));
+    const QString isNull = T(4540), equals = T(4532);
+    const struct {
+        const char* what;
+        R::Input in;
+        std::optional<QString> edited;
+        qint32 text;
+        R::Focus focus;
+        int row;
+    } cases[] = {
+        {"empty name before anything", input({{"Cost", equals, ""}}, "", ""), std::nullopt, 4517, R::Focus::Name, -1},
+        {"a blank name is a name", input({}, "   ", " "), std::nullopt, 0, R::Focus::Unchanged, -1},
+        {"date value missing", input({{"Due", equals, "  "}}, "B"), std::nullopt, 4521, R::Focus::Value, 0},
+        {"number value missing", input({{T(5562), equals, "x"}, {"Cost", equals, ""}}, "B and C"), std::nullopt, 4521,
+         R::Focus::Value, 1},
+        {"is null needs no value", input({{"Cost", isNull, ""}, {"Due", isNull, ""}}, "B and C"), std::nullopt, 0,
+         R::Focus::Unchanged, -1},
+        {"text needs no value", input({{T(5562), equals, ""}}, "B"), std::nullopt, 0, R::Focus::Unchanged, -1},
+        {"1,5 is a number", input({{"Cost", equals, "1,5"}}, "B"), std::nullopt, 0, R::Focus::Unchanged, -1},
+        {"-3 is a number", input({{T(4235), equals, "-3"}}, "B"), std::nullopt, 0, R::Focus::Unchanged, -1},
+        {"1.2.3 is not", input({{"Cost", equals, "1.2.3"}}, "B"), std::nullopt, 4522, R::Focus::Value, 0},
+        {"3- is not", input({{"Cost", equals, "3-"}}, "B"), std::nullopt, 4522, R::Focus::Value, 0},
+        {"is null with a word", input({{"Cost", isNull, "abc"}}, "B"), std::nullopt, 4522, R::Focus::Value, 0},
+        {"rows checked in order", input({{"Cost", equals, "x"}, {"Due", equals, ""}}, ""), std::nullopt, 4522,
+         R::Focus::Value, 0},
+        {"value before condition", input({{"Due", equals, ""}}, ""), std::nullopt, 4521, R::Focus::Value, 0},
+        {"condition empty", input({{T(5562), equals, "x"}}, ""), std::nullopt, 4523, R::Focus::Condition, -1},
+        {"defined not used", input({{T(5562), equals, "x"}, {T(5562), equals, "y"}}, "B"), std::nullopt, 4530,
+         R::Focus::Unchanged, -1},
+        {"used not defined", input({{T(5562), equals, "x"}}, "B or C"), std::nullopt, 4531, R::Focus::Unchanged, -1},
+        {"agreement before syntax", input({{T(5562), equals, "x"}}, "B C"), std::nullopt, 4531, R::Focus::Unchanged, -1},
+        {"syntax", input({{T(5562), equals, "x"}}, "B or"), std::nullopt, 4528, R::Focus::Condition, -1},
+        {"unbalanced", input({{T(5562), equals, "x"}}, "(B"), std::nullopt, 4527, R::Focus::Condition, -1},
+        {"syntax before name", input({{T(5562), equals, "x"}}, "(B", "Taken"), QString("Old"), 4527,
+         R::Focus::Condition, -1},
+        {"new query: names are the save dialog's", input({{T(5562), equals, "x"}}, "B", "Taken"), std::nullopt, 0,
+         R::Focus::Unchanged, -1},
+        {"edit: name taken", input({{T(5562), equals, "x"}}, "B", "taken"), QString("Old"), 4524, R::Focus::Name, -1},
+        {"edit: own name", input({{T(5562), equals, "x"}}, "B", "Taken"), QString("Taken"), 0, R::Focus::Unchanged, -1},
+        {"edit: own name in other letters", input({{T(5562), equals, "x"}}, "B", "TAKEN"), QString("Taken"), 0,
+         R::Focus::Unchanged, -1},
+    };
+    for (const auto& c : cases) {
+        R::Input in = c.in;
+        const auto r = check(in, c.edited);
+        EXPECT_EQ(r ? r->Text : 0, c.text) << c.what;
+        if (r) {
+            EXPECT_EQ(r->FocusOn, c.focus) << c.what;
+            EXPECT_EQ(r->Row, c.row) << c.what;
+        }
+    }
+}
+
+TEST_F(QueryBuilderRulesTest, RedFieldIsRefusedBeforeValues)
+{
+    R::Input in = input({{"Cost", T(4532), ""}, {"Gone", "", ""}}, "B and C");
+    in.Rows[1].Red = true;
+    const auto r = check(in);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Text, 4518);
+    EXPECT_EQ(r->Title, 4519);
+}
+
+TEST_F(QueryBuilderRulesTest, EmptyConditionProposesTheDefault)
+{
+    R::Input in = input({{"", "", ""}, {T(5562), T(4532), "x"}}, "");
+    in.Status[0] = true;
+    R::CheckEffects fx;
+    const auto r = R::CheckOk(in, *cfg, std::nullopt, fx);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Text, 4523);
+    EXPECT_TRUE(fx.ConditionProposed);
+    EXPECT_FALSE(fx.Adjusted);
+    EXPECT_EQ(in.Condition, "A and C");
+
+    // With nothing defined the proposal stays empty, and so does every further OK.
+    R::Input none = input({}, "");
+    R::CheckEffects fx2;
+    EXPECT_EQ(R::CheckOk(none, *cfg, std::nullopt, fx2)->Text, 4523);
+    EXPECT_EQ(none.Condition, "");
+}
+
+TEST_F(QueryBuilderRulesTest, AdjustmentStaysWhenALaterCheckRefuses)
+{
+    R::Input in = input({{"", "", ""}, {T(5562), T(4532), "x"}}, "C AND (C");
+    R::CheckEffects fx;
+    const auto r = R::CheckOk(in, *cfg, std::nullopt, fx);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->Text, 4527);
+    EXPECT_TRUE(fx.Adjusted);
+    EXPECT_EQ(in.Rows[0].Field, T(5562));
+    EXPECT_EQ(in.Condition, "B AND (B");
+}
+
+TEST_F(QueryBuilderRulesTest, BuildsTheQueryFromLabelsAndLocalWords)
+{
+    R::Input in = input({{T(5565), T(4537), "-1"}, {"Urgent", T(4532), T(8603)}, {"Severity", T(4535), "Lo"}},
+                        " A and (B or not C) and D ", "  Spaced ");
+    in.Status[0] = in.Status[3] = in.Status[7] = true;
+    in.View = "Wide";
+    const auto q = R::BuildQuery(in, *cfg);
+    EXPECT_EQ(q->Name, "  Spaced ");
+    EXPECT_EQ(q->Condition, " A and (B or not C) and D ");
+    EXPECT_EQ(q->View, "Wide");
+    EXPECT_TRUE(q->Pathname.isEmpty());
+    ASSERT_EQ(q->Rules.Count(), 4);
+    const struct { const char* letter; const char* field; const char* relation; QString value; } want[] = {
+        {"A", "Status Abbreviation", "like", "[NRC]"},
+        {"B", "OrigDate", "greater or equal", "-1"},
+        {"C", "Urgent", "equals", "Not Checked"},
+        {"D", "Severity", "doesn't contain", "Lo"},
+    };
+    int i = 1;
+    for (const auto& w : want) {
+        const auto& rule = q->Rules.Item(i++);
+        EXPECT_EQ(rule->Letter, w.letter);
+        EXPECT_EQ(q->Rules.KeyAt(i - 1).value_or(""), w.letter);
+        EXPECT_EQ(rule->FieldName, w.field);
+        EXPECT_EQ(rule->Relation, w.relation);
+        EXPECT_EQ(rule->FieldValue, w.value);
+    }
+}
+
+TEST_F(QueryBuilderRulesTest, ValidityMessagesNameTheView)
+{
+    auto q = query("Q", "Gone");
+    QString message;
+    ASSERT_FALSE(Query::QueryIsValid(*q, *cfg, message));
+    EXPECT_TRUE(R::MessageNamesView(message));
+
+    auto bad = view("Bad", {"Number", "NoSuchField"});
+    VIEW().gcolSavedViews.Add(bad, bad->Name);
+    q->View = "Bad";
+    ASSERT_FALSE(Query::QueryIsValid(*q, *cfg, message));
+    EXPECT_TRUE(R::MessageNamesView(message));
+
+    auto field = query("F");
+    addRule(*field, "B", "NoSuchField", "equals", "x");
+    ASSERT_FALSE(Query::QueryIsValid(*field, *cfg, message));
+    EXPECT_FALSE(R::MessageNamesView(message));
+}
+
+} // namespace

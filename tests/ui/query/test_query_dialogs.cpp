@@ -1,0 +1,302 @@
+// The save query and manage queries dialogs with a scripted prompt.
+#include "QueryWindowFixture.h"
+
+#include "core/Local.h"
+#include "core/gui/ComboBox.h"
+#include "core/gui/ListBox.h"
+#include "ui/query/frmMakeQuery.h"
+#include "ui/query/frmManageQueries.h"
+#include "ui/query/frmSaveQuery.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace fixtures;
+
+namespace {
+
+QString T(qint32 n)
+{
+    return Local::ResolveLocString(n);
+}
+
+QStringList names()
+{
+    QStringList out;
+    for (const auto& q : QRY().gcolSavedQueries)
+        out << q->Name;
+    return out;
+}
+
+QStringList entries(const ListBox& box)
+{
+    QStringList out;
+    for (qint32 i = 0; i < box.ListCount(); ++i)
+        out << box.List(i);
+    return out;
+}
+
+class SaveQueryDialog : public QueryWindowTest {
+protected:
+    // Yes in a fresh dialog with the name typed; true when the dialog closed.
+    bool yes(const QString& name, bool startup = false)
+    {
+        frmSaveQuery dialog;
+        dialog.NewQuery = newQuery;
+        dialog.txtQueryName->setText(name);
+        dialog.chkStartupQuery->setChecked(startup);
+        dialog.show();
+        dialog.cmdYes->click();
+        return !dialog.isVisible();
+    }
+
+    std::shared_ptr<clsQuery> newQuery = query("Built");
+};
+
+TEST_F(SaveQueryDialog, YesSavesUnderTheTrimmedName)
+{
+    EXPECT_TRUE(yes("  Mine  "));
+    EXPECT_TRUE(prompt.asked.isEmpty());
+    EXPECT_EQ(names(), QStringList({"Mine"}));
+    EXPECT_EQ(newQuery->Name, "Mine");
+    EXPECT_TRUE(readFile("Queries/Mine.qxq").startsWith("name=Mine\r\n"));
+    EXPECT_EQ(QRY().gstrStartupQueryName, Query::ListAllProblemsName);
+    EXPECT_TRUE(window.queryManage.enabled);
+    EXPECT_EQ(window.querySaved[0].caption, "Mine");
+}
+
+TEST_F(SaveQueryDialog, NamesRefused)
+{
+    Query::AddToQueryList(query("Taken"));
+    EXPECT_FALSE(yes("   "));
+    EXPECT_FALSE(yes("TAKEN"));
+    ASSERT_EQ(prompt.asked.size(), 2);
+    EXPECT_EQ(prompt.asked[0].text, T(5906));
+    EXPECT_EQ(prompt.asked[1].text, T(4524));
+    for (const auto& a : prompt.asked) {
+        EXPECT_EQ(a.title, T(5905));
+        EXPECT_EQ(a.buttons.toInt(), Vb::vbExclamation);
+    }
+    EXPECT_EQ(names(), QStringList({"Taken"}));
+}
+
+TEST_F(SaveQueryDialog, ThirtyIsTheLimitAndItIsTestedFirst)
+{
+    for (int i = 1; i <= 29; ++i)
+        Query::AddToQueryList(query(QStringLiteral("Q%1").arg(i)));
+    EXPECT_TRUE(yes("Thirtieth"));
+    EXPECT_EQ(QRY().gcolSavedQueries.Count(), 30);
+    newQuery = query("Built");
+    EXPECT_TRUE(yes("")); // closes at the limit, before the name is looked at
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(5904, {"$MaxNum", "30"}));
+    EXPECT_TRUE(prompt.asked[0].text.contains("30"));
+    EXPECT_EQ(QRY().gcolSavedQueries.Count(), 30);
+}
+
+TEST_F(SaveQueryDialog, StartupQueryComesFirst)
+{
+    Query::AddToQueryList(query("One"));
+    EXPECT_TRUE(yes("Two", true));
+    EXPECT_EQ(names(), QStringList({"Two", "One"}));
+    EXPECT_EQ(QRY().gstrStartupQueryName, "Two");
+    EXPECT_EQ(QRY().gobjStartupQuery, newQuery);
+
+    // The built-in start-up query's name puts a new query first even unticked.
+    QRY().gstrStartupQueryName = Query::ListAllProblemsName;
+    newQuery = query("x");
+    EXPECT_TRUE(yes(Query::ListAllProblemsName));
+    EXPECT_EQ(names().first(), Query::ListAllProblemsName);
+}
+
+TEST_F(SaveQueryDialog, EnterAndEscapeMeanNo)
+{
+    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        frmSaveQuery dialog;
+        dialog.NewQuery = newQuery;
+        dialog.txtQueryName->setText("Mine");
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QTest::keyClick(dialog.txtQueryName, Qt::Key(key));
+        EXPECT_FALSE(dialog.isVisible()) << key;
+    }
+    EXPECT_TRUE(QRY().gcolSavedQueries.isEmpty());
+    EXPECT_TRUE(prompt.asked.isEmpty());
+}
+
+TEST_F(SaveQueryDialog, TypedRefusedCharactersAreDropped)
+{
+    frmSaveQuery dialog;
+    QTest::keyClicks(dialog.txtQueryName, "a.b|c");
+    EXPECT_EQ(dialog.txtQueryName->text(), "abc");
+}
+
+class ManageQueriesDialog : public QueryWindowTest {
+protected:
+    void saveQueries(const QStringList& list)
+    {
+        for (const QString& n : list) {
+            auto q = query(n);
+            addRule(*q, "B", "Title", "contains", n);
+            q->Condition = "B";
+            Query::AddToQueryList(q);
+        }
+    }
+};
+
+TEST_F(ManageQueriesDialog, OpensOnTheFirstEntry)
+{
+    saveQueries({"Only"});
+    frmManageQueries d;
+    EXPECT_EQ(d.windowTitle(), T(4800));
+    EXPECT_EQ(d.lstQueries->ListIndex(), 0);
+    EXPECT_FALSE(d.cmdUp->isEnabled());
+    EXPECT_FALSE(d.cmdDown->isEnabled());
+    EXPECT_TRUE(d.cmdEdit->isEnabled());
+    EXPECT_TRUE(d.cmdDelete->isEnabled());
+    EXPECT_EQ(d.txtStartupQuery->text(), T(4234));
+    EXPECT_FALSE(d.txtStartupQuery->isEnabled());
+}
+
+TEST_F(ManageQueriesDialog, StartupQueryGoesToTheTopAndStaysThere)
+{
+    saveQueries({"a", "b", "c", "d", "e"});
+    frmManageQueries d;
+    d.lstQueries->setListIndex(2);
+    d.cmdSetStartupQuery->click();
+    EXPECT_EQ(entries(*d.lstQueries), QStringList({"c", "a", "b", "d", "e"}));
+    EXPECT_EQ(d.lstQueries->ListIndex(), 0);
+    EXPECT_EQ(d.txtStartupQuery->text(), "c");
+    EXPECT_FALSE(d.cmdUp->isEnabled());
+
+    d.lstQueries->setListIndex(3);
+    d.cmdUp->click();
+    d.cmdUp->click();
+    d.cmdUp->click();
+    EXPECT_EQ(entries(*d.lstQueries), QStringList({"d", "c", "a", "b", "e"}));
+    EXPECT_FALSE(d.cmdUp->isEnabled());
+    d.cmdClose->click();
+    EXPECT_EQ(names(), QStringList({"c", "d", "a", "b", "e"}));
+    EXPECT_EQ(QRY().gstrStartupQueryName, "c");
+    EXPECT_EQ(QRY().gobjStartupQuery, QRY().gcolSavedQueries.Item("c"));
+    EXPECT_EQ(window.querySaved[0].caption, "c");
+    EXPECT_EQ(window.querySaved[1].caption, "d");
+}
+
+TEST_F(ManageQueriesDialog, DeletingSelectsTheNeighbourAndRemovesTheFile)
+{
+    saveQueries({"a", "b", "c"});
+    QRY().gstrStartupQueryName = "a";
+    QRY().gobjStartupQuery = QRY().gcolSavedQueries.Item("a");
+    frmManageQueries d;
+    EXPECT_EQ(d.txtStartupQuery->text(), "a");
+    d.lstQueries->setListIndex(2);
+    d.cmdDelete->click();
+    EXPECT_EQ(entries(*d.lstQueries), QStringList({"a", "b"}));
+    EXPECT_EQ(d.lstQueries->ListIndex(), 1);
+    EXPECT_FALSE(d.cmdDown->isEnabled());
+    EXPECT_EQ(readFile("Queries/c.qxq"), "<missing>");
+    EXPECT_EQ(names(), QStringList({"a", "b"}));
+
+    d.lstQueries->setListIndex(0);
+    d.cmdDelete->click();
+    EXPECT_EQ(d.lstQueries->Text(), "b");
+    EXPECT_EQ(d.txtStartupQuery->text(), T(4234));
+    EXPECT_FALSE(d.cmdUp->isEnabled());
+    EXPECT_FALSE(d.cmdDown->isEnabled());
+    d.cmdClose->click();
+    EXPECT_EQ(QRY().gstrStartupQueryName, Query::ListAllProblemsName);
+    EXPECT_EQ(QRY().gobjStartupQuery, QRY().gobjListAllProblemsQuery);
+    EXPECT_TRUE(prompt.errors.isEmpty());
+}
+
+TEST_F(ManageQueriesDialog, DeletingTheOnlyQueryLeavesCloseAndClear)
+{
+    saveQueries({"only"});
+    frmManageQueries d;
+    d.cmdDelete->click();
+    for (QPushButton* b : {d.cmdUp, d.cmdDown, d.cmdDelete, d.cmdEdit, d.cmdSetStartupQuery})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    EXPECT_TRUE(d.cmdClearStartupQuery->isEnabled());
+    EXPECT_TRUE(d.cmdClose->isEnabled());
+    d.cmdClose->click();
+    EXPECT_TRUE(QRY().gcolSavedQueries.isEmpty());
+    EXPECT_FALSE(window.queryManage.enabled);
+}
+
+TEST_F(ManageQueriesDialog, AQueryWhoseFileIsGoneStillGoesAndCloseWorks)
+{
+    saveQueries({"a", "b"});
+    ASSERT_TRUE(QFile::remove(file("Queries/a.qxq")));
+    frmManageQueries d;
+    d.cmdDelete->click();
+    EXPECT_TRUE(prompt.errors.isEmpty());
+    EXPECT_EQ(entries(*d.lstQueries), QStringList({"b"}));
+    d.cmdClose->click();
+    EXPECT_TRUE(prompt.errors.isEmpty());
+    EXPECT_EQ(names(), QStringList({"b"}));
+    EXPECT_FALSE(d.isVisible());
+}
+
+TEST_F(ManageQueriesDialog, EditRenamesInPlace)
+{
+    saveQueries({"a", "b", "c"});
+    QRY().gstrStartupQueryName = "b";
+    QRY().gobjStartupQuery = QRY().gcolSavedQueries.Item("b");
+    frmManageQueries d;
+    d.lstQueries->setListIndex(1);
+    whenShown<frmMakeQuery>([](frmMakeQuery& b) {
+        EXPECT_EQ(b.windowTitle(), Local::ResolveLocString(4541));
+        b.txtQueryName->setText("renamed");
+        b.cmdOk->click();
+    });
+    d.cmdEdit->click();
+    EXPECT_TRUE(prompt.errors.isEmpty());
+    EXPECT_EQ(entries(*d.lstQueries), QStringList({"a", "renamed", "c"}));
+    EXPECT_EQ(d.lstQueries->Text(), "renamed");
+    EXPECT_EQ(d.txtStartupQuery->text(), "renamed");
+    EXPECT_EQ(names(), QStringList({"a", "renamed", "c"}));
+
+    // Cancel changes nothing.
+    d.lstQueries->setListIndex(1);
+    whenShown<frmMakeQuery>([](frmMakeQuery& b) {
+        b.txtQueryName->setText("other");
+        b.cmdCancel->click();
+    });
+    d.cmdEdit->click();
+    EXPECT_EQ(entries(*d.lstQueries), QStringList({"a", "renamed", "c"}));
+    EXPECT_EQ(names(), QStringList({"a", "renamed", "c"}));
+}
+
+TEST_F(ManageQueriesDialog, StartupQueryWithItsOwnViewClearsTheStartupView)
+{
+    saveQueries({"plain"});
+    auto wide = view("Wide", {"Number"});
+    View::AddToViewList(wide);
+    auto own = query("own", "Wide");
+    Query::AddToQueryList(own);
+    VIEW().gstrStartupViewName = "Wide";
+    VIEW().gobjStartupView = wide;
+
+    {
+        frmManageQueries d;
+        d.lstQueries->setListIndex(0);
+        d.cmdSetStartupQuery->click();
+        d.cmdClose->click();
+    }
+    EXPECT_EQ(VIEW().gstrStartupViewName, "Wide");
+
+    frmManageQueries d;
+    d.lstQueries->setListIndex(1);
+    d.cmdSetStartupQuery->click();
+    d.cmdClose->click();
+    EXPECT_EQ(QRY().gstrStartupQueryName, "own");
+    EXPECT_TRUE(VIEW().gstrStartupViewName.isEmpty());
+    EXPECT_FALSE(VIEW().gobjStartupView);
+}
+
+} // namespace
