@@ -8,6 +8,7 @@
 #include "startup/gui/frmSplash.h"
 #include "startup/gui/frmSupport.h"
 #include "ui/list/frmProblemList.h"
+#include "ui/query/QueryEditors.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -23,6 +24,7 @@ void ProgramWindows::Install()
 
     KELD::InstallLinkServices();
     frmProblemList::InstallFactory();
+    QueryEditors::Install();
     Link().OpenUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode)); };
 
     // The splash stays loaded, hidden, after start-up.
