@@ -270,6 +270,8 @@ void frmMakeQuery::Initialize()
         cmbView->setListIndex(0);
 
         setCaptions();
+        // Sized now, so callers centre the window by its real size.
+        adjustSize();
     });
 }
 

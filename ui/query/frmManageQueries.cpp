@@ -115,6 +115,7 @@ void frmManageQueries::Form_Load()
         // Only a saved query can be chosen here; the built-in one shows as none.
         const QString& startup = QRY().gstrStartupQueryName;
         setStartup(startup != Query::ListAllProblemsName && saved.Exists(startup) ? startup : QString());
+        adjustSize();
     });
 }
 

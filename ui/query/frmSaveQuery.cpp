@@ -72,6 +72,7 @@ void frmSaveQuery::Form_Load()
         Label2->setText(Local::ResolveLocString(5902));
         cmdYes->setText(Local::ResolveLocString(5903));
         cmdNo->setText(Local::ResolveLocString(2106));
+        adjustSize();
     });
 }
 
