@@ -69,6 +69,14 @@ TEST_F(SaveQueryDialog, YesSavesUnderTheTrimmedName)
     EXPECT_EQ(window.querySaved[0].caption, "Mine");
 }
 
+TEST_F(SaveQueryDialog, TheFileStaysInTheQueriesFolder)
+{
+    EXPECT_TRUE(yes("..\\../Evil: name?"));
+    EXPECT_EQ(names(), QStringList({"Evil name"}));
+    EXPECT_EQ(QFileInfo(newQuery->Pathname).absolutePath(), QFileInfo(file("Queries")).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo::exists(file("Queries/Evil name.qxq")));
+}
+
 TEST_F(SaveQueryDialog, NamesRefused)
 {
     Query::AddToQueryList(query("Taken"));
