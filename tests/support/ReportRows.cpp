@@ -28,7 +28,8 @@ void insertAll(const QString& mdbPath, const QList<ReportRows::Row>& rows, const
     if (!db.transaction())
         throw std::runtime_error(db.lastError().text().toStdString());
     QStringList columns{"Number",     "Title",        "StatusId", "Priority", "OrigDate",    "ModDate",
-                        "Originator", "Investigator", "Resolver", "Verifier", "Assigned To", "EstInvHours"};
+                        "Originator", "Investigator", "Resolver", "Verifier", "Assigned To", "EstInvHours",
+                        "Details"};
     columns += customNames;
     QStringList names, marks;
     for (const QString& col : columns) {
@@ -52,6 +53,7 @@ void insertAll(const QString& mdbPath, const QList<ReportRows::Row>& rows, const
         q.addBindValue(r.Verifier);
         q.addBindValue(r.AssignedTo);
         q.addBindValue(opt(r.EstInvHours));
+        q.addBindValue(r.Details.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(r.Details));
         for (const QString& name : customNames)
             q.addBindValue(r.Custom.value(name));
         if (!q.exec())
@@ -73,7 +75,8 @@ void ReportRows::Insert(const QString& mdbPath, const QList<Row>& rows)
     insertAll(mdbPath, rows, custom);
 }
 
-void ReportRows::InsertGenerated(const QString& mdbPath, const clsProjectConfiguration& project, qint32 count)
+void ReportRows::InsertGenerated(const QString& mdbPath, const clsProjectConfiguration& project, qint32 count,
+                                 bool withDetails)
 {
     static const QStringList people{"admin", "pat", "kim", "lee", "sam", "alex", "robin", "jo"};
     static const QStringList words{"crash", "report", "window", "printing", "server", "slow", "list", "date",
@@ -102,6 +105,15 @@ void ReportRows::InsertGenerated(const QString& mdbPath, const clsProjectConfigu
         r.Verifier = people.at((n + 3) % people.size());
         r.AssignedTo = people.at((n + 4) % people.size());
         r.EstInvHours = double(float(0.5f * float(n % 17)));
+        if (withDetails) {
+            // 300 to about 3,000 characters of sentences made of the words.
+            const int sentences = 6 + int((quint32(n) * 2654435761u) % 55);
+            for (int s = 0; s < sentences; ++s) {
+                for (int w = 0; w < 8; ++w)
+                    r.Details += words.at((n * 13 + s * 7 + w * 3) % words.size()) + u' ';
+                r.Details += (n + s) % 41 == 0 ? QStringLiteral("déjà vu.\r\n") : QStringLiteral("again.\r\n");
+            }
+        }
         for (const auto& f : project.ActiveCustomFields) {
             if (f->DataType == u"Date")
                 r.Custom.insert(f->Name, 39000.0 + n % 500);

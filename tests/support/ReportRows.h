@@ -25,6 +25,7 @@ struct Row {
     QString Verifier;
     QString AssignedTo;
     std::optional<double> EstInvHours;
+    QString Details; // empty: NULL
     QHash<QString, QVariant> Custom; // custom columns by name; a null value stays NULL
 };
 
@@ -32,7 +33,10 @@ struct Row {
 void Insert(const QString& mdbPath, const QList<Row>& rows);
 
 // Inserts reports 1..count with varied titles, statuses, people, dates and a
-// value for every custom field of the project; the same count gives the same rows.
-void InsertGenerated(const QString& mdbPath, const clsProjectConfiguration& project, qint32 count);
+// value for every custom field of the project; the same count gives the same
+// rows. With details, each has details of a few hundred to a few thousand
+// characters, now and then with a character beyond ASCII.
+void InsertGenerated(const QString& mdbPath, const clsProjectConfiguration& project, qint32 count,
+                     bool withDetails = false);
 
 } // namespace ReportRows

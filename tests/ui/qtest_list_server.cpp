@@ -1,0 +1,328 @@
+// The list window's commands that talk to the server, against the stand-in
+// server on loopback: deleting a report (with the server's success, an error
+// page, No, a busy transport, no privilege, a hostile attachment name) and
+// Query > Refresh.
+#include "ScriptedPrompt.h"
+#include "cache/clsProjectDB.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/Mutex.h"
+#include "core/Paths.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/query/ProblemListWindow.h"
+#include "model/query/Query.h"
+#include "model/query/View.h"
+#include "model/report/clsAttachment.h"
+#include "model/report/clsProblemReport.h"
+#include "model/system/KEY.h"
+#include "output/CustomReport.h"
+#include "startup/InetComm.h"
+#include "startup/KELD.h"
+#include "startup/ManageCache.h"
+#include "startup/ProjectOpening.h"
+#include "tests/model/ConfigFixtures.h"
+#include "tests/support/CacheClient.h"
+#include "tests/support/ServerProcess.h"
+#include "ui/list/frmProblemList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class ListServerTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<QTemporaryDir> cache;
+    std::unique_ptr<QTemporaryDir> program;
+    std::unique_ptr<ScriptedPrompt> prompt;
+    frmProblemList* w = nullptr;
+
+    QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
+
+    void resetState()
+    {
+        ResetGlobals();
+        KEY::ResetState();
+        ResetQueryState();
+        ResetViewState();
+        ResetFormsState();
+        ResetProjectOpening();
+        Mutex::ResetHeldLocks();
+        InetComm::ResetInet();
+        CustomReport::gcolReports().Clear();
+    }
+
+    int localCount(const QString& sql)
+    {
+        clsProjectDB db;
+        db.OpenDb(w->ProjectConfiguration()->MdbPathname(), dbReadShared);
+        QSqlQuery q = db.DoQuery(sql);
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    bool onServer(qint32 number)
+    {
+        const auto reply = server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"},
+                                                                {"ProblemList", QString::number(number) + ";"}});
+        return reply.text().contains("<Number>");
+    }
+
+    // A listed report that has attachments, selected.
+    qint32 selectReportWithAttachments()
+    {
+        clsProjectDB db;
+        db.OpenDb(w->ProjectConfiguration()->MdbPathname(), dbReadShared);
+        QSqlQuery q = db.DoQuery("SELECT MIN(QxNumber) FROM Attachments");
+        const qint32 number = q.next() ? q.value(0).toInt() : 0;
+        select(number);
+        return number;
+    }
+
+    void select(qint32 number)
+    {
+        const qint32 row = w->FindQxListIndex(number);
+        QVERIFY(row > 0);
+        w->lstProblems()->SetRow(row);
+        QCOMPARE(w->mlngQxNumber, number);
+    }
+
+    void writeFile(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ServerProcess::Options options;
+        options.reports = 30;
+        server = std::make_unique<ServerProcess>(options);
+        server->start();
+    }
+
+    void cleanupTestCase() { server.reset(); }
+
+    void init()
+    {
+        resetState();
+        server->clearFaults();
+        cache = std::make_unique<QTemporaryDir>();
+        program = std::make_unique<QTemporaryDir>();
+        prompt = std::make_unique<ScriptedPrompt>();
+        UseServerWithCache(*server, cache->path(), program->path());
+        G().gstrKeyFilePath = Paths::Join(cache->path(), "vantrel.key");
+        KELD::InstallLinkServices();
+        frmProblemList::InstallFactory();
+        FORMS().QuitProgram = [] {};
+        fixtures::buildStandardFields();
+        ManageCache::UpdateDbFile("vantrel.key");
+        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
+        View::MakeDefaultView();
+        Query::InitQuerySettings();
+        VIEW().gobjLastUsedView = VIEW().gobjDefaultView;
+        KELD::OpenProject(KEY::GetProjectName("DEMO"), "DEMO");
+        QCOMPARE(FORMS().gcolForms.Count(), 1);
+        w = dynamic_cast<frmProblemList*>(FORMS().gcolForms.Item(1));
+        QVERIFY(w);
+        QVERIFY(w->lstProblems()->Model().RowCount() > 0);
+        QVERIFY(prompt->errors.isEmpty());
+        prompt->asked.clear();
+    }
+
+    void cleanup()
+    {
+        QList<QWidget*> windows;
+        for (IMainWindow* f : FORMS().gcolForms)
+            windows << dynamic_cast<QWidget*>(f);
+        qDeleteAll(windows);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w = nullptr;
+        server->clearFaults();
+        prompt.reset();
+        resetState();
+    }
+
+    // The server deletes, then the cached database, then the report's own
+    // files; a hostile attachment name reaches nothing outside its folder.
+    void deleteWithSuccess()
+    {
+        const qint32 number = selectReportWithAttachments();
+        QVERIFY(number > 0);
+        const auto& project = *w->ProjectConfiguration();
+        // A report whose stored attachment names point out of its folder.
+        {
+            clsProjectDB db;
+            db.OpenDb(project.MdbPathname(), dbReadWriteExclusive);
+            auto report = db.GetQxData(number, project);
+            for (const char* hostile : {"..\\..\\DEMO.cfg", "../../DEMO.mdb", "..\\..\\..\\vantrel.key"}) {
+                auto a = std::make_shared<clsAttachment>();
+                a->setDisplayName("evil");
+                a->setFilename(QString::fromLatin1(hostile));
+                report->Attachments.Add(a);
+            }
+            db.UpdateProblemReport(*report, project);
+        }
+        const QString folder = Paths::Join(project.DirPath(), "Attachments/" + QString::number(number));
+        QStringList files;
+        {
+            clsProjectDB db;
+            db.OpenDb(project.MdbPathname(), dbReadShared);
+            const auto report = db.GetQxData(number, project);
+            for (const auto& a : report->Attachments)
+                if (!a->Filename().contains(u'\\') && !a->Filename().contains(u'/'))
+                    files << a->Filename();
+        }
+        QVERIFY(!files.isEmpty());
+        for (const QString& f : files)
+            writeFile(Paths::Join(folder, f));
+        const qint32 rows = w->lstProblems()->Model().RowCount();
+
+        prompt->msgBoxAnswers.push_back(Vb::vbYes);
+        w->mnuDelete_Click();
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(5399, {"$QxNumber", QString::number(number)}));
+        QCOMPARE(prompt->asked[0].title, text(5400));
+        QCOMPARE(prompt->asked[0].buttons, QString::number(Vb::vbYesNo | Vb::vbQuestion));
+        QVERIFY(!onServer(number));
+        QCOMPARE(localCount(QStringLiteral("SELECT COUNT(*) FROM [Problem Reports] WHERE Number = %1").arg(number)), 0);
+        QCOMPARE(localCount(QStringLiteral("SELECT COUNT(*) FROM Attachments WHERE QxNumber = %1").arg(number)), 0);
+        QVERIFY(!QDir(folder).exists());
+        QVERIFY(QFile::exists(project.MdbPathname()));
+        QVERIFY(QFile::exists(Paths::Join(project.DirPath(), "DEMO.cfg")));
+        QVERIFY(QFile::exists(G().gstrKeyFilePath));
+        // The list ran again without it; the transport and the database are free.
+        QCOMPARE(w->lstProblems()->Model().RowCount(), rows - 1);
+        QCOMPARE(w->FindQxListIndex(number), -1);
+        QVERIFY(!InetComm::InetInUse());
+        QVERIFY(Mutex::MutexTryLock(project.MdbPathname()));
+    }
+
+    void deleteRefusedByTheServer_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("error page") << "function=DeleteProblemReport&kind=html&arg=500&count=1";
+        QTest::newRow("error reply") << "function=DeleteProblemReport&kind=error&arg=9012 Locked by bob&count=1";
+    }
+
+    void deleteRefusedByTheServer()
+    {
+        QFETCH(QString, fault);
+        const qint32 number = selectReportWithAttachments();
+        const qint32 row = w->lstProblems()->Row();
+        server->injectFault(fault);
+        prompt->msgBoxAnswers.push_back(Vb::vbYes);
+        w->mnuDelete_Click();
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 2);
+        QCOMPARE(prompt->asked[1].title, text(9911));
+        QCOMPARE(prompt->asked[1].icon, Vb::vbExclamation);
+        QVERIFY(!prompt->asked[1].text.contains(u'<'));
+        QVERIFY(!prompt->asked[1].text.trimmed().isEmpty());
+        QVERIFY(onServer(number));
+        QCOMPARE(localCount(QStringLiteral("SELECT COUNT(*) FROM [Problem Reports] WHERE Number = %1").arg(number)), 1);
+        // The list was not run again: the selection stayed.
+        QCOMPARE(w->lstProblems()->Row(), row);
+        QVERIFY(!InetComm::InetInUse());
+    }
+
+    void deleteAnsweredNo()
+    {
+        G().gstrProblemSelectedAfterQuery = "last";
+        const qint32 number = selectReportWithAttachments();
+        const qint32 rows = w->lstProblems()->Model().RowCount();
+        QVERIFY(w->lstProblems()->Row() != rows);
+        prompt->msgBoxAnswers.push_back(Vb::vbNo);
+        w->mnuDelete_Click();
+        QCOMPARE(prompt->asked.size(), 1);
+        QVERIFY(onServer(number));
+        // Nothing deleted, yet the list ran again and selected its last row.
+        QCOMPARE(w->lstProblems()->Model().RowCount(), rows);
+        QCOMPARE(w->lstProblems()->Row(), rows);
+    }
+
+    void deleteWhileTheTransportIsBusy()
+    {
+        const qint32 number = selectReportWithAttachments();
+        QVERIFY(InetComm::ReserveInet());
+        prompt->msgBoxAnswers.push_back(Vb::vbYes);
+        w->mnuDelete_Click();
+        InetComm::ReleaseInet();
+        QCOMPARE(prompt->asked.size(), 2);
+        QCOMPARE(prompt->asked[1].text, text(3143));
+        QCOMPARE(prompt->asked[1].title, text(5400));
+        QVERIFY(G().gblnStopUpdate);
+        QVERIFY(onServer(number));
+        QCOMPARE(localCount(QStringLiteral("SELECT COUNT(*) FROM [Problem Reports] WHERE Number = %1").arg(number)), 1);
+    }
+
+    void deleteWithoutThePrivilege()
+    {
+        const qint32 number = selectReportWithAttachments();
+        // The project's own list decides, even though the system entry allows it.
+        auto entry = std::make_shared<clsUserPrivileges>();
+        entry->Name = "admin";
+        entry->setPrivileges("OAPIRVFC  AM.S");
+        w->ProjectUserPrivileges.Add(entry, "admin");
+        w->mnuDelete_Click();
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(5340));
+        QCOMPARE(prompt->asked[0].title, text(5341));
+        QCOMPARE(prompt->asked[0].icon, Vb::vbCritical);
+        QVERIFY(onServer(number));
+    }
+
+    // Refresh brings the cached database in step and runs the list again.
+    void refreshFollowsTheServer()
+    {
+        const qint32 rows = w->lstProblems()->Model().RowCount();
+        const qint32 gone = w->lstProblems()->Model().Number(0);
+        QCOMPARE(server->get("DeleteProblemReport", {{"ProjectSubdir", "DEMO"}, {"QxNumber", QString::number(gone)}})
+                     .text(),
+                 QString("success"));
+        QVERIFY(w->itemNamed("mnuQueryRefresh")->isEnabled());
+        QCOMPARE(w->itemNamed("mnuQueryRefresh")->shortcut(), QKeySequence(Qt::Key_F5));
+        w->itemNamed("mnuQueryRefresh")->trigger();
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(w->lstProblems()->Model().RowCount(), rows - 1);
+        QCOMPARE(w->FindQxListIndex(gone), -1);
+        QVERIFY(w->menuNamed("mnuFile")->menuAction()->isEnabled());
+        QVERIFY(!InetComm::InetInUse());
+
+        // A busy transport: the warning, no configuration refresh, the list run all the same.
+        QVERIFY(InetComm::ReserveInet());
+        w->lstProblems()->SetRow(1);
+        w->mnuQueryRefresh_Click();
+        InetComm::ReleaseInet();
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(3143));
+        QCOMPARE(prompt->asked[0].title, text(9915));
+        QCOMPARE(w->lstProblems()->Row(), rows - 1); // run again: the last row
+        QVERIFY(w->menuNamed("mnuQuery")->menuAction()->isEnabled());
+    }
+
+    void refreshWhenTheServerDoesNotAnswer()
+    {
+        // No reply to the configuration file's date.
+        server->injectFault("function=GetFileDate&kind=empty");
+        w->mnuQueryRefresh_Click();
+        server->clearFaults();
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(G().gstrConnectionState, QString("Disconnected"));
+        QVERIFY(!prompt->asked.isEmpty());
+        QCOMPARE(prompt->asked.last().text, text(10004));
+        QVERIFY(w->menuNamed("mnuFile")->menuAction()->isEnabled());
+        QVERIFY(!InetComm::InetInUse());
+    }
+};
+
+QTEST_MAIN(ListServerTest)
+#include "qtest_list_server.moc"
