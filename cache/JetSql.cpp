@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,8 +93,11 @@ struct Pattern {
     // "%text%" with no other wildcard: a plain search for the folded text.
     bool plainContains = false;
     std::u32string literal;
-    // The same text folded, when it is all ASCII: searched in the bytes.
-    std::string asciiLiteral;
+    // The literal's partial-match table, for searching folded text as it is read.
+    std::vector<size_t> failure;
+    // The bytes that may begin a match: the first character in either case,
+    // and every byte beyond ASCII (folding may turn it into that character).
+    std::array<bool, 256> mayStart{};
 };
 
 Pattern compile(const std::u32string& p)
@@ -152,8 +156,19 @@ Pattern compile(const std::u32string& p)
             }
             pat.literal.push_back(t[k].ch);
         }
-        if (pat.plainContains && std::all_of(pat.literal.begin(), pat.literal.end(), [](char32_t c) { return c < 128; }))
-            pat.asciiLiteral.assign(pat.literal.begin(), pat.literal.end());
+        if (pat.plainContains) {
+            for (int b = 0; b < 256; ++b)
+                pat.mayStart[size_t(b)] = b >= 0x80 || char32_t(kAsciiFold[size_t(b)]) == pat.literal[0];
+            const auto& lit = pat.literal;
+            pat.failure.assign(lit.size(), 0);
+            for (size_t i = 1, k = 0; i < lit.size(); ++i) {
+                while (k > 0 && lit[i] != lit[k])
+                    k = pat.failure[k - 1];
+                if (lit[i] == lit[k])
+                    ++k;
+                pat.failure[i] = k;
+            }
+        }
     }
     return pat;
 }
@@ -208,27 +223,6 @@ bool matches(const Pattern& pat, std::u32string_view s)
     return p == t.size();
 }
 
-// "%text%" on UTF-8 bytes for an ASCII text: true or false when the answer is
-// certain, nullopt at the first non-ASCII byte (whose folding may give ASCII).
-std::optional<bool> containsAscii(const std::string& lit, const unsigned char* s, size_t n)
-{
-    const size_t m = lit.size();
-    const unsigned char first = static_cast<unsigned char>(lit[0]);
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = s[i];
-        if (c >= 0x80)
-            return std::nullopt;
-        if (kAsciiFold[c] != first || n - i < m)
-            continue;
-        size_t k = 1;
-        while (k < m && s[i + k] < 0x80 && kAsciiFold[s[i + k]] == static_cast<unsigned char>(lit[k]))
-            ++k;
-        if (k == m)
-            return true;
-    }
-    return false;
-}
-
 std::u32string foldedUtf8(const unsigned char* text, int bytes)
 {
     std::u32string out;
@@ -236,11 +230,58 @@ std::u32string foldedUtf8(const unsigned char* text, int bytes)
     return out;
 }
 
+// "%text%" on UTF-8 text, folded as it is read: no copy of the text is made.
+// Whether any of the eight bytes is zero (may also flag a byte above a zero one).
+inline bool hasZeroByte(quint64 v)
+{
+    return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
+}
+
+// The first byte from s that may begin a match, eight bytes at a time while
+// the first character is a plain ASCII one.
+inline const unsigned char* nextStart(const Pattern& pat, const unsigned char* s, const unsigned char* end)
+{
+    const char32_t first = pat.literal[0];
+    if (first < 0x80) {
+        const quint64 lower = 0x0101010101010101ull * quint64(first);
+        const quint64 upper = (first >= 'a' && first <= 'z') ? 0x0101010101010101ull * quint64(first - 32) : lower;
+        while (end - s >= 8) {
+            quint64 v;
+            std::memcpy(&v, s, 8);
+            if ((v & 0x8080808080808080ull) != 0 || hasZeroByte(v ^ lower) || hasZeroByte(v ^ upper))
+                break;
+            s += 8;
+        }
+    }
+    while (s < end && !pat.mayStart[*s])
+        ++s;
+    return s;
+}
+
+bool containsFolded(const Pattern& pat, const unsigned char* s, const unsigned char* end)
+{
+    const std::u32string& lit = pat.literal;
+    const size_t m = lit.size();
+    size_t k = 0;
+    while (s < end) {
+        if (k == 0) {
+            s = nextStart(pat, s, end);
+            if (s == end)
+                return false;
+        }
+        const char32_t c = *s < 0x80 ? char32_t(kAsciiFold[*s++]) : fold(nextCodePoint(s, end));
+        while (k > 0 && lit[k] != c)
+            k = pat.failure[k - 1];
+        if (lit[k] == c && ++k == m)
+            return true;
+    }
+    return false;
+}
+
 bool matchesUtf8(const Pattern& pat, const unsigned char* s, int bytes)
 {
-    if (!pat.asciiLiteral.empty())
-        if (const auto quick = containsAscii(pat.asciiLiteral, s, size_t(bytes)))
-            return *quick;
+    if (pat.plainContains)
+        return containsFolded(pat, s, s + bytes);
     thread_local std::u32string buf;
     foldInto(buf, s, s + bytes);
     return matches(pat, buf);

@@ -32,6 +32,13 @@ TEST(JetLike, PatternsMatchAsJetDoes)
         // an ASCII text searched in text that is not all ASCII
         {"%crash%", "é CRASH", true}, {"%crash%", "CRASH é", true}, {"%crash%", "é crasé", false},
         {"%kelvin%", "\u212Aelvin", true}, {"%ab%", "", false}, {"%ab%", "a", false},
+        // a plain search that must step back within a partial match
+        {"%aab%", "aaab", true}, {"%abab%", "abaabab", true}, {"%aaab%", "aaaaab", true}, {"%abac%", "ababac", true},
+        {"%needle%", "hay hay hay hay hay hay hay NEEDLE", true}, {"%needle%", "hay hay hay hay hay hay needl", false},
+        {"%kelvin%", "a long way before the \u212Aelvin", true}, {"%é%", "plain ascii text, then É", true},
+        // one-character classes are their character, also in a plain search
+        {"%50[%] off%", "50% off", true}, {"%50[%] off%", "50 off", false}, {"%x[_]y%", "X_Y", true},
+        {"%x[_]y%", "xay", false}, {"%[[]d]%", "a [D] b", true}, {"%[[]d]%", "a d] b", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(JetSql::Like(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text)), c.want)

@@ -106,12 +106,22 @@ void ReportRows::InsertGenerated(const QString& mdbPath, const clsProjectConfigu
         r.AssignedTo = people.at((n + 4) % people.size());
         r.EstInvHours = double(float(0.5f * float(n % 17)));
         if (withDetails) {
-            // 300 to about 3,000 characters of sentences made of the words.
-            const int sentences = 6 + int((quint32(n) * 2654435761u) % 55);
+            // 300 to about 3,000 characters: sentences of words made of three
+            // syllables, so that any one word stands in a part of the reports.
+            static const char* syllables[] = {"ka", "lo", "mi", "te", "su", "ran", "vo", "pel", "dri", "an", "ox", "ju"};
+            quint32 seed = quint32(n) * 2654435761u;
+            const auto next = [&seed] {
+                seed = seed * 1664525u + 1013904223u;
+                return seed >> 8;
+            };
+            const int sentences = 5 + int(next() % 45);
             for (int s = 0; s < sentences; ++s) {
-                for (int w = 0; w < 8; ++w)
-                    r.Details += words.at((n * 13 + s * 7 + w * 3) % words.size()) + u' ';
-                r.Details += (n + s) % 41 == 0 ? QStringLiteral("déjà vu.\r\n") : QStringLiteral("again.\r\n");
+                for (int w = 0; w < 8; ++w) {
+                    for (int k = 0; k < 3; ++k)
+                        r.Details += QLatin1String(syllables[next() % 12]);
+                    r.Details += u' ';
+                }
+                r.Details += next() % 40 == 0 ? QStringLiteral("déjà vu.\r\n") : QStringLiteral("again.\r\n");
             }
         }
         for (const auto& f : project.ActiveCustomFields) {
