@@ -211,6 +211,14 @@ private slots:
         QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(20, viewport->height() - 3));
         QVERIFY(!w->mnuEditPopUp()->isVisible());
 
+        // From the keyboard: the menu key opens it over the current row.
+        w->lstProblems()->SetRow(4);
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QApplication::sendEvent(w->lstProblems()->viewport(), &key);
+        QVERIFY(w->mnuEditPopUp()->isVisible());
+        QCOMPARE(w->lstProblems()->Row(), 4);
+        w->mnuEditPopUp()->hide();
+
         // Offline the pop-up opens with its items disabled.
         G().gstrConnectionState = "Offline";
         QTest::mouseClick(viewport, Qt::RightButton, {}, rowPoint(w, 2));

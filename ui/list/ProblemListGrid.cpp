@@ -3,6 +3,7 @@
 #include "core/VanError.h"
 #include "core/gui/FormUtil.h"
 
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -65,7 +66,8 @@ ProblemListGrid::ProblemListGrid(QWidget* parent) : QTableView(parent), m_model(
     setObjectName(QStringLiteral("lstProblems"));
     setHorizontalHeader(new ProblemListHeader(this));
     setModel(&m_model);
-    setContextMenuPolicy(Qt::PreventContextMenu);
+    // The right button's release opens the pop-up (MouseUp); the keyboard's menu key asks here.
+    setContextMenuPolicy(Qt::DefaultContextMenu);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit AfterSelChange(); });
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -215,6 +217,13 @@ qint32 ProblemListGrid::RowAtY(double y) const
         return -1;
     const int row = rowAt(at.y());
     return row < 0 ? -1 : row + 1;
+}
+
+void ProblemListGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        emit PopUpKey();
+    event->accept();
 }
 
 void ProblemListGrid::keyPressEvent(QKeyEvent* event)

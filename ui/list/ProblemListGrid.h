@@ -4,6 +4,7 @@
 
 #include <QTableView>
 
+class QContextMenuEvent;
 class QKeyEvent;
 class QMouseEvent;
 
@@ -82,8 +83,11 @@ signals:
     // A character typed in the grid; Enter is 13. The key goes on to the grid.
     void KeyPress(int keyAscii);
     void MouseUp(int button, int shift, double x, double y);
+    // The context-menu key (or Shift+F10) was pressed in the grid.
+    void PopUpKey();
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -189,6 +189,7 @@ private:
     void connectQueryViewCommands();
     void connectGotoAndDelete();
     void SortByHeader(double X);
+    void popUpAtCurrentRow();
     // The Edit menu's and the pop-up's item states.
     void EditQXMenu();
     void mnuEditQx_Click();

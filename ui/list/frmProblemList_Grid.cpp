@@ -31,6 +31,9 @@ void frmProblemList::connectGridEvents()
     connect(m_lstProblems, &ProblemListGrid::Click, this, [this] { lstProblems_Click(); });
     connect(m_lstProblems, &ProblemListGrid::MouseUp, this,
             [this](int button, int shift, double x, double y) { lstProblems_MouseUp(button, shift, x, y); });
+    connect(m_lstProblems, &ProblemListGrid::PopUpKey, this, [this] {
+        ErrorLog::EndOfChain("frmProblemList:lstProblems_KeyDown ", [&] { popUpAtCurrentRow(); });
+    });
     m_lstProblems->horizontalHeader()->setSortIndicatorShown(false);
     // The pop-up's Delete is the Edit menu's; its workflow items come with the workflow commands.
     connect(menuNamed(QStringLiteral("mnuEditQx")), &QMenu::aboutToShow, this, [this] { mnuEditQx_Click(); });
@@ -124,6 +127,18 @@ void frmProblemList::EditPopUp()
         EditQXMenu();
         m_popup->popup(QCursor::pos());
     });
+}
+
+void frmProblemList::popUpAtCurrentRow()
+{
+    // The keyboard's way to the pop-up: over the current row.
+    const qint32 row = m_lstProblems->Row();
+    if (row < 1)
+        return;
+    m_lstProblems->SetRow(row);
+    EditQXMenu();
+    const QRect cell = m_lstProblems->visualRect(m_lstProblems->Model().index(row - 1, ProblemListRows::FirstFieldColumn));
+    m_popup->popup(m_lstProblems->viewport()->mapToGlobal(cell.center()));
 }
 
 void frmProblemList::mnuEditQx_Click()
