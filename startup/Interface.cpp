@@ -1,5 +1,6 @@
 #include "startup/Interface.h"
 
+#include "core/Codec.h"
 #include "core/DateTime.h"
 #include "core/Globals.h"
 #include "core/Local.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -224,12 +226,25 @@ bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server
 void Interface::WaitForDatabaseDesignUpdateToComplete(double limitSeconds, double pollSeconds)
 {
     withErrorTag("Interface:WaitForDatabaseDesignUpdateToComplete ", [&] {
+        InetTransfer& inet = InetComm::Inet();
         const double start = UTIL::Timer();
         for (;;) {
-            if (G().gblnInetResponseComplete)
+            if (G().gblnInetResponseComplete) {
+                // An error reply or a web server's error page: the server did
+                // not update the design.
+                const QString reply = Codec::fromCp1252(inet.GetChunk(std::numeric_limits<qint32>::max()));
+                if (ServerReplyForms::IsError(reply) || UTIL::TrimBlanks(reply).startsWith(u'<'))
+                    raiseServerError(reply);
                 return;
-            if (UTIL::ElapsedSeconds(start) >= limitSeconds)
+            }
+            // The request ended without a reply: refused, dropped or timed out.
+            if (!inet.StillExecuting() && inet.LastError() != 0)
+                inet.RaiseLastError();
+            if (UTIL::ElapsedSeconds(start) >= limitSeconds) {
+                // Frees the transport for the user's next try.
+                inet.Abort();
                 Raise(ErrDesignUpdateTimedOut, Local::ResolveLocString(7222));
+            }
             UTIL::Pause(pollSeconds);
         }
     });

@@ -66,8 +66,10 @@ bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server);
 // keep the user's change; callers that go on regardless ignore it.
 bool ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server);
 
-// Waits, pumping events, until the design update has answered; 9036 when the
-// time limit ends the wait first.
+// Waits, pumping events, until the design update has answered. An "Error"
+// reply or a web page is 9038; a request that ended without a reply raises
+// the transport's error; 9036 when the time limit ends the wait first, and
+// the request is stopped then.
 void WaitForDatabaseDesignUpdateToComplete(double limitSeconds = DesignUpdateLimitSeconds,
                                            double pollSeconds = DesignUpdatePollSeconds);
 

@@ -286,6 +286,7 @@ void clsWebInterface::UpdateDatabaseDesign(const QString& vntProjectSubdir)
         const QString url = RequestUrl(QStringLiteral("UpdateDatabaseDesign"), {{QStringLiteral("ProjectSubdir"), vntProjectSubdir}});
         G().gblnInetResponseComplete = false;
         G().gstrInetRequest = InetRequestKinds::UpdateDatabaseDesign;
+        InetComm::Inet().RequestTimeout = DesignUpdateTimeout;
         InetComm::Inet().Execute(url, "GET", {}, {}, true);
     });
 }

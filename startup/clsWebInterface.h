@@ -36,6 +36,8 @@ public:
     static constexpr qint16 MaxTries = 5;
     // The request time-out of an upload chunk, in seconds.
     static constexpr qint16 UploadTimeout = 20;
+    // The server's design update may take as long as the client waits for it.
+    static constexpr qint16 DesignUpdateTimeout = 300;
 
     QByteArray GetFileChunk(const QString& vntRelPathname, qint64 vntStart, qint32 vntLength);
     QString GetFileSize(const QString& vntRelPathname);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class IProblemListWindow;
+class QWidget;
+
+// The commands that open the dialogs of the project configuration: each
+// checks the privilege, takes the server lock on the file the dialog shows,
+// refreshes and reads it, shows the dialog modally over the given window and
+// releases the lock afterwards, also when an error ended the command.
+namespace ConfigurationCommands {
+
+// Setup > Configure Current Project of a list window. Errors are shown in the
+// error window.
+void ConfigureCurrentProject(IProblemListWindow& window, QWidget* over);
+
+// Setup of the Manage Projects dialog, for any project: the configuration is
+// read from the cached file after the lock was taken, its name set to the
+// display name. The caller has checked the privilege and refreshed the
+// privilege file. False when the lock was refused (the user has been told);
+// errors are passed on.
+bool ConfigureProject(const QString& subdir, const QString& displayName, QWidget* over);
+
+// Setup > Email Notification. Errors are shown in the error window.
+void SetupEmailNotification(QWidget* over);
+
+} // namespace ConfigurationCommands
