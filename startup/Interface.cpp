@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -245,7 +246,12 @@ void Interface::WaitForDatabaseDesignUpdateToComplete(double limitSeconds, doubl
                 inet.Abort();
                 Raise(ErrDesignUpdateTimedOut, Local::ResolveLocString(7222));
             }
-            UTIL::Pause(pollSeconds);
+            // A pause that ends early once the request has ended, so a quick
+            // update is not waited on for the whole interval.
+            const double pause = UTIL::Timer();
+            do
+                UTIL::Pause(std::min(pollSeconds, 0.1));
+            while (inet.StillExecuting() && UTIL::ElapsedSeconds(pause) < pollSeconds);
         }
     });
 }

@@ -26,7 +26,7 @@ QList<Row> Rows(const clsProjectConfiguration& configuration)
         r.Name = field->Name;
         r.Label = field->Label;
         const bool active = field->Deactivated == 0;
-        r.State = Local::ResolveLocString(active ? TextActive : TextDeactivated);
+        r.State = StateText(active);
         r.Position = active ? field->Position : QString();
         r.Sort = SortKey(r.Position);
         rows.append(r);
@@ -34,6 +34,11 @@ QList<Row> Rows(const clsProjectConfiguration& configuration)
     std::stable_sort(rows.begin(), rows.end(),
                      [](const Row& a, const Row& b) { return UTIL::Val(a.Sort) < UTIL::Val(b.Sort); });
     return rows;
+}
+
+QString StateText(bool active)
+{
+    return Local::ResolveLocString(active ? TextActive : TextDeactivated).remove(u'&');
 }
 
 QString HeaderText(int column)

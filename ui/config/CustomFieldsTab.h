@@ -22,7 +22,7 @@ QString SortKey(const QString& position);
 struct Row {
     QString Name;
     QString Label;
-    QString State; // language text 2105 (active) or 2106 (deactivated)
+    QString State; // StateText of the field
     QString Position;
     QString Sort;
 };
@@ -30,6 +30,11 @@ struct Row {
 // Every defined field in collection order, then sorted by the key as a
 // number (stable, so fields of one key keep that order).
 QList<Row> Rows(const clsProjectConfiguration& configuration);
+
+// The state column's text of an active or a deactivated field: language
+// text 2105 or 2106, yes and no under the header "Active", shown without the
+// accelerator mark they carry as button captions.
+QString StateText(bool active);
 
 // The header texts of the five columns.
 QString HeaderText(int column);

@@ -137,6 +137,7 @@ void frmConfigureProject::buildCustomFieldsTab()
     lstCustomFields->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstCustomFields->verticalHeader()->setVisible(false);
     lstCustomFields->horizontalHeader()->setStretchLastSection(false);
+    lstCustomFields->horizontalHeader()->setSectionResizeMode(CustomFieldsTab::ColLabel, QHeaderView::Stretch);
     lstCustomFields->setColumnHidden(CustomFieldsTab::ColSort, true);
     lstCustomFields->setMinimumSize(420, 260);
     cmdAddField = button("cmdAddField");

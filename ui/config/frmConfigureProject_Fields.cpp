@@ -31,6 +31,7 @@ void frmConfigureProject::UpdateCustomFieldTab()
         lstCustomFields->clearSelection();
         lstCustomFields->setCurrentIndex({});
         UTIL::SetGridFont(lstCustomFields, false);
+        lstCustomFields->verticalHeader()->setDefaultSectionSize(lstCustomFields->fontMetrics().height() + 6);
         lstCustomFields->resizeColumnsToContents();
     });
 }
@@ -52,7 +53,7 @@ void frmConfigureProject::ReselectItemInFieldList(const QString& fieldName)
     } else {
         lstCustomFields->selectRow(row);
         const bool deactivated =
-            m_fields->text(row, CustomFieldsTab::ColState) == Local::ResolveLocString(CustomFieldsTab::TextDeactivated);
+            m_fields->text(row, CustomFieldsTab::ColState) == CustomFieldsTab::StateText(false);
         cmdDeactivateField->setEnabled(!deactivated && FieldCommandsBuilt());
         cmdReactivateField->setEnabled(deactivated && FieldCommandsBuilt());
     }

@@ -1,0 +1,483 @@
+// The project configuration dialog and the e-mail notification settings
+// dialog as windows: the front tab, the copy into the controls, OK's checks,
+// the save through the stand-in server and the commands that open them.
+#include "CacheClient.h"
+#include "ScriptedPrompt.h"
+#include "ServerProcess.h"
+#include "TestHelpers.h"
+
+#include "../../model/SavedQueryFixtures.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/Mutex.h"
+#include "core/UTIL.h"
+#include "core/gui/ComboBox.h"
+#include "model/LinkServices.h"
+#include "model/config/CONFIG.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/system/KEY.h"
+#include "startup/INIT.h"
+#include "startup/InetComm.h"
+#include "startup/ManageCache.h"
+#include "ui/config/ConfigurationCommands.h"
+#include "ui/config/ConfigureProjectRules.h"
+#include "ui/config/CustomFieldGridModel.h"
+#include "ui/config/ProjectConfigurationSave.h"
+#include "ui/config/frmConfigureProject.h"
+#include "ui/config/frmEmailNotificationSetup.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace ConfigureProject;
+
+namespace {
+
+// Runs f once on the modal dialog of that class when it comes up; the
+// commands talk to the server before they show it. Gives up after a while,
+// closing whatever modal window is up, so a test fails instead of hanging.
+template <class Dialog>
+void whenShown(QObject* owner, std::function<void(Dialog*)> f)
+{
+    auto* timer = new QTimer(owner);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, started, f = std::move(f)] {
+        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            f(d);
+        } else if (started->elapsed() > 20000) {
+            timer->stop();
+            timer->deleteLater();
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+        }
+    });
+    timer->start(20);
+}
+
+} // namespace
+
+class TestConfigureProject : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<QTemporaryDir> cache;
+    std::unique_ptr<QTemporaryDir> program;
+    std::unique_ptr<ScriptedPrompt> prompt;
+    std::shared_ptr<clsProjectConfiguration> project;
+    fixtures::FakeListWindow list;
+    // The timers that wait for a dialog; a test's own go with it.
+    std::unique_ptr<QObject> watchers;
+
+    static QString T(qint32 n) { return Local::ResolveLocString(n); }
+
+    std::unique_ptr<frmConfigureProject> dialogFor(std::shared_ptr<clsProjectConfiguration> c)
+    {
+        auto d = std::make_unique<frmConfigureProject>();
+        d->ProjectConfiguration = std::move(c);
+        d->Initialize();
+        return d;
+    }
+
+    // Another user takes the server lock on a file: true when it was free.
+    bool lockAs(const QString& name, const QString& user)
+    {
+        return server->get("LockDbFile", {{"filename", name}, {"user", user}}).text() == u"success";
+    }
+    void unlock(const QString& name) { server->get("UnlockDbFile", {{"filename", name}}); }
+
+    QString serverFile(const QString& name)
+    {
+        return server->get("GetFileChunk", {{"filename", name}, {"start", "1"}, {"length", "100000"}}).text();
+    }
+
+    QStringList askedTexts() const
+    {
+        QStringList texts;
+        for (const auto& a : prompt->asked)
+            texts << a.text;
+        return texts;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ServerProcess::Options options;
+        options.reports = 3;
+        server = std::make_unique<ServerProcess>(options);
+        server->start();
+    }
+    void cleanupTestCase() { server.reset(); }
+
+    void init()
+    {
+        ResetGlobals();
+        ResetFormsState();
+        ResetLinkServices();
+        INIT::ResetIniState();
+        KEY::ResetState();
+        Mutex::ResetHeldLocks();
+        InetComm::ResetInet();
+        server->clearFaults();
+        ProjectConfigurationSave::Wait() = {5, 0.05};
+        cache = std::make_unique<QTemporaryDir>();
+        program = std::make_unique<QTemporaryDir>();
+        prompt = std::make_unique<ScriptedPrompt>();
+        watchers = std::make_unique<QObject>();
+        UseServerWithCache(*server, cache->path(), program->path());
+        G().gstrKeyFilePath = cache->filePath("vantrel.key");
+        Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
+        Link().UpdateUserPrivileges = [](const QString& subdir) { ManageCache::UpdateUserPrivileges(subdir); };
+        ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
+        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
+        project = CONFIG::GetProjectConfiguration("DEMO");
+        list.project = project;
+        FORMS().gfrmProblemList = &list;
+    }
+    void cleanup()
+    {
+        watchers.reset();
+        server->clearFaults();
+        unlock("DEMO\\DEMO.cfg");
+        unlock("vantrel.key");
+        ProjectConfigurationSave::Wait() = {};
+        InetComm::ResetInet();
+        prompt.reset();
+        ResetFormsState();
+        ResetLinkServices();
+        KEY::ResetState();
+        ResetGlobals();
+    }
+
+    void opensWithTheFirstTabInFront()
+    {
+        auto d = dialogFor(project->Copy());
+        QCOMPARE(d->SSTab1->currentIndex(), int(TabCustomFields));
+        QCOMPARE(d->windowTitle(), T(3500) + ": " + project->Name);
+        QCOMPARE(d->SSTab1->tabText(TabDatabase), QString("Database"));
+        QVERIFY(d->lstCustomFields->isEnabled());
+        for (QLineEdit* box : d->txtPriority)
+            QVERIFY(!box->isEnabled());
+        QVERIFY(!d->txtTemplate->isEnabled());
+        QVERIFY(!d->optAssignRequired->isEnabled());
+        QVERIFY(!d->chkEmailNotificationEnabled->isEnabled());
+        QVERIFY(!d->optAccess2000->isEnabled());
+        QVERIFY(d->optTemplate[0]->isChecked());
+        // The sample project's five fields, in layout order.
+        QCOMPARE(d->fieldGrid()->rowCount(), project->CustomFields.Count());
+        QVERIFY(!d->CustomFieldsChanged());
+        QVERIFY(!d->cmdOK->autoDefault() && !d->cmdOK->isDefault());
+    }
+
+    void tabsEnableOnlyTheFrontTabsControls()
+    {
+        auto c = project->Copy();
+        c->NotificationEnabled = 0;
+        auto d = dialogFor(c);
+        d->SSTab1->setCurrentIndex(TabPriorities);
+        QVERIFY(d->txtPriority[5]->isEnabled());
+        QVERIFY(!d->lstCustomFields->isEnabled());
+        d->SSTab1->setCurrentIndex(TabEmail);
+        QVERIFY(!d->txtPriority[0]->isEnabled());
+        QVERIFY(!d->lblPriority[0]->isEnabled());
+        QVERIFY(d->chkEmailNotificationEnabled->isEnabled());
+        QVERIFY(!d->txtEmailSubject->isEnabled());
+        QVERIFY(!d->txtEmailMessage->isEnabled());
+        QVERIFY(d->cmbAssigner->isEnabled());
+        d->chkEmailNotificationEnabled->click();
+        QVERIFY(d->txtEmailSubject->isEnabled());
+        QVERIFY(d->txtEmailMessage->isEnabled());
+        d->SSTab1->setCurrentIndex(TabDatabase);
+        QVERIFY(!d->optAccess2000->isEnabled());
+        QVERIFY(!d->optSqlServer->isEnabled());
+        d->SSTab1->setCurrentIndex(TabCustomFields);
+        QVERIFY(d->lstCustomFields->isEnabled());
+        QVERIFY(!d->chkEmailNotificationEnabled->isEnabled());
+    }
+
+    void anUnknownTabCaptionIsReported()
+    {
+        auto d = dialogFor(project->Copy());
+        d->EnableTabControls("Elsewhere");
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, QString("Elsewhere"));
+        QCOMPARE(prompt->asked[0].title, T(3573));
+    }
+
+    void theControlsShowTheConfiguration()
+    {
+        auto c = project->Copy();
+        c->PriorityList = "1 Blocking;3 Low;";
+        c->WhenToClose = 0;
+        c->PromptBeforeClose = 1;
+        c->Assigner = "someone gone";
+        c->Closer = "alice";
+        c->EmailSubject = NothingMarker;
+        c->EmailMessage = "Project: $P\r\nsecond line\r\n";
+        c->DatabaseProvider = "SQLOLEDB";
+        auto d = dialogFor(c);
+        QCOMPARE(d->txtPriority[0]->text(), QString("Blocking"));
+        QCOMPARE(d->txtPriority[1]->text(), QString("Low"));
+        QCOMPARE(d->txtPriority[2]->text(), QString());
+        QVERIFY(d->optRequireVC->isChecked());
+        QVERIFY(d->chkPrompt->isHidden());
+        QCOMPARE(d->cmbAssigner->currentText(), QString("someone gone"));
+        QCOMPARE(d->cmbCloser->currentText(), QString("alice"));
+        // Every system user, sorted, when the project has no access list.
+        QStringList users;
+        for (int i = 0; i < d->cmbAssigner->count(); ++i)
+            users << d->cmbAssigner->itemText(i);
+        QCOMPARE(users, (QStringList{"admin", "alice", "bob", "carol"}));
+        QCOMPARE(d->txtEmailSubject->text(), QString());
+        QCOMPARE(d->txtEmailMessage->toPlainText(), QString("Project: $P\nsecond line\n"));
+        QVERIFY(d->optSqlServer->isChecked());
+        QCOMPARE(d->txtWorkflow->text(), WorkflowDescription(AssignOptionOf(c->WhenToAssign), c->AllowWork == 1,
+                                                             CloseOption::RequireVC, true));
+
+        // Choosing a closing option shows the prompt box again, and the
+        // description follows every option but Modify's.
+        d->SSTab1->setCurrentIndex(TabWorkflow);
+        d->optCloseResolved->click();
+        QVERIFY(!d->chkPrompt->isHidden());
+        const QString described = d->txtWorkflow->text();
+        d->chkModifyStatus->click();
+        QCOMPARE(d->txtWorkflow->text(), described);
+        d->chkPrompt->click();
+        QVERIFY(d->txtWorkflow->text() != described);
+
+        // The copy back: renumbered priorities, the message with CR LF.
+        d->Copy_Project_Configuration_From_Form();
+        QCOMPARE(c->PriorityList, QString("1 Blocking;2 Low;"));
+        QCOMPARE(c->EmailSubject, NothingMarker);
+        QCOMPARE(c->EmailMessage, QString("Project: $P\r\nsecond line\r\n"));
+        QCOMPARE(c->WhenToClose, qint16(4));
+        QCOMPARE(c->DatabaseProvider, QString("SQLOLEDB"));
+    }
+
+    void templateEditsFollowTheOptions()
+    {
+        auto c = project->Copy();
+        auto d = dialogFor(c);
+        d->SSTab1->setCurrentIndex(TabTemplates);
+        d->templateOption("resolve")->click();
+        d->txtTemplate->setPlainText("!Resolved\nedited");
+        d->templateOption("assign")->click();
+        QCOMPARE(d->txtTemplate->toPlainText(), toEditor(c->TemplateAssign));
+        d->templateOption("resolve")->click();
+        QCOMPARE(d->txtTemplate->toPlainText(), QString("!Resolved\nedited"));
+        d->Copy_Project_Configuration_From_Form();
+        QCOMPARE(c->TemplateResolve, QString("!Resolved\r\nedited"));
+        // The copy leaves the New template in the editor.
+        QVERIFY(d->optTemplate[0]->isChecked());
+    }
+
+    void okStopsAtTheFirstFailingCheck()
+    {
+        auto c = project->Copy();
+        c->TemplateNew = "free\r\n!protected\r\n";
+        c->TemplateAssign = "free\r\n!protected\r\n";
+        auto d = dialogFor(c);
+        d->show();
+        d->cmdOK->click();
+        QCOMPARE(d->SSTab1->currentIndex(), int(TabTemplates));
+        QVERIFY(d->optTemplate[0]->isChecked());
+        QCOMPARE(askedTexts(), QStringList{T(TextProtectedLines)});
+
+        prompt->asked.clear();
+        d->SSTab1->setCurrentIndex(TabPriorities);
+        d->txtPriority[0]->setText("High");
+        d->txtPriority[1]->setText("");
+        d->txtPriority[2]->setText("Low");
+        d->cmdOK->click();
+        QCOMPARE(d->SSTab1->currentIndex(), int(TabPriorities));
+        QCOMPARE(d->focusWidget(), static_cast<QWidget*>(d->txtPriority[1]));
+        QCOMPARE(askedTexts(), QStringList{T(TextPriorityGap)});
+        QVERIFY(d->isVisible());
+        QVERIFY(d->cmdOK->isEnabled() && d->cmdCancel->isEnabled());
+        // Nothing was copied.
+        QCOMPARE(c->PriorityList, project->PriorityList);
+    }
+
+    void escapeCancelsButTheWindowCannotBeClosed()
+    {
+        auto d = dialogFor(project->Copy());
+        d->show();
+        d->close();
+        QVERIFY(d->isVisible());
+        QTest::keyClick(d.get(), Qt::Key_Escape);
+        QVERIFY(!d->isVisible());
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+    }
+
+    void configureCurrentProjectSavesAndReleasesTheLock()
+    {
+        auto before = list.project;
+        bool shown = false;
+        whenShown<frmConfigureProject>(watchers.get(), [&](frmConfigureProject* d) {
+            shown = true;
+            // The lock is held while the dialog is open.
+            QVERIFY(!lockAs("DEMO\\DEMO.cfg", "bob"));
+            d->SSTab1->setCurrentIndex(TabPriorities);
+            d->txtPriority[0]->setText("Right now");
+            d->cmdOK->click();
+        });
+        ConfigurationCommands::ConfigureCurrentProject(list, nullptr);
+        QVERIFY(shown);
+        QVERIFY(prompt->errors.isEmpty());
+        // The window has the dialog's saved configuration, not the copy it read.
+        QVERIFY(list.project != before);
+        QVERIFY(list.project->PriorityList.startsWith("1 Right now;"));
+        QVERIFY(serverFile("DEMO\\DEMO.cfg").contains("priority=1 Right now"));
+        QVERIFY(lockAs("DEMO\\DEMO.cfg", "bob"));
+    }
+
+    void aRefusedReplaceKeepsTheDialogOpen()
+    {
+        server->injectFault("function=ReplaceFile&kind=reply&arg=No room&count=1");
+        bool stayed = false;
+        whenShown<frmConfigureProject>(watchers.get(), [&](frmConfigureProject* d) {
+            d->cmdOK->click();
+            stayed = d->isVisible() && d->cmdOK->isEnabled() && d->cmdCancel->isEnabled();
+            QVERIFY(!lockAs("DEMO\\DEMO.cfg", "bob"));
+            d->cmdCancel->click();
+        });
+        ConfigurationCommands::ConfigureCurrentProject(list, nullptr);
+        QVERIFY(stayed);
+        QCOMPARE(prompt->errors.size(), 1);
+        QCOMPARE(prompt->errors[0].number, qint32(9039));
+        QVERIFY(prompt->errors[0].source.startsWith("frmConfigureProject:cmdOk_Click "));
+        QCOMPARE(prompt->waitDepth, 0);
+        QVERIFY(lockAs("DEMO\\DEMO.cfg", "bob"));
+    }
+
+    void withoutTheSetupPrivilegeNothingOpens()
+    {
+        G().gstrUserName = "alice";
+        bool shown = false;
+        whenShown<frmConfigureProject>(watchers.get(), [&](frmConfigureProject* d) {
+            shown = true;
+            d->cmdCancel->click();
+        });
+        ConfigurationCommands::ConfigureCurrentProject(list, nullptr);
+        QVERIFY(!shown);
+        QCOMPARE(askedTexts(), QStringList{T(5382)});
+        QCOMPARE(prompt->asked[0].title, T(3142));
+        QVERIFY(lockAs("DEMO\\DEMO.cfg", "bob"));
+    }
+
+    void aLockHeldByAnotherUserIsNotTaken()
+    {
+        QVERIFY(lockAs("DEMO\\DEMO.cfg", "bob"));
+        prompt->msgBoxAnswers = {Vb::vbAbort};
+        bool shown = false;
+        whenShown<frmConfigureProject>(watchers.get(), [&](frmConfigureProject* d) {
+            shown = true;
+            d->cmdCancel->click();
+        });
+        auto before = list.project;
+        ConfigurationCommands::ConfigureCurrentProject(list, nullptr);
+        QVERIFY(!shown);
+        QVERIFY(prompt->errors.isEmpty());
+        // Not read again without the lock.
+        QCOMPARE(list.project, before);
+    }
+
+    void setupOfManageProjectsShowsAnyProject()
+    {
+        bool shown = false;
+        whenShown<frmConfigureProject>(watchers.get(), [&](frmConfigureProject* d) {
+            shown = d->windowTitle().endsWith(": Shown Name");
+            d->cmdCancel->click();
+        });
+        QVERIFY(ConfigurationCommands::ConfigureProject("DEMO", "Shown Name", nullptr));
+        QVERIFY(shown);
+        QVERIFY(lockAs("DEMO\\DEMO.cfg", "bob"));
+        prompt->msgBoxAnswers = {Vb::vbAbort};
+        QVERIFY(!ConfigurationCommands::ConfigureProject("DEMO", "Shown Name", nullptr));
+    }
+
+    void emailSettingsAreShownNeverTheirPassword()
+    {
+        KeyState& s = KEY::State();
+        s.gstrEmailSystem = "SMTP";
+        s.gstrEmailHost = "mail.example.com";
+        s.gstrFromEmailAddress = "tracker@example.com";
+        s.gstrEmailLogonName = "tracker";
+        s.gstrEmailPassword = "s3cret";
+        s.gstrEmailUsername = "Outlook";
+        s.gstrReadEmail = "yes";
+        s.gstrEmailComputer = UTIL::GetLocalComputerName();
+        s.gstrEmailService = "yes";
+        frmEmailNotificationSetup d;
+        QVERIFY(d.optEmailSystem[1]->isChecked());
+        QCOMPARE(d.txtHost->text(), QString("mail.example.com"));
+        QVERIFY(d.txtEmailPassword->text() != "s3cret");
+        QCOMPARE(d.txtEmailPassword->echoMode(), QLineEdit::Password);
+        QVERIFY(d.chkReadEmail->isChecked());
+        QVERIFY(!d.chkReadEmail->isEnabled());
+        QCOMPARE(d.cmbEmailProfile->currentText(), QString("(Not Applicable)"));
+        QVERIFY(!d.cmbEmailProfile->isEnabled());
+        QCOMPARE(d.cmdInstallEmailNotifier->text(), T(4109));
+        QCOMPARE(d.lblEmailComputer->text(), Local::ResolveLocString(4115, {"$EmailComputer", s.gstrEmailComputer}));
+
+        d.optEmailSystem[0]->click();
+        QCOMPARE(d.cmbEmailProfile->currentText(), QString("Outlook"));
+        QCOMPARE(d.txtHost->text(), QString("(Not Applicable)"));
+        QCOMPARE(d.txtEmailPassword->text(), QString("(Not Applicable)"));
+        QVERIFY(!d.txtHost->isEnabled());
+        d.optEmailSystem[2]->click();
+        QCOMPARE(d.txtLogon->text(), QString("tracker"));
+        QVERIFY(d.txtEmailPassword->text() != "s3cret");
+
+        d.show();
+        d.cmdOK->click();
+        QCOMPARE(askedTexts(), QStringList{T(4107)});
+        QVERIFY(!d.isVisible());
+        QCOMPARE(s.gstrEmailHost, QString("mail.example.com"));
+    }
+
+    void setupEmailNotificationReleasesTheLockOnce()
+    {
+        const int reserved = G().gintInetInUse;
+        bool shown = false;
+        whenShown<frmEmailNotificationSetup>(watchers.get(), [&](frmEmailNotificationSetup* d) {
+            shown = true;
+            QVERIFY(!lockAs("vantrel.key", "bob"));
+            d->cmdCancel->click();
+        });
+        ConfigurationCommands::SetupEmailNotification(nullptr);
+        QVERIFY(shown);
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(G().gintInetInUse, reserved);
+        QCOMPARE(prompt->waitDepth, 0);
+        QVERIFY(lockAs("vantrel.key", "bob"));
+        unlock("vantrel.key");
+
+        G().gstrUserName = "alice";
+        prompt->asked.clear();
+        ConfigurationCommands::SetupEmailNotification(nullptr);
+        QCOMPARE(askedTexts(), QStringList{T(5334)});
+        QCOMPARE(prompt->asked[0].title, T(4108));
+    }
+
+private:
+    static QString toEditor(QString t) { return t.replace("\r\n", "\n"); }
+};
+
+QTEST_MAIN(TestConfigureProject)
+#include "qtest_configure_project.moc"
