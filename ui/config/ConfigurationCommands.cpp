@@ -17,6 +17,7 @@
 #include "ui/config/frmEmailNotificationSetup.h"
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -49,22 +50,6 @@ private:
     std::function<void()> m_unlock;
 };
 
-class WaitPointer {
-public:
-    WaitPointer() { UserPrompt::current().waitPointer(true); }
-    WaitPointer(const WaitPointer&) = delete;
-    WaitPointer& operator=(const WaitPointer&) = delete;
-    ~WaitPointer() { restore(); }
-    void restore()
-    {
-        if (m_busy)
-            UserPrompt::current().waitPointer(false);
-        m_busy = false;
-    }
-
-private:
-    bool m_busy = true;
-};
 
 } // namespace
 
@@ -95,7 +80,7 @@ bool ConfigurationCommands::ConfigureProject(const QString& subdir, const QStrin
     if (!ClientSubs::Lock_Project_Configuration(subdir))
         return false;
     HeldServerLock lock([subdir] { ClientSubs::Unlock_Project_Configuration(subdir); });
-    const QString cacheName = ClientSubs::ProjectConfigurationLockName(subdir).toLower();
+    const QString cacheName = Paths::ProjectFileName(subdir, QStringLiteral(".cfg")).toLower();
     ManageCache::UpdateDbFile(cacheName);
     auto configuration = std::make_shared<clsProjectConfiguration>();
     configuration->GetProjectConfiguration(Paths::Resolve(G().gstrDatabaseHome, cacheName));
@@ -112,14 +97,14 @@ void ConfigurationCommands::SetupEmailNotification(QWidget* over)
             UserPrompt::current().msgBox(Local::ResolveLocString(5334), Vb::vbExclamation, Local::ResolveLocString(4108));
             return;
         }
-        WaitPointer pointer;
+        std::optional<WaitPointer> pointer(std::in_place);
         if (!ClientSubs::LockSystemConfiguration())
             return;
         // The dialog itself never releases the lock: only this command does, once.
         HeldServerLock lock([] { ClientSubs::UnlockSystemConfiguration(); });
         ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
         KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
-        pointer.restore();
+        pointer.reset();
         frmEmailNotificationSetup dialog(over);
         dialog.exec();
         lock.release();

@@ -45,15 +45,16 @@ DesignUpdateWait& Wait()
     return wait;
 }
 
-void SaveAndUpdateDesign(const clsProjectConfiguration& configuration, bool customFieldsChanged)
+bool SaveAndUpdateDesign(const clsProjectConfiguration& configuration, bool customFieldsChanged)
 {
     // Errors go to OK's handler with the sources of the steps, as when OK ran them itself.
     {
         CONFIG::SaveProjectConfigurationToCache(configuration.Subdir(), configuration);
         WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
-        Interface::ReplaceDbFile(configuration.DbFilenameCfg(), server);
+        if (!Interface::ReplaceDbFile(configuration.DbFilenameCfg(), server))
+            return false;
         if (!customFieldsChanged)
-            return;
+            return true;
 
         // Offline nothing goes to the server; the cached database still follows.
         const bool toServer = G().gstrConnectionState != ConnectionStates::Offline;
@@ -85,6 +86,7 @@ void SaveAndUpdateDesign(const clsProjectConfiguration& configuration, bool cust
             throw;
         }
         ClientSubs::StatusBarMessage(QString());
+        return true;
     }
 }
 

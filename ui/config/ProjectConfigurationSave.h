@@ -26,15 +26,17 @@ DesignUpdateWait& Wait();
 inline const QString UpdatingDesignText = QStringLiteral("Updating database design ...");
 inline const QString WaitingText = QStringLiteral("Waiting for server database update to complete ...");
 
-// Writes the configuration to its cached file and replaces the server's copy
-// (a refused replace raises). With customFieldsChanged the server is asked to
+// Writes the configuration to its cached file and replaces the server's copy.
+// False when the server did not take it (the user has been shown why): then
+// nothing further is done and the change is not saved on the server. With
+// customFieldsChanged the server is asked to
 // update its design while the cached database is brought to the new design
 // under its named lock; the recorded custom-fields version follows only a
 // local update that ran. When the lock is held elsewhere the user is warned
 // and the next synchronisation updates the cached database. Offline only the
 // cached file is written. A design update that fails or does not finish in
 // time raises after the local update.
-void SaveAndUpdateDesign(const clsProjectConfiguration& configuration, bool customFieldsChanged);
+bool SaveAndUpdateDesign(const clsProjectConfiguration& configuration, bool customFieldsChanged);
 
 // The active list window's configuration becomes this one when the window
 // shows the same project; no other window changes.

@@ -30,6 +30,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <optional>
+
 using namespace ConfigureProject;
 
 namespace {
@@ -689,27 +691,26 @@ void frmConfigureProject::cmdOK_Click()
     SelectTemplate(QString());
     if (!Verify_Project_Configuration_Settings())
         return;
-    UserPrompt& prompt = UserPrompt::current();
-    bool busy = false;
-    const bool saved = ErrorLog::EndOfChain("frmConfigureProject:cmdOk_Click ", [&] {
+    bool saved = false;
+    std::optional<WaitPointer> pointer;
+    ErrorLog::EndOfChain("frmConfigureProject:cmdOk_Click ", [&] {
         ProjectConfiguration->SynchronizeSubchoiceFields();
-        prompt.waitPointer(true);
-        busy = true;
+        pointer.emplace();
         setButtonsEnabled(false);
         Copy_Project_Configuration_From_Form();
-        ProjectConfigurationSave::SaveAndUpdateDesign(*ProjectConfiguration, mblnCustomFieldsChanged);
+        // A refused replace has been shown; the dialog stays open with the edits.
+        if (!ProjectConfigurationSave::SaveAndUpdateDesign(*ProjectConfiguration, mblnCustomFieldsChanged))
+            return;
         ProjectConfigurationSave::HandToActiveList(ProjectConfiguration);
-        prompt.waitPointer(false);
-        busy = false;
+        saved = true;
     });
+    pointer.reset();
     if (saved) {
         m_closing = true;
         Form_Unload();
         accept();
         return;
     }
-    if (busy)
-        prompt.waitPointer(false);
     setButtonsEnabled(true);
 }
 

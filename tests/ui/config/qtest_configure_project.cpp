@@ -346,22 +346,31 @@ private slots:
         QVERIFY(lockAs("DEMO\\DEMO.cfg", "bob"));
     }
 
-    void aRefusedReplaceKeepsTheDialogOpen()
+    void aRefusedReplaceOrAnErrorKeepsTheDialogOpen()
     {
         server->injectFault("function=ReplaceFile&kind=reply&arg=No room&count=1");
         bool stayed = false;
+        bool stayedAfterError = false;
         whenShown<frmConfigureProject>(watchers.get(), [&](frmConfigureProject* d) {
             d->cmdOK->click();
             stayed = d->isVisible() && d->cmdOK->isEnabled() && d->cmdCancel->isEnabled();
             QVERIFY(!lockAs("DEMO\\DEMO.cfg", "bob"));
+            // The upload's size is not confirmed: an error, and still open.
+            server->injectFault("function=GetFileSize&kind=reply&arg=1&count=1");
+            d->cmdOK->click();
+            stayedAfterError = d->isVisible() && d->cmdOK->isEnabled() && d->cmdCancel->isEnabled();
             d->cmdCancel->click();
         });
         ConfigurationCommands::ConfigureCurrentProject(list, nullptr);
         QVERIFY(stayed);
+        QVERIFY(stayedAfterError);
         QCOMPARE(prompt->errors.size(), 1);
-        QCOMPARE(prompt->errors[0].number, qint32(9039));
-        QVERIFY(prompt->errors[0].source.startsWith("frmConfigureProject:cmdOk_Click "));
+        QCOMPARE(prompt->errors[0].number, qint32(9001));
+        QVERIFY(prompt->errors[0].source.startsWith("frmConfigureProject:cmdOk_Click Interface:ReplaceDbFile "));
+        QCOMPARE(prompt->errors[0].title, QString());
+        QCOMPARE(askedTexts(), QStringList{"No room"});
         QCOMPARE(prompt->waitDepth, 0);
+        QVERIFY(!serverFile("DEMO\\DEMO.cfg").isEmpty());
         QVERIFY(lockAs("DEMO\\DEMO.cfg", "bob"));
     }
 

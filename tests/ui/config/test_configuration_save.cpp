@@ -116,14 +116,14 @@ protected:
     }
 
     // What OK does after its checks: the copy from the controls and the save.
-    void save(clsProjectConfiguration& p, bool fieldsChanged, const std::function<void(FormValues&)>& edit = {})
+    bool save(clsProjectConfiguration& p, bool fieldsChanged, const std::function<void(FormValues&)>& edit = {})
     {
         FormValues v = CopyIn(p);
         if (edit)
             edit(v);
         p.SynchronizeSubchoiceFields();
         CopyOut(v, fieldsChanged, p.CustomFieldsVersion, p);
-        ProjectConfigurationSave::SaveAndUpdateDesign(p, fieldsChanged);
+        return ProjectConfigurationSave::SaveAndUpdateDesign(p, fieldsChanged);
     }
 
     QString versionKey() const { return project->DbFilenameCfg().toLower(); }
@@ -204,9 +204,9 @@ TEST_F(ConfigurationSave, ARefusedReplaceStopsTheSave)
 {
     server->injectFault(QStringLiteral("function=ReplaceFile&kind=reply&arg=Locked by bob"));
     addField(*project, QStringLiteral("Budget"), FieldTypes::Number);
-    QString source;
-    EXPECT_EQ(errorOf([&] { save(*project, true); }, &source), Interface::ErrReplaceRefused);
-    EXPECT_TRUE(source.contains("Interface:ReplaceDbFile")) << source.toStdString();
+    EXPECT_FALSE(save(*project, true));
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_EQ(prompt->asked[0].text, "Locked by bob");
     EXPECT_TRUE(requests("UpdateDatabaseDesign").isEmpty());
     EXPECT_FALSE(columns(*project).contains("Budget"));
     EXPECT_FALSE(server->get("GetFileChunk", {{"filename", "DEMO\\DEMO.cfg"}, {"start", "1"}, {"length", "100000"}})
