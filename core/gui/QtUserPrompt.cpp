@@ -30,7 +30,8 @@ int QtUserPrompt::msgBox(const QString& prompt, int style, const QString& title)
 {
     QMessageBox box(gfrmActiveForm());
     box.setTextFormat(Qt::PlainText);
-    box.setText(prompt);
+    // Messages break lines with CR, CR LF or LF; a label breaks only at LF.
+    box.setText(QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
     box.setWindowTitle(title);
     switch (style & 0x70) {
     case Vb::vbCritical: box.setIcon(QMessageBox::Critical); break;

@@ -108,8 +108,16 @@ void CloseViews(QStringList order, const QString& startupName)
             v.gobjStartupView = nullptr;
         }
         View::SetViewMenus();
+        if (!v.gstrStartupViewName.isEmpty())
+            StartupViewChosen(v.gstrStartupViewName);
+    });
+}
+
+void StartupViewChosen(const QString& startupViewName)
+{
+    withErrorTag("SavedListRules:StartupViewChosen ", [&] {
         const auto& query = QRY().gobjStartupQuery;
-        if (!v.gstrStartupViewName.isEmpty() && query && query->View != v.gstrStartupViewName)
+        if (query && query->View != startupViewName)
             useCurrentView(*query);
     });
 }

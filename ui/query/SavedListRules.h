@@ -30,6 +30,11 @@ QString RemoveView(const QString& name);
 // names another view to the current view (its file rewritten).
 void CloseViews(QStringList order, const QString& startupName);
 
+// A new start-up view and a start-up query with a view of its own exclude
+// each other: a start-up query that names another view moves to the current
+// view, its file rewritten.
+void StartupViewChosen(const QString& startupViewName);
+
 // The saved queries that name the old view name the new one; their files are rewritten.
 void RenameViewInQueries(const QString& oldName, const QString& newName);
 

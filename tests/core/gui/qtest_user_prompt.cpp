@@ -53,6 +53,18 @@ private slots:
         QCOMPARE(text, QStringLiteral("<b>Delete?</b>"));
     }
 
+    void msgBoxBreaksLinesAtEveryLineEnd()
+    {
+        QtUserPrompt prompt;
+        QString text;
+        whenModalShown<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            box->accept();
+        });
+        prompt.msgBox(QStringLiteral("one\rtwo\r\nthree\n\rfour"), Vb::vbOKOnly, QString());
+        QCOMPARE(text, QStringLiteral("one\ntwo\nthree\n\nfour"));
+    }
+
     void msgBoxEscapeCancels()
     {
         QtUserPrompt prompt;

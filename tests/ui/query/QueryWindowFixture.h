@@ -4,12 +4,12 @@
 #include "model/query/Query.h"
 #include "model/query/View.h"
 #include "model/system/KEY.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/model/SavedQueryFixtures.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QTimer>
 
 #include <functional>
 
@@ -71,26 +71,6 @@ protected:
     {
         f.ParentChoices.Add(std::make_shared<clsString>(parentChoice), parentChoice);
         f.Subchoices.Add(list(values), parentChoice);
-    }
-
-    // Runs the action on the next modal dialog of type T once it is shown;
-    // a dialog that never comes is reported and nothing waits for it.
-    template <class T>
-    static void whenShown(std::function<void(T&)> action, int triesLeft = 500)
-    {
-        QTimer::singleShot(5, [action, triesLeft] {
-            if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
-                action(*dialog);
-                return;
-            }
-            if (triesLeft > 0) {
-                whenShown<T>(action, triesLeft - 1);
-                return;
-            }
-            ADD_FAILURE() << "the dialog " << T::staticMetaObject.className() << " was not shown";
-            if (auto* other = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                other->reject();
-        });
     }
 
     // The texts of the messages shown, in order.

@@ -257,11 +257,11 @@ TEST_F(QueryBuilderWindow, NewQuerySavedInTheDialogRunsUnderItsName)
     b->chkStatus[1]->setChecked(true);
     setRow(*b, 3, "Cost", T(4536), "1,5");
     b->txtCondition->setText("a and not e");
-    whenShown<frmSaveQuery>([](frmSaveQuery& save) {
-        EXPECT_EQ(save.txtQueryName->text(), Local::ResolveLocString(4000));
-        save.txtQueryName->setText("  Costly  ");
-        save.chkStartupQuery->setChecked(true);
-        save.cmdYes->click();
+    whenModalShown<frmSaveQuery>([](frmSaveQuery* save) {
+        EXPECT_EQ(save->txtQueryName->text(), Local::ResolveLocString(4000));
+        save->txtQueryName->setText("  Costly  ");
+        save->chkStartupQuery->setChecked(true);
+        save->cmdYes->click();
     });
     b->cmdOk_Click();
     EXPECT_TRUE(prompt.asked.isEmpty()) << messages().join('|').toStdString();
@@ -286,7 +286,7 @@ TEST_F(QueryBuilderWindow, NewQueryAnsweredNoRunsUnsaved)
     const auto b = newBuilder();
     setRow(*b, 0, T(5562), T(4534), "crash");
     b->txtCondition->setText("B");
-    whenShown<frmSaveQuery>([](frmSaveQuery& save) { save.cmdNo->click(); });
+    whenModalShown<frmSaveQuery>([](frmSaveQuery* save) { save->cmdNo->click(); });
     b->cmdOk_Click();
     EXPECT_TRUE(QRY().gcolSavedQueries.isEmpty());
     EXPECT_FALSE(QDir(file("Queries")).exists() && !QDir(file("Queries")).isEmpty());
@@ -305,7 +305,7 @@ TEST_F(QueryBuilderWindow, EnterInAFieldBoxSettlesItsOffersFirst)
         GTEST_SKIP() << "no keyboard focus on this platform";
     UTIL::SelectListItemExact(T(5562), *b->cmbFieldName[0]);
     b->txtCondition->setText("B");
-    whenShown<frmSaveQuery>([](frmSaveQuery& save) { save.cmdNo->click(); });
+    whenModalShown<frmSaveQuery>([](frmSaveQuery* save) { save->cmdNo->click(); });
     b->cmdOk_Click();
     ASSERT_EQ(window.queried.size(), 1);
     EXPECT_EQ(window.queried[0]->Rules.Item("B")->FieldName, "Title");

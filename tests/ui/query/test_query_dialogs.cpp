@@ -257,10 +257,10 @@ TEST_F(ManageQueriesDialog, EditRenamesInPlace)
     QRY().gobjStartupQuery = QRY().gcolSavedQueries.Item("b");
     frmManageQueries d;
     d.lstQueries->setListIndex(1);
-    whenShown<frmMakeQuery>([](frmMakeQuery& b) {
-        EXPECT_EQ(b.windowTitle(), Local::ResolveLocString(4541));
-        b.txtQueryName->setText("renamed");
-        b.cmdOk->click();
+    whenModalShown<frmMakeQuery>([](frmMakeQuery* b) {
+        EXPECT_EQ(b->windowTitle(), Local::ResolveLocString(4541));
+        b->txtQueryName->setText("renamed");
+        b->cmdOk->click();
     });
     d.cmdEdit->click();
     EXPECT_TRUE(prompt.errors.isEmpty());
@@ -271,9 +271,9 @@ TEST_F(ManageQueriesDialog, EditRenamesInPlace)
 
     // Cancel changes nothing.
     d.lstQueries->setListIndex(1);
-    whenShown<frmMakeQuery>([](frmMakeQuery& b) {
-        b.txtQueryName->setText("other");
-        b.cmdCancel->click();
+    whenModalShown<frmMakeQuery>([](frmMakeQuery* b) {
+        b->txtQueryName->setText("other");
+        b->cmdCancel->click();
     });
     d.cmdEdit->click();
     EXPECT_EQ(entries(*d.lstQueries), QStringList({"a", "renamed", "c"}));
