@@ -11,6 +11,10 @@
 
 #include <sqlite3.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -231,27 +235,45 @@ std::u32string foldedUtf8(const unsigned char* text, int bytes)
 }
 
 // "%text%" on UTF-8 text, folded as it is read: no copy of the text is made.
+#if !defined(__SSE2__)
 // Whether any of the eight bytes is zero (may also flag a byte above a zero one).
 inline bool hasZeroByte(quint64 v)
 {
     return ((v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull) != 0;
 }
+#endif
 
-// The first byte from s that may begin a match, eight bytes at a time while
-// the first character is a plain ASCII one.
+// The first byte from s that may begin a match: sixteen (or eight) bytes at a
+// time while the first character is a plain ASCII one.
 inline const unsigned char* nextStart(const Pattern& pat, const unsigned char* s, const unsigned char* end)
 {
     const char32_t first = pat.literal[0];
     if (first < 0x80) {
-        const quint64 lower = 0x0101010101010101ull * quint64(first);
-        const quint64 upper = (first >= 'a' && first <= 'z') ? 0x0101010101010101ull * quint64(first - 32) : lower;
+        const unsigned char lower = static_cast<unsigned char>(first);
+        const unsigned char upper = (first >= 'a' && first <= 'z') ? static_cast<unsigned char>(first - 32) : lower;
+#if defined(__SSE2__)
+        const __m128i lowers = _mm_set1_epi8(static_cast<char>(lower));
+        const __m128i uppers = _mm_set1_epi8(static_cast<char>(upper));
+        while (end - s >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            // Either case of the first character, or a byte beyond ASCII.
+            const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lowers), _mm_cmpeq_epi8(v, uppers)))
+                             | _mm_movemask_epi8(v);
+            if (hits != 0)
+                return s + __builtin_ctz(static_cast<unsigned>(hits));
+            s += 16;
+        }
+#else
+        const quint64 lowers = 0x0101010101010101ull * lower;
+        const quint64 uppers = 0x0101010101010101ull * upper;
         while (end - s >= 8) {
             quint64 v;
             std::memcpy(&v, s, 8);
-            if ((v & 0x8080808080808080ull) != 0 || hasZeroByte(v ^ lower) || hasZeroByte(v ^ upper))
+            if ((v & 0x8080808080808080ull) != 0 || hasZeroByte(v ^ lowers) || hasZeroByte(v ^ uppers))
                 break;
             s += 8;
         }
+#endif
     }
     while (s < end && !pat.mayStart[*s])
         ++s;
