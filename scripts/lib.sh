@@ -7,6 +7,7 @@ VT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libcpp-httplib-dev qtkeychain-qt6-dev
   xvfb ccache
+  poppler-utils fonts-liberation
 )
 
 vt_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }

@@ -15,6 +15,7 @@
 #include "model/query/View.h"
 #include "model/system/Privileges.h"
 #include "output/CustomReport.h"
+#include "output/WindowPrinter.h"
 #include "startup/INIT.h"
 #include "ui/list/frmIconHolder.h"
 
@@ -65,6 +66,7 @@ frmProblemList::frmProblemList(QWidget* parent) : QMainWindow(parent)
     connectSearch();
     connectQueryViewCommands();
     connectGotoAndDelete();
+    connectPrintCommands();
     // Only the commands built so far answer; the others wait for their windows.
     EnableDisableButtons();
 }
@@ -157,6 +159,7 @@ void frmProblemList::buildMenus()
     addItem(file, QStringLiteral("mnuPrintProblem"), QStringLiteral("&Print Problem"), QKeySequence(Qt::CTRL | Qt::Key_P));
     addItem(file, QStringLiteral("mnuPrintProblemsInList"), QStringLiteral("Print Problems In List"));
     addItem(file, QStringLiteral("mnuPrintList"), QStringLiteral("Print &List"));
+    addItem(file, QStringLiteral("mnuPrintPreview"), QStringLiteral("Print Pre&view"))->setCheckable(true);
     addSeparator(file, QStringLiteral("mnuFileSep3"));
     addItem(file, QStringLiteral("mnuFileConnect"), QStringLiteral("Connect ..."));
     QAction* exit = addItem(file, QStringLiteral("mnuExit"), QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_X));

@@ -14,12 +14,14 @@
 #include <memory>
 
 class ComboBox;
+class PrintControl;
 class QAction;
 class QMenu;
 class QToolBar;
 class QToolButton;
 class clsProblemReport;
 class clsProjectDB;
+class WindowPrinter;
 
 // The problem list window: the main window of one open project. It shows the
 // project's reports that a query selects, laid out by a view, and carries the
@@ -108,6 +110,18 @@ public:
     // A report window leaves the children of this list.
     void DeleteChild(IMainWindow& child);
 
+    // ---- printing (frmProblemList_Print.cpp)
+    // The window's print control and where its documents go.
+    WindowPrinter& Printing();
+    PrintControl& VSPrinter1();
+    void mnuPrinterSetup_Click();
+    void mnuPrintProblem_Click();
+    void mnuPrintProblemsInList_Click();
+    void mnuPrintList_Click();
+    void mnuPrintPreview_Click();
+    // Prints the grid under the window's caption.
+    void PrintProblemList();
+
     // ---- IMainWindow
     double Top() const override;
     double Left() const override;
@@ -178,6 +192,7 @@ private:
     MenuItem& menuItem(const char* name);
     bool isNormalState() const;
     void fillList(clsProjectDB& db, const QString& sql, const QVariantList& binds);
+    void connectPrintCommands();
     void showGridNow();
     // The run behind DoQueryView; false when it ended early and the list
     // was left as it was.
@@ -227,4 +242,5 @@ private:
     std::array<std::unique_ptr<ActionMenuItem>, IProblemListWindow::SavedItemCount> m_reportSaved;
     SavedItemsMenu* m_queries = nullptr;
     SavedItemsMenu* m_views = nullptr;
+    std::unique_ptr<WindowPrinter> m_printing;
 };

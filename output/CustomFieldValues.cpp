@@ -1,0 +1,23 @@
+#include "output/CustomFieldValues.h"
+
+#include "core/DateTime.h"
+#include "core/VanError.h"
+
+bool CustomFieldValues::IsChecked(const QString& value)
+{
+    const QString v = value.trimmed();
+    if (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    bool ok = false;
+    const double number = v.toDouble(&ok);
+    return ok && number != 0.0;
+}
+
+QString CustomFieldValues::DateText(const QString& value)
+{
+    try {
+        return DateTime::DateString(DateTime::ConvertDate(value));
+    } catch (const VanError&) {
+        return {};
+    }
+}

@@ -1,0 +1,100 @@
+#include "output/WindowPrinter.h"
+
+#include "core/Local.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "output/PainterPrintTarget.h"
+#include "output/PrintPreviewTarget.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace {
+
+std::function<bool()>& printerCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+} // namespace
+
+WindowPrinter::WindowPrinter(QWidget* window) : m_window(window)
+{
+    m_control.SetTargetFactory([this] { return makeTarget(); });
+}
+
+WindowPrinter::~WindowPrinter() = default;
+
+bool WindowPrinter::PrinterInstalled()
+{
+    if (printerCheck())
+        return printerCheck()();
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+void WindowPrinter::setPrinterCheck(std::function<bool()> check)
+{
+    printerCheck() = std::move(check);
+}
+
+QPrinter& WindowPrinter::Printer()
+{
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        m_printer->setFullPage(true);
+    }
+    return *m_printer;
+}
+
+void WindowPrinter::NoPrinterWarning()
+{
+    UserPrompt::current().msgBox(Local::ResolveLocString(5375), Vb::vbOKOnly | Vb::vbExclamation,
+                                 Local::ResolveLocString(5376));
+}
+
+void WindowPrinter::PrinterSetup()
+{
+    if (!PrinterInstalled()) {
+        NoPrinterWarning();
+        return;
+    }
+    QPrinter& printer = Printer();
+    if (!printer.isValid()) {
+        NoPrinterWarning();
+        return;
+    }
+    QPrintDialog dialog(&printer, m_window);
+    dialog.setWindowTitle(Local::ResolveLocString(7923));
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    // The choice stays with the printer for the window's following prints.
+    dialog.exec();
+}
+
+bool WindowPrinter::ChooseDestination(const QString& pdfFileName)
+{
+    m_pdfForNextRun.clear();
+    if (Preview || PrinterInstalled())
+        return true;
+    NoPrinterWarning();
+    const QString path = UserPrompt::current().saveFileName(Local::ResolveLocString(7921), pdfFileName,
+                                                            Local::ResolveLocString(7922));
+    if (path.isEmpty())
+        return false;
+    m_pdfForNextRun = path;
+    return true;
+}
+
+std::shared_ptr<PrintTarget> WindowPrinter::makeTarget()
+{
+    if (!m_pdfForNextRun.isEmpty())
+        return std::make_shared<PdfFilePrintTarget>(std::exchange(m_pdfForNextRun, QString()));
+    QPrinter& printer = Printer();
+    if (Preview)
+        return std::make_shared<PrintPreviewTarget>(printer, m_window);
+    // "Print to file" chosen in the printer dialog: one PDF for the whole command.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return std::make_shared<PdfFilePrintTarget>(printer.outputFileName(), printer.pageLayout().pageSize());
+    return std::make_shared<PrinterPrintTarget>(printer);
+}

@@ -1,0 +1,191 @@
+// The list window's print commands with no printer installed: the warning,
+// then a PDF file the user names; the list printed as a table; empty lists
+// and missing selections.
+#include "ListFixture.h"
+
+#include "ScriptedPrompt.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/query/clsQueryRule.h"
+#include "output/WindowPrinter.h"
+#include "ui/list/frmProblemList.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+using namespace fixtures;
+
+namespace {
+
+QString pdfText(const QString& path)
+{
+    QProcess process;
+    process.start("pdftotext", {"-layout", path, "-"});
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+int pdfPages(const QString& path)
+{
+    QProcess process;
+    process.start("pdfinfo", {path});
+    process.waitForFinished(30000);
+    const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(process.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+} // namespace
+
+class ListPrintingTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ListProject> p;
+    std::unique_ptr<ScriptedPrompt> prompt;
+    frmProblemList* w = nullptr;
+
+    QString text(int n) { return Local::ResolveLocString(n); }
+
+    void trigger(const char* item) { w->itemNamed(item)->trigger(); }
+
+private slots:
+    void init()
+    {
+        p = std::make_unique<ListProject>();
+        prompt = std::make_unique<ScriptedPrompt>();
+        WindowPrinter::setPrinterCheck([] { return false; });
+        ReportRows::InsertGenerated(p->project->MdbPathname(), *p->project, 4);
+        w = static_cast<frmProblemList*>(frmProblemList::NewProblemList(p->project));
+        w->Init_ProbListView_Settings();
+        w->DoQuery(QRY().gobjListAllProblemsQuery);
+    }
+
+    void cleanup()
+    {
+        QList<QWidget*> windows;
+        for (IMainWindow* form : FORMS().gcolForms)
+            windows << dynamic_cast<QWidget*>(form);
+        qDeleteAll(windows);
+        WindowPrinter::setPrinterCheck({});
+        prompt.reset();
+        p.reset();
+    }
+
+    void printCommandsAreOffered()
+    {
+        for (const char* item : {"mnuPrinterSetup", "mnuPrintProblem", "mnuPrintProblemsInList", "mnuPrintList",
+                                 "mnuPrintPreview"})
+            QVERIFY2(w->itemNamed(item)->isEnabled(), item);
+        QCOMPARE(w->itemNamed("mnuPrintProblem")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+        QCOMPARE(w->itemNamed("mnuPrintPreview")->text(), text(7924));
+        QVERIFY(w->itemNamed("mnuPrintPreview")->isCheckable());
+    }
+
+    void printProblemWithoutAPrinterOffersAPdfFile()
+    {
+        w->lstProblems()->SetRow(3);
+        const QString path = p->path("QX3.pdf");
+        prompt->fileAnswers = {path};
+        trigger("mnuPrintProblem");
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 2);
+        QCOMPARE(prompt->asked[0].text, text(5375));
+        QCOMPARE(prompt->asked[0].title, text(5376));
+        QCOMPARE(prompt->asked[1].kind, QString("saveFileName"));
+        QCOMPARE(pdfPages(path), 1);
+        QVERIFY(pdfText(path).contains(text(5519) + " 3"));
+
+        // Cancelling the file dialog prints nothing.
+        prompt->asked.clear();
+        prompt->fileAnswers = {""};
+        QFile::remove(path);
+        trigger("mnuPrintProblem");
+        QCOMPARE(prompt->asked.size(), 2);
+        QVERIFY(!QFileInfo::exists(path));
+
+        // No row selected: the no-printer warning alone.
+        prompt->asked.clear();
+        w->lstProblems()->SetRow(-1);
+        trigger("mnuPrintProblem");
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(5375));
+    }
+
+    void printProblemsInListIntoOneFile()
+    {
+        const QString path = p->path("all.pdf");
+        prompt->fileAnswers = {path};
+        trigger("mnuPrintProblemsInList");
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(pdfPages(path), 4);
+        const QString t = pdfText(path);
+        for (int n = 1; n <= 4; ++n)
+            QVERIFY(t.contains(text(5519) + QString(" %1").arg(n)));
+        QCOMPARE(prompt->waitDepth, 0);
+    }
+
+    void printListAsATableKeepingTheSelection()
+    {
+        // A report printed first leaves its settings on the control.
+        w->lstProblems()->SetRow(1);
+        prompt->fileAnswers = {p->path("QX1.pdf")};
+        trigger("mnuPrintProblem");
+        w->lstProblems()->SetRow(2);
+        const QString path = p->path("list.pdf");
+        prompt->fileAnswers = {path};
+        trigger("mnuPrintList");
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(pdfPages(path), 1);
+        const QString t = pdfText(path);
+        QVERIFY2(t.contains(w->windowTitle()), qPrintable(t));
+        for (int column = 2; column < w->lstProblems()->Model().columnCount(); ++column)
+            for (int row = 0; row <= 4; ++row)
+                QVERIFY2(t.contains(w->lstProblems()->TextMatrix(row, column)),
+                         qPrintable(w->lstProblems()->TextMatrix(row, column)));
+        QCOMPARE(w->lstProblems()->Row(), 2);
+        // The report's header does not name the list; side margins are the list's own.
+        QVERIFY(!t.contains(text(5519)));
+        QCOMPARE(w->VSPrinter1().MarginLeft, 720.0);
+        QCOMPARE(w->VSPrinter1().MarginTop, 1080.0);
+    }
+
+    void emptyListsPrintNothing()
+    {
+        auto q = ListProject::query("Nothing");
+        auto r = std::make_shared<clsQueryRule>();
+        r->Letter = "A";
+        r->FieldName = "Title";
+        r->Relation = "equals";
+        r->FieldValue = "no such title";
+        q->Rules.Add(r, QStringLiteral("A"));
+        q->Condition = "A";
+        w->DoQuery(q);
+        QCOMPARE(w->lstProblems()->Rows(), 1);
+        for (const char* item : {"mnuPrintProblemsInList", "mnuPrintList"}) {
+            prompt->asked.clear();
+            trigger(item);
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].text, text(7903));
+            QCOMPARE(prompt->asked[0].title, text(7902));
+            QCOMPARE(prompt->asked[0].icon, int(Vb::vbInformation));
+        }
+        // With a printer installed, no selection asks for one.
+        WindowPrinter::setPrinterCheck([] { return true; });
+        prompt->asked.clear();
+        trigger("mnuPrintProblem");
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(5406));
+        QCOMPARE(prompt->asked[0].title, text(5411));
+    }
+
+    void printerSetupWithoutAPrinterWarns()
+    {
+        trigger("mnuPrinterSetup");
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(5375));
+        QCOMPARE(prompt->asked[0].icon, int(Vb::vbExclamation));
+    }
+};
+
+QTEST_MAIN(ListPrintingTest)
+#include "qtest_list_printing.moc"
