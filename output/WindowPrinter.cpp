@@ -3,6 +3,7 @@
 #include "core/Local.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
+#include "output/ClientSubs_Print.h"
 #include "output/PainterPrintTarget.h"
 #include "output/PrintPreviewTarget.h"
 
@@ -84,6 +85,13 @@ bool WindowPrinter::ChooseDestination(const QString& pdfFileName)
         return false;
     m_pdfForNextRun = path;
     return true;
+}
+
+void WindowPrinter::PrintProblem(qint32 lngQxNumber, const clsProjectConfiguration& udtProject)
+{
+    if (lngQxNumber != 0 && !ChooseDestination(QStringLiteral("QX%1.pdf").arg(lngQxNumber)))
+        return;
+    ClientSubs::PrintProblemCommand(m_control, lngQxNumber, udtProject);
 }
 
 std::shared_ptr<PrintTarget> WindowPrinter::makeTarget()

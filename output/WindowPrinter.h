@@ -10,6 +10,7 @@
 
 class QPrinter;
 class QWidget;
+class clsProjectConfiguration;
 
 // The printing of one main window: its print control, the printer chosen with
 // its Printer Setup command, and where its documents go: to that printer, to a
@@ -39,6 +40,10 @@ public:
     // Without a printer (and no preview) the no-printer warning is shown and
     // the user may name a PDF file for this one command instead.
     bool ChooseDestination(const QString& pdfFileName);
+
+    // A window's Print Problem command for one report (0: a report not saved
+    // yet, refused with its message): the destination, then the print.
+    void PrintProblem(qint32 lngQxNumber, const clsProjectConfiguration& udtProject);
 
     // The no-printer warning.
     static void NoPrinterWarning();

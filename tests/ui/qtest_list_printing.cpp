@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPrintPreviewDialog>
 #include <QtTest>
 
 using namespace fixtures;
@@ -176,6 +177,30 @@ private slots:
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].text, text(5406));
         QCOMPARE(prompt->asked[0].title, text(5411));
+    }
+
+    void previewShowsTheDocumentsInsteadOfPrinting()
+    {
+        trigger("mnuPrintPreview");
+        QVERIFY(w->Printing().Preview);
+        // The report is laid out, with events let through, before the preview opens.
+        bool shown = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+                shown = true;
+                dialog->reject();
+            }
+        });
+        poll.start(20);
+        w->lstProblems()->SetRow(1);
+        trigger("mnuPrintProblem");
+        QVERIFY(shown);
+        // No printer is needed and no file is asked for.
+        QVERIFY(prompt->asked.isEmpty());
+        QVERIFY(prompt->errors.isEmpty());
+        trigger("mnuPrintPreview");
+        QVERIFY(!w->Printing().Preview);
     }
 
     void printerSetupWithoutAPrinterWarns()

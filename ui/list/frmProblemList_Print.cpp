@@ -10,7 +10,6 @@
 #include "core/Globals.h"
 #include "core/gui/FONTS.h"
 #include "model/config/clsProjectConfiguration.h"
-#include "output/ClientSubs_Print.h"
 #include "output/PrintControl.h"
 #include "output/REPORTS.h"
 #include "output/WindowPrinter.h"
@@ -80,10 +79,7 @@ void frmProblemList::mnuPrintProblem_Click()
         const double value = UTIL::Val(m_lstProblems->TextMatrix(row, 0));
         if (!(value >= -2147483648.0 && value <= 2147483647.0))
             Raise(VbErr::Overflow);
-        const qint32 number = qint32(value);
-        if (!m_printing->ChooseDestination(QStringLiteral("QX%1.pdf").arg(number)))
-            return;
-        ClientSubs::PrintProblemCommand(VSPrinter1(), number, *m_projectConfiguration);
+        m_printing->PrintProblem(qint32(value), *m_projectConfiguration);
     });
 }
 
