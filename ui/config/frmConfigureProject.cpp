@@ -602,7 +602,7 @@ void frmConfigureProject::setTabControlsEnabled(int tab, bool enabled)
         lstCustomFields->setEnabled(enabled);
         for (QWidget* w : std::initializer_list<QWidget*>{cmdAddField, cmdModifyField, cmdReactivateField,
                                                           cmdDeactivateField, cmdDeleteField})
-            w->setEnabled(enabled && FieldCommandsBuilt());
+            w->setEnabled(enabled);
         break;
     case TabEmail:
         chkEmailNotificationEnabled->setEnabled(enabled);

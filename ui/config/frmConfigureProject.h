@@ -70,8 +70,6 @@ public:
     void lstCustomFields_Click();
     void lstCustomFields_DblClick();
     bool CustomFieldsChanged() const { return mblnCustomFieldsChanged; }
-    // Whether Add, Modify, Deactivate, Reactivate and Delete can be used yet.
-    static bool FieldCommandsBuilt();
 
     // ---- controls
     QTabWidget* SSTab1 = nullptr;
@@ -158,6 +156,8 @@ private:
     void showValues(const ConfigureProject::FormValues& values);
     void showCheckFailure(const ConfigureProject::CheckFailure& failure);
     void workflowOptionClicked();
+    void fieldListChanged();
+    void modifySelected(bool fromDoubleClick);
     void setButtonsEnabled(bool enabled);
 
     ConfigureProject::TemplateEditor m_templates;

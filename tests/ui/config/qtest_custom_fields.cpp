@@ -1,0 +1,622 @@
+// The custom-field dialog and the custom fields tab as windows, and new
+// fields of every kind saved through the configuration dialog into the
+// stand-in server and the cached database, with a report that holds values
+// in each.
+#include "CacheClient.h"
+#include "ConfigTestSupport.h"
+#include "ScriptedPrompt.h"
+#include "ServerProcess.h"
+
+#include "../../model/ConfigFixtures.h"
+#include "../../model/SavedQueryFixtures.h"
+#include "cache/JetCatalog.h"
+#include "cache/clsProjectDB.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/Mutex.h"
+#include "core/clsString.h"
+#include "core/gui/ComboBox.h"
+#include "core/gui/ListBox.h"
+#include "model/LinkServices.h"
+#include "model/config/CONFIG.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/report/QXFILE.h"
+#include "model/report/clsProblemReport.h"
+#include "model/system/KEY.h"
+#include "startup/INIT.h"
+#include "startup/InetComm.h"
+#include "startup/ManageCache.h"
+#include "ui/config/CustomFieldGridModel.h"
+#include "ui/config/CustomFieldsTab.h"
+#include "ui/config/ProjectConfigurationSave.h"
+#include "ui/config/frmConfigureProject.h"
+#include "ui/config/frmFields.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace FieldDialog;
+using fixtures::add;
+using fixtures::field;
+
+namespace {
+
+QString T(qint32 n)
+{
+    return Local::ResolveLocString(n);
+}
+
+QStringList entries(const ListControl& l)
+{
+    QStringList out;
+    for (int i = 0; i < l.ListCount(); ++i)
+        out << l.List(i);
+    return out;
+}
+
+// Runs f once on the modal dialog of that class when it comes up; gives up
+// after a while, closing whatever is up, so a test fails instead of hanging.
+template <class Dialog>
+void whenShown(QObject* owner, std::function<void(Dialog*)> f)
+{
+    auto* timer = new QTimer(owner);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, started, f = std::move(f)] {
+        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            f(d);
+        } else if (started->elapsed() > 20000) {
+            timer->stop();
+            timer->deleteLater();
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+        }
+    });
+    timer->start(20);
+}
+
+// Chooses an entry of a list-style combo box as a user would.
+void choose(ComboBox* combo, const QString& text)
+{
+    const int i = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    QVERIFY2(i >= 0, qPrintable(text));
+    combo->setListIndex(i);
+}
+
+} // namespace
+
+class TestCustomFields : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ScriptedPrompt> prompt;
+    std::unique_ptr<QObject> watchers;
+    std::shared_ptr<clsProjectConfiguration> config;
+    std::unique_ptr<QTemporaryDir> home;
+
+    // A project with a choice field and its subchoice field, a date, a
+    // check box and a deactivated field.
+    std::shared_ptr<clsProjectConfiguration> sample()
+    {
+        auto c = std::make_shared<clsProjectConfiguration>();
+        auto area = field("Area", FieldTypes::TextChoiceRestricted, "1");
+        area->Choices = fixtures::list({"hw", "sw"});
+        add(*c, area);
+        auto part = field("Part", FieldTypes::SubchoiceRestricted, "2");
+        part->ParentField = "Area";
+        part->ParentChoices.Add(std::make_shared<clsString>("hw"), "hw");
+        part->ParentChoices.Add(std::make_shared<clsString>("sw"), "sw");
+        part->Subchoices.Add(fixtures::list({"disk", "fan"}), "hw");
+        part->Subchoices.Add(fixtures::list({"ui"}), "sw");
+        add(*c, part);
+        auto due = field("Due", FieldTypes::Date, "5A");
+        due->DefaultValue = "(none)";
+        due->Length = 11;
+        add(*c, due);
+        auto box = field("Urgent", FieldTypes::Checkbox, "5C");
+        add(*c, box);
+        auto old = field("Old", FieldTypes::Text, "", 1);
+        old->Length = 10;
+        add(*c, old);
+        auto kind = field("Kind", FieldTypes::TextChoiceUnrestricted, "3");
+        kind->Choices = fixtures::list({"bug", "wish"});
+        add(*c, kind);
+        return c;
+    }
+
+    std::unique_ptr<frmFields> modifyDialog(const QString& name)
+    {
+        auto d = std::make_unique<frmFields>(config);
+        d->FieldEditOperation = "Modify";
+        d->CopyFieldToForm(config->CustomFields.Item(name));
+        return d;
+    }
+
+    std::unique_ptr<frmConfigureProject> configureDialog()
+    {
+        auto d = std::make_unique<frmConfigureProject>();
+        d->ProjectConfiguration = config;
+        d->Initialize();
+        return d;
+    }
+
+    void selectField(frmConfigureProject& d, const QString& name)
+    {
+        const int row = d.fieldGrid()->rowOfName(name);
+        QVERIFY(row >= 0);
+        d.lstCustomFields->selectRow(row);
+        d.lstCustomFields_Click();
+    }
+
+    QStringList askedTexts() const
+    {
+        QStringList texts;
+        for (const auto& a : prompt->asked)
+            texts << a.text;
+        return texts;
+    }
+
+private slots:
+    void init()
+    {
+        ResetGlobals();
+        ResetFormsState();
+        ResetLinkServices();
+        KEY::ResetState();
+        prompt = std::make_unique<ScriptedPrompt>();
+        watchers = std::make_unique<QObject>();
+        home = std::make_unique<QTemporaryDir>();
+        G().gstrDatabaseHome = home->path();
+        fixtures::setSystemUsers({"admin", "alice"});
+        config = sample();
+        config->SetPathname(home->filePath("DEMO/DEMO.cfg"));
+        config->Name = "Demo";
+    }
+    void cleanup()
+    {
+        watchers.reset();
+        prompt.reset();
+        ResetFormsState();
+        ResetLinkServices();
+        KEY::ResetState();
+        ResetGlobals();
+    }
+
+    // ---------------------------------------------------------------- the field dialog
+
+    void aNewFieldStartsEmpty()
+    {
+        frmFields d(config);
+        QCOMPARE(d.windowTitle(), T(4200));
+        QCOMPARE(d.cmbFieldType->ListIndex(), -1);
+        QCOMPARE(entries(*d.cmbFieldType).size(), 8);
+        QCOMPARE(d.cmbFieldLength->Text(), QString("18"));
+        QCOMPARE(entries(*d.cmbPosition), config->AvailableFieldPositions()->values());
+        QCOMPARE(d.cmbPosition->ListIndex(), -1);
+        QCOMPARE(d.txtDefaultValue->text(), NoDefaultText());
+        QCOMPARE(d.cmbParentField->Text(), NotApplicableText());
+        QVERIFY(!d.cmbParentField->isEnabled());
+        QVERIFY(!d.cmdAdd->isEnabled() && !d.cmdDelete->isEnabled());
+        QVERIFY(d.cmbParentFieldChoice->isHidden());
+        QCOMPARE(d.lblNewChoice->text(), NewChoiceCaption);
+        QVERIFY(d.transactionBox("chkOriginate")->isChecked());
+        QVERIFY(d.transactionBox("chkModify")->isChecked());
+        QVERIFY(!d.transactionBox("chkAssign")->isChecked());
+    }
+
+    void typeChangesSwitchTheControls()
+    {
+        frmFields d(config);
+        choose(d.cmbFieldType, T(4236));
+        QCOMPARE(d.txtDefaultValue->text(), QString("+0"));
+        QCOMPARE(entries(*d.lstChoices), QStringList{NotApplicableText()});
+
+        // A check box: no width, no default, no flags, a quarter.
+        choose(d.cmbPosition, "4");
+        d.chkEntryRequired->setChecked(true);
+        choose(d.cmbFieldType, T(4242));
+        QVERIFY(!d.cmbFieldLength->isEnabled());
+        QCOMPARE(d.cmbFieldLength->Text(), NotApplicableText());
+        QCOMPARE(d.txtDefaultValue->text(), NotApplicableText());
+        QVERIFY(!d.txtDefaultValue->isEnabled());
+        QVERIFY(!d.chkEntryRequired->isChecked() && !d.chkEntryRequired->isEnabled());
+        QVERIFY(!d.chkIndexForSorting->isEnabled());
+        QCOMPARE(d.cmbPosition->ListIndex(), -1);
+        d.ccmbFieldType_LostFocus();
+        QCOMPARE(entries(*d.cmbPosition), config->AvailableCheckboxPositions()->values());
+        QCOMPARE(d.cmbPosition->Text(), config->NextAvailableCheckboxPosition());
+
+        // Back to text: widths and the no-default text return.
+        choose(d.cmbPosition, "6B");
+        choose(d.cmbFieldType, T(4237));
+        QVERIFY(d.cmbFieldLength->isEnabled());
+        QCOMPARE(entries(*d.cmbFieldLength), Widths());
+        QCOMPARE(d.cmbFieldLength->Text(), QString("18"));
+        QCOMPARE(d.txtDefaultValue->text(), NoDefaultText());
+        // A quarter B does not suit a field.
+        QCOMPARE(d.cmbPosition->ListIndex(), -1);
+        d.ccmbFieldType_LostFocus();
+        QCOMPARE(d.cmbPosition->Text(), config->NextAvailableFieldPosition());
+
+        // A subchoice field lists the active choice fields as parents.
+        choose(d.cmbFieldType, T(4240));
+        QVERIFY(d.cmbParentField->isEnabled());
+        QCOMPARE(entries(*d.cmbParentField), (QStringList{"Area", "Kind"}));
+        QVERIFY(!d.cmbParentFieldChoice->isHidden());
+        QCOMPARE(d.lblNewChoice->text(), T(4245));
+        QCOMPARE(d.txtDefaultValue->text(), NotApplicableText());
+        QVERIFY(!d.txtDefaultValue->isEnabled());
+    }
+
+    void modifyOffersTypesByTheStoredOne()
+    {
+        QCOMPARE(entries(*modifyDialog("Area")->cmbFieldType), (QStringList{T(4238), T(4239)}));
+        QCOMPARE(entries(*modifyDialog("Due")->cmbFieldType), QStringList{T(4236)});
+        QCOMPARE(entries(*modifyDialog("Urgent")->cmbFieldType), QStringList{T(4242)});
+        QCOMPARE(entries(*modifyDialog("Old")->cmbFieldType).size(), 5);
+    }
+
+    void loadingAFieldShowsItAsStored()
+    {
+        auto d = modifyDialog("Due");
+        QVERIFY(!d->txtFieldName->isEnabled());
+        QCOMPARE(d->txtFieldName->text(), QString("Due"));
+        // No +0 while loading.
+        QCOMPARE(d->txtDefaultValue->text(), NoDefaultText());
+        QCOMPARE(d->cmbPosition->Text(), QString("5A"));
+        QCOMPARE(d->cmbFieldLength->Text(), QString("11"));
+
+        // A deactivated field keeps no position.
+        auto old = modifyDialog("Old");
+        QVERIFY(!old->cmbPosition->isEnabled());
+        QCOMPARE(old->cmbPosition->ListIndex(), -1);
+        old->ccmbFieldType_LostFocus();
+        QCOMPARE(old->cmbPosition->ListIndex(), -1);
+        old->cmdOK->click();
+        QCOMPARE(old->Tag, QString("OK"));
+        QCOMPARE(config->CustomFields.Item("Old")->Position, QString());
+        QCOMPARE(config->CustomFields.Item("Old")->Deactivated, qint16(1));
+    }
+
+    void subchoicesFollowTheParentChoice()
+    {
+        auto d = modifyDialog("Part");
+        QCOMPARE(d->cmbParentField->Text(), QString("Area"));
+        QCOMPARE(entries(*d->cmbParentFieldChoice), (QStringList{"hw", "sw"}));
+        QCOMPARE(d->cmbParentFieldChoice->Text(), QString("hw"));
+        QCOMPARE(entries(*d->lstChoices), (QStringList{"disk", "fan"}));
+        choose(d->cmbParentFieldChoice, "sw");
+        QCOMPARE(entries(*d->lstChoices), QStringList{"ui"});
+
+        // Another parent: asked; No keeps everything.
+        prompt->msgBoxAnswers = {Vb::vbNo};
+        choose(d->cmbParentField, "Kind");
+        QCOMPARE(askedTexts(), QStringList{T(4250)});
+        QCOMPARE(d->cmbParentField->Text(), QString("Area"));
+        QCOMPARE(entries(*d->cmbParentFieldChoice), (QStringList{"hw", "sw"}));
+        QCOMPARE(d->mcolSubchoices.Item("hw")->DelimitedList(), QString("disk;fan;"));
+
+        // Yes: the lists start empty for the new parent's choices.
+        prompt->msgBoxAnswers = {Vb::vbYes};
+        choose(d->cmbParentField, "Kind");
+        QCOMPARE(entries(*d->cmbParentFieldChoice), (QStringList{"bug", "wish"}));
+        QCOMPARE(d->cmbParentFieldChoice->ListIndex(), -1);
+        QCOMPARE(d->mcolSubchoices.Item("bug")->Count(), 0);
+        QVERIFY(entries(*d->lstChoices).isEmpty());
+
+        // No parent choice selected: adding a subchoice is refused plainly.
+        prompt->asked.clear();
+        d->txtNewChoice->setText("crash");
+        d->cmdAdd->click();
+        QCOMPARE(askedTexts(), QStringList{T(TextNoParentChoice)});
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(entries(*d->lstChoices).isEmpty());
+
+        choose(d->cmbParentFieldChoice, "bug");
+        d->cmdAdd->click();
+        QCOMPARE(d->mcolSubchoices.Item("bug")->DelimitedList(), QString("crash;"));
+
+        // Cancel leaves the stored definition as it was.
+        d->cmdCancel->click();
+        QCOMPARE(d->Tag, QString("Cancel"));
+        QCOMPARE(config->CustomFields.Item("Part")->ParentField, QString("Area"));
+        QCOMPARE(config->CustomFields.Item("Part")->Subchoices.Item("hw")->DelimitedList(), QString("disk;fan;"));
+    }
+
+    void choicesAreAddedOnceAndDeleted()
+    {
+        frmFields d(config);
+        choose(d.cmbFieldType, T(4238));
+        QVERIFY(entries(*d.lstChoices).isEmpty());
+        for (const char* text : {"beta", "Alpha", "BETA"}) {
+            d.txtNewChoice->setText(text);
+            d.cmdAdd->click();
+        }
+        QCOMPARE(entries(*d.lstChoices), (QStringList{"Alpha", "beta"}));
+        QCOMPARE(d.lstChoices->Text(), QString("beta"));
+        for (const char* text : {" ; ", "a;b"}) {
+            d.txtNewChoice->setText(text);
+            d.cmdAdd->click();
+        }
+        QCOMPARE(askedTexts(), (QStringList{T(4230), T(TextSemicolonInChoice)}));
+        QCOMPARE(entries(*d.lstChoices).size(), 2);
+        d.cmdDelete->click();
+        QCOMPARE(entries(*d.lstChoices), QStringList{"Alpha"});
+        prompt->asked.clear();
+        d.cmdDelete->click();
+        QCOMPARE(askedTexts(), QStringList{T(4232)});
+    }
+
+    void typingRefusesCharactersAndTheWindowStaysOpen()
+    {
+        frmFields d(config);
+        d.show();
+        d.txtFieldName->setFocus();
+        QTest::keyClicks(d.txtFieldName, "a;b");
+        QCOMPARE(d.txtFieldName->text(), QString("ab"));
+        QTest::keyClicks(d.txtFieldLabel, "x[y]");
+        QCOMPARE(d.txtFieldLabel->text(), QString("xy"));
+        d.close();
+        QVERIFY(d.isVisible());
+        // An empty label takes the name when it gets the focus.
+        d.txtFieldLabel->clear();
+        d.txtFieldLabel_GotFocus();
+        QCOMPARE(d.txtFieldLabel->text(), QString("ab"));
+    }
+
+    void okWritesANewFieldAndReportsAFailedCheck()
+    {
+        frmFields d(config);
+        d.UsedFieldNames = "Area;Part;Due;Urgent;Old;Kind;";
+        d.mudtCustomField = std::make_shared<clsCustomFieldDefinition>();
+        d.txtFieldName->setText("  old ");
+        d.txtFieldLabel->setText("Label");
+        choose(d.cmbFieldType, T(4236));
+        d.ccmbFieldType_LostFocus();
+        d.cmdOK->click();
+        QCOMPARE(d.txtFieldName->text(), QString("old"));
+        QCOMPARE(askedTexts(), QStringList{Local::ResolveLocString(4226, {"$FieldName", "old"})});
+        QVERIFY(d.Tag.isEmpty());
+        d.txtFieldName->setText("Found");
+        d.txtDefaultValue->setText(" 7 ");
+        d.cmdOK->click();
+        QCOMPARE(d.Tag, QString("OK"));
+        const clsCustomFieldDefinition& f = *d.mudtCustomField;
+        QCOMPARE(f.Name, QString("Found"));
+        QCOMPARE(f.FieldType, QString("Date"));
+        QCOMPARE(f.DefaultValue, QString("+7"));
+        QCOMPARE(f.Position, config->NextAvailableFieldPosition());
+        QCOMPARE(f.TransactionsEnabled, QString("O.......  .M"));
+    }
+
+    // ---------------------------------------------------------------- the tab
+
+    void theTabListsFieldsAndRefusesWithoutASelection()
+    {
+        auto d = configureDialog();
+        QStringList names;
+        for (const auto& r : d->fieldGrid()->rows())
+            names << r.Name;
+        QCOMPARE(names, (QStringList{"Old", "Area", "Part", "Kind", "Due", "Urgent"}));
+        QVERIFY(d->lstCustomFields->isColumnHidden(CustomFieldsTab::ColSort));
+        for (QPushButton* b : {d->cmdModifyField, d->cmdDeactivateField, d->cmdReactivateField, d->cmdDeleteField})
+            b->click();
+        QCOMPARE(askedTexts(), (QStringList{T(3598), T(3588), T(3605), T(3589)}));
+        QVERIFY(!d->CustomFieldsChanged());
+    }
+
+    void deactivateReactivateAndDelete()
+    {
+        auto d = configureDialog();
+        selectField(*d, "Area");
+        QVERIFY(d->cmdDeactivateField->isEnabled());
+        QVERIFY(!d->cmdReactivateField->isEnabled());
+        d->cmdDeactivateField->click();
+        QCOMPARE(askedTexts(), QStringList{Local::ResolveLocString(3617, {"$ActiveChildFields", "Part"})});
+        QVERIFY(!d->CustomFieldsChanged());
+
+        selectField(*d, "Old");
+        QVERIFY(d->cmdReactivateField->isEnabled());
+        d->cmdReactivateField->click();
+        QVERIFY(d->CustomFieldsChanged());
+        QCOMPARE(d->selectedFieldName(), QString("Old"));
+        QCOMPARE(config->CustomFields.Item("Old")->Position, QString("4"));
+        QVERIFY(!d->cmdReactivateField->isEnabled());
+
+        prompt->asked.clear();
+        prompt->msgBoxAnswers = {Vb::vbNo};
+        d->cmdDeleteField->click();
+        QCOMPARE(askedTexts(), QStringList{T(3591)});
+        QVERIFY(config->CustomFields.Exists("Old"));
+        prompt->msgBoxAnswers = {Vb::vbYes};
+        d->cmdDeleteField->click();
+        QVERIFY(!config->CustomFields.Exists("Old"));
+        QCOMPARE(d->selectedFieldName(), QString());
+        QVERIFY(d->cmdDeactivateField->isEnabled() && d->cmdReactivateField->isEnabled());
+    }
+
+    void modifyMarksTheChangeOnlyForANewIndex()
+    {
+        auto d = configureDialog();
+        selectField(*d, "Due");
+        whenShown<frmFields>(watchers.get(), [](frmFields* f) {
+            f->txtFieldLabel->setText("Due by");
+            f->cmdOK->click();
+        });
+        d->cmdModifyField->click();
+        QCOMPARE(config->CustomFields.Item("Due")->Label, QString("Due by"));
+        QVERIFY(!d->CustomFieldsChanged());
+        QCOMPARE(d->selectedFieldName(), QString("Due"));
+
+        whenShown<frmFields>(watchers.get(), [](frmFields* f) {
+            f->chkIndexForSorting->setChecked(true);
+            f->cmdOK->click();
+        });
+        d->cmdModifyField->click();
+        QVERIFY(d->CustomFieldsChanged());
+    }
+
+    void addThatIsCancelledChangesNothing()
+    {
+        auto d = configureDialog();
+        const int before = config->CustomFields.Count();
+        whenShown<frmFields>(watchers.get(), [](frmFields* f) {
+            f->txtFieldName->setText("Temp");
+            f->cmdCancel->click();
+        });
+        d->cmdAddField->click();
+        QCOMPARE(config->CustomFields.Count(), before);
+        QVERIFY(!d->CustomFieldsChanged());
+    }
+
+    // ---------------------------------------------------------------- end to end
+
+    void newFieldsOfEveryKindReachBothDatabasesAndHoldValues()
+    {
+        ServerProcess::Options options;
+        options.reports = 2;
+        ServerProcess server(options);
+        server.start();
+        QTemporaryDir cache, program;
+        UseServerWithCache(server, cache.path(), program.path());
+        G().gstrKeyFilePath = cache.filePath("vantrel.key");
+        INIT::ResetIniState();
+        Mutex::ResetHeldLocks();
+        InetComm::ResetInet();
+        ProjectConfigurationSave::Wait() = {30, 0.05};
+        Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
+        ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
+        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
+        config = CONFIG::GetProjectConfiguration("DEMO");
+        clsProjectDB().CreateDb(config->MdbPathname(), *config);
+        ManageCache::UpdateMdbFile(config->DbFilenameMdb(), *config);
+
+        auto d = std::make_unique<frmConfigureProject>();
+        d->ProjectConfiguration = config->Copy();
+        d->Initialize();
+        d->show();
+        struct NewField {
+            QString name;
+            qint32 type;
+            std::function<void(frmFields*)> fill;
+        };
+        const QList<NewField> fields = {
+            {"Started", 4236, {}},
+            {"Cost", 4235, [](frmFields* f) { f->txtDefaultValue->setText("0"); }},
+            {"Team",
+             4238,
+             [](frmFields* f) {
+                 for (const char* c : {"core", "web"}) {
+                     f->txtNewChoice->setText(c);
+                     f->cmdAdd->click();
+                 }
+             }},
+            {"Member",
+             4240,
+             [](frmFields* f) {
+                 choose(f->cmbParentField, "Team");
+                 choose(f->cmbParentFieldChoice, "core");
+                 f->txtNewChoice->setText("ann");
+                 f->cmdAdd->click();
+             }},
+            {"Approved", 4242, {}},
+        };
+        for (const NewField& nf : fields) {
+            whenShown<frmFields>(watchers.get(), [nf](frmFields* f) {
+                f->txtFieldName->setText(nf.name);
+                f->txtFieldLabel->setText(nf.name + " label");
+                choose(f->cmbFieldType, T(nf.type));
+                f->ccmbFieldType_LostFocus();
+                if (nf.fill)
+                    nf.fill(f);
+                f->cmdOK->click();
+                if (f->isVisible())
+                    f->cmdCancel->click();
+            });
+            d->cmdAddField->click();
+            QVERIFY2(d->ProjectConfiguration->CustomFields.Exists(nf.name), qPrintable(nf.name));
+        }
+        QVERIFY(d->CustomFieldsChanged());
+        QVERIFY(prompt->errors.isEmpty());
+        const qint16 before = config->CustomFieldsVersion;
+        d->cmdOK->click();
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(!d->isVisible());
+        auto saved = d->ProjectConfiguration;
+        QCOMPARE(saved->CustomFieldsVersion, qint16(before + 1));
+
+        // The cached database has a column of the right type for each.
+        {
+            ProjectDbConnection c(saved->MdbPathname(), dbReadShared);
+            JetCatalog cat(c.db());
+            QHash<QString, qint16> types;
+            for (const auto& col : cat.Columns("Problem Reports"))
+                types.insert(col.Name, col.Type);
+            QCOMPARE(types.value("Started"), AdoType::adDBTimeStamp);
+            QCOMPARE(types.value("Cost"), AdoType::adSingle);
+            QCOMPARE(types.value("Team"), AdoType::adVarWChar);
+            QCOMPARE(types.value("Member"), AdoType::adVarWChar);
+            QCOMPARE(types.value("Approved"), AdoType::adBoolean);
+        }
+        // The server has the new configuration.
+        const QString onServer =
+            server.get("GetFileChunk", {{"filename", "DEMO\\DEMO.cfg"}, {"start", "1"}, {"length", "100000"}}).text();
+        for (const NewField& nf : fields)
+            QVERIFY2(onServer.contains("  name=" + nf.name + "\r\n"), qPrintable(nf.name));
+
+        // A report saved on the server with a value in each new field comes
+        // back into the cached database with them.
+        auto report = std::make_shared<clsProblemReport>();
+        report->Title = "With values";
+        report->Priority = 1;
+        report->Status = 1;
+        report->Originator = "admin";
+        auto value = [&](const QString& name, const QString& v) {
+            auto s = std::make_shared<clsCustomFieldSetting>();
+            s->Name = name;
+            s->Value = v;
+            s->DataType = saved->DataType(name);
+            report->Fields.Add(s, name);
+        };
+        value("Started", "#2025-03-04 00:00:00#");
+        value("Cost", "12.5");
+        value("Team", "core");
+        value("Member", "ann");
+        value("Approved", "1");
+        const QString upload = cache.filePath("upload.qxx");
+        QXFILE::WriteQxFileXML(upload, *report);
+        QFile f(upload);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(server.post("PutFile", {{"filename", "DEMO\\admin.qxx"}}, "A" + f.readAll()).text(), QString("success"));
+        const QString reply =
+            server.get("SaveProblemReport", {{"filename", "DEMO\\admin.qxx"}, {"user", "admin"}, {"transaction", "1"}}).text();
+        QVERIFY2(!reply.startsWith("Error"), qPrintable(reply));
+        const qint32 number = reply.section(u';', 1, 1).toInt();
+        ManageCache::UpdateMdbFile(saved->DbFilenameMdb(), *saved);
+        clsProjectDB db;
+        db.OpenDb(saved->MdbPathname(), dbReadShared);
+        const auto back = db.GetQxData(number, *saved);
+        db.CloseDb();
+        QCOMPARE(back->Fields.Item("Team")->Value, QString("core"));
+        QCOMPARE(back->Fields.Item("Member")->Value, QString("ann"));
+        QCOMPARE(back->Fields.Item("Approved")->Value, QString("1"));
+        QCOMPARE(back->Fields.Item("Cost")->Value, QString("12.5"));
+        QVERIFY(back->Fields.Item("Started")->Value.contains("2025-03-04"));
+        ProjectConfigurationSave::Wait() = {};
+        InetComm::ResetInet();
+    }
+};
+
+QTEST_MAIN(TestCustomFields)
+#include "qtest_custom_fields.moc"
