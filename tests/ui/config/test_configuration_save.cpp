@@ -235,7 +235,7 @@ TEST_F(ConfigurationSave, ADesignUpdateThatFailsOrTimesOutIsAnError)
         // transport is free for the user's next try.
         EXPECT_TRUE(columns(*project).contains(QStringLiteral("F%1").arg(n))) << c.fault;
         EXPECT_FALSE(InetComm::Inet().StillExecuting()) << c.fault;
-        EXPECT_FALSE(Mutex::MutexTryLock(project->MdbPathname()) == false) << "the database lock is free";
+        EXPECT_TRUE(Mutex::MutexTryLock(project->MdbPathname())) << "the database lock is free";
         Mutex::MutexUnlock(project->MdbPathname());
         EXPECT_EQ(prompt->statusTexts.last(), "") << c.fault;
         server->clearFaults();

@@ -441,12 +441,9 @@ TEST_F(TabOperations, AParentWithOnlyDeactivatedChildrenCanBeDeactivatedNotDelet
 
 TEST_F(TabOperations, ReactivateRefusals)
 {
-    for (int i = 0; i < 8; ++i)
-        add(c, field(QStringLiteral("Box%1").arg(i), FieldTypes::Checkbox, QStringLiteral("%1A").arg(5 + i / 4) + QString()));
-    // Eight quarters: rows 5 and 6 hold two boxes each in A; make them distinct.
-    int n = 0;
-    for (const QString& q : {"5A", "5B", "5C", "5D", "6A", "6B", "6C", "6D"})
-        c.CustomFields.Item(QStringLiteral("Box%1").arg(n++))->Position = q;
+    // Eight active check boxes in the quarters of rows 5 and 6.
+    for (const char* q : {"5A", "5B", "5C", "5D", "6A", "6B", "6C", "6D"})
+        add(c, field(QStringLiteral("Box") + q, FieldTypes::Checkbox, q));
     add(c, field("Spare", FieldTypes::Checkbox, "", 1));
     const auto r = CustomFieldsTab::Reactivate(c, "Spare");
     ASSERT_TRUE(r.Refused);
