@@ -41,3 +41,15 @@ bool InetComm::ReserveWithTryAgainMessage(const QString& title)
         return false;
     });
 }
+
+InetComm::Reservation::Reservation(Ask ask, const QString& title)
+{
+    m_held = ask == Ask::WithTryAgainMessage ? ReserveWithTryAgainMessage(title) : ReserveInet();
+}
+
+void InetComm::Reservation::release()
+{
+    if (m_held)
+        ReleaseInet();
+    m_held = false;
+}

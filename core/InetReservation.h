@@ -24,4 +24,24 @@ bool InetInUse();
 // under the caller's title) and returns False.
 bool ReserveWithTryAgainMessage(const QString& title);
 
+// A reservation held for a scope: taken (or not) when made, given back when
+// the scope ends or on release(), and only when this object took it, so a
+// reservation another caller holds is never given back here.
+class Reservation {
+public:
+    enum class Ask { Quietly, WithTryAgainMessage };
+    // WithTryAgainMessage tells the user to try again (3143 under the title)
+    // when the transport is reserved.
+    explicit Reservation(Ask ask = Ask::Quietly, const QString& title = {});
+    ~Reservation() { release(); }
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+
+    bool held() const { return m_held; }
+    void release();
+
+private:
+    bool m_held = false;
+};
+
 } // namespace InetComm

@@ -1,6 +1,7 @@
 #include "model/SharedSubs.h"
 
 #include "core/Local.h"
+#include "core/UTIL.h"
 #include "model/GLOBAL.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/clsView.h"
@@ -78,6 +79,21 @@ bool SharedSubs::ProjectNameExists(const QString& name)
 bool SharedSubs::ProjectSubdirExists(const QString& subdir)
 {
     return anyProject(subdir, &clsProjectItem::Subdir);
+}
+
+bool SharedSubs::HasRefusedProjectNameCharacter(const QString& text)
+{
+    return UTIL::AnyCharacterIsInString(text, QString::fromLatin1(RefusedProjectNameCharacters));
+}
+
+bool SharedSubs::ProjectSubdirIsUsable(const QString& subdir)
+{
+    if (subdir.isEmpty() || subdir == u"." || subdir == u".." || HasRefusedProjectNameCharacter(subdir))
+        return false;
+    for (const QChar c : subdir)
+        if (c.category() == QChar::Other_Control)
+            return false;
+    return true;
 }
 
 bool SharedSubs::UserNameExists(const QString& userName)

@@ -24,6 +24,16 @@ bool ProjectNameExists(const QString& name);
 bool ProjectSubdirExists(const QString& subdir);
 bool UserNameExists(const QString& userName);
 
+// The characters a project's display name and subdirectory may not hold:
+// they would break the ";"-lists of the system configuration or a file name.
+inline constexpr const char* RefusedProjectNameCharacters = ";\\/:*?\"<>|&+#&=";
+bool HasRefusedProjectNameCharacter(const QString& text);
+// Whether a subdirectory can name a project's folder here and on the server:
+// not empty, none of the refused characters (the separators among them), no
+// control character, and not "." or "..". A subdirectory read from the
+// server's files is checked before it becomes a path or a server name.
+bool ProjectSubdirIsUsable(const QString& subdir);
+
 // Whether every column and sort field of the view exists for the project;
 // otherwise the message names the view and the first missing field.
 bool ViewIsValid(const clsView& view, const clsProjectConfiguration& project, QString& message);

@@ -267,23 +267,30 @@ std::shared_ptr<clsProblemReport> Interface::GetProblemReportFromServer(qint32 q
     });
 }
 
-void Interface::ICreateProjectDb(const QString& sourceSubdir, const QString& newSubdir, WebInterfacePtr& server)
+bool Interface::ICreateProjectDb(const QString& sourceSubdir, const QString& newSubdir, WebInterfacePtr& server)
 {
     try {
         withErrorTag("Interface:ICreateProjectDb ", [&] {
             ClientSubs::StatusBarMessage(Local::ResolveLocString(7236) + QStringLiteral(" ..."));
             server = MakeVantrelObjectInterface();
             const QString reply = server->CreateNewProject(sourceSubdir, newSubdir);
+            ClientSubs::StatusBarMessage(QString());
             if (reply.isEmpty())
                 Raise(ErrNoReply, Local::ResolveLocString(7208));
             if (reply.startsWith(QLatin1String("Error")))
                 Raise(ErrNewProject, Local::ResolveLocString(7221) + u'\r' + reply);
+            if (UTIL::TrimBlanks(reply).startsWith(u'<')) {
+                QString page = InetComm::HtmlToText(reply);
+                Raise(ErrNewProject, Local::ResolveLocString(7221) + u'\r' + UTIL::TrimCRLFs(page));
+            }
         });
     } catch (const VanError& e) {
         if (e.Number != ErrNoReply)
             throw;
         ClientSubs::NotifyServerDisconnected();
+        return false;
     }
+    return true;
 }
 
 QString Interface::GetProjectAccessList()

@@ -33,6 +33,9 @@ constexpr qint32 ErrDesignUpdateTimedOut = 9036;
 constexpr qint32 ErrProblemReports = 9037;
 constexpr qint32 ErrServerError = 9038;
 constexpr qint32 ErrServerMoved = 9041;
+// A shared file is changed only while connected: the change would otherwise
+// reach the cached copy and not the server's.
+constexpr qint32 ErrNotConnected = 9045;
 
 constexpr qint64 UploadChunkSize = 10240;
 constexpr double DesignUpdatePollSeconds = 5;
@@ -76,9 +79,11 @@ void WaitForDatabaseDesignUpdateToComplete(double limitSeconds = DesignUpdateLim
 // The current version of one report from the server; 9 when it sent none.
 std::shared_ptr<clsProblemReport> GetProblemReportFromServer(qint32 qxNumber, const clsProjectConfiguration& project);
 
-// Copies a project on the server into a new one. No reply: the disconnection
-// notice, and no error for the caller. 9027 for an error reply.
-void ICreateProjectDb(const QString& sourceSubdir, const QString& newSubdir, WebInterfacePtr& server);
+// Copies a project on the server into a new one; true when the server made
+// it. No reply: the disconnection notice and false, so the caller ends
+// without a further message. 9027 for an error reply, and for a web page in
+// its place (the web server's own error page, not the server page's answer).
+bool ICreateProjectDb(const QString& sourceSubdir, const QString& newSubdir, WebInterfacePtr& server);
 
 // The subdirectories of the projects the current user may open, each followed
 // by ";": the server's list when connected, else the cached access rules.

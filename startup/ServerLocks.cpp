@@ -1,8 +1,8 @@
 #include "startup/ServerLocks.h"
 
 #include "core/ClientSubs.h"
+#include "core/ErrorLog.h"
 #include "core/Globals.h"
-#include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/Paths.h"
 #include "core/UTIL.h"
@@ -89,7 +89,6 @@ bool ClientSubs::LockSystemConfiguration()
 void ClientSubs::UnlockSystemConfiguration()
 {
     withErrorTag("ClientSubs:UnlockSystemConfiguration ", [&] {
-        InetComm::ReleaseInet();
         std::shared_ptr<clsWebInterface> server;
         UnlockDbFile(KEY::SystemConfigurationFileName(), server);
     });
@@ -135,4 +134,66 @@ void ClientSubs::UnlockUserPrivileges(const QString& subdir)
         std::shared_ptr<clsWebInterface> server;
         UnlockDbFile(UserPrivilegesLockName(subdir), server);
     });
+}
+
+ServerFileLock ServerFileLock::SystemConfiguration()
+{
+    if (!ClientSubs::LockSystemConfiguration())
+        return ServerFileLock();
+    return ServerFileLock([] { ClientSubs::UnlockSystemConfiguration(); });
+}
+
+ServerFileLock ServerFileLock::ProjectConfiguration(const QString& subdir)
+{
+    if (!ClientSubs::Lock_Project_Configuration(subdir))
+        return ServerFileLock();
+    return ServerFileLock([subdir] { ClientSubs::Unlock_Project_Configuration(subdir); });
+}
+
+ServerFileLock ServerFileLock::UserPrivileges(const QString& subdir)
+{
+    if (!ClientSubs::LockUserPrivileges(subdir))
+        return ServerFileLock();
+    return ServerFileLock([subdir] { ClientSubs::UnlockUserPrivileges(subdir); });
+}
+
+ServerFileLock::ServerFileLock(ServerFileLock&& other) noexcept : m_unlock(std::move(other.m_unlock))
+{
+    other.m_unlock = nullptr;
+}
+
+ServerFileLock& ServerFileLock::operator=(ServerFileLock&& other) noexcept
+{
+    if (this != &other) {
+        releaseQuietly();
+        m_unlock = std::move(other.m_unlock);
+        other.m_unlock = nullptr;
+    }
+    return *this;
+}
+
+ServerFileLock::~ServerFileLock()
+{
+    releaseQuietly();
+}
+
+void ServerFileLock::releaseQuietly() noexcept
+{
+    if (!m_unlock)
+        return;
+    try {
+        Release();
+    } catch (const VanError& e) {
+        // The lock stays on the server; the lock prompt lets a user break it.
+        ErrorLog::LogError(e.Number, e.Source, e.Description);
+    } catch (...) {
+    }
+}
+
+void ServerFileLock::Release()
+{
+    const auto unlock = std::move(m_unlock);
+    m_unlock = nullptr;
+    if (unlock)
+        unlock();
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Advisory locks on the server, named like the files they guard and held for
@@ -19,7 +20,6 @@ bool LockDbFile(const QString& name, std::shared_ptr<clsWebInterface>& server);
 void UnlockDbFile(const QString& name, std::shared_ptr<clsWebInterface>& server);
 
 bool LockSystemConfiguration();
-// Gives the transport reservation back first.
 void UnlockSystemConfiguration();
 bool Lock_Project_Configuration(const QString& subdir);
 // Waits a second and sends the unlock again while the transport is busy.
@@ -32,3 +32,31 @@ QString ProjectConfigurationLockName(const QString& subdir);
 QString UserPrivilegesLockName(const QString& subdir);
 
 } // namespace ClientSubs
+
+// A server lock held for a scope: taken when made (with the lock prompt), and
+// given back when the scope ends, however it ends, or on Release(). An error
+// after the lock was granted therefore never leaves it held for others to break.
+class ServerFileLock {
+public:
+    // Not held.
+    ServerFileLock() = default;
+    static ServerFileLock SystemConfiguration();
+    static ServerFileLock ProjectConfiguration(const QString& subdir);
+    static ServerFileLock UserPrivileges(const QString& subdir);
+
+    ServerFileLock(ServerFileLock&& other) noexcept;
+    // Gives back a lock held before taking the other's.
+    ServerFileLock& operator=(ServerFileLock&& other) noexcept;
+    // An unlock that fails here is logged, not raised.
+    ~ServerFileLock();
+
+    // False when the server refused the lock or the user gave up.
+    bool Held() const { return bool(m_unlock); }
+    // Gives the lock back now; its errors are raised.
+    void Release();
+
+private:
+    explicit ServerFileLock(std::function<void()> unlock) : m_unlock(std::move(unlock)) {}
+    void releaseQuietly() noexcept;
+    std::function<void()> m_unlock;
+};

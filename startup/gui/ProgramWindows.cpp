@@ -7,6 +7,7 @@
 #include "startup/gui/frmConnect.h"
 #include "startup/gui/frmSplash.h"
 #include "startup/gui/frmSupport.h"
+#include "ui/admin/frmSelProj.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/query/QueryEditors.h"
 
@@ -40,4 +41,6 @@ void ProgramWindows::Install()
         if (splash)
             splash->hide();
     };
+    // A start-up project that is missing or refused: the user picks another.
+    windows.SelectProject = [] { return frmSelProj::PickProject(nullptr); };
 }

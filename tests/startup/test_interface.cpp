@@ -187,6 +187,8 @@ TEST_F(ReplyRules, NewProjectAndDatabaseFormat)
         {"new project", create, "success", 0, false},
         {"new project, no reply", create, "", 0, true},
         {"new project refused", create, "Error 58   The project NEW exists already.", 9027, false},
+        {"new project, web server's error page", create, "<html><body>500 Internal Server Error</body></html>", 9027, false},
+        {"new project, page after blanks", create, "  <!DOCTYPE html><p>Bad gateway</p>", 9027, false},
         {"format", format, "success", 0, false},
         {"format, no reply", format, "", 0, true},
         {"format, table there", format, "Error -2147217900 Table 'Hyperlinks' already exists.", 0, false},

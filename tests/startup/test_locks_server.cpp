@@ -133,12 +133,49 @@ TEST_F(LocksAgainstServer, Wrappers)
     }
 }
 
-TEST_F(LocksAgainstServer, UnlockingTheSystemConfigurationGivesTheTransportBack)
+// The transport reservation belongs to whoever took it: unlocking leaves a
+// running update's reservation alone.
+TEST_F(LocksAgainstServer, UnlockingTheSystemConfigurationLeavesTheTransportReservation)
 {
     for (bool reserved : {true, false}) {
         G().gintInetInUse = reserved ? 1 : 0;
         ClientSubs::UnlockSystemConfiguration();
-        EXPECT_EQ(G().gintInetInUse, 0);
+        EXPECT_EQ(G().gintInetInUse, reserved ? 1 : 0);
+    }
+}
+
+// The scope object gives the lock back on every way out, an error included,
+// and only when it was granted.
+TEST_F(LocksAgainstServer, ScopeLockIsGivenBackWhenTheScopeEnds)
+{
+    struct Case {
+        const char* name;
+        std::function<ServerFileLock()> take;
+        QString lockName;
+    } cases[] = {
+        {"system configuration", [] { return ServerFileLock::SystemConfiguration(); }, "vantrel.key"},
+        {"project configuration", [] { return ServerFileLock::ProjectConfiguration("DEMO"); }, "DEMO\\DEMO.cfg"},
+        {"user privileges", [] { return ServerFileLock::UserPrivileges("DEMO"); }, "DEMO\\UserPrivileges.key"},
+    };
+    for (const auto& c : cases) {
+        unlock(c.lockName);
+        try {
+            ServerFileLock lock = c.take();
+            EXPECT_TRUE(lock.Held()) << c.name;
+            EXPECT_TRUE(lockAs("lee", c.lockName).contains("pat")) << c.name;
+            Raise(VbErr::InvalidProcedureCall);
+        } catch (const VanError&) {
+        }
+        EXPECT_EQ(lockAs("lee", c.lockName), "success") << c.name;
+
+        // Held by another: refused, and the other's lock stays when the scope ends.
+        prompt->msgBoxAnswers.push_back(Vb::vbAbort);
+        {
+            ServerFileLock lock = c.take();
+            EXPECT_FALSE(lock.Held()) << c.name;
+        }
+        EXPECT_TRUE(lockAs("pat", c.lockName).contains("lee")) << c.name;
+        unlock(c.lockName);
     }
 }
 

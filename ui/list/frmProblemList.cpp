@@ -67,6 +67,7 @@ frmProblemList::frmProblemList(QWidget* parent) : QMainWindow(parent)
     connectQueryViewCommands();
     connectGotoAndDelete();
     connectPrintCommands();
+    connectProjectCommands();
     // Only the commands built so far answer; the others wait for their windows.
     EnableDisableButtons();
 }

@@ -105,6 +105,16 @@ public:
     void mnuDelete_Click();
     void DeleteProblemReport(qint32 number);
 
+    // ---- project commands (File > New Project, Open Project; Setup > Manage Projects)
+    void mnuNewProject_Click();
+    void mnuOpenProject_Click();
+    void mnuSetupProjects_Click();
+    // The picker, then the chosen project in a new list window.
+    void OpenProjectCommand();
+    // The Manage Projects dialog under the server lock on "vantrel.key".
+    void ManageProjects();
+    void CleanupDeletedProjectsList();
+
     // ---- command states; the commands themselves come with their own windows
     void EnableDisableButtons() override;
     // A report window leaves the children of this list.
@@ -183,6 +193,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void connectProjectCommands();
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "startup/ServerLocks.h"
+
+#include <QString>
+
+// The way a command changes a shared file on the server: lock it, bring the
+// cached copy up to date and read it, change it, write the cached copy and
+// replace the server's. Locking first means the change starts from the
+// latest copy, so two administrators never overwrite each other's work.
+namespace SharedFileEdits {
+
+// True while connected; otherwise tells the user (3160, warning, under the
+// title) that shared settings change only while connected, and false.
+bool WarnUnlessConnected(const QString& title);
+// Raises ErrNotConnected (3160) unless connected.
+void RequireConnected();
+
+// "vantrel.key": reserves the transport (3143 and not held when it is busy),
+// locks the file, refreshes the cached copy and reads it into the globals.
+// The lock returned is not held when the transport was busy or the lock was
+// refused; an error on the way gives the lock back before it is raised.
+ServerFileLock LockAndReadSystemConfiguration();
+
+// A project's configuration file: the same, ending with a refreshed cached
+// copy that the caller reads.
+ServerFileLock LockAndRefreshProjectConfiguration(const QString& subdir);
+
+// A project's privilege file: reserved and locked; the privilege reader
+// refreshes the cached copy itself.
+ServerFileLock LockUserPrivileges(const QString& subdir);
+
+// Writes the loaded system configuration to the cached "vantrel.key" and
+// replaces the server's copy. Only while connected (ErrNotConnected); a swap
+// the server refuses is an error (Interface::ErrReplaceRefused).
+void SaveSystemConfiguration();
+
+} // namespace SharedFileEdits

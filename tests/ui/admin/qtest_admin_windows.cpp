@@ -1,0 +1,154 @@
+// The windows of the project administration: their controls follow the
+// rules of their models, the key filters and the keyboard.
+#include "ScriptedPrompt.h"
+
+#include "core/ConnectionStates.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "model/system/KEY.h"
+#include "ui/admin/AdminGrid.h"
+#include "ui/admin/frmManageProjects.h"
+#include "ui/admin/frmSelProj.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class AdminWindowsTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ScriptedPrompt> prompt;
+    QTemporaryDir dir;
+
+    static void addProject(ProjectList& list, const QString& name, const QString& subdir)
+    {
+        auto p = std::make_shared<clsProjectItem>();
+        p->Name = name;
+        p->Subdir = subdir;
+        list.Add(p, subdir);
+    }
+    static void addUser(const QString& name, const QString& privileges)
+    {
+        auto u = std::make_shared<clsUser>();
+        u->Name = name;
+        u->setPrivileges(privileges);
+        KEY::State().gcolUsers->Add(u, name);
+    }
+    static QPoint rowCentre(AdminGrid* grid, int row)
+    {
+        return grid->visualRect(grid->model()->index(row - 1, 0)).center();
+    }
+
+private slots:
+    void init()
+    {
+        ResetGlobals();
+        KEY::ResetState();
+        prompt = std::make_unique<ScriptedPrompt>();
+        G().gstrUserName = QStringLiteral("admin");
+        G().gstrConnectionState = ConnectionStates::Offline;
+        G().gstrDatabaseHome = dir.path();
+        auto& key = KEY::State();
+        key.gcolProjects = std::make_shared<ProjectList>();
+        key.gcolDeletedProjects = std::make_shared<ProjectList>();
+        key.gcolUsers = std::make_shared<UserList>();
+        addProject(*key.gcolProjects, "Zeta", "ZETA");
+        addProject(*key.gcolProjects, "Alpha", "ALPHA");
+        addUser("admin", "OAPIRVFC  AMDS");
+        addUser("bob", "OAPIRVFC  AM..");
+        for (const char* folder : {"ALPHA", "ZETA"})
+            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+    }
+    void cleanup()
+    {
+        prompt.reset();
+        KEY::ResetState();
+        ResetGlobals();
+    }
+
+    void inputBoxesFilterKeysAndFillTheSubdirectory()
+    {
+        frmManageProjects dialog;
+        dialog.show();
+        QTest::keyClicks(dialog.txtProjectName, "Big;Pro&j=ect/1");
+        QCOMPARE(dialog.txtProjectName->text(), QStringLiteral("BigProject1"));
+        QTest::keyClicks(dialog.txtProjectName, QString(80, u'x'));
+        QCOMPARE(dialog.txtProjectName->text().size(), 64);
+        dialog.txtProjectName->setText(QStringLiteral("Widgets"));
+        dialog.txtProjectDir->setFocus();
+        QTRY_COMPARE(dialog.txtProjectDir->text(), QStringLiteral("Widgets"));
+        dialog.txtProjectName->setFocus();
+        dialog.txtProjectDir->setText(QStringLiteral("WIDG"));
+        dialog.txtProjectDir->setFocus();
+        QTRY_VERIFY(dialog.txtProjectDir->hasFocus());
+        QCOMPARE(dialog.txtProjectDir->text(), QStringLiteral("WIDG"));
+    }
+
+    void projectButtonsFollowTheSelection()
+    {
+        KEY::State().gcolDeletedProjects->Add(std::make_shared<clsProjectItem>(), QStringLiteral("OLD"));
+        frmManageProjects dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.Model.VSFlexGridProjects.TextMatrix(1, 0), QStringLiteral("Alpha"));
+        QVERIFY(!dialog.cmdOpen->isEnabled());
+        QVERIFY(!dialog.cmdRename->isEnabled());
+        QVERIFY(dialog.cmdRestore->isEnabled());
+        QVERIFY(dialog.cmdAdd->isEnabled() && dialog.cmdClose->isEnabled());
+
+        QTest::mouseClick(dialog.VSFlexGridProjects->viewport(), Qt::LeftButton, {}, rowCentre(dialog.VSFlexGridProjects, 2));
+        QCOMPARE(dialog.Model.mstrSelectedProjectSubdir, QStringLiteral("ZETA"));
+        for (QPushButton* b : {dialog.cmdOpen, dialog.cmdSetup, dialog.cmdManageUsers, dialog.cmdDelete, dialog.cmdRename})
+            QVERIFY(b->isEnabled());
+        QCOMPARE(dialog.VSFlexGridProjects->currentIndex().row(), 1);
+
+        // The header row: nothing selected, the five buttons off.
+        QHeaderView* header = dialog.VSFlexGridProjects->horizontalHeader();
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(10, header->height() / 2));
+        QVERIFY(dialog.Model.mstrSelectedProjectSubdir.isEmpty());
+        QVERIFY(!dialog.cmdOpen->isEnabled());
+        QVERIFY(!dialog.VSFlexGridProjects->selectionModel()->hasSelection());
+
+        // Down with nothing highlighted takes the first project.
+        dialog.VSFlexGridProjects->setFocus();
+        QTest::keyClick(dialog.VSFlexGridProjects, Qt::Key_Down);
+        QCOMPARE(dialog.Model.mstrSelectedProjectName, QStringLiteral("Alpha"));
+        QCOMPARE(dialog.VSFlexGridProjects->currentIndex().row(), 0);
+        QTest::keyClick(dialog.VSFlexGridProjects, Qt::Key_Down);
+        QCOMPARE(dialog.Model.mstrSelectedProjectName, QStringLiteral("Zeta"));
+        QVERIFY(dialog.cmdDelete->isEnabled());
+    }
+
+    void pickerOffersTheFullListOnlyWithSetup()
+    {
+        for (const char* user : {"admin", "bob"}) {
+            G().gstrUserName = QString::fromLatin1(user);
+            frmSelProj picker;
+            QCOMPARE(picker.optListAllProjects->isEnabled(), G().gstrUserName == u"admin");
+            QVERIFY(picker.optListAccessibleProject->isChecked());
+            QCOMPARE(picker.Model.VSFlexGridProjects.Rows(), 3);
+            QVERIFY(picker.cmdOk->isEnabled());
+            QCOMPARE(picker.ProjectSubdir(), QStringLiteral("ALPHA"));
+        }
+    }
+
+    void pickerWithNothingToOpen()
+    {
+        QDir(dir.path()).removeRecursively();
+        frmSelProj picker;
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QCOMPARE(picker.Model.VSFlexGridProjects.Rows(), 1);
+        QVERIFY(!picker.cmdOk->isEnabled());
+        QTest::keyClick(&picker, Qt::Key_Escape);
+        QCOMPARE(picker.Tag(), QStringLiteral("Cancel"));
+        QVERIFY(!picker.isVisible());
+    }
+};
+
+QTEST_MAIN(AdminWindowsTest)
+#include "qtest_admin_windows.moc"

@@ -1,0 +1,185 @@
+#include "AdminServerFixture.h"
+
+#include "core/InetReservation.h"
+#include "model/ClientSubs_Forms.h"
+#include "tests/model/ConfigFixtures.h"
+#include "ui/admin/AdminGrid.h"
+#include "ui/admin/frmManageProjects.h"
+#include "ui/admin/frmSelProj.h"
+#include "ui/list/frmProblemList.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+using fixtures::AdminServer;
+
+// The project commands of a real list window showing DEMO.
+class ProjectCommands : public AdminServer {
+protected:
+    void SetUp() override
+    {
+        AdminServer::SetUp();
+        fixtures::buildStandardFields();
+        View::MakeDefaultView();
+        VIEW().gobjLastUsedView = VIEW().gobjDefaultView;
+        FORMS().NewProblemList = &frmProblemList::NewProblemList;
+        FORMS().QuitProgram = [] {};
+        KELD::OpenProject(QStringLiteral("Demo"), QStringLiteral("DEMO"));
+        ASSERT_EQ(FORMS().gcolForms.Count(), 1);
+        window = dynamic_cast<frmProblemList*>(FORMS().gcolForms.Item(1));
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        QList<QWidget*> open;
+        for (IMainWindow* form : FORMS().gcolForms)
+            open << dynamic_cast<QWidget*>(form);
+        qDeleteAll(open);
+        AdminServer::TearDown();
+    }
+    const ScriptedPrompt::Asked* lastAsked() const { return prompt->asked.isEmpty() ? nullptr : &prompt->asked.back(); }
+
+    frmProblemList* window = nullptr;
+};
+
+// Who may start the project commands, and what each refusal says.
+TEST_F(ProjectCommands, Refusals)
+{
+    struct Case {
+        const char* name;
+        const char* user;
+        QString state;
+        bool transportBusy;
+        void (frmProblemList::*command)();
+        qint32 text;
+        int icon;
+        QString title;
+    } cases[] = {
+        {"New Project without Setup", "bob", ConnectionStates::Connected, false, &frmProblemList::mnuNewProject_Click, 5374,
+         Vb::vbCritical, Local::ResolveLocString(5361)},
+        {"Manage Projects without Setup", "bob", ConnectionStates::Connected, false,
+         &frmProblemList::mnuSetupProjects_Click, 5334, Vb::vbExclamation, Local::ResolveLocString(3100)},
+        {"no system user", "zed", ConnectionStates::Connected, false, &frmProblemList::mnuSetupProjects_Click, 5334,
+         Vb::vbExclamation, Local::ResolveLocString(3100)},
+        {"New Project while the transport is busy", "admin", ConnectionStates::Connected, true,
+         &frmProblemList::mnuNewProject_Click, 3143, Vb::vbExclamation, ConnectionStates::Connected},
+        {"New Project offline", "admin", ConnectionStates::Offline, false, &frmProblemList::mnuNewProject_Click, 9901,
+         Vb::vbExclamation, Local::ResolveLocString(3100)},
+        {"Manage Projects while disconnected", "admin", ConnectionStates::Disconnected, false,
+         &frmProblemList::mnuSetupProjects_Click, 3160, Vb::vbExclamation, Local::ResolveLocString(3100)},
+    };
+    for (const auto& c : cases) {
+        G().gstrUserName = QString::fromLatin1(c.user);
+        G().gstrConnectionState = c.state;
+        G().gintInetInUse = c.transportBusy ? 1 : 0;
+        G().gblnStopUpdate = false;
+        prompt->asked.clear();
+        (window->*c.command)();
+        ASSERT_EQ(prompt->asked.size(), 1) << c.name;
+        EXPECT_EQ(lastAsked()->text, Local::ResolveLocString(c.text)) << c.name;
+        EXPECT_EQ(lastAsked()->title, c.title) << c.name;
+        EXPECT_EQ(lastAsked()->buttons.toInt() & 0x70, c.icon) << c.name;
+        EXPECT_EQ(G().gblnStopUpdate, c.transportBusy) << c.name;
+        EXPECT_TRUE(window->menuNamed("mnuFile")->menuAction()->isEnabled()) << c.name;
+        EXPECT_EQ(lockAs("lee", "vantrel.key"), "success") << c.name;
+        unlock("vantrel.key");
+    }
+    G().gintInetInUse = 0;
+}
+
+// Manage Projects: the lock is taken first, the list read and cleaned, the
+// dialog shown while the lock is held, and the lock given back afterwards.
+TEST_F(ProjectCommands, ManageProjectsHoldsTheLockWhileTheDialogIsOpen)
+{
+    {
+        // Deleted entries: one active again, one whose database is gone, one kept.
+        ServerFileLock lock = SharedFileEdits::LockAndReadSystemConfiguration();
+        ASSERT_TRUE(lock.Held());
+        auto& key = KEY::State();
+        auto proj2 = key.gcolProjects->Item("PROJ2");
+        key.gcolProjects->Remove("PROJ2");
+        key.gcolDeletedProjects->Add(proj2, proj2->Subdir);
+        for (const auto& [name, subdir] : {std::pair{"Again", "DEMO"}, std::pair{"Gone", "GONE"}}) {
+            auto item = std::make_shared<clsProjectItem>();
+            item->Name = QString::fromLatin1(name);
+            item->Subdir = QString::fromLatin1(subdir);
+            key.gcolDeletedProjects->Add(item, item->Subdir);
+        }
+        SharedFileEdits::SaveSystemConfiguration();
+    }
+    KEY::State().gcolDeletedProjects->Clear(); // the dialog must start from the server's copy
+
+    QString holderWhileOpen;
+    QStringList deletedWhileOpen;
+    bool restoreEnabled = false;
+    bool menusOnWhileOpen = false;
+    fixtures::whenShown<frmManageProjects>([&](frmManageProjects* dialog) {
+        holderWhileOpen = lockAs("lee", "vantrel.key");
+        for (const auto& p : *KEY::State().gcolDeletedProjects)
+            deletedWhileOpen << p->Subdir;
+        restoreEnabled = dialog->cmdRestore->isEnabled();
+        menusOnWhileOpen = window->menuNamed("mnuFile")->menuAction()->isEnabled();
+        dialog->cmdClose->click();
+    });
+    window->itemNamed("mnuSetupProjects")->trigger();
+    EXPECT_TRUE(holderWhileOpen.contains("admin")) << holderWhileOpen.toStdString();
+    EXPECT_EQ(deletedWhileOpen, QStringList({"PROJ2"}));
+    EXPECT_TRUE(restoreEnabled);
+    EXPECT_TRUE(menusOnWhileOpen);
+    EXPECT_EQ(lockAs("lee", "vantrel.key"), "success");
+    unlock("vantrel.key");
+    EXPECT_TRUE(window->menuNamed("mnuFile")->menuAction()->isEnabled());
+    EXPECT_EQ(G().gintInetInUse, 0);
+    EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
+}
+
+// Another administrator holds the lock and the user gives up: no dialog, and
+// the menus are on again.
+TEST_F(ProjectCommands, ManageProjectsWithTheLockRefused)
+{
+    ASSERT_EQ(lockAs("carol", "vantrel.key"), "success");
+    prompt->msgBoxAnswers = {Vb::vbAbort};
+    bool shown = false;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<frmManageProjects*>(w) && w->isVisible()) {
+                shown = true;
+                w->close();
+            }
+    });
+    guard.start(10);
+    window->mnuNewProject_Click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(lockAs("lee", "vantrel.key").contains("carol"));
+    EXPECT_TRUE(window->menuNamed("mnuFile")->menuAction()->isEnabled());
+    unlock("vantrel.key");
+}
+
+// Open Project: the picker over the window, then the project in a second
+// window, also when it is the project already shown.
+TEST_F(ProjectCommands, OpenProjectOpensASecondWindow)
+{
+    fixtures::whenShown<frmSelProj>([](frmSelProj* picker) {
+        EXPECT_TRUE(picker->optListAllProjects->isEnabled());
+        EXPECT_EQ(picker->Model.ProjectSubdir, "DEMO");
+        picker->cmdOk->click();
+    });
+    window->itemNamed("mnuOpenProject")->trigger();
+    ASSERT_EQ(FORMS().gcolForms.Count(), 2);
+    auto* second = dynamic_cast<frmProblemList*>(FORMS().gcolForms.Item(2));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->ProjectConfiguration()->Subdir(), "DEMO");
+
+    fixtures::whenShown<frmSelProj>([](frmSelProj* picker) { picker->cmdCancel->click(); });
+    window->mnuOpenProject_Click();
+    EXPECT_EQ(FORMS().gcolForms.Count(), 2) << "Cancel opens nothing";
+    EXPECT_TRUE(prompt->errors.isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,7 @@
+#include "ui/admin/ConfigurationDialogs.h"
+
+ConfigurationDialogs& ConfigDialogs()
+{
+    static ConfigurationDialogs dialogs;
+    return dialogs;
+}

@@ -1,0 +1,7 @@
+#include "ui/admin/ProjectUsersDialog.h"
+
+ProjectUsersDialogHook& ProjectUsersDialog()
+{
+    static ProjectUsersDialogHook hook;
+    return hook;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ui/admin/AdminGridRows.h"
+
+#include <QDialog>
+
+class AdminGrid;
+class ManageProjectsModel;
+class QPushButton;
+
+// The restore dialog of Manage Projects: the deleted projects; OK lists the
+// highlighted one again in the Manage Projects dialog and saves at once.
+class frmRestoreProject : public QDialog {
+    Q_OBJECT
+public:
+    frmRestoreProject(ManageProjectsModel& manageProjects, QWidget* parent = nullptr);
+
+    AdminGridRows Rows;
+    AdminGrid* VSFlexGridProjects = nullptr;
+    QPushButton* cmdOk = nullptr;
+    QPushButton* cmdCancel = nullptr;
+
+    void Form_Load();
+    void cmdOk_Click();
+
+private:
+    ManageProjectsModel& m_manageProjects;
+};

@@ -1,0 +1,132 @@
+#include "ui/list/frmProblemList.h"
+
+#include "core/ConnectionStates.h"
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/system/Privileges.h"
+#include "startup/KELD.h"
+#include "startup/SharedFileEdits.h"
+#include "ui/admin/ProjectLists.h"
+#include "ui/admin/frmManageProjects.h"
+#include "ui/admin/frmSelProj.h"
+
+#include <QAction>
+
+namespace {
+
+// The configuration file of the chosen project cannot be had.
+constexpr qint32 ErrNoProjectConfiguration = 9020;
+
+// The menus of every list window on again, however the command ends.
+class MenusBackOn {
+public:
+    ~MenusBackOn()
+    {
+        try {
+            ClientSubs::EnableProblemListMenus();
+        } catch (const VanError&) {
+        }
+    }
+};
+
+} // namespace
+
+void frmProblemList::connectProjectCommands()
+{
+    const std::pair<const char*, void (frmProblemList::*)()> commands[] = {
+        {"mnuNewProject", &frmProblemList::mnuNewProject_Click},
+        {"mnuOpenProject", &frmProblemList::mnuOpenProject_Click},
+        {"mnuSetupProjects", &frmProblemList::mnuSetupProjects_Click},
+    };
+    for (const auto& [name, handler] : commands) {
+        QAction* item = itemNamed(QString::fromLatin1(name));
+        item->setEnabled(true);
+        connect(item, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
+    }
+}
+
+void frmProblemList::mnuNewProject_Click()
+{
+    ErrorLog::EndOfChain("frmProblemList:mnuNewProject_Click ", [&] {
+        UserPrompt& prompt = UserPrompt::current();
+        if (!Privileges::SystemSetupPrivilege()) {
+            prompt.msgBox(Local::ResolveLocString(5374), Vb::vbCritical, Local::ResolveLocString(5361));
+            return;
+        }
+        if (InetComm::InetInUse()) {
+            G().gblnStopUpdate = true;
+            prompt.msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, G().gstrConnectionState);
+            return;
+        }
+        if (G().gstrConnectionState == ConnectionStates::Offline) {
+            prompt.msgBox(Local::ResolveLocString(9901), Vb::vbExclamation, Local::ResolveLocString(3100));
+            return;
+        }
+        ManageProjects();
+    });
+}
+
+void frmProblemList::mnuOpenProject_Click()
+{
+    ErrorLog::EndOfChain("frmProblemList:mnuOpenProject_Click ", [&] { OpenProjectCommand(); });
+}
+
+void frmProblemList::mnuSetupProjects_Click()
+{
+    ErrorLog::EndOfChain("frmProblemList:mnuSetupProjects_Click ", [&] {
+        if (!Privileges::SystemSetupPrivilege()) {
+            UserPrompt::current().msgBox(Local::ResolveLocString(5334), Vb::vbExclamation, Local::ResolveLocString(3100));
+            return;
+        }
+        ManageProjects();
+    });
+}
+
+void frmProblemList::OpenProjectCommand()
+{
+    withErrorTag("frmProblemList:OpenProject ", [&] {
+        const auto choice = frmSelProj::PickProject(this);
+        if (!choice)
+            return;
+        try {
+            KELD::OpenProject(choice->ProjectName, choice->ProjectSubdir);
+        } catch (const VanError& e) {
+            if (e.Number != ErrNoProjectConfiguration)
+                throw;
+            const bool offline = G().gstrConnectionState == ConnectionStates::Offline;
+            UserPrompt::current().msgBox(
+                Local::ResolveLocString(offline ? 9906 : 9907, {QStringLiteral("$ProjectName"), choice->ProjectName}),
+                Vb::vbExclamation, offline ? QStringLiteral("Can't Open Project") : QStringLiteral("Can't open project"));
+        }
+    });
+}
+
+void frmProblemList::ManageProjects()
+{
+    withErrorTag("frmProblemList:ManageProjects ", [&] {
+        MenusBackOn menusOn;
+        ClientSubs::disableProblemListMenus();
+        // The project list changes only on the server's latest copy, under
+        // its lock: locked first, then refreshed and read.
+        if (!SharedFileEdits::WarnUnlessConnected(Local::ResolveLocString(3100)))
+            return;
+        ServerFileLock lock = SharedFileEdits::LockAndReadSystemConfiguration();
+        if (!lock.Held())
+            return;
+        CleanupDeletedProjectsList();
+        ClientSubs::EnableProblemListMenus();
+        frmManageProjects::ShowManageProjects(this, this);
+        ClientSubs::disableProblemListMenus();
+        lock.Release();
+    });
+}
+
+void frmProblemList::CleanupDeletedProjectsList()
+{
+    ProjectLists::CleanupDeletedProjectsList();
+}
