@@ -2,6 +2,7 @@
 
 #include "core/gui/FormUtil.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -62,6 +63,8 @@ AdminGrid::AdminGrid(AdminGridRows& rows, QWidget* parent) : QTableView(parent),
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    verticalHeader()->setMinimumSectionSize(1);
+    fitRowHeight();
     // A click on the header row highlights no entry.
     connect(horizontalHeader(), &QHeaderView::sectionPressed, this, [this](int) {
         m_rows.setRow(-1);
@@ -83,6 +86,19 @@ void AdminGrid::Refresh()
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     }
     viewport()->update();
+}
+
+void AdminGrid::fitRowHeight()
+{
+    // One line of the grid's font per row, as a list shows it.
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+}
+
+void AdminGrid::changeEvent(QEvent* event)
+{
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitRowHeight();
 }
 
 void AdminGrid::SetColWidth(int col, double twips)

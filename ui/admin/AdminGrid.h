@@ -30,6 +30,7 @@ signals:
     void KeyDown(int key);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -37,6 +38,7 @@ protected:
 private:
     class Model;
     void followCurrent();
+    void fitRowHeight();
 
     AdminGridRows& m_rows;
     Model* m_model = nullptr;

@@ -35,7 +35,8 @@ frmManageProjects::frmManageProjects(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmManageProjects"));
-    Twips::SetOuterSize(this, 7185, 6060);
+    // The note needs three lines of a present-day font.
+    Twips::SetClientSize(this, 7185 - Twips::FrameWidth, 6060);
 
     fraNewProject = new QGroupBox(this);
     fraNewProject->setObjectName(QStringLiteral("fraNewProject"));
@@ -75,7 +76,7 @@ frmManageProjects::frmManageProjects(QWidget* parent)
     lblNotes->setObjectName(QStringLiteral("lblNotes"));
     lblNotes->setWordWrap(true);
     lblNotes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Twips::SetGeometry(lblNotes, 360, 5160, 5055, 615);
+    Twips::SetGeometry(lblNotes, 360, 5160, 5055, 840);
 
     setTabOrder(txtProjectName, txtProjectDir);
     setTabOrder(txtProjectDir, cmdAdd);
