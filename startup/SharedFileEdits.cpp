@@ -7,6 +7,7 @@
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/system/KEY.h"
+#include "startup/ClientSubs_Cache.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
 
@@ -81,12 +82,23 @@ ServerFileLock SharedFileEdits::LockUserPrivileges(const QString& subdir)
     });
 }
 
-void SharedFileEdits::SaveSystemConfiguration()
+bool SharedFileEdits::ReplaceSharedFile(const QString& dbFilename)
 {
-    withErrorTag("SharedFileEdits:SaveSystemConfiguration ", [&] {
+    return withErrorTag("SharedFileEdits:ReplaceSharedFile ", [&] {
+        RequireConnected();
+        WebInterfacePtr server;
+        if (Interface::ReplaceDbFile(dbFilename, server))
+            return true;
+        ClientSubs::SetDbFileDate(dbFilename, 0);
+        return false;
+    });
+}
+
+bool SharedFileEdits::SaveSystemConfiguration()
+{
+    return withErrorTag("SharedFileEdits:SaveSystemConfiguration ", [&] {
         RequireConnected();
         KEY::Save_System_Configuration32(G().gstrKeyFilePath);
-        WebInterfacePtr server;
-        Interface::ReplaceDbFile(KEY::SystemConfigurationFileName(), server);
+        return ReplaceSharedFile(KEY::SystemConfigurationFileName());
     });
 }

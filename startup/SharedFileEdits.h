@@ -30,9 +30,14 @@ ServerFileLock LockAndRefreshProjectConfiguration(const QString& subdir);
 // refreshes the cached copy itself.
 ServerFileLock LockUserPrivileges(const QString& subdir);
 
+// Replaces the server's copy of a cached file that the caller has written.
+// Only while connected (ErrNotConnected). False when the server did not take
+// it (the user has been told): the change is not saved, and the cached copy
+// is fetched again at its next refresh rather than kept as if it were.
+bool ReplaceSharedFile(const QString& dbFilename);
+
 // Writes the loaded system configuration to the cached "vantrel.key" and
-// replaces the server's copy. Only while connected (ErrNotConnected); a swap
-// the server refuses is an error (Interface::ErrReplaceRefused).
-void SaveSystemConfiguration();
+// replaces the server's copy, as ReplaceSharedFile.
+bool SaveSystemConfiguration();
 
 } // namespace SharedFileEdits

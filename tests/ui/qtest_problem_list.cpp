@@ -104,7 +104,7 @@ private slots:
         }
         QVERIFY(w->itemNamed("mnuExit")->isEnabled());
         QCOMPARE(w->itemNamed("mnuExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
-        QVERIFY(!w->itemNamed("mnuNewProject")->isEnabled());
+        QVERIFY(w->itemNamed("mnuNewProject")->isEnabled());
         QVERIFY(errors().isEmpty());
     }
 

@@ -51,14 +51,6 @@ bool command(const char* tag, unsigned answers, F&& body)
     return false;
 }
 
-// The hourglass for a command that changes the lists; the normal pointer on
-// every way out.
-class WaitPointer {
-public:
-    WaitPointer() { UserPrompt::current().waitPointer(true); }
-    ~WaitPointer() { UserPrompt::current().waitPointer(false); }
-};
-
 QString refusedCharacters()
 {
     return QString::fromLatin1(SharedSubs::RefusedProjectNameCharacters);
@@ -190,9 +182,9 @@ void ManageProjectsModel::restoreButtonByDeletedList()
     Enabled.cmdRestore = deleted && !deleted->isEmpty();
 }
 
-void ManageProjectsModel::saveProjectList()
+bool ManageProjectsModel::saveProjectList()
 {
-    SharedFileEdits::SaveSystemConfiguration();
+    return SharedFileEdits::SaveSystemConfiguration();
 }
 
 // ---------------------------------------------------------------- shared checks
@@ -396,8 +388,8 @@ void ManageProjectsModel::cmdAdd_Click()
         ParentProject->SaveProjectConfiguration(Paths::Resolve(home, base + QStringLiteral(".cfg")));
         clsProjectDB().CreateDb(Paths::Resolve(home, base + QStringLiteral(".mdb")), *ParentProject);
         addRow(name, subdir);
-        saveProjectList();
-        prompt.msgBox(Local::ResolveLocString(3145), Vb::vbOKOnly, title(3144));
+        if (saveProjectList())
+            prompt.msgBox(Local::ResolveLocString(3145), Vb::vbOKOnly, title(3144));
     });
 }
 

@@ -87,6 +87,7 @@ private:
     void refreshPrivileges() const;
     bool hasAccess() const;
     void addRow(const QString& name, const QString& subdir);
-    void saveProjectList();
+    // False when the server did not take the change (the user has been told).
+    bool saveProjectList();
     void restoreButtonByDeletedList();
 };

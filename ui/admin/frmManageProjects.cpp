@@ -138,6 +138,11 @@ void frmManageProjects::SetParentForm(IProblemListWindow* parentForm)
     Model.ParentProject = parentForm ? parentForm->ProjectConfiguration() : nullptr;
 }
 
+frmManageProjects::~frmManageProjects()
+{
+    delete VSFlexGridProjects;
+}
+
 void frmManageProjects::Form_Load()
 {
     ErrorLog::EndOfChain("frmManageProjects:Form_Load ", [&] {

@@ -19,6 +19,8 @@ class frmManageProjects : public QDialog {
     Q_OBJECT
 public:
     explicit frmManageProjects(QWidget* parent = nullptr);
+    // The grid goes first: its rows are a member of this window.
+    ~frmManageProjects() override;
 
     ManageProjectsModel Model;
     // The list window that opened the dialog; its project is the source of a

@@ -45,6 +45,11 @@ frmRestoreProject::frmRestoreProject(ManageProjectsModel& manageProjects, QWidge
     Form_Load();
 }
 
+frmRestoreProject::~frmRestoreProject()
+{
+    delete VSFlexGridProjects;
+}
+
 void frmRestoreProject::Form_Load()
 {
     ErrorLog::EndOfChain(

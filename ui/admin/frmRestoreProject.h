@@ -14,6 +14,8 @@ class frmRestoreProject : public QDialog {
     Q_OBJECT
 public:
     frmRestoreProject(ManageProjectsModel& manageProjects, QWidget* parent = nullptr);
+    // The grid goes first: its rows are a member of this window.
+    ~frmRestoreProject() override;
 
     AdminGridRows Rows;
     AdminGrid* VSFlexGridProjects = nullptr;

@@ -68,6 +68,11 @@ frmSelProj::frmSelProj(QWidget* parent)
     Form_Load();
 }
 
+frmSelProj::~frmSelProj()
+{
+    delete VSFlexGridProjects;
+}
+
 void frmSelProj::Form_Load()
 {
     ErrorLog::EndOfChain(

@@ -18,6 +18,8 @@ class frmSelProj : public QDialog {
     Q_OBJECT
 public:
     explicit frmSelProj(QWidget* parent = nullptr);
+    // The grid goes first: its rows are a member of this window.
+    ~frmSelProj() override;
 
     SelectProjectModel Model;
     // The results: Tag "OK" or "Cancel", ProjectName, ProjectSubdir.

@@ -2,6 +2,7 @@
 
 #include "core/InetReservation.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "startup/ClientSubs_Cache.h"
 #include "startup/Interface.h"
 #include "startup/ServerLocks.h"
 #include "ui/admin/ManageProjectsModel.h"
@@ -58,13 +59,6 @@ protected:
     }
     bool cacheHas(const QString& name) const { return QFileInfo::exists(Paths::Resolve(G().gstrDatabaseHome, name)); }
     bool serverHas(const QString& name) const { return QFileInfo::exists(server->dataPath(name)); }
-    int errorWindows(qint32 number) const
-    {
-        int n = 0;
-        for (const auto& e : prompt->errors)
-            n += e.number == number;
-        return n;
-    }
 
     ServerFileLock lock;
     std::unique_ptr<ManageProjectsModel> dialog;
@@ -301,9 +295,10 @@ TEST_F(ManageProjects, RefusedReplaceIsShownAndTheChangeKept)
     server->injectFault("function=ReplaceFile&kind=error&arg=70%20Permission%20denied&count=1");
     prompt->inputAnswers = {QStringLiteral("Renamed")};
     dialog->cmdRename_Click();
-    ASSERT_EQ(errorWindows(Interface::ErrReplaceRefused), 1);
-    EXPECT_TRUE(prompt->errors.front().source.startsWith("frmManageProjects:cmdRename_Click "));
+    EXPECT_TRUE(messages().contains(Local::ResolveLocString(7223, {"$FileName", "vantrel.key"}) + "\r\n\r\nError 70   Permission denied"))
+        << messages().join(" | ").toStdString();
     EXPECT_EQ(dialog->VSFlexGridProjects.TextMatrix(2, 0), "Renamed");
+    EXPECT_EQ(ClientSubs::GetDbFileDate("vantrel.key"), 0) << "the cached copy is fetched again at its next refresh";
     EXPECT_EQ(projectLines(serverConfiguration().gcolProjects), QStringList({"Demo;DEMO", "Project 2;PROJ2"}));
 
     select("Demo");
