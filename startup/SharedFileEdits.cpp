@@ -58,20 +58,6 @@ ServerFileLock SharedFileEdits::LockAndReadSystemConfiguration()
     });
 }
 
-ServerFileLock SharedFileEdits::LockAndRefreshProjectConfiguration(const QString& subdir)
-{
-    return withErrorTag("SharedFileEdits:LockAndRefreshProjectConfiguration ", [&] {
-        std::optional<InetComm::Reservation> inet;
-        if (!reserve(inet))
-            return ServerFileLock();
-        ServerFileLock lock = ServerFileLock::ProjectConfiguration(subdir);
-        if (!lock.Held())
-            return lock;
-        ManageCache::UpdateDbFile(ClientSubs::ProjectConfigurationLockName(subdir));
-        return lock;
-    });
-}
-
 ServerFileLock SharedFileEdits::LockUserPrivileges(const QString& subdir)
 {
     return withErrorTag("SharedFileEdits:LockUserPrivileges ", [&] {

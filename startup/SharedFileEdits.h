@@ -22,10 +22,6 @@ void RequireConnected();
 // refused; an error on the way gives the lock back before it is raised.
 ServerFileLock LockAndReadSystemConfiguration();
 
-// A project's configuration file: the same, ending with a refreshed cached
-// copy that the caller reads.
-ServerFileLock LockAndRefreshProjectConfiguration(const QString& subdir);
-
 // A project's privilege file: reserved and locked; the privilege reader
 // refreshes the cached copy itself.
 ServerFileLock LockUserPrivileges(const QString& subdir);

@@ -272,17 +272,8 @@ void ManageProjectsModel::cmdSetup_Click()
         }
         if (!hasAccess())
             return;
-        const QString subdir = mstrSelectedProjectSubdir;
-        ServerFileLock lock = SharedFileEdits::LockAndRefreshProjectConfiguration(subdir);
-        if (!lock.Held())
-            return;
-        auto configuration = std::make_shared<clsProjectConfiguration>();
-        const QString cacheName = ClientSubs::ProjectConfigurationLockName(subdir).toLower();
-        configuration->GetProjectConfiguration(Paths::Resolve(G().gstrDatabaseHome, cacheName));
-        configuration->Name = mstrSelectedProjectName;
         if (ConfigureProject)
-            ConfigureProject(configuration);
-        lock.Release();
+            ConfigureProject(mstrSelectedProjectSubdir, mstrSelectedProjectName);
     });
 }
 
@@ -356,10 +347,9 @@ void ManageProjectsModel::cmdAdd_Click()
             return;
 
         WaitPointer wait;
-        const QString base = subdir + u'\\' + subdir;
-        const bool mdb = Interface::DatabaseFileExists(base + QStringLiteral(".mdb"));
-        const bool mdf = Interface::DatabaseFileExists(base + QStringLiteral(".mdf"));
-        const bool cfg = Interface::DatabaseFileExists(base + QStringLiteral(".cfg"));
+        const bool mdb = Interface::DatabaseFileExists(Paths::ProjectFileName(subdir, QStringLiteral(".mdb")));
+        const bool mdf = Interface::DatabaseFileExists(Paths::ProjectFileName(subdir, QStringLiteral(".mdf")));
+        const bool cfg = Interface::DatabaseFileExists(Paths::ProjectFileName(subdir, QStringLiteral(".cfg")));
         if (cfg && (mdb || mdf)) {
             // The server holds the project already: it may be listed under the new name.
             if (prompt.msgBox(Local::ResolveLocString(3120, {QStringLiteral("$ProjectSubDir"), subdir}),
@@ -385,8 +375,8 @@ void ManageProjectsModel::cmdAdd_Click()
         } catch (const VanError&) {
             // A folder that cannot be made shows in the steps that need it.
         }
-        ParentProject->SaveProjectConfiguration(Paths::Resolve(home, base + QStringLiteral(".cfg")));
-        clsProjectDB().CreateDb(Paths::Resolve(home, base + QStringLiteral(".mdb")), *ParentProject);
+        ParentProject->SaveProjectConfiguration(Paths::Resolve(home, Paths::ProjectFileName(subdir, QStringLiteral(".cfg"))));
+        clsProjectDB().CreateDb(Paths::Resolve(home, Paths::ProjectFileName(subdir, QStringLiteral(".mdb"))), *ParentProject);
         addRow(name, subdir);
         if (saveProjectList())
             prompt.msgBox(Local::ResolveLocString(3145), Vb::vbOKOnly, title(3144));
@@ -464,7 +454,7 @@ void ManageProjectsModel::RestoreProject(const QString& strProjectName, const QS
         if (!SharedSubs::ProjectSubdirIsUsable(strProjectSubdir))
             Raise(VbErr::BadFileNameOrNumber, Local::ResolveLocString(3162, {QStringLiteral("$ProjectSubDir"), strProjectSubdir}));
         UserPrompt& prompt = UserPrompt::current();
-        const QString mdb = strProjectSubdir + u'\\' + strProjectSubdir + QStringLiteral(".mdb");
+        const QString mdb = Paths::ProjectFileName(strProjectSubdir, QStringLiteral(".mdb"));
         if (Interface::DatabaseFileExists(mdb)) {
             if (SharedSubs::ProjectNameExists(strProjectName)) {
                 prompt.msgBox(Local::ResolveLocString(3116), Vb::vbExclamation, title(5801));

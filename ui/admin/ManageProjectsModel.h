@@ -45,8 +45,9 @@ public:
 
     // ---- what the window does for the commands
     std::function<void()> HideDialog;
-    // The configuration dialog for a project's configuration, modal.
-    std::function<void(std::shared_ptr<clsProjectConfiguration> configuration)> ConfigureProject;
+    // The configuration dialog for a project, modal: locks the project's
+    // configuration file, refreshes and reads it, shows it and unlocks.
+    std::function<void(const QString& subdir, const QString& displayName)> ConfigureProject;
     // The project users dialog, modal: caption, ProjectPath, ProjectSubdir.
     std::function<void(const QString& caption, const QString& path, const QString& subdir)> ManageProjectUsers;
     // The restore dialog, modal.

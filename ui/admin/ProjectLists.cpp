@@ -2,6 +2,7 @@
 
 #include "core/Collection.h"
 #include "core/Local.h"
+#include "core/Paths.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/SharedSubs.h"
@@ -41,9 +42,8 @@ void ProjectLists::CleanupDeletedProjectsList()
                 gone.append(subdir);
                 continue;
             }
-            const QString base = subdir + u'\\' + subdir;
-            const bool mdb = Interface::DatabaseFileExists(base + QStringLiteral(".mdb"));
-            const bool mdf = Interface::DatabaseFileExists(base + QStringLiteral(".mdf"));
+            const bool mdb = Interface::DatabaseFileExists(Paths::ProjectFileName(subdir, QStringLiteral(".mdb")));
+            const bool mdf = Interface::DatabaseFileExists(Paths::ProjectFileName(subdir, QStringLiteral(".mdf")));
             if (!mdb && !mdf)
                 gone.append(subdir);
         }

@@ -6,9 +6,9 @@
 #include "core/gui/FormUtil.h"
 #include "model/query/ProblemListWindow.h"
 #include "ui/admin/AdminGrid.h"
-#include "ui/admin/ConfigurationDialogs.h"
 #include "ui/admin/ProjectUsersDialog.h"
 #include "ui/admin/frmRestoreProject.h"
+#include "ui/config/ConfigurationCommands.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -93,9 +93,8 @@ frmManageProjects::frmManageProjects(QWidget* parent)
     txtProjectDir->installEventFilter(this);
 
     Model.HideDialog = [this] { hide(); };
-    Model.ConfigureProject = [this](std::shared_ptr<clsProjectConfiguration> configuration) {
-        if (ConfigDialogs().ConfigureProject)
-            ConfigDialogs().ConfigureProject(this, std::move(configuration), nullptr);
+    Model.ConfigureProject = [this](const QString& subdir, const QString& displayName) {
+        ConfigurationCommands::ConfigureProject(subdir, displayName, this);
     };
     Model.ManageProjectUsers = [this](const QString& caption, const QString& path, const QString& subdir) {
         if (ProjectUsersDialog())

@@ -7,6 +7,7 @@
 #include "startup/ServerLocks.h"
 #include "ui/admin/ManageProjectsModel.h"
 #include "ui/admin/ProjectLists.h"
+#include "ui/admin/ProjectUsersDialog.h"
 #include "ui/admin/SelectProjectModel.h"
 
 #include <QFileInfo>
@@ -486,6 +487,49 @@ TEST_F(ManageProjects, ChangesOnlyWhileConnected)
         refusals += a.text == Local::ResolveLocString(3160);
     EXPECT_EQ(refusals, 3);
     EXPECT_TRUE(prompt->inputAnswers.size() == 1) << "the new name was never asked for";
+}
+
+// Setup and Users check the project's privileges first; Users shows the
+// project users dialog while the project's privilege file is locked.
+TEST_F(ManageProjects, SetupAndUsers)
+{
+    QStringList configured;
+    dialog->ConfigureProject = [&](const QString& subdir, const QString& name) { configured << subdir + u';' + name; };
+    QString holder;
+    QStringList shown;
+    ProjectUsersDialog() = [&](QWidget*, const QString& caption, const QString& path, const QString& subdir) {
+        holder = lockAs("lee", "PROJ2\\UserPrivileges.key");
+        shown << caption << QDir(path).dirName() << subdir;
+    };
+    dialog->ManageProjectUsers = [&](const QString& caption, const QString& path, const QString& subdir) {
+        ProjectUsersDialog()(nullptr, caption, path, subdir);
+    };
+    select("Project 2");
+    dialog->cmdSetup_Click();
+    EXPECT_EQ(configured, QStringList({"PROJ2;Project 2"}));
+    dialog->cmdManageUsers_Click();
+    EXPECT_EQ(shown, QStringList({Local::ResolveLocString(3129) + ": Project 2", "PROJ2", "PROJ2"}));
+    EXPECT_TRUE(holder.contains("admin")) << holder.toStdString();
+    EXPECT_EQ(lockAs("lee", "PROJ2\\UserPrivileges.key"), "success") << "given back after the dialog";
+    unlock("PROJ2\\UserPrivileges.key");
+    ProjectUsersDialog() = nullptr;
+    closeDialog();
+
+    // bob, with the system-wide Setup privilege, is not in PROJ2's list.
+    grantSetup(QStringLiteral("bob"));
+    Client bob{QStringLiteral("bob")};
+    become(bob);
+    openDialog();
+    dialog->ConfigureProject = [&](const QString& subdir, const QString& name) { configured << subdir + u';' + name; };
+    select("Project 2");
+    prompt->asked.clear();
+    dialog->cmdSetup_Click();
+    EXPECT_TRUE(asked(5382));
+    EXPECT_EQ(prompt->asked.back().buttons.toInt(), Vb::vbCritical);
+    prompt->asked.clear();
+    dialog->cmdManageUsers_Click();
+    EXPECT_TRUE(asked(3131));
+    EXPECT_EQ(configured.size(), 1);
 }
 
 TEST_F(ManageProjects, OpenChecksAccessThenOpens)

@@ -1,7 +1,0 @@
-#include "ui/admin/ConfigurationDialogs.h"
-
-ConfigurationDialogs& ConfigDialogs()
-{
-    static ConfigurationDialogs dialogs;
-    return dialogs;
-}
