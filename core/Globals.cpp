@@ -1,5 +1,7 @@
 #include "core/Globals.h"
 
+#include "core/ProgramState.h"
+
 namespace {
 Globals& instance()
 {
@@ -17,3 +19,7 @@ void ResetGlobals()
 {
     instance() = Globals{};
 }
+
+namespace {
+const bool registered = ProgramState::AddReset(&ResetGlobals);
+} // namespace

@@ -1,5 +1,6 @@
 #include "core/Local.h"
 
+#include "core/ProgramState.h"
 #include "core/VanError.h"
 
 #include <QDir>
@@ -197,3 +198,7 @@ QString Local::LocalToEnglish(const QString& text)
     }
     return text;
 }
+
+namespace {
+const bool registered = ProgramState::AddReset([] { g_available = true; });
+} // namespace

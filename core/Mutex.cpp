@@ -3,6 +3,7 @@
 #include "core/Collection.h"
 #include "core/Globals.h"
 #include "core/Local.h"
+#include "core/ProgramState.h"
 #include "core/UserPrompt.h"
 
 namespace {
@@ -55,3 +56,7 @@ void Mutex::ResetHeldLocks()
 {
     heldLocks().Clear();
 }
+
+namespace {
+const bool registered = ProgramState::AddReset(&Mutex::ResetHeldLocks);
+} // namespace

@@ -1,6 +1,7 @@
 #include "core/Registry.h"
 
 #include "core/Paths.h"
+#include "core/ProgramState.h"
 #include "core/VanError.h"
 
 #include <QSettings>
@@ -107,3 +108,10 @@ QString Registry::GetMailProfileNames()
         return {};
     return EnumRegistrySubkeys(*key);
 }
+
+namespace {
+const bool registered = ProgramState::AddReset([] {
+    g_settingsFolder.clear();
+    g_hive = nullptr;
+});
+} // namespace

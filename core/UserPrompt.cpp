@@ -1,5 +1,7 @@
 #include "core/UserPrompt.h"
 
+#include "core/ProgramState.h"
+
 #include <QDebug>
 #include <QStringList>
 
@@ -83,3 +85,8 @@ void UserPrompt::install(UserPrompt* p)
 {
     g_installed = p;
 }
+
+namespace {
+const bool registered = ProgramState::AddReset([] { g_installed = nullptr; }) &&
+                        ProgramState::AddHook("UserPrompt", [] { return g_installed != nullptr; });
+} // namespace

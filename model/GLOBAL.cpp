@@ -1,5 +1,6 @@
 #include "model/GLOBAL.h"
 
+#include "core/ProgramState.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/StatusCodes.h"
@@ -36,3 +37,7 @@ const StandardFieldCollection& StandardFields()
         Raise(VbErr::ObjectNotSet);
     return *GLB().gcolStandardFields;
 }
+
+namespace {
+const bool registered = ProgramState::AddReset(&ResetGlobalState);
+} // namespace

@@ -1,5 +1,6 @@
 #include "output/CustomReport.h"
 
+#include "core/ProgramState.h"
 #include "core/TextFile.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
@@ -46,3 +47,7 @@ void CustomReport::SetReportMenu()
         }
     });
 }
+
+namespace {
+const bool registered = ProgramState::AddReset([] { CustomReport::gcolReports().Clear(); });
+} // namespace

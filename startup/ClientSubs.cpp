@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
+#include "core/ProgramState.h"
 #include "core/UserPrompt.h"
 #include "core/Version.h"
 
@@ -55,3 +56,9 @@ void ClientSubs::NotifyServerDisconnected()
     }
     afterNotice();
 }
+
+namespace {
+const bool registered =
+    ProgramState::AddReset([] { connectionStatusLine() = {}; }) &&
+    ProgramState::AddHook("ClientSubs::SetConnectionStatusLine", [] { return bool(connectionStatusLine()); });
+} // namespace

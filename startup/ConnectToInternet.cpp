@@ -2,6 +2,7 @@
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/Paths.h"
+#include "core/ProgramState.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
@@ -167,3 +168,8 @@ void InetComm::ConnectToInternet()
         throw;
     }
 }
+
+namespace {
+const bool registered = ProgramState::AddReset([] { slot() = nullptr; }) &&
+                        ProgramState::AddHook("ConnectWindow", [] { return slot() != nullptr; });
+} // namespace

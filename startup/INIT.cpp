@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/Paths.h"
+#include "core/ProgramState.h"
 #include "core/SaveFile.h"
 #include "core/TextFile.h"
 #include "core/UTIL.h"
@@ -452,3 +453,7 @@ void INIT::ResetIniState()
 {
     state() = IniState{};
 }
+
+namespace {
+const bool registered = ProgramState::AddReset(&INIT::ResetIniState);
+} // namespace

@@ -3,6 +3,7 @@
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Local.h"
+#include "core/ProgramState.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/query/ProblemListWindow.h"
 #include "startup/ProgramEnd.h"
@@ -93,3 +94,9 @@ void IdleTimer::Timer1_Timer()
     if (!ProgramEnd::Ending())
         m_timer.start();
 }
+
+namespace {
+const bool registered =
+    ProgramState::AddReset(&ResetIdleState) && ProgramState::AddReset([] { timedUpdate() = {}; }) &&
+    ProgramState::AddHook("IdleTimer::SetTimedUpdate", [] { return bool(timedUpdate()); });
+} // namespace

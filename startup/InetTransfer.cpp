@@ -2,6 +2,7 @@
 
 #include "core/ConnectionStates.h"
 #include "core/Globals.h"
+#include "core/ProgramState.h"
 #include "core/VanError.h"
 
 #include <QAuthenticator>
@@ -412,3 +413,7 @@ void InetComm::ResetInet()
     else
         slot.reset();
 }
+
+namespace {
+const bool registered = ProgramState::AddReset(&InetComm::ResetInet) && ProgramState::AddReset([] { g_secondMs = 1000; });
+} // namespace

@@ -1,5 +1,7 @@
 #include "startup/IniQueryViews.h"
 
+#include "core/ProgramState.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -61,3 +63,8 @@ QStringList IniQueryViewsStandIn::SavedViewPathnames()
         paths.append(p);
     return paths;
 }
+
+namespace {
+const bool registered = ProgramState::AddReset([] { g_installed = nullptr; }) &&
+                        ProgramState::AddHook("IniQueryViews", [] { return g_installed != nullptr; });
+} // namespace

@@ -7,6 +7,7 @@
 #include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/Paths.h"
+#include "core/ProgramState.h"
 #include "core/Registry.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
@@ -173,7 +174,6 @@ void runStep(int step, WebInterfacePtr& server)
         GLB().gcolStandardFields = std::make_shared<StandardFieldCollection>(ClientSubs::InitStandardFieldCollection());
         break;
     case 6:
-        IniQueryViews::install(&QueryViewLists::instance());
         INIT::ReadVantermIni();
         break;
     case 7:
@@ -268,6 +268,7 @@ void KELD::InstallLinkServices()
     };
     ProjectOpening().UpdateUsersTable = [](const QString& subdir) { ManageCache::UpdateUsersTable(subdir); };
     IdleTimer::SetTimedUpdate([] { ManageCache::DoTimedUpdateOfMdbFiles(); });
+    IniQueryViews::install(&QueryViewLists::instance());
 }
 
 QString KELD::DbFilenameMdb(const QString& strProjectSubdir)
@@ -541,3 +542,13 @@ void KELD::SetConnectedMenu()
         }
     });
 }
+
+namespace {
+const bool registered =
+    ProgramState::AddReset(&KELD::ResetWindows) && ProgramState::AddReset(&ResetProjectOpening) &&
+    ProgramState::AddHook("KELD::Windows().ShowSplash", [] { return bool(windows().ShowSplash); }) &&
+    ProgramState::AddHook("KELD::Windows().HideSplash", [] { return bool(windows().HideSplash); }) &&
+    ProgramState::AddHook("KELD::Windows().SelectProject", [] { return bool(windows().SelectProject); }) &&
+    ProgramState::AddHook("ProjectOpening().UpdateMdbFile", [] { return bool(ProjectOpening().UpdateMdbFile); }) &&
+    ProgramState::AddHook("ProjectOpening().UpdateUsersTable", [] { return bool(ProjectOpening().UpdateUsersTable); });
+} // namespace

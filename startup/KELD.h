@@ -59,7 +59,9 @@ StartupWindows& Windows();
 void ResetWindows();
 
 // Installs the cache refresh, the privilege refresh, the not-responding
-// notice and the client set-up options as the data model's services.
+// notice and the client set-up options as the data model's services, the
+// synchronisation for opening a project and the timed update, and the saved
+// query and view lists that the settings file reads.
 void InstallLinkServices();
 
 // The cached database's path relative to the cache folder: SUBDIR\SUBDIR.mdb.

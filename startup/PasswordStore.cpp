@@ -1,5 +1,7 @@
 #include "startup/PasswordStore.h"
 
+#include "core/ProgramState.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
@@ -72,3 +74,7 @@ void KeychainPasswordStore::Remove(const QString& account)
     run(*job);
     job->deleteLater();
 }
+
+namespace {
+const bool registered = ProgramState::AddReset([] { g_installed = nullptr; });
+} // namespace

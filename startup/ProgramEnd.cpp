@@ -1,6 +1,7 @@
 #include "startup/ProgramEnd.h"
 
 #include "core/Globals.h"
+#include "core/ProgramState.h"
 #include "core/VanError.h"
 #include "model/LinkServices.h"
 
@@ -51,3 +52,7 @@ void ProgramEnd::Quit()
     EndProgram();
     Raise(ErrProgramEnding, QStringLiteral("The program is ending."));
 }
+
+namespace {
+const bool registered = ProgramState::AddReset([] { running() = false; });
+} // namespace

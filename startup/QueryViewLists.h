@@ -3,8 +3,7 @@
 #include "startup/IniQueryViews.h"
 
 // The settings file's view of the saved queries and views, backed by the data
-// model's lists and files. Start-up installs it before the settings file is read:
-//     IniQueryViews::install(&QueryViewLists::instance());
+// model's lists and files. KELD::InstallLinkServices installs it.
 class QueryViewLists : public IniQueryViews {
 public:
     Collection<std::shared_ptr<clsQuery>>& SavedQueries() override;

@@ -1,5 +1,7 @@
 #include "core/gui/ActiveForm.h"
 
+#include "core/ProgramState.h"
+
 #include <QMainWindow>
 #include <QStatusBar>
 
@@ -31,3 +33,10 @@ void ActiveForm::ShowStatusText(const QString& text)
     if (auto* main = qobject_cast<QMainWindow*>(gfrmActiveForm().data()))
         main->statusBar()->showMessage(text);
 }
+
+namespace {
+const bool registered = ProgramState::AddReset([] {
+    handler() = {};
+    gfrmActiveForm() = nullptr;
+});
+} // namespace

@@ -1,6 +1,7 @@
 #include "core/gui/FONTS.h"
 
 #include "core/Globals.h"
+#include "core/ProgramState.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "core/gui/GridCellFormat.h"
@@ -222,3 +223,7 @@ void FONTS::SetFonts(QWidget* window)
         }
     });
 }
+
+namespace {
+const bool registered = ProgramState::AddReset([] { familyCheck() = {}; });
+} // namespace

@@ -1,5 +1,7 @@
 #include "core/gui/SupportWindow.h"
 
+#include "core/ProgramState.h"
+
 namespace {
 SupportWindow::Opener& opener()
 {
@@ -23,3 +25,8 @@ void SupportWindow::Show(QWidget* centreOver)
     if (opener())
         opener()(centreOver);
 }
+
+namespace {
+const bool registered = ProgramState::AddReset([] { opener() = {}; }) &&
+                        ProgramState::AddHook("SupportWindow::setOpener", [] { return bool(opener()); });
+} // namespace

@@ -1,6 +1,7 @@
 #include "model/query/ProblemListWindow.h"
 
 #include "core/Local.h"
+#include "core/ProgramState.h"
 #include "core/UserPrompt.h"
 #include "model/SharedSubs.h"
 #include "model/config/clsProjectConfiguration.h"
@@ -113,3 +114,8 @@ void ProblemList::ViewSavedChosen(IProblemListWindow& window, int index)
     window.SaveViewSettings();
     window.DoQueryView(window.CurrentQuery(), saved.Item(index));
 }
+
+namespace {
+const bool registered = ProgramState::AddReset(&ResetFormsState) &&
+                        ProgramState::AddHook("FORMS().NewProblemList", [] { return bool(FORMS().NewProblemList); });
+} // namespace

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/Paths.h"
 #include "core/Local.h"
+#include "core/ProgramState.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/SharedSubs.h"
@@ -241,3 +242,7 @@ QString Query::BracketField(const QString& text, int n)
     }
     return {};
 }
+
+namespace {
+const bool registered = ProgramState::AddReset(&ResetQueryState);
+} // namespace

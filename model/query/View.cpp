@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Paths.h"
 #include "core/Local.h"
+#include "core/ProgramState.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
@@ -213,3 +214,7 @@ void View::SaveLastUsedView()
         // The program is ending; nothing can be done about a failed write.
     }
 }
+
+namespace {
+const bool registered = ProgramState::AddReset(&ResetViewState);
+} // namespace

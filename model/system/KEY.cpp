@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/Paths.h"
+#include "core/ProgramState.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
@@ -423,3 +424,7 @@ void KEY::WritePrivilegeFile(const QString& path, const UserPrivilegesList& priv
         file.Commit();
     });
 }
+
+namespace {
+const bool registered = ProgramState::AddReset(&KEY::ResetState);
+} // namespace

@@ -3,6 +3,7 @@
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Local.h"
+#include "core/ProgramState.h"
 #include "core/UTIL.h"
 #include "core/gui/FONTS.h"
 #include "core/gui/FormUtil.h"
@@ -276,3 +277,7 @@ void frmViewOptions::ShowViewOptions(QWidget* over)
     UTIL::CenterFormOnForm(&dialog, over);
     dialog.exec();
 }
+
+namespace {
+const bool registered = ProgramState::AddReset([] { fontDialog() = {}; });
+} // namespace

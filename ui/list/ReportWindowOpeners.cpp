@@ -1,5 +1,7 @@
 #include "ui/list/ReportWindowOpeners.h"
 
+#include "core/ProgramState.h"
+
 namespace {
 ReportWindowOpeners& instance()
 {
@@ -17,3 +19,9 @@ void ResetReportWindowOpeners()
 {
     instance() = ReportWindowOpeners{};
 }
+
+namespace {
+const bool registered =
+    ProgramState::AddReset(&ResetReportWindowOpeners) &&
+    ProgramState::AddHook("REPORTWINDOWS().ShowInViewMode", [] { return bool(instance().ShowInViewMode); });
+} // namespace
