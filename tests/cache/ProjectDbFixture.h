@@ -35,8 +35,6 @@ class ProjectDbTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
-        Mutex::ResetHeldLocks();
         ASSERT_TRUE(dir.isValid());
         G().gstrDatabaseHome = dir.path();
         QDir(dir.path()).mkpath(QStringLiteral("DEMO"));
@@ -50,8 +48,6 @@ protected:
         addField(customField(QStringLiteral("Urgent"), QStringLiteral("Checkbox")));
         addField(customField(QStringLiteral("Legacy"), QStringLiteral("Text"), 1));
     }
-
-    void TearDown() override { ResetGlobals(); }
 
     void addField(std::shared_ptr<clsCustomFieldDefinition> f)
     {

@@ -70,7 +70,6 @@ protected:
                     "[Assigned To], [Severity], [Cost], [Due], [Urgent]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                     {r.number, r.title, r.orig, r.priority, r.status, r.assigned, r.severity, r.cost, r.due, r.urgent});
     }
-    void TearDown() override { ResetGlobalState(); }
 
     // The reports the problem list shows for a query, through the list's own statement.
     Rows run(const clsQuery& q)

@@ -35,11 +35,9 @@ class ErrorLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
         ASSERT_TRUE(dir.isValid());
         G().gstrDatabaseHome = dir.path();
     }
-    void TearDown() override { ResetGlobals(); }
 
     QString logPath() const { return dir.filePath(QStringLiteral("VantrelErrors.Log")); }
 

@@ -22,11 +22,7 @@ QString sourceRoot()
     return QDir::cleanPath(QStringLiteral(VT_TEST_DATA "/../.."));
 }
 
-// Puts the component back after a test that takes it away.
-class LanguageTexts : public ::testing::Test {
-protected:
-    void TearDown() override { clsLocal::setAvailable(true); }
-};
+class LanguageTexts : public ::testing::Test {};
 
 TEST_F(LanguageTexts, PlaceholdersAreFilledPairByPair)
 {

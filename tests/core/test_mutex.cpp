@@ -10,13 +10,6 @@ namespace {
 
 class NamedLocks : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Mutex::ResetHeldLocks();
-        ResetGlobals();
-    }
-    void TearDown() override { Mutex::ResetHeldLocks(); }
-
     const QString db = QStringLiteral("/cache/Proj1/Proj1.mdb");
     ScriptedPrompt prompt;
 };

@@ -44,14 +44,12 @@ class HelpPages : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
         ASSERT_TRUE(dir.isValid());
         QDir(dir.path()).mkdir(QStringLiteral("help"));
         QFile page(dir.filePath(QStringLiteral("help/ErrorLockingDbFile.html")));
         ASSERT_TRUE(page.open(QIODevice::WriteOnly));
         G().gstrProgramDirectory = dir.path();
     }
-    void TearDown() override { ResetGlobals(); }
     QTemporaryDir dir;
 };
 

@@ -1,8 +1,6 @@
 #include "core/clsStringList.h"
 #include "core/VanError.h"
 
-#include <QComboBox>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,13 +110,16 @@ TEST(StringList, MergeSkipsValuesAlreadyHeld)
 
 TEST(StringList, FillsAListControl)
 {
+    // What the filler needs of a list box or combo box.
+    struct Box {
+        QStringList items{"old"};
+        void clear() { items.clear(); }
+        void addItem(const QString& item) { items << item; }
+    } box;
     clsStringList l;
     l.setDelimitedList("a;b;");
-    QComboBox box;
-    box.addItem("old");
     l.PutInListControl(box);
-    ASSERT_EQ(box.count(), 2);
-    EXPECT_EQ(box.itemText(1), "b");
+    EXPECT_EQ(box.items, (QStringList{"a", "b"}));
 }
 
 } // namespace

@@ -118,21 +118,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ResetGlobals();
-        ResetQueryState();
-        ResetViewState();
-        ResetFormsState();
         G().gstrProgramDirectory = dir.path();
         G().gstrUserName = QStringLiteral("pat");
         setUpQueryProject(project);
         View::MakeDefaultView();
-    }
-    void TearDown() override
-    {
-        ResetFormsState();
-        ResetQueryState();
-        ResetViewState();
-        ResetGlobalState();
     }
 
     QString file(const QString& relative) const { return dir.path() + u'/' + relative; }

@@ -29,7 +29,6 @@ protected:
         setUpQueryProject(project);
         add(project, field("Retired", FieldTypes::Number, {}, 1));
     }
-    void TearDown() override { ResetGlobalState(); }
 
     QString sql(const QString& field, const QString& relation, const QString& value)
     {

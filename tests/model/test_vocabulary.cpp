@@ -14,7 +14,6 @@ namespace {
 class Vocabulary : public ::testing::Test {
 protected:
     void SetUp() override { buildStandardFields(); }
-    void TearDown() override { ResetGlobalState(); }
     clsProjectConfiguration project;
 };
 
@@ -59,7 +58,6 @@ TEST_F(Vocabulary, StandardFieldTableHasTwentyRecordsInOrder)
 
 TEST(StandardFieldsUnbuilt, LookupsFailUntilStartUpBuildsTheTable)
 {
-    ResetGlobalState();
     clsProjectConfiguration project;
     try {
         SharedSubs::FieldExists("Title", project);

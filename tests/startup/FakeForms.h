@@ -18,7 +18,6 @@ struct FakeReportForm : fixtures::FakePlaced<IProblemReportWindow> {
 struct FakeForms {
     FakeForms()
     {
-        ResetFormsState();
         FORMS().gcolForms.Add(&list, QStringLiteral("Tag1"));
         FORMS().gcolForms.Add(&report, QStringLiteral("Tag2"));
         report.save.enabled = false;

@@ -35,11 +35,8 @@ protected:
 
     void SetUp() override
     {
-        ResetGlobals();
-        InetComm::ResetInet();
         InetTransfer::setSecondLength(50);
         Link().EndProgram = [this] { ++endRequests; };
-        ProgramEnd::SetRunning(false);
         server->clearFaults();
         prompt = std::make_unique<ScriptedPrompt>();
         ASSERT_TRUE(programDir.isValid());
@@ -56,11 +53,7 @@ protected:
     void TearDown() override
     {
         server->clearFaults();
-        InetComm::ResetInet();
-        InetTransfer::setSecondLength(1000);
-        ResetLinkServices();
         prompt.reset();
-        ResetGlobals();
     }
 
     // A file of the cache folder, written with the bytes.

@@ -20,8 +20,6 @@ class StartupFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
-        InetComm::ResetInet();
         InetTransfer::setSecondLength(20);
         prompt = std::make_unique<ScriptedPrompt>();
         server = std::make_unique<LoopbackHttpServer>();
@@ -31,11 +29,8 @@ protected:
     }
     void TearDown() override
     {
-        InetComm::ResetInet();
-        InetTransfer::setSecondLength(1000);
         server.reset();
         prompt.reset();
-        ResetGlobals();
     }
 
     std::unique_ptr<ScriptedPrompt> prompt;

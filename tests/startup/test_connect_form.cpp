@@ -21,7 +21,6 @@ class ConnectEntries : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
         ASSERT_TRUE(dir.isValid());
         G().gstrProgramDirectory = dir.path();
         form.txtVantrelAsp = QStringLiteral("http://host/path/vantrel.asp");
@@ -31,7 +30,6 @@ protected:
         form.txtUpdateInterval = QStringLiteral("10");
         form.txtAttachmentAlertSize = QStringLiteral("100");
     }
-    void TearDown() override { ResetGlobals(); }
 
     QTemporaryDir dir;
     ScriptedPrompt prompt;

@@ -38,11 +38,6 @@ protected:
         window.user = [](ConnectForm& f) { ASSERT_FALSE(f.Connect().has_value()); };
         ConnectWindow::install(&window);
     }
-    void TearDown() override
-    {
-        ConnectWindow::install(nullptr);
-        ServerFixture::TearDown();
-    }
     void withCachedKeyFile() { writeCacheFile("vantrel.key", "key"); }
     // Runs the handshake; true when it ended the program at once.
     bool endsAtOnce()

@@ -14,8 +14,6 @@ class IdleTicks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
-        ResetIdleState();
         IdleTimer::SetTimedUpdate([this] {
             ++updates;
             // The menus are off while the update runs.
@@ -30,8 +28,6 @@ protected:
     {
         IdleTimer::Timer1().Stop();
         IdleTimer::SetTimedUpdate(nullptr);
-        ResetIdleState();
-        ResetGlobals();
     }
     void ticks(int n)
     {

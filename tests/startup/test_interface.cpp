@@ -27,12 +27,6 @@ protected:
         QDir().mkpath(G().gstrDatabaseHome);
         Link().EndProgram = [this] { ++ends; };
     }
-    void TearDown() override
-    {
-        ResetLinkServices();
-        KEY::ResetState();
-        StartupFixture::TearDown();
-    }
     void reply(const QByteArray& body, int status = 200)
     {
         server->requests.clear();

@@ -32,25 +32,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ResetGlobals();
-        ResetQueryState();
-        ResetViewState();
-        INIT::ResetIniState();
         PasswordStore::install(&passwords);
         IniQueryViews::install(&QueryViewLists::instance());
         G().gstrProgramDirectory = dir.path();
         G().gstrDatabaseHome = dir.filePath("VANTRELDB");
         GLB().gcolStandardFields = std::make_shared<StandardFieldCollection>(ClientSubs::InitStandardFieldCollection());
-    }
-    void TearDown() override
-    {
-        IniQueryViews::install(nullptr);
-        PasswordStore::install(nullptr);
-        INIT::ResetIniState();
-        ResetQueryState();
-        ResetViewState();
-        ResetGlobalState();
-        ResetGlobals();
     }
 
     void writeIni(const QString& text) const

@@ -92,20 +92,11 @@ class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
-        INIT::ResetIniState();
         PasswordStore::install(&store);
         IniQueryViews::install(&lists);
         G().gstrProgramDirectory = dir.path();
         G().gstrDatabaseHome = dir.filePath("VANTRELDB");
         G().gstrKeyFilePath = G().gstrDatabaseHome + "\\vantrel.key";
-    }
-    void TearDown() override
-    {
-        PasswordStore::install(nullptr);
-        IniQueryViews::install(nullptr);
-        INIT::ResetIniState();
-        ResetGlobals();
     }
 
     QString iniPath() const { return dir.filePath("VANTERM.INI"); }

@@ -60,12 +60,6 @@ protected:
         previousFolder = QDir::currentPath();
         QDir::setCurrent(programDir.path());
         Registry::SetSettingsFolder(programDir.filePath("settings"));
-        KEY::ResetState();
-        ResetQueryState();
-        ResetViewState();
-        ResetFormsState();
-        ResetProjectOpening();
-        KELD::ResetWindows();
         ConnectWindow::install(&dialog);
         // A settings file that points at the server.
         QFile ini(programDir.filePath("VANTERM.INI"));
@@ -75,6 +69,7 @@ protected:
                       .arg(server->serverAddress())
                       .toLatin1());
         ini.close();
+        // Start-up begins from a fresh program's settings: it reads the file.
         ResetGlobals();
         KELD::InstallLinkServices();
         Link().EndProgram = [this] { ++endRequests; };
@@ -98,12 +93,6 @@ protected:
     }
     void TearDown() override
     {
-        ConnectWindow::install(nullptr);
-        ResetProjectOpening();
-        KELD::ResetWindows();
-        ResetFormsState();
-        IniQueryViews::install(nullptr);
-        Registry::SetSettingsFolder(QString());
         QDir::setCurrent(previousFolder);
         ServerFixture::TearDown();
         delete server;

@@ -13,7 +13,6 @@ using InetComm::Resend;
 
 TEST(Reservation, CounterStaysBetweenZeroAndOne)
 {
-    ResetGlobals();
     InetComm::ReleaseInet();
     EXPECT_EQ(G().gintInetInUse, 0);
     EXPECT_FALSE(InetComm::InetInUse());
@@ -31,12 +30,10 @@ TEST(Reservation, CounterStaysBetweenZeroAndOne)
     InetComm::ReleaseInet();
     EXPECT_EQ(G().gintInetInUse, 0);
     EXPECT_TRUE(InetComm::ReserveInetOrRaise());
-    ResetGlobals();
 }
 
 TEST(Reservation, TryAgainMessageStopsTheUpdateAndRefuses)
 {
-    ResetGlobals();
     ScriptedPrompt prompt;
     EXPECT_TRUE(InetComm::ReserveWithTryAgainMessage("Open Project"));
     EXPECT_TRUE(prompt.asked.isEmpty());
@@ -49,7 +46,6 @@ TEST(Reservation, TryAgainMessageStopsTheUpdateAndRefuses)
     EXPECT_EQ(prompt.asked[0].icon, Vb::vbExclamation);
     EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(3143));
     EXPECT_EQ(G().gintInetInUse, 1);
-    ResetGlobals();
 }
 
 TEST(HtmlToText, ReducesMarkup)
@@ -102,7 +98,6 @@ TEST(Notices, StateStatusAndReservation)
             EXPECT_TRUE(prompt.asked.isEmpty()) << c.before;
         }
     }
-    ResetGlobals();
 }
 
 class Transport : public StartupFixture {

@@ -143,7 +143,6 @@ TEST_F(WebInterface, ChecksumReplyChecks)
     const VanError shortReply = raisedBy([&] { web.GetChecksums("DEMO", 1, 100, 3); });
     EXPECT_EQ(shortReply.Number, 41);
     EXPECT_EQ(shortReply.Description, "Error 41");
-    ResetLinkServices();
 }
 
 TEST_F(WebInterface, ReplaceShowsAnythingButSuccess)

@@ -21,8 +21,6 @@ class AgainstServer : public ::testing::Test {
 protected:
     void start(ServerProcess::Options options = {})
     {
-        ResetGlobals();
-        InetComm::ResetInet();
         InetTransfer::setSecondLength(50);
         server = std::make_unique<ServerProcess>(std::move(options));
         server->start();
@@ -32,10 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        InetComm::ResetInet();
-        InetTransfer::setSecondLength(1000);
         server.reset();
-        ResetGlobals();
     }
     // Lines of the request log that name a request.
     int logged(const QString& function) const

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/Mutex.h"
+#include "core/ProgramState.h"
 #include "model/ClientSubs.h"
 #include "model/GLOBAL.h"
 #include "model/config/clsProjectConfiguration.h"
@@ -31,12 +32,7 @@ struct ListProject {
     ListProject()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        ResetGlobals();
-        ResetQueryState();
-        ResetViewState();
-        ResetFormsState();
-        Mutex::ResetHeldLocks();
-        CustomReport::gcolReports().Clear();
+        ProgramState::Reset();
         G().gstrProgramDirectory = dir.path();
         G().gstrDatabaseHome = dir.path() + QStringLiteral("/VANTRELDB");
         G().gstrUserName = QStringLiteral("pat");
@@ -59,16 +55,7 @@ struct ListProject {
         clsProjectDB().CreateDb(project->MdbPathname(), *project);
     }
 
-    ~ListProject()
-    {
-        ResetFormsState();
-        ResetQueryState();
-        ResetViewState();
-        ResetGlobalState();
-        Mutex::ResetHeldLocks();
-        CustomReport::gcolReports().Clear();
-        ResetGlobals();
-    }
+    ~ListProject() { ProgramState::Reset(); }
 
     QString path(const QString& relative) const { return dir.path() + u'/' + relative; }
 

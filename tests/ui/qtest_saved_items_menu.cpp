@@ -1,6 +1,7 @@
 // The saved-query and saved-view parts of the Query and View menus, on plain menus.
 #include "core/Globals.h"
 #include "core/Local.h"
+#include "core/ProgramState.h"
 #include "core/VanError.h"
 #include "model/ClientSubs.h"
 #include "model/GLOBAL.h"
@@ -120,21 +121,13 @@ private slots:
     void init()
     {
         QVERIFY(dir.isValid());
-        ResetGlobals();
-        ResetQueryState();
-        ResetViewState();
-        ResetFormsState();
+        ProgramState::Reset();
         G().gstrProgramDirectory = dir.path();
         GLB().gcolStandardFields = std::make_shared<StandardFieldCollection>(ClientSubs::InitStandardFieldCollection());
         View::MakeDefaultView();
     }
 
-    void cleanup()
-    {
-        ResetFormsState();
-        ResetQueryState();
-        ResetViewState();
-    }
+    void cleanup() { ProgramState::Reset(); }
 
     void slotsAndShortcuts()
     {

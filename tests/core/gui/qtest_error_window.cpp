@@ -1,5 +1,6 @@
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
+#include "core/ProgramState.h"
 #include "core/gui/ActiveForm.h"
 #include "core/gui/FormUtil.h"
 #include "core/gui/QtUserPrompt.h"
@@ -22,9 +23,7 @@ class TestErrorWindow : public QObject {
 private slots:
     void init()
     {
-        ResetGlobals();
-        gfrmActiveForm() = nullptr;
-        SupportWindow::setOpener({});
+        ProgramState::Reset();
     }
 
     void showsTheErrorAndItsSource()

@@ -1,5 +1,6 @@
 #include "core/Globals.h"
 #include "core/Paths.h"
+#include "core/ProgramState.h"
 #include "core/gui/ActiveForm.h"
 #include "core/gui/ComboBox.h"
 #include "core/gui/QtUserPrompt.h"
@@ -23,8 +24,7 @@ class TestFolderChooser : public QObject {
 private slots:
     void init()
     {
-        ResetGlobals();
-        gfrmActiveForm() = nullptr;
+        ProgramState::Reset();
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("start/sub")));
         QVERIFY(QDir::setCurrent(m_dir.path()));

@@ -1,4 +1,5 @@
 #include "core/Globals.h"
+#include "core/ProgramState.h"
 #include "core/VanError.h"
 #include "core/gui/FONTS.h"
 #include "core/gui/FormUtil.h"
@@ -40,8 +41,7 @@ class TestFonts : public QObject {
 private slots:
     void init()
     {
-        ResetGlobals();
-        FONTS::setFamilyCheck({});
+        ProgramState::Reset();
         G().gstrFontName = General;
         G().gvntFontSize = QStringLiteral("11");
         G().gstrProblemListFontName = List;
@@ -50,7 +50,7 @@ private slots:
         G().gvntDescriptionFontSize = QStringLiteral("15");
     }
 
-    void cleanup() { FONTS::setFamilyCheck({}); }
+    void cleanup() { ProgramState::Reset(); }
 
     void eachKindGetsItsFont()
     {

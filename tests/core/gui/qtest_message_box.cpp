@@ -1,5 +1,6 @@
 #include "core/Globals.h"
 #include "core/MessageBoxLayout.h"
+#include "core/ProgramState.h"
 #include "core/VanError.h"
 #include "core/gui/ActiveForm.h"
 #include "core/gui/FormUtil.h"
@@ -32,8 +33,7 @@ class TestMessageBox : public QObject {
 private slots:
     void init()
     {
-        ResetGlobals();
-        gfrmActiveForm() = nullptr;
+        ProgramState::Reset();
     }
 
     void oneLineMessageKeepsTheDesignWidth()

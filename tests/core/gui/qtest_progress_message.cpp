@@ -1,4 +1,5 @@
 #include "core/Globals.h"
+#include "core/ProgramState.h"
 #include "core/gui/ActiveForm.h"
 #include "core/gui/frmMessage.h"
 
@@ -11,8 +12,7 @@ class TestProgressMessage : public QObject {
 private slots:
     void init()
     {
-        ResetGlobals();
-        gfrmActiveForm() = nullptr;
+        ProgramState::Reset();
         frmMessage::ShowProgressMessage(QString(), QString());
     }
 

@@ -1,4 +1,5 @@
 #include "core/Globals.h"
+#include "core/ProgramState.h"
 #include "core/gui/ActiveForm.h"
 #include "core/gui/QtUserPrompt.h"
 
@@ -21,9 +22,7 @@ class TestUserPrompt : public QObject {
 private slots:
     void init()
     {
-        ResetGlobals();
-        gfrmActiveForm() = nullptr;
-        ActiveForm::setStatusTextHandler({});
+        ProgramState::Reset();
     }
 
     void msgBoxEnterGivesTheDefaultButton_data()

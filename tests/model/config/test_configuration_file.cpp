@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 class ConfigurationFileTest : public ::testing::Test {
@@ -26,18 +25,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ResetGlobals();
-        ResetLinkServices();
-        KEY::ResetState();
         G().gstrDatabaseHome = dir.path();
         QDir(dir.path()).mkpath("Demo");
         cfg = dir.path() + "/Demo/Demo.cfg";
-    }
-    void TearDown() override
-    {
-        ResetGlobals();
-        ResetLinkServices();
-        KEY::ResetState();
     }
 
     static void writeLines(const QString& path, const QStringList& lines)

@@ -410,7 +410,6 @@ TEST(IniFile, CommandLineFileOrTheProgramFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ResetGlobals();
     G().gstrProgramDirectory = dir.path();
     EXPECT_EQ(QXFILE::GetIniFilename(), dir.filePath("VANTERM.INI"));
     QFile existing(dir.filePath("vanterm.ini"));
@@ -419,7 +418,6 @@ TEST(IniFile, CommandLineFileOrTheProgramFolder)
     EXPECT_EQ(QXFILE::GetIniFilename(), dir.filePath("vanterm.ini"));
     G().gstrCmdIniFile = "/home/ann/other.ini";
     EXPECT_EQ(QXFILE::GetIniFilename(), "/home/ann/other.ini");
-    ResetGlobals();
 }
 
 } // namespace

@@ -13,10 +13,8 @@ class Templates : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
         G().gstrUserName = "Ann";
     }
-    void TearDown() override { ResetGlobals(); }
 
     QString expand(qint16 code, const QString& tmpl, qint32& count)
     {

@@ -16,7 +16,6 @@
 
 #include "tests/support/RaisedError.h"
 
-
 // An old fixed-column line value: the name in 25 columns, a separator, the rest.
 inline QString fixedColumns(const QString& name, const QString& rest)
 {
@@ -32,16 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ResetGlobals();
-        KEY::ResetState();
-        ResetLinkServices();
         G().gstrDatabaseHome = dir.path();
-    }
-    void TearDown() override
-    {
-        ResetGlobals();
-        KEY::ResetState();
-        ResetLinkServices();
     }
 
     QString path(const QString& name) const { return dir.path() + u'/' + name; }

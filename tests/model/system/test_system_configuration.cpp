@@ -322,7 +322,6 @@ TEST(VersionNumbers, LeadingDecimalNumber)
     EXPECT_EQ(KEY::ClientVersionNumber(), 5.3f);
     KEY::State().gstrSystemVersion = "5.30.0005";
     EXPECT_EQ(KEY::ServerVersionNumber(), KEY::ClientVersionNumber());
-    KEY::ResetState();
 }
 
 // The server's version is newer than the client's.

@@ -40,9 +40,6 @@ protected:
 
     void SetUp() override
     {
-        ResetGlobals();
-        Mutex::ResetHeldLocks();
-        InetComm::ResetInet();
         server->clearFaults();
         prompt = std::make_unique<ScriptedPrompt>();
         ASSERT_TRUE(cache.isValid());
@@ -52,9 +49,7 @@ protected:
     void TearDown() override
     {
         server->clearFaults();
-        InetComm::ResetInet();
         prompt.reset();
-        ResetGlobals();
     }
 
     // Puts a file on the server as a client upload would; its date moves on.

@@ -64,11 +64,6 @@ class SyncTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
-        ResetFormsState();
-        ResetLinkServices();
-        Mutex::ResetHeldLocks();
-        InetComm::ResetInet();
         ServerProcess::Options options;
         options.reports = 250;
         options.serveArgs = {QStringLiteral("--log"), logDir.filePath(QStringLiteral("requests.log"))};
@@ -78,7 +73,6 @@ protected:
         UseServerWithCache(*server, cache.path(), program.path());
         Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
 
-        KEY::ResetState();
         ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
         KEY::Get_System_Configuration_32(cache.filePath(KEY::SystemConfigurationFileName()));
         project = CONFIG::GetProjectConfiguration(QStringLiteral("DEMO"));
@@ -89,13 +83,8 @@ protected:
     }
     void TearDown() override
     {
-        KEY::ResetState();
-        ResetFormsState();
-        ResetLinkServices();
-        InetComm::ResetInet();
         prompt.reset();
         server.reset();
-        ResetGlobals();
     }
 
     void sync() { ManageCache::UpdateMdbFile(project->DbFilenameMdb(), *project); }

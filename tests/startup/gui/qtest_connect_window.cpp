@@ -1,7 +1,8 @@
 #include "core/Globals.h"
 #include "core/Local.h"
-#include "startup/IdleTimer.h"
+#include "core/ProgramState.h"
 #include "startup/ClientSubs.h"
+#include "startup/IdleTimer.h"
 #include "startup/gui/frmConnect.h"
 
 #include "ScriptedPrompt.h"
@@ -41,8 +42,7 @@ private:
 private slots:
     void init()
     {
-        ResetGlobals();
-        ResetIdleState();
+        ProgramState::Reset();
         dir = std::make_unique<QTemporaryDir>();
         G().gstrProgramDirectory = dir->path();
         G().gstrDatabaseHome = dir->filePath("VANTRELDB");
@@ -62,7 +62,7 @@ private slots:
         QCoreApplication::processEvents();
         IdleTimer::Timer1().Stop();
         prompt.reset();
-        ResetGlobals();
+        ProgramState::Reset();
     }
 
     void captionsAndWorkOfflineWithoutCache()

@@ -1,4 +1,5 @@
 #include "core/Globals.h"
+#include "core/ProgramState.h"
 #include "model/LinkServices.h"
 #include "startup/ProgramEnd.h"
 #include "startup/gui/OrderlyEnd.h"
@@ -31,15 +32,13 @@ class TestOrderlyEnd : public QObject {
 private slots:
     void init()
     {
-        ResetGlobals();
+        ProgramState::Reset();
         OrderlyEnd::Install();
         ProgramEnd::SetRunning(true);
     }
     void cleanup()
     {
-        ProgramEnd::SetRunning(false);
-        ResetLinkServices();
-        ResetGlobals();
+        ProgramState::Reset();
     }
 
     void windowsAreAskedThenTheProgramEnds()

@@ -1,5 +1,6 @@
 #include "core/Globals.h"
 #include "core/Local.h"
+#include "core/ProgramState.h"
 #include "core/Version.h"
 #include "model/query/ProblemListWindow.h"
 #include "model/system/KEY.h"
@@ -37,20 +38,15 @@ private:
 private slots:
     void init()
     {
-        ResetGlobals();
-        ResetFormsState();
-        KEY::ResetState();
+        ProgramState::Reset();
         dir = std::make_unique<QTemporaryDir>();
         G().gstrProgramDirectory = dir->path();
         prompt = std::make_unique<ScriptedPrompt>();
     }
     void cleanup()
     {
-        frmViewOptions::setFontDialog({});
         prompt.reset();
-        ResetFormsState();
-        KEY::ResetState();
-        ResetGlobals();
+        ProgramState::Reset();
     }
 
     void viewOptionsShowTheSettings()

@@ -1,0 +1,80 @@
+#include "core/Globals.h"
+#include "core/Mutex.h"
+#include "core/ProgramState.h"
+#include "core/UserPrompt.h"
+#include "model/LinkServices.h"
+#include "startup/KELD.h"
+#include "startup/gui/ProgramWindows.h"
+#include "tests/support/PrintQt.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Hooks whose window is not built yet: the installation leaves them empty
+// and their commands say so. The window that fills one takes it off here.
+const QSet<QString> kWaitingForTheirWindow{
+    "KELD::Windows().SelectProject",
+    "QVEDITORS().NewQuery",
+    "QVEDITORS().ManageQueries",
+    "QVEDITORS().NewView",
+    "QVEDITORS().ManageViews",
+    "REPORTWINDOWS().ShowInViewMode",
+};
+
+// Everything the program itself links registers its state and hooks.
+void linkWhatTheProgramLinks()
+{
+    volatile auto main = &KELD::Main;
+    (void)main;
+}
+
+TEST(ProgramHooks, AFreshProgramHasNoneInstalled)
+{
+    linkWhatTheProgramLinks();
+    const auto hooks = ProgramState::Hooks();
+    ASSERT_GE(hooks.size(), 20);
+    for (const auto& hook : hooks)
+        EXPECT_FALSE(hook.installed()) << hook.name;
+}
+
+TEST(ProgramHooks, TheProgramsInstallationFillsEveryOne)
+{
+    linkWhatTheProgramLinks();
+    ProgramWindows::Install();
+    QSet<QString> names;
+    for (const auto& hook : ProgramState::Hooks()) {
+        names << hook.name;
+        if (kWaitingForTheirWindow.contains(hook.name))
+            EXPECT_FALSE(hook.installed()) << hook.name << " is installed now: take it off the waiting list";
+        else
+            EXPECT_TRUE(hook.installed()) << hook.name << " is left at its default";
+    }
+    for (const QString& waiting : kWaitingForTheirWindow)
+        EXPECT_TRUE(names.contains(waiting)) << waiting << " is no hook any more";
+
+    ProgramState::Reset();
+    for (const auto& hook : ProgramState::Hooks())
+        EXPECT_FALSE(hook.installed()) << hook.name << " survives the reset";
+}
+
+// The reset gives back what a fresh program starts with.
+TEST(ProgramHooks, ResetGivesAFreshProgramsState)
+{
+    G().gstrUserName = QStringLiteral("pat");
+    G().gintInetInUse = 1;
+    ASSERT_TRUE(Mutex::MutexTryLock(QStringLiteral("db")));
+    Link().EndProgram = [] {};
+    UserPrompt prompt;
+    UserPrompt::install(&prompt);
+    ProgramState::Reset();
+    EXPECT_EQ(G().gstrUserName, "");
+    EXPECT_EQ(G().gintInetInUse, 0);
+    EXPECT_TRUE(Mutex::MutexTryLock(QStringLiteral("db")));
+    EXPECT_EQ(Link().EndProgram.target_type(), LinkServices{}.EndProgram.target_type());
+    EXPECT_NE(&UserPrompt::current(), &prompt);
+}
+
+} // namespace
