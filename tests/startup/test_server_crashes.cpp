@@ -49,10 +49,6 @@ class ServerCrash : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
-        ResetLinkServices();
-        Mutex::ResetHeldLocks();
-        InetComm::ResetInet();
         ServerProcess::Options o;
         o.reports = 12;
         server = std::make_unique<ServerProcess>(o);
@@ -61,19 +57,14 @@ protected:
         UseServerWithCache(*server, cache.path(), program.path());
         G().gstrUserName = QStringLiteral("bob");
         Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
-        KEY::ResetState();
         ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
         KEY::Get_System_Configuration_32(cache.filePath(KEY::SystemConfigurationFileName()));
         project = CONFIG::GetProjectConfiguration(QStringLiteral("DEMO"));
     }
     void TearDown() override
     {
-        InetComm::ResetInet();
-        ResetLinkServices();
-        KEY::ResetState();
         prompt.reset();
         server.reset();
-        ResetGlobals();
     }
 
     // After the server died: the same data folder again, and the client

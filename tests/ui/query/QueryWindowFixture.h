@@ -23,7 +23,6 @@ protected:
     void SetUp() override
     {
         SavedQueryTest::SetUp();
-        KEY::ResetState();
         auto users = std::make_shared<UserList>();
         for (const char* name : {"ann", "lee", "pat"}) {
             auto u = std::make_shared<clsUser>();
@@ -59,12 +58,6 @@ protected:
         window.Tag = QStringLiteral("List1");
         FORMS().gfrmProblemList = &window;
         Query::InitQuerySettings();
-    }
-
-    void TearDown() override
-    {
-        KEY::ResetState();
-        SavedQueryTest::TearDown();
     }
 
     static void subchoices(clsCustomFieldDefinition& f, const QString& parentChoice, const QStringList& values)
