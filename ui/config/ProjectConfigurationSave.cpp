@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/Mutex.h"
+#include "core/ProgramState.h"
 #include "core/VanError.h"
 #include "model/config/CONFIG.h"
 #include "model/config/clsProjectConfiguration.h"
@@ -100,3 +101,7 @@ void HandToActiveList(const std::shared_ptr<clsProjectConfiguration>& configurat
 }
 
 } // namespace ProjectConfigurationSave
+
+namespace {
+const bool registered = ProgramState::AddReset([] { ProjectConfigurationSave::Wait() = {}; });
+} // namespace

@@ -17,8 +17,6 @@ namespace {
 // and their commands say so. The window that fills one takes it off here.
 const QSet<QString> kWaitingForTheirWindow{
     "KELD::Windows().SelectProject",
-    "QVEDITORS().NewView",
-    "QVEDITORS().ManageViews",
     "REPORTWINDOWS().ShowInViewMode",
 };
 

@@ -38,14 +38,6 @@ class ConfigurationSave : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
-        ResetFormsState();
-        ResetLinkServices();
-        INIT::ResetIniState();
-        KEY::ResetState();
-        Mutex::ResetHeldLocks();
-        InetComm::ResetInet();
-        ProjectConfigurationSave::Wait() = {};
         ServerProcess::Options options;
         options.reports = 5;
         options.serveArgs = {QStringLiteral("--log"), logDir.filePath(QStringLiteral("requests.log"))};
@@ -57,16 +49,8 @@ protected:
     }
     void TearDown() override
     {
-        ProjectConfigurationSave::Wait() = {};
-        InetComm::ResetInet();
-        KEY::ResetState();
-        ResetFormsState();
-        ResetLinkServices();
-        INIT::ResetIniState();
-        Mutex::ResetHeldLocks();
         prompt.reset();
         server.reset();
-        ResetGlobals();
     }
 
     // A client on its own cache folder: the system configuration and the

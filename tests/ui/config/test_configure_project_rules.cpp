@@ -27,10 +27,8 @@ class ConfigureProjectRules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        KEY::ResetState();
         setSystemUsers({"admin", "alice", "bob"});
     }
-    void TearDown() override { KEY::ResetState(); }
 
     static FormValues valid()
     {
