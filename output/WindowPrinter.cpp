@@ -1,6 +1,7 @@
 #include "output/WindowPrinter.h"
 
 #include "core/Local.h"
+#include "core/ProgramState.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "output/ClientSubs_Print.h"
@@ -106,3 +107,7 @@ std::shared_ptr<PrintTarget> WindowPrinter::makeTarget()
         return std::make_shared<PdfFilePrintTarget>(printer.outputFileName(), printer.pageLayout().pageSize());
     return std::make_shared<PrinterPrintTarget>(printer);
 }
+
+namespace {
+const bool registered = ProgramState::AddReset([] { printerCheck() = {}; });
+} // namespace

@@ -16,8 +16,8 @@ namespace {
 // Hooks whose window is not built yet: the installation leaves them empty
 // and their commands say so. The window that fills one takes it off here.
 const QSet<QString> kWaitingForTheirWindow{
-    "KELD::Windows().SelectProject",
     "REPORTWINDOWS().ShowInViewMode",
+    "ProjectUsersDialog()",
 };
 
 // Everything the program itself links registers its state and hooks.

@@ -95,15 +95,6 @@ protected:
         options.reports = 5;
         server = std::make_unique<ServerProcess>(options);
         server->start();
-        ResetGlobals();
-        KEY::ResetState();
-        ResetQueryState();
-        ResetViewState();
-        ResetFormsState();
-        ResetProjectOpening();
-        ResetLinkServices();
-        Mutex::ResetHeldLocks();
-        InetComm::ResetInet();
         InetTransfer::setSecondLength(50);
         KELD::InstallLinkServices();
         Link().EndProgram = [] {};
@@ -126,14 +117,7 @@ protected:
     {
         FORMS().gcolForms.Clear();
         windows.clear();
-        InetComm::ResetInet();
-        InetTransfer::setSecondLength(1000);
-        ResetProjectOpening();
-        ResetFormsState();
-        ResetLinkServices();
         prompt.reset();
-        KEY::ResetState();
-        ResetGlobals();
         server.reset();
     }
 
