@@ -38,4 +38,9 @@ bool ProjectSubdirIsUsable(const QString& subdir);
 // otherwise the message names the view and the first missing field.
 bool ViewIsValid(const clsView& view, const clsProjectConfiguration& project, QString& message);
 
+// A typed number in single precision, a comma or a point serving as the
+// decimal sign (only the first of either); no number reads as 0. A negative
+// number loses its fraction. Never raises.
+float ParseDecimal(const QString& text);
+
 } // namespace SharedSubs

@@ -1,5 +1,6 @@
 #include "core/gui/FormUtil.h"
 
+#include "core/FormPlacement.h"
 #include "core/Globals.h"
 #include "core/Twips.h"
 #include "core/UTIL.h"
@@ -114,4 +115,17 @@ void UTIL::SetGridFont(QTableView* grid, bool useListFont)
     const Globals& g = G();
     FONTS::ApplyGridFont(grid, useListFont ? g.gstrProblemListFontName : g.gstrFontName,
                          useListFont ? g.gvntProblemListFontSize : g.gvntFontSize);
+}
+
+void UTIL::KeepFormOnScreen(QWidget* form, double minimumWidth, double minimumHeight)
+{
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens << screen->availableGeometry();
+    const QRect placed = PlaceOnScreens(QRect(form->pos(), form->size()),
+                                        QSize(Twips::X(form, minimumWidth), Twips::Y(form, minimumHeight)), screens);
+    if (placed.size() != form->size())
+        form->resize(placed.size());
+    if (placed.topLeft() != form->pos())
+        form->move(placed.topLeft());
 }

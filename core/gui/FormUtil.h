@@ -32,5 +32,8 @@ void CenterFormOnForm(QWidget* form, const QWidget* other);
 // Every cell of the grid in the list font (useListFont) or the general font,
 // aligned left and top.
 void SetGridFont(QTableView* grid, bool useListFont);
+// At least the minimum size (twips), and back on the nearest screen when no
+// screen shows enough of the window to grab it (UTIL::PlaceOnScreens).
+void KeepFormOnScreen(QWidget* form, double minimumWidth, double minimumHeight);
 
 } // namespace UTIL

@@ -233,6 +233,74 @@ const QList<Drawing>& drawings()
             p.drawPolygon(QPolygonF{{20, 6}, {20, 12}, {14.5, 10}});
             p.drawPolygon(QPolygonF{{4, 18}, {4, 12}, {9.5, 14}});
         },
+        // 22 Cut
+        [](QPainter& p) {
+            p.setPen(pen(Ink, 1.6));
+            p.drawLine(QPointF(7, 3), QPointF(15, 15));
+            p.drawLine(QPointF(17, 3), QPointF(9, 15));
+            p.setBrush(Qt::NoBrush);
+            p.setPen(pen(Red, 1.8));
+            p.drawEllipse(QPointF(7, 18), 3.2, 3.2);
+            p.drawEllipse(QPointF(17, 18), 3.2, 3.2);
+        },
+        // 23 Copy
+        [](QPainter& p) {
+            page(p, QRectF(3, 2, 11, 15));
+            page(p, QRectF(10, 7, 11, 15));
+        },
+        // 24 Paste
+        [](QPainter& p) {
+            p.setPen(pen(Ink, 1.2));
+            p.setBrush(Folder.darker(110));
+            p.drawRoundedRect(QRectF(3, 4, 14, 18), 1.5, 1.5);
+            p.setBrush(Grey.lighter(140));
+            p.drawRect(QRectF(7, 2, 6, 4));
+            page(p, QRectF(11, 9, 10, 13));
+        },
+        // 25 Attach
+        [](QPainter& p) {
+            p.setPen(pen(Ink, 1.8));
+            p.setBrush(Qt::NoBrush);
+            QPainterPath clip;
+            clip.moveTo(15, 8);
+            clip.lineTo(8, 17);
+            clip.arcTo(QRectF(5, 14, 5, 6), 210, 180);
+            clip.lineTo(17, 6);
+            clip.arcTo(QRectF(15, 2, 6, 6), 30, 180);
+            clip.lineTo(6, 13);
+            p.drawPath(clip);
+        },
+        // 26 Next
+        [](QPainter& p) { page(p, QRectF(3, 3, 12, 16)); arrow(p, {18, 4}, {18, 20}, Blue); },
+        // 27 Previous
+        [](QPainter& p) { page(p, QRectF(3, 3, 12, 16)); arrow(p, {18, 20}, {18, 4}, Blue); },
+        // 28 Maximize Details
+        [](QPainter& p) {
+            p.setPen(pen(Ink, 1.4));
+            p.setBrush(Paper);
+            p.drawRect(QRectF(3, 3, 18, 18));
+            arrow(p, {12, 14}, {12, 5}, Green);
+            p.setPen(pen(Grey, 1));
+            p.drawLine(QPointF(6, 18), QPointF(18, 18));
+        },
+        // 29 Restore Details
+        [](QPainter& p) {
+            p.setPen(pen(Ink, 1.4));
+            p.setBrush(Paper);
+            p.drawRect(QRectF(3, 3, 18, 18));
+            arrow(p, {12, 5}, {12, 15}, Orange);
+            p.setPen(pen(Grey, 1));
+            p.drawLine(QPointF(6, 18), QPointF(18, 18));
+        },
+        // 30 Insert Hyperlink
+        [](QPainter& p) {
+            p.setPen(pen(Blue, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(2, 8, 11, 7), 3.5, 3.5);
+            p.drawRoundedRect(QRectF(11, 9, 11, 7), 3.5, 3.5);
+            p.setPen(pen(Blue, 1.6));
+            p.drawLine(QPointF(4, 21), QPointF(20, 21));
+        },
     };
     return d;
 }

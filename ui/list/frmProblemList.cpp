@@ -68,6 +68,7 @@ frmProblemList::frmProblemList(QWidget* parent) : QMainWindow(parent)
     connectGotoAndDelete();
     connectPrintCommands();
     connectProjectCommands();
+    connectReportEvents();
     // Only the commands built so far answer; the others wait for their windows.
     EnableDisableButtons();
 }
@@ -437,12 +438,6 @@ void frmProblemList::StatusBar_PanelClick(const QString& key)
         G().gblnStopUpdate = true;
         ClientSubs::DisableStopButton();
     });
-}
-
-void frmProblemList::DeleteChild(IMainWindow& child)
-{
-    if (mcolChildForms.Exists(child.Tag))
-        mcolChildForms.Remove(child.Tag);
 }
 
 bool frmProblemList::event(QEvent* event)

@@ -22,6 +22,7 @@ class QToolButton;
 class clsProblemReport;
 class clsProjectDB;
 class WindowPrinter;
+class frmProblemReport;
 
 // The problem list window: the main window of one open project. It shows the
 // project's reports that a query selects, laid out by a view, and carries the
@@ -117,8 +118,16 @@ public:
 
     // ---- command states; the commands themselves come with their own windows
     void EnableDisableButtons() override;
-    // A report window leaves the children of this list.
+
+    // ---- report windows: viewing a report, the child windows (frmProblemList_Report.cpp)
+    // Opens the report in view mode in a new child window; 0 does nothing.
+    void ViewQX(qint32& lngQxNumber);
+    // Makes a new, not yet loaded report window a child of this list and loads it.
+    void AddChild(frmProblemReport& child);
+    // A report window leaves the children of this list: it goes on without a parent.
     void DeleteChild(IMainWindow& child);
+    void lstProblems_DblClick();
+    void lstProblems_KeyPress(int KeyAscii);
 
     // ---- printing (frmProblemList_Print.cpp)
     // The window's print control and where its documents go.
@@ -197,6 +206,7 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
+    void connectReportEvents();
     QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& shortcut = {});
     void addSeparator(QMenu* menu, const QString& name);

@@ -1,0 +1,42 @@
+#include "model/SharedSubs.h"
+
+#include "core/UTIL.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The leading number as the platform reads a value out of a text: blanks,
+// tabs and line feeds are skipped wherever they stand. A figure beyond single
+// precision reads as 0, as no number.
+float leadingNumber(const QString& text)
+{
+    QString packed;
+    packed.reserve(text.size());
+    for (const QChar c : text)
+        if (c != u' ' && c != u'\t' && c != u'\n')
+            packed += c;
+    const double value = UTIL::Val(packed);
+    if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max()))
+        return 0.0f;
+    return float(value);
+}
+
+} // namespace
+
+float SharedSubs::ParseDecimal(const QString& text)
+{
+    QString second;
+    if (const qsizetype comma = text.indexOf(u','); comma >= 0) {
+        second = text;
+        second[comma] = u'.';
+    } else if (const qsizetype point = text.indexOf(u'.'); point >= 0) {
+        second = text;
+        second[point] = u',';
+    }
+    const float a = leadingNumber(text);
+    const float b = leadingNumber(second);
+    const float c = leadingNumber(second) - 1.0f;
+    return (b > a && c < a) ? b : a;
+}

@@ -1,0 +1,138 @@
+// Opening a report for viewing from the list, and the list's child report
+// windows.
+#include "ui/list/frmProblemList.h"
+
+#include "cache/clsProjectDB.h"
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/Mutex.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/system/Privileges.h"
+#include "ui/report/ReportModes.h"
+#include "ui/report/frmProblemReport.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QToolBar>
+
+namespace {
+
+// The hourglass for as long as it lives.
+class WaitPointer {
+public:
+    WaitPointer() { UserPrompt::current().waitPointer(true); }
+    ~WaitPointer() { UserPrompt::current().waitPointer(false); }
+    WaitPointer(const WaitPointer&) = delete;
+    WaitPointer& operator=(const WaitPointer&) = delete;
+};
+
+} // namespace
+
+void frmProblemList::connectReportEvents()
+{
+    connect(m_lstProblems, &ProblemListGrid::DblClick, this, [this] { lstProblems_DblClick(); });
+    connect(m_lstProblems, &ProblemListGrid::KeyPress, this, [this](int keyAscii) { lstProblems_KeyPress(keyAscii); });
+}
+
+void frmProblemList::lstProblems_DblClick()
+{
+    ErrorLog::EndOfChain("frmProblemList:lstProblems_DblClick ", [&] {
+        // A double-click on the header row opens nothing.
+        if (G().gstrShowColumnHeaders == u"yes" && msngLastMouseUpY < 250)
+            return;
+        if (m_projectConfiguration)
+            m_projectConfiguration->Refresh();
+        const qint32 row = m_lstProblems->FirstSelectedRow();
+        if (row == -1) {
+            mstrLastGridEvent = QStringLiteral("DblClick");
+            return;
+        }
+        mlngQxNumber = m_lstProblems->Model().Number(row - 1);
+        ViewQX(mlngQxNumber);
+    });
+}
+
+void frmProblemList::lstProblems_KeyPress(int KeyAscii)
+{
+    ErrorLog::EndOfChain("frmProblemList:lstProblems_KeyPress ", [&] {
+        if (KeyAscii != 13)
+            return;
+        const qint32 row = m_lstProblems->FirstSelectedRow();
+        if (row == -1)
+            return;
+        mlngQxNumber = m_lstProblems->Model().Number(row - 1);
+        ViewQX(mlngQxNumber);
+    });
+}
+
+void frmProblemList::AddChild(frmProblemReport& child)
+{
+    withErrorTag("frmProblemList:AddChild ", [&] {
+        if (!m_projectConfiguration)
+            Raise(VbErr::ObjectNotSet);
+        child.ParentForm = this;
+        child.SetProjectConfiguration(m_projectConfiguration);
+        child.ProjectUserPrivileges = Privileges::GetProjectUserPrivileges(m_projectConfiguration->Subdir());
+        child.Form_Load();
+        mcolChildForms.Add(&child, child.Tag);
+    });
+}
+
+void frmProblemList::DeleteChild(IMainWindow& child)
+{
+    if (mcolChildForms.Exists(child.Tag))
+        mcolChildForms.Remove(child.Tag);
+    auto* report = dynamic_cast<frmProblemReport*>(&child);
+    if (!report)
+        return;
+    report->ParentForm = nullptr;
+    // Without a parent list there is nothing to step through.
+    for (const char* key : {"Next", "Previous"})
+        if (QAction* button = report->tlbViewButton(QString::fromLatin1(key)))
+            button->setEnabled(false);
+}
+
+void frmProblemList::ViewQX(qint32& lngQxNumber)
+{
+    withErrorTag("frmProblemList:ViewQX ", [&] {
+        if (lngQxNumber == 0)
+            return;
+        WaitPointer wait;
+        if (!m_projectConfiguration)
+            Raise(VbErr::ObjectNotSet);
+        const clsProjectConfiguration& project = *m_projectConfiguration;
+        QPointer<frmProblemReport> child = new frmProblemReport;
+        try {
+            AddChild(*child);
+            child->INIT(lngQxNumber);
+            const QString dbPath = project.MdbPathname();
+            if (!Mutex::MutexLockOrWarn(dbPath, Local::ResolveLocString(9914))) {
+                child->Unload();
+                return;
+            }
+            std::shared_ptr<clsProblemReport> report;
+            {
+                Mutex::MutexGuard lock(dbPath);
+                clsProjectDB db;
+                db.OpenDb(dbPath, dbReadShared);
+                report = db.GetQxData(lngQxNumber, project);
+                db.CloseDb();
+            }
+            child->CopyQxToForm(report);
+            child->UpdateQxListItem(*report);
+            child->ViewMenu();
+            child->SetPanelText(QStringLiteral("mode"), QString::fromLatin1(ReportModes::ViewModeText));
+            child->SetCaption(Local::ResolveLocString(5388, {QStringLiteral("$ProjectName"), project.Name,
+                                                             QStringLiteral("$QxNumber"), QString::number(lngQxNumber)}));
+            child->show();
+        } catch (...) {
+            // No hidden window stays registered.
+            if (child)
+                child->Unload();
+            throw;
+        }
+    });
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QColor>
+#include <QTextEdit>
+
+#include <functional>
+
+class DetailsModel;
+
+// The details box of the report window (txtInfo): a view of a DetailsModel,
+// addressed as the window's code addresses a rich-text box. Text, SelStart
+// and SelLength count in the model's units (a line break is CR LF, two
+// characters); the text document only shows the model.
+//
+// The box never edits its document itself: a key that edits (a typed
+// character, Enter, Backspace, Delete, cut and paste) first raises KeyDown
+// and, for a character, KeyPress, either of which may cancel it by setting
+// its code to 0; then, unless the box is Locked, the box makes its default
+// change through the model's gate (setSelText). Items are not moved by the
+// box: the editing rules that handle these events move them.
+class DetailsBox : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit DetailsBox(QWidget* parent = nullptr);
+
+    void setModel(DetailsModel* model); // not owned
+    DetailsModel* model() const { return m_model; }
+
+    QString Text() const;
+    void setText(const QString& text);
+    qint32 SelStart() const;
+    // Puts the caret there and empties the selection.
+    void setSelStart(qint32 position);
+    qint32 SelLength() const;
+    // Selects that many characters from SelStart.
+    void setSelLength(qint32 length);
+    QString SelText() const;
+    // Replaces the selection and leaves the caret after the new text.
+    void setSelText(const QString& text);
+
+    // Colour and underline of the selection; an invalid colour is the
+    // window-text colour.
+    void setSelColor(const QColor& color);
+    void setSelUnderline(bool underline);
+    // The same for a range, leaving the selection alone. A start before the
+    // text raises 380; a range past its end is cut there.
+    void Format(qint32 start, qint32 length, bool underline, const QColor& color);
+    // The whole text without underline, in the window-text colour.
+    void FormatPlain();
+
+    // A locked box refuses the user's edits; code may still change the text.
+    bool Locked() const { return m_locked; }
+    void setLocked(bool locked);
+
+    // The key events of the editing rules. keyCode is a virtual-key code
+    // (65 "A", 46 Delete, 8 Backspace, 13 Enter ...), shift the bits 1 Shift,
+    // 2 Ctrl, 4 Alt; keyAscii the character typed (13 Enter, 8 Backspace,
+    // 3 Ctrl+C after the box copied). Setting either to 0 cancels the key.
+    std::function<void(int& keyCode, int shift)> KeyDown;
+    std::function<void(int& keyAscii)> KeyPress;
+
+    // A window colour value (0x00BBGGRR) as a colour.
+    static QColor FromBgr(qint32 bgr);
+    static int VirtualKey(int qtKey);
+    static int ShiftState(Qt::KeyboardModifiers modifiers);
+
+signals:
+    void KeyUp(int keyCode, int shift);
+    // button 1 left, 2 right, 4 middle; x and y in twips from the box's corner.
+    void MouseUp(int button, int shift, double x, double y);
+    void DblClick();
+    // The caret or the selection moved.
+    void SelChange();
+    void GotFocus();
+    void LostFocus();
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    void onReset();
+    void onReplaced(qint32 viewStart, qint32 viewRemoved, const QString& viewText);
+    void onCursorMoved();
+    void typeCharacter(QChar c);
+    void deleteForward(bool word);
+    void deleteBackward(bool word);
+    void copyToClipboard() const;
+    void pasteFromClipboard();
+    // Whether a key is one the box acts on itself (menus' shortcuts leave it).
+    bool handlesKey(const QKeyEvent* e) const;
+
+    DetailsModel* m_model = nullptr;
+    bool m_locked = true;
+    qint32 m_lastSelStart = -1;
+    qint32 m_lastSelLength = -1;
+};

@@ -1,0 +1,638 @@
+// The report window's controls and its life: load, INIT, activation,
+// resizing, the close question, unloading and Cancel.
+#include "ui/report/frmProblemReport.h"
+
+#include "core/ConnectionStates.h"
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/UTIL.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "core/gui/ActiveForm.h"
+#include "core/gui/ComboBox.h"
+#include "core/gui/FONTS.h"
+#include "core/gui/FormUtil.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/ClientSubs_Users.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "startup/ClientSubs.h"
+#include "startup/INIT.h"
+#include "startup/InetTransfer.h"
+#include "startup/Interface.h"
+#include "ui/list/QueryViewMenus.h"
+#include "ui/list/frmProblemList.h"
+#include "ui/report/DetailsBox.h"
+#include "ui/report/ReportFieldLayout.h"
+#include "ui/report/ReportModes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <cmath>
+
+namespace L = ReportFieldLayout;
+
+namespace {
+
+constexpr double DesignWidth = 9345;
+constexpr double DesignHeight = 7410;
+
+void place(QWidget* w, const L::Place& p)
+{
+    Twips::SetGeometry(w, p.Left, p.Top, p.Width, p.Height);
+}
+
+// The standard fields' labels: name, design caption, language text, and the
+// control each stands before (a heading stands above its column).
+struct LabelSpec {
+    const char* Name;
+    const char* Caption;
+    qint32 Text;
+    L::Place At;
+    Qt::Alignment Align;
+};
+const LabelSpec Labels[] = {
+    {"Label2", "&Title", 5506, {90, 600, 1050, 285}, Qt::AlignRight | Qt::AlignVCenter},
+    {"lblOrignator", "&Originator", 5507, {90, 960, 1050, 285}, Qt::AlignRight | Qt::AlignVCenter},
+    {"Label9", "Priorit&y", 5508, {3300, 960, 1080, 315}, Qt::AlignRight | Qt::AlignVCenter},
+    {"Label8", "Status", 5511, {6300, 960, 960, 315}, Qt::AlignRight | Qt::AlignVCenter},
+    {"Label14", "Assigned to", 5513, {1200, 1620, 2295, 255}, Qt::AlignLeft | Qt::AlignBottom},
+    {"Label18", "Estimated Hours", 5514, {3540, 1380, 855, 510}, Qt::AlignHCenter | Qt::AlignBottom},
+    {"Label16", "Actual Hours", 5515, {4260, 1380, 855, 510}, Qt::AlignHCenter | Qt::AlignBottom},
+    {"lblAssign", "&Investigation", 5516, {30, 1920, 1110, 315}, Qt::AlignRight | Qt::AlignVCenter},
+    {"Label12", "&Resolution", 5517, {30, 2280, 1110, 315}, Qt::AlignRight | Qt::AlignVCenter},
+    {"Label4", "Verification", 5518, {30, 2640, 1110, 315}, Qt::AlignRight | Qt::AlignVCenter},
+};
+
+ComboBox* newCombo(QWidget* parent, const QString& name, bool editable, bool sorted)
+{
+    auto* combo = new ComboBox(parent);
+    combo->setObjectName(name);
+    combo->setEditable(editable);
+    combo->Sorted = sorted;
+    return combo;
+}
+
+QLineEdit* newText(QWidget* parent, const QString& name)
+{
+    auto* text = new QLineEdit(parent);
+    text->setObjectName(name);
+    return text;
+}
+
+} // namespace
+
+frmProblemReport::frmProblemReport(QWidget* parent) : QMainWindow(parent), m_details(std::make_unique<DetailsModel>())
+{
+    setObjectName(QStringLiteral("frmProblemReport"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Problem Report"));
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(m_client);
+    m_client->installEventFilter(this);
+    buildToolbars();
+    buildControls();
+    buildMenus();
+    buildStatusBar();
+    txtInfo->setModel(m_details.get());
+    resize(Twips::X(this, DesignWidth), Twips::Y(this, DesignHeight));
+    connectCommands();
+    connectFieldEvents();
+}
+
+frmProblemReport::~frmProblemReport()
+{
+    // A window destroyed without closing must not stay in the registry.
+    FormsState& forms = FORMS();
+    if (const auto* entry = forms.gcolForms.find(Tag); entry && *entry == this)
+        forms.gcolForms.Remove(Tag);
+    // Nor stay a child of its list.
+    if (ParentForm)
+        ParentForm->DeleteChild(*this);
+}
+
+// ---------------------------------------------------------------- controls
+
+void frmProblemReport::buildControls()
+{
+    Line1 = new QFrame(m_client);
+    Line1->setObjectName(QStringLiteral("Line1"));
+    Line1->setFrameShape(QFrame::NoFrame);
+    Line1->setAutoFillBackground(true);
+    QPalette linePalette = Line1->palette();
+    linePalette.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
+    Line1->setPalette(linePalette);
+    Twips::SetGeometry(Line1, 0, 0, 9600, 15);
+
+    for (const LabelSpec& spec : Labels) {
+        auto* label = new QLabel(QString::fromLatin1(spec.Caption), m_client);
+        label->setObjectName(QString::fromLatin1(spec.Name));
+        label->setAlignment(spec.Align);
+        label->setWordWrap(spec.At.Height > 400);
+        place(label, spec.At);
+        m_labels.insert(label->objectName(), label);
+    }
+
+    txtTitle = newText(m_client, QStringLiteral("txtTitle"));
+    place(txtTitle, L::txtTitle);
+    txtOriginator = newText(m_client, QStringLiteral("txtOriginator"));
+    place(txtOriginator, L::txtOriginator);
+    cmbPriority = newCombo(m_client, QStringLiteral("cmbPriority"), false, true);
+    place(cmbPriority, L::cmbPriority);
+    cmbStatus = newCombo(m_client, QStringLiteral("cmbStatus"), false, false);
+    place(cmbStatus, L::cmbStatus);
+    cmbInvestigator = newCombo(m_client, QStringLiteral("cmbInvestigator"), true, true);
+    place(cmbInvestigator, L::cmbInvestigator);
+    cmbResolver = newCombo(m_client, QStringLiteral("cmbResolver"), true, true);
+    place(cmbResolver, L::cmbResolver);
+    cmbVerifier = newCombo(m_client, QStringLiteral("cmbVerifier"), true, true);
+    place(cmbVerifier, L::cmbVerifier);
+    for (int i = 0; i < 6; ++i) {
+        txtHours[size_t(i)] = newText(m_client, QStringLiteral("txtHours%1").arg(i));
+        place(txtHours[size_t(i)], L::HoursPlace(i));
+    }
+    // The buddies make the labels' access keys reach their fields.
+    label(QStringLiteral("Label2"))->setBuddy(txtTitle);
+    label(QStringLiteral("lblOrignator"))->setBuddy(txtOriginator);
+    label(QStringLiteral("Label9"))->setBuddy(cmbPriority);
+    label(QStringLiteral("Label8"))->setBuddy(cmbStatus);
+    label(QStringLiteral("lblAssign"))->setBuddy(cmbInvestigator);
+    label(QStringLiteral("Label12"))->setBuddy(cmbResolver);
+    label(QStringLiteral("Label4"))->setBuddy(cmbVerifier);
+
+    for (int i = 0; i < L::SlotCount; ++i) {
+        const L::Slot& slot = L::SlotPlace(i);
+        auto* label = new QLabel(m_client);
+        label->setObjectName(QStringLiteral("lblField%1").arg(i));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        Twips::SetGeometry(label, slot.LabelLeft, slot.RowTop, slot.FieldLeft - slot.LabelLeft - 60, L::ComboFieldHeight);
+        label->setVisible(false);
+        lblField[size_t(i)] = label;
+        auto* combo = newCombo(m_client, QStringLiteral("cmbField%1").arg(i), true, true);
+        Twips::SetGeometry(combo, slot.FieldLeft, slot.RowTop, L::ComboFieldWidth, L::ComboFieldHeight);
+        combo->setVisible(false);
+        cmbField[size_t(i)] = combo;
+        auto* text = newText(m_client, QStringLiteral("txtField%1").arg(i));
+        Twips::SetGeometry(text, slot.FieldLeft + 1320, slot.RowTop, L::TextFieldWidth, L::TextFieldHeight);
+        text->setVisible(false);
+        txtField[size_t(i)] = text;
+    }
+    for (int i = 0; i < L::CheckboxCount; ++i) {
+        auto* box = new QCheckBox(m_client);
+        box->setObjectName(QStringLiteral("chkField%1").arg(i));
+        place(box, L::CheckboxPlace(i));
+        box->setVisible(false);
+        chkField[size_t(i)] = box;
+    }
+
+    txtInfo = new DetailsBox(m_client);
+    place(txtInfo, L::txtInfo);
+}
+
+void frmProblemReport::buildToolbars()
+{
+    auto makeBar = [this](const QString& name) {
+        auto* bar = new QToolBar(m_client);
+        bar->setObjectName(name);
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setIconSize(QSize(16, 16));
+        bar->setContextMenuPolicy(Qt::PreventContextMenu);
+        Twips::SetGeometry(bar, 0, 0, 9345, L::DesignToolbarHeight);
+        bar->setVisible(false);
+        return bar;
+    };
+    auto addButton = [](QToolBar* bar, QHash<QString, QAction*>& buttons, const QString& key) {
+        QAction* button = bar->addAction(key);
+        button->setObjectName(key);
+        button->setToolTip(key);
+        buttons.insert(key, button);
+        if (QWidget* widget = bar->widgetForAction(button))
+            widget->setFixedSize(23, 22);
+    };
+
+    tlbEdit = makeBar(QStringLiteral("tlbEdit"));
+    auto* holder = new QWidget(tlbEdit);
+    holder->setObjectName(QStringLiteral("Placeholder"));
+    holder->setFixedSize(Twips::X(holder, 1840), Twips::Y(holder, 400));
+    cmdSaveButton = new QPushButton(QStringLiteral("Save"), holder);
+    cmdSaveButton->setObjectName(QStringLiteral("cmdSave"));
+    Twips::SetGeometry(cmdSaveButton, 0, 35, 855, 330);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), holder);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    Twips::SetGeometry(cmdCancel, 880, 35, 855, 330);
+    tlbEdit->addWidget(holder);
+    m_cmdSaveItem = std::make_unique<WidgetMenuItem>(cmdSaveButton);
+    for (const char* key : {"Cut", "Copy", "Paste", "Attach", "Insert Hyperlink", "Maximize Details", "Restore Details"})
+        addButton(tlbEdit, m_editButtons, QString::fromLatin1(key));
+
+    tlbView = makeBar(QStringLiteral("tlbView"));
+    for (const char* key : {"Assign", "Postpone", "Investigate", "Resolve", "Verify", "Fail", "Close", "", "Append",
+                            "Modify", "", "Print", "Previous", "Next", "Goto", "Maximize Details", "Restore Details"}) {
+        if (*key == '\0')
+            tlbView->addSeparator();
+        else
+            addButton(tlbView, m_viewButtons, QString::fromLatin1(key));
+    }
+}
+
+QMenu* frmProblemReport::addMenu(QMenu* parent, const QString& name, const QString& caption)
+{
+    QMenu* menu = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    m_menus.insert(name, menu);
+    return menu;
+}
+
+QAction* frmProblemReport::addItem(QMenu* menu, const QString& name, const QString& caption,
+                                   const QKeySequence& shortcut)
+{
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    m_items.insert(name, action);
+    return action;
+}
+
+void frmProblemReport::addSeparator(QMenu* menu, const QString& name)
+{
+    QAction* separator = menu->addSeparator();
+    separator->setObjectName(name);
+    m_items.insert(name, separator);
+}
+
+void frmProblemReport::buildMenus()
+{
+    QMenu* file = addMenu(nullptr, QStringLiteral("mnuFile"), QStringLiteral("&File"));
+    addItem(file, QStringLiteral("mnuFilePrinterSetup"), QStringLiteral("Printer &Setup ..."));
+    addItem(file, QStringLiteral("mnuFilePrintProblem"), QStringLiteral("&Print Problem"));
+
+    QMenu* edit = addMenu(nullptr, QStringLiteral("mnuEdit"), QStringLiteral("&Edit"));
+    addItem(edit, QStringLiteral("mnuCopy"), QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C));
+    addItem(edit, QStringLiteral("mnuCut"), QStringLiteral("Cu&t"));
+    addItem(edit, QStringLiteral("mnuPaste"), QStringLiteral("&Paste"));
+    addItem(edit, QStringLiteral("mnuDelete"), QStringLiteral("&Delete"));
+    addItem(edit, QStringLiteral("mnuEditSelectAll"), QStringLiteral("Select All"));
+    addSeparator(edit, QStringLiteral("mnuEditSep1"));
+    addItem(edit, QStringLiteral("mnuEditAttach"), QStringLiteral("&Attach Document"));
+    addItem(edit, QStringLiteral("mnuEditInsertHyperlink"), QStringLiteral("&Insert Hyperlink"));
+    addItem(edit, QStringLiteral("mnuEditEditHyperlink"), QStringLiteral("Edit Hyper&link"));
+
+    QMenu* problem = addMenu(nullptr, QStringLiteral("mnuEditProblem"), QStringLiteral("&Edit"));
+    addItem(problem, QStringLiteral("mnuEditAssign"), QStringLiteral("&Assign"));
+    addItem(problem, QStringLiteral("mnuEditPostpone"), QStringLiteral("&Postpone"));
+    addItem(problem, QStringLiteral("mnuEditInvestigate"), QStringLiteral("&Investigate"));
+    addItem(problem, QStringLiteral("mnuEditResolve"), QStringLiteral("&Resolve"));
+    addItem(problem, QStringLiteral("mnuEditVerify"), QStringLiteral("&Verify"));
+    addItem(problem, QStringLiteral("mnuEditFail"), QStringLiteral("&Fail"));
+    addItem(problem, QStringLiteral("mnuEditClose"), QStringLiteral("&Close"));
+    addSeparator(problem, QStringLiteral("mnuEditProblemSep1"));
+    addItem(problem, QStringLiteral("mnuEditAppend"), QStringLiteral("Append"));
+    addItem(problem, QStringLiteral("mnuEditModify"), QStringLiteral("&Modify"));
+
+    QMenu* view = addMenu(nullptr, QStringLiteral("mnuView"), QStringLiteral("&View"));
+    addItem(view, QStringLiteral("mnuViewNext"), QStringLiteral("&Next"), QKeySequence(Qt::CTRL | Qt::Key_N));
+    addItem(view, QStringLiteral("mnuViewPrevious"), QStringLiteral("&Previous"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    addItem(view, QStringLiteral("mnuViewGoto"), QStringLiteral("&Goto Problem"), QKeySequence(Qt::CTRL | Qt::Key_G));
+    addSeparator(view, QStringLiteral("mnuViewSep1"));
+    addItem(view, QStringLiteral("mnuEditMinMax"), Local::ResolveLocString(ReportModes::MinMaxCaption(1)));
+
+    // The edit-mode Edit menu is hidden until edit mode.
+    applyMode(true);
+}
+
+void frmProblemReport::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    bar->setSizeGripEnabled(true);
+    m_protectedPanel = new QLabel(QStringLiteral("Protected Area"), bar);
+    m_protectedPanel->setObjectName(QStringLiteral("protected"));
+    m_protectedPanel->setVisible(false);
+    bar->addPermanentWidget(m_protectedPanel);
+    m_modePanel = new QLabel(bar);
+    m_modePanel->setObjectName(QStringLiteral("mode"));
+    bar->addPermanentWidget(m_modePanel);
+}
+
+QLabel* frmProblemReport::Panel(const QString& key) const
+{
+    if (key == u"protected")
+        return m_protectedPanel;
+    if (key == u"mode")
+        return m_modePanel;
+    return nullptr;
+}
+
+QString frmProblemReport::PanelText(const QString& key) const
+{
+    if (key == u"message")
+        return statusBar()->currentMessage();
+    if (QLabel* panel = Panel(key))
+        return panel->text();
+    Raise(VbErr::InvalidProcedureCall);
+}
+
+void frmProblemReport::SetPanelText(const QString& key, const QString& text)
+{
+    if (key == u"message") {
+        statusBar()->showMessage(text);
+        return;
+    }
+    QLabel* panel = Panel(key);
+    if (!panel)
+        Raise(VbErr::InvalidProcedureCall);
+    panel->setText(text);
+}
+
+double frmProblemReport::StatusBarHeight() const
+{
+    return statusBar()->isVisibleTo(this) ? Twips::FromY(this, statusBar()->height()) : 0.0;
+}
+
+double frmProblemReport::ScaleHeight() const
+{
+    return Twips::FromY(this, m_client->height()) + StatusBarHeight();
+}
+
+// ---------------------------------------------------------------- load and INIT
+
+void frmProblemReport::Form_Load()
+{
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    ErrorLog::EndOfChain("frmProblemReport:Form_Load ", [&] {
+        setWindowIcon(QApplication::windowIcon());
+        FONTS::SetFonts(this);
+        const Globals& g = G();
+        resize(Twips::X(this, ReportModes::StartWidth(g.glngProblemReportWidth)),
+               Twips::Y(this, ReportModes::StartHeight(g.glngProblemReportHeight)));
+        if (ParentForm)
+            ClientSubs::CascadeForm(*this, *ParentForm);
+        else
+            UTIL::CenterForm(this);
+        // A stored size or a parent placed off every screen still gives a
+        // window the user can reach.
+        UTIL::KeepFormOnScreen(this, ReportModes::MinimumWidth, ReportModes::MinimumHeight);
+
+        applyCommandTexts();
+
+        cmbStatus->Clear();
+        for (const qint32 text : ReportModes::StatusListTexts())
+            cmbStatus->AddItem(Local::ResolveLocString(text));
+        for (const LabelSpec& spec : Labels)
+            label(QString::fromLatin1(spec.Name))->setText(Local::ResolveLocString(spec.Text));
+
+        const UserPrivilegesList& privileges = ParentForm ? ParentForm->ProjectUserPrivileges : ProjectUserPrivileges;
+        for (ComboBox* people : {cmbInvestigator, cmbResolver, cmbVerifier})
+            ClientSubs::SetUserList(privileges, *people);
+
+        txtTitle->setMaxLength(100);
+        for (int i = 0; i < L::SlotCount; ++i) {
+            txtField[size_t(i)]->setMaxLength(40);
+            txtField[size_t(i)]->clear();
+            cmbField[size_t(i)]->setEditText(QString());
+        }
+        Disable_Controls();
+        mlngToolbarHeight = qint32(std::lround(Twips::FromY(this, tlbEdit->height())));
+        mlngMaximizedDetailsTop = mlngToolbarHeight;
+        mintDetailsState = ReportModes::DetailsNormal;
+        if (g.gstrConnectionState == ConnectionStates::Offline)
+            cmdSaveButton->setEnabled(false);
+        m_protectedPanel->setText(QString::fromLatin1(ReportModes::ProtectedText));
+        txtInfo->raise();
+        ClientSubs::AddForm(*this);
+    });
+}
+
+void frmProblemReport::INIT(qint32 lngQxNumber)
+{
+    mlngCurrentQxNumber = lngQxNumber;
+    if (!m_projectConfiguration)
+        Raise(VbErr::ObjectNotSet, {}, QStringLiteral("frmProblemReport:INIT "));
+    UTIL::FillListFromSemicolonString(m_projectConfiguration->PriorityList, *cmbPriority);
+    InitCustomFieldProperties();
+}
+
+void frmProblemReport::SetProjectConfiguration(std::shared_ptr<clsProjectConfiguration> project)
+{
+    m_projectConfiguration = std::move(project);
+}
+
+// ---------------------------------------------------------------- activation and size
+
+void frmProblemReport::Form_Activate()
+{
+    ErrorLog::EndOfChain(
+        "frmProblemReport:Form_Activate ",
+        [&] {
+            if (ParentForm && mintTransaction != 1 && mudtQX) {
+                const qint32 row = ParentForm->FindQxListIndex(mudtQX->Number);
+                if (row != -1)
+                    ParentForm->lstProblems()->SetRow(row);
+            }
+            FORMS().gfrmProblemList = nullptr;
+            FORMS().gblnProblemListActive = false;
+            gfrmActiveForm() = this;
+        },
+        Local::ResolveLocString(8000));
+}
+
+void frmProblemReport::Form_Resize()
+{
+    ErrorLog::EndOfChain("frmProbRpt:Form_Resize ", [&] {
+        for (QToolBar* bar : {tlbEdit, tlbView})
+            bar->resize(m_client->width(), bar->height());
+        Line1->resize(m_client->width(), Line1->height());
+        layoutDetailsBox();
+    });
+}
+
+void frmProblemReport::layoutDetailsBox()
+{
+    const double top = Twips::FromY(this, txtInfo->y());
+    const double height = ReportModes::NormalHeight(ScaleHeight(), top, StatusBarHeight());
+    txtInfo->setGeometry(txtInfo->x(), txtInfo->y(), m_client->width() - txtInfo->x(),
+                         std::max(1, Twips::Y(this, height)));
+}
+
+// ---------------------------------------------------------------- closing
+
+bool frmProblemReport::Form_QueryUnload(bool fromCode)
+{
+    // The size is kept whatever happens next; the settings file is written on unload.
+    G().glngProblemReportWidth = qint32(std::lround(Twips::FromX(this, width())));
+    G().glngProblemReportHeight = qint32(std::lround(Twips::FromY(this, height())));
+    if (mblnViewMode || G().gstrConnectionState == ConnectionStates::Offline)
+        return true;
+    if (fromCode) {
+        if (!mstrCloseButton.isEmpty())
+            return true;
+        // A window that was never shown cannot be asked about.
+        if (!m_everShown || !isVisible())
+            return true;
+    }
+    // From code an error before the save lets the close go on quietly; when
+    // the user closes, it is shown.
+    const auto report = [&](const VanError& e) {
+        if (!fromCode)
+            ErrorLog::DisplayError(e.Number, QStringLiteral("frmProbRpt:QueryUnload ") + e.Source, e.Description);
+    };
+    int answer = Vb::vbCancel;
+    try {
+        if (fromCode) {
+            activateWindow();
+            raise();
+        }
+        answer = UserPrompt::current().msgBox(Local::ResolveLocString(5520), Vb::vbYesNoCancel, windowTitle());
+    } catch (const VanError& e) {
+        report(e);
+        return true;
+    }
+    if (answer == Vb::vbYes) {
+        bool valid = false;
+        try {
+            valid = Data_Is_Valid();
+        } catch (const VanError& e) {
+            report(e);
+            // Nothing typed is lost when the user closes.
+            return fromCode;
+        }
+        if (!valid)
+            return false;
+        try {
+            Save_QX();
+        } catch (const VanError& e) {
+            // These three have been reported; the window stays in edit mode.
+            if (e.Number == Interface::ErrUploadSize || e.Number == Interface::ErrNoReply
+                || e.Number == InetTransfer::ErrRequestTimedOut)
+                return false;
+            ErrorLog::DisplayError(e.Number, QStringLiteral("frmProbRpt:QueryUnload ") + e.Source, e.Description);
+        }
+        return true;
+    }
+    if (answer == Vb::vbNo) {
+        try {
+            UnlockQxFile(mlngCurrentQxNumber, nullptr);
+        } catch (const VanError& e) {
+            report(e);
+        }
+        return true;
+    }
+    return false;
+}
+
+void frmProblemReport::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    if (gfrmActiveForm() == this)
+        gfrmActiveForm() = nullptr;
+    ErrorLog::EndOfChain(
+        "frmProblemReport:Form_Unload ",
+        [&] {
+            ClientSubs::DeleteForm(*this);
+            // The last window ends the program from within the registry.
+            if (FORMS().gcolForms.Count() == 0)
+                return;
+            if (ParentForm)
+                ParentForm->DeleteChild(*this);
+            INIT::WriteSettings();
+        },
+        Local::ResolveLocString(8000));
+}
+
+void frmProblemReport::cmdCancel_Click()
+{
+    mstrCloseButton = QStringLiteral("Cancel");
+    try {
+        if (mintTransaction != 1)
+            UnlockQxFile(mlngCurrentQxNumber, nullptr);
+    } catch (const VanError& e) {
+        if (e.Number == Interface::ErrNoReply)
+            ClientSubs::NotifyServerNotResponding();
+        else
+            ErrorLog::DisplayError(e.Number, QStringLiteral("frmProbRpt:cmdCancel_Click ") + e.Source, e.Description);
+    }
+    Unload();
+}
+
+void frmProblemReport::Unload()
+{
+    if (m_unloaded)
+        return;
+    close();
+}
+
+bool frmProblemReport::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && m_loaded && !m_unloaded)
+        Form_Activate();
+    return QMainWindow::event(event);
+}
+
+void frmProblemReport::showEvent(QShowEvent* event)
+{
+    m_everShown = true;
+    QMainWindow::showEvent(event);
+}
+
+void frmProblemReport::closeEvent(QCloseEvent* event)
+{
+    if (!m_unloaded && !Form_QueryUnload(!event->spontaneous())) {
+        event->ignore();
+        return;
+    }
+    Form_Unload();
+    event->accept();
+}
+
+bool frmProblemReport::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_client && event->type() == QEvent::Resize)
+        Form_Resize();
+    else if (m_loaded)
+        fieldEvent(watched, event);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- IMainWindow
+
+double frmProblemReport::Top() const
+{
+    return Twips::FromY(this, pos().y());
+}
+
+double frmProblemReport::Left() const
+{
+    return Twips::FromX(this, pos().x());
+}
+
+void frmProblemReport::Move(double left, double top)
+{
+    move(Twips::X(this, left), Twips::Y(this, top));
+}
+
+bool frmProblemReport::IsActiveForm() const
+{
+    return gfrmActiveForm() == this;
+}
+
+void frmProblemReport::SetFonts()
+{
+    FONTS::SetFonts(this);
+}

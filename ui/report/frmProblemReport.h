@@ -1,0 +1,234 @@
+#pragma once
+
+#include "core/Collection.h"
+#include "model/ProblemReportWindow.h"
+#include "model/report/clsProblemReport.h"
+#include "model/system/clsUserPrivileges.h"
+#include "ui/report/DetailsModel.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class ComboBox;
+class DetailsBox;
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolBar;
+class clsWebInterface;
+class frmProblemList;
+
+// The problem report window: shows one report, read-only in view mode, or
+// edits it for one transaction in edit mode (it never goes back; it closes).
+// A list window opens it as its child. The window's code is split by area:
+//   frmProblemReport.cpp          controls, load, activation, size, closing
+//   frmProblemReport_Commands.cpp toolbars and menus: which command each leads to
+//   frmProblemReport_Fields.cpp   field layout and field events
+//   frmProblemReport_Display.cpp  showing a report, the two modes, details size
+//   frmProblemReport_Details.cpp  attachment and hyperlink positions and drawing
+//   frmProblemReport_Lock.cpp     the report's server lock
+//   frmProblemReport_Save.cpp     validation and saving
+// Commands not built yet stay present and disabled (see Commands).
+class frmProblemReport : public QMainWindow, public IProblemReportWindow {
+    Q_OBJECT
+public:
+    explicit frmProblemReport(QWidget* parent = nullptr);
+    ~frmProblemReport() override;
+
+    // ---- public fields, set by the list window before the window loads
+    QPointer<frmProblemList> ParentForm; // none once that list window has closed
+    UserPrivilegesList ProjectUserPrivileges; // read afresh for this window; empty: every user
+    void SetProjectConfiguration(std::shared_ptr<clsProjectConfiguration> project);
+    std::shared_ptr<clsProjectConfiguration> ProjectConfiguration() const override { return m_projectConfiguration; }
+    // The shown report's own collections (the same objects), set by CopyQxToForm.
+    std::shared_ptr<Collection<std::shared_ptr<clsCustomFieldSetting>>> Fields;
+    std::shared_ptr<Collection<std::shared_ptr<clsTransaction>>> Transactions;
+    // The details items, kept by the details model; created empty when missing.
+    AttachmentList& mcolAttachments() { return m_details->Attachments(); }
+    HyperlinkList& mcolHyperlinks() { return m_details->Hyperlinks(); }
+    DetailsModel& Details() { return *m_details; }
+
+    // ---- form-level state
+    std::shared_ptr<clsProblemReport> mudtQX; // a copy of the report shown
+    qint32 mlngCurrentQxNumber = 0;           // the number given to INIT; 0 for a new report
+    std::optional<qint32> mvntQxNumber;       // the number of the report shown
+    double mdtmOrigDate = 0;
+    std::shared_ptr<AttachmentList> mcolCopiedAttachments;
+    std::shared_ptr<HyperlinkList> mcolCopiedHyperlinks;
+    QString mstrCopiedText;
+    bool mblnViewMode = false;  // True in view mode, False in edit mode and before either
+    qint16 mintTransaction = 0; // the transaction being entered, 1 to 10; 0 while viewing
+    QString mstrCloseButton;    // "Cancel" or "Save" once a button closes the window
+    qint32 mlngProtectedLength = 0;
+    qint16 mintLastKeyAscii = 0;
+    bool mblnFocusEntered = false;
+    qint32 mlngDetailsTop = 0;          // twips: the details box's normal top
+    qint32 mlngToolbarHeight = 0;       // twips: the edit toolbar, the maximised box's top
+    qint32 mlngMaximizedDetailsTop = 0; // twips
+    qint16 mintDetailsState = 1;        // 1 normal, 2 maximised
+
+    // ---- shell and lifecycle (frmProblemReport.cpp)
+    // Loads the window once: the list window's AddChild runs it after setting
+    // the public fields. Registers the window in the open-window registry.
+    void Form_Load();
+    void INIT(qint32 lngQxNumber);
+    void Form_Activate();
+    void Form_Resize();
+    // fromCode: the close was asked by the program, not by the user.
+    bool Form_QueryUnload(bool fromCode);
+    void Form_Unload();
+    void cmdCancel_Click();
+    // Closes the window from code (the original's Unload).
+    void Unload();
+
+    // ---- toolbars and menus by mode (frmProblemReport_Commands.cpp)
+    void EnableToolbarButtons() override;
+    void ViewModeMenus();
+    void tlbView_ButtonClick(const QString& key);
+    void tlbEdit_ButtonClick(const QString& key);
+    void mnuView_Click();
+    void mnuEditMinMax_Click();
+    // Whether the command behind a button key or menu item is built.
+    bool CommandBuilt(const QString& keyOrItem) const;
+    // Pictures, tool tips and captions from the language texts; at load.
+    void applyCommandTexts();
+
+    // ---- field layout and field events (frmProblemReport_Fields.cpp)
+    void InitCustomFieldProperties();
+    static qint16 TextComboIndex(const QString& strPosition);
+    void CheckboxCoordinates(const QString& strPosition, double& sngTop, double& sngLeft) const;
+    void cmbField_GotFocus(int index);
+    void cmbField_DropDown(int index);
+    void cmbField_KeyDown(int index);
+    void cmbPriority_GotFocus();
+    void cmbInvestigator_LostFocus();
+    void cmbVerifier_GotFocus();
+    void txtField_Change(int index);
+    void txtHours_GotFocus(int index);
+    void txtHours_LostFocus(int index);
+
+    // ---- showing a report and the modes (frmProblemReport_Display.cpp)
+    void CopyQxToForm(const std::shared_ptr<clsProblemReport>& udtQX);
+    void CopyCustomFieldDefaultValuesToForm();
+    void UpdateQxListItem(const clsProblemReport& udtQX);
+    void ViewMenu();
+    void Enter_Data_Entry();
+    void Disable_Controls();
+    void Maximize_txtInfo();
+    void Minimize_txtInfo();
+    void SetCaption(const QString& caption);
+
+    // ---- details items (frmProblemReport_Details.cpp)
+    void MarkAttachment(const clsAttachment& udtAttachment);
+    void MarkHyperlink(const clsHyperlink& udtHyperlink);
+    void MarkAttachmentsAndHyperlinks();
+    void UpdateLinkPositions(qint32 lngStart, qint32 lngChange);
+    void UpdateAttachmentPositions(qint32 vlngStart, qint32 vlngChange);
+    void UpdateHyperlinkPositions(qint32 vlngStart, qint32 vlngChange);
+    void CheckAttachmentMarkers();
+    void CheckHyperlinkMarkers();
+    void CheckMarkers();
+    void AdjustThisAttachment(clsAttachment& rudtAttachment);
+    void AdjustThisHyperlink(clsHyperlink& rudtHyperlink);
+
+    // ---- the report's server lock (frmProblemReport_Lock.cpp)
+    // "<project subdirectory>\<number>".
+    QString RecordLockName(qint32 lngQxNumber) const;
+    void UnlockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface> svr);
+
+    // ---- validation and saving (frmProblemReport_Save.cpp)
+    bool Data_Is_Valid();
+    void Save_QX();
+    void cmdSave_Click();
+
+    // ---- IMainWindow
+    double Top() const override;
+    double Left() const override;
+    void Move(double left, double top) override;
+    bool IsActiveForm() const override;
+    void SetFonts() override;
+    MenuItem& cmdSave() override { return *m_cmdSaveItem; }
+
+    // ---- controls, by the window's names
+    QToolBar* tlbView = nullptr;
+    QToolBar* tlbEdit = nullptr;
+    QPushButton* cmdSaveButton = nullptr; // cmdSave
+    QPushButton* cmdCancel = nullptr;
+    QFrame* Line1 = nullptr;
+    QLineEdit* txtTitle = nullptr;
+    QLineEdit* txtOriginator = nullptr;
+    ComboBox* cmbPriority = nullptr;
+    ComboBox* cmbStatus = nullptr;
+    ComboBox* cmbInvestigator = nullptr;
+    ComboBox* cmbResolver = nullptr;
+    ComboBox* cmbVerifier = nullptr;
+    std::array<QLineEdit*, 6> txtHours{};
+    std::array<QLabel*, 16> lblField{};
+    std::array<ComboBox*, 16> cmbField{};
+    std::array<QLineEdit*, 16> txtField{};
+    std::array<QCheckBox*, 8> chkField{};
+    DetailsBox* txtInfo = nullptr;
+    // The labels of the standard fields: Label2 Title, lblOrignator, Label9
+    // Priority, Label8 Status, Label14 the people heading, Label18 and Label16
+    // the hours headings, lblAssign, Label12, Label4 the three people.
+    QLabel* label(const QString& name) const { return m_labels.value(name); }
+    // A toolbar button by its key.
+    QAction* tlbViewButton(const QString& key) const { return m_viewButtons.value(key); }
+    QAction* tlbEditButton(const QString& key) const { return m_editButtons.value(key); }
+    // A menu of the menu bar or a menu item by its name ("mnuView", "mnuViewNext" ...).
+    QMenu* menuNamed(const QString& name) const { return m_menus.value(name); }
+    QAction* itemNamed(const QString& name) const { return m_items.value(name); }
+    // A status-bar panel by its key: "message", "protected", "mode".
+    QString PanelText(const QString& key) const;
+    void SetPanelText(const QString& key, const QString& text);
+    QLabel* Panel(const QString& key) const;
+    // The window's inner height (ScaleHeight) and the status bar's, in twips.
+    double ScaleHeight() const;
+    double StatusBarHeight() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void buildToolbars();
+    void buildStatusBar();
+    QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);
+    QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QKeySequence& shortcut = {});
+    void addSeparator(QMenu* menu, const QString& name);
+    void connectCommands();
+    void connectFieldEvents();
+    // The focus, key and drop-down events of the field controls.
+    bool fieldEvent(QObject* watched, QEvent* event);
+    void layoutDetailsBox();
+    void applyMode(bool viewMode);
+
+    std::shared_ptr<clsProjectConfiguration> m_projectConfiguration;
+    std::unique_ptr<DetailsModel> m_details;
+    QWidget* m_client = nullptr;
+    QLabel* m_protectedPanel = nullptr;
+    QLabel* m_modePanel = nullptr;
+    QHash<QString, QLabel*> m_labels;
+    QHash<QString, QAction*> m_viewButtons;
+    QHash<QString, QAction*> m_editButtons;
+    QHash<QString, QMenu*> m_menus;
+    QHash<QString, QAction*> m_items;
+    std::unique_ptr<MenuItem> m_cmdSaveItem;
+    bool m_loaded = false;
+    bool m_unloaded = false;
+    bool m_everShown = false;
+    bool m_closingFromCode = false;
+};

@@ -1,0 +1,253 @@
+// The report window's custom-field layout and the small behaviours of its
+// field controls.
+#include "ui/report/frmProblemReport.h"
+
+#include "core/ErrorLog.h"
+#include "core/Local.h"
+#include "core/UTIL.h"
+#include "core/VanError.h"
+#include "core/gui/ComboBox.h"
+#include "core/gui/FormUtil.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "ui/report/DetailsBox.h"
+#include "ui/report/ReportFieldLayout.h"
+#include "ui/report/ReportFieldText.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace L = ReportFieldLayout;
+
+namespace {
+
+// The gap between a custom field's label and its field.
+constexpr double LabelGap = 60;
+
+void clearTag(QWidget* w)
+{
+    w->setProperty("Tag", QString());
+}
+
+} // namespace
+
+qint16 frmProblemReport::TextComboIndex(const QString& strPosition)
+{
+    return L::TextComboIndex(strPosition);
+}
+
+void frmProblemReport::CheckboxCoordinates(const QString& strPosition, double& sngTop, double& sngLeft) const
+{
+    L::CheckboxCoordinates(strPosition, mlngToolbarHeight, sngTop, sngLeft);
+}
+
+void frmProblemReport::InitCustomFieldProperties()
+{
+    withErrorTag("frmProblemReport:Init ", [&] {
+        if (!m_projectConfiguration)
+            Raise(VbErr::ObjectNotSet);
+        const L::FieldLayout layout = L::PlanCustomFields(*m_projectConfiguration, mintTransaction, mlngToolbarHeight);
+        for (int i = 0; i < L::SlotCount; ++i) {
+            const L::SlotPlan& plan = layout.Slots[size_t(i)];
+            const L::Slot& slot = L::SlotPlace(i);
+            QLabel* label = lblField[size_t(i)];
+            ComboBox* combo = cmbField[size_t(i)];
+            QLineEdit* text = txtField[size_t(i)];
+            label->setVisible(false);
+            combo->setVisible(false);
+            combo->setEnabled(false);
+            clearTag(combo);
+            text->setVisible(false);
+            text->setEnabled(false);
+            clearTag(text);
+            if (plan.LabelVisible) {
+                // Right-aligned and as wide as its text, ending just before the field.
+                label->setText(plan.Caption);
+                const double right = slot.FieldLeft - LabelGap;
+                const double width = std::max(right - slot.LabelLeft, Twips::FromX(label, label->sizeHint().width()));
+                Twips::SetGeometry(label, std::max(0.0, right - width), slot.RowTop, width, L::ComboFieldHeight);
+                label->setVisible(true);
+            }
+            if (plan.Control == L::SlotPlan::Shown::Combo) {
+                combo->setProperty("Tag", plan.Tag);
+                UTIL::ClearList(*combo);
+                for (const QString& choice : plan.Choices)
+                    combo->AddItem(choice);
+                Twips::SetGeometry(combo, slot.FieldLeft, slot.RowTop, plan.Width, L::ComboFieldHeight);
+                combo->setEnabled(plan.Enabled);
+                combo->setVisible(true);
+            } else if (plan.Control == L::SlotPlan::Shown::Text) {
+                text->setProperty("Tag", plan.Tag);
+                Twips::SetGeometry(text, slot.FieldLeft, slot.RowTop, plan.Width, L::TextFieldHeight);
+                text->setEnabled(plan.Enabled);
+                text->setVisible(true);
+            }
+        }
+        for (int i = 0; i < L::CheckboxCount; ++i) {
+            const L::CheckboxPlan& plan = layout.Checkboxes[size_t(i)];
+            QCheckBox* box = chkField[size_t(i)];
+            box->setVisible(false);
+            box->setEnabled(false);
+            clearTag(box);
+            if (!plan.Visible)
+                continue;
+            box->setText(plan.Caption);
+            box->setProperty("Tag", plan.Tag);
+            // Tall enough for its caption in the user's font.
+            Twips::SetGeometry(box, plan.Left, plan.Top, L::CheckboxWidth,
+                               std::max(L::CheckboxHeight, Twips::FromY(box, box->sizeHint().height())));
+            box->setEnabled(plan.Enabled);
+            box->setVisible(true);
+        }
+        mlngDetailsTop = qint32(std::lround(layout.DetailsTop));
+        txtInfo->move(txtInfo->x(), Twips::Y(this, mlngDetailsTop));
+        layoutDetailsBox();
+    });
+}
+
+// ---------------------------------------------------------------- field events
+
+void frmProblemReport::cmbField_GotFocus(int index)
+{
+    ErrorLog::EndOfChain("frmProblemReport:GotFocus ", [&] {
+        ComboBox& combo = *cmbField.at(size_t(index));
+        if (!m_projectConfiguration)
+            return;
+        const auto* definition = m_projectConfiguration->CustomFields.find(combo.property("Tag").toString());
+        if (!definition || !*definition || (*definition)->ParentField.isEmpty())
+            return;
+        // The subchoices of the parent's present value; none when the lookup fails.
+        std::shared_ptr<clsStringList> subchoices;
+        if (const auto* parent = m_projectConfiguration->CustomFields.find((*definition)->ParentField);
+            parent && *parent) {
+            const QString parentValue = cmbField.at(size_t(TextComboIndex((*parent)->Position)))->Text();
+            if (const auto* list = (*definition)->Subchoices.find(parentValue))
+                subchoices = *list;
+        }
+        const QString current = combo.Text();
+        UTIL::ClearList(combo);
+        if (subchoices)
+            for (const QString& choice : subchoices->values())
+                combo.AddItem(choice);
+        // The field's value never changes by gaining the focus.
+        UTIL::SelectOrAddListItem(current, combo);
+        if (current.isEmpty())
+            combo.setEditText(QString());
+    });
+}
+
+void frmProblemReport::cmbField_DropDown(int index)
+{
+    ReportFieldText::SetForeground(cmbField.at(size_t(index)), QColor());
+}
+
+void frmProblemReport::cmbField_KeyDown(int index)
+{
+    ReportFieldText::SetForeground(cmbField.at(size_t(index)), QColor());
+}
+
+void frmProblemReport::cmbPriority_GotFocus()
+{
+    if (cmbPriority->Text().isEmpty() && cmbPriority->ListCount() > 0)
+        cmbPriority->setListIndex(0);
+}
+
+void frmProblemReport::cmbInvestigator_LostFocus()
+{
+    if (cmbResolver->Text().isEmpty())
+        cmbResolver->setEditText(cmbInvestigator->Text());
+}
+
+void frmProblemReport::cmbVerifier_GotFocus()
+{
+    ErrorLog::EndOfChain(
+        "frmProblemReport:cmbVerifier_GotFocus ",
+        [&] {
+            if (!m_projectConfiguration || m_projectConfiguration->WhenToClose == 4)
+                return;
+            if (UTIL::TrimBlanks(cmbVerifier->Text()).isEmpty())
+                cmbVerifier->setEditText(txtOriginator->text());
+        },
+        Local::ResolveLocString(8000));
+}
+
+void frmProblemReport::txtField_Change(int index)
+{
+    ReportFieldText::SetForeground(txtField.at(size_t(index)), QColor());
+}
+
+void frmProblemReport::txtHours_GotFocus(int index)
+{
+    QLineEdit* box = txtHours.at(size_t(index));
+    box->setText(L::HoursFocusText(box->text()));
+    box->selectAll();
+}
+
+void frmProblemReport::txtHours_LostFocus(int index)
+{
+    QLineEdit* box = txtHours.at(size_t(index));
+    box->setText(L::HoursLeftText(box->text()));
+}
+
+// ---------------------------------------------------------------- wiring
+
+void frmProblemReport::connectFieldEvents()
+{
+    for (int i = 0; i < L::SlotCount; ++i) {
+        cmbField[size_t(i)]->installEventFilter(this);
+        cmbField[size_t(i)]->view()->installEventFilter(this);
+        connect(txtField[size_t(i)], &QLineEdit::textChanged, this, [this, i] { txtField_Change(i); });
+    }
+    for (QLineEdit* box : txtHours)
+        box->installEventFilter(this);
+    for (QWidget* w : {static_cast<QWidget*>(cmbPriority), static_cast<QWidget*>(cmbInvestigator),
+                       static_cast<QWidget*>(cmbVerifier)})
+        w->installEventFilter(this);
+}
+
+bool frmProblemReport::fieldEvent(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::KeyPress && type != QEvent::Show)
+        return false;
+    // Focus moving between windows or into a pop-up is no field event.
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return false;
+    }
+    for (int i = 0; i < L::SlotCount; ++i) {
+        if (watched == cmbField[size_t(i)]) {
+            if (type == QEvent::FocusIn)
+                cmbField_GotFocus(i);
+            else if (type == QEvent::KeyPress)
+                cmbField_KeyDown(i);
+            return false;
+        }
+        if (watched == cmbField[size_t(i)]->view() && type == QEvent::Show) {
+            cmbField_DropDown(i);
+            return false;
+        }
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (watched == txtHours[size_t(i)]) {
+            if (type == QEvent::FocusIn)
+                txtHours_GotFocus(i);
+            else if (type == QEvent::FocusOut)
+                txtHours_LostFocus(i);
+            return false;
+        }
+    }
+    if (watched == cmbPriority && type == QEvent::FocusIn)
+        cmbPriority_GotFocus();
+    else if (watched == cmbInvestigator && type == QEvent::FocusOut)
+        cmbInvestigator_LostFocus();
+    else if (watched == cmbVerifier && type == QEvent::FocusIn)
+        cmbVerifier_GotFocus();
+    return false;
+}
