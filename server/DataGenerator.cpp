@@ -245,15 +245,15 @@ std::shared_ptr<clsProjectConfiguration> DataGenerator::writeProjectConfiguratio
     c->CustomFieldsVersion = 1;
 
     auto component = field(QStringLiteral("Component"), QStringLiteral("Component"),
-                           FieldTypes::TextChoiceRestricted, QStringLiteral("1"), 50);
+                           FieldTypes::TextChoiceRestricted, QStringLiteral("1"), 16);
     for (const QString& name : kComponents)
         component->Choices->Add(name, name);
     component->IndexForSorting = 1;
     const std::shared_ptr<clsCustomFieldDefinition> fields[] = {
         component,
-        field(QStringLiteral("FoundIn"), QStringLiteral("Found in version"), FieldTypes::Text, QStringLiteral("2"), 20),
-        field(QStringLiteral("DueDate"), QStringLiteral("Due date"), FieldTypes::Date, QStringLiteral("5A"), 0),
-        field(QStringLiteral("Effort"), QStringLiteral("Effort (days)"), FieldTypes::Number, QStringLiteral("5C"), 0),
+        field(QStringLiteral("FoundIn"), QStringLiteral("Found in version"), FieldTypes::Text, QStringLiteral("2"), 10),
+        field(QStringLiteral("DueDate"), QStringLiteral("Due date"), FieldTypes::Date, QStringLiteral("5A"), 10),
+        field(QStringLiteral("Effort"), QStringLiteral("Effort (days)"), FieldTypes::Number, QStringLiteral("5C"), 6),
         field(QStringLiteral("Regression"), QStringLiteral("Regression"), FieldTypes::Checkbox, QStringLiteral("6A"), 0),
     };
     for (const auto& f : fields)

@@ -66,8 +66,9 @@ const LabelSpec Labels[] = {
     {"Label9", "Priorit&y", 5508, {3300, 960, 1080, 315}, Qt::AlignRight | Qt::AlignVCenter},
     {"Label8", "Status", 5511, {6300, 960, 960, 315}, Qt::AlignRight | Qt::AlignVCenter},
     {"Label14", "Assigned to", 5513, {1200, 1620, 2295, 255}, Qt::AlignLeft | Qt::AlignBottom},
-    {"Label18", "Estimated Hours", 5514, {3540, 1380, 855, 510}, Qt::AlignHCenter | Qt::AlignBottom},
-    {"Label16", "Actual Hours", 5515, {4260, 1380, 855, 510}, Qt::AlignHCenter | Qt::AlignBottom},
+    // Centred over their columns; the longer heading may reach over the gap.
+    {"Label18", "Estimated Hours", 5514, {3480, 1380, 975, 510}, Qt::AlignHCenter | Qt::AlignBottom},
+    {"Label16", "Actual Hours", 5515, {4380, 1380, 615, 510}, Qt::AlignHCenter | Qt::AlignBottom},
     {"lblAssign", "&Investigation", 5516, {30, 1920, 1110, 315}, Qt::AlignRight | Qt::AlignVCenter},
     {"Label12", "&Resolution", 5517, {30, 2280, 1110, 315}, Qt::AlignRight | Qt::AlignVCenter},
     {"Label4", "Verification", 5518, {30, 2640, 1110, 315}, Qt::AlignRight | Qt::AlignVCenter},
@@ -98,6 +99,14 @@ frmProblemReport::frmProblemReport(QWidget* parent) : QMainWindow(parent), m_det
     setWindowTitle(QStringLiteral("Problem Report"));
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));
+    // Labels, check boxes and buttons keep the window's design font; the
+    // user's fonts go to the fields at load.
+    m_client->setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
+    // A report is read in disabled fields: their text stays dark enough to read.
+    QPalette palette = m_client->palette();
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, QColor(0x50, 0x50, 0x50));
+    m_client->setPalette(palette);
     setCentralWidget(m_client);
     m_client->installEventFilter(this);
     buildToolbars();

@@ -26,8 +26,10 @@ namespace L = ReportFieldLayout;
 
 namespace {
 
-// The gap between a custom field's label and its field.
+// The gap between a custom field's label and its field, and the room kept
+// right of the widest field.
 constexpr double LabelGap = 60;
+constexpr double RightMargin = 120;
 
 void clearTag(QWidget* w)
 {
@@ -52,6 +54,11 @@ void frmProblemReport::InitCustomFieldProperties()
         if (!m_projectConfiguration)
             Raise(VbErr::ObjectNotSet);
         const L::FieldLayout layout = L::PlanCustomFields(*m_projectConfiguration, mintTransaction, mlngToolbarHeight);
+        // A field as wide as its length, but not past the window's right edge.
+        const double clientWidth = Twips::FromX(this, width());
+        const auto fitted = [&](double left, double width) {
+            return std::max(std::min(width, clientWidth - left - RightMargin), std::min(width, double(L::FieldWidth(2))));
+        };
         for (int i = 0; i < L::SlotCount; ++i) {
             const L::SlotPlan& plan = layout.Slots[size_t(i)];
             const L::Slot& slot = L::SlotPlace(i);
@@ -78,12 +85,14 @@ void frmProblemReport::InitCustomFieldProperties()
                 UTIL::ClearList(*combo);
                 for (const QString& choice : plan.Choices)
                     combo->AddItem(choice);
-                Twips::SetGeometry(combo, slot.FieldLeft, slot.RowTop, plan.Width, L::ComboFieldHeight);
+                Twips::SetGeometry(combo, slot.FieldLeft, slot.RowTop, fitted(slot.FieldLeft, plan.Width),
+                                   L::ComboFieldHeight);
                 combo->setEnabled(plan.Enabled);
                 combo->setVisible(true);
             } else if (plan.Control == L::SlotPlan::Shown::Text) {
                 text->setProperty("Tag", plan.Tag);
-                Twips::SetGeometry(text, slot.FieldLeft, slot.RowTop, plan.Width, L::TextFieldHeight);
+                Twips::SetGeometry(text, slot.FieldLeft, slot.RowTop, fitted(slot.FieldLeft, plan.Width),
+                                   L::TextFieldHeight);
                 text->setEnabled(plan.Enabled);
                 text->setVisible(true);
             }
