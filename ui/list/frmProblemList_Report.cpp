@@ -11,25 +11,13 @@
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/Privileges.h"
+#include "ui/list/ReportWindowOpeners.h"
 #include "ui/report/ReportModes.h"
 #include "ui/report/frmProblemReport.h"
 
 #include <QAction>
 #include <QPointer>
 #include <QToolBar>
-
-namespace {
-
-// The hourglass for as long as it lives.
-class WaitPointer {
-public:
-    WaitPointer() { UserPrompt::current().waitPointer(true); }
-    ~WaitPointer() { UserPrompt::current().waitPointer(false); }
-    WaitPointer(const WaitPointer&) = delete;
-    WaitPointer& operator=(const WaitPointer&) = delete;
-};
-
-} // namespace
 
 void frmProblemList::connectReportEvents()
 {
@@ -135,4 +123,30 @@ void frmProblemList::ViewQX(qint32& lngQxNumber)
             throw;
         }
     });
+}
+
+void frmProblemReport::ShowInViewMode(frmProblemList& list, const clsProblemReport& report)
+{
+    QPointer<frmProblemReport> child = new frmProblemReport;
+    try {
+        list.AddChild(*child);
+        child->InitCustomFieldProperties();
+        // The window takes over a report of its own.
+        child->CopyQxToForm(report.Copy());
+        child->ViewMenu();
+        child->SetPanelText(QStringLiteral("mode"), QString::fromLatin1(ReportModes::ViewModeText));
+        const auto project = list.ProjectConfiguration();
+        child->SetCaption(Local::ResolveLocString(5388, {QStringLiteral("$ProjectName"), project ? project->Name : QString(),
+                                                         QStringLiteral("$QxNumber"), QString::number(report.Number)}));
+        child->show();
+    } catch (...) {
+        if (child)
+            child->Unload();
+        throw;
+    }
+}
+
+void frmProblemReport::InstallOpeners()
+{
+    REPORTWINDOWS().ShowInViewMode = &frmProblemReport::ShowInViewMode;
 }

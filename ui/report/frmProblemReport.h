@@ -76,6 +76,13 @@ public:
     qint32 mlngMaximizedDetailsTop = 0; // twips
     qint16 mintDetailsState = 1;        // 1 normal, 2 maximised
 
+    // Shows a report read from the local database in a new child window of
+    // the list, in view mode (the list's Goto); leaves no hidden window
+    // registered when it fails.
+    static void ShowInViewMode(frmProblemList& list, const clsProblemReport& report);
+    // Makes ShowInViewMode the list windows' way to open a report.
+    static void InstallOpeners();
+
     // ---- shell and lifecycle (frmProblemReport.cpp)
     // Loads the window once: the list window's AddChild runs it after setting
     // the public fields. Registers the window in the open-window registry.

@@ -16,6 +16,7 @@
 #include "model/system/KEY.h"
 #include "tests/support/CacheClient.h"
 #include "tests/support/ServerProcess.h"
+#include "ui/list/ReportWindowOpeners.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/ReportFieldText.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -150,6 +152,8 @@ private:
         return w;
     }
 
+    static void frmReportInstall() { frmProblemReport::InstallOpeners(); }
+
 private slots:
     void init()
     {
@@ -182,6 +186,7 @@ private slots:
         qDeleteAll(windows);
         deleteClosed();
         KEY::ResetState();
+        ResetReportWindowOpeners();
         prompt.reset();
         p.reset();
     }
@@ -346,6 +351,47 @@ private slots:
         // Other keys open nothing.
         list->lstProblems_KeyPress('a');
         QCOMPARE(FORMS().gcolForms.Count(), 3);
+    }
+
+    void doubleClickOnARowOpensIt()
+    {
+        // A double-click reads the project's configuration file again first.
+        p->project->SaveProjectConfiguration();
+        frmProblemList* list = openList();
+        ProblemListGrid* grid = list->lstProblems();
+        const qint32 row = list->FindQxListIndex(7);
+        grid->SetRow(row);
+        const QRect cell = grid->visualRect(grid->Model().index(row - 1, 2));
+        // The platform's order: press and release, then the second press as a double-click.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(prompt->errors.isEmpty());
+        frmProblemReport* w = lastReport();
+        QVERIFY(w);
+        QCOMPARE(w->mudtQX->Number, 7);
+        QCOMPARE(list->mlngQxNumber, 7);
+        // On the header row it opens nothing.
+        QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseDClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(FORMS().gcolForms.Count(), 2);
+    }
+
+    void gotoOpensTheReportInViewMode()
+    {
+        frmReportInstall();
+        frmProblemList* list = openList();
+        prompt->inputAnswers = {QString("7")};
+        list->mnuViewGoto_Click();
+        frmProblemReport* w = lastReport();
+        QVERIFY(w);
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(w->mblnViewMode);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->txtTitle->text(), QString("Crash on save"));
+        QCOMPARE(w->PanelText("mode"), QString(" View Mode "));
+        QVERIFY(w->windowTitle().endsWith("7"));
+        QVERIFY(w->txtField[1]->isVisible());
+        QCOMPARE(w->mcolAttachments().Count(), 1);
     }
 
     void activatingSelectsTheReportInTheList()
