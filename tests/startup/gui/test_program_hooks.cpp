@@ -16,7 +16,6 @@ namespace {
 // Hooks whose window is not built yet: the installation leaves them empty
 // and their commands say so. The window that fills one takes it off here.
 const QSet<QString> kWaitingForTheirWindow{
-    "REPORTWINDOWS().ShowInViewMode",
     "ProjectUsersDialog()",
 };
 
