@@ -6,7 +6,7 @@
 #include "core/gui/FormUtil.h"
 #include "model/query/ProblemListWindow.h"
 #include "ui/admin/AdminGrid.h"
-#include "ui/admin/ProjectUsersDialog.h"
+#include "ui/admin/frmManageProjectUsers.h"
 #include "ui/admin/frmRestoreProject.h"
 #include "ui/config/ConfigurationCommands.h"
 
@@ -97,8 +97,7 @@ frmManageProjects::frmManageProjects(QWidget* parent)
         ConfigurationCommands::ConfigureProject(subdir, displayName, this);
     };
     Model.ManageProjectUsers = [this](const QString& caption, const QString& path, const QString& subdir) {
-        if (ProjectUsersDialog())
-            ProjectUsersDialog()(this, caption, path, subdir);
+        frmManageProjectUsers::ShowProjectUsers(this, caption, path, subdir);
     };
     Model.ShowRestoreDialog = [this] { showRestoreDialog(); };
 

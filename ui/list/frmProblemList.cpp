@@ -69,6 +69,7 @@ frmProblemList::frmProblemList(QWidget* parent) : QMainWindow(parent)
     connectPrintCommands();
     connectProjectCommands();
     connectReportEvents();
+    connectSetupCommands();
     // Only the commands built so far answer; the others wait for their windows.
     EnableDisableButtons();
 }

@@ -116,6 +116,17 @@ public:
     void ManageProjects();
     void CleanupDeletedProjectsList();
 
+    // ---- Setup menu commands
+    // The Setup menu opens: idle time restarts; a busy transport or working
+    // offline is told before the items show.
+    void mnuSetup_Click();
+    void mnuSetupUsers_Click();
+    void mnuSetupEmailNotification_Click();
+    void mnuAdministrator_Click();
+    void mnuConfigureCurrentProject_Click();
+    void mnuManageProjectUsers_Click();
+    void mnuClientSetupOptions_Click();
+
     // ---- command states; the commands themselves come with their own windows
     void EnableDisableButtons() override;
 
@@ -203,6 +214,7 @@ protected:
 
 private:
     void connectProjectCommands();
+    void connectSetupCommands();
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();

@@ -23,6 +23,7 @@
 #include "startup/KELD.h"
 #include "startup/ManageCache.h"
 #include "startup/ProjectOpening.h"
+#include "startup/Interface.h"
 #include "startup/SharedFileEdits.h"
 
 #include <QApplication>

@@ -9,8 +9,13 @@
 #include "ui/admin/AdminGrid.h"
 #include "ui/admin/frmManageProjects.h"
 #include "ui/admin/frmSelProj.h"
+#include "ui/admin/frmSetupUser.h"
+#include "ui/admin/PrivilegeCheckBoxes.h"
+#include "ui/admin/SetupUserModel.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QLabel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -147,6 +152,39 @@ private slots:
         QTest::keyClick(&picker, Qt::Key_Escape);
         QCOMPARE(picker.Tag(), QStringLiteral("Cancel"));
         QVERIFY(!picker.isVisible());
+    }
+
+    void userPropertiesByMode()
+    {
+        SetupUserModel change;
+        change.Mode = SetupUserModel::Modes::Change;
+        change.txtUserName = QStringLiteral("admin");
+        change.txtUserNameEnabled = false;
+        change.chkSetupEnabled = false;
+        change.Boxes.CheckPrivilegeBoxes(QStringLiteral("OAPIRVFC  AMDS"));
+        {
+            frmSetupUser dialog(change);
+            QVERIFY(!dialog.txtUserName->isEnabled());
+            QVERIFY(dialog.fraPrivileges->Box("chkSetup")->isChecked());
+            QVERIFY(!dialog.fraPrivileges->Box("chkSetup")->isEnabled());
+            QVERIFY(dialog.fraPrivileges->Box("chkDelete")->isChecked());
+            QVERIFY(!dialog.lblDefault->isVisibleTo(&dialog));
+        }
+
+        SetupUserModel add;
+        frmSetupUser dialog(add);
+        dialog.show();
+        QTest::keyClicks(dialog.txtUserName, QStringLiteral("jo;e;") + QString(30, u'x'));
+        QCOMPARE(dialog.txtUserName->text(), QStringLiteral("joe") + QString(22, u'x'));
+        QCOMPARE(dialog.windowTitle(), Local::ResolveLocString(6400));
+
+        SetupUserModel defaults;
+        defaults.SetDefaultMode();
+        frmSetupUser defaultsDialog(defaults);
+        QVERIFY(!defaultsDialog.txtUserName->isVisibleTo(&defaultsDialog));
+        QVERIFY(!defaultsDialog.lblLoginName->isVisibleTo(&defaultsDialog));
+        QVERIFY(defaultsDialog.lblDefault->isVisibleTo(&defaultsDialog));
+        QCOMPARE(defaultsDialog.windowTitle(), Local::ResolveLocString(3313));
     }
 };
 

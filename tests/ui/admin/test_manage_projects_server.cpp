@@ -7,7 +7,6 @@
 #include "startup/ServerLocks.h"
 #include "ui/admin/ManageProjectsModel.h"
 #include "ui/admin/ProjectLists.h"
-#include "ui/admin/ProjectUsersDialog.h"
 #include "ui/admin/SelectProjectModel.h"
 
 #include <QFileInfo>
@@ -28,6 +27,9 @@ protected:
     }
     void openDialog()
     {
+        dialog.reset();
+        if (lock.Held())
+            lock.Release();
         lock = SharedFileEdits::LockAndReadSystemConfiguration();
         ASSERT_TRUE(lock.Held());
         dialog = std::make_unique<ManageProjectsModel>();
@@ -497,12 +499,9 @@ TEST_F(ManageProjects, SetupAndUsers)
     dialog->ConfigureProject = [&](const QString& subdir, const QString& name) { configured << subdir + u';' + name; };
     QString holder;
     QStringList shown;
-    ProjectUsersDialog() = [&](QWidget*, const QString& caption, const QString& path, const QString& subdir) {
+    dialog->ManageProjectUsers = [&](const QString& caption, const QString& path, const QString& subdir) {
         holder = lockAs("lee", "PROJ2\\UserPrivileges.key");
         shown << caption << QDir(path).dirName() << subdir;
-    };
-    dialog->ManageProjectUsers = [&](const QString& caption, const QString& path, const QString& subdir) {
-        ProjectUsersDialog()(nullptr, caption, path, subdir);
     };
     select("Project 2");
     dialog->cmdSetup_Click();
@@ -512,7 +511,6 @@ TEST_F(ManageProjects, SetupAndUsers)
     EXPECT_TRUE(holder.contains("admin")) << holder.toStdString();
     EXPECT_EQ(lockAs("lee", "PROJ2\\UserPrivileges.key"), "success") << "given back after the dialog";
     unlock("PROJ2\\UserPrivileges.key");
-    ProjectUsersDialog() = nullptr;
     closeDialog();
 
     // bob, with the system-wide Setup privilege, is not in PROJ2's list.

@@ -1,4 +1,4 @@
-#include "AdminServerFixture.h"
+#include "ListWindowFixture.h"
 
 #include "core/InetReservation.h"
 #include "model/ClientSubs_Forms.h"
@@ -17,34 +17,7 @@ namespace {
 
 using fixtures::AdminServer;
 
-// The project commands of a real list window showing DEMO.
-class ProjectCommands : public AdminServer {
-protected:
-    void SetUp() override
-    {
-        AdminServer::SetUp();
-        fixtures::buildStandardFields();
-        View::MakeDefaultView();
-        VIEW().gobjLastUsedView = VIEW().gobjDefaultView;
-        FORMS().NewProblemList = &frmProblemList::NewProblemList;
-        FORMS().QuitProgram = [] {};
-        KELD::OpenProject(QStringLiteral("Demo"), QStringLiteral("DEMO"));
-        ASSERT_EQ(FORMS().gcolForms.Count(), 1);
-        window = dynamic_cast<frmProblemList*>(FORMS().gcolForms.Item(1));
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override
-    {
-        QList<QWidget*> open;
-        for (IMainWindow* form : FORMS().gcolForms)
-            open << dynamic_cast<QWidget*>(form);
-        qDeleteAll(open);
-        AdminServer::TearDown();
-    }
-    const ScriptedPrompt::Asked* lastAsked() const { return prompt->asked.isEmpty() ? nullptr : &prompt->asked.back(); }
-
-    frmProblemList* window = nullptr;
-};
+using ProjectCommands = fixtures::ListWindowOnServer;
 
 // Who may start the project commands, and what each refusal says.
 TEST_F(ProjectCommands, Refusals)

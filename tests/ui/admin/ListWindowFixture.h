@@ -1,0 +1,39 @@
+#pragma once
+
+#include "AdminServerFixture.h"
+
+#include "tests/model/ConfigFixtures.h"
+#include "ui/list/frmProblemList.h"
+
+namespace fixtures {
+
+// A real list window showing DEMO, on the stand-in server.
+class ListWindowOnServer : public AdminServer {
+protected:
+    void SetUp() override
+    {
+        AdminServer::SetUp();
+        fixtures::buildStandardFields();
+        View::MakeDefaultView();
+        VIEW().gobjLastUsedView = VIEW().gobjDefaultView;
+        FORMS().NewProblemList = &frmProblemList::NewProblemList;
+        FORMS().QuitProgram = [] {};
+        KELD::OpenProject(QStringLiteral("Demo"), QStringLiteral("DEMO"));
+        ASSERT_EQ(FORMS().gcolForms.Count(), 1);
+        window = dynamic_cast<frmProblemList*>(FORMS().gcolForms.Item(1));
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        QList<QWidget*> open;
+        for (IMainWindow* form : FORMS().gcolForms)
+            open << dynamic_cast<QWidget*>(form);
+        qDeleteAll(open);
+        AdminServer::TearDown();
+    }
+    const ScriptedPrompt::Asked* lastAsked() const { return prompt->asked.isEmpty() ? nullptr : &prompt->asked.back(); }
+
+    frmProblemList* window = nullptr;
+};
+
+} // namespace fixtures

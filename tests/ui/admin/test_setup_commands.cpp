@@ -1,0 +1,151 @@
+#include "ListWindowFixture.h"
+
+#include "startup/IdleTimer.h"
+#include "ui/admin/AdminGrid.h"
+#include "ui/admin/frmManageProjectUsers.h"
+#include "ui/admin/frmManageUsers.h"
+#include "ui/admin/frmSetupAdmin.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+using SetupCommands = fixtures::ListWindowOnServer;
+
+// Who may start the Setup commands, and what each refusal says.
+TEST_F(SetupCommands, Refusals)
+{
+    struct Case {
+        const char* name;
+        const char* user;
+        QString state;
+        void (frmProblemList::*command)();
+        qint32 text;
+        int icon;
+        QString title;
+    } cases[] = {
+        {"Manage Users", "bob", ConnectionStates::Connected, &frmProblemList::mnuSetupUsers_Click, 5334, Vb::vbExclamation,
+         Local::ResolveLocString(5328)},
+        {"Administrator Contact", "zed", ConnectionStates::Connected, &frmProblemList::mnuAdministrator_Click, 5334,
+         Vb::vbExclamation, Local::ResolveLocString(5335)},
+        {"Client Setup Options", "bob", ConnectionStates::Connected, &frmProblemList::mnuClientSetupOptions_Click, 5334,
+         Vb::vbExclamation, "Setup Options"},
+        {"Manage Project Users", "bob", ConnectionStates::Connected, &frmProblemList::mnuManageProjectUsers_Click, 3131,
+         Vb::vbExclamation, Local::ResolveLocString(3129)},
+        {"Manage Users while disconnected", "admin", ConnectionStates::Disconnected, &frmProblemList::mnuSetupUsers_Click,
+         3160, Vb::vbExclamation, Local::ResolveLocString(5328)},
+        {"Manage Project Users offline", "admin", ConnectionStates::Offline, &frmProblemList::mnuManageProjectUsers_Click,
+         3160, Vb::vbExclamation, Local::ResolveLocString(3129)},
+    };
+    for (const auto& c : cases) {
+        G().gstrUserName = QString::fromLatin1(c.user);
+        G().gstrConnectionState = c.state;
+        prompt->asked.clear();
+        (window->*c.command)();
+        ASSERT_EQ(prompt->asked.size(), 1) << c.name;
+        EXPECT_EQ(prompt->asked.back().text, Local::ResolveLocString(c.text)) << c.name;
+        EXPECT_EQ(prompt->asked.back().title, c.title) << c.name;
+        EXPECT_EQ(prompt->asked.back().buttons.toInt() & 0x70, c.icon) << c.name;
+        EXPECT_TRUE(prompt->errors.isEmpty()) << c.name;
+    }
+}
+
+// Opening the Setup menu restarts the idle count and tells of a busy
+// transport or of working offline; the items stay as they are.
+TEST_F(SetupCommands, OpeningTheSetupMenu)
+{
+    struct Case {
+        QString state;
+        bool busy;
+        qint32 text; // 0: nothing said
+    } cases[] = {
+        {ConnectionStates::Connected, false, 0},
+        {ConnectionStates::Offline, false, 9900},
+        {ConnectionStates::Connected, true, 3143},
+        {ConnectionStates::Offline, true, 3143},
+    };
+    for (const auto& c : cases) {
+        G().gstrConnectionState = c.state;
+        G().gintInetInUse = c.busy ? 1 : 0;
+        G().gblnStopUpdate = false;
+        IDLE().glngIdleSeconds = 120;
+        prompt->asked.clear();
+        window->mnuSetup_Click();
+        EXPECT_EQ(IDLE().glngIdleSeconds, 0);
+        EXPECT_EQ(G().gblnStopUpdate, c.busy);
+        if (c.text) {
+            ASSERT_EQ(prompt->asked.size(), 1);
+            EXPECT_EQ(prompt->asked.front().text, Local::ResolveLocString(c.text));
+        } else {
+            EXPECT_TRUE(prompt->asked.isEmpty());
+        }
+        EXPECT_TRUE(window->itemNamed("mnuSetupUsers")->isEnabled());
+    }
+    G().gintInetInUse = 0;
+}
+
+// Manage Users: the dialog is open while "vantrel.key" is locked, and the
+// lock is given back when it closes.
+TEST_F(SetupCommands, ManageUsersUnderTheLock)
+{
+    QString holder;
+    QStringList listed;
+    fixtures::whenShown<frmManageUsers>([&](frmManageUsers* dialog) {
+        holder = lockAs("lee", "vantrel.key");
+        for (qint32 r = 1; r < dialog->Model.VSFlexGridUsers.Rows(); ++r)
+            listed << dialog->Model.VSFlexGridUsers.TextMatrix(r, 0);
+        EXPECT_FALSE(dialog->cmdRemove->isEnabled());
+        dialog->cmdCancel->click();
+    });
+    window->itemNamed("mnuSetupUsers")->trigger();
+    EXPECT_TRUE(holder.contains("admin")) << holder.toStdString();
+    EXPECT_EQ(listed, QStringList({"admin", "alice", "bob", "carol"}));
+    EXPECT_EQ(lockAs("lee", "vantrel.key"), "success");
+    unlock("vantrel.key");
+    EXPECT_TRUE(prompt->errors.isEmpty());
+}
+
+TEST_F(SetupCommands, AdministratorContactSavedUnderTheLock)
+{
+    fixtures::whenShown<frmSetupAdmin>([&](frmSetupAdmin* editor) {
+        EXPECT_FALSE(editor->cmdOK->isDefault()) << "Enter makes a new line";
+        editor->txtAdminInfo->setPlainText(QStringLiteral("Ask Pat\n\nRoom 12\n"));
+        editor->cmdOK->click();
+    });
+    window->mnuAdministrator_Click();
+    KeyState onServer = serverConfiguration();
+    QStringList lines;
+    for (const QString& line : *onServer.gcolAdminInfo)
+        lines << line;
+    EXPECT_EQ(lines, QStringList({"Ask Pat", "Room 12"}));
+    EXPECT_EQ(lockAs("lee", "vantrel.key"), "success");
+    unlock("vantrel.key");
+}
+
+// Manage Project Users: the caption names the project, and the project's
+// privilege file is locked while the dialog is open.
+TEST_F(SetupCommands, ManageProjectUsersUnderTheLock)
+{
+    QString caption;
+    QString holder;
+    bool allUsers = false;
+    fixtures::whenShown<frmManageProjectUsers>([&](frmManageProjectUsers* dialog) {
+        caption = dialog->windowTitle();
+        holder = lockAs("lee", "DEMO\\UserPrivileges.key");
+        allUsers = dialog->optAllowAllUsersAccess->isChecked() && !dialog->cmdAdd->isEnabled();
+        dialog->cmdCancel->click();
+    });
+    window->itemNamed("mnuManageProjectUsers")->trigger();
+    EXPECT_EQ(caption, Local::ResolveLocString(3129) + ": Demo");
+    EXPECT_TRUE(holder.contains("admin")) << holder.toStdString();
+    EXPECT_TRUE(allUsers);
+    EXPECT_EQ(lockAs("lee", "DEMO\\UserPrivileges.key"), "success");
+    unlock("DEMO\\UserPrivileges.key");
+    EXPECT_TRUE(prompt->errors.isEmpty());
+}
+
+} // namespace
