@@ -15,9 +15,7 @@ namespace {
 
 // Hooks whose window is not built yet: the installation leaves them empty
 // and their commands say so. The window that fills one takes it off here.
-const QSet<QString> kWaitingForTheirWindow{
-    "ProjectUsersDialog()",
-};
+const QSet<QString> kWaitingForTheirWindow{};
 
 // Everything the program itself links registers its state and hooks.
 void linkWhatTheProgramLinks()
