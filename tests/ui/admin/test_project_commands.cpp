@@ -155,4 +155,21 @@ TEST_F(ProjectCommands, OpenProjectOpensASecondWindow)
     EXPECT_TRUE(prompt->errors.isEmpty());
 }
 
+// A project whose configuration file cannot be had is told by name, and the
+// command ends normally.
+TEST_F(ProjectCommands, OpenProjectWithoutItsConfiguration)
+{
+    fixtures::whenShown<frmSelProj>([](frmSelProj* picker) {
+        picker->Model.ChooseRow(picker->Model.VSFlexGridProjects.FindRow("Project 2", 1, 0, true));
+        picker->cmdOk->click();
+    });
+    server->injectFault("function=GetFileDate&kind=empty");
+    window->mnuOpenProject_Click();
+    server->clearFaults();
+    EXPECT_TRUE(asked(9907, {"$ProjectName", "Project 2"})) << messages().join(" | ").toStdString();
+    EXPECT_EQ(prompt->asked.back().title, "Can't open project");
+    EXPECT_EQ(FORMS().gcolForms.Count(), 1);
+    EXPECT_TRUE(prompt->errors.isEmpty());
+}
+
 } // namespace
