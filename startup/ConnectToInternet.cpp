@@ -157,7 +157,7 @@ void InetComm::ConnectToInternet()
         if (e.Number == InetTransfer::ErrRequestTimedOut && G().gblnConnectResponseReceived) {
             UserPrompt::current().waitPointer(false);
             ClientSubs::MessageBox(QStringLiteral("Vantrel can't connect to the server. This error may be caused by your ") +
-                                       QStringLiteral("Internet Explorer security settings. See Help for more information."),
+                                       QStringLiteral("system's proxy and certificate settings. See Help for more information."),
                                    QStringLiteral("OK;Help"), Vb::vbExclamation, QStringLiteral("Connection Error"),
                                    QStringLiteral("IESecuritySettings.html"));
             ProgramEnd::Quit();

@@ -92,7 +92,7 @@ int policyA(const VanError& e, int failedStep, int& retries)
     case InetTransfer::ErrRequestTimedOut:
         prompt.waitPointer(false);
         ClientSubs::MessageBox(QStringLiteral("Vantrel is having trouble communicating with the server. This error may be caused by your ") +
-                                   QStringLiteral("Internet Explorer security settings or a bad internet connection. See Help for more information."),
+                                   QStringLiteral("system's proxy and certificate settings or a bad internet connection. See Help for more information."),
                                QStringLiteral("OK;Help"), Vb::vbExclamation, QStringLiteral("Connection Error"),
                                QStringLiteral("IESecuritySettings.html"));
         endAfterFailure();

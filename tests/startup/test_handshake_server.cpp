@@ -199,7 +199,8 @@ TEST_F(Handshake, ProbeTimeOutAfterAResponse)
     ASSERT_EQ(prompt->asked.size(), 1);
     EXPECT_EQ(prompt->asked[0].title, "Connection Error");
     EXPECT_EQ(prompt->asked[0].buttons, "OK;Help");
-    EXPECT_TRUE(prompt->asked[0].text.startsWith("Vantrel can't connect to the server."));
+    EXPECT_EQ(prompt->asked[0].text, "Vantrel can't connect to the server. This error may be caused by your system's "
+                                     "proxy and certificate settings. See Help for more information.");
 
     // Without one the error goes to the caller.
     G().gblnConnectResponseReceived = false;

@@ -321,7 +321,9 @@ TEST_F(StartUp, ServerFailuresOfTheFirstRefresh)
         {"function=GetFileDate&kind=error&arg=9023%20Updating&count=1", true, Local::ResolveLocString(10000)},
         {"function=GetFileDate&kind=error&arg=9024%20Can%27t%20access%20Vantrel%20Database%20File%20vantrel.key&count=1", true,
          Local::ResolveLocString(10012)},
-        {"function=GetFileDate&kind=empty&count=6", true, "Vantrel is having trouble communicating with the server."},
+        {"function=GetFileDate&kind=empty&count=6", true,
+         "Vantrel is having trouble communicating with the server. This error may be caused by your system's proxy and "
+         "certificate settings or a bad internet connection. See Help for more information."},
         {"function=GetFileDate&kind=error&arg=9024%20Can%27t%20access%20reports.cfg&after=1&count=1", false, "error"},
     };
     for (const auto& c : cases) {
