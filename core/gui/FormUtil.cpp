@@ -110,6 +110,20 @@ void UTIL::CenterFormOnForm(QWidget* form, const QWidget* other)
                                           float(Twips::FromY(form, screen.height()))));
 }
 
+void UTIL::FitOnScreen(QWidget* form)
+{
+    const QScreen* screen = form->screen();
+    if (!screen)
+        return;
+    const QSize frame = form->frameGeometry().size() - form->geometry().size();
+    const QSize available = screen->availableGeometry().size() - frame;
+    const QSize minimum = form->minimumSize().expandedTo(form->minimumSizeHint());
+    // The minimum wins over a screen too small for it.
+    const QSize fitted = form->size().boundedTo(available).expandedTo(minimum);
+    if (fitted != form->size())
+        form->resize(fitted);
+}
+
 void UTIL::SetGridFont(QTableView* grid, bool useListFont)
 {
     const Globals& g = G();

@@ -29,6 +29,10 @@ void CenterForm(QWidget* form);
 // Centres the window over the other one (on the screen when other is null)
 // and moves it back onto the primary screen.
 void CenterFormOnForm(QWidget* form, const QWidget* other);
+// Resizes a main window that a stored size made too small or too large: it
+// is never smaller than its minimum size nor larger than the screen it is on
+// (frame included). Its place is left as it is.
+void FitOnScreen(QWidget* form);
 // Every cell of the grid in the list font (useListFont) or the general font,
 // aligned left and top.
 void SetGridFont(QTableView* grid, bool useListFont);

@@ -5,6 +5,7 @@
 #include "ScriptedPrompt.h"
 #include "core/gui/ActiveForm.h"
 #include "core/gui/ComboBox.h"
+#include "core/gui/FormUtil.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/query/clsQueryRule.h"
 #include "model/report/clsProblemReport.h"
@@ -12,8 +13,10 @@
 #include "ui/list/frmProblemList.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -372,6 +375,30 @@ private slots:
         QTRY_VERIFY(b->windowState() & Qt::WindowMaximized);
         b->UpdateListViewDimensions();
         QCOMPARE(G().gstrListViewDimensions, QString("1395;1710;7200;9600;"));
+    }
+
+    // A stored value is read as it stands, but the window shown is never
+    // smaller than its minimum nor larger than its screen, and what is
+    // written back is the window's real geometry.
+    void storedGeometryOutOfBounds()
+    {
+        const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+        for (const char* stored : {"-5;abc;99999999;;", "100;200;", "0;0;99999999;99999999;"}) {
+            G().gstrListViewDimensions = QString::fromLatin1(stored);
+            frmProblemList* w = open();
+            const QSize minimum = w->minimumSize().expandedTo(w->minimumSizeHint());
+            QVERIFY2(w->height() <= screen.height() && w->width() <= screen.width(), stored);
+            QVERIFY2(w->height() >= minimum.height() && w->width() >= minimum.width(), stored);
+            w->UpdateListViewDimensions();
+            const QString written = G().gstrListViewDimensions;
+            QVERIFY2(!written.contains(u'E'), qPrintable(written));
+            const QStringList fields = written.split(u';');
+            QCOMPARE(fields.at(0).toDouble(), w->Top());
+            QCOMPARE(fields.at(1).toDouble(), w->Left());
+            QCOMPARE(qRound(fields.at(2).toDouble()), qRound(Twips::FromY(w, w->height())));
+            QCOMPARE(qRound(fields.at(3).toDouble()), qRound(Twips::FromX(w, w->width())));
+            delete w;
+        }
     }
 
     void activation()

@@ -82,5 +82,6 @@ void frmProblemList::Init_ProbListView_Settings()
     ErrorLog::EndOfChain(tag, [&] { resize(width(), std::max(0, Twips::Y(this, g.Height))); });
     ErrorLog::EndOfChain(tag, [&] { resize(std::max(0, Twips::X(this, g.Width)), height()); });
     ErrorLog::EndOfChain(tag, [&] { InitializeProblemList(m_currentView); });
+    ErrorLog::EndOfChain(tag, [&] { UTIL::FitOnScreen(this); });
     ErrorLog::EndOfChain(tag, [&] { ClientSubs::CheckFormPosition(*this); });
 }

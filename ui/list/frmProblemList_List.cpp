@@ -167,8 +167,10 @@ void frmProblemList::InitializeProblemList(const std::shared_ptr<clsView>& udtVi
             m_lstProblems->SetRow(-1);
             // A view without a width of its own leaves the window as wide as it is.
             const double width = viewWidth(*udtView);
-            if (isNormalState() && width > 0)
+            if (isNormalState() && width > 0) {
                 resize(std::max(1, Twips::X(this, width)), height());
+                UTIL::FitOnScreen(this);
+            }
         });
     } catch (...) {
         mblnListInitializing = false;
