@@ -1,6 +1,7 @@
 #include "core/GLOBAL.h"
 
 #include "core/Codec.h"
+#include "core/SaveFile.h"
 #include "core/VanError.h"
 
 #include <QFile>
@@ -33,10 +34,11 @@ void GLOBAL::TrimLogFile(const QString& path)
     for (qsizetype i = first; i < lines.size(); ++i)
         kept += lines[i] + QStringLiteral("\r\n");
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        Raise(VbErr::PermissionDenied, out.errorString());
-    out.write(Codec::toCp1252(QString::fromLatin1(LogTrimmedMarker) + QStringLiteral("\r\n") + kept + QStringLiteral("\r\n")));
-    if (!out.commit())
-        Raise(VbErr::DeviceIOError, out.errorString());
+    const std::unique_ptr<QSaveFile> out = SaveFile::Make(path);
+    if (!out->open(QIODevice::WriteOnly))
+        Raise(VbErr::PermissionDenied, out->errorString());
+    const QByteArray bytes =
+        Codec::toCp1252(QString::fromLatin1(LogTrimmedMarker) + QStringLiteral("\r\n") + kept + QStringLiteral("\r\n"));
+    if (out->write(bytes) != bytes.size() || !out->commit())
+        Raise(VbErr::DeviceIOError, out->errorString());
 }

@@ -1,9 +1,32 @@
 #include "core/SaveFile.h"
 
 #include "core/Paths.h"
+#include "core/ProgramState.h"
 #include "core/VanError.h"
 
 #include <QFileInfo>
+
+namespace {
+SaveFile::Factory& factory()
+{
+    static SaveFile::Factory f;
+    return f;
+}
+
+const bool registered = ProgramState::AddReset([] { factory() = {}; });
+} // namespace
+
+std::unique_ptr<QSaveFile> SaveFile::Make(const QString& localPath)
+{
+    if (factory())
+        return factory()(localPath);
+    return std::make_unique<QSaveFile>(localPath);
+}
+
+void SaveFile::SetFactory(Factory f)
+{
+    factory() = std::move(f);
+}
 
 std::unique_ptr<QSaveFile> SaveFile::Open(const QString& path, bool ownerOnly)
 {
@@ -15,7 +38,7 @@ std::unique_ptr<QSaveFile> SaveFile::Open(const QString& path, bool ownerOnly)
         Raise(VbErr::PathNotFound);
     if (info.isDir())
         Raise(VbErr::PathFileAccessError);
-    auto file = std::make_unique<QSaveFile>(local);
+    auto file = Make(local);
     if (!file->open(QIODevice::WriteOnly)) {
         const bool denied = file->error() == QFileDevice::PermissionsError || (info.exists() && !info.isWritable()) ||
                             !QFileInfo(info.absolutePath()).isWritable();

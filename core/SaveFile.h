@@ -3,11 +3,19 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Rewriting a local file through QSaveFile (write, then rename over), with the
 // platform's error numbers for the failures callers report.
 namespace SaveFile {
+
+// The QSaveFile for a local path, not yet open. Every rewrite of a file goes
+// through here, so tests can put a device that fails on purpose in its place.
+std::unique_ptr<QSaveFile> Make(const QString& localPath);
+// Tests: makes the devices Make returns from now on; empty: plain QSaveFiles.
+using Factory = std::function<std::unique_ptr<QSaveFile>(const QString& localPath)>;
+void SetFactory(Factory factory);
 
 // Opens the file at a local path ("\" or "/" separators) for writing.
 // A missing folder raises 76, no access 70, anything else 75. An owner-only

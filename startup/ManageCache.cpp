@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/Paths.h"
+#include "core/SaveFile.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/system/KEY.h"
@@ -131,7 +132,8 @@ void ManageCache::DownloadDbFile(const QString& strDbFilename, std::shared_ptr<c
 
         // The chunks go to a temporary file that takes the cached copy's place
         // only when the whole file is there.
-        QSaveFile file(local);
+        const std::unique_ptr<QSaveFile> saved = SaveFile::Make(local);
+        QSaveFile& file = *saved;
         file.setDirectWriteFallback(false);
         repeats.run([&] {
             if (!file.open(QIODevice::WriteOnly))

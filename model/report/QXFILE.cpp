@@ -4,6 +4,7 @@
 #include "core/DateTime.h"
 #include "core/Globals.h"
 #include "core/Paths.h"
+#include "core/SaveFile.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "core/Version.h"
@@ -119,13 +120,13 @@ void QXFILE::WriteQxFileXML(const QString& strPathname, clsProblemReport& udtQX)
             // a folder that can't be made shows as a failure to open the file
         }
         const QStringList lines = XmlLines(udtQX);
-        QSaveFile file(strPathname);
-        if (!file.open(QIODevice::WriteOnly))
+        const std::unique_ptr<QSaveFile> file = SaveFile::Make(strPathname);
+        if (!file->open(QIODevice::WriteOnly))
             Raise(VbErr::PathFileAccessError,
-                  QStringLiteral("Path/File access error: %1 (%2)").arg(strPathname, file.errorString()));
-        file.write(Codec::toCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-        if (!file.commit())
-            Raise(VbErr::DeviceIOError, QStringLiteral("Device I/O error: %1 (%2)").arg(strPathname, file.errorString()));
+                  QStringLiteral("Path/File access error: %1 (%2)").arg(strPathname, file->errorString()));
+        const QByteArray bytes = Codec::toCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        if (file->write(bytes) != bytes.size() || !file->commit())
+            Raise(VbErr::DeviceIOError, QStringLiteral("Device I/O error: %1 (%2)").arg(strPathname, file->errorString()));
     });
 }
 

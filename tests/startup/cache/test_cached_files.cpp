@@ -2,6 +2,8 @@
 // chunked download with repeats, the privilege file.
 #include "CacheFixture.h"
 
+#include "tests/support/FailingDevice.h"
+
 #include "core/DateTime.h"
 #include "core/Paths.h"
 #include "startup/ClientSubs_Cache.h"
@@ -226,6 +228,23 @@ TEST_F(CacheLinkTest, AFailedRefreshKeepsTheCopyAndItsRecord)
     server->clearFaults();
     ManageCache::UpdateDbFile(QStringLiteral("reports.cfg"));
     EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), "new");
+}
+
+// A disk that fails while the download is written, or at its end, keeps the
+// cached copy and its record as they were.
+TEST_F(CacheLinkTest, ADiskFailureDuringTheDownloadKeepsTheCopyAndItsRecord)
+{
+    putOnServer(QStringLiteral("reports.cfg"), "new");
+    for (const auto at : {FailingDevice::FailAt::Write, FailingDevice::FailAt::Commit}) {
+        writeCached(QStringLiteral("reports.cfg"), "cached copy");
+        ClientSubs::SetDbFileDate(QStringLiteral("reports.cfg"), 100);
+        FailingDevice::Install(0, at);
+        EXPECT_EQ(errorOf([] { ManageCache::UpdateDbFile(QStringLiteral("reports.cfg")); }), VbErr::DeviceIOError);
+        SaveFile::SetFactory({});
+        EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), "cached copy");
+        EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("reports.cfg")), 100.0);
+        EXPECT_EQ(QDir(G().gstrDatabaseHome).entryList(QDir::Files).filter("reports.cfg").size(), 1);
+    }
 }
 
 TEST_F(CacheLinkTest, ASizeReplyThatIsNoNumberIsNotAskedAgain)
