@@ -95,3 +95,9 @@ void ComboBox::Clear()
     blockSignals(blocked);
     m_quiet = false;
 }
+
+void ComboBox::showPopup()
+{
+    emit DropDown();
+    QComboBox::showPopup();
+}

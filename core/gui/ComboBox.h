@@ -26,8 +26,13 @@ public:
     void RemoveItem(qint32 index) override;
     void Clear() override;
 
+    // Drops the list down; DropDown is emitted first.
+    void showPopup() override;
+
 signals:
     void Click();
+    // The list is about to drop down.
+    void DropDown();
 
 private:
     // Keeps "nothing chosen" and the edit text across changes Qt would

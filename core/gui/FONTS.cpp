@@ -9,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QHash>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -137,7 +138,15 @@ bool FONTS::IsFamilyAvailable(const QString& family)
     if (familyCheck())
         return familyCheck()(family);
     ensureSubstitutes();
-    return QFontDatabase::hasFamily(family) || !QFont::substitutes(family).isEmpty();
+    // The font system answers slowly and every control asks again: the
+    // answers are kept, as the fonts do not change while the program runs.
+    static QHash<QString, bool> known;
+    const auto found = known.constFind(family);
+    if (found != known.cend())
+        return *found;
+    const bool available = QFontDatabase::hasFamily(family) || !QFont::substitutes(family).isEmpty();
+    known.insert(family, available);
+    return available;
 }
 
 double FONTS::PointSize(const QString& sizeText)

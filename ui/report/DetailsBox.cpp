@@ -156,6 +156,7 @@ void DetailsBox::Format(qint32 start, qint32 length, bool underline, const QColo
         Raise(VbErr::InvalidPropertyValue);
     const int from = m_model->ToView(start);
     const int to = m_model->ToView(qint32(std::min<qint64>(qint64(start) + length, m_model->Length())));
+    m_formatted = true;
     changeFormat(document(), from, to, [&](QTextCharFormat& f) {
         f.setFontUnderline(underline);
         if (color.isValid())
@@ -167,6 +168,10 @@ void DetailsBox::Format(qint32 start, qint32 length, bool underline, const QColo
 
 void DetailsBox::FormatPlain()
 {
+    // A text just set is plain already: a long history is not walked for nothing.
+    if (!m_formatted)
+        return;
+    m_formatted = false;
     QTextCursor c(document());
     c.select(QTextCursor::Document);
     c.setCharFormat(QTextCharFormat());
@@ -174,6 +179,7 @@ void DetailsBox::FormatPlain()
 
 void DetailsBox::setSelColor(const QColor& color)
 {
+    m_formatted = true;
     const QTextCursor c = textCursor();
     changeFormat(document(), c.selectionStart(), c.selectionEnd(), [&](QTextCharFormat& f) {
         if (color.isValid())
@@ -185,6 +191,7 @@ void DetailsBox::setSelColor(const QColor& color)
 
 void DetailsBox::setSelUnderline(bool underline)
 {
+    m_formatted = true;
     const QTextCursor c = textCursor();
     changeFormat(document(), c.selectionStart(), c.selectionEnd(),
                  [&](QTextCharFormat& f) { f.setFontUnderline(underline); });
@@ -202,6 +209,7 @@ void DetailsBox::onReset()
 {
     // The view starts plain; the window draws the items.
     QTextEdit::setPlainText(m_model->ViewText());
+    m_formatted = false;
     m_lastSelStart = -1;
     onCursorMoved();
 }

@@ -100,6 +100,8 @@ private:
 
     DetailsModel* m_model = nullptr;
     bool m_locked = true;
+    // Some range carries a look of its own since the text was last set.
+    bool m_formatted = false;
     qint32 m_lastSelStart = -1;
     qint32 m_lastSelLength = -1;
 };

@@ -30,42 +30,55 @@ DetailsModel::DetailsModel(QObject* parent) : QObject(parent) {}
 
 QString DetailsModel::NormalizeLineBreaks(const QString& text)
 {
-    if (!text.contains(u'\r') && !text.contains(u'\n'))
-        return text;
-    QString out;
-    out.reserve(text.size() + 16);
     const qsizetype n = text.size();
+    const QChar* in = text.constData();
+    // Most texts have CR LF breaks only and come back as they are.
+    bool clean = true;
+    for (qsizetype i = 0; i < n && clean; ++i) {
+        if (in[i] == u'\r')
+            clean = i + 1 < n && in[i + 1] == u'\n' && (++i, true);
+        else if (in[i] == u'\n')
+            clean = false;
+    }
+    if (clean)
+        return text;
+    QString out(n * 2, Qt::Uninitialized);
+    QChar* o = out.data();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r') {
-            out += QStringLiteral("\r\n");
-            if (i + 1 < n && text.at(i + 1) == u'\n')
+        const QChar c = in[i];
+        if (c == u'\r' || c == u'\n') {
+            *o++ = u'\r';
+            *o++ = u'\n';
+            if (c == u'\r' && i + 1 < n && in[i + 1] == u'\n')
                 ++i;
-        } else if (c == u'\n') {
-            out += QStringLiteral("\r\n");
         } else {
-            out += c;
+            *o++ = c;
         }
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
 QString DetailsModel::toViewText(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
     const qsizetype n = text.size();
+    const QChar* in = text.constData();
+    QString out(n, Qt::Uninitialized);
+    QChar* o = out.data();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n') {
-            out += u'\n';
+        const QChar c = in[i];
+        if (c.unicode() >= 0x20 && c.unicode() < 0x2029) {
+            *o++ = c;
+        } else if (c == u'\r' && i + 1 < n && in[i + 1] == u'\n') {
+            *o++ = u'\n';
             ++i;
         } else if (isViewSeparator(c)) {
-            out += QChar(QChar::ReplacementCharacter);
+            *o++ = QChar(QChar::ReplacementCharacter);
         } else {
-            out += c;
+            *o++ = c;
         }
     }
+    out.truncate(o - out.constData());
     return out;
 }
 

@@ -31,6 +31,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -187,7 +188,8 @@ void frmProblemReport::buildControls()
         Twips::SetGeometry(label, slot.LabelLeft, slot.RowTop, slot.FieldLeft - slot.LabelLeft - 60, L::ComboFieldHeight);
         label->setVisible(false);
         lblField[size_t(i)] = label;
-        auto* combo = newCombo(m_client, QStringLiteral("cmbField%1").arg(i), true, true);
+        // Made editable when the layout first shows it: most slots stay unused.
+        auto* combo = newCombo(m_client, QStringLiteral("cmbField%1").arg(i), false, true);
         Twips::SetGeometry(combo, slot.FieldLeft, slot.RowTop, L::ComboFieldWidth, L::ComboFieldHeight);
         combo->setVisible(false);
         cmbField[size_t(i)] = combo;
@@ -396,6 +398,10 @@ void frmProblemReport::Form_Load()
         // A stored size or a parent placed off every screen still gives a
         // window the user can reach.
         UTIL::KeepFormOnScreen(this, ReportModes::MinimumWidth, ReportModes::MinimumHeight);
+        // The controls take their places now, so that a long details text
+        // is laid out once, at the box's own width.
+        if (layout())
+            layout()->activate();
 
         applyCommandTexts();
 

@@ -13,7 +13,6 @@
 #include "ui/report/ReportFieldLayout.h"
 #include "ui/report/ReportFieldText.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -81,6 +80,8 @@ void frmProblemReport::InitCustomFieldProperties()
                 label->setVisible(true);
             }
             if (plan.Control == L::SlotPlan::Shown::Combo) {
+                if (!combo->isEditable())
+                    combo->setEditable(true);
                 combo->setProperty("Tag", plan.Tag);
                 UTIL::ClearList(*combo);
                 for (const QString& choice : plan.Choices)
@@ -209,7 +210,7 @@ void frmProblemReport::connectFieldEvents()
 {
     for (int i = 0; i < L::SlotCount; ++i) {
         cmbField[size_t(i)]->installEventFilter(this);
-        cmbField[size_t(i)]->view()->installEventFilter(this);
+        connect(cmbField[size_t(i)], &ComboBox::DropDown, this, [this, i] { cmbField_DropDown(i); });
         connect(txtField[size_t(i)], &QLineEdit::textChanged, this, [this, i] { txtField_Change(i); });
     }
     for (QLineEdit* box : txtHours)
@@ -222,7 +223,7 @@ void frmProblemReport::connectFieldEvents()
 bool frmProblemReport::fieldEvent(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::KeyPress && type != QEvent::Show)
+    if (type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::KeyPress)
         return false;
     // Focus moving between windows or into a pop-up is no field event.
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
@@ -236,10 +237,6 @@ bool frmProblemReport::fieldEvent(QObject* watched, QEvent* event)
                 cmbField_GotFocus(i);
             else if (type == QEvent::KeyPress)
                 cmbField_KeyDown(i);
-            return false;
-        }
-        if (watched == cmbField[size_t(i)]->view() && type == QEvent::Show) {
-            cmbField_DropDown(i);
             return false;
         }
     }
