@@ -55,6 +55,9 @@ DetailsBox::DetailsBox(QWidget* parent) : QTextEdit(parent)
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setContextMenuPolicy(Qt::NoContextMenu);
     setLineWrapMode(QTextEdit::WidgetWidth);
+    // A scroll bar that comes and goes would change the width and lay a long
+    // text out again.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(this, &QTextEdit::cursorPositionChanged, this, &DetailsBox::onCursorMoved);
     connect(this, &QTextEdit::selectionChanged, this, &DetailsBox::onCursorMoved);
 }
