@@ -8,6 +8,7 @@
 #include "core/VanError.h"
 #include "model/LinkServices.h"
 #include "model/system/KEY.h"
+#include "startup/ClientSubs_Cache.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
@@ -47,7 +48,10 @@ void bindLogin(const QString& login)
             user->LoginName = login;
             KEY::Save_System_Configuration32(KEY::State().gstrSystemConfigurationPath);
             WebInterfacePtr server;
-            Interface::ReplaceDbFile(KEY::SystemConfigurationFileName(), server);
+            // A refusal has been shown and start-up goes on; the cached copy
+            // is fetched again next time, so the binding is tried again.
+            if (!Interface::ReplaceDbFile(KEY::SystemConfigurationFileName(), server))
+                ClientSubs::SetDbFileDate(KEY::SystemConfigurationFileName(), 0);
         }
     } catch (...) {
         ClientSubs::UnlockSystemConfiguration();

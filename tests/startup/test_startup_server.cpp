@@ -8,6 +8,7 @@
 #include "model/query/Query.h"
 #include "model/query/View.h"
 #include "model/system/KEY.h"
+#include "startup/ClientSubs_Cache.h"
 #include "startup/ConnectWindow.h"
 #include "startup/IniQueryViews.h"
 #include "startup/KELD.h"
@@ -202,6 +203,13 @@ TEST_F(StartUp, RefusedBindingIsShownAndStartUpGoesOn)
     EXPECT_EQ(onServer.gcolUsers->Item("admin")->LoginName, "");
     EXPECT_EQ(server->get("LockDbFile", {{"filename", "vantrel.key"}, {"user", "kim"}}).text(), "success");
     server->get("UnlockDbFile", {{"filename", "vantrel.key"}});
+    // The next start fetches the server's copy again and binds the login.
+    EXPECT_EQ(ClientSubs::GetDbFileDate("vantrel.key"), 0.0);
+    forgetWindows();
+    EXPECT_FALSE(ends());
+    KEY::ReadSystemConfiguration(server->dataPath("vantrel.key"), onServer);
+    EXPECT_EQ(onServer.gcolUsers->Item("admin")->LoginName, ClientSubs::CurrentLoginName());
+    EXPECT_NE(ClientSubs::CurrentLoginName(), "");
 }
 
 TEST_F(StartUp, WrongLoginNameEnds)
