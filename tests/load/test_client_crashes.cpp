@@ -100,15 +100,19 @@ protected:
 TEST_F(ClientCrash, KilledTwiceDuringAFirstSynchronisation)
 {
     startServer(1500);
-    // Killed after its first batch, then again well into the second run.
-    std::uniform_int_distribution<int> delay(20, 400);
-    int batches = 0;
-    const ClientRun first = client(QStringLiteral("sync"), [](const QString& l) { return l.contains(QLatin1String("Updating problem reports")); },
-                             delay(rng));
+    // 150 batches of ten reports: killed after a batch early in the first
+    // run, then again part-way through the second.
+    auto afterBatch = [](int n) {
+        return [n, seen = 0](const QString& l) mutable {
+            return l.contains(QLatin1String("Updating problem reports")) && ++seen == n;
+        };
+    };
+    std::uniform_int_distribution<int> early(3, 60);
+    std::uniform_int_distribution<int> later(10, 80);
+    std::uniform_int_distribution<int> delay(0, 20);
+    const ClientRun first = client(QStringLiteral("sync"), afterBatch(early(rng)), delay(rng));
     ASSERT_TRUE(first.killed) << "the synchronisation ended before the kill";
-    const ClientRun second = client(
-        QStringLiteral("sync"),
-        [&](const QString& l) { return l.contains(QLatin1String("Updating problem reports")) && ++batches == 20; }, delay(rng));
+    const ClientRun second = client(QStringLiteral("sync"), afterBatch(later(rng)), delay(rng));
     ASSERT_TRUE(second.killed);
     EXPECT_TRUE(QFileInfo::exists(database()));
     expectSoundAndEqual();
@@ -119,7 +123,7 @@ TEST_F(ClientCrash, KilledDuringCompactions)
 {
     startServer(300);
     ASSERT_EQ(client(QStringLiteral("sync")).exitCode, 0);
-    std::uniform_int_distribution<int> delay(0, 40);
+    std::uniform_int_distribution<int> delay(0, 60);
     for (int round = 1; round <= 4; ++round) {
         SCOPED_TRACE(round);
         int compactions = 0;
@@ -148,7 +152,7 @@ TEST_F(ClientCrash, KilledDuringADesignUpdate)
     ASSERT_EQ(server->post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), cfgName}}, "A" + cfg).text(),
               QStringLiteral("success"));
 
-    std::uniform_int_distribution<int> delay(0, 300);
+    std::uniform_int_distribution<int> delay(0, 500);
     const ClientRun r = client(QStringLiteral("sync"), [](const QString& l) { return l.contains(QLatin1String("database design")); },
                          delay(rng));
     ASSERT_TRUE(r.killed);
