@@ -81,12 +81,15 @@ QList<QStringList> readLog(const QString& path)
     return out;
 }
 
-bool logSays(const QString& path, const QString& word)
+// The log's last line, read from its end: the logs grow long in a long run.
+bool lastLineIs(const QString& path, const QByteArray& line)
 {
-    for (const QStringList& fields : readLog(path))
-        if (fields.value(0) == word)
-            return true;
-    return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < line.size() + 1)
+        return false;
+    f.seek(std::max<qint64>(0, f.size() - line.size() - 2));
+    const QByteArray tail = f.readAll();
+    return tail.endsWith('\n' + line + '\n') || tail == line + '\n';
 }
 
 } // namespace
@@ -219,7 +222,7 @@ SoakResult RunSoak(const SoakOptions& o)
     for (;;) {
         int waiting = 0;
         for (int i = 1; i <= o.clients; ++i) {
-            const bool done = logSays(run.filePath(QStringLiteral("client%1/log.txt").arg(i)), QStringLiteral("done"));
+            const bool done = lastLineIs(run.filePath(QStringLiteral("client%1/log.txt").arg(i)), "done");
             waiting += done || clients[size_t(i - 1)]->state() == QProcess::NotRunning;
         }
         if (waiting == o.clients || clock.elapsed() > (qint64(o.seconds) + 300) * 1000)
