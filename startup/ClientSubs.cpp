@@ -39,13 +39,20 @@ void afterNotice()
 
 void ClientSubs::NotifyServerNotResponding()
 {
+    TellServerNotResponding();
+    InetComm::ReleaseInet();
+}
+
+void ClientSubs::TellServerNotResponding()
+{
     if (G().gstrConnectionState == ConnectionStates::Connected) {
         UserPrompt::current().msgBox(Local::ResolveLocString(10004), Vb::vbOKOnly, QString::fromLatin1(App::Title));
         G().gstrConnectionState = ConnectionStates::Disconnected;
     } else {
         UserPrompt::current().msgBox(Local::ResolveLocString(10005), Vb::vbOKOnly, QString::fromLatin1(App::Title));
     }
-    afterNotice();
+    ClientSubs::StatusBarMessage(QString());
+    UserPrompt::current().waitPointer(false);
 }
 
 void ClientSubs::NotifyServerDisconnected()

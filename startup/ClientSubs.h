@@ -17,6 +17,10 @@ void SetConnectionStatusLine(std::function<void(const QString&)> line);
 // state becomes "Disconnected"; else 10005), clears the status line, releases
 // the transport and restores the pointer.
 void NotifyServerNotResponding();
+// The same notice, status line and pointer, for a caller whose transport
+// reservation is given back by the scope that took it: a reservation
+// someone else holds is not touched.
+void TellServerNotResponding();
 // The link is lost: 10004 only while connected (state becomes
 // "Disconnected"); always clears the status line, releases the transport and
 // restores the pointer.

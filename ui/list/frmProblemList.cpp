@@ -70,6 +70,7 @@ frmProblemList::frmProblemList(QWidget* parent) : QMainWindow(parent)
     connectProjectCommands();
     connectReportEvents();
     connectSetupCommands();
+    connectWorkflowCommands();
     // Only the commands built so far answer; the others wait for their windows.
     EnableDisableButtons();
 }
@@ -522,10 +523,3 @@ bool frmProblemList::isNormalState() const
     return !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
-void frmProblemList::EnableDisableButtons()
-{
-    // The toolbar's commands come with their own windows; until then their
-    // buttons stay disabled whatever row is selected.
-    for (QAction* button : std::as_const(m_buttons))
-        button->setEnabled(false);
-}

@@ -3,6 +3,7 @@
 #include "core/Collection.h"
 #include "model/query/ProblemListWindow.h"
 #include "model/system/clsUserPrivileges.h"
+#include "ui/list/CommandAvailability.h"
 #include "ui/list/ProblemListGrid.h"
 #include "ui/list/QueryViewMenus.h"
 
@@ -23,6 +24,7 @@ class clsProblemReport;
 class clsProjectDB;
 class WindowPrinter;
 class frmProblemReport;
+struct ListWorkflowCommand;
 
 // The problem list window: the main window of one open project. It shows the
 // project's reports that a query selects, laid out by a view, and carries the
@@ -127,8 +129,24 @@ public:
     void mnuManageProjectUsers_Click();
     void mnuClientSetupOptions_Click();
 
-    // ---- command states; the commands themselves come with their own windows
+    // ---- workflow commands on the selected report, and which commands the
+    // list offers (frmProblemList_Workflow.cpp)
+    // The toolbar buttons that follow the selected report, the rows and the connection.
     void EnableDisableButtons() override;
+    // Each checks the user's privilege, then starts its action on a new child
+    // report window with the selected report's number.
+    void mnuNew_Click();
+    void mnuAssign_Click();
+    void mnuPostpone_Click();
+    void mnuInvestigate_Click();
+    void mnuResolve_Click();
+    void mnuVerify_Click();
+    void mnuFail_Click();
+    void mnuClose_Click();
+    void mnuAppend_Click();
+    void mnuModify_Click();
+    // A new report in a new child window.
+    void OriginateProblemReport();
 
     // ---- report windows: viewing a report, the child windows (frmProblemList_Report.cpp)
     // Opens the report in view mode in a new child window; 0 does nothing.
@@ -240,6 +258,9 @@ private:
     void popUpAtCurrentRow();
     // The Edit menu's and the pop-up's item states.
     void EditQXMenu();
+    void connectWorkflowCommands();
+    void RunWorkflowCommand(const ListWorkflowCommand& command);
+    CommandAvailability::ListState WorkflowListState() const;
     void mnuEditQx_Click();
     // Goto's steps after the report is read: its row and its window.
     void showGotoReport(const clsProblemReport& report, bool listed);

@@ -149,17 +149,3 @@ void frmProblemList::mnuEditQx_Click()
         EditQXMenu();
     });
 }
-
-void frmProblemList::EditQXMenu()
-{
-    withErrorTag("frmProblemList:EditQXMenu ", [&] {
-        // Delete with any report listed; never offline from the pop-up. The
-        // workflow items' states come with the workflow commands.
-        const bool rows = m_lstProblems->Model().RowCount() > 0;
-        itemNamed(QStringLiteral("mnuDelete"))->setEnabled(rows);
-        if (!rows)
-            return;
-        itemNamed(QStringLiteral("mnuEditPopUpDelete"))
-            ->setEnabled(G().gstrConnectionState != ConnectionStates::Offline);
-    });
-}

@@ -2,6 +2,8 @@
 
 #include "core/Local.h"
 #include "core/VanError.h"
+#include "model/StatusCodes.h"
+#include "ui/report/WorkflowRules.h"
 
 #include <algorithm>
 
@@ -11,22 +13,11 @@ namespace {
 
 using W = Workflow;
 
-struct StatusRow {
-    qint32 Text; // the status's language text
-    std::initializer_list<W> Enables;
-};
-
-// The statuses in the order they are compared, with what each adds to
-// Append and Modify. New's Investigate and Resolve depend on AllowWork.
-const StatusRow Rows[] = {
-    {3528, {W::Assign, W::Postpone}},
-    {4503, {W::Postpone, W::Investigate, W::Resolve}},
-    {4504, {W::Postpone, W::Resolve}},
-    {4505, {W::Verify, W::Fail}},
-    {4506, {W::Close}},
-    {4507, {W::Resolve}},
-    {4508, {W::Assign}},
-    {4509, {}},
+// The transaction of each command; Append and Modify follow every status.
+constexpr qint16 Transactions[WorkflowCount] = {
+    TransactionCodes::Assign, TransactionCodes::Postpone, TransactionCodes::Investigate,
+    TransactionCodes::Resolve, TransactionCodes::Verify, TransactionCodes::Fail,
+    TransactionCodes::Close, TransactionCodes::Append, TransactionCodes::Modify,
 };
 
 const char* const Keys[WorkflowCount] = {"Assign", "Postpone", "Investigate", "Resolve", "Verify",
@@ -54,17 +45,10 @@ WorkflowStates StatusRule(const QString& shownStatus, qint16 allowWork, bool off
         return states;
     states[size_t(W::Append)] = true;
     states[size_t(W::Modify)] = true;
-    for (const StatusRow& row : Rows) {
-        if (shownStatus != Local::ResolveLocString(row.Text))
-            continue;
-        for (const W command : row.Enables)
-            states[size_t(command)] = true;
-        if (row.Text == 3528 && allowWork == 1) {
-            states[size_t(W::Investigate)] = true;
-            states[size_t(W::Resolve)] = true;
-        }
-        break;
-    }
+    const qint16 status = WorkflowRules::StatusOfText(shownStatus);
+    for (int i = 0; i < WorkflowCount; ++i)
+        if (WorkflowRules::TransitionAllowed(status, Transactions[i], allowWork))
+            states[size_t(i)] = true;
     return states;
 }
 

@@ -5,6 +5,7 @@
 #include "model/report/clsProblemReport.h"
 #include "model/system/clsUserPrivileges.h"
 #include "ui/report/DetailsModel.h"
+#include "ui/report/WorkflowRules.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -26,6 +27,7 @@ class QPushButton;
 class QToolBar;
 class clsWebInterface;
 class frmProblemList;
+struct ReportWorkflowCommand;
 
 // The problem report window: shows one report, read-only in view mode, or
 // edits it for one transaction in edit mode (it never goes back; it closes).
@@ -35,7 +37,9 @@ class frmProblemList;
 //   frmProblemReport_Fields.cpp   field layout and field events
 //   frmProblemReport_Display.cpp  showing a report, the two modes, details size
 //   frmProblemReport_Details.cpp  attachment and hyperlink positions and drawing
-//   frmProblemReport_Lock.cpp     the report's server lock
+//   frmProblemReport_Lock.cpp     loading for an action under the report's server lock
+//   frmProblemReport_Actions.cpp  the ten workflow actions
+//   frmProblemReport_Workflow.cpp the workflow commands of view mode
 //   frmProblemReport_Save.cpp     validation and saving
 // Commands not built yet stay present and disabled (see Commands).
 class frmProblemReport : public QMainWindow, public IProblemReportWindow {
@@ -147,10 +151,50 @@ public:
     void AdjustThisAttachment(clsAttachment& rudtAttachment);
     void AdjustThisHyperlink(clsHyperlink& rudtHyperlink);
 
-    // ---- the report's server lock (frmProblemReport_Lock.cpp)
+    // ---- loading for an action under the report's server lock (frmProblemReport_Lock.cpp)
     // "<project subdirectory>\<number>".
     QString RecordLockName(qint32 lngQxNumber) const;
+    // Fetches the server's version of the report and shows it, then locks it
+    // on the server. Holds the transport, then the project database's lock,
+    // while it works; only the record lock outlives it. Null when no report
+    // could be loaded; blnLockSucceeded becomes true only when the lock is held.
+    std::shared_ptr<clsProblemReport> GetLockAndLoadQx(qint32 vntQxNumber,
+                                                       const std::shared_ptr<clsProjectConfiguration>& project,
+                                                       bool& blnLockSucceeded);
+    // The record lock for the current user; another holder is asked about
+    // (Abort, Retry, Ignore). A null server is made and handed back.
+    bool LockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface>& svr);
     void UnlockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface> svr);
+    // The number whose record lock this window took and has not given back; 0 none.
+    qint32 LockedQxNumber() const { return m_lockedQxNumber; }
+
+    // ---- workflow actions (frmProblemReport_Actions.cpp)
+    // Whether the action in progress may follow the status shown.
+    bool TransactionIsOk() const;
+    void TransactionNotOkMsg();
+    void Originate_QX();
+    // strCallingForm "ProblemList": a refused or abandoned action closes the
+    // window; anything else leaves it in view mode.
+    void Assign_QX(qint32 lngQxNumber, const QString& strCallingForm);
+    void Investigate_QX(qint32 lngQxNumber, const QString& strCallingForm);
+    void Resolve_QX(qint32 lngQxNumber, const QString& strCallingForm);
+    void Fail_QX(qint32 lngQxNumber, const QString& strCallingForm);
+    void Verify_QX(qint32 lngQxNumber, const QString& strCallingForm);
+    void Postpone_QX(qint32 lngQxNumber, const QString& strCallingForm);
+    void Close_QX(qint32 lngQxNumber, const QString& strCallingForm);
+    void Modify_QX(qint32 lngQxNumber, const QString& strCallingForm);
+    void AppendQX(qint32 lngQxNumber, const QString& strCallingForm);
+
+    // ---- workflow commands of view mode (frmProblemReport_Workflow.cpp)
+    void ButtonAssign();
+    void ButtonPostpone();
+    void ButtonInvesitgate();
+    void ButtonResolve();
+    void ButtonVerify();
+    void ButtonFail();
+    void ButtonClose();
+    void ButtonAppend();
+    void ButtonModify();
 
     // ---- validation and saving (frmProblemReport_Save.cpp)
     bool Data_Is_Valid();
@@ -223,6 +267,22 @@ private:
     void layoutDetailsBox();
     void applyMode(bool viewMode);
 
+    // The workflow actions' frame and steps (frmProblemReport_Actions.cpp).
+    void RunAction(qint16 code, qint32 lngQxNumber, const QString& strCallingForm);
+    bool ConfirmPerson(const WorkflowRules::Action& action);
+    void SetUpAction(qint16 code);
+    void AppendTemplate(qint16 code);
+    void OpenFields(const WorkflowRules::Fields& open);
+    void FocusForAction(qint16 code);
+    ComboBox* PersonField(WorkflowRules::Person person) const;
+    WorkflowRules::Project RulesOfProject() const;
+    // After a refused action the window shows the report as it was loaded,
+    // with no field open.
+    void BackToViewMode();
+    // Gives back a record lock that no edit will release; errors are logged.
+    void GiveBackRecordLock() noexcept;
+    void RunWorkflowCommand(const ReportWorkflowCommand& command);
+
     std::shared_ptr<clsProjectConfiguration> m_projectConfiguration;
     std::unique_ptr<DetailsModel> m_details;
     QWidget* m_client = nullptr;
@@ -238,4 +298,5 @@ private:
     bool m_unloaded = false;
     bool m_everShown = false;
     bool m_closingFromCode = false;
+    qint32 m_lockedQxNumber = 0;
 };

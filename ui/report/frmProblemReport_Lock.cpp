@@ -1,18 +1,103 @@
-// The report's lock on the server, named by the project subdirectory and
-// the report number.
+// Loading a report for an action under the server's record lock, named by the
+// project subdirectory and the report number, and giving the lock back.
 #include "ui/report/frmProblemReport.h"
 
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
 #include "core/Local.h"
+#include "core/Mutex.h"
+#include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "startup/ClientSubs.h"
 #include "startup/Interface.h"
+
+namespace {
+
+QString text(qint32 number)
+{
+    return Local::ResolveLocString(number);
+}
+
+} // namespace
 
 QString frmProblemReport::RecordLockName(qint32 lngQxNumber) const
 {
     if (!m_projectConfiguration)
         Raise(VbErr::ObjectNotSet);
     return m_projectConfiguration->Subdir() + u'\\' + QString::number(lngQxNumber);
+}
+
+std::shared_ptr<clsProblemReport> frmProblemReport::GetLockAndLoadQx(
+    qint32 vntQxNumber, const std::shared_ptr<clsProjectConfiguration>& project, bool& blnLockSucceeded)
+{
+    return withErrorTag("frmProbRpt:GetLockAndLoadQx ", [&] {
+        if (!project)
+            Raise(VbErr::ObjectNotSet);
+        std::shared_ptr<clsProblemReport> result;
+        {
+            // The transport, then the database; both are given back in the
+            // reverse order on every way out, and only by this scope. While the
+            // lock dialog waits for the user, both are still held.
+            InetComm::Reservation transport(InetComm::Reservation::Ask::WithTryAgainMessage,
+                                             text(9923) + u' ' + QString::number(vntQxNumber));
+            if (transport.held()) {
+                const QString database = project->MdbPathname();
+                if (Mutex::MutexLockOrWarn(database, text(9923))) {
+                    Mutex::MutexGuard databaseLock(database);
+                    const auto report = Interface::GetProblemReportFromServer(vntQxNumber, *project);
+                    if (report) {
+                        CopyQxToForm(report);
+                        UpdateQxListItem(*report);
+                        result = report;
+                        // Fetched and shown first: it stays shown whatever the lock gives.
+                        std::shared_ptr<clsWebInterface> server;
+                        blnLockSucceeded = LockQxFile(vntQxNumber, server);
+                    }
+                }
+            }
+        }
+        ClientSubs::StatusBarMessage(QString());
+        return result;
+    });
+}
+
+bool frmProblemReport::LockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface>& svr)
+{
+    return withErrorTag("frmProbRpt:LockQxFile ", [&] {
+        UserPrompt& prompt = UserPrompt::current();
+        for (;;) {
+            const QString name = RecordLockName(vntQxNumber);
+            ClientSubs::StatusBarMessage(text(9920));
+            if (!svr)
+                svr = Interface::MakeVantrelObjectInterface();
+            const QString reply = svr->LockDbFile(name, G().gstrUserName);
+            ClientSubs::StatusBarMessage(QString());
+            if (reply == u"success") {
+                m_lockedQxNumber = vntQxNumber;
+                return true;
+            }
+            const QString number = QString::number(vntQxNumber);
+            if (reply.left(5) == u"Error") {
+                // The server could not take the lock: the user learns why.
+                prompt.msgBox(Local::ResolveLocString(5556, {QStringLiteral("$QxNumber"), number}) + QStringLiteral("\r\n\r\n")
+                                  + reply,
+                              Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(5538, {QStringLiteral("$QxNumber"), number}));
+                return false;
+            }
+            // Someone else holds it; the reply says who.
+            const int answer = prompt.msgBox(reply, Vb::vbAbortRetryIgnore,
+                                             Local::ResolveLocString(5538, {QStringLiteral("$QxNumber"), number}));
+            if (answer == Vb::vbRetry)
+                continue;
+            if (answer != Vb::vbIgnore)
+                return false;
+            if (prompt.msgBox(text(5536), Vb::vbYesNo | Vb::vbQuestion, text(5537)) != Vb::vbYes)
+                return false;
+            svr->UnlockDbFile(name);
+        }
+    });
 }
 
 void frmProblemReport::UnlockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface> svr)
@@ -22,11 +107,26 @@ void frmProblemReport::UnlockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebIn
         if (vntQxNumber == 0)
             return;
         const QString name = RecordLockName(vntQxNumber);
-        ClientSubs::StatusBarMessage(Local::ResolveLocString(9924));
+        ClientSubs::StatusBarMessage(text(9924));
+        if (vntQxNumber == m_lockedQxNumber)
+            m_lockedQxNumber = 0;
         if (!svr)
             svr = Interface::MakeVantrelObjectInterface();
         // The reply is not looked at.
         svr->UnlockDbFile(name);
         ClientSubs::StatusBarMessage(QString());
     });
+}
+
+void frmProblemReport::GiveBackRecordLock() noexcept
+{
+    if (m_lockedQxNumber == 0)
+        return;
+    try {
+        UnlockQxFile(m_lockedQxNumber, nullptr);
+    } catch (const VanError& e) {
+        // Another user can still break it through the lock dialog.
+        ErrorLog::LogError(e.Number, e.Source, e.Description);
+    } catch (...) {
+    }
 }
