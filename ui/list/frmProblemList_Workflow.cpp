@@ -70,7 +70,15 @@ void frmProblemList::connectWorkflowCommands()
         for (const QString& item : {QStringLiteral("mnu") + key, QStringLiteral("mnuEditPopUp") + key})
             connect(itemNamed(item), &QAction::triggered, this, [this, handler = c.Handler] { (this->*handler)(); });
     }
-    connect(itemNamed(QStringLiteral("mnuNew")), &QAction::triggered, this, [this] { mnuNew_Click(); });
+    // The toolbar's other buttons are not ruled here; without a command of
+    // their own they stay off.
+    for (QAction* button : std::as_const(m_buttons))
+        if (!CommandAvailability::SelectionButtons().contains(button->objectName()))
+            button->setEnabled(false);
+    // New needs no selected report; the others follow it as the menu opens.
+    QAction* newItem = itemNamed(QStringLiteral("mnuNew"));
+    newItem->setEnabled(true);
+    connect(newItem, &QAction::triggered, this, [this] { mnuNew_Click(); });
 }
 
 // ---------------------------------------------------------------- the commands
@@ -79,6 +87,9 @@ void frmProblemList::RunWorkflowCommand(const ListWorkflowCommand& command)
 {
     const QByteArray tag = "frmProblemList:mnu" + QByteArray(command.Key) + "_Click ";
     ErrorLog::EndOfChain(tag.constData(), [&] {
+        // The report chosen now: loading the child window runs window events,
+        // and another window's activation may select another row meanwhile.
+        const qint32 number = mlngQxNumber;
         QPointer<frmProblemReport> child;
         try {
             if (!command.Privilege(&ProjectUserPrivileges)) {
@@ -90,7 +101,7 @@ void frmProblemList::RunWorkflowCommand(const ListWorkflowCommand& command)
             AddChild(*child);
             // The action shows the window in edit mode, or closes it itself
             // when it is refused or abandoned.
-            (child->*command.Action)(mlngQxNumber, QStringLiteral("ProblemList"));
+            (child->*command.Action)(number, QStringLiteral("ProblemList"));
         } catch (...) {
             // No hidden window stays registered; the action has given back a
             // record lock it took for an edit that never began.

@@ -279,6 +279,7 @@ private:
     // After a refused action the window shows the report as it was loaded,
     // with no field open.
     void BackToViewMode();
+    void BackToViewModeQuietly() noexcept;
     // Gives back a record lock that no edit will release; errors are logged.
     void GiveBackRecordLock() noexcept;
     void RunWorkflowCommand(const ReportWorkflowCommand& command);

@@ -166,8 +166,11 @@ void frmProblemReport::RunAction(qint16 code, qint32 lngQxNumber, const QString&
         }
         // A lock taken for an edit that never began has nobody else to give
         // it back: the window is closed or stays in view mode.
-        if (!editing)
+        if (!editing) {
             GiveBackRecordLock();
+            if (!fromList)
+                BackToViewModeQuietly();
+        }
         throw;
     }
 }
@@ -341,6 +344,15 @@ W::Project frmProblemReport::RulesOfProject() const
         rules.AllowStatusModification = m_projectConfiguration->AllowStatusModification;
     }
     return rules;
+}
+
+void frmProblemReport::BackToViewModeQuietly() noexcept
+{
+    try {
+        BackToViewMode();
+    } catch (...) {
+        // The error that brought the window here is the one reported.
+    }
 }
 
 void frmProblemReport::BackToViewMode()
