@@ -176,9 +176,16 @@ void frmProblemReport::applyMode(bool viewMode)
     const ReportModes::ModeElements e = viewMode ? ReportModes::ViewModeElements() : ReportModes::EditModeElements();
     tlbView->setVisible(e.ViewToolbar);
     tlbEdit->setVisible(e.EditToolbar);
-    // A menu off the menu bar takes its items' shortcuts with it.
+    // A menu off the menu bar takes its items' shortcuts with it, and its
+    // access key: the two Edit menus share Alt+E, which the menu bar would
+    // otherwise hand to the hidden one.
     const auto onBar = [](QMenu* menu, bool visible) {
-        menu->menuAction()->setVisible(visible);
+        QAction* title = menu->menuAction();
+        if (!title->property("caption").isValid())
+            title->setProperty("caption", title->text());
+        const QString caption = title->property("caption").toString();
+        title->setText(visible ? caption : QString(caption).remove(u'&'));
+        title->setVisible(visible);
         for (QAction* item : menu->actions())
             item->setShortcutContext(visible ? Qt::WindowShortcut : Qt::WidgetShortcut);
     };

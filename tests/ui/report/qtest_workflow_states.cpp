@@ -255,6 +255,24 @@ private slots:
         QCOMPARE(r->ParentForm.data(), w);
     }
 
+    // Both Edit menus of the report window carry the access key Alt+E; only
+    // the one on the menu bar keeps it, so the key opens the menu shown.
+    void oneAccessKeyPerEditMenu()
+    {
+        qint32 number = w->lstProblems()->Model().Number(0);
+        w->ViewQX(number);
+        auto* view = dynamic_cast<frmProblemReport*>(FORMS().gcolForms.Item(2));
+        QVERIFY(view);
+        QCOMPARE(view->menuNamed("mnuEditProblem")->menuAction()->text(), QStringLiteral("&Edit"));
+        QCOMPARE(view->menuNamed("mnuEdit")->menuAction()->text(), QStringLiteral("Edit"));
+        w->mnuNew_Click();
+        auto* edit = dynamic_cast<frmProblemReport*>(FORMS().gcolForms.Item(3));
+        QVERIFY(edit && edit->isVisible());
+        QCOMPARE(edit->menuNamed("mnuEdit")->menuAction()->text(), QStringLiteral("&Edit"));
+        QCOMPARE(edit->menuNamed("mnuEditProblem")->menuAction()->text(), QStringLiteral("Edit"));
+        QVERIFY(!edit->menuNamed("mnuEditProblem")->menuAction()->isVisible());
+    }
+
     // The report window: its view toolbar and workflow menu by the status shown.
     void reportWindowStatesByStatus_data()
     {
