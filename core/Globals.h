@@ -58,6 +58,9 @@ struct Globals {
     QString gstrLoginRequired;
     QString gstrRememberPassword;
     QString gstrHttp; // "http://" or "https://"
+    // The HTML report generator, a separate program: its path, relative to
+    // the program folder unless absolute; empty for the default name there.
+    QString gstrHtmlReportGenerator;
     Collection<std::shared_ptr<clsDbFileDate>> gcolDbFileDates;                     // by lower-case file name
     Collection<std::shared_ptr<clsCustomFieldsVersion>> gcolCustomFieldsVersions; // by lower-case file name
 

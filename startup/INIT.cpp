@@ -127,6 +127,7 @@ void setDefaults()
     g.gstrConnectionMode = d.gstrConnectionMode;
     g.glngAttachmentColor = d.glngAttachmentColor;
     g.glngHyperlinkColor = d.glngHyperlinkColor;
+    g.gstrHtmlReportGenerator = d.gstrHtmlReportGenerator;
     state().databaseHomeSetting.clear();
 }
 
@@ -223,6 +224,8 @@ bool applyLine(const QString& line, TextFileReader& file, std::optional<QString>
         g.gstrRememberPassword = value;
     } else if (key == u"http") {
         g.gstrHttp = value;
+    } else if (key == u"html_report_generator") {
+        g.gstrHtmlReportGenerator = value;
     } else if (key == u"filedate") {
         auto record = std::make_shared<clsDbFileDate>();
         record->DbFilename = UTIL::GetDelimitedField(value, 1);
@@ -391,6 +394,8 @@ void INIT::WriteVanterm()
         if (g.gstrRememberPassword == u"yes")
             lines << QStringLiteral("remember_password=") + g.gstrRememberPassword;
         lines << QStringLiteral("http=") + g.gstrHttp;
+        if (!g.gstrHtmlReportGenerator.isEmpty())
+            lines << QStringLiteral("html_report_generator=") + g.gstrHtmlReportGenerator;
         for (const auto& d : g.gcolDbFileDates)
             lines << QStringLiteral("filedate=") + d->DbFilename + u';' + DateTime::UniversalDateString(d->FileDate) + u';';
         for (const auto& v : g.gcolCustomFieldsVersions)

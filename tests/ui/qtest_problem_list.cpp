@@ -100,11 +100,12 @@ private slots:
         QVERIFY(w->menuNamed("mnuEditQx")->menuAction()->isEnabled());
         QVERIFY(w->toolbar()->isVisibleTo(w));
         QCOMPARE(w->cmbSearchText()->currentText(), QString());
-        // Every keyed button has its picture; commands not built yet are disabled.
-        for (const char* key : {"NewProject", "Assign", "Goto", "RefreshQuery"}) {
+        // Every keyed button has its picture; the workflow buttons wait for a selected report.
+        for (const char* key : {"NewProject", "Assign", "Goto", "RefreshQuery"})
             QVERIFY2(!w->Buttons(key)->icon().isNull(), key);
-            QVERIFY2(!w->Buttons(key)->isEnabled(), key);
-        }
+        QVERIFY(!w->Buttons("Assign")->isEnabled());
+        QVERIFY(w->Buttons("Goto")->isEnabled());
+        QVERIFY(w->Buttons("RefreshQuery")->isEnabled());
         QVERIFY(w->itemNamed("mnuExit")->isEnabled());
         QCOMPARE(w->itemNamed("mnuExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
         QVERIFY(w->itemNamed("mnuNewProject")->isEnabled());

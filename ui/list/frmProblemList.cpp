@@ -70,6 +70,9 @@ frmProblemList::frmProblemList(QWidget* parent) : QMainWindow(parent)
     connectProjectCommands();
     connectReportEvents();
     connectSetupCommands();
+    connectToolbar();
+    connectCopyCommands();
+    connectHelpCommands();
     connectWorkflowCommands();
     // Only the commands built so far answer; the others wait for their windows.
     EnableDisableButtons();
@@ -522,4 +525,3 @@ bool frmProblemList::isNormalState() const
 {
     return !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
-

@@ -21,6 +21,7 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class clsProblemReport;
+class clsProjectConfiguration;
 class clsProjectDB;
 class WindowPrinter;
 class frmProblemReport;
@@ -170,6 +171,23 @@ public:
     // Prints the grid under the window's caption.
     void PrintProblemList();
 
+    // ---- toolbar, copying, File menu opening, Connect, Help and Tools
+    // (frmProblemList_Toolbar.cpp, frmProblemList_Copy.cpp, frmProblemList_Help.cpp)
+    // The toolbar's click: runs the command of the button's key.
+    void Toolbar_ButtonClick(const QString& key);
+    void mnuFileCopyProblem_Click();
+    void mnuFileCopyProblems_Click();
+    // The selected report into another project ...
+    void CopyProblemToAnotherProject();
+    // ... and the batches of every listed report; the caller holds the transport.
+    void CopyProblemsToAnotherProject(const clsProjectConfiguration& udtTargetConfig, const QString& strTemplate);
+    void mnuFile_Click();
+    void mnuFileConnect_Click();
+    void mnuHelpContents_Click();
+    void mnuSupport_Click();
+    void mnuAbout_Click();
+    void mnuHtmlReportGenerator_Click();
+
     // ---- IMainWindow
     double Top() const override;
     double Left() const override;
@@ -264,6 +282,19 @@ private:
     void mnuEditQx_Click();
     // Goto's steps after the report is read: its row and its window.
     void showGotoReport(const clsProblemReport& report, bool listed);
+
+    void connectToolbar();
+    void connectCopyCommands();
+    void connectHelpCommands();
+    // Whether the list window has the procedure a toolbar button runs.
+    static bool ToolbarCommandBuilt(const QString& key);
+    void runToolbarCommand(const QString& key);
+    void toolbarOpenProject();
+    void toolbarRefreshQuery();
+    // The File menu items whose state follows the rows listed, among those
+    // that have their command (the others stay disabled).
+    QStringList m_rowFileItems;
+    bool m_rowFileItemsKnown = false;
 
     std::shared_ptr<clsProjectConfiguration> m_projectConfiguration;
     std::shared_ptr<clsQuery> m_currentQuery;

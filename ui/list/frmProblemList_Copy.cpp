@@ -1,0 +1,350 @@
+// Copying the selected report, or every listed report, into another project.
+#include "ui/list/frmProblemList.h"
+
+#include "core/ConnectionStates.h"
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/Paths.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "core/gui/FormUtil.h"
+#include "model/config/CONFIG.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/system/KEY.h"
+#include "model/system/Privileges.h"
+#include "startup/ClientSubs.h"
+#include "startup/ManageCache.h"
+#include "ui/list/ProblemCopy.h"
+#include "ui/list/frmCopyProblems.h"
+
+#include <QAction>
+#include <QLineEdit>
+
+#include <memory>
+
+namespace {
+
+QString T(qint32 number, const QStringList& pairs = {})
+{
+    return Local::ResolveLocString(number, pairs);
+}
+
+void hourglassOff();
+
+void warn(const QString& text, const QString& title)
+{
+    hourglassOff();
+    UserPrompt::current().msgBox(text, Vb::vbOKOnly | Vb::vbExclamation, title);
+}
+
+void stop(const QString& text, const QString& title)
+{
+    hourglassOff();
+    UserPrompt::current().msgBox(text, Vb::vbOKOnly | Vb::vbCritical, title);
+}
+
+// The transport reservation from the moment it is taken, given back exactly
+// once on every way out.
+class Reservation {
+public:
+    Reservation() = default;
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+    ~Reservation() { release(); }
+    bool take(const QString& title)
+    {
+        m_held = InetComm::ReserveWithTryAgainMessage(title);
+        return m_held;
+    }
+    void release()
+    {
+        if (m_held)
+            InetComm::ReleaseInet();
+        m_held = false;
+    }
+
+private:
+    bool m_held = false;
+};
+
+// The pointer is one state, not a stack: a copy shows the hourglass from the
+// moment the transport is reserved and the normal pointer again before any
+// message and on every way out.
+bool hourglassShown = false;
+
+void hourglassOn()
+{
+    if (!hourglassShown)
+        UserPrompt::current().waitPointer(true);
+    hourglassShown = true;
+}
+
+void hourglassOff()
+{
+    if (hourglassShown)
+        UserPrompt::current().waitPointer(false);
+    hourglassShown = false;
+}
+
+struct Hourglass {
+    Hourglass() = default;
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+    ~Hourglass() { hourglassOff(); }
+};
+
+// The status message of a copy, cleared on every way out.
+struct StatusCleared {
+    ~StatusCleared()
+    {
+        try {
+            ClientSubs::StatusBarMessage(QString());
+        } catch (...) {
+        }
+    }
+};
+
+// The target of a copy as chosen in the picker.
+struct CopyTarget {
+    QString Subdir;
+    QString Name;
+    QString Template;
+};
+
+bool offlineOrAlone()
+{
+    if (G().gstrConnectionState == ConnectionStates::Offline) {
+        warn(T(9908), T(5365));
+        return true;
+    }
+    const auto& projects = KEY::State().gcolProjects;
+    if (projects && projects->Count() == 1) {
+        warn(T(5357), T(5356));
+        return true;
+    }
+    return false;
+}
+
+// The target's cached configuration file, named as every project's is.
+QString targetCfgName(const QString& subdir)
+{
+    return Paths::ProjectFileName(subdir, QStringLiteral(".cfg"));
+}
+
+} // namespace
+
+void frmProblemList::connectCopyCommands()
+{
+    const std::pair<const char*, void (frmProblemList::*)()> commands[] = {
+        {"mnuFileCopyProblem", &frmProblemList::mnuFileCopyProblem_Click},
+        {"mnuFileCopyProblems", &frmProblemList::mnuFileCopyProblems_Click},
+    };
+    for (const auto& [name, handler] : commands) {
+        QAction* item = itemNamed(QString::fromLatin1(name));
+        item->setEnabled(true);
+        connect(item, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
+    }
+}
+
+// The picker over this window with the caption given; nothing when the
+// user cancels or chooses no project.
+static std::optional<CopyTarget> chooseTarget(QWidget* over, const QString& caption)
+{
+    auto picker = std::make_unique<frmCopyProblems>(over);
+    picker->setWindowTitle(caption);
+    UTIL::CenterFormOnForm(picker.get(), over);
+    picker->exec();
+    if (picker->Tag != u"OK" || picker->ProjectSubdir.isEmpty())
+        return std::nullopt;
+    return CopyTarget{picker->ProjectSubdir, picker->ProjectName, picker->txtCopyTemplate->text()};
+}
+
+void frmProblemList::mnuFileCopyProblem_Click()
+{
+    ErrorLog::EndOfChain("frmProblemList:mnuFileCopyProblem_Click ", [&] { CopyProblemToAnotherProject(); });
+}
+
+void frmProblemList::mnuFileCopyProblems_Click()
+{
+    const QString tag = QStringLiteral("frmProblemList:mnuFileCopyProblems ");
+    Hourglass hourglass;
+    Reservation inet;
+    StatusCleared status;
+    try {
+        if (offlineOrAlone())
+            return;
+        if (!m_projectConfiguration)
+            Raise(VbErr::ObjectNotSet);
+        const std::optional<CopyTarget> target = chooseTarget(this, T(5364));
+        if (!target)
+            return;
+        ManageCache::UpdateUserPrivileges(target->Subdir);
+        if (!Privileges::UserHasProjectAccess(G().gstrUserName, target->Subdir)) {
+            warn(T(5360, {QStringLiteral("$ProjectName"), target->Name}), T(5403));
+            return;
+        }
+        if (!Privileges::CopyListPrivilege(target->Subdir)) {
+            stop(T(9909), T(5361));
+            return;
+        }
+        if (!inet.take(T(5365)))
+            return;
+        hourglassOn();
+        WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
+        ManageCache::UpdateDbFile(m_projectConfiguration->DbFilenameCfg(), server);
+        ManageCache::UpdateDbFile(targetCfgName(target->Subdir), server);
+        const std::shared_ptr<clsProjectConfiguration> targetConfig = CONFIG::GetProjectConfiguration(target->Subdir);
+        QString unmatched;
+        if (!ProblemCopy::VerifyProjectsAreSimilar(*m_projectConfiguration, *targetConfig, unmatched)) {
+            hourglassOff();
+            const int answer = UserPrompt::current().msgBox(
+                T(5363, {QStringLiteral("$UnmatchedFields"), unmatched, QStringLiteral("$ProjectName"), target->Name}),
+                Vb::vbYesNo | Vb::vbQuestion, T(5543));
+            if (answer != Vb::vbYes)
+                return;
+            hourglassOn();
+        }
+        CopyProblemsToAnotherProject(*targetConfig, target->Template);
+    } catch (const VanError& e) {
+        hourglassOff();
+        inet.release();
+        ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description);
+    } catch (const std::exception& e) {
+        hourglassOff();
+        inet.release();
+        ErrorLog::DisplayError(VbErr::InternalError, tag, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void frmProblemList::CopyProblemsToAnotherProject(const clsProjectConfiguration& udtTargetConfig,
+                                                  const QString& strTemplate)
+{
+    if (!m_projectConfiguration)
+        Raise(VbErr::ObjectNotSet, {}, QStringLiteral("frmProblemList:CopyProblemsToAnotherProject "));
+    const QString source = m_projectConfiguration->Subdir();
+    // Every listed report, in the list's order as the command starts; the
+    // list may be re-sorted while the requests wait.
+    QList<qint32> numbers;
+    const qint32 total = m_lstProblems->Model().RowCount();
+    numbers.reserve(total);
+    for (qint32 r = 0; r < total; ++r)
+        numbers << m_lstProblems->Model().Number(r);
+
+    QList<qint32> copied;
+    try {
+        WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
+        const qint32 last = Interface::GetLastQxNumber(udtTargetConfig.Subdir(), server);
+        if (ProblemCopy::PassesMaxNumber(last, total)) {
+            warn(T(5366, {QStringLiteral("$MaxNum"), QString::number(ProblemCopy::MaxQxNumber)}), T(5365));
+            hourglassOff();
+            return;
+        }
+        for (const ProblemCopy::Batch& batch : ProblemCopy::Batches(total)) {
+            const QString message =
+                T(9918, {QStringLiteral("$First"), QString::number(batch.First), QStringLiteral("$Last"),
+                         QString::number(batch.Last), QStringLiteral("$Total"), QString::number(total),
+                         QStringLiteral("$ProjectName"), udtTargetConfig.Name});
+            ClientSubs::StatusBarMessage(message);
+            const QList<qint32> part = numbers.mid(batch.First - 1, batch.Last - batch.First + 1);
+            const QString reply =
+                ProblemCopy::CopyBatch(server, source, udtTargetConfig.Subdir(), strTemplate, G().gstrUserName, part,
+                                       [&] { ClientSubs::StatusBarMessage(message); });
+            if (reply != u"success") {
+                warn(reply, T(9910));
+                if (!copied.isEmpty())
+                    warn(T(9940, {QStringLiteral("$ProjectName"), udtTargetConfig.Name, QStringLiteral("$QxNumbers"),
+                                  ProblemCopy::NumberRuns(copied)}),
+                         T(5365));
+                break;
+            }
+            copied << part;
+        }
+    } catch (VanError& e) {
+        // What was copied stays copied: the user learns which reports those are.
+        if (!copied.isEmpty()) {
+            hourglassOff();
+            warn(T(9940, {QStringLiteral("$ProjectName"), udtTargetConfig.Name, QStringLiteral("$QxNumbers"),
+                          ProblemCopy::NumberRuns(copied)}),
+                 T(5365));
+        }
+        e.prependSource(QStringLiteral("frmProblemList:CopyProblemsToAnotherProject "));
+        throw;
+    }
+    ClientSubs::StatusBarMessage(QString());
+    hourglassOff();
+}
+
+void frmProblemList::CopyProblemToAnotherProject()
+{
+    Hourglass hourglass;
+    Reservation inet;
+    StatusCleared status;
+    std::optional<CopyTarget> target;
+    try {
+        withErrorTag("frmProblemList:CopyProblemToAnotherProject ", [&] {
+            if (offlineOrAlone())
+                return;
+            if (!m_projectConfiguration)
+                Raise(VbErr::ObjectNotSet);
+            const qint32 row = m_lstProblems->FirstSelectedRow();
+            if (row < 1)
+                return; // the File menu offers the command only while reports are listed
+            const qint32 number = m_lstProblems->Model().Number(row - 1);
+            target = chooseTarget(this, T(5358, {QStringLiteral("$QxNumber"), QString::number(number)}));
+            if (!target)
+                return;
+            ManageCache::UpdateUserPrivileges(target->Subdir);
+            if (!Privileges::UserHasProjectAccess(G().gstrUserName, target->Subdir)) {
+                warn(T(5360, {QStringLiteral("$ProjectName"), target->Name}), T(5359));
+                return;
+            }
+            if (!Privileges::CopyPrivilege(target->Subdir)) {
+                stop(T(5362, {QStringLiteral("$ProjectName"), target->Name}), T(5361));
+                return;
+            }
+            if (!inet.take(T(5365)))
+                return;
+            hourglassOn();
+            WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
+            ManageCache::UpdateDbFile(m_projectConfiguration->DbFilenameCfg(), server);
+            ManageCache::UpdateDbFile(targetCfgName(target->Subdir), server);
+            const std::shared_ptr<clsProjectConfiguration> targetConfig =
+                CONFIG::GetProjectConfiguration(target->Subdir);
+            QString unmatched;
+            if (!ProblemCopy::VerifyProjectsAreSimilar(*m_projectConfiguration, *targetConfig, unmatched)) {
+                hourglassOff();
+                const int answer = UserPrompt::current().msgBox(
+                    T(5363, {QStringLiteral("$UnmatchedFields"), unmatched, QStringLiteral("$ProjectName"), target->Name}),
+                    Vb::vbYesNo | Vb::vbQuestion, T(5543));
+                if (answer != Vb::vbYes)
+                    return;
+                hourglassOn();
+            }
+            if (ProblemCopy::PassesMaxNumber(Interface::GetLastQxNumber(target->Subdir, server), 1)) {
+                hourglassOff();
+                warn(T(5366, {QStringLiteral("$MaxNum"), QStringLiteral(" %1").arg(ProblemCopy::MaxQxNumber)}), T(5359));
+                return;
+            }
+            const QString message =
+                T(9919, {QStringLiteral("$QxNumber"), QString::number(number), QStringLiteral("$ProjectName"), target->Name});
+            ClientSubs::StatusBarMessage(message);
+            const QString reply =
+                ProblemCopy::CopyBatch(server, m_projectConfiguration->Subdir(), target->Subdir, target->Template,
+                                       G().gstrUserName, {number}, [&] { ClientSubs::StatusBarMessage(message); });
+            if (reply != u"success")
+                warn(reply, T(9910));
+        });
+    } catch (const VanError& e) {
+        hourglassOff();
+        inet.release();
+        ClientSubs::StatusBarMessage(QString());
+        // The server cannot reach the target's files: as no access to it.
+        if (e.Number == Interface::ErrCantAccessFile && target) {
+            warn(T(5360, {QStringLiteral("$ProjectName"), target->Name}), T(5359));
+            return;
+        }
+        throw;
+    }
+}

@@ -1,0 +1,284 @@
+// The toolbar: one click handler running the command of a button's key, and
+// the buttons' states.
+#include "ui/list/frmProblemList.h"
+
+#include "core/ConnectionStates.h"
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/UTIL.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "core/gui/ComboBox.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/query/Query.h"
+#include "model/system/Privileges.h"
+#include "startup/ClientSubs.h"
+#include "startup/Interface.h"
+#include "startup/ManageCache.h"
+#include "ui/list/CommandAvailability.h"
+#include "ui/list/QueryViewEditors.h"
+#include "ui/list/ToolbarCommands.h"
+
+#include <QAction>
+#include <QPointer>
+#include <QToolBar>
+
+using ToolbarCommands::Command;
+
+namespace {
+
+QString T(qint32 number)
+{
+    return Local::ResolveLocString(number);
+}
+
+void message(qint32 text, qint32 title, int icon)
+{
+    UserPrompt::current().msgBox(T(text), Vb::vbOKOnly | icon, title ? T(title) : QString());
+}
+
+bool offline()
+{
+    return G().gstrConnectionState == ConnectionStates::Offline;
+}
+
+} // namespace
+
+void frmProblemList::connectToolbar()
+{
+    for (const QString& key : ToolbarCommands::Keys())
+        if (QAction* button = Buttons(key))
+            connect(button, &QAction::triggered, this, [this, key] { Toolbar_ButtonClick(key); });
+}
+
+bool frmProblemList::ToolbarCommandBuilt(const QString& key)
+{
+    switch (ToolbarCommands::CommandOf(key)) {
+    case Command::NewQuery:
+        return bool(QVEDITORS().NewQuery);
+    // These run procedures that come with later parts of the window; until
+    // then their buttons stay disabled. The call points:
+    //   NewProject          ManageProjects
+    //   OpenProject         OpenProjectCommand
+    //   PrintList           PrintProblemList
+    //   PrintProblemReport  mnuPrintProblem_Click
+    //   NewProblemReport    OriginateProblemReport
+    //   Assign ... Modify   mnuAssign_Click, mnuPostpone_Click, mnuInvestigate_Click,
+    //                       mnuResolve_Click, mnuVerify_Click, mnuFail_Click,
+    //                       mnuClose_Click, mnuAppend_Click, mnuModify_Click
+    case Command::NewProject:
+    case Command::OpenProject:
+    case Command::PrintList:
+    case Command::PrintProblemReport:
+    case Command::NewProblemReport:
+    case Command::Assign:
+    case Command::Postpone:
+    case Command::Investigate:
+    case Command::Resolve:
+    case Command::Verify:
+    case Command::Fail:
+    case Command::Close:
+    case Command::Append:
+    case Command::Modify:
+    case Command::None:
+        return false;
+    case Command::Goto:
+    case Command::SearchText:
+    case Command::SearchResults:
+    case Command::StartupQuery:
+    case Command::AssignmentQuery:
+    case Command::RefreshQuery:
+        return true;
+    }
+    return false;
+}
+
+void frmProblemList::EnableDisableButtons()
+{
+    withErrorTag("frmProblemList:EnableDisableButtons ", [&] {
+        CommandAvailability::ListState state;
+        const qint32 row = m_lstProblems->FirstSelectedRow();
+        state.rowSelected = row > 0;
+        state.dataRows = m_lstProblems->Model().RowCount();
+        if (state.rowSelected) {
+            const double status = UTIL::Val(m_lstProblems->TextMatrix(row, ProblemListRows::StatusIdColumn));
+            state.status = status >= 0 && status <= 255 ? qint32(status) : 0;
+        }
+        state.allowWork = m_projectConfiguration ? m_projectConfiguration->AllowWork : 0;
+        state.offline = offline();
+        const QStringList on = CommandAvailability::EnabledButtons(state);
+        const QStringList& ruled = CommandAvailability::SelectionButtons();
+        for (const QString& key : ToolbarCommands::Keys()) {
+            QAction* button = Buttons(key);
+            if (!button)
+                continue;
+            const bool built = ToolbarCommandBuilt(key);
+            button->setEnabled(built && (!ruled.contains(key) || on.contains(key)));
+        }
+    });
+}
+
+void frmProblemList::Toolbar_ButtonClick(const QString& key)
+{
+    QPointer<frmProblemList> self(this);
+    // No second button is taken while a command runs.
+    m_toolbar->setEnabled(false);
+    try {
+        if (m_projectConfiguration)
+            m_projectConfiguration->Refresh();
+        runToolbarCommand(key);
+    } catch (const VanError& e) {
+        if (self)
+            m_toolbar->setEnabled(true);
+        if (e.Number == Interface::ErrNoReply)
+            ClientSubs::NotifyServerNotResponding();
+        else
+            ErrorLog::DisplayError(e.Number, QStringLiteral("frmProblemList:Toolbar_ButtonClick ") + e.Source,
+                                   e.Description);
+        ErrorLog::EndOfChain("frmProblemList:Toolbar_ButtonClick ", [] { ClientSubs::EnableProblemListMenus(); });
+    } catch (const std::exception& e) {
+        ErrorLog::DisplayError(VbErr::InternalError, QStringLiteral("frmProblemList:Toolbar_ButtonClick "),
+                               QString::fromLocal8Bit(e.what()));
+        ErrorLog::EndOfChain("frmProblemList:Toolbar_ButtonClick ", [] { ClientSubs::EnableProblemListMenus(); });
+    }
+    if (self)
+        m_toolbar->setEnabled(true);
+}
+
+void frmProblemList::runToolbarCommand(const QString& key)
+{
+    switch (ToolbarCommands::CommandOf(key)) {
+    case Command::NewProject:
+        if (!Privileges::SystemSetupPrivilege()) {
+            message(5374, 5361, Vb::vbCritical);
+        } else if (InetComm::InetInUse()) {
+            G().gblnStopUpdate = true;
+            message(3143, 0, Vb::vbExclamation);
+        } else if (offline()) {
+            message(9901, 3100, Vb::vbExclamation);
+        }
+        // ManageProjects() follows here with the project commands.
+        break;
+    case Command::OpenProject:
+        toolbarOpenProject();
+        break;
+    case Command::PrintList:
+        // PrintProblemList() follows here with printing.
+        break;
+    case Command::PrintProblemReport:
+        if (m_lstProblems->Model().RowCount() == 0)
+            message(7903, 5411, Vb::vbInformation);
+        // else mnuPrintProblem_Click() follows here with printing.
+        break;
+    case Command::NewProblemReport:
+        // Offline the user is told, and a report is still begun.
+        if (offline())
+            message(9902, 5543, Vb::vbExclamation);
+        if (!Privileges::OriginatePrivilege(&ProjectUserPrivileges))
+            message(5354, 5355, Vb::vbCritical);
+        // OriginateProblemReport() follows here with the workflow commands.
+        break;
+    case Command::Assign:
+    case Command::Postpone:
+    case Command::Investigate:
+    case Command::Resolve:
+    case Command::Verify:
+    case Command::Fail:
+    case Command::Close:
+    case Command::Append:
+    case Command::Modify:
+        // The Edit menu's handler of the same action, with the workflow commands.
+        break;
+    case Command::Goto:
+        mnuViewGoto_Click();
+        break;
+    case Command::SearchText:
+    case Command::SearchResults: {
+        const QString text = m_cmbSearchText->currentText();
+        if (ToolbarCommands::SearchTextMissing(text)) {
+            message(5397, 5398, Vb::vbExclamation);
+            m_toolbar->setEnabled(true);
+            m_cmbSearchText->setFocus();
+            break;
+        }
+        if (ToolbarCommands::CommandOf(key) == Command::SearchText) {
+            SearchText(text);
+        } else {
+            if (m_lstProblems->Model().RowCount() == 0)
+                break;
+            SearchResults(text);
+        }
+        UpdateSearchChoices();
+        break;
+    }
+    case Command::NewQuery:
+        NewQuery();
+        break;
+    case Command::StartupQuery: {
+        const auto& startup = QRY().gobjStartupQuery;
+        QString reason;
+        if (startup && m_projectConfiguration && Query::QueryIsValid(*startup, *m_projectConfiguration, reason)) {
+            DoQuery(startup);
+        } else {
+            setCurrentQuery(QRY().gobjListAllProblemsQuery);
+            DoQuery(QRY().gobjListAllProblemsQuery);
+        }
+        break;
+    }
+    case Command::AssignmentQuery:
+        DoQuery(QRY().gobjWaitingForMeQuery);
+        break;
+    case Command::RefreshQuery:
+        if (offline())
+            message(9903, 9904, Vb::vbExclamation);
+        else
+            toolbarRefreshQuery();
+        break;
+    case Command::None:
+        break;
+    }
+}
+
+void frmProblemList::toolbarOpenProject()
+{
+    if (InetComm::InetInUse()) {
+        G().gblnStopUpdate = true;
+        message(3143, 0, Vb::vbExclamation);
+        return;
+    }
+    // OpenProjectCommand() follows here with the project commands.
+}
+
+void frmProblemList::toolbarRefreshQuery()
+{
+    if (!m_projectConfiguration)
+        Raise(VbErr::ObjectNotSet);
+    const clsProjectConfiguration& project = *m_projectConfiguration;
+    UserPrompt::current().waitPointer(true);
+    ClientSubs::disableProblemListMenus();
+    // A busy transport has been answered with its warning and asked to stop;
+    // the list is still run again from the local database.
+    if (InetComm::ReserveWithTryAgainMessage(T(9915))) {
+        try {
+            ManageCache::UpdateUserPrivileges(project.Subdir());
+            ManageCache::UpdateDbFile(project.DbFilenameCfg());
+        } catch (...) {
+            InetComm::ReleaseInet();
+            UserPrompt::current().waitPointer(false);
+            throw;
+        }
+        InetComm::ReleaseInet();
+    }
+    try {
+        ManageCache::UpdateMdbFile(project.DbFilenameMdb(), project);
+        DoQueryView(m_currentQuery, m_currentView);
+    } catch (...) {
+        UserPrompt::current().waitPointer(false);
+        throw;
+    }
+    ClientSubs::EnableProblemListMenus();
+    UserPrompt::current().waitPointer(false);
+}
