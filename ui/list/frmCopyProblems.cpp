@@ -151,7 +151,7 @@ frmCopyProblems::frmCopyProblems(QWidget* parent)
     connect(grid, &QTableView::clicked, this, [this] { VSFlexGridProjects_Click(); });
     connect(grid, &QTableView::doubleClicked, this, [this] { VSFlexGridProjects_DblClick(); });
     // The header row is no choice: a click on it makes the first project current.
-    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] { VSFlexGridProjects_Click(); });
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] { SetRow(1); });
     Form_Load();
 }
 

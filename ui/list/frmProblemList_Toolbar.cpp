@@ -59,20 +59,12 @@ bool frmProblemList::ToolbarCommandBuilt(const QString& key)
     switch (ToolbarCommands::CommandOf(key)) {
     case Command::NewQuery:
         return bool(QVEDITORS().NewQuery);
-    // These run procedures that come with later parts of the window; until
-    // then their buttons stay disabled. The call points:
-    //   NewProject          ManageProjects
-    //   OpenProject         OpenProjectCommand
-    //   PrintList           PrintProblemList
-    //   PrintProblemReport  mnuPrintProblem_Click
+    // These run procedures that come with the workflow commands; until then
+    // their buttons stay disabled. The call points:
     //   NewProblemReport    OriginateProblemReport
     //   Assign ... Modify   mnuAssign_Click, mnuPostpone_Click, mnuInvestigate_Click,
     //                       mnuResolve_Click, mnuVerify_Click, mnuFail_Click,
     //                       mnuClose_Click, mnuAppend_Click, mnuModify_Click
-    case Command::NewProject:
-    case Command::OpenProject:
-    case Command::PrintList:
-    case Command::PrintProblemReport:
     case Command::NewProblemReport:
     case Command::Assign:
     case Command::Postpone:
@@ -85,6 +77,10 @@ bool frmProblemList::ToolbarCommandBuilt(const QString& key)
     case Command::Modify:
     case Command::None:
         return false;
+    case Command::NewProject:
+    case Command::OpenProject:
+    case Command::PrintList:
+    case Command::PrintProblemReport:
     case Command::Goto:
     case Command::SearchText:
     case Command::SearchResults:
@@ -159,19 +155,21 @@ void frmProblemList::runToolbarCommand(const QString& key)
             message(3143, 0, Vb::vbExclamation);
         } else if (offline()) {
             message(9901, 3100, Vb::vbExclamation);
+        } else {
+            ManageProjects();
         }
-        // ManageProjects() follows here with the project commands.
         break;
     case Command::OpenProject:
         toolbarOpenProject();
         break;
     case Command::PrintList:
-        // PrintProblemList() follows here with printing.
+        PrintProblemList();
         break;
     case Command::PrintProblemReport:
         if (m_lstProblems->Model().RowCount() == 0)
             message(7903, 5411, Vb::vbInformation);
-        // else mnuPrintProblem_Click() follows here with printing.
+        else
+            mnuPrintProblem_Click();
         break;
     case Command::NewProblemReport:
         // Offline the user is told, and a report is still begun.
@@ -249,7 +247,16 @@ void frmProblemList::toolbarOpenProject()
         message(3143, 0, Vb::vbExclamation);
         return;
     }
-    // OpenProjectCommand() follows here with the project commands.
+    try {
+        OpenProjectCommand();
+    } catch (const VanError& e) {
+        m_toolbar->setEnabled(true);
+        // Offline, a project whose files are not here cannot be opened.
+        if (e.Number == VbErr::FileNotFound && offline())
+            message(9905, 0, Vb::vbExclamation);
+        else
+            ErrorLog::DisplayError(e.Number, QStringLiteral("frmProblemList:ButtonClick ") + e.Source, e.Description);
+    }
 }
 
 void frmProblemList::toolbarRefreshQuery()

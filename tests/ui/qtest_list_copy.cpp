@@ -1,0 +1,530 @@
+// Copying reports into another project against the stand-in server: the list
+// in batches of 25 read back in the target, the single report, the refusals,
+// the numbering limit, a copy stopped part-way, and the picker.
+#include "ModalDialogs.h"
+#include "ScriptedPrompt.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/Paths.h"
+#include "core/ProgramState.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/query/Query.h"
+#include "model/query/View.h"
+#include "model/report/clsProblemReport.h"
+#include "model/system/KEY.h"
+#include "startup/ClientSubs_Cache.h"
+#include "startup/KELD.h"
+#include "startup/ManageCache.h"
+#include "tests/model/QueryFixtures.h"
+#include "tests/support/CacheClient.h"
+#include "tests/support/ServerProcess.h"
+#include "ui/list/ProblemCopy.h"
+#include "ui/list/ProblemListRows.h"
+#include "ui/list/frmCopyProblems.h"
+#include "ui/list/frmProblemList.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class ListCopyTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<QTemporaryDir> work;
+    std::unique_ptr<QTemporaryDir> cache;
+    std::unique_ptr<QTemporaryDir> program;
+    std::unique_ptr<ScriptedPrompt> prompt;
+    frmProblemList* w = nullptr;
+
+    QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
+    QString logPath() const { return work->path() + "/requests.log"; }
+
+    qint32 lastNumber(const QString& subdir)
+    {
+        return server->get("GetLastQxNumber", {{"project", subdir}}).text().toInt();
+    }
+
+    QString logText() const
+    {
+        QFile f(logPath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+
+    // The server logs a request after answering it: a marker request, waited
+    // for in the log, orders what came before it.
+    QString mark()
+    {
+        static int marks = 0;
+        const QString marker = QStringLiteral("marker%1").arg(++marks);
+        server->get("GetAspVersion", {{"mark", marker}});
+        QElapsedTimer t;
+        t.start();
+        while (!logText().contains(marker) && t.elapsed() < 10000)
+            QTest::qWait(20);
+        return marker;
+    }
+
+    // Requests whose logged line holds the text, after the marker up to a new one.
+    int requestsSince(const QString& marker, const QString& what)
+    {
+        mark();
+        const QString log = logText();
+        const qsizetype at = log.indexOf(marker);
+        return at < 0 ? -1 : int(log.mid(at).count(what, Qt::CaseInsensitive));
+    }
+
+    QList<qint32> listed()
+    {
+        QList<qint32> out;
+        for (qint32 r = 0; r < w->lstProblems()->Model().RowCount(); ++r)
+            out << w->lstProblems()->Model().Number(r);
+        return out;
+    }
+
+    // The picker chooses the project of the subdirectory, with the text
+    // given (when not null), and presses OK.
+    void pickTarget(const QString& subdir, const char* copyText = nullptr)
+    {
+        whenModalShown<frmCopyProblems>([=](frmCopyProblems* d) {
+            const auto& rows = d->Projects().rows();
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows[i].Subdir == subdir)
+                    d->SetRow(i + 1);
+            if (copyText)
+                d->txtCopyTemplate->setText(QString::fromUtf8(copyText));
+            d->cmdOk->click();
+        });
+    }
+
+    // Lists only the reports up to the number.
+    void listUpTo(qint32 number)
+    {
+        auto q = std::make_shared<clsQuery>();
+        q->Name = "Up to";
+        q->View = text(4808);
+        fixtures::addRule(*q, "A", "Number", QueryRelations::LessOrEqual, QString::number(number));
+        q->Condition = "A";
+        w->DoQuery(q);
+        QCOMPARE(w->lstProblems()->Model().RowCount(), number);
+    }
+
+    void expectOnlyAsked(int text, int title, int icon)
+    {
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, Local::ResolveLocString(text));
+        QCOMPARE(prompt->asked[0].title, Local::ResolveLocString(title));
+        QCOMPARE(prompt->asked[0].buttons.toInt() & 0xF0, icon);
+    }
+
+    void expectSettled()
+    {
+        QVERIFY(!InetComm::InetInUse());
+        QCOMPARE(prompt->waitDepth, 0);
+        QVERIFY(!prompt->statusTexts.isEmpty());
+        QCOMPARE(prompt->statusTexts.last(), QString());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        work = std::make_unique<QTemporaryDir>();
+        ServerProcess::Options options;
+        options.projects = 3;
+        options.reports = 60;
+        options.serveArgs = {"--log", logPath()};
+        server = std::make_unique<ServerProcess>(options);
+        server->start();
+    }
+
+    void cleanupTestCase() { server.reset(); }
+
+    void init()
+    {
+        ProgramState::Reset();
+        server->clearFaults();
+        cache = std::make_unique<QTemporaryDir>();
+        program = std::make_unique<QTemporaryDir>();
+        prompt = std::make_unique<ScriptedPrompt>();
+        UseServerWithCache(*server, cache->path(), program->path());
+        G().gstrKeyFilePath = Paths::Join(cache->path(), "vantrel.key");
+        KELD::InstallLinkServices();
+        frmProblemList::InstallFactory();
+        FORMS().QuitProgram = [] {};
+        fixtures::buildStandardFields();
+        ManageCache::UpdateDbFile("vantrel.key");
+        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
+        View::MakeDefaultView();
+        Query::InitQuerySettings();
+        VIEW().gobjLastUsedView = VIEW().gobjDefaultView;
+        KELD::OpenProject(KEY::GetProjectName("DEMO"), "DEMO");
+        QCOMPARE(FORMS().gcolForms.Count(), 1);
+        w = dynamic_cast<frmProblemList*>(FORMS().gcolForms.Item(1));
+        QVERIFY(w);
+        QCOMPARE(w->lstProblems()->Model().RowCount(), 60);
+        QVERIFY(prompt->errors.isEmpty());
+        prompt->asked.clear();
+        prompt->statusTexts.clear();
+        prompt->waitDepth = 0;
+    }
+
+    void cleanup()
+    {
+        QList<QWidget*> windows;
+        for (IMainWindow* f : FORMS().gcolForms)
+            windows << dynamic_cast<QWidget*>(f);
+        qDeleteAll(windows);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w = nullptr;
+        server->clearFaults();
+        prompt.reset();
+        ProgramState::Reset();
+    }
+
+    // Sixty listed reports go in three requests of 25, 25 and 10, in the
+    // list's order, and arrive in the target under its next numbers with the
+    // text typed in front, special characters and all.
+    void copyTheListInThreeBatches()
+    {
+        // The list in an order of its own: the copies follow it.
+        const QList<qint32> before0 = listed();
+        w->lstProblems()->Model().SortRows(ProblemListRows::NumberColumn, true, false);
+        const QList<qint32> order = listed();
+        QVERIFY(order != before0);
+
+        const qint32 before = lastNumber("PROJ3");
+        const QString since = mark();
+        pickTarget("PROJ3", "Copied from QX $N of $P & 100% \"sure\" = yes; é");
+        w->mnuFileCopyProblems_Click();
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        expectSettled();
+        QCOMPARE(lastNumber("PROJ3"), before + 60);
+        QCOMPARE(requestsSince(since, "vantrel.asp?function=CopyProblems&"), 3);
+        QCOMPARE(requestsSince(since, "vantrel.asp?function=PutFile&"), 3);
+        for (const auto& [first, last] : {std::pair{1, 25}, std::pair{26, 50}, std::pair{51, 60}})
+            QVERIFY(prompt->statusTexts.contains(text(9918, {"$First", QString::number(first), "$Last", QString::number(last),
+                                                             "$Total", "60", "$ProjectName", "Project 3"})));
+        // The last request's list stays in the source's cache folder.
+        QFile list(Paths::Resolve(G().gstrDatabaseHome, "DEMO\\CopyList.txt"));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QByteArray expected;
+        for (qint32 n : order.mid(50))
+            expected += QByteArray::number(n) + "\r\n";
+        QCOMPARE(list.readAll(), expected);
+        // The source's list is as it was.
+        QCOMPARE(listed(), order);
+
+        // Read there: the target opened in a window of its own.
+        KELD::OpenProject(KEY::GetProjectName("PROJ3"), "PROJ3");
+        QCOMPARE(FORMS().gcolForms.Count(), 2);
+        auto* target = dynamic_cast<frmProblemList*>(FORMS().gcolForms.Item(2));
+        QVERIFY(target);
+        const auto& targetProject = *target->ProjectConfiguration();
+        for (int k : {0, 24, 25, 59}) {
+            const qint32 copyNumber = before + 1 + k;
+            QVERIFY(target->FindQxListIndex(copyNumber) > 0);
+            const auto copy = ClientSubs::GetProblemReport(copyNumber, targetProject);
+            const auto original = ClientSubs::GetProblemReport(order[k], *w->ProjectConfiguration());
+            QVERIFY(copy && original);
+            QCOMPARE(copy->Title, original->Title);
+            QVERIFY2(copy->Details.startsWith(QString("Copied from QX %1 of Demo & 100% \"sure\" = yes; é\r\n").arg(order[k])),
+                     qPrintable(copy->Details.left(80)));
+            QVERIFY(copy->Details.endsWith(original->Details));
+        }
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    void copyOneReport()
+    {
+        const qint32 row = 7;
+        w->lstProblems()->SetRow(row);
+        const qint32 number = w->lstProblems()->Model().Number(row - 1);
+        const qint32 before = lastNumber("PROJ3");
+        pickTarget("PROJ3");
+        w->mnuFileCopyProblem_Click();
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(prompt->asked.isEmpty());
+        expectSettled();
+        QCOMPARE(lastNumber("PROJ3"), before + 1);
+        QVERIFY(prompt->statusTexts.contains(
+            text(9919, {"$QxNumber", QString::number(number), "$ProjectName", "Project 3"})));
+        QFile list(Paths::Resolve(G().gstrDatabaseHome, "DEMO\\CopyList.txt"));
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        QCOMPARE(list.readAll(), QByteArray::number(number) + "\r\n");
+        const auto reply = server->get("GetProblemReportsXml", {{"ProjectSubdir", "PROJ3"},
+                                                                {"ProblemList", QString::number(before + 1) + ";"}});
+        QVERIFY(reply.text().contains(text(3706).replace("$N", QString::number(number)).replace("$P", "Demo")));
+    }
+
+    // The picker offers every other project in name order; its header row
+    // is no choice; Cancel copies nothing.
+    void pickerRowsAndCancel()
+    {
+        QString caption, copyText;
+        QStringList rows;
+        int firstRow = 0, afterHeaderClick = 0;
+        whenModalShown<frmCopyProblems>([&](frmCopyProblems* d) {
+            caption = d->windowTitle();
+            for (const auto& p : d->Projects().rows())
+                rows << p.Name + u'/' + p.Subdir;
+            firstRow = d->Row();
+            copyText = d->txtCopyTemplate->text();
+            d->SetRow(2);
+            emit d->VSFlexGridProjects->horizontalHeader()->sectionClicked(0);
+            afterHeaderClick = d->Row();
+            d->cmdCancel->click();
+        });
+        const QString since = mark();
+        w->mnuFileCopyProblems_Click();
+        QVERIFY(prompt->asked.isEmpty());
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(requestsSince(since, "vantrel.asp?function=CopyProblems&"), 0);
+        QCOMPARE(caption, text(5364));
+        QCOMPARE(rows, QStringList({"Project 2/PROJ2", "Project 3/PROJ3"}));
+        QCOMPARE(firstRow, 1);
+        QCOMPARE(afterHeaderClick, 1);
+        QCOMPARE(copyText, text(3706));
+        QVERIFY(!InetComm::InetInUse());
+        QCOMPARE(prompt->waitDepth, 0);
+    }
+
+    // What refuses a copy before any request: each with its own message.
+    void refusals_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<int>("text");
+        QTest::addColumn<int>("title");
+        QTest::addColumn<int>("icon");
+        for (bool list : {true, false}) {
+            const char* cmd = list ? "list: " : "one: ";
+            QTest::newRow(qPrintable(QString(cmd) + "offline")) << list << "offline" << 9908 << 5365 << Vb::vbExclamation;
+            QTest::newRow(qPrintable(QString(cmd) + "one project")) << list << "one project" << 5357 << 5356 << Vb::vbExclamation;
+            QTest::newRow(qPrintable(QString(cmd) + "no access")) << list << "no access" << 5360 << (list ? 5403 : 5359)
+                                                                << Vb::vbExclamation;
+            QTest::newRow(qPrintable(QString(cmd) + "busy")) << list << "busy" << 3143 << 5365 << Vb::vbExclamation;
+        }
+        QTest::newRow("list: no Setup there") << true << "alice" << 9909 << 5361 << Vb::vbCritical;
+        QTest::newRow("one: no Originate there") << false << "no originate" << 5362 << 5361 << Vb::vbCritical;
+    }
+
+    void refusals()
+    {
+        QFETCH(bool, list);
+        QFETCH(QString, situation);
+        QFETCH(int, text);
+        QFETCH(int, title);
+        QFETCH(int, icon);
+        w->lstProblems()->SetRow(3);
+        const QString privileges = server->dataPath("PROJ3\\UserPrivileges.key");
+        if (situation == "offline") {
+            G().gstrConnectionState = "Offline";
+        } else if (situation == "one project") {
+            auto& projects = *KEY::State().gcolProjects;
+            projects.Remove("PROJ2");
+            projects.Remove("PROJ3");
+        } else if (situation == "no access") {
+            G().gstrUserName = "bob";
+            pickTarget("PROJ2");
+        } else if (situation == "busy") {
+            QVERIFY(InetComm::ReserveInet());
+            pickTarget("PROJ3");
+        } else if (situation == "alice") {
+            G().gstrUserName = "alice";
+            pickTarget("PROJ2");
+        } else if (situation == "no originate") {
+            // carol may do all but originate in the target.
+            UserPrivilegesList entries;
+            auto carol = std::make_shared<clsUserPrivileges>();
+            carol->Name = "carol";
+            carol->setPrivileges(".A.IRVFC  AM.S");
+            entries.Add(carol, "carol");
+            KEY::WritePrivilegeFile(privileges, entries);
+            G().gstrUserName = "carol";
+            pickTarget("PROJ3");
+        }
+        const QString since = mark();
+        if (list)
+            w->mnuFileCopyProblems_Click();
+        else
+            w->mnuFileCopyProblem_Click();
+        QFile::remove(privileges);
+        if (situation == "busy") {
+            QVERIFY(G().gblnStopUpdate);
+            InetComm::ReleaseInet();
+        }
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 1);
+        const QString name = situation == "no originate" ? "Project 3" : "Project 2";
+        QCOMPARE(prompt->asked[0].text, Local::ResolveLocString(text, {"$ProjectName", name}));
+        QCOMPARE(prompt->asked[0].title, Local::ResolveLocString(title));
+        QCOMPARE(prompt->asked[0].buttons.toInt() & 0xF0, icon);
+        QCOMPARE(requestsSince(since, "vantrel.asp?function=CopyProblems&"), 0);
+        QVERIFY(!InetComm::InetInUse());
+        QCOMPARE(prompt->waitDepth, 0);
+    }
+
+    // A target whose custom fields differ: the user is asked; No copies
+    // nothing and leaves the transport free, Yes copies.
+    void dissimilarTarget()
+    {
+        const QString cfgPath = server->dataPath("PROJ3\\PROJ3.cfg");
+        QFile original(cfgPath);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray kept = original.readAll();
+        original.close();
+        {
+            clsProjectConfiguration changed;
+            changed.GetProjectConfiguration(cfgPath);
+            changed.CustomFields.Item("Effort")->DataType = FieldDataTypes::Text;
+            changed.CustomFields.Item("Effort")->FieldType = FieldTypes::Text;
+            changed.CustomFields.Remove("FoundIn");
+            changed.RebuildActiveCustomFields();
+            changed.SaveProjectConfiguration(cfgPath);
+        }
+        const qint32 before = lastNumber("PROJ3");
+        listUpTo(3);
+        for (int answer : {Vb::vbNo, Vb::vbYes}) {
+            prompt->asked.clear();
+            prompt->msgBoxAnswers = {answer};
+            pickTarget("PROJ3");
+            w->mnuFileCopyProblems_Click();
+            QVERIFY(prompt->errors.isEmpty());
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].text,
+                     text(5363, {"$UnmatchedFields", "FoundIn, Effort", "$ProjectName", "Project 3"}));
+            QCOMPARE(prompt->asked[0].title, text(5543));
+            QCOMPARE(prompt->asked[0].buttons.toInt(), Vb::vbYesNo | Vb::vbQuestion);
+            QVERIFY(!InetComm::InetInUse());
+            QCOMPARE(prompt->waitDepth, 0);
+            QCOMPARE(lastNumber("PROJ3"), answer == Vb::vbYes ? before + 3 : before);
+        }
+        QFile restore(cfgPath);
+        QVERIFY(restore.open(QIODevice::WriteOnly));
+        restore.write(kept);
+    }
+
+    // The target's numbers may reach 99999 but not pass it.
+    void numberLimit()
+    {
+        listUpTo(10);
+        const QString fault = "function=GetLastQxNumber&kind=reply&arg=99990&count=1";
+        const qint32 before = lastNumber("PROJ3");
+        server->injectFault(fault);
+        pickTarget("PROJ3");
+        w->mnuFileCopyProblems_Click();
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(5366, {"$MaxNum", "99999"}));
+        QCOMPARE(prompt->asked[0].title, text(5365));
+        QCOMPARE(lastNumber("PROJ3"), before);
+        QVERIFY(!InetComm::InetInUse());
+        QCOMPARE(prompt->waitDepth, 0);
+
+        listUpTo(9);
+        prompt->asked.clear();
+        server->injectFault(fault);
+        pickTarget("PROJ3");
+        w->mnuFileCopyProblems_Click();
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(prompt->asked.isEmpty());
+        QCOMPARE(lastNumber("PROJ3"), before + 9);
+
+        // One report: refused only at 99999 itself.
+        w->lstProblems()->SetRow(1);
+        for (const char* last : {"99999", "99998"}) {
+            prompt->asked.clear();
+            server->injectFault(QString("function=GetLastQxNumber&kind=reply&arg=%1&count=1").arg(last));
+            pickTarget("PROJ3");
+            w->mnuFileCopyProblem_Click();
+            QVERIFY(prompt->errors.isEmpty());
+            QVERIFY(!InetComm::InetInUse());
+            if (QByteArray(last) == "99999") {
+                QCOMPARE(prompt->asked.size(), 1);
+                QCOMPARE(prompt->asked[0].text, text(5366, {"$MaxNum", " 99999"}));
+                QCOMPARE(prompt->asked[0].title, text(5359));
+                QCOMPARE(lastNumber("PROJ3"), before + 9);
+            } else {
+                QVERIFY(prompt->asked.isEmpty());
+                QCOMPARE(lastNumber("PROJ3"), before + 10);
+            }
+        }
+    }
+
+    // The server refuses the second batch: the first stays copied, no third
+    // is sent, and the user learns which reports were copied.
+    void refusedPartWay()
+    {
+        const QList<qint32> numbers = listed();
+        const qint32 before = lastNumber("PROJ3");
+        const QString since = mark();
+        server->injectFault("function=CopyProblems&kind=reply&arg=Success&after=1&count=1");
+        pickTarget("PROJ3");
+        w->mnuFileCopyProblems_Click();
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 2);
+        // A reply that differs from "success" only in case is a refusal, shown as it is.
+        QCOMPARE(prompt->asked[0].text, QString("Success"));
+        QCOMPARE(prompt->asked[0].title, text(9910));
+        QCOMPARE(prompt->asked[1].text, text(9940, {"$ProjectName", "Project 3", "$QxNumbers",
+                                                    ProblemCopy::NumberRuns(numbers.mid(0, 25))}));
+        QCOMPARE(lastNumber("PROJ3"), before + 25);
+        QCOMPARE(requestsSince(since, "vantrel.asp?function=CopyProblems&"), 2);
+        expectSettled();
+    }
+
+    // An error in the second batch's upload: the error window names the
+    // command, and the user learns which reports were copied before it.
+    void errorPartWay()
+    {
+        const QList<qint32> numbers = listed();
+        const qint32 before = lastNumber("PROJ3");
+        server->injectFault("function=PutFile&kind=html&arg=500&after=1&count=1");
+        pickTarget("PROJ3");
+        w->mnuFileCopyProblems_Click();
+        QCOMPARE(prompt->errors.size(), 1);
+        QVERIFY(prompt->errors[0].source.startsWith("frmProblemList:mnuFileCopyProblems "));
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(9940, {"$ProjectName", "Project 3", "$QxNumbers",
+                                                    ProblemCopy::NumberRuns(numbers.mid(0, 25))}));
+        QCOMPARE(lastNumber("PROJ3"), before + 25);
+        expectSettled();
+    }
+
+    // The server cannot reach the target's files: for one report that is no
+    // access; for the list an error.
+    void targetFilesOutOfReach()
+    {
+        w->lstProblems()->SetRow(2);
+        server->injectFault("function=GetFileDate&kind=error&arg=9024 Can't access Vantrel Database File&count=1");
+        pickTarget("PROJ3");
+        w->mnuFileCopyProblem_Click();
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(5360, {"$ProjectName", "Project 3"}));
+        QCOMPARE(prompt->asked[0].title, text(5359));
+        expectSettled();
+
+        prompt->asked.clear();
+        server->injectFault("function=GetFileDate&kind=error&arg=9024 Can't access Vantrel Database File&count=1");
+        pickTarget("PROJ3");
+        w->mnuFileCopyProblems_Click();
+        QCOMPARE(prompt->errors.size(), 1);
+        QCOMPARE(prompt->errors[0].number, 9024);
+        QVERIFY(prompt->asked.isEmpty());
+        QVERIFY(!InetComm::InetInUse());
+        QCOMPARE(prompt->waitDepth, 0);
+    }
+};
+
+QTEST_MAIN(ListCopyTest)
+#include "qtest_list_copy.moc"

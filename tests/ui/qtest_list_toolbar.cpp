@@ -1,0 +1,697 @@
+// The list window's toolbar, File menu opening, File > Connect, the Help
+// menu and the HTML report generator, against the stand-in server.
+#include "ModalDialogs.h"
+#include "ScriptedPrompt.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/Paths.h"
+#include "core/ProgramState.h"
+#include "core/VanError.h"
+#include "core/gui/ComboBox.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/LinkServices.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/query/Query.h"
+#include "model/query/View.h"
+#include "model/report/clsProblemReport.h"
+#include "model/system/KEY.h"
+#include "output/WindowPrinter.h"
+#include "startup/ClientSubs_Cache.h"
+#include "startup/ConnectWindow.h"
+#include "startup/INIT.h"
+#include "startup/KELD.h"
+#include "startup/ManageCache.h"
+#include "startup/ProgramEnd.h"
+#include "startup/gui/frmAbout.h"
+#include "startup/gui/frmSupport.h"
+#include "tests/model/QueryFixtures.h"
+#include "tests/support/CacheClient.h"
+#include "tests/support/ServerProcess.h"
+#include "ui/admin/frmManageProjects.h"
+#include "ui/admin/frmSelProj.h"
+#include "ui/list/QueryViewEditors.h"
+#include "ui/list/ToolbarCommands.h"
+#include "ui/list/frmProblemList.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// The connection window with a user who presses a button.
+class ScriptedConnectWindow : public ConnectWindow {
+public:
+    ConnectForm form;
+    QString press = QStringLiteral("Connect");
+    int unloaded = 0;
+    int hidden = 0;
+
+    ConnectForm& Form() override { return form; }
+    void ShowForm() override {}
+    void WaitForTag() override
+    {
+        if (press == u"Connect")
+            form.Connect();
+        else if (press == u"Work Offline")
+            form.WorkOffline();
+        else
+            form.Tag = press;
+    }
+    void Unload() override { ++unloaded; }
+    void Hide() override { ++hidden; }
+};
+
+// Runs f on the modal dialog of the type once it is up, however many
+// requests the command sends before it shows the dialog.
+template <class Dialog>
+void whenDialogUp(std::function<void(Dialog*)> f)
+{
+    auto* timer = new QTimer;
+    auto* waited = new QElapsedTimer;
+    waited->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, waited, f] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog && waited->elapsed() < 20000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete waited;
+        if (dialog)
+            f(dialog);
+    });
+    timer->start(20);
+}
+
+// A prompt whose help viewer cannot be started.
+class NoViewerPrompt : public ScriptedPrompt {
+public:
+    void showHelp(const QString&) override { Raise(VbErr::FileNotFound, QStringLiteral("no viewer")); }
+};
+
+} // namespace
+
+class ListToolbarTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<QTemporaryDir> work;
+    std::unique_ptr<QTemporaryDir> cache;
+    std::unique_ptr<QTemporaryDir> program;
+    std::unique_ptr<ScriptedPrompt> prompt;
+    frmProblemList* w = nullptr;
+    qint32 allRows = 0;
+
+    QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
+    QString logPath() const { return work->path() + "/requests.log"; }
+
+    QString logText() const
+    {
+        QFile f(logPath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
+
+    // The server logs a request after answering it: a marker request, waited
+    // for in the log, orders what came before it.
+    QString mark()
+    {
+        static int marks = 0;
+        const QString marker = QStringLiteral("marker%1").arg(++marks);
+        server->get("GetAspVersion", {{"mark", marker}});
+        QElapsedTimer t;
+        t.start();
+        while (!logText().contains(marker) && t.elapsed() < 10000)
+            QTest::qWait(20);
+        return marker;
+    }
+
+    // Requests whose logged line holds the text, after the marker up to a new one.
+    int requestsSince(const QString& marker, const QString& what)
+    {
+        mark();
+        const QString log = logText();
+        const qsizetype at = log.indexOf(marker);
+        return at < 0 ? -1 : int(log.mid(at).count(what, Qt::CaseInsensitive));
+    }
+
+    void openDemo()
+    {
+        KELD::OpenProject(KEY::GetProjectName("DEMO"), "DEMO");
+        QCOMPARE(FORMS().gcolForms.Count(), 1);
+        w = dynamic_cast<frmProblemList*>(FORMS().gcolForms.Item(1));
+        QVERIFY(w);
+    }
+
+    void expectAsked(int index, int textNumber, const QString& title, int icon)
+    {
+        QVERIFY(prompt->asked.size() > index);
+        QCOMPARE(prompt->asked[index].text, text(textNumber));
+        QCOMPARE(prompt->asked[index].title, title);
+        QCOMPARE(prompt->asked[index].buttons.toInt() & 0xF0, icon);
+    }
+
+    static std::shared_ptr<clsQuery> upTo(qint32 number)
+    {
+        auto q = std::make_shared<clsQuery>();
+        q->Name = "Up to";
+        q->View = Local::ResolveLocString(4808);
+        fixtures::addRule(*q, "A", "Number", QueryRelations::LessOrEqual, QString::number(number));
+        q->Condition = "A";
+        return q;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        work = std::make_unique<QTemporaryDir>();
+        ServerProcess::Options options;
+        options.projects = 2;
+        options.reports = 30;
+        options.serveArgs = {"--log", logPath()};
+        server = std::make_unique<ServerProcess>(options);
+        server->start();
+    }
+
+    void cleanupTestCase() { server.reset(); }
+
+    void init()
+    {
+        ProgramState::Reset();
+        ProgramEnd::SetRunning(true);
+        if (!server->running())
+            server->start();
+        server->clearFaults();
+        cache = std::make_unique<QTemporaryDir>();
+        program = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/vt program XXXXXX");
+        prompt = std::make_unique<ScriptedPrompt>();
+        WindowPrinter::setPrinterCheck([] { return false; });
+        UseServerWithCache(*server, cache->path(), program->path());
+        G().gstrKeyFilePath = Paths::Join(cache->path(), "vantrel.key");
+        KELD::InstallLinkServices();
+        frmProblemList::InstallFactory();
+        FORMS().QuitProgram = [] {};
+        fixtures::buildStandardFields();
+        ManageCache::UpdateDbFile("vantrel.key");
+        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
+        View::MakeDefaultView();
+        Query::InitQuerySettings();
+        VIEW().gobjLastUsedView = VIEW().gobjDefaultView;
+        openDemo();
+        allRows = w->lstProblems()->Model().RowCount();
+        QVERIFY(allRows > 20); // a test deletes one
+        QVERIFY(prompt->errors.isEmpty());
+        prompt->asked.clear();
+        prompt->waitDepth = 0;
+    }
+
+    void cleanup()
+    {
+        QList<QWidget*> windows;
+        for (IMainWindow* f : FORMS().gcolForms)
+            windows << dynamic_cast<QWidget*>(f);
+        qDeleteAll(windows);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        w = nullptr;
+        WindowPrinter::setPrinterCheck({});
+        ConnectWindow::install(nullptr);
+        prompt.reset();
+        ProgramState::Reset();
+        ProgramEnd::SetRunning(false);
+    }
+
+    // Every button's command, by its key: what it asks or shows, and what it does.
+    void everyButtonsCommand()
+    {
+        struct Case {
+            const char* name;
+            const char* key;
+            std::function<void()> setup;
+            int text = 0;  // the one message expected; 0 none, -1 the check looks
+            QString title;
+            int icon = 0;
+            std::function<void()> check;
+        };
+        int newQueries = 0;
+        const QString pdf = program->path() + "/out.pdf";
+        const auto offline = [] { G().gstrConnectionState = "Offline"; };
+        const auto busy = [] { QVERIFY(InetComm::ReserveInet()); };
+        const auto stopAsked = [] {
+            QVERIFY(G().gblnStopUpdate);
+            InetComm::ReleaseInet();
+        };
+        const auto empty = [this] {
+            w->DoQuery(upTo(0));
+            QCOMPARE(w->lstProblems()->Model().RowCount(), 0);
+        };
+        const auto noOriginate = [this] {
+            auto admin = std::make_shared<clsUserPrivileges>();
+            admin->Name = "admin";
+            admin->setPrivileges(".APIRVFC  AMDS");
+            w->ProjectUserPrivileges.Add(admin, "admin");
+        };
+        const Case cases[] = {
+            {"NewProject without system Setup, even offline", "NewProject",
+             [&] {
+                 G().gstrUserName = "bob";
+                 offline();
+             },
+             5374, text(5361), Vb::vbCritical, {}},
+            {"NewProject while the transport is busy", "NewProject", busy, 3143, "", Vb::vbExclamation, stopAsked},
+            {"NewProject offline", "NewProject", offline, 9901, text(3100), Vb::vbExclamation, {}},
+            {"NewProject", "NewProject",
+             [] { whenDialogUp<frmManageProjects>([](frmManageProjects* d) { d->accept(); }); }, 0, {}, 0,
+             [] { QVERIFY(!InetComm::InetInUse()); }},
+            {"OpenProject while the transport is busy", "OpenProject", busy, 3143, "", Vb::vbExclamation, stopAsked},
+            {"OpenProject", "OpenProject", [] { whenDialogUp<frmSelProj>([](frmSelProj* d) { d->reject(); }); }, 0,
+             {}, 0, [] { QCOMPARE(FORMS().gcolForms.Count(), 1); }},
+            {"PrintList", "PrintList", [&] { prompt->fileAnswers = {pdf}; }, -1, {}, 0,
+             [&] {
+                 QCOMPARE(prompt->asked.size(), 2);
+                 QCOMPARE(prompt->asked[0].text, text(5375));
+                 QVERIFY(QFileInfo(pdf).size() > 0);
+                 QFile::remove(pdf);
+             }},
+            {"PrintProblemReport on an empty list", "PrintProblemReport", empty, 7903, text(5411), Vb::vbInformation,
+             {}},
+            {"PrintProblemReport", "PrintProblemReport",
+             [&] {
+                 w->lstProblems()->SetRow(2);
+                 prompt->fileAnswers = {pdf};
+             },
+             -1, {}, 0,
+             [&] {
+                 QCOMPARE(prompt->asked.size(), 2);
+                 QVERIFY(QFileInfo(pdf).size() > 0);
+                 QFile::remove(pdf);
+             }},
+            {"NewProblemReport without Originate", "NewProblemReport", noOriginate, 5354, text(5355),
+             Vb::vbCritical, {}},
+            {"NewProblemReport offline: warned, then on", "NewProblemReport",
+             [&] {
+                 offline();
+                 noOriginate();
+             },
+             -1, {}, 0,
+             [&] {
+                 QCOMPARE(prompt->asked.size(), 2);
+                 expectAsked(0, 9902, text(5543), Vb::vbExclamation);
+                 expectAsked(1, 5354, text(5355), Vb::vbCritical);
+             }},
+            {"Goto", "Goto", [&] { prompt->inputAnswers = {std::nullopt}; }, -1, {}, 0,
+             [&] {
+                 QCOMPARE(prompt->asked.size(), 1);
+                 QCOMPARE(prompt->asked[0].kind, QString("inputBox"));
+                 QCOMPARE(prompt->asked[0].title, text(5384));
+             }},
+            {"SearchText with blanks", "SearchText", [this] { w->cmbSearchText()->setEditText("   "); }, 5397,
+             text(5398), Vb::vbExclamation, [this] { QCOMPARE(w->lstProblems()->Model().RowCount(), allRows); }},
+            {"SearchResults with nothing", "SearchResults", [this] { w->cmbSearchText()->setEditText(""); }, 5397,
+             text(5398), Vb::vbExclamation, {}},
+            {"SearchText", "SearchText", [this] { w->cmbSearchText()->setEditText("no-such-text-anywhere"); }, 0, {}, 0,
+             [this] {
+                 QCOMPARE(w->lstProblems()->Model().RowCount(), 0);
+                 QVERIFY(w->cmbSearchText()->findText("no-such-text-anywhere") >= 0);
+             }},
+            {"SearchResults on an empty list", "SearchResults",
+             [&] {
+                 empty();
+                 w->cmbSearchText()->setEditText("a");
+             },
+             0, {}, 0, [this] { QVERIFY(w->cmbSearchText()->findText("a") < 0); }},
+            {"SearchResults", "SearchResults",
+             [this] {
+                 const auto report = ClientSubs::GetProblemReport(w->lstProblems()->Model().Number(0),
+                                                                  *w->ProjectConfiguration());
+                 w->cmbSearchText()->setEditText(report->Title.section(' ', 0, 0));
+             },
+             0, {}, 0,
+             [this] {
+                 const qint32 rows = w->lstProblems()->Model().RowCount();
+                 QVERIFY(rows > 0 && rows <= allRows);
+             }},
+            {"NewQuery", "NewQuery",
+             [&] {
+                 QVEDITORS().NewQuery = [&](frmProblemList& list) {
+                     // No second button while the command runs.
+                     QVERIFY(!list.toolbar()->isEnabled());
+                     ++newQueries;
+                 };
+             },
+             0, {}, 0, [&] { QCOMPARE(newQueries, 1); }},
+            {"StartupQuery naming a field the project lacks", "StartupQuery",
+             [this] {
+                 auto q = std::make_shared<clsQuery>();
+                 q->Name = "Elsewhere";
+                 q->View = text(4808);
+                 fixtures::addRule(*q, "A", "NoSuchField", QueryRelations::Equals, "x");
+                 q->Condition = "A";
+                 QRY().gobjStartupQuery = q;
+                 w->DoQuery(upTo(3));
+             },
+             0, {}, 0,
+             [this] {
+                 QCOMPARE(w->CurrentQuery(), QRY().gobjListAllProblemsQuery);
+                 QCOMPARE(w->lstProblems()->Model().RowCount(), allRows);
+             }},
+            {"StartupQuery", "StartupQuery", [] { QRY().gobjStartupQuery = upTo(5); }, 0, {}, 0,
+             [this] {
+                 QCOMPARE(w->CurrentQuery(), QRY().gobjStartupQuery);
+                 QCOMPARE(w->lstProblems()->Model().RowCount(), 5);
+             }},
+            {"AssignmentQuery", "AssignmentQuery", {}, 0, {}, 0,
+             [this] { QCOMPARE(w->CurrentQuery(), QRY().gobjWaitingForMeQuery); }},
+            {"Assign: its command comes with the workflow", "Assign", {}, 0, {}, 0, {}},
+            {"a key of no button", "Print", {}, 0, {}, 0, {}},
+        };
+        for (const Case& c : cases) {
+            prompt->asked.clear();
+            prompt->errors.clear();
+            G().gstrConnectionState = "Connected";
+            G().gstrUserName = "admin";
+            G().gblnStopUpdate = false;
+            w->ProjectUserPrivileges.Clear();
+            w->DoQuery(QRY().gobjListAllProblemsQuery);
+            if (c.setup)
+                c.setup();
+            w->Toolbar_ButtonClick(QString::fromLatin1(c.key));
+            QVERIFY2(prompt->errors.isEmpty(), c.name);
+            if (c.text > 0) {
+                QVERIFY2(prompt->asked.size() == 1, c.name);
+                QCOMPARE(prompt->asked[0].text, text(c.text));
+                QCOMPARE(prompt->asked[0].title, c.title);
+                QCOMPARE(prompt->asked[0].buttons.toInt(), c.icon);
+            } else if (c.text == 0) {
+                QVERIFY2(prompt->asked.isEmpty(), c.name);
+            }
+            if (c.check)
+                c.check();
+            QVERIFY2(w->toolbar()->isEnabled(), c.name);
+            QVERIFY2(!InetComm::InetInUse(), c.name);
+        }
+    }
+
+    // Refresh: offline it refuses and touches nothing; otherwise the
+    // privilege and configuration files, the database and the list.
+    void refreshQuery()
+    {
+        const QString privileges = "DEMO%5CUserPrivileges.key";
+        // Offline: no request at all.
+        G().gstrConnectionState = "Offline";
+        QString since = mark();
+        w->Toolbar_ButtonClick("RefreshQuery");
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(9903));
+        QCOMPARE(prompt->asked[0].title, text(9904));
+        QCOMPARE(requestsSince(since, "vantrel.asp?function="), 1); // the marker alone
+
+        // A report deleted elsewhere leaves the list with the refresh.
+        G().gstrConnectionState = "Connected";
+        prompt->asked.clear();
+        const qint32 gone = w->lstProblems()->Model().Number(0);
+        QCOMPARE(server->get("DeleteProblemReport", {{"ProjectSubdir", "DEMO"}, {"QxNumber", QString::number(gone)}}).text(),
+                 QString("success"));
+        since = mark();
+        w->Toolbar_ButtonClick("RefreshQuery");
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(prompt->asked.isEmpty());
+        QVERIFY(requestsSince(since, privileges) > 0);
+        QCOMPARE(w->FindQxListIndex(gone), -1);
+        QCOMPARE(w->lstProblems()->Model().RowCount(), allRows - 1);
+        QVERIFY(w->menuNamed("mnuFile")->menuAction()->isEnabled());
+        QVERIFY(w->toolbar()->isEnabled());
+        QCOMPARE(prompt->waitDepth, 0);
+
+        // A busy transport: told, asked to stop, no file refreshed, the list
+        // run again from the local database.
+        QVERIFY(InetComm::ReserveInet());
+        w->DoQuery(upTo(5));
+        const qint32 listedBefore = w->lstProblems()->Model().RowCount();
+        since = mark();
+        w->Toolbar_ButtonClick("RefreshQuery");
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(3143));
+        QCOMPARE(prompt->asked[0].title, text(9915));
+        QCOMPARE(requestsSince(since, "vantrel.asp?function="), 1); // the marker alone
+        QCOMPARE(w->lstProblems()->Model().RowCount(), listedBefore);
+        InetComm::ReleaseInet();
+        QVERIFY(w->menuNamed("mnuFile")->menuAction()->isEnabled());
+        QCOMPARE(prompt->waitDepth, 0);
+    }
+
+    // The buttons follow the list, the selection and the connection; the
+    // ones whose command is not there yet stay off.
+    void buttonStates()
+    {
+        const auto enabled = [this](const char* key) { return w->Buttons(key)->isEnabled(); };
+        w->lstProblems()->SetRow(1);
+        for (const char* key : {"NewProject", "OpenProject", "PrintList", "PrintProblemReport", "Goto", "SearchText",
+                                "SearchResults", "StartupQuery", "AssignmentQuery", "RefreshQuery"})
+            QVERIFY2(enabled(key), key);
+        for (const char* key : {"NewProblemReport", "Assign", "Resolve", "Append", "Modify"})
+            QVERIFY2(!enabled(key), key);
+        G().gstrConnectionState = "Offline";
+        w->EnableDisableButtons();
+        QVERIFY(enabled("PrintList") && enabled("PrintProblemReport"));
+        w->DoQuery(upTo(0));
+        QVERIFY(!enabled("PrintList") && !enabled("PrintProblemReport"));
+        QVERIFY(enabled("Goto"));
+        // The button runs its command.
+        prompt->inputAnswers = {std::nullopt};
+        w->Buttons("Goto")->trigger();
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].kind, QString("inputBox"));
+    }
+
+    // The File menu's items by the rows listed and the connection.
+    void fileMenuOpening()
+    {
+        const QStringList rowItems{"mnuPrintProblem", "mnuPrintProblemsInList", "mnuPrintList", "mnuFileCopyProblem",
+                                   "mnuFileCopyProblems"};
+        const auto state = [this](const QString& item) { return w->itemNamed(item)->isEnabled(); };
+        w->DoQuery(upTo(0));
+        w->mnuFile_Click();
+        for (const QString& item : rowItems)
+            QVERIFY2(!state(item), qPrintable(item));
+        w->DoQuery(QRY().gobjListAllProblemsQuery);
+        w->mnuFile_Click();
+        for (const QString& item : rowItems)
+            QVERIFY2(state(item), qPrintable(item));
+        // Saving as text has no command yet: it stays off.
+        QVERIFY(!state("mnuSaveProblemAsText") && !state("mnuSaveProblemsAsText"));
+        for (const char* connection : {"Connected", "Disconnected", "offline", "Offline"}) {
+            G().gstrConnectionState = connection;
+            emit w->menuNamed("mnuFile")->aboutToShow();
+            QCOMPARE(state("mnuFileConnect"), QByteArray(connection) == "Offline");
+        }
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // File > Connect while the server is away keeps working offline; once it
+    // is back the client connects, refreshes its files and verifies the user.
+    void connectAfterTheServerComesBack()
+    {
+        ScriptedConnectWindow window;
+        ConnectWindow::install(&window);
+        G().gstrConnectionState = "Offline";
+        // No server: the failure in one window titled "Connect".
+        server->stop();
+        w->mnuFileConnect_Click();
+        QCOMPARE(G().gstrConnectionState, QString("Offline"));
+        QCOMPARE(prompt->errors.size(), 1);
+        QCOMPARE(prompt->errors[0].title, QString("Connect"));
+        QVERIFY(prompt->errors[0].source.startsWith("frmProbList:mnuFileConnect "));
+        QVERIFY(!InetComm::InetInUse());
+
+        // A page that does not answer as the server: the user goes on offline.
+        server->start();
+        G().gstrServerAddress = server->serverAddress();
+        server->injectFault("function=Probe&kind=reply&arg=Service%20Unavailable&count=1");
+        prompt->errors.clear();
+        prompt->msgBoxAnswers = {Vb::vbYes};
+        w->mnuFileConnect_Click();
+        QCOMPARE(G().gstrConnectionState, QString("Offline"));
+        QCOMPARE(prompt->asked.size(), 1);
+        QVERIFY(prompt->asked[0].text.startsWith(text(7200)));
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(!InetComm::InetInUse());
+        w->mnuFile_Click();
+        QVERIFY(w->itemNamed("mnuFileConnect")->isEnabled());
+
+        QFile::remove(Paths::Join(cache->path(), "reports.cfg"));
+        w->menuNamed("mnuEditQx")->menuAction()->setEnabled(false);
+        prompt->asked.clear();
+        w->mnuFileConnect_Click();
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(prompt->asked.isEmpty());
+        QCOMPARE(G().gstrConnectionState, QString("Connected"));
+        QCOMPARE(window.unloaded, 3);
+        QCOMPARE(window.hidden, 2);
+        QVERIFY(QFile::exists(Paths::Join(cache->path(), "reports.cfg")));
+        QVERIFY(prompt->statusTexts.contains(text(9815)));
+        QVERIFY(w->menuNamed("mnuEditQx")->menuAction()->isEnabled());
+        QVERIFY(!InetComm::InetInUse());
+        w->mnuFile_Click();
+        QVERIFY(!w->itemNamed("mnuFileConnect")->isEnabled());
+    }
+
+    // A user taken off the system's list meanwhile: told, and the program ends.
+    void connectAfterTheUserWasRemoved()
+    {
+        const QString keyPath = server->dataPath("vantrel.key");
+        QFile keyFile(keyPath);
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        const QByteArray kept = keyFile.readAll();
+        keyFile.close();
+        {
+            KeyState state;
+            KEY::ReadSystemConfiguration(keyPath, state);
+            state.gcolUsers->Remove("carol");
+            KEY::WriteSystemConfiguration(keyPath, state);
+        }
+        int ended = 0;
+        int supportShown = 0;
+        Link().EndProgram = [&] { ++ended; };
+        Link().ShowSupportWindow = [&] { ++supportShown; };
+        ScriptedConnectWindow window;
+        ConnectWindow::install(&window);
+        G().gstrConnectionState = "Offline";
+        G().gstrUserName = "carol";
+        QFile::remove(G().gstrKeyFilePath);
+        w->mnuFileConnect_Click();
+        QFile restore(keyPath);
+        QVERIFY(restore.open(QIODevice::WriteOnly));
+        restore.write(kept);
+        restore.close();
+
+        QCOMPARE(G().gstrConnectionState, QString("Connected"));
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(6911, {"$Username", "carol"}));
+        QCOMPARE(supportShown, 1);
+        QCOMPARE(ended, 1);
+        QVERIFY(prompt->errors.isEmpty()); // the end is no error for the user
+        QVERIFY(!InetComm::InetInUse());
+    }
+
+    // "reports.cfg" that cannot be refreshed: one error window titled
+    // "Connect", and the rest of the reconnection still runs.
+    void connectWithReportListOutOfReach()
+    {
+        ScriptedConnectWindow window;
+        ConnectWindow::install(&window);
+        G().gstrConnectionState = "Offline";
+        QFile::remove(Paths::Join(cache->path(), "reports.cfg"));
+        server->injectFault("function=GetFileDate&kind=error&arg=9024 Can't access reports.cfg&after=1&count=1");
+        KEY::State().gcolUsers->Clear();
+        w->mnuFileConnect_Click();
+        QCOMPARE(prompt->errors.size(), 1);
+        QCOMPARE(prompt->errors[0].title, QString("Connect"));
+        QVERIFY(prompt->errors[0].source.startsWith("frmProbList:mnuFileConnect "));
+        QCOMPARE(G().gstrConnectionState, QString("Connected"));
+        // The system configuration was read again.
+        QVERIFY(KEY::State().gcolUsers->Count() > 0);
+        QVERIFY(prompt->asked.isEmpty());
+        QVERIFY(!InetComm::InetInUse());
+    }
+
+    // A reservation held by a running update is not given back by Connect.
+    void connectLeavesAnotherReservation()
+    {
+        ScriptedConnectWindow window;
+        window.press = "Work Offline";
+        ConnectWindow::install(&window);
+        G().gstrConnectionState = "Offline";
+        QVERIFY(InetComm::ReserveInet());
+        w->mnuFileConnect_Click();
+        QVERIFY(InetComm::InetInUse());
+        InetComm::ReleaseInet();
+    }
+
+    void helpContents()
+    {
+        // No help pages: the message names where they were looked for.
+        w->mnuHelpContents_Click();
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(5369) + "\r\n" + Paths::Join(program->path(), "help/index.html"));
+        QCOMPARE(prompt->asked[0].title, text(5370));
+        QVERIFY(prompt->helpTopics.isEmpty());
+
+        QDir().mkpath(program->path() + "/help");
+        QFile page(program->path() + "/help/index.html");
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<html></html>");
+        page.close();
+        prompt->asked.clear();
+        w->mnuHelpContents_Click();
+        QVERIFY(prompt->asked.isEmpty());
+        QCOMPARE(prompt->helpTopics, QStringList{"index.html"});
+
+        // No program to show them.
+        prompt.reset();
+        prompt = std::make_unique<NoViewerPrompt>();
+        w->mnuHelpContents_Click();
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(5371));
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    void supportAndAbout()
+    {
+        bool supportShown = false;
+        whenDialogUp<frmSupport>([&](frmSupport* d) {
+            supportShown = true;
+            QCOMPARE(d->parentWidget(), static_cast<QWidget*>(w));
+            d->reject();
+        });
+        w->itemNamed("mnuSupport")->trigger();
+        QVERIFY(supportShown);
+        bool aboutShown = false;
+        whenDialogUp<frmAbout>([&](frmAbout* d) {
+            aboutShown = true;
+            d->reject();
+        });
+        w->itemNamed("mnuAbout")->trigger();
+        QVERIFY(aboutShown);
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // The generator runs with the settings file, from a folder with blanks;
+    // without it, the message names the program.
+    void htmlReportGenerator()
+    {
+        w->mnuHtmlReportGenerator_Click();
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text,
+                 text(5523, {"$Filename", "\"" + Paths::Join(program->path(), "PAGEFORGE.EXE") + "\""}));
+        QCOMPARE(prompt->asked[0].title, text(5372));
+
+        const QString out = program->path() + "/arguments.txt";
+        const QString generator = Paths::Join(program->path(), "PAGEFORGE.EXE");
+        QFile script(generator);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"%1.tmp\" && mv \"%1.tmp\" \"%1\"\n").arg(out).toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+        QFile::remove(INIT::VantermIniFilename());
+        prompt->asked.clear();
+        w->mnuHtmlReportGenerator_Click();
+        QVERIFY(prompt->asked.isEmpty());
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(QFile::exists(INIT::VantermIniFilename()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+        QFile args(out);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(args.readAll()), "/i\n" + INIT::VantermIniFilename() + "\n");
+    }
+};
+
+QTEST_MAIN(ListToolbarTest)
+#include "qtest_list_toolbar.moc"
