@@ -31,6 +31,7 @@
 #include "ui/admin/frmManageProjects.h"
 #include "ui/admin/frmSelProj.h"
 #include "ui/list/QueryViewEditors.h"
+#include "ui/list/ProblemListRows.h"
 #include "ui/list/ToolbarCommands.h"
 #include "ui/list/frmProblemList.h"
 
@@ -369,7 +370,20 @@ private slots:
              }},
             {"AssignmentQuery", "AssignmentQuery", {}, 0, {}, 0,
              [this] { QCOMPARE(w->CurrentQuery(), QRY().gobjWaitingForMeQuery); }},
-            {"Assign: its command comes with the workflow", "Assign", {}, 0, {}, 0, {}},
+            {"Assign runs the Edit menu's Assign", "Assign",
+             [&] {
+                 auto admin = std::make_shared<clsUserPrivileges>();
+                 admin->Name = "admin";
+                 admin->setPrivileges("O.PIRVFC  AMDS");
+                 w->ProjectUserPrivileges.Add(admin, "admin");
+             },
+             5336, text(5337), Vb::vbCritical, {}},
+            {"NewProblemReport", "NewProblemReport", {}, 0, {}, 0,
+             [this] {
+                 QCOMPARE(FORMS().gcolForms.Count(), 2);
+                 delete dynamic_cast<QWidget*>(FORMS().gcolForms.Item(2));
+                 QCOMPARE(FORMS().gcolForms.Count(), 1);
+             }},
             {"a key of no button", "Print", {}, 0, {}, 0, {}},
         };
         for (const Case& c : cases) {
@@ -447,8 +461,7 @@ private slots:
         QCOMPARE(prompt->waitDepth, 0);
     }
 
-    // The buttons follow the list, the selection and the connection; the
-    // ones whose command is not there yet stay off.
+    // The buttons follow the list, the selection and the connection.
     void buttonStates()
     {
         const auto enabled = [this](const char* key) { return w->Buttons(key)->isEnabled(); };
@@ -456,8 +469,10 @@ private slots:
         for (const char* key : {"NewProject", "OpenProject", "PrintList", "PrintProblemReport", "Goto", "SearchText",
                                 "SearchResults", "StartupQuery", "AssignmentQuery", "RefreshQuery"})
             QVERIFY2(enabled(key), key);
-        for (const char* key : {"NewProblemReport", "Assign", "Resolve", "Append", "Modify"})
-            QVERIFY2(!enabled(key), key);
+        // The selected report's status decides the workflow buttons.
+        QVERIFY(enabled("NewProblemReport") && enabled("Append") && enabled("Modify"));
+        QCOMPARE(enabled("Assign"), w->lstProblems()->TextMatrix(1, ProblemListRows::StatusIdColumn) == "1"
+                                        || w->lstProblems()->TextMatrix(1, ProblemListRows::StatusIdColumn) == "7");
         G().gstrConnectionState = "Offline";
         w->EnableDisableButtons();
         QVERIFY(enabled("PrintList") && enabled("PrintProblemReport"));

@@ -1,12 +1,11 @@
-// The toolbar's dispatch and button states, the rules of copying reports to
-// another project, and where the HTML report generator is looked for.
+// The toolbar's dispatch, the rules of copying reports to another project,
+// and where the HTML report generator is looked for.
 #include "core/Globals.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/KEY.h"
 #include "tests/model/ConfigFixtures.h"
 #include "tests/support/PrintQt.h"
-#include "ui/list/CommandAvailability.h"
 #include "ui/list/HtmlReportGenerator.h"
 #include "ui/list/ProblemCopy.h"
 #include "ui/list/ToolbarCommands.h"
@@ -49,60 +48,6 @@ TEST(ToolbarCommands, SearchTextMissingOnlyWhenBlank)
     EXPECT_TRUE(ToolbarCommands::SearchTextMissing("   "));
     EXPECT_FALSE(ToolbarCommands::SearchTextMissing(" a "));
     EXPECT_FALSE(ToolbarCommands::SearchTextMissing("0"));
-}
-
-TEST(CommandAvailability, WorkflowActionsByStatus)
-{
-    const struct {
-        qint32 status;
-        qint16 allowWork;
-        QStringList actions;
-    } cases[] = {
-        {1, 0, {"Assign", "Postpone"}},
-        {1, 1, {"Assign", "Postpone", "Investigate", "Resolve"}},
-        {1, 2, {"Assign", "Postpone"}}, // only 1 switches AllowWork on
-        {2, 0, {"Postpone", "Investigate", "Resolve"}},
-        {3, 1, {"Postpone", "Resolve"}},
-        {4, 0, {"Verify", "Fail"}},
-        {5, 0, {"Resolve"}},
-        {6, 0, {"Close"}},
-        {7, 0, {"Assign"}},
-        {8, 1, {}},
-        {0, 1, {}},
-        {9, 0, {}},
-        {-1, 0, {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CommandAvailability::WorkflowActions(c.status, c.allowWork), c.actions)
-            << c.status << " " << c.allowWork;
-}
-
-TEST(CommandAvailability, ButtonsByListAndConnection)
-{
-    using CommandAvailability::ListState;
-    const auto on = [](ListState s) {
-        QStringList keys = CommandAvailability::EnabledButtons(s);
-        keys.sort();
-        return keys;
-    };
-    const auto sorted = [](QStringList keys) {
-        keys.sort();
-        return keys;
-    };
-    // An empty list: nothing.
-    EXPECT_EQ(on({false, 0, 0, 0, false}), QStringList{});
-    // Rows but none selected: the list can be printed.
-    EXPECT_EQ(on({false, 3, 0, 0, false}), QStringList{"PrintList"});
-    // A closed report: no workflow action, but Append and Modify.
-    EXPECT_EQ(on({true, 3, 8, 1, false}), sorted({"PrintList", "PrintProblemReport", "Append", "Modify"}));
-    // Offline with a resolved report: printing only.
-    EXPECT_EQ(on({true, 3, 4, 0, true}), sorted({"PrintList", "PrintProblemReport"}));
-    // Connected with a resolved report.
-    EXPECT_EQ(on({true, 3, 4, 0, false}),
-              sorted({"PrintList", "PrintProblemReport", "Append", "Modify", "Verify", "Fail"}));
-    // Every key enabled is one the rules govern.
-    for (const QString& key : CommandAvailability::EnabledButtons({true, 3, 1, 1, false}))
-        EXPECT_TRUE(CommandAvailability::SelectionButtons().contains(key)) << key;
 }
 
 // ---------------------------------------------------------------- copying

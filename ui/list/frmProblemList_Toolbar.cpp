@@ -18,7 +18,6 @@
 #include "startup/ClientSubs.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
-#include "ui/list/CommandAvailability.h"
 #include "ui/list/QueryViewEditors.h"
 #include "ui/list/ToolbarCommands.h"
 
@@ -57,64 +56,14 @@ void frmProblemList::connectToolbar()
 bool frmProblemList::ToolbarCommandBuilt(const QString& key)
 {
     switch (ToolbarCommands::CommandOf(key)) {
-    case Command::NewQuery:
-        return bool(QVEDITORS().NewQuery);
-    // These run procedures that come with the workflow commands; until then
-    // their buttons stay disabled. The call points:
-    //   NewProblemReport    OriginateProblemReport
-    //   Assign ... Modify   mnuAssign_Click, mnuPostpone_Click, mnuInvestigate_Click,
-    //                       mnuResolve_Click, mnuVerify_Click, mnuFail_Click,
-    //                       mnuClose_Click, mnuAppend_Click, mnuModify_Click
-    case Command::NewProblemReport:
-    case Command::Assign:
-    case Command::Postpone:
-    case Command::Investigate:
-    case Command::Resolve:
-    case Command::Verify:
-    case Command::Fail:
-    case Command::Close:
-    case Command::Append:
-    case Command::Modify:
     case Command::None:
         return false;
-    case Command::NewProject:
-    case Command::OpenProject:
-    case Command::PrintList:
-    case Command::PrintProblemReport:
-    case Command::Goto:
-    case Command::SearchText:
-    case Command::SearchResults:
-    case Command::StartupQuery:
-    case Command::AssignmentQuery:
-    case Command::RefreshQuery:
+    case Command::NewQuery:
+        // The query builder is installed with the program's windows.
+        return bool(QVEDITORS().NewQuery);
+    default:
         return true;
     }
-    return false;
-}
-
-void frmProblemList::EnableDisableButtons()
-{
-    withErrorTag("frmProblemList:EnableDisableButtons ", [&] {
-        CommandAvailability::ListState state;
-        const qint32 row = m_lstProblems->FirstSelectedRow();
-        state.rowSelected = row > 0;
-        state.dataRows = m_lstProblems->Model().RowCount();
-        if (state.rowSelected) {
-            const double status = UTIL::Val(m_lstProblems->TextMatrix(row, ProblemListRows::StatusIdColumn));
-            state.status = status >= 0 && status <= 255 ? qint32(status) : 0;
-        }
-        state.allowWork = m_projectConfiguration ? m_projectConfiguration->AllowWork : 0;
-        state.offline = offline();
-        const QStringList on = CommandAvailability::EnabledButtons(state);
-        const QStringList& ruled = CommandAvailability::SelectionButtons();
-        for (const QString& key : ToolbarCommands::Keys()) {
-            QAction* button = Buttons(key);
-            if (!button)
-                continue;
-            const bool built = ToolbarCommandBuilt(key);
-            button->setEnabled(built && (!ruled.contains(key) || on.contains(key)));
-        }
-    });
 }
 
 void frmProblemList::Toolbar_ButtonClick(const QString& key)
@@ -175,20 +124,38 @@ void frmProblemList::runToolbarCommand(const QString& key)
         // Offline the user is told, and a report is still begun.
         if (offline())
             message(9902, 5543, Vb::vbExclamation);
-        if (!Privileges::OriginatePrivilege(&ProjectUserPrivileges))
+        if (Privileges::OriginatePrivilege(&ProjectUserPrivileges))
+            OriginateProblemReport();
+        else
             message(5354, 5355, Vb::vbCritical);
-        // OriginateProblemReport() follows here with the workflow commands.
         break;
+    // The Edit menu's handler of the same action.
     case Command::Assign:
+        mnuAssign_Click();
+        break;
     case Command::Postpone:
+        mnuPostpone_Click();
+        break;
     case Command::Investigate:
+        mnuInvestigate_Click();
+        break;
     case Command::Resolve:
+        mnuResolve_Click();
+        break;
     case Command::Verify:
+        mnuVerify_Click();
+        break;
     case Command::Fail:
+        mnuFail_Click();
+        break;
     case Command::Close:
+        mnuClose_Click();
+        break;
     case Command::Append:
+        mnuAppend_Click();
+        break;
     case Command::Modify:
-        // The Edit menu's handler of the same action, with the workflow commands.
+        mnuModify_Click();
         break;
     case Command::Goto:
         mnuViewGoto_Click();

@@ -70,11 +70,6 @@ void frmProblemList::connectWorkflowCommands()
         for (const QString& item : {QStringLiteral("mnu") + key, QStringLiteral("mnuEditPopUp") + key})
             connect(itemNamed(item), &QAction::triggered, this, [this, handler = c.Handler] { (this->*handler)(); });
     }
-    // The toolbar's other buttons are not ruled here; without a command of
-    // their own they stay off.
-    for (QAction* button : std::as_const(m_buttons))
-        if (!CommandAvailability::SelectionButtons().contains(button->objectName()))
-            button->setEnabled(false);
     // New needs no selected report; the others follow it as the menu opens.
     QAction* newItem = itemNamed(QStringLiteral("mnuNew"));
     newItem->setEnabled(true);
@@ -204,9 +199,11 @@ void frmProblemList::EnableDisableButtons()
 {
     withErrorTag("frmProblemList:EnableDisableButtons ", [&] {
         const QStringList on = CommandAvailability::EnabledButtons(WorkflowListState());
-        for (const QString& key : CommandAvailability::SelectionButtons())
-            if (QAction* button = Buttons(key))
-                button->setEnabled(on.contains(key));
+        const QStringList& ruled = CommandAvailability::SelectionButtons();
+        // The other buttons are on whenever their command is there.
+        for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it)
+            it.value()->setEnabled(ToolbarCommandBuilt(it.key())
+                                   && (!ruled.contains(it.key()) || on.contains(it.key())));
     });
 }
 
