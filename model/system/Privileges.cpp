@@ -66,6 +66,13 @@ UserPrivilegesList Privileges::GetProjectUserPrivileges(const QString& subdir)
 {
     return withErrorTag("Privileges:GetProjectUserPrivileges ", [&] {
         Link().UpdateUserPrivileges(subdir);
+        return CachedProjectUserPrivileges(subdir);
+    });
+}
+
+UserPrivilegesList Privileges::CachedProjectUserPrivileges(const QString& subdir)
+{
+    return withErrorTag("Privileges:CachedProjectUserPrivileges ", [&] {
         const QString path = Paths::Resolve(G().gstrDatabaseHome, subdir + QStringLiteral("\\UserPrivileges.key"));
         UserPrivilegesList list = KEY::ReadPrivilegeFile(path);
         QStringList strangers;

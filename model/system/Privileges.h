@@ -14,6 +14,8 @@ namespace Privileges {
 // The project's list, refreshed from the server, without names that are not
 // system users; a list left empty removes the cached file.
 UserPrivilegesList GetProjectUserPrivileges(const QString& subdir);
+// The same from the cached file as it is, without asking the server.
+UserPrivilegesList CachedProjectUserPrivileges(const QString& subdir);
 
 bool UserHasProjectAccess(const QString& userName, const QString& subdir);
 // True when the list is empty or names the user.

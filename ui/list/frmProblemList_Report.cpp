@@ -5,6 +5,7 @@
 #include "cache/clsProjectDB.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
+#include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/Mutex.h"
 #include "core/UserPrompt.h"
@@ -63,7 +64,12 @@ void frmProblemList::AddChild(frmProblemReport& child)
             Raise(VbErr::ObjectNotSet);
         child.ParentForm = this;
         child.SetProjectConfiguration(m_projectConfiguration);
-        child.ProjectUserPrivileges = Privileges::GetProjectUserPrivileges(m_projectConfiguration->Subdir());
+        // The refresh reserves nothing; while another task holds the
+        // transport its requests could collide with that task's, so the
+        // cached privileges serve.
+        const QString& subdir = m_projectConfiguration->Subdir();
+        child.ProjectUserPrivileges = InetComm::InetInUse() ? Privileges::CachedProjectUserPrivileges(subdir)
+                                                            : Privileges::GetProjectUserPrivileges(subdir);
         child.Form_Load();
         mcolChildForms.Add(&child, child.Tag);
     });

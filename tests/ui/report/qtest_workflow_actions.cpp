@@ -797,12 +797,20 @@ private slots:
         QVERIFY(view);
         select(number);
         server->injectFault("function=GetProblemReportsXml&kind=delay&arg=400&count=1");
+        // The second action starts once the first holds the transport, that
+        // is while its fetch waits.
         bool started = false;
-        QTimer::singleShot(100, this, [&] {
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (started || !InetComm::InetInUse())
+                return;
             started = true;
             view->ButtonPostpone();
         });
+        poll.start();
         w->mnuAssign_Click();
+        poll.stop();
         QVERIFY(started);
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(askedWithTitle(text(9923) + u' ' + QString::number(other)));
@@ -816,6 +824,36 @@ private slots:
         QVERIFY(inEditMode(r));
         QCOMPARE(r->mintTransaction, T::Assign);
         QVERIFY(lockHolder(number).contains(u"admin"));
+    }
+
+    // The same from the list: its new window's privilege refresh would send
+    // a request while the first one's is under way; it reads the cached
+    // privileges instead, and the action finds the transport taken.
+    void secondListActionWhileTheFirstLoads()
+    {
+        const qint32 number = firstListed();
+        setOnServer(number, S::New);
+        select(number);
+        server->injectFault("function=GetProblemReportsXml&kind=delay&arg=400&count=1");
+        bool started = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (started || !InetComm::InetInUse())
+                return;
+            started = true;
+            w->mnuPostpone_Click();
+        });
+        poll.start();
+        w->mnuAssign_Click();
+        poll.stop();
+        QVERIFY(started);
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(askedWithTitle(text(9923) + u' ' + QString::number(number)));
+        deleteClosed();
+        frmProblemReport* r = onlyReportWindow();
+        QVERIFY(inEditMode(r));
+        QCOMPARE(r->mintTransaction, T::Assign);
     }
 
     // Originate by WhenToAssign and the Assign privilege.
