@@ -578,8 +578,10 @@ void frmProblemReport::cmdCancel_Click()
         if (mintTransaction != 1)
             UnlockQxFile(mlngCurrentQxNumber, nullptr);
     } catch (const VanError& e) {
+        // The unlock took no reservation, so it gives none back: one held
+        // now belongs to another task.
         if (e.Number == Interface::ErrNoReply)
-            ClientSubs::NotifyServerNotResponding();
+            ClientSubs::TellServerNotResponding();
         else
             ErrorLog::DisplayError(e.Number, QStringLiteral("frmProbRpt:cmdCancel_Click ") + e.Source, e.Description);
     }
