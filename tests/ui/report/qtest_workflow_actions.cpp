@@ -954,6 +954,62 @@ private slots:
         QCOMPARE(lockHolder(number), QString());
     }
 
+    // Each view-mode command's error policy, from its button and from its
+    // menu item: shown by the command itself or passed on to the handler
+    // that ran it, always under title 8000, and the window stays in view mode.
+    void viewCommandErrors_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("Assign") << "Assign" << "frmProblemReport:ButtonAssign " << true;
+        QTest::newRow("Postpone") << "Postpone" << "frmProblemReport:ButtonPostpone " << false;
+        QTest::newRow("Investigate") << "Investigate" << "frmProblemReport:ButtonInvesitgate " << false;
+        QTest::newRow("Resolve") << "Resolve" << "frmProblemReport:ButtonResolve " << true;
+        QTest::newRow("Verify") << "Verify" << "frmProblemReport:ButtonVerify " << false;
+        QTest::newRow("Fail") << "Fail" << "frmProblemReport:ButtonFail " << false;
+        QTest::newRow("Close") << "Close" << "ProblemReport:ButtonClose " << true;
+        QTest::newRow("Append") << "Append" << "frmProblemReport:ButtonAppend " << true;
+        QTest::newRow("Modify") << "Modify" << "frmProblemReport:ButtonModify " << false;
+    }
+
+    void viewCommandErrors()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, tag);
+        QFETCH(bool, shown);
+        const qint32 number = firstListed();
+        frmProblemReport* view = viewWindow(number);
+        QVERIFY(view);
+        const QString item = "mnuEdit" + key;
+        const struct {
+            QString caller;
+            std::function<void()> run;
+        } ways[] = {
+            {"frmProblemReport:tlbView_ButtonClick ", [&] { view->tlbView_ButtonClick(key); }},
+            {"frmProblemReport:" + item + "_Click ",
+             [&] {
+                 // Whether the status offers it is not the point here.
+                 QAction* action = view->itemNamed(item);
+                 action->setEnabled(true);
+                 action->trigger();
+             }},
+        };
+        for (const auto& way : ways) {
+            prompt->errors.clear();
+            server->injectFault("function=GetProblemReportsXml&kind=drop&count=20");
+            way.run();
+            server->clearFaults();
+            QCOMPARE(prompt->errors.size(), 1);
+            const QString expected = (shown ? QString() : way.caller) + tag;
+            QVERIFY2(prompt->errors[0].source.startsWith(expected), qPrintable(prompt->errors[0].source));
+            QCOMPARE(prompt->errors[0].title, text(8000));
+            QCOMPARE(onlyReportWindow(), view);
+            QVERIFY(view->mblnViewMode);
+            expectFreeAfterwards(number);
+        }
+    }
+
     // Modify's status list from the user's privileges and the status shown.
     void modifyStatusList_data()
     {
