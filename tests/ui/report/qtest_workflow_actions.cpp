@@ -634,6 +634,40 @@ private slots:
         server->get("UnlockDbFile", {{"filename", "DEMO\\" + QString::number(number)}});
     }
 
+    // A refused transition in a window that any caller but the list started
+    // (the list's name in other letter case included): the message, the lock
+    // given back, the window still in view mode with the action's code kept.
+    void refusedElsewhereKeepsTheWindow_data()
+    {
+        QTest::addColumn<QString>("caller");
+        QTest::newRow("report window") << "ProblemReport";
+        QTest::newRow("list in lower case") << "problemlist";
+        QTest::newRow("empty") << "";
+    }
+
+    void refusedElsewhereKeepsTheWindow()
+    {
+        QFETCH(QString, caller);
+        const qint32 number = firstListed();
+        setOnServer(number, S::New);
+        frmProblemReport* view = viewWindow(number);
+        QVERIFY(view);
+        setOnServer(number, S::Closed);
+        prompt->asked.clear();
+        view->Assign_QX(number, caller);
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(5555));
+        deleteClosed();
+        QCOMPARE(onlyReportWindow(), view);
+        QVERIFY(view->isVisible());
+        QVERIFY(view->mblnViewMode);
+        QCOMPARE(view->mintTransaction, T::Assign);
+        QCOMPARE(view->cmbStatus->Text(), text(4509));
+        QVERIFY(!view->cmbStatus->isEnabledTo(view));
+        expectFreeAfterwards(number);
+    }
+
     // A lock reply beginning "Error" is shown to the user, and nothing is locked.
     void lockRefusedWithAnError()
     {
