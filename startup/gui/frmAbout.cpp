@@ -102,6 +102,8 @@ void frmAbout::cmdWWW_Click()
 void frmAbout::ShowAbout(QWidget* over)
 {
     frmAbout about(over);
+    // Sized by its layout first, so it is centred as it will show.
+    about.adjustSize();
     UTIL::CenterFormOnForm(&about, over);
     about.exec();
 }

@@ -88,6 +88,8 @@ void frmSupport::Form_Load()
 void frmSupport::ShowSupport(QWidget* over)
 {
     frmSupport support(over);
+    // Sized by its layout first, so it is centred as it will show.
+    support.adjustSize();
     if (over)
         UTIL::CenterFormOnForm(&support, over);
     else

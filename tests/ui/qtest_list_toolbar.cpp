@@ -658,23 +658,44 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
     }
 
+    // Both open centred over the list window, as large as they show.
     void supportAndAbout()
     {
-        bool supportShown = false;
+        w->show();
+        w->setGeometry(60, 40, 640, 480);
+        const auto centredOverList = [this](QWidget* d) {
+            const QPoint offset = d->geometry().center() - w->geometry().center();
+            return offset.manhattanLength() <= 4;
+        };
+        const auto placement = [this](QWidget* d) {
+            const auto text = [](const QRect& r) { return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()); };
+            return text(d->geometry()) + " over " + text(w->geometry());
+        };
+        bool supportShown = false, supportCentred = false;
+        QWidget* supportParent = nullptr;
+        QString supportPlace;
         whenDialogUp<frmSupport>([&](frmSupport* d) {
             supportShown = true;
-            QCOMPARE(d->parentWidget(), static_cast<QWidget*>(w));
+            supportParent = d->parentWidget();
+            supportCentred = centredOverList(d);
+            supportPlace = placement(d);
             d->reject();
         });
         w->itemNamed("mnuSupport")->trigger();
         QVERIFY(supportShown);
-        bool aboutShown = false;
+        QCOMPARE(supportParent, static_cast<QWidget*>(w));
+        QVERIFY2(supportCentred, qPrintable(supportPlace));
+        bool aboutShown = false, aboutCentred = false;
+        QString aboutPlace;
         whenDialogUp<frmAbout>([&](frmAbout* d) {
             aboutShown = true;
+            aboutCentred = centredOverList(d);
+            aboutPlace = placement(d);
             d->reject();
         });
         w->itemNamed("mnuAbout")->trigger();
         QVERIFY(aboutShown);
+        QVERIFY2(aboutCentred, qPrintable(aboutPlace));
         QVERIFY(prompt->errors.isEmpty());
     }
 
