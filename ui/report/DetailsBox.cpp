@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -14,33 +17,33 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <algorithm>
 
 namespace {
 
-// Applies a change to the character format of every fragment in a range of
-// the document, so that a property can also be taken away.
-template <class F>
-void changeFormat(QTextDocument* doc, int from, int to, F&& change)
+// A look as a character format: nothing but underline and colour.
+QTextCharFormat formatOf(const DetailsLooks::Look& look)
 {
-    if (from >= to)
-        return;
-    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const int a = std::max(from, fragment.position());
-            const int b = std::min(to, fragment.position() + fragment.length());
-            if (a >= b)
-                continue;
-            QTextCharFormat format = fragment.charFormat();
-            change(format);
-            QTextCursor c(doc);
-            c.setPosition(a);
-            c.setPosition(b, QTextCursor::KeepAnchor);
-            c.setCharFormat(format);
-        }
-    }
+    QTextCharFormat format;
+    if (look.Underline)
+        format.setFontUnderline(true);
+    if (look.Color.isValid())
+        format.setForeground(look.Color);
+    return format;
+}
+
+// Characters that a dropped or pasted text may not bring in as they are:
+// a line break stays (the model makes it CR LF), other control characters go.
+QString typedText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text)
+        if (c == u'\r' || c == u'\n' || c == u'\t' || c.unicode() >= 0x20)
+            out += c;
+    return out;
 }
 
 } // namespace
@@ -53,7 +56,10 @@ DetailsBox::DetailsBox(QWidget* parent) : QTextEdit(parent)
     setTabChangesFocus(true);
     // The document is never edited by Qt itself: every change goes through the model.
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setContextMenuPolicy(Qt::NoContextMenu);
+    // The window shows its Edit menu: on a right-button release, or here
+    // when the keyboard asks for it.
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    setAcceptDrops(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
     // A scroll bar that comes and goes would change the width and lay a long
     // text out again.
@@ -151,6 +157,16 @@ void DetailsBox::setSelText(const QString& text)
 
 // ---------------------------------------------------------------- drawing
 
+void DetailsBox::applyLooks(const std::vector<DetailsLooks::Piece>& pieces)
+{
+    for (const DetailsLooks::Piece& piece : pieces) {
+        QTextCursor c(document());
+        c.setPosition(piece.From);
+        c.setPosition(piece.To, QTextCursor::KeepAnchor);
+        c.setCharFormat(formatOf(piece.look));
+    }
+}
+
 void DetailsBox::Format(qint32 start, qint32 length, bool underline, const QColor& color)
 {
     if (!m_model)
@@ -159,45 +175,54 @@ void DetailsBox::Format(qint32 start, qint32 length, bool underline, const QColo
         Raise(VbErr::InvalidPropertyValue);
     const int from = m_model->ToView(start);
     const int to = m_model->ToView(qint32(std::min<qint64>(qint64(start) + length, m_model->Length())));
-    m_formatted = true;
-    changeFormat(document(), from, to, [&](QTextCharFormat& f) {
-        f.setFontUnderline(underline);
-        if (color.isValid())
-            f.setForeground(color);
-        else
-            f.clearForeground();
-    });
+    applyLooks(m_looks.Paint(from, to, [&](DetailsLooks::Look& look) {
+        look.Underline = underline;
+        look.Color = color;
+    }));
 }
 
 void DetailsBox::FormatPlain()
 {
-    // A text just set is plain already: a long history is not walked for nothing.
-    if (!m_formatted)
+    applyLooks(m_looks.Draw({}));
+}
+
+void DetailsBox::DrawItems(const std::vector<DetailsLooks::Piece>& pieces)
+{
+    if (!m_model)
         return;
-    m_formatted = false;
-    QTextCursor c(document());
-    c.select(QTextCursor::Document);
-    c.setCharFormat(QTextCharFormat());
+    std::vector<DetailsLooks::Piece> view;
+    view.reserve(pieces.size());
+    for (const DetailsLooks::Piece& p : pieces) {
+        // An item that cannot be drawn is left out; the others still are.
+        if (p.From < 0 || p.To <= p.From || p.From >= m_model->Length())
+            continue;
+        view.push_back(DetailsLooks::Piece{m_model->ToView(p.From), m_model->ToView(std::min(p.To, m_model->Length())),
+                                           p.look});
+    }
+    applyLooks(m_looks.Draw(view));
 }
 
 void DetailsBox::setSelColor(const QColor& color)
 {
-    m_formatted = true;
     const QTextCursor c = textCursor();
-    changeFormat(document(), c.selectionStart(), c.selectionEnd(), [&](QTextCharFormat& f) {
-        if (color.isValid())
-            f.setForeground(color);
-        else
-            f.clearForeground();
-    });
+    applyLooks(m_looks.Paint(c.selectionStart(), c.selectionEnd(), [&](DetailsLooks::Look& look) { look.Color = color; }));
 }
 
 void DetailsBox::setSelUnderline(bool underline)
 {
-    m_formatted = true;
     const QTextCursor c = textCursor();
-    changeFormat(document(), c.selectionStart(), c.selectionEnd(),
-                 [&](QTextCharFormat& f) { f.setFontUnderline(underline); });
+    applyLooks(m_looks.Paint(c.selectionStart(), c.selectionEnd(),
+                             [&](DetailsLooks::Look& look) { look.Underline = underline; }));
+}
+
+qint32 DetailsBox::NextWordEnd() const
+{
+    if (!m_model)
+        return 0;
+    QTextCursor c = textCursor();
+    c.setPosition(c.selectionEnd());
+    c.movePosition(QTextCursor::NextWord);
+    return m_model->FromView(c.position());
 }
 
 void DetailsBox::setLocked(bool locked)
@@ -212,7 +237,7 @@ void DetailsBox::onReset()
 {
     // The view starts plain; the window draws the items.
     QTextEdit::setPlainText(m_model->ViewText());
-    m_formatted = false;
+    m_looks.Reset(m_model->ViewLength());
     m_lastSelStart = -1;
     onCursorMoved();
 }
@@ -224,6 +249,7 @@ void DetailsBox::onReplaced(qint32 viewStart, qint32 viewRemoved, const QString&
     c.setPosition(viewStart + viewRemoved, QTextCursor::KeepAnchor);
     // Inserted text is plain: typed text never takes an item's look.
     c.insertText(viewText, QTextCharFormat());
+    m_looks.Replace(viewStart, viewRemoved, qint32(viewText.size()));
 }
 
 void DetailsBox::onCursorMoved()
@@ -343,9 +369,13 @@ void DetailsBox::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (e->matches(QKeySequence::Cut) || (shift == 1 && e->key() == Qt::Key_Delete)) {
-        if (!m_locked) {
-            copyToClipboard();
-            setSelText(QString());
+        if (!m_locked && SelLength() > 0) {
+            const QString text = SelText();
+            if (userEdit(QString())) {
+                QString copied = text;
+                copied.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                QApplication::clipboard()->setText(copied);
+            }
         }
         return;
     }
@@ -400,8 +430,13 @@ void DetailsBox::keyReleaseEvent(QKeyEvent* e)
 
 void DetailsBox::inputMethodEvent(QInputMethodEvent* e)
 {
-    for (const QChar c : e->commitString())
-        typeCharacter(c);
+    // A committed line break is Enter; other control characters are not typed.
+    for (const QChar c : e->commitString()) {
+        if (c == u'\n' || c == u'\r')
+            typeCharacter(QChar(u'\r'));
+        else if (c.unicode() >= 0x20)
+            typeCharacter(c);
+    }
     e->accept();
 }
 
@@ -413,27 +448,46 @@ void DetailsBox::typeCharacter(QChar c)
     if (ascii == 0 || m_locked)
         return;
     // Enter is a line break, CR LF.
-    setSelText(ascii == 13 ? QStringLiteral("\r\n") : QString(QChar(char16_t(ascii))));
+    userEdit(ascii == 13 ? QStringLiteral("\r\n") : QString(QChar(char16_t(ascii))));
+}
+
+bool DetailsBox::userEdit(const QString& text)
+{
+    if (!m_model)
+        return false;
+    // Asked first, so that a refusal says why.
+    if (AllowEdit && !AllowEdit(SelStart()))
+        return false;
+    if (m_locked)
+        return false;
+    setSelText(text);
+    return true;
 }
 
 void DetailsBox::deleteForward(bool word)
 {
+    const QTextCursor before = textCursor();
     if (SelLength() == 0) {
         QTextCursor c = textCursor();
         c.movePosition(word ? QTextCursor::NextWord : QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
         setTextCursor(c);
     }
-    setSelText(QString());
+    // A refused deletion leaves the caret where it was.
+    if (!userEdit(QString()))
+        setTextCursor(before);
 }
 
 void DetailsBox::deleteBackward(bool word)
 {
+    const QTextCursor before = textCursor();
     if (SelLength() == 0) {
         QTextCursor c = textCursor();
         c.movePosition(word ? QTextCursor::PreviousWord : QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
         setTextCursor(c);
     }
-    setSelText(QString());
+    // A refused deletion leaves the caret where it was.
+    if (!userEdit(QString()))
+        setTextCursor(before);
 }
 
 // The clipboard holds line breaks as the platform writes them (LF); the box
@@ -449,9 +503,17 @@ void DetailsBox::copyToClipboard() const
 
 void DetailsBox::pasteFromClipboard()
 {
-    const QString text = QApplication::clipboard()->text();
+    const QString text = typedText(QApplication::clipboard()->text());
     if (!text.isEmpty())
-        setSelText(text);
+        userEdit(text);
+}
+
+void DetailsBox::insertOutsideText(const QString& text)
+{
+    if (InsertText)
+        InsertText(typedText(text));
+    else if (!m_locked)
+        userEdit(typedText(text));
 }
 
 QMimeData* DetailsBox::createMimeDataFromSelection() const
@@ -463,10 +525,72 @@ QMimeData* DetailsBox::createMimeDataFromSelection() const
     return data;
 }
 
+// Rich text comes in as its plain text; files go to DropFiles.
 void DetailsBox::insertFromMimeData(const QMimeData* source)
 {
-    if (!m_locked && source && source->hasText())
-        setSelText(source->text());
+    if (!source)
+        return;
+    QStringList files;
+    for (const QUrl& url : source->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    if (!files.isEmpty()) {
+        if (DropFiles)
+            DropFiles(files);
+        return;
+    }
+    if (source->hasText())
+        insertOutsideText(source->text());
+}
+
+bool DetailsBox::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source && (source->hasText() || source->hasUrls());
+}
+
+void DetailsBox::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (canInsertFromMimeData(e->mimeData())) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+void DetailsBox::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (canInsertFromMimeData(e->mimeData())) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+    } else {
+        e->ignore();
+    }
+}
+
+// What is dropped goes in where it is dropped, copied, never moved: text
+// dragged out of the box stays where it was.
+void DetailsBox::dropEvent(QDropEvent* e)
+{
+    if (!canInsertFromMimeData(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    setTextCursor(cursorForPosition(e->position().toPoint()));
+    insertFromMimeData(e->mimeData());
+}
+
+void DetailsBox::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The mouse's menu comes with the right button's release.
+    if (e->reason() != QContextMenuEvent::Keyboard) {
+        e->accept();
+        return;
+    }
+    e->accept();
+    emit ContextMenuKey(viewport()->mapToGlobal(cursorRect().bottomLeft()));
 }
 
 // ---------------------------------------------------------------- mouse and focus
@@ -474,6 +598,14 @@ void DetailsBox::insertFromMimeData(const QMimeData* source)
 void DetailsBox::mouseReleaseEvent(QMouseEvent* e)
 {
     QTextEdit::mouseReleaseEvent(e);
+    // The middle button puts in the text selected elsewhere, where it is clicked.
+    if (e->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
+        const QString text = QApplication::clipboard()->text(QClipboard::Selection);
+        if (!text.isEmpty()) {
+            setTextCursor(cursorForPosition(e->position().toPoint()));
+            insertOutsideText(text);
+        }
+    }
     int button = 0;
     if (e->button() == Qt::LeftButton)
         button = 1;

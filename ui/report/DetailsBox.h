@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ui/report/DetailsLooks.h"
+
 #include <QColor>
 #include <QTextEdit>
 
 #include <functional>
+#include <vector>
 
 class DetailsModel;
 
@@ -17,7 +20,10 @@ class DetailsModel;
 // and, for a character, KeyPress, either of which may cancel it by setting
 // its code to 0; then, unless the box is Locked, the box makes its default
 // change through the model's gate (setSelText). Items are not moved by the
-// box: the editing rules that handle these events move them.
+// box: the editing rules that handle these events move them. Text that comes
+// from elsewhere (a drop, the middle button, insertFromMimeData) goes to
+// InsertText, files dropped to DropFiles; the box inserts nothing of its own
+// accord but what its keys make.
 class DetailsBox : public QTextEdit {
     Q_OBJECT
 public:
@@ -47,6 +53,13 @@ public:
     void Format(qint32 start, qint32 length, bool underline, const QColor& color);
     // The whole text without underline, in the window-text colour.
     void FormatPlain();
+    // The whole text plain but for these pieces (model positions, a later
+    // piece over an earlier one); only what looks different is restyled.
+    void DrawItems(const std::vector<DetailsLooks::Piece>& pieces);
+    // How the text is drawn, in the view's positions.
+    const DetailsLooks& Looks() const { return m_looks; }
+    // The end of the word after the selection (model units), as Ctrl+Delete takes it.
+    qint32 NextWordEnd() const;
 
     // A locked box refuses the user's edits; code may still change the text.
     bool Locked() const { return m_locked; }
@@ -58,6 +71,14 @@ public:
     // 3 Ctrl+C after the box copied). Setting either to 0 cancels the key.
     std::function<void(int& keyCode, int shift)> KeyDown;
     std::function<void(int& keyAscii)> KeyPress;
+    // Asked before the box changes its text by itself (typing, its own Delete,
+    // Backspace, cut and paste): the start of the change in model units.
+    std::function<bool(qint32 start)> AllowEdit;
+    // Text put in at the caret from a drop, the middle button or
+    // insertFromMimeData (line breaks as they come).
+    std::function<void(const QString& text)> InsertText;
+    // Local files dropped on the box, the caret at the drop point.
+    std::function<void(const QStringList& paths)> DropFiles;
 
     // A window colour value (0x00BBGGRR) as a colour.
     static QColor FromBgr(qint32 bgr);
@@ -73,6 +94,8 @@ signals:
     void SelChange();
     void GotFocus();
     void LostFocus();
+    // The keyboard asked for the context menu; at is global.
+    void ContextMenuKey(const QPoint& at);
 
 protected:
     bool event(QEvent* e) override;
@@ -84,6 +107,11 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void insertFromMimeData(const QMimeData* source) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
@@ -95,13 +123,16 @@ private:
     void deleteBackward(bool word);
     void copyToClipboard() const;
     void pasteFromClipboard();
+    // The box's own change of the selection; false when refused.
+    bool userEdit(const QString& text);
+    void insertOutsideText(const QString& text);
+    void applyLooks(const std::vector<DetailsLooks::Piece>& pieces);
     // Whether a key is one the box acts on itself (menus' shortcuts leave it).
     bool handlesKey(const QKeyEvent* e) const;
 
     DetailsModel* m_model = nullptr;
     bool m_locked = true;
-    // Some range carries a look of its own since the text was last set.
-    bool m_formatted = false;
+    DetailsLooks m_looks;
     qint32 m_lastSelStart = -1;
     qint32 m_lastSelLength = -1;
 };

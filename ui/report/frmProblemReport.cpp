@@ -118,6 +118,7 @@ frmProblemReport::frmProblemReport(QWidget* parent) : QMainWindow(parent), m_det
     resize(Twips::X(this, DesignWidth), Twips::Y(this, DesignHeight));
     connectCommands();
     connectFieldEvents();
+    connectDetailsEditor();
 }
 
 frmProblemReport::~frmProblemReport()

@@ -4,12 +4,14 @@
 #include "model/ProblemReportWindow.h"
 #include "model/report/clsProblemReport.h"
 #include "model/system/clsUserPrivileges.h"
+#include "ui/report/DetailsEditing.h"
 #include "ui/report/DetailsModel.h"
 #include "ui/report/WorkflowRules.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -23,6 +25,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPoint;
 class QPushButton;
 class QToolBar;
 class clsWebInterface;
@@ -40,6 +43,8 @@ struct ReportWorkflowCommand;
 //   frmProblemReport_Lock.cpp     loading for an action under the report's server lock
 //   frmProblemReport_Actions.cpp  the ten workflow actions
 //   frmProblemReport_Workflow.cpp the workflow commands of view mode
+//   frmProblemReport_Editor.cpp   the details box's editing: keys, mouse, focus, clipboard, Edit menu
+//   frmProblemReport_Attach.cpp   attaching a file, inserting and editing a hyperlink
 //   frmProblemReport_Save.cpp     validation and saving
 // Commands not built yet stay present and disabled (see Commands).
 class frmProblemReport : public QMainWindow, public IProblemReportWindow {
@@ -66,15 +71,10 @@ public:
     qint32 mlngCurrentQxNumber = 0;           // the number given to INIT; 0 for a new report
     std::optional<qint32> mvntQxNumber;       // the number of the report shown
     double mdtmOrigDate = 0;
-    std::shared_ptr<AttachmentList> mcolCopiedAttachments;
-    std::shared_ptr<HyperlinkList> mcolCopiedHyperlinks;
-    QString mstrCopiedText;
     bool mblnViewMode = false;  // True in view mode, False in edit mode and before either
     qint16 mintTransaction = 0; // the transaction being entered, 1 to 10; 0 while viewing
     QString mstrCloseButton;    // "Cancel" or "Save" once a button closes the window
     qint32 mlngProtectedLength = 0;
-    qint16 mintLastKeyAscii = 0;
-    bool mblnFocusEntered = false;
     qint32 mlngDetailsTop = 0;          // twips: the details box's normal top
     qint32 mlngToolbarHeight = 0;       // twips: the edit toolbar, the maximised box's top
     qint32 mlngMaximizedDetailsTop = 0; // twips
@@ -150,6 +150,53 @@ public:
     void CheckMarkers();
     void AdjustThisAttachment(clsAttachment& rudtAttachment);
     void AdjustThisHyperlink(clsHyperlink& rudtHyperlink);
+
+    // ---- editing the details (frmProblemReport_Editor.cpp): the rules live in
+    // DetailsEditing, which keeps the remembered copy (mstrCopiedText ...),
+    // mblnFocusEntered and mintLastKeyAscii; these members hand over to it.
+    DetailsEditing& Editing() { return *m_editing; }
+    bool InProtectedArea() const;
+    bool HandleDelete();
+    bool HandleBackspace();
+    // Copy, cut and paste in the details box, or in the text box or combo
+    // box that has the focus.
+    void HandleCopy();
+    void HandleCut();
+    bool HandlePaste();
+    void CopyText();
+    void CutText();
+    void PasteText();
+    QString CurrentUrl() const;
+    // The details box's events.
+    void txtInfo_SelChange();
+    void txtInfo_KeyDown(int& keyCode, int shift);
+    void txtInfo_KeyPress(int& keyAscii);
+    void txtInfo_KeyUp(int keyCode, int shift);
+    void txtInfo_GotFocus();
+    void txtInfo_LostFocus();
+    void txtInfo_MouseUp(int button, int shift, double x, double y);
+    // The protected-area panel and the edit toolbar's item buttons after the caret moved.
+    void UpdateEditControls();
+    // The Edit menu (the edit-mode menu and the details box's context menu).
+    void mnuEdit_Click();
+    void mnuCopy_Click();
+    void mnuCut_Click();
+    void mnuPaste_Click();
+    void mnuDelete_Click();
+    void mnuEditSelectAll_Click();
+    // Opens mnuEdit as a pop-up at a global position.
+    void ShowEditPopup(const QPoint& at);
+
+    // ---- attaching files and hyperlinks (frmProblemReport_Attach.cpp)
+    void mnuEditAttach_Click();
+    void mnuEditInsertHyperlink_Click();
+    void mnuEditEditHyperlink_Click();
+    void txtInfo_OLEDragDrop(const QStringList& files);
+    // Whether an attachment of the window has that file name, in any letter case.
+    bool IsDuplicateAttachment(const QString& strFilename);
+    bool IsOkToUploadAttachment(const QString& strPathName);
+    void InsertAttachment(const std::shared_ptr<clsAttachment>& udtAttachment);
+    void InsertHyperLink(const std::shared_ptr<clsHyperlink>& udtHyperlink);
 
     // ---- loading for an action under the report's server lock (frmProblemReport_Lock.cpp)
     // "<project subdirectory>\<number>".
@@ -266,6 +313,10 @@ private:
     bool fieldEvent(QObject* watched, QEvent* event);
     void layoutDetailsBox();
     void applyMode(bool viewMode);
+    // The details box's events and hooks (frmProblemReport_Editor.cpp).
+    void connectDetailsEditor();
+    // Attach Document with a chosen or dropped file (frmProblemReport_Attach.cpp).
+    void AttachFile(const QString& path);
 
     // The workflow actions' frame and steps (frmProblemReport_Actions.cpp).
     void RunAction(qint16 code, qint32 lngQxNumber, const QString& strCallingForm);
@@ -286,6 +337,8 @@ private:
 
     std::shared_ptr<clsProjectConfiguration> m_projectConfiguration;
     std::unique_ptr<DetailsModel> m_details;
+    std::unique_ptr<DetailsSurface> m_detailsSurface;
+    std::unique_ptr<DetailsEditing> m_editing;
     QWidget* m_client = nullptr;
     QLabel* m_protectedPanel = nullptr;
     QLabel* m_modePanel = nullptr;

@@ -7,6 +7,9 @@
 #include "core/VanError.h"
 #include "ui/report/DetailsBox.h"
 
+#include <algorithm>
+#include <cstdint>
+
 void frmProblemReport::MarkAttachment(const clsAttachment& udtAttachment)
 {
     withErrorTag("frmProblemReport:MarkAttachment ", [&] {
@@ -33,25 +36,21 @@ void frmProblemReport::MarkAttachmentsAndHyperlinks()
     withErrorTag("frmProblemReport:MarkAttachmentsAndHyperlinks ", [&] {
         start = txtInfo->SelStart();
         length = txtInfo->SelLength();
-        txtInfo->FormatPlain();
     });
-    // An item that cannot be drawn is skipped; the others still are.
-    const QColor attachment = DetailsBox::FromBgr(G().glngAttachmentColor);
-    const QColor hyperlink = DetailsBox::FromBgr(G().glngHyperlinkColor);
-    for (const auto& item : mcolAttachments()) {
-        try {
-            if (item)
-                txtInfo->Format(item->Start(), item->Length(), true, attachment);
-        } catch (const VanError&) {
-        }
-    }
-    for (const auto& item : mcolHyperlinks()) {
-        try {
-            if (item)
-                txtInfo->Format(item->Start(), item->Length(), true, hyperlink);
-        } catch (const VanError&) {
-        }
-    }
+    // Everything plain, then the attachments and the hyperlinks in list
+    // order; only what looks different is restyled. An item that cannot be
+    // drawn is skipped.
+    DetailsLooks::Look attachment{true, DetailsBox::FromBgr(G().glngAttachmentColor)};
+    DetailsLooks::Look hyperlink{true, DetailsBox::FromBgr(G().glngHyperlinkColor)};
+    std::vector<DetailsLooks::Piece> pieces;
+    pieces.reserve(size_t(mcolAttachments().Count() + mcolHyperlinks().Count()));
+    for (const auto& item : mcolAttachments())
+        if (item)
+            pieces.push_back({item->Start(), qint32(std::min<qint64>(qint64(item->Start()) + item->Length(), INT32_MAX)), attachment});
+    for (const auto& item : mcolHyperlinks())
+        if (item)
+            pieces.push_back({item->Start(), qint32(std::min<qint64>(qint64(item->Start()) + item->Length(), INT32_MAX)), hyperlink});
+    withErrorTag("frmProblemReport:MarkAttachmentsAndHyperlinks ", [&] { txtInfo->DrawItems(pieces); });
     try {
         txtInfo->setSelStart(start);
         txtInfo->setSelLength(length);
@@ -78,26 +77,17 @@ void frmProblemReport::UpdateHyperlinkPositions(qint32 vlngStart, qint32 vlngCha
 
 void frmProblemReport::CheckAttachmentMarkers()
 {
-    withErrorTag("frmProblemReport:CheckAttachmentMarkers ", [&] {
-        if (m_details->CheckAttachmentMarkers())
-            MarkAttachmentsAndHyperlinks();
-    });
+    m_editing->CheckAttachmentMarkers();
 }
 
 void frmProblemReport::CheckHyperlinkMarkers()
 {
-    withErrorTag("frmProblemReport:CheckHyperlinkMarkers ", [&] {
-        if (m_details->CheckHyperlinkMarkers())
-            MarkAttachmentsAndHyperlinks();
-    });
+    m_editing->CheckHyperlinkMarkers();
 }
 
 void frmProblemReport::CheckMarkers()
 {
-    withErrorTag("frmProblemReport:CheckMarkers ", [&] {
-        CheckAttachmentMarkers();
-        CheckHyperlinkMarkers();
-    });
+    m_editing->CheckMarkers();
 }
 
 void frmProblemReport::AdjustThisAttachment(clsAttachment& rudtAttachment)

@@ -1,0 +1,581 @@
+// The details box of a report window in edit mode, driven as a user drives
+// it: keys, the clipboard keys, a drop, a paste of rich text, the Edit menu
+// and its pop-up, the focus, and the item commands with their dialogs.
+#include "../ListFixture.h"
+
+#include "ModalDialogs.h"
+#include "ScriptedPrompt.h"
+#include "core/Globals.h"
+#include "core/gui/ActiveForm.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/system/KEY.h"
+#include "ui/report/DetailsBox.h"
+#include "ui/report/frmInsertHyperlink.h"
+#include "ui/report/frmProblemReport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace fixtures;
+
+namespace {
+
+const QString History = QStringLiteral("Opened by pat\r\n");
+
+// The character format at a model position of the details box.
+QTextCharFormat formatAt(DetailsBox* box, qint32 position)
+{
+    const int view = box->model()->ToView(position);
+    QTextBlock block = box->document()->findBlock(view);
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().contains(view))
+            return it.fragment().charFormat();
+    return {};
+}
+
+} // namespace
+
+class DetailsEditorTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ListProject> p;
+    std::unique_ptr<ScriptedPrompt> prompt;
+    QTemporaryDir files;
+
+    QString text(int n) { return Local::ResolveLocString(n); }
+
+    QString errors() const
+    {
+        QStringList out;
+        for (const auto& e : prompt->errors)
+            out << QString::number(e.number) + u' ' + e.source + u' ' + e.description;
+        return out.join(u'\n');
+    }
+
+    // A window editing report 3 for the transaction, its history protected;
+    // then the text typed after it with its items: "see plan.doc or site."
+    // (attachment plan.doc, hyperlink site).
+    frmProblemReport* edit(qint16 transaction = 10, bool items = true)
+    {
+        auto r = std::make_shared<clsProblemReport>();
+        r->Number = 3;
+        r->Status = 2;
+        r->Title = QStringLiteral("Editing");
+        r->Details = QStringLiteral("Opened by pat");
+        auto* w = new frmProblemReport;
+        w->SetProjectConfiguration(p->project);
+        w->mintTransaction = transaction;
+        w->Form_Load();
+        w->INIT(3);
+        w->CopyQxToForm(r);
+        w->Enter_Data_Entry();
+        gfrmActiveForm() = w;
+        DetailsBox* box = w->txtInfo;
+        box->setFocus();
+        box->setSelStart(box->Text().size());
+        if (items) {
+            box->setSelText(QStringLiteral("see "));
+            auto a = std::make_shared<clsAttachment>();
+            a->setDisplayName(QStringLiteral("plan.doc"));
+            a->setFilename(QStringLiteral("plan.doc"));
+            a->setStart(box->SelStart());
+            w->InsertAttachment(a);
+            box->setSelText(QStringLiteral(" or "));
+            auto h = std::make_shared<clsHyperlink>();
+            h->setLinkText(QStringLiteral("site"));
+            h->setUrl(QStringLiteral("http://example.com/"));
+            h->setStart(box->SelStart());
+            w->InsertHyperLink(h);
+            box->setSelText(QStringLiteral("."));
+        }
+        return w;
+    }
+
+    static qint32 at(frmProblemReport* w, const QString& what)
+    {
+        return qint32(w->txtInfo->Text().indexOf(what));
+    }
+
+    static void expectItemsInPlace(frmProblemReport* w)
+    {
+        for (const auto& a : w->mcolAttachments())
+            QVERIFY2(w->Details().InPlace(*a), qPrintable(a->DisplayName()));
+        for (const auto& h : w->mcolHyperlinks())
+            QVERIFY2(w->Details().InPlace(*h), qPrintable(h->LinkText()));
+    }
+
+private slots:
+    void init()
+    {
+        p = std::make_unique<ListProject>();
+        prompt = std::make_unique<ScriptedPrompt>();
+        QApplication::clipboard()->clear();
+        KEY::State().gcolUsers = std::make_shared<UserList>();
+        auto pat = std::make_shared<clsUser>();
+        pat->Name = QStringLiteral("pat");
+        KEY::State().gcolUsers->Add(pat, pat->Name);
+    }
+
+    void cleanup()
+    {
+        QList<QWidget*> windows;
+        for (IMainWindow* w : FORMS().gcolForms)
+            windows << dynamic_cast<QWidget*>(w);
+        qDeleteAll(windows);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        prompt.reset();
+        p.reset();
+    }
+
+    void itemsAreMadeAndDrawn()
+    {
+        frmProblemReport* w = edit();
+        QCOMPARE(w->txtInfo->Text(), History + "see plan.doc or site.");
+        QCOMPARE(w->mcolAttachments().Item(1)->Start(), at(w, "plan.doc"));
+        QCOMPARE(w->mcolHyperlinks().Item(1)->Start(), at(w, "site"));
+        QVERIFY(formatAt(w->txtInfo, at(w, "plan.doc") + 3).fontUnderline());
+        QCOMPARE(formatAt(w->txtInfo, at(w, "site")).foreground().color(), QColor(0, 0, 0xFF));
+        QVERIFY(!formatAt(w->txtInfo, at(w, " or")).fontUnderline());
+        QVERIFY(!formatAt(w->txtInfo, at(w, "site.") + 4).fontUnderline());
+    }
+
+    void deleteBackspaceAndEnterOnTheBox()
+    {
+        frmProblemReport* w = edit();
+        DetailsBox* box = w->txtInfo;
+        // Delete in front of the link takes its first character only.
+        box->setSelStart(at(w, "site"));
+        QTest::keyClick(box, Qt::Key_Delete);
+        QCOMPARE(w->mcolHyperlinks().Item(1)->LinkText(), QString("ite"));
+        // Typing inside it makes it longer; Backspace behind it cuts its end.
+        box->setSelStart(at(w, "ite") + 1);
+        QTest::keyClicks(box, "xy");
+        QCOMPARE(w->mcolHyperlinks().Item(1)->LinkText(), QString("ixyte"));
+        box->setSelStart(at(w, "ixyte") + 5);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(w->mcolHyperlinks().Item(1)->LinkText(), QString("ixyt"));
+        expectItemsInPlace(w);
+        // Enter inside the link ends it there; the text behind moves by two.
+        box->setSelStart(at(w, "ixyt") + 2);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(w->mcolHyperlinks().Item(1)->LinkText(), QString("ix"));
+        QCOMPARE(box->Text(), History + "see plan.doc or ix\r\nyt.");
+        expectItemsInPlace(w);
+        // Enter in front of the attachment moves it by two.
+        const qint32 before = w->mcolAttachments().Item(1)->Start();
+        box->setSelStart(before);
+        QTest::keyClick(box, Qt::Key_Enter);
+        QCOMPARE(w->mcolAttachments().Item(1)->Start(), before + 2);
+        // Backspace at a line's start takes the whole line break.
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(w->mcolAttachments().Item(1)->Start(), before);
+        QCOMPARE(box->Text(), History + "see plan.doc or ix\r\nyt.");
+        // Delete in front of the attachment asks; Yes removes the name.
+        prompt->msgBoxAnswers = {Vb::vbYes};
+        QTest::keyClick(box, Qt::Key_Delete);
+        QCOMPARE(prompt->asked.last().text, text(5530));
+        QCOMPARE(w->mcolAttachments().Count(), 0);
+        QCOMPARE(box->Text(), History + "see  or ix\r\nyt.");
+        expectItemsInPlace(w);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
+    }
+
+    void theHistoryStaysAsItIs()
+    {
+        // With items the rules take the keys; without, the box does, guarded.
+        for (bool items : {true, false}) {
+            frmProblemReport* w = edit(10, items);
+            DetailsBox* box = w->txtInfo;
+            QCOMPARE(w->mlngProtectedLength, History.size());
+            box->setSelStart(box->Text().size());
+            box->setSelText(QStringLiteral("typed"));
+            const QString start = box->Text();
+            // Backspace at the end of the history, with or without Ctrl.
+            box->setSelStart(History.size());
+            prompt->statusTexts.clear();
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClick(box, Qt::Key_Backspace, Qt::ControlModifier);
+            QCOMPARE(box->Text(), start);
+            QVERIFY(prompt->statusTexts.contains(text(5595)));
+            // Typing, Delete, cut and paste inside the history.
+            box->setSelStart(3);
+            QApplication::clipboard()->setText(QStringLiteral("pasted"));
+            QTest::keyClicks(box, "x");
+            QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClick(box, Qt::Key_Return);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            box->setSelLength(3);
+            QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+            QTest::keyClick(box, Qt::Key_Delete, Qt::ShiftModifier);
+            QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
+            QCOMPARE(box->Text(), start);
+            // There is no undo to bring back what was deleted.
+            box->setSelStart(box->Text().size());
+            QTest::keyClick(box, Qt::Key_Backspace);
+            const QString afterDelete = box->Text();
+            QCOMPARE(afterDelete, start.chopped(1));
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(box->Text(), afterDelete);
+            delete w;
+        }
+    }
+
+    void clipboardKeysCarryTheItems()
+    {
+        frmProblemReport* w = edit();
+        DetailsBox* box = w->txtInfo;
+        box->setSelStart(at(w, "see"));
+        box->setSelLength(box->Text().size() - at(w, "see"));
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString("see plan.doc or site."));
+        box->setSelStart(box->Text().size());
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->Text(), History + "see plan.doc or site.see plan.doc or site.");
+        QCOMPARE(w->mcolAttachments().Count(), 2);
+        QCOMPARE(w->mcolHyperlinks().Count(), 2);
+        expectItemsInPlace(w);
+        QVERIFY(formatAt(box, box->Text().lastIndexOf("site")).fontUnderline());
+        // Cut the second copy: its items go with it.
+        box->setSelStart(box->Text().lastIndexOf("see"));
+        box->setSelLength(box->Text().size() - box->SelStart());
+        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(box->Text(), History + "see plan.doc or site.");
+        QCOMPARE(w->mcolAttachments().Count(), 1);
+        QCOMPARE(w->mcolHyperlinks().Count(), 1);
+        expectItemsInPlace(w);
+        // Text from elsewhere brings no items.
+        QApplication::clipboard()->setText(QStringLiteral("other"));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w->mcolHyperlinks().Count(), 1);
+        // Ctrl+Z is no undo.
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(box->Text(), History + "see plan.doc or site.other");
+    }
+
+    void boxKeysInAReportWithoutItems()
+    {
+        frmProblemReport* w = edit(10, false);
+        DetailsBox* box = w->txtInfo;
+        box->setSelStart(box->Text().size());
+        QTest::keyClicks(box, "one two");
+        box->setSelStart(History.size());
+        box->setSelLength(3);
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString("one"));
+        // The box's own copy leaves the remembered copy alone.
+        QVERIFY(w->Editing().mstrCopiedText.isEmpty());
+        box->setSelStart(box->Text().size());
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->Text(), History + "one twoone");
+        box->setSelStart(History.size() + 3);
+        QTest::keyClick(box, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(box->Text(), History + "onetwoone");
+    }
+
+    void dropsAndPastesGoThroughTheRules()
+    {
+        frmProblemReport* w = edit();
+        DetailsBox* box = w->txtInfo;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        // Rich text comes in as its plain text, at the caret.
+        QMimeData* rich = new QMimeData;
+        rich->setHtml(QStringLiteral("<b>bold</b>"));
+        rich->setText(QStringLiteral("bold"));
+        QApplication::clipboard()->setMimeData(rich);
+        box->setSelStart(at(w, "see"));
+        box->paste();
+        QCOMPARE(box->Text(), History + "boldsee plan.doc or site.");
+        expectItemsInPlace(w);
+        QVERIFY(!formatAt(box, at(w, "bold")).fontWeight() || formatAt(box, at(w, "bold")).fontWeight() == QFont::Normal);
+        // Not into the history, not into a link's text.
+        for (const qint32 position : {qint32(2), qint32(at(w, "site") + 2)}) {
+            box->setSelStart(position);
+            box->paste();
+        }
+        QCOMPARE(box->Text(), History + "boldsee plan.doc or site.");
+
+        // A text dropped in the history goes nowhere; at the end it goes in.
+        const auto drop = [&](qint32 position, QMimeData* data) {
+            const QRect r = box->cursorRect(QTextCursor([&] {
+                QTextCursor c(box->document());
+                c.setPosition(box->model()->ToView(position));
+                return c;
+            }()));
+            // As a drag arrives: it enters, moves, and is dropped.
+            const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+            QDragEnterEvent enter(r.center(), actions, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box->viewport(), &enter);
+            QDragMoveEvent move(r.center(), actions, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box->viewport(), &move);
+            QDropEvent event(QPointF(r.center()), actions, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box->viewport(), &event);
+            QCOMPARE(event.dropAction(), Qt::CopyAction);
+            delete data;
+        };
+        auto* dropped = new QMimeData;
+        dropped->setText(QStringLiteral("drop"));
+        drop(3, dropped);
+        QCOMPARE(box->Text(), History + "boldsee plan.doc or site.");
+        dropped = new QMimeData;
+        dropped->setText(QStringLiteral("drop"));
+        drop(box->Text().size(), dropped);
+        QCOMPARE(box->Text(), History + "boldsee plan.doc or site.drop");
+
+        // A file dropped becomes an attachment there.
+        const QString path = files.filePath(QStringLiteral("trace.log"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("log");
+        f.close();
+        auto* fileData = new QMimeData;
+        fileData->setUrls({QUrl::fromLocalFile(path)});
+        drop(at(w, "bold"), fileData);
+        QCOMPARE(box->Text(), History + "trace.logboldsee plan.doc or site.drop");
+        QCOMPARE(w->mcolAttachments().Count(), 2);
+        QCOMPARE(w->mcolAttachments().Item(2)->FilePathname(), path);
+        expectItemsInPlace(w);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
+    }
+
+    void editMenuStates()
+    {
+        frmProblemReport* w = edit();
+        DetailsBox* box = w->txtInfo;
+        QMenu* menu = w->menuNamed("mnuEdit");
+        const auto enabled = [&](const char* item) { return w->itemNamed(item)->isEnabled(); };
+        QApplication::clipboard()->setText(QStringLiteral("x"));
+        w->tlbEditButton("Attach")->setEnabled(true);
+        w->tlbEditButton("Insert Hyperlink")->setEnabled(true);
+
+        box->setSelStart(2); // in the history
+        emit menu->aboutToShow();
+        for (const char* item : {"mnuCut", "mnuPaste", "mnuDelete", "mnuEditAttach", "mnuEditInsertHyperlink",
+                                 "mnuEditEditHyperlink"})
+            QVERIFY2(!enabled(item), item);
+        QVERIFY(enabled("mnuCopy"));
+        QVERIFY(enabled("mnuEditSelectAll"));
+
+        box->setSelStart(at(w, "site") + 1);
+        emit menu->aboutToShow();
+        QVERIFY(enabled("mnuCut") && enabled("mnuPaste") && enabled("mnuEditEditHyperlink"));
+        QVERIFY(!enabled("mnuEditAttach") && !enabled("mnuEditInsertHyperlink"));
+
+        box->setSelStart(box->Text().size());
+        QApplication::clipboard()->clear();
+        emit menu->aboutToShow();
+        QVERIFY(enabled("mnuEditAttach") && enabled("mnuEditInsertHyperlink") && !enabled("mnuPaste"));
+
+        // Select All, then Delete from the menu: the attachments are asked about,
+        // and the history stays.
+        w->itemNamed("mnuEditSelectAll")->trigger();
+        QCOMPARE(box->SelLength(), box->Text().size());
+        box->setSelStart(History.size());
+        box->setSelLength(box->Text().size() - History.size());
+        prompt->msgBoxAnswers = {Vb::vbYes};
+        w->itemNamed("mnuDelete")->trigger();
+        QCOMPARE(box->Text(), History);
+        QCOMPARE(w->mcolAttachments().Count(), 0);
+        QCOMPARE(w->mcolHyperlinks().Count(), 0);
+
+        // Cut from the menu with the title box focused cuts the title's text.
+        w->txtTitle->setEnabled(true);
+        w->txtTitle->setFocus();
+        w->txtTitle->selectAll();
+        w->itemNamed("mnuCut")->trigger();
+        QCOMPARE(w->txtTitle->text(), QString());
+        QCOMPARE(QApplication::clipboard()->text(), QString("Editing"));
+        QCOMPARE(box->Text(), History);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
+    }
+
+    void contextMenuAndFocus()
+    {
+        frmProblemReport* w = edit();
+        DetailsBox* box = w->txtInfo;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QMenu* menu = w->menuNamed("mnuEdit");
+        // A right click in the history: the menu with its editing entries off.
+        box->setSelStart(2);
+        emit box->MouseUp(2, 0, 0, 0);
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(!w->itemNamed("mnuCut")->isEnabled());
+        QVERIFY(w->itemNamed("mnuCopy")->isEnabled());
+        menu->hide();
+        // The status bar tells the link's address under the caret.
+        box->setSelStart(at(w, "site") + 2);
+        emit box->MouseUp(1, 0, 0, 0);
+        QCOMPARE(prompt->statusTexts.last(), QString("http://example.com/"));
+        QVERIFY(!w->tlbEditButton("Attach")->isEnabled()); // the caret stands in a link
+
+        // The focus: got by a key, the caret goes to the end on its release.
+        w->txtTitle->setEnabled(true);
+        w->txtTitle->setFocus();
+        QVERIFY(!w->tlbEditButton("Insert Hyperlink")->isEnabled());
+        QVERIFY(!w->Panel("protected")->isVisible());
+        box->setSelStart(2);
+        box->setFocus(Qt::TabFocusReason);
+        QVERIFY(w->Editing().mblnFocusEntered);
+        QVERIFY(w->tlbEditButton("Insert Hyperlink")->isEnabled());
+        QVERIFY(w->Panel("protected")->isVisible());
+        QTest::keyRelease(box, Qt::Key_Tab);
+        QCOMPARE(box->SelStart(), box->Text().size());
+        QVERIFY(!w->Panel("protected")->isVisible());
+    }
+
+    void insertAndEditAHyperlink()
+    {
+        frmProblemReport* w = edit();
+        DetailsBox* box = w->txtInfo;
+        const qint32 plan = w->mcolAttachments().Item(1)->Start();
+        box->setSelStart(at(w, "see"));
+        QString caption;
+        QString proposed;
+        whenModalShown<frmInsertHyperlink>([&](frmInsertHyperlink* d) {
+            caption = d->windowTitle();
+            d->txtURL->setText(QStringLiteral("http://host/a"));
+            QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+            QApplication::sendEvent(d->txtLinkText, &in);
+            proposed = d->txtLinkText->selectedText();
+            d->txtLinkText->setText(QStringLiteral("docs "));
+            d->cmdOK->click();
+        });
+        w->itemNamed("mnuEditInsertHyperlink")->trigger();
+        QCOMPARE(caption, QString("Insert Hyperlink"));
+        QCOMPARE(proposed, QString("http://host/a")); // the address proposed, selected
+        QCOMPARE(box->Text(), History + "docs see plan.doc or site.");
+        QCOMPARE(w->mcolHyperlinks().Count(), 2);
+        QCOMPARE(w->mcolAttachments().Item(1)->Start(), plan + 5);
+        expectItemsInPlace(w);
+
+        // An empty link text is refused.
+        whenModalShown<frmInsertHyperlink>([](frmInsertHyperlink* d) {
+            d->txtURL->setText(QStringLiteral("http://host/b"));
+            d->cmdOK->click();
+        });
+        w->itemNamed("mnuEditInsertHyperlink")->trigger();
+        QCOMPARE(prompt->asked.last().text, text(5603));
+        QCOMPARE(w->mcolHyperlinks().Count(), 2);
+        // So is one that would break the stored line.
+        whenModalShown<frmInsertHyperlink>([](frmInsertHyperlink* d) {
+            d->txtLinkText->setText(QStringLiteral("a;b"));
+            d->cmdOK->click();
+        });
+        w->itemNamed("mnuEditInsertHyperlink")->trigger();
+        QCOMPARE(prompt->asked.last().text, text(5604));
+        QCOMPARE(w->mcolHyperlinks().Count(), 2);
+
+        // Edit Hyperlink changes the address only.
+        box->setSelStart(at(w, "docs") + 1);
+        bool linkTextLocked = false;
+        QString shownUrl;
+        whenModalShown<frmInsertHyperlink>([&](frmInsertHyperlink* d) {
+            caption = d->windowTitle();
+            linkTextLocked = !d->txtLinkText->isEnabled();
+            shownUrl = d->txtURL->text();
+            d->txtURL->setText(QStringLiteral("http://host/c"));
+            d->cmdOK->click();
+        });
+        w->itemNamed("mnuEditEditHyperlink")->trigger();
+        QCOMPARE(caption, QString("Edit Hyperlink"));
+        QVERIFY(linkTextLocked);
+        QCOMPARE(shownUrl, QString("http://host/a"));
+        QCOMPARE(w->mcolHyperlinks().Item(2)->Url(), QString("http://host/c"));
+        QCOMPARE(w->mcolHyperlinks().Item(2)->LinkText(), QString("docs "));
+
+        // In the history: a message, no dialog.
+        box->setSelStart(1);
+        w->itemNamed("mnuEditInsertHyperlink")->trigger();
+        QCOMPARE(prompt->asked.last().text, QString("You can't insert a hyperlink in a protected area."));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
+    }
+
+    void attachADocument()
+    {
+        frmProblemReport* w = edit();
+        DetailsBox* box = w->txtInfo;
+        const QString big = files.filePath(QStringLiteral("Big.bin"));
+        QFile f(big);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(100 * 1024, 'x'));
+        f.close();
+        G().glngAttachmentAlertSize = 100;
+
+        box->setSelStart(box->Text().size());
+        prompt->fileAnswers = {big};
+        prompt->msgBoxAnswers = {Vb::vbNo};
+        w->itemNamed("mnuEditAttach")->trigger();
+        QCOMPARE(prompt->asked.last().text, text(9913).replace("$FileSize", "100"));
+        QCOMPARE(w->mcolAttachments().Count(), 1);
+
+        prompt->fileAnswers = {big};
+        prompt->msgBoxAnswers = {Vb::vbYes};
+        w->itemNamed("mnuEditAttach")->trigger();
+        QCOMPARE(w->mcolAttachments().Count(), 2);
+        QCOMPARE(box->Text(), History + "see plan.doc or site.Big.bin");
+        QCOMPARE(w->mcolAttachments().Item(2)->FilePathname(), big);
+        expectItemsInPlace(w);
+
+        // The same name in another letter case would share its file on the server.
+        const QString other = files.filePath(QStringLiteral("BIG.BIN"));
+        QVERIFY(QFile::copy(big, other));
+        prompt->fileAnswers = {other};
+        w->itemNamed("mnuEditAttach")->trigger();
+        QCOMPARE(prompt->asked.last().text, text(5521).replace("$AttachFilename", "BIG.BIN"));
+        QCOMPARE(w->mcolAttachments().Count(), 2);
+
+        // Cancelled, or in the history: nothing.
+        prompt->fileAnswers = {};
+        w->itemNamed("mnuEditAttach")->trigger();
+        box->setSelStart(1);
+        w->itemNamed("mnuEditAttach")->trigger();
+        QCOMPARE(prompt->asked.last().text, text(5602));
+        QCOMPARE(w->mcolAttachments().Count(), 2);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
+    }
+
+    void viewModeRefusesEveryEdit()
+    {
+        auto r = std::make_shared<clsProblemReport>();
+        r->Number = 4;
+        r->Details = QStringLiteral("Read only");
+        auto* w = new frmProblemReport;
+        w->SetProjectConfiguration(p->project);
+        w->Form_Load();
+        w->INIT(4);
+        w->CopyQxToForm(r);
+        w->ViewMenu();
+        DetailsBox* box = w->txtInfo;
+        box->setSelStart(box->Text().size());
+        prompt->statusTexts.clear();
+        QTest::keyClicks(box, "x");
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QApplication::clipboard()->setText(QStringLiteral("p"));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->Text(), QString("Read only\r\n"));
+        QVERIFY(prompt->statusTexts.contains(QString::fromLatin1(DetailsEditing::ViewModeRefusal)));
+        // The pop-up offers Copy and Select All only.
+        emit w->menuNamed("mnuEdit")->aboutToShow();
+        QVERIFY(!w->itemNamed("mnuPaste")->isEnabled());
+        QVERIFY(!w->itemNamed("mnuDelete")->isEnabled());
+        // Ctrl+M switches the details size.
+        QTest::keyClick(box, Qt::Key_M, Qt::ControlModifier);
+        QCOMPARE(w->mintDetailsState, qint16(2));
+        QTest::keyClick(box, Qt::Key_M, Qt::ControlModifier);
+        QCOMPARE(w->mintDetailsState, qint16(1));
+    }
+};
+
+QTEST_MAIN(DetailsEditorTest)
+#include "qtest_details_editor.moc"

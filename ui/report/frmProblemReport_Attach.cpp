@@ -1,0 +1,189 @@
+// Items put into the details at the caret: an attached file (chosen or
+// dropped) and a hyperlink, and changing a hyperlink's address.
+#include "ui/report/frmProblemReport.h"
+
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/UTIL.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "startup/ClientSubs.h"
+#include "ui/report/DetailsBox.h"
+#include "ui/report/frmInsertHyperlink.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLineEdit>
+
+namespace {
+
+constexpr const char* HyperlinkTitle = "Insert Hyperlink";
+
+// A text the stored item lines can carry: ";" ends a field there, and a
+// control character would not come back as it went.
+bool storable(const QString& text)
+{
+    for (const QChar c : text)
+        if (c == u';' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    return true;
+}
+
+QString titleOf(qint32 text)
+{
+    return Local::ResolveLocString(text).remove(u'&');
+}
+
+} // namespace
+
+bool frmProblemReport::IsDuplicateAttachment(const QString& strFilename)
+{
+    return withErrorTag("frmProblemReport:IsDuplicateAttachment ", [&] {
+        // The server's folder does not tell "A.txt" from "a.txt": the second
+        // would overwrite the first one's file.
+        for (const auto& a : mcolAttachments())
+            if (a && a->Filename().compare(strFilename, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    });
+}
+
+bool frmProblemReport::IsOkToUploadAttachment(const QString& strPathName)
+{
+    return withErrorTag("frmProblemReport:IsOkToUploadAttachment ", [&] {
+        const qint64 kilobytes = QFileInfo(strPathName).size() / 1024;
+        if (kilobytes < G().glngAttachmentAlertSize)
+            return true;
+        return UserPrompt::current().msgBox(
+                   Local::ResolveLocString(9913, {QStringLiteral("$FileSize"), QString::number(kilobytes)}),
+                   Vb::vbYesNo | Vb::vbQuestion, Local::ResolveLocString(9912))
+               == Vb::vbYes;
+    });
+}
+
+void frmProblemReport::InsertAttachment(const std::shared_ptr<clsAttachment>& udtAttachment)
+{
+    m_editing->InsertAttachment(udtAttachment);
+}
+
+void frmProblemReport::InsertHyperLink(const std::shared_ptr<clsHyperlink>& udtHyperlink)
+{
+    m_editing->InsertHyperLink(udtHyperlink);
+}
+
+void frmProblemReport::AttachFile(const QString& path)
+{
+    const QString name = UTIL::FilenameFromPath(path);
+    if (name.isEmpty() || !UTIL::FileExistsSimple(path))
+        return;
+    // A name is put in as it is: never inside another item's text.
+    DetailsEditing& editing = *m_editing;
+    if (editing.CursorIsInsideAttachment() || editing.SelectedTextOverlapsAttachments() != 0
+        || editing.SelectedTextOverlapsHyperlinks() || editing.InsertionSplitsHyperlink()) {
+        QApplication::beep();
+        return;
+    }
+    if (!storable(name)) {
+        UserPrompt::current().msgBox(Local::ResolveLocString(5605, {QStringLiteral("$AttachFilename"), name}),
+                                     Vb::vbOKOnly | Vb::vbExclamation, titleOf(5522));
+        return;
+    }
+    if (IsDuplicateAttachment(name)) {
+        UserPrompt::current().msgBox(Local::ResolveLocString(5521, {QStringLiteral("$AttachFilename"), name}),
+                                     Vb::vbOKOnly | Vb::vbExclamation, titleOf(5522));
+        return;
+    }
+    auto item = std::make_shared<clsAttachment>();
+    item->setDisplayName(name);
+    item->setFilename(name);
+    item->setFilePathname(path);
+    item->setStart(txtInfo->SelStart());
+    if (IsOkToUploadAttachment(path))
+        InsertAttachment(item);
+}
+
+void frmProblemReport::mnuEditAttach_Click()
+{
+    // Any error, a cancelled file dialog among them, ends the command quietly.
+    try {
+        if (InProtectedArea()) {
+            UserPrompt::current().msgBox(Local::ResolveLocString(5602), Vb::vbOKOnly | Vb::vbExclamation, titleOf(5581));
+            return;
+        }
+        const QString path = UserPrompt::current().openFileName(titleOf(5581), QString(), QString());
+        if (path.isEmpty())
+            return;
+        AttachFile(path);
+    } catch (const VanError&) {
+    }
+}
+
+void frmProblemReport::txtInfo_OLEDragDrop(const QStringList& files)
+{
+    ErrorLog::EndOfChain("frmProblemReport:txtInfo_OLEDragDrop ", [&] {
+        if (InProtectedArea() || mblnViewMode) {
+            QApplication::beep();
+            return;
+        }
+        if (m_editing->CursorIsOnAttachment() || m_editing->SelectedTextOverlapsAttachments() != 0) {
+            QApplication::beep();
+            return;
+        }
+        if (files.isEmpty())
+            Raise(VbErr::InvalidProcedureCall);
+        // Further files are left out.
+        AttachFile(files.first());
+    });
+}
+
+void frmProblemReport::mnuEditInsertHyperlink_Click()
+{
+    if (InProtectedArea()) {
+        UserPrompt::current().msgBox(QStringLiteral("You can't insert a hyperlink in a protected area."),
+                                     Vb::vbOKOnly | Vb::vbExclamation, QString::fromLatin1(HyperlinkTitle));
+        return;
+    }
+    if (mblnViewMode || !m_editing->ItemButtonsAllowed() || m_editing->CursorIsInsideAttachment()
+        || m_editing->InsertionSplitsHyperlink()) {
+        QApplication::beep();
+        return;
+    }
+    frmInsertHyperlink dialog(this);
+    dialog.exec();
+    if (dialog.Tag != QLatin1String("OK"))
+        return;
+    const QString linkText = dialog.txtLinkText->text();
+    // A link of no characters could be neither seen nor deleted.
+    if (linkText.isEmpty()) {
+        UserPrompt::current().msgBox(Local::ResolveLocString(5603), Vb::vbOKOnly | Vb::vbExclamation,
+                                     QString::fromLatin1(HyperlinkTitle));
+        return;
+    }
+    if (!storable(linkText)) {
+        UserPrompt::current().msgBox(Local::ResolveLocString(5604), Vb::vbOKOnly | Vb::vbExclamation,
+                                     QString::fromLatin1(HyperlinkTitle));
+        return;
+    }
+    auto link = std::make_shared<clsHyperlink>();
+    link->setUrl(dialog.txtURL->text());
+    link->setLinkText(linkText);
+    link->setStart(txtInfo->SelStart());
+    InsertHyperLink(link);
+}
+
+void frmProblemReport::mnuEditEditHyperlink_Click()
+{
+    const auto link = m_editing->HyperlinkAtCaret();
+    ClientSubs::StatusBarMessage(CurrentUrl());
+    if (!link)
+        return;
+    frmInsertHyperlink dialog(this);
+    dialog.txtLinkText->setText(link->LinkText());
+    dialog.txtLinkText->setEnabled(false);
+    dialog.txtURL->setText(link->Url());
+    dialog.setWindowTitle(QStringLiteral("Edit Hyperlink"));
+    dialog.exec();
+    if (dialog.Tag == QLatin1String("OK"))
+        link->setUrl(dialog.txtURL->text());
+}
