@@ -124,9 +124,11 @@ QString UTIL::LineCollectionToString(const Collection<QString>& lines)
 
 QString UTIL::TrimCRLFs(QString& text)
 {
-    while (text.endsWith(QStringLiteral("\r\n")))
-        text.chop(2);
-    return text;
+    return withErrorTag("Util:TrimCRLFs ", [&] {
+        while (text.endsWith(QStringLiteral("\r\n")))
+            text.chop(2);
+        return text;
+    });
 }
 
 QString UTIL::TrimBlanks(const QString& text)
