@@ -261,7 +261,9 @@ void KELD::InstallLinkServices()
     LinkServices& link = Link();
     link.UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
     link.UpdateUserPrivileges = [](const QString& subdir) { ManageCache::UpdateUserPrivileges(subdir); };
-    link.NotifyServerNotResponding = [] { ClientSubs::NotifyServerNotResponding(); };
+    // Its caller has given its own reservation back already; another task's
+    // stays with that task.
+    link.NotifyServerNotResponding = [] { ClientSubs::TellServerNotResponding(); };
     link.ReadClientSetupOptions = [] { ClientSetupOptions::ReadClientSetupOptions(); };
     ProjectOpening().UpdateMdbFile = [](const QString& dbFilename, const clsProjectConfiguration& project) {
         ManageCache::UpdateMdbFile(dbFilename, project);
@@ -501,7 +503,9 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
             ++step;
         } catch (VanError& e) {
             if (e.Number == Interface::ErrNoReply && !ProgramEnd::Ending()) {
-                ClientSubs::NotifyServerNotResponding();
+                // The opening holds no reservation of its own: the steps that
+                // send take and give back their own.
+                ClientSubs::TellServerNotResponding();
                 ++step;
                 continue;
             }

@@ -9,6 +9,7 @@
 #include "core/Local.h"
 #include "core/Mutex.h"
 #include "core/Paths.h"
+#include "model/config/CONFIG.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/ProblemListWindow.h"
 #include "model/query/Query.h"
@@ -321,6 +322,58 @@ private slots:
         QCOMPARE(prompt->asked.last().text, text(10004));
         QVERIFY(w->menuNamed("mnuFile")->menuAction()->isEnabled());
         QVERIFY(!InetComm::InetInUse());
+    }
+
+    // Another task that takes the transport while the not-responding notice
+    // is up keeps it: Refresh, and a project's opening, give back only what
+    // they took themselves.
+    void anotherTasksReservationOutlivesTheNotice_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("refresh") << "refresh" << "function=GetFileDate&kind=empty";
+        QTest::newRow("opening a project") << "open" << "function=GetChecksums&kind=empty";
+        QTest::newRow("a configuration not in the cache") << "config" << "function=GetFileDate&kind=empty";
+    }
+
+    void anotherTasksReservationOutlivesTheNotice()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, fault);
+        struct ReservingPrompt : ScriptedPrompt {
+            int msgBox(const QString& text, int style, const QString& title) override
+            {
+                if (text == Local::ResolveLocString(10004) || text == Local::ResolveLocString(10005))
+                    reservedMeanwhile = InetComm::ReserveInet() || reservedMeanwhile;
+                return ScriptedPrompt::msgBox(text, style, title);
+            }
+            bool reservedMeanwhile = false;
+        };
+        prompt.reset();
+        auto* reserving = new ReservingPrompt;
+        prompt.reset(reserving);
+        server->injectFault(fault);
+        if (command == u"refresh") {
+            w->mnuQueryRefresh_Click();
+        } else if (command == u"open") {
+            KELD::OpenProject(KEY::GetProjectName("DEMO"), "DEMO");
+        } else {
+            QVERIFY(QFile::remove(Paths::Resolve(G().gstrDatabaseHome, w->ProjectConfiguration()->DbFilenameCfg())));
+            try {
+                CONFIG::GetProjectConfiguration("DEMO");
+                QFAIL("read a configuration that is nowhere");
+            } catch (const VanError& e) {
+                QCOMPARE(e.Number, 9020);
+            }
+        }
+        server->clearFaults();
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.last().text, text(10004));
+        QVERIFY(reserving->reservedMeanwhile);
+        QVERIFY(InetComm::InetInUse());
+        InetComm::ReleaseInet();
+        QVERIFY(!InetComm::InetInUse());
+        QVERIFY(w->menuNamed("mnuFile")->menuAction()->isEnabled());
     }
 };
 

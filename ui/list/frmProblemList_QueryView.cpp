@@ -89,35 +89,34 @@ void frmProblemList::mnuQueryListAll_Click()
 void frmProblemList::mnuQueryRefresh_Click()
 {
     const QString tag = QStringLiteral("frmProblemList:mnuQueryRefresh_Click ");
-    bool reserved = false;
     try {
         ClientSubs::disableProblemListMenus();
         if (!m_projectConfiguration)
             Raise(VbErr::ObjectNotSet);
         const clsProjectConfiguration& project = *m_projectConfiguration;
-        // A busy transport has been answered with its warning; the database
-        // synchronisation and the run still take place.
-        if (InetComm::ReserveWithTryAgainMessage(Local::ResolveLocString(9915))) {
-            reserved = true;
-            ManageCache::UpdateDbFile(project.DbFilenameCfg());
-            InetComm::ReleaseInet();
-            reserved = false;
+        {
+            // A busy transport has been answered with its warning; the database
+            // synchronisation and the run still take place. The reservation is
+            // given back on every way out, and only when this command took it.
+            InetComm::Reservation inet(InetComm::Reservation::Ask::WithTryAgainMessage, Local::ResolveLocString(9915));
+            if (inet.held())
+                ManageCache::UpdateDbFile(project.DbFilenameCfg());
         }
         ManageCache::UpdateMdbFile(project.DbFilenameMdb(), project);
         DoQuery(m_currentQuery);
     } catch (const VanError& e) {
-        if (reserved)
-            InetComm::ReleaseInet();
+        UserPrompt::current().waitPointer(false);
+        // The reservation went back with its scope: one taken meanwhile by
+        // another task is not this command's to give back.
         if (e.Number == Interface::ErrNoReply)
-            ClientSubs::NotifyServerNotResponding();
+            ClientSubs::TellServerNotResponding();
         else if (e.Number == InetTransfer::ErrStillExecuting)
             UserPrompt::current().msgBox(Local::ResolveLocString(3143), Vb::vbOKOnly | Vb::vbExclamation,
                                          G().gstrConnectionState);
         else
             ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description);
     } catch (const std::exception& e) {
-        if (reserved)
-            InetComm::ReleaseInet();
+        UserPrompt::current().waitPointer(false);
         ErrorLog::DisplayError(VbErr::InternalError, tag, QString::fromLocal8Bit(e.what()));
     }
     ErrorLog::EndOfChain("frmProblemList:mnuQueryRefresh_Click ", [] { ClientSubs::EnableProblemListMenus(); });
