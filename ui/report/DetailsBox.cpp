@@ -159,12 +159,36 @@ void DetailsBox::setSelText(const QString& text)
 
 void DetailsBox::applyLooks(const std::vector<DetailsLooks::Piece>& pieces)
 {
+    if (pieces.empty())
+        return;
+    BeginChange();
     for (const DetailsLooks::Piece& piece : pieces) {
         QTextCursor c(document());
         c.setPosition(piece.From);
         c.setPosition(piece.To, QTextCursor::KeepAnchor);
         c.setCharFormat(formatOf(piece.look));
     }
+    EndChange();
+}
+
+void DetailsBox::BeginChange()
+{
+    if (m_changeDepth++ > 0)
+        return;
+    m_changedText = false;
+    m_change = QTextCursor(document());
+    m_change.beginEditBlock();
+}
+
+void DetailsBox::EndChange()
+{
+    if (m_changeDepth == 0 || --m_changeDepth > 0)
+        return;
+    m_change.endEditBlock();
+    m_change = QTextCursor();
+    // The caret was placed while the layout waited: it is shown now.
+    if (m_changedText)
+        ensureCursorVisible();
 }
 
 void DetailsBox::Format(qint32 start, qint32 length, bool underline, const QColor& color)
@@ -235,8 +259,15 @@ void DetailsBox::setLocked(bool locked)
 
 void DetailsBox::onReset()
 {
-    // The view starts plain; the window draws the items.
+    // The view starts plain; the window draws the items. A change still open
+    // is closed around the new text, not across it.
+    if (m_changeDepth > 0)
+        m_change.endEditBlock();
     QTextEdit::setPlainText(m_model->ViewText());
+    if (m_changeDepth > 0) {
+        m_change = QTextCursor(document());
+        m_change.beginEditBlock();
+    }
     m_looks.Reset(m_model->ViewLength());
     m_lastSelStart = -1;
     onCursorMoved();
@@ -250,6 +281,7 @@ void DetailsBox::onReplaced(qint32 viewStart, qint32 viewRemoved, const QString&
     // Inserted text is plain: typed text never takes an item's look.
     c.insertText(viewText, QTextCharFormat());
     m_looks.Replace(viewStart, viewRemoved, qint32(viewText.size()));
+    m_changedText = true;
 }
 
 void DetailsBox::onCursorMoved()

@@ -3,6 +3,7 @@
 #include "ui/report/DetailsLooks.h"
 
 #include <QColor>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <functional>
@@ -60,6 +61,11 @@ public:
     const DetailsLooks& Looks() const { return m_looks; }
     // The end of the word after the selection (model units), as Ctrl+Delete takes it.
     qint32 NextWordEnd() const;
+
+    // Changes of text and looks made between these two are laid out once, at
+    // the end: a long text is walked once, not once per change. They nest.
+    void BeginChange();
+    void EndChange();
 
     // A locked box refuses the user's edits; code may still change the text.
     bool Locked() const { return m_locked; }
@@ -135,4 +141,7 @@ private:
     DetailsLooks m_looks;
     qint32 m_lastSelStart = -1;
     qint32 m_lastSelLength = -1;
+    QTextCursor m_change;
+    int m_changeDepth = 0;
+    bool m_changedText = false;
 };

@@ -32,6 +32,18 @@ bool yes(qint32 text, qint32 title)
            == Vb::vbYes;
 }
 
+// One change of the box: laid out once when it ends, also when it ends by an error.
+class Change {
+public:
+    explicit Change(DetailsSurface& s) : m_s(s) { m_s.BeginChange(); }
+    ~Change() { m_s.EndChange(); }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+private:
+    DetailsSurface& m_s;
+};
+
 template <class List, class Item>
 void removeItem(List& list, const Item* item)
 {
@@ -339,6 +351,7 @@ bool DetailsEditing::deleteOverlappedAttachments()
         CheckMarkers();
         return false;
     }
+    Change change(m_s);
     const qint32 start = m_s.SelStart();
     const qint32 d = m_s.SelLength();
     DeleteSelectedAttachments();
@@ -357,6 +370,7 @@ bool DetailsEditing::deleteAdjacentAttachment()
         CheckMarkers();
         return false;
     }
+    Change change(m_s);
     const qint32 start = m_s.SelStart();
     const qint32 e = m_s.SelLength();
     DeleteSelectedAttachments();
@@ -379,6 +393,7 @@ bool DetailsEditing::HandleDelete()
         if (SelectedTextOverlapsAttachments() != 0)
             return deleteOverlappedAttachments();
         if (SelectedTextOverlapsHyperlinks()) {
+            Change change(m_s);
             if (m_s.SelLength() == 0)
                 selectNextCharacter();
             const qint32 start = m_s.SelStart();
@@ -390,6 +405,8 @@ bool DetailsEditing::HandleDelete()
         }
         if (CursorIsRightInFrontOfAttachment())
             return deleteAdjacentAttachment();
+        // No question from here on: the change is laid out once.
+        Change change(m_s);
         if (CursorIsRightInFrontOfHyperlink()) {
             const auto h = GetAdjacentHyperlink();
             selectNextCharacter();
@@ -520,6 +537,7 @@ std::shared_ptr<HyperlinkList> DetailsEditing::GetHyperlinksInSelectedText() con
 void DetailsEditing::HandleCopy()
 {
     withErrorTag("frmProblemReport:HandleCopy ", [&] {
+        Change change(m_s);
         m_s.ClearClipboard();
         const bool attachments = SelectedTextOverlapsAttachments() != 0;
         const bool hyperlinks = !attachments && SelectedTextOverlapsHyperlinks();
@@ -581,6 +599,7 @@ bool DetailsEditing::PasteString(const QString& text)
         m_s.Beep();
         return false;
     }
+    Change change(m_s);
     const qint32 p = m_s.SelStart();
     m_s.setSelText(text);
     const qint32 n = m_s.SelStart() - p;
@@ -613,6 +632,7 @@ void DetailsEditing::InsertHyperLink(const std::shared_ptr<clsHyperlink>& udtHyp
     withErrorTag("frmProblemReport:InsertHyperlink ", [&] {
         if (!udtHyperlink)
             Raise(VbErr::ObjectNotSet);
+        Change change(m_s);
         m_model.UpdateLinkPositions(udtHyperlink->Start(), udtHyperlink->Length() - m_s.SelLength());
         m_model.Hyperlinks().Add(udtHyperlink);
         m_s.setSelText(udtHyperlink->LinkText());
@@ -627,6 +647,7 @@ void DetailsEditing::InsertAttachment(const std::shared_ptr<clsAttachment>& udtA
     withErrorTag("frmProblemReport:InsertAttachment ", [&] {
         if (!udtAttachment)
             Raise(VbErr::ObjectNotSet);
+        Change change(m_s);
         m_model.UpdateLinkPositions(udtAttachment->Start(), udtAttachment->Length() - m_s.SelLength());
         m_model.Attachments().Add(udtAttachment);
         m_s.setSelText(udtAttachment->DisplayName());

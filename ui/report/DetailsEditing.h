@@ -26,6 +26,10 @@ public:
     // The next word boundary after the selection's end (Ctrl+Delete).
     virtual qint32 NextWordEnd() const = 0;
 
+    // What is changed and drawn between these two is laid out once, at the end.
+    virtual void BeginChange() {}
+    virtual void EndChange() {}
+
     virtual void MarkAttachmentsAndHyperlinks() = 0;
     virtual void MarkAttachment(const clsAttachment& item) = 0;
     virtual void MarkHyperlink(const clsHyperlink& item) = 0;

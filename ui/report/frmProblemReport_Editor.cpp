@@ -34,6 +34,8 @@ public:
     void setSelText(const QString& text) override { m_w.txtInfo->setSelText(text); }
     void setSelColor(qint32 bgr) override { m_w.txtInfo->setSelColor(DetailsBox::FromBgr(bgr)); }
     qint32 NextWordEnd() const override { return m_w.txtInfo->NextWordEnd(); }
+    void BeginChange() override { m_w.txtInfo->BeginChange(); }
+    void EndChange() override { m_w.txtInfo->EndChange(); }
 
     void MarkAttachmentsAndHyperlinks() override { m_w.MarkAttachmentsAndHyperlinks(); }
     void MarkAttachment(const clsAttachment& item) override { m_w.MarkAttachment(item); }
