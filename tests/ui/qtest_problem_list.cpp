@@ -11,6 +11,8 @@
 #include "model/report/clsProblemReport.h"
 #include "startup/INIT.h"
 #include "ui/list/frmProblemList.h"
+#include "ui/query/QueryEditors.h"
+#include "ui/report/frmProblemReport.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -130,6 +132,38 @@ private slots:
         QCOMPARE(w->cmbSearchText()->toolTip(), text(5398));
         // Saved-item and report entries, separators and the caption keep theirs.
         QCOMPARE(w->windowTitle(), QString("Problem List"));
+    }
+
+    // Every item of the menus, the pop-up and the toolbar runs a command when
+    // it is chosen, or is disabled; with rows listed and a row selected, and
+    // with none.
+    void everyEnabledItemRunsACommand()
+    {
+        // The menus read the configuration file again as they open; the
+        // editors and report windows are there, as in the program.
+        p->project->SaveProjectConfiguration();
+        QueryEditors::Install();
+        frmProblemReport::InstallOpeners();
+        frmProblemList* w = open();
+        const QMetaMethod triggered = QMetaMethod::fromSignal(&QAction::triggered);
+        // Asks an item, legally, whether anything listens to it.
+        struct Listened : QAction {
+            using QAction::isSignalConnected;
+        };
+        const auto connected = &Listened::isSignalConnected;
+        for (const int rows : {0, 5}) {
+            ReportRows::InsertGenerated(p->project->MdbPathname(), *p->project, rows);
+            w->DoQuery(QRY().gobjListAllProblemsQuery);
+            QCOMPARE(w->lstProblems()->Model().RowCount(), rows);
+            for (QMenu* menu : w->findChildren<QMenu*>())
+                emit menu->aboutToShow();
+            for (QAction* item : w->findChildren<QAction*>()) {
+                if (item->isSeparator() || item->menu() || item->objectName().isEmpty() || !item->isEnabled())
+                    continue;
+                QVERIFY2((item->*connected)(triggered), qPrintable(item->objectName()));
+            }
+        }
+        QVERIFY(errors().isEmpty());
     }
 
     void queryFillsTheList_data()
