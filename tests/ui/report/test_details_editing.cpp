@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -798,6 +799,51 @@ TEST(DetailsEditingKeys, BoxEditsStayOutOfTheHistory)
     EXPECT_TRUE(e.editing.AllowBoxEdit(0));
     e.box.viewOnly = true;
     EXPECT_FALSE(e.editing.AllowBoxEdit(5));
+}
+
+// ---------------------------------------------------------------- many edits in a row
+
+// A long run of edits of every kind, at places and selections drawn at
+// random (the same every run): after each one the history is as it was and
+// every item stands on its own text.
+TEST(DetailsEditingRun, HistoryAndItemsHoldThroughAnyEdits)
+{
+    for (const qint16 mode : {qint16(2), qint16(9)}) {
+        Editor e("Opened by pat [log.txt] see {site}\n#Now [a.doc] and {b} then {link two}\n[c.bin]end");
+        e.box.mode = mode;
+        const QString history = e.box.model.Text().left(e.box.protectedLength);
+        std::mt19937 random(27 + mode);
+        const auto upTo = [&](qint32 n) { return qint32(std::uniform_int_distribution<qint32>(0, std::max(0, n))(random)); };
+        ScriptedPrompt prompt;
+        for (int step = 0; step < 4000; ++step) {
+            const qint32 length = e.box.model.Length();
+            e.box.setSelStart(upTo(length));
+            if (upTo(2) == 0)
+                e.box.setSelLength(upTo(std::min(12, length - e.box.SelStart())));
+            prompt.msgBoxAnswers.assign(4, upTo(1) ? Vb::vbYes : Vb::vbNo);
+            const QString before = e.marked();
+            int key = 0;
+            switch (upTo(9)) {
+            case 0: e.type(char('a' + upTo(25))); break;
+            case 1: e.type('\n'); break;
+            case 2: key = 46; e.editing.KeyDown(key, 0); break;       // Delete
+            case 3: key = 8; e.editing.KeyDown(key, 0); break;        // Backspace
+            case 4: key = 46; e.editing.KeyDown(key, 2); break;       // Ctrl+Delete
+            case 5: key = 67; e.editing.KeyDown(key, 2); break;       // Ctrl+C
+            case 6: key = 88; e.editing.KeyDown(key, 2); break;       // Ctrl+X
+            case 7: key = 86; e.editing.KeyDown(key, 2); break;       // Ctrl+V
+            case 8: e.editing.PasteString(QStringLiteral("x\r\ny")); break;
+            default: key = 8; e.editing.KeyUp(key, 0); break;
+            }
+            // Checked as the edit left them, before any marker check could mend them.
+            if (mode != 9)
+                ASSERT_EQ(e.box.model.Text().left(e.box.protectedLength), history) << before << " -> " << e.marked();
+            ASSERT_TRUE(e.itemsInPlace()) << "step " << step << ": " << before << " -> " << e.marked();
+            // Something stays to edit.
+            if (e.box.model.Length() < 40)
+                e.editing.PasteString(QStringLiteral("more text [x] {y}\r\n"));
+        }
+    }
 }
 
 // ---------------------------------------------------------------- command states
