@@ -55,4 +55,41 @@ TEST(GotoNumber, Answers)
     }
 }
 
+// The report window's Goto: blanks before and between the digits are passed
+// over; anything else ends the number.
+TEST(GotoNumber, ReportWindowAnswers)
+{
+    const struct {
+        const char* answer;
+        Outcome outcome;
+        qint32 number;
+    } cases[] = {
+        {"42", Outcome::Number, 42},
+        {"  42  ", Outcome::Number, 42},
+        {"4 2", Outcome::Number, 42},
+        {"42abc", Outcome::Number, 42},        // 42 followed by letters is report 42
+        {"42 abc", Outcome::Number, 42},
+        {"\t42", Outcome::OutOfRange, 0},      // a tab is not a blank: no number
+        {"4\t2", Outcome::Number, 4},          // and it ends the number
+        {"&H1F", Outcome::OutOfRange, 0},      // only decimal digits
+        {"12.5", Outcome::Number, 12},         // halves to even
+        {"13.5", Outcome::Number, 14},
+        {"1e3", Outcome::Number, 1000},
+        {"+7", Outcome::Number, 7},
+        {"0", Outcome::OutOfRange, 0},
+        {"100000", Outcome::OutOfRange, 100000},
+        {"-5", Outcome::OutOfRange, -5},
+        {"abc", Outcome::OutOfRange, 0},
+        {"99999", Outcome::Number, 99999},
+        {"2147483648", Outcome::Overflow, 0},  // beyond 32 bits
+        {"1e400", Outcome::Overflow, 0},
+    };
+    for (const auto& c : cases) {
+        const GotoNumber::Reading r = GotoNumber::ReadDecimal(QString::fromUtf8(c.answer));
+        EXPECT_EQ(int(r.outcome), int(c.outcome)) << c.answer;
+        if (r.outcome != Outcome::Overflow)
+            EXPECT_EQ(r.number, c.number) << c.answer;
+    }
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/VanError.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -54,19 +55,23 @@ double GotoNumber::Val(const QString& text)
     return UTIL::Val(s);
 }
 
-GotoNumber::Reading GotoNumber::Read(const QString& answer)
+namespace {
+
+// The whole number nearest the value read, halves to the even one; beyond 32
+// bits it is an overflow.
+GotoNumber::Reading fromValue(const std::function<double()>& read)
 {
+    using namespace GotoNumber;
     Reading reading;
     double value = 0;
     try {
-        value = Val(answer);
+        value = read();
     } catch (const VanError& e) {
         if (e.Number != VbErr::Overflow)
             throw;
         reading.outcome = Outcome::Overflow;
         return reading;
     }
-    // Halves go to the even neighbour.
     const double whole = std::nearbyint(value);
     if (whole < -2147483648.0 || whole > 2147483647.0) {
         reading.outcome = Outcome::Overflow;
@@ -75,4 +80,26 @@ GotoNumber::Reading GotoNumber::Read(const QString& answer)
     reading.number = qint32(whole);
     reading.outcome = reading.number < 1 || reading.number > HighestNumber ? Outcome::OutOfRange : Outcome::Number;
     return reading;
+}
+
+} // namespace
+
+GotoNumber::Reading GotoNumber::Read(const QString& answer)
+{
+    return fromValue([&] { return Val(answer); });
+}
+
+GotoNumber::Reading GotoNumber::ReadDecimal(const QString& answer)
+{
+    return fromValue([&] {
+        QString s;
+        s.reserve(answer.size());
+        for (const QChar c : answer)
+            if (c != u' ')
+                s += c;
+        // Only blanks are passed over: a number begins at once or not at all.
+        if (!s.isEmpty() && s.at(0).isSpace())
+            return 0.0;
+        return UTIL::Val(s);
+    });
 }

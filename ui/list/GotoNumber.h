@@ -24,6 +24,11 @@ inline constexpr qint32 HighestNumber = 99999;
 // that cannot go on), rounded to a whole number with halves to the even one.
 Reading Read(const QString& answer);
 
+// The report window's Goto reads its answer more plainly: blanks are skipped
+// before and between the digits, and reading stops at any other character
+// that cannot go on with a decimal number (a tab, a line feed, "&H" ...).
+Reading ReadDecimal(const QString& answer);
+
 // Val itself: the leading number of a text; 0 when there is none. Raises
 // error 6 when the number is beyond every double.
 double Val(const QString& text);

@@ -84,9 +84,7 @@ void frmProblemList::DeleteChild(IMainWindow& child)
         return;
     report->ParentForm = nullptr;
     // Without a parent list there is nothing to step through.
-    for (const char* key : {"Next", "Previous"})
-        if (QAction* button = report->tlbViewButton(QString::fromLatin1(key)))
-            button->setEnabled(false);
+    report->EnableNavigation();
 }
 
 void frmProblemList::ViewQX(qint32& lngQxNumber)

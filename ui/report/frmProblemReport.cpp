@@ -119,6 +119,7 @@ frmProblemReport::frmProblemReport(QWidget* parent) : QMainWindow(parent), m_det
     connectCommands();
     connectFieldEvents();
     connectDetailsEditor();
+    connectItemOpening();
 }
 
 frmProblemReport::~frmProblemReport()

@@ -28,6 +28,8 @@ class QMenu;
 class QPoint;
 class QPushButton;
 class QToolBar;
+class PrintControl;
+class WindowPrinter;
 class clsWebInterface;
 class frmProblemList;
 struct ReportWorkflowCommand;
@@ -46,6 +48,8 @@ struct ReportWorkflowCommand;
 //   frmProblemReport_Editor.cpp   the details box's editing: keys, mouse, focus, clipboard, Edit menu
 //   frmProblemReport_Attach.cpp   attaching a file, inserting and editing a hyperlink
 //   frmProblemReport_Save.cpp     validation and saving
+//   frmProblemReport_Navigation.cpp Next, Previous, Goto, printing
+//   frmProblemReport_Open.cpp     opening the attachment or hyperlink under the caret
 // Commands not built yet stay present and disabled (see Commands).
 class frmProblemReport : public QMainWindow, public IProblemReportWindow {
     Q_OBJECT
@@ -248,6 +252,28 @@ public:
     void Save_QX();
     void cmdSave_Click();
 
+    // ---- view-mode navigation and printing (frmProblemReport_Navigation.cpp)
+    // Next and Previous step through the parent list's rows as it shows them;
+    // Goto reads a report by its number. All show the new report here.
+    void ButtonNext();
+    void ButtonPrevious();
+    void ButtonGoto();
+    void ButtonPrint();
+    void mnuViewNext_Click();
+    void mnuViewPrevious_Click();
+    void mnuViewGoto_Click();
+    void mnuFilePrintProblem_Click();
+    void mnuFilePrinterSetup_Click();
+    // Next and Previous are off once the parent list has closed.
+    void EnableNavigation();
+    WindowPrinter& Printing();
+    PrintControl& VSPrinter1();
+
+    // ---- opening items (frmProblemReport_Open.cpp)
+    void txtInfo_DblClick();
+    // Opens the hyperlink or attachment at a caret position of the details.
+    void OpenItemAt(qint32 caret);
+
     // ---- IMainWindow
     double Top() const override;
     double Left() const override;
@@ -353,4 +379,13 @@ private:
     bool m_everShown = false;
     bool m_closingFromCode = false;
     qint32 m_lockedQxNumber = 0;
+
+    // Navigation and opening items (frmProblemReport_Navigation.cpp, _Open.cpp).
+    void StepThroughList(int direction);
+    void OpenHyperlink(const QString& url);
+    void OpenAttachment(const clsAttachment& attachment);
+    void connectItemOpening();
+    std::shared_ptr<WindowPrinter> m_printing;
+    // Where a double-click in the details landed, before it selected a word.
+    qint32 m_dblClickCaret = -1;
 };

@@ -39,10 +39,10 @@ const Command ViewToolbar[] = {
     {"Close", &frmProblemReport::ButtonClose},
     {"Append", &frmProblemReport::ButtonAppend},
     {"Modify", &frmProblemReport::ButtonModify},
-    {"Print", nullptr},
-    {"Next", nullptr},
-    {"Previous", nullptr},
-    {"Goto", nullptr},
+    {"Print", &frmProblemReport::ButtonPrint},
+    {"Next", &frmProblemReport::ButtonNext},
+    {"Previous", &frmProblemReport::ButtonPrevious},
+    {"Goto", &frmProblemReport::ButtonGoto},
     {"Maximize Details", &frmProblemReport::Maximize_txtInfo},
     {"Restore Details", &frmProblemReport::Minimize_txtInfo},
 };
@@ -58,8 +58,8 @@ const Command EditToolbar[] = {
 };
 
 const Command MenuItems[] = {
-    {"mnuFilePrinterSetup", nullptr},
-    {"mnuFilePrintProblem", nullptr},
+    {"mnuFilePrinterSetup", &frmProblemReport::mnuFilePrinterSetup_Click},
+    {"mnuFilePrintProblem", &frmProblemReport::mnuFilePrintProblem_Click},
     {"mnuCopy", &frmProblemReport::mnuCopy_Click},
     {"mnuCut", &frmProblemReport::mnuCut_Click},
     {"mnuPaste", &frmProblemReport::mnuPaste_Click},
@@ -77,9 +77,9 @@ const Command MenuItems[] = {
     {"mnuEditClose", &frmProblemReport::ButtonClose},
     {"mnuEditAppend", &frmProblemReport::ButtonAppend},
     {"mnuEditModify", &frmProblemReport::ButtonModify},
-    {"mnuViewNext", nullptr},
-    {"mnuViewPrevious", nullptr},
-    {"mnuViewGoto", nullptr},
+    {"mnuViewNext", &frmProblemReport::mnuViewNext_Click},
+    {"mnuViewPrevious", &frmProblemReport::mnuViewPrevious_Click},
+    {"mnuViewGoto", &frmProblemReport::mnuViewGoto_Click},
     {"mnuEditMinMax", &frmProblemReport::mnuEditMinMax_Click},
 };
 

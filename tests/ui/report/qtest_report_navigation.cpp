@@ -1,0 +1,576 @@
+// The report window's view-mode commands: Next and Previous through the
+// parent list, Goto by number, printing without a printer, and a
+// double-click opening a hyperlink or an attached file, fetched from the
+// stand-in server into the cache when it is not there.
+#include "../ListFixture.h"
+
+#include "ScriptedPrompt.h"
+#include "core/InetReservation.h"
+#include "core/Mutex.h"
+#include "core/Paths.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/LinkServices.h"
+#include "model/system/KEY.h"
+#include "output/WindowPrinter.h"
+#include "tests/support/CacheClient.h"
+#include "tests/support/ServerProcess.h"
+#include "ui/list/ReportWindowOpeners.h"
+#include "ui/list/frmProblemList.h"
+#include "ui/report/DetailsBox.h"
+#include "ui/report/frmProblemReport.h"
+
+#include <QAction>
+#include <QTextCursor>
+#include <QToolBar>
+#include <QUrl>
+#include <QtTest>
+
+using namespace fixtures;
+
+namespace {
+
+void deleteClosed()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Report 7's details: "plan.doc" is attached at 14, "site" links at 27.
+const QString ReportDetails = QStringLiteral("Line one\r\nSee plan.doc and site.");
+
+std::shared_ptr<clsProblemReport> reportWithItems(const QString& filename = QStringLiteral("plan.doc"),
+                                                  const QString& url = QStringLiteral("http://example.com/"))
+{
+    auto r = std::make_shared<clsProblemReport>();
+    r->Number = 7;
+    r->Title = QStringLiteral("With items");
+    r->Priority = 3;
+    r->Status = 1;
+    r->Originator = QStringLiteral("pat");
+    r->OrigDate = 38000;
+    r->ModDate = 38001;
+    r->Details = ReportDetails;
+    auto a = std::make_shared<clsAttachment>();
+    a->setDisplayName(QStringLiteral("plan.doc"));
+    a->setFilename(filename);
+    a->setStart(14);
+    r->Attachments.Add(a);
+    auto h = std::make_shared<clsHyperlink>();
+    h->setLinkText(QStringLiteral("site"));
+    h->setUrl(url);
+    h->setStart(27);
+    r->Hyperlinks.Add(h);
+    return r;
+}
+
+void store(const clsProjectConfiguration& project, const std::shared_ptr<clsProblemReport>& report)
+{
+    clsProjectDB db;
+    db.OpenDb(project.MdbPathname(), dbReadWriteShared);
+    db.UpdateProblemReport(*report, project);
+    db.CloseDb();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class ReportNavigationTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<ListProject> p;
+    std::unique_ptr<ScriptedPrompt> prompt;
+    frmProblemList* list = nullptr;
+    QStringList opened; // what the desktop was asked to open
+
+    static QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
+
+    frmProblemReport* lastReport() const
+    {
+        frmProblemReport* found = nullptr;
+        for (IMainWindow* w : FORMS().gcolForms)
+            if (auto* r = dynamic_cast<frmProblemReport*>(w))
+                found = r;
+        return found;
+    }
+
+    // The report window of the list's row, as the list opens it.
+    frmProblemReport* viewRow(qint32 row)
+    {
+        list->lstProblems()->SetRow(row);
+        qint32 number = list->lstProblems()->Model().Number(row - 1);
+        list->ViewQX(number);
+        return lastReport();
+    }
+
+    qint32 numberOfRow(qint32 row) const { return list->lstProblems()->TextMatrix(row, 0).toInt(); }
+
+    // Shows the report as the window shows it, with the row and caption checked.
+    void expectShowing(frmProblemReport* w, qint32 number)
+    {
+        QCOMPARE(w->mvntQxNumber, std::optional<qint32>(number));
+        QCOMPARE(w->mudtQX->Number, number);
+        QCOMPARE(w->windowTitle(), text(5388, {"$ProjectName", "Demo Project", "$QxNumber", QString::number(number)}));
+        QVERIFY(w->mblnViewMode);
+    }
+
+    QList<ScriptedPrompt::Asked> askedWithText(const QString& message) const
+    {
+        QList<ScriptedPrompt::Asked> found;
+        for (const auto& a : prompt->asked)
+            if (a.text == message)
+                found << a;
+        return found;
+    }
+
+    QString cachedAttachment(const QString& folder, const QString& name = QStringLiteral("plan.doc")) const
+    {
+        return Paths::Resolve(p->project->DirPath(), "Attachments\\" + folder + "\\" + name);
+    }
+
+    QString serverAttachment(const QString& folder, const QString& name = QStringLiteral("plan.doc")) const
+    {
+        return server->dataPath("DEMO\\Attachments\\" + folder + "\\" + name);
+    }
+
+    // Report 7 shown with its items, its list row current.
+    frmProblemReport* viewReport7()
+    {
+        const qint32 row = list->FindQxListIndex(7);
+        return row > 0 ? viewRow(row) : nullptr;
+    }
+
+    void useServer()
+    {
+        UseServerWithCache(*server, G().gstrDatabaseHome, G().gstrProgramDirectory);
+        QDir(server->dataPath("DEMO")).removeRecursively();
+        QDir().mkpath(server->dataPath("DEMO"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ServerProcess::Options options;
+        options.reports = 3;
+        server = std::make_unique<ServerProcess>(options);
+        server->start();
+    }
+
+    void cleanupTestCase() { server.reset(); }
+
+    void init()
+    {
+        p = std::make_unique<ListProject>();
+        prompt = std::make_unique<ScriptedPrompt>();
+        KEY::State().gcolUsers = std::make_shared<UserList>();
+        frmProblemReport::InstallOpeners();
+        ReportRows::InsertGenerated(p->project->MdbPathname(), *p->project, 10);
+        store(*p->project, reportWithItems());
+        opened.clear();
+        Link().OpenUrl = [this](const QString& url) {
+            opened << url;
+            return true;
+        };
+        list = static_cast<frmProblemList*>(frmProblemList::NewProblemList(p->project));
+        list->Init_ProbListView_Settings();
+        list->ShowForm();
+        list->DoQuery(QRY().gobjListAllProblemsQuery);
+        QCOMPARE(list->lstProblems()->Rows(), 11);
+    }
+
+    void cleanup()
+    {
+        QList<QWidget*> windows;
+        for (IMainWindow* w : FORMS().gcolForms)
+            windows << dynamic_cast<QWidget*>(w);
+        qDeleteAll(windows);
+        deleteClosed();
+        list = nullptr;
+        WindowPrinter::setPrinterCheck({});
+        ResetReportWindowOpeners();
+        prompt.reset();
+        p.reset();
+    }
+
+    // Next and Previous follow the list's rows as it shows them, from the
+    // first row to the last, and say so at either end.
+    void nextAndPreviousWalkTheList()
+    {
+        // Sorted by title, the rows are not in number order.
+        list->lstProblems()->sortByColumn(2, Qt::DescendingOrder);
+        frmProblemReport* w = viewRow(1);
+        QVERIFY(w);
+        expectShowing(w, numberOfRow(1));
+
+        w->tlbView_ButtonClick("Previous");
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked.back().text, text(5584));
+        QCOMPARE(prompt->asked.back().buttons.toInt(), Vb::vbOKOnly | Vb::vbInformation);
+        expectShowing(w, numberOfRow(1));
+
+        for (qint32 row = 2; row <= 10; ++row) {
+            w->tlbView_ButtonClick("Next");
+            QCOMPARE(list->lstProblems()->Row(), row);
+            QCOMPARE(w->mlngCurrentQxNumber, numberOfRow(row));
+            expectShowing(w, numberOfRow(row));
+        }
+        prompt->asked.clear();
+        itemOf(w, "mnuViewNext")->trigger();
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked.back().text, text(5583));
+        QCOMPARE(list->lstProblems()->Row(), 10);
+        expectShowing(w, numberOfRow(10));
+
+        itemOf(w, "mnuViewPrevious")->trigger();
+        expectShowing(w, numberOfRow(9));
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // With several rows selected, Previous goes above the last of them.
+    void previousStartsFromTheLastSelectedRow()
+    {
+        frmProblemReport* w = viewRow(3);
+        ProblemListGrid* grid = list->lstProblems();
+        QItemSelection rows(grid->Model().index(2, 0), grid->Model().index(5, 0));
+        grid->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QCOMPARE(grid->RowSel(), 6);
+        w->ButtonPrevious();
+        QCOMPARE(grid->Row(), 5);
+        expectShowing(w, numberOfRow(5));
+    }
+
+    // A database lock held elsewhere: its warning, and the window and the
+    // list both stay with the report shown.
+    void busyDatabaseKeepsTheReport()
+    {
+        frmProblemReport* w = viewRow(4);
+        const qint32 shown = numberOfRow(4);
+        QVERIFY(Mutex::MutexTryLock(p->project->MdbPathname()));
+        w->ButtonNext();
+        Mutex::MutexUnlock(p->project->MdbPathname());
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked.back().title, text(9928));
+        QVERIFY(prompt->asked.back().text.endsWith(text(7600).section(QLatin1Char('"'), 2)));
+        expectShowing(w, shown);
+        QCOMPARE(w->mlngCurrentQxNumber, shown);
+        QCOMPARE(list->lstProblems()->Row(), 4);
+        QVERIFY(prompt->errors.isEmpty());
+        // Free again, the step goes through.
+        w->ButtonNext();
+        expectShowing(w, numberOfRow(5));
+    }
+
+    // Once the list has closed, Next and Previous are off and do nothing;
+    // Goto still shows any report.
+    void withoutItsListGotoStillWorks()
+    {
+        frmProblemReport* w = viewRow(2);
+        QVERIFY(w);
+        list->close();
+        delete list;
+        list = nullptr;
+        deleteClosed();
+        QVERIFY(!w->ParentForm);
+        for (const char* key : {"Next", "Previous"}) {
+            QVERIFY(!w->tlbViewButton(key)->isEnabled());
+            QVERIFY(!itemOf(w, QString("mnuView") + key)->isEnabled());
+        }
+        QVERIFY(w->tlbViewButton("Goto")->isEnabled());
+        const auto shown = w->mvntQxNumber;
+        w->ButtonNext();
+        w->ButtonPrevious();
+        QCOMPARE(w->mvntQxNumber, shown);
+        prompt->inputAnswers.push_back(QStringLiteral("9"));
+        w->tlbView_ButtonClick("Goto");
+        expectShowing(w, 9);
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // Goto's answers: what is not a report number, what the database does
+    // not hold, and numbers that it does.
+    void gotoReadsTheAnswer()
+    {
+        frmProblemReport* w = viewRow(1);
+        const qint32 first = numberOfRow(1);
+        const struct {
+            const char* answer;
+            qint32 message; // 0: the report is shown
+            qint32 number;
+        } cases[] = {
+            {"0", 5385, 0},         {"100000", 5385, 0},  {"-5", 5385, 0},      {"abc", 5385, 0},
+            {" 2147483648 ", 5385, 0}, {"42", 5387, 0},   {"42abc", 5387, 0},   {" 3 ", 0, 3},
+            {"1 0", 0, 10},         {"4.5", 0, 4},        {"5.5", 0, 6},        {"2xyz", 0, 2},
+        };
+        for (const auto& c : cases) {
+            w->ButtonGoto();  // back to a known report first
+            prompt->asked.clear();
+            prompt->inputAnswers.push_back(QString::number(first));
+            w->ButtonGoto();
+            prompt->asked.clear();
+            prompt->inputAnswers.push_back(QString::fromLatin1(c.answer));
+            w->ButtonGoto();
+            QVERIFY2(prompt->asked.size() >= 1 && prompt->asked.front().kind == "inputBox", c.answer);
+            QCOMPARE(prompt->asked.front().text, text(5383));
+            QCOMPARE(prompt->asked.front().title, text(5384));
+            if (c.message) {
+                QVERIFY2(prompt->asked.size() == 2, c.answer);
+                QCOMPARE(prompt->asked.back().title, text(5386));
+                QCOMPARE(prompt->asked.back().text,
+                         text(c.message, {"$QxNumber", QString::fromLatin1(c.answer).trimmed()}));
+                expectShowing(w, first);
+            } else {
+                QVERIFY2(prompt->asked.size() == 1, c.answer);
+                expectShowing(w, c.number);
+                QCOMPARE(list->lstProblems()->TextMatrix(list->lstProblems()->Row(), 0), QString::number(c.number));
+            }
+        }
+        // An empty answer or Cancel ends the command without a word.
+        prompt->asked.clear();
+        prompt->inputAnswers.push_back(QString());
+        prompt->inputAnswers.push_back(std::nullopt);
+        w->ButtonGoto();
+        w->ButtonGoto();
+        QCOMPARE(prompt->asked.size(), 2);
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->waitDepth, 0);
+    }
+
+    // A report the database holds but the list does not show gets a row,
+    // selected; a busy database shows its warning, then 5385.
+    void gotoAddsTheRowOfAnUnlistedReport()
+    {
+        frmProblemReport* w = viewRow(1);
+        ReportRows::Row extra;
+        extra.Number = 11;
+        extra.Title = QStringLiteral("Arrived later");
+        ReportRows::Insert(p->project->MdbPathname(), {extra});
+
+        QVERIFY(Mutex::MutexTryLock(p->project->MdbPathname()));
+        prompt->inputAnswers.push_back(QStringLiteral("11"));
+        w->ButtonGoto();
+        Mutex::MutexUnlock(p->project->MdbPathname());
+        QCOMPARE(prompt->asked.size(), 3);
+        QCOMPARE(prompt->asked[1].title, text(5386));
+        QCOMPARE(prompt->asked[2].text, text(5385, {"$QxNumber", "11"}));
+        QCOMPARE(list->lstProblems()->Rows(), 11);
+
+        prompt->inputAnswers.push_back(QStringLiteral("11"));
+        w->ButtonGoto();
+        expectShowing(w, 11);
+        QCOMPARE(list->lstProblems()->Rows(), 12);
+        QCOMPARE(list->lstProblems()->Row(), 11);
+        QCOMPARE(list->lstProblems()->TextMatrix(11, 0), QString("11"));
+        // Shown again, it keeps its one row.
+        prompt->inputAnswers.push_back(QStringLiteral("11"));
+        w->ButtonGoto();
+        QCOMPARE(list->lstProblems()->Rows(), 12);
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    void printWithoutAPrinter()
+    {
+        WindowPrinter::setPrinterCheck([] { return false; });
+        frmProblemReport* w = viewRow(1);
+        w->tlbView_ButtonClick("Print");
+        QVERIFY(!prompt->asked.isEmpty());
+        QCOMPARE(prompt->asked.front().text, text(5375));
+        QCOMPARE(prompt->asked.front().title, text(5376));
+        prompt->asked.clear();
+        itemOf(w, "mnuFilePrinterSetup")->trigger();
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked.front().text, text(5375));
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // Hyperlinks open from their first character, attachments from their
+    // second; only web and e-mail addresses open without a question.
+    void doubleClickOpensItems()
+    {
+        frmProblemReport* w = viewReport7();
+        QVERIFY(w);
+        writeFile(cachedAttachment("7"), "plan");
+
+        const struct {
+            qint32 caret;
+            bool opens;
+        } positions[] = {{26, false}, {27, true}, {30, true}, {31, false}, {14, false},
+                         {15, true},  {20, true}, {21, false}, {22, false}};
+        for (const auto& c : positions) {
+            opened.clear();
+            w->OpenItemAt(c.caret);
+            QCOMPARE(opened.size(), c.opens ? 1 : 0);
+        }
+        w->OpenItemAt(28);
+        QCOMPARE(opened.back(), QString("http://example.com/"));
+        w->OpenItemAt(16);
+        QCOMPARE(opened.back(), QUrl::fromLocalFile(cachedAttachment("7")).toString(QUrl::FullyEncoded));
+        QVERIFY(prompt->asked.isEmpty());
+
+        // A real double-click in the middle of the link, which selects a word first.
+        opened.clear();
+        QTextCursor at(w->txtInfo->document());
+        at.setPosition(w->txtInfo->model()->ToView(29));
+        QTest::mouseDClick(w->txtInfo->viewport(), Qt::LeftButton, {}, w->txtInfo->cursorRect(at).center());
+        QCOMPARE(opened, QStringList{"http://example.com/"});
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    void addressesAndProgramsAreAskedAbout()
+    {
+        store(*p->project, reportWithItems(QStringLiteral("plan.doc"), QStringLiteral("file:///usr/bin/xterm")));
+        frmProblemReport* w = viewReport7();
+        prompt->msgBoxAnswers = {Vb::vbNo, Vb::vbYes};
+        w->OpenItemAt(28);
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(prompt->asked.back().text, text(5621, {"$Address", "file:///usr/bin/xterm"}));
+        w->OpenItemAt(28);
+        QCOMPARE(opened, QStringList{"file:///usr/bin/xterm"});
+
+        // An executable file is asked about before the desktop gets it.
+        opened.clear();
+        writeFile(cachedAttachment("7"), "#!/bin/sh\n");
+        QFile::setPermissions(cachedAttachment("7"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        prompt->msgBoxAnswers = {Vb::vbNo};
+        w->OpenItemAt(16);
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(prompt->asked.back().text, text(5622, {"$Filename", "plan.doc"}));
+        QCOMPARE(prompt->waitDepth, 0);
+
+        // No program for the file type: its real suffix is named.
+        QFile::setPermissions(cachedAttachment("7"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        Link().OpenUrl = [](const QString&) { return false; };
+        w->OpenItemAt(16);
+        QCOMPARE(prompt->asked.back().text, text(5525, {"$FileExtension", "doc"}));
+        QCOMPARE(prompt->asked.back().title, text(5524));
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // A file kept in the older layout's folder moves into the current one.
+    void olderLocalLayoutMovesIntoTheCurrentOne()
+    {
+        frmProblemReport* w = viewReport7();
+        writeFile(cachedAttachment("0007"), "old layout");
+        w->OpenItemAt(16);
+        QVERIFY(!QFile::exists(cachedAttachment("0007")));
+        QCOMPARE(readFile(cachedAttachment("7")), QByteArray("old layout"));
+        QCOMPARE(opened.size(), 1);
+    }
+
+    // Missing in the cache: fetched from the server, under the report's
+    // folder first and then under the older one.
+    void missingFileIsFetchedFromTheServer()
+    {
+        useServer();
+        frmProblemReport* w = viewReport7();
+        writeFile(serverAttachment("7"), QByteArray(3000, 'x'));
+        w->OpenItemAt(16);
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(readFile(cachedAttachment("7")), QByteArray(3000, 'x'));
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(!InetComm::InetInUse());
+        QCOMPARE(prompt->waitDepth, 0);
+
+        QFile::remove(cachedAttachment("7"));
+        QFile::remove(serverAttachment("7"));
+        writeFile(serverAttachment("0007"), "older");
+        w->OpenItemAt(16);
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(readFile(cachedAttachment("7")), QByteArray("older"));
+        QVERIFY(!QFile::exists(cachedAttachment("0007")));
+        QCOMPARE(opened.size(), 2);
+    }
+
+    // The size question: No leaves the cache as it was and frees the transport.
+    void largeFileIsAskedAbout()
+    {
+        useServer();
+        G().glngAttachmentAlertSize = 2;
+        frmProblemReport* w = viewReport7();
+        writeFile(serverAttachment("7"), QByteArray(2048, 'x'));
+        w->OpenItemAt(16);
+        QVERIFY(prompt->asked.isEmpty()); // exactly the alert size
+        QFile::remove(cachedAttachment("7"));
+        writeFile(serverAttachment("7"), QByteArray(3 * 1024 + 1, 'x'));
+        prompt->msgBoxAnswers = {Vb::vbNo};
+        w->OpenItemAt(16);
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked.back().text, text(9930, {"$Filename", "plan.doc", "$Filesize", "3"}));
+        QCOMPARE(prompt->asked.back().title, text(9929));
+        QVERIFY(!QFile::exists(cachedAttachment("7")));
+        QVERIFY(!InetComm::InetInUse());
+        QCOMPARE(opened.size(), 1);
+    }
+
+    // Not on the server in either layout: its own message, nothing opened.
+    void fileMissingOnTheServer()
+    {
+        useServer();
+        frmProblemReport* w = viewReport7();
+        w->OpenItemAt(16);
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked.back().text,
+                 QString("The attached file was not found on the server, it may have been deleted."));
+        QCOMPARE(prompt->asked.back().title, text(5524));
+        QVERIFY(opened.isEmpty());
+        QVERIFY(!InetComm::InetInUse());
+        QCOMPARE(prompt->waitDepth, 0);
+    }
+
+    void busyTransportIsRefused()
+    {
+        useServer();
+        frmProblemReport* w = viewReport7();
+        writeFile(serverAttachment("7"), "x");
+        QVERIFY(InetComm::ReserveInet());
+        w->OpenItemAt(16);
+        InetComm::ReleaseInet();
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked.back().text, text(3143));
+        QCOMPARE(prompt->asked.back().title, text(9931));
+        QVERIFY(!QFile::exists(cachedAttachment("7")));
+        QVERIFY(opened.isEmpty());
+    }
+
+    // A file name from the server that is not a bare name is refused before
+    // any path or request is made of it.
+    void hostileNamesFromTheServer()
+    {
+        useServer();
+        writeFile(server->dataPath("DEMO\\secret.txt"), "secret");
+        writeFile(p->path("outside.txt"), "outside");
+        for (const char* name : {"..\\..\\secret.txt", "../../outside.txt", "....", "C:\\boot.ini", "a/b.txt"}) {
+            store(*p->project, reportWithItems(QString::fromLatin1(name)));
+            frmProblemReport* w = viewReport7();
+            prompt->errors.clear();
+            // The caret inside the name shown.
+            w->OpenItemAt(15);
+            QCOMPARE(prompt->errors.size(), 1);
+            QCOMPARE(prompt->errors.front().number, VbErr::BadFileNameOrNumber);
+            QVERIFY(prompt->errors.front().source.startsWith("frmProblemReport:txtInfo_DblClick "));
+            QVERIFY(opened.isEmpty());
+            QVERIFY(!InetComm::InetInUse());
+            w->close();
+            deleteClosed();
+        }
+        QVERIFY(!QFile::exists(Paths::Join(p->project->DirPath(), "secret.txt")));
+    }
+
+private:
+    static QAction* itemOf(frmProblemReport* w, const QString& name) { return w->itemNamed(name); }
+};
+
+QTEST_MAIN(ReportNavigationTest)
+#include "qtest_report_navigation.moc"

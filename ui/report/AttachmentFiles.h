@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+// Where a report's attached files lie and the check made before one is
+// fetched. A file lies under "Attachments", in a folder named by
+// the report number, both in the project's cache folder and on the server;
+// an older layout wrote that number with at least four digits.
+namespace AttachmentFiles {
+
+enum class Layout { Current, Older };
+
+// The folder of a report's files: "7", or "0007" in the older layout.
+QString ReportFolder(qint32 number, Layout layout);
+
+// A stored file name names one file in its report's folder: no folder part,
+// no drive, nothing that leads out of the folder. Names from the server that
+// are not are never turned into a path.
+bool IsBareName(const QString& filename);
+
+// "SUBDIR\Attachments\7\name", as the server's file requests name it. Raises
+// 52 for a name that is not bare.
+QString ServerName(const QString& subdir, qint32 number, const QString& filename, Layout layout);
+// The local copy below the project's cache folder; raises 52 likewise.
+QString LocalPath(const QString& projectDir, qint32 number, const QString& filename, Layout layout);
+// The local folder of the report's files in the current layout.
+QString LocalFolder(const QString& projectDir, qint32 number);
+
+// Kilobytes as the questions show them: whole KB, rounded down.
+qint64 SizeInKB(qint64 bytes);
+// Fetching from the server asks first when the file is larger than it.
+bool FetchAsks(qint64 bytes, qint32 alertKB);
+
+// The server's answer to a size request: a number of bytes, or a text (such
+// as "Error 53" or "Error 76") saying the file is not there.
+struct ServerSize {
+    bool Exists = false;
+    qint64 Bytes = 0;
+};
+ServerSize ReadSizeReply(const QString& reply);
+
+} // namespace AttachmentFiles
