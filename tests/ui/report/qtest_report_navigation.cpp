@@ -37,6 +37,7 @@ void deleteClosed()
 // Report 7's details: "plan.doc" is attached at 14, "site" links at 27.
 const QString ReportDetails = QStringLiteral("Line one\r\nSee plan.doc and site.");
 
+// An empty url leaves the hyperlink out.
 std::shared_ptr<clsProblemReport> reportWithItems(const QString& filename = QStringLiteral("plan.doc"),
                                                   const QString& url = QStringLiteral("http://example.com/"))
 {
@@ -54,6 +55,8 @@ std::shared_ptr<clsProblemReport> reportWithItems(const QString& filename = QStr
     a->setFilename(filename);
     a->setStart(14);
     r->Attachments.Add(a);
+    if (url.isEmpty())
+        return r;
     auto h = std::make_shared<clsHyperlink>();
     h->setLinkText(QStringLiteral("site"));
     h->setUrl(url);
@@ -552,10 +555,11 @@ private slots:
         writeFile(server->dataPath("DEMO\\secret.txt"), "secret");
         writeFile(p->path("outside.txt"), "outside");
         for (const char* name : {"..\\..\\secret.txt", "../../outside.txt", "....", "C:\\boot.ini", "a/b.txt"}) {
-            store(*p->project, reportWithItems(QString::fromLatin1(name)));
+            // The stored name is also the name shown, which here runs over the
+            // link's place: the report has none.
+            store(*p->project, reportWithItems(QString::fromLatin1(name), QString()));
             frmProblemReport* w = viewReport7();
             prompt->errors.clear();
-            // The caret inside the name shown.
             w->OpenItemAt(15);
             QCOMPARE(prompt->errors.size(), 1);
             QCOMPARE(prompt->errors.front().number, VbErr::BadFileNameOrNumber);

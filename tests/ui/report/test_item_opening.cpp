@@ -167,8 +167,9 @@ TEST(ItemOpening, ProgramsAndTypes)
     for (const auto& c : cases) {
         const QString path = make(QString::fromLatin1(c.name), c.executable);
         EXPECT_EQ(ItemOpening::IsProgram(path), c.program) << c.name;
-        if (*c.type)
+        if (*c.type) {
             EXPECT_EQ(ItemOpening::Extension(path), QString::fromLatin1(c.type)) << c.name;
+        }
     }
     EXPECT_TRUE(ItemOpening::FileAddress(dir.filePath("a #1.txt")).startsWith("file:///"));
     EXPECT_TRUE(ItemOpening::FileAddress(dir.filePath("a #1.txt")).endsWith("a%20%231.txt"));
