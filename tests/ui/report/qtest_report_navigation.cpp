@@ -555,9 +555,8 @@ private slots:
         writeFile(server->dataPath("DEMO\\secret.txt"), "secret");
         writeFile(p->path("outside.txt"), "outside");
         for (const char* name : {"..\\..\\secret.txt", "../../outside.txt", "....", "C:\\boot.ini", "a/b.txt"}) {
-            // The stored name is also the name shown, which here runs over the
-            // link's place: the report has none.
-            store(*p->project, reportWithItems(QString::fromLatin1(name), QString()));
+            // The stored name is also the name shown, which here runs over the link.
+            store(*p->project, reportWithItems(QString::fromLatin1(name)));
             frmProblemReport* w = viewReport7();
             prompt->errors.clear();
             w->OpenItemAt(15);
