@@ -325,13 +325,14 @@ private slots:
     }
 
     // Another task that takes the transport while the not-responding notice
-    // is up keeps it: Refresh, and a project's opening, give back only what
-    // they took themselves.
+    // is up keeps it: Refresh from the menu and the toolbar, a project's
+    // opening and reading its configuration give back only what they took.
     void anotherTasksReservationOutlivesTheNotice_data()
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("fault");
         QTest::newRow("refresh") << "refresh" << "function=GetFileDate&kind=empty";
+        QTest::newRow("the toolbar's refresh") << "toolbar" << "function=GetFileDate&kind=empty";
         QTest::newRow("opening a project") << "open" << "function=GetChecksums&kind=empty";
         QTest::newRow("a configuration not in the cache") << "config" << "function=GetFileDate&kind=empty";
     }
@@ -355,6 +356,8 @@ private slots:
         server->injectFault(fault);
         if (command == u"refresh") {
             w->mnuQueryRefresh_Click();
+        } else if (command == u"toolbar") {
+            w->Toolbar_ButtonClick("RefreshQuery");
         } else if (command == u"open") {
             KELD::OpenProject(KEY::GetProjectName("DEMO"), "DEMO");
         } else {

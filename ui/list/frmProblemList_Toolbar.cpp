@@ -78,8 +78,10 @@ void frmProblemList::Toolbar_ButtonClick(const QString& key)
     } catch (const VanError& e) {
         if (self)
             m_toolbar->setEnabled(true);
+        // Each command has given back the reservation it took; one taken
+        // meanwhile by another task stays with that task.
         if (e.Number == Interface::ErrNoReply)
-            ClientSubs::NotifyServerNotResponding();
+            ClientSubs::TellServerNotResponding();
         else
             ErrorLog::DisplayError(e.Number, QStringLiteral("frmProblemList:Toolbar_ButtonClick ") + e.Source,
                                    e.Description);
