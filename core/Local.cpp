@@ -36,6 +36,8 @@ QString unescape(QStringView raw)
             const QChar n = raw[i + 1];
             if (n == u'n') { out.append(u'\n'); ++i; continue; }
             if (n == u't') { out.append(u'\t'); ++i; continue; }
+            // A blank the text keeps at its end, where the table file allows none.
+            if (n == u's') { out.append(u' '); ++i; continue; }
             if (n == u'\\') { out.append(u'\\'); ++i; continue; }
         }
         out.append(raw[i]);

@@ -1,15 +1,39 @@
 #include "output/CustomReport.h"
 
 #include "core/ProgramState.h"
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/Paths.h"
 #include "core/TextFile.h"
 #include "core/UTIL.h"
+#include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/query/ProblemListWindow.h"
+#include "startup/INIT.h"
+#include "startup/ManageCache.h"
+#include "startup/ServerLocks.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 
 Collection<QString>& CustomReport::gcolReports()
 {
     static Collection<QString> reports;
     return reports;
+}
+
+bool CustomReport::IsSafeReportName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'/' || c == u'\\' || c == u':' || c == u'"')
+            return false;
+    }
+    return Paths::IsSafeName(name + QLatin1String(ReportExtension));
 }
 
 void CustomReport::ReadReportCfg(const QString& path)
@@ -26,9 +50,41 @@ void CustomReport::ReadReportCfg(const QString& path)
             // The ".rpt" ending goes whatever its letters; lines are not trimmed.
             if (line.size() < 4)
                 Raise(VbErr::InvalidProcedureCall);
-            reports.Add(line.left(line.size() - 4));
+            const QString name = line.left(line.size() - 4);
+            // The list is shared: a name that would reach outside the cache
+            // folder, or break an argument, is left out before anyone uses it.
+            if (!IsSafeReportName(name)) {
+                ErrorLog::LogError(VbErr::BadFileNameOrNumber, QStringLiteral("CustomReport:ReadReportCfg "),
+                                   Local::ResolveLocString(4906, {QStringLiteral("$Name"), name}));
+                continue;
+            }
+            reports.Add(name);
         }
     });
+}
+
+void CustomReport::SaveReportCfg(const QString& path)
+{
+    withErrorTag("CustomReport:SaveReportCfg ", [&] {
+        TextFileWriter file(path);
+        const auto& reports = gcolReports();
+        if (reports.Count() == 0)
+            file.WriteLine(QString());
+        for (const QString& name : reports)
+            file.WriteLine(name + QLatin1String(ReportExtension));
+        file.Commit();
+    });
+}
+
+bool CustomReport::IsReportInMenu(const QString& name)
+{
+    try {
+        for (const QString& listed : gcolReports())
+            if (listed.compare(name, Qt::CaseInsensitive) == 0)
+                return true;
+    } catch (...) {
+    }
+    return false;
 }
 
 void CustomReport::SetReportMenu()
@@ -51,3 +107,70 @@ void CustomReport::SetReportMenu()
 namespace {
 const bool registered = ProgramState::AddReset([] { CustomReport::gcolReports().Clear(); });
 } // namespace
+bool CustomReport::LockReportConfiguration()
+{
+    return withErrorTag("CustomReport:LockReportConfiguration ", [] {
+        std::shared_ptr<clsWebInterface> server;
+        return ClientSubs::LockDbFile(QString::fromLatin1(ReportListFile), server);
+    });
+}
+
+void CustomReport::UnlockReportConfiguration()
+{
+    withErrorTag("CustomReport:UnlockReportConfiguration ", [] {
+        InetComm::ReleaseInet();
+        std::shared_ptr<clsWebInterface> server;
+        ClientSubs::UnlockDbFile(QString::fromLatin1(ReportListFile), server);
+    });
+}
+
+CustomReport::ReportConfigurationLock::~ReportConfigurationLock()
+{
+    if (!m_held)
+        return;
+    try {
+        UnlockReportConfiguration();
+    } catch (const VanError& e) {
+        // Left held on the server; the next user breaks it through the lock dialogue.
+        ErrorLog::LogError(e.Number, QStringLiteral("CustomReport:ReportConfigurationLock ") + e.Source, e.Description);
+    }
+}
+
+QString CustomReport::ReportRunnerPath()
+{
+    const QString setting = UTIL::TrimBlanks(G().gstrReportRunner);
+    if (QDir::isAbsolutePath(setting))
+        return setting;
+    const QString folder = UTIL::TrimBlanks(G().gstrProgramDirectory);
+    return Paths::IsSafeName(setting) ? Paths::Resolve(folder, setting) : Paths::Join(folder, setting);
+}
+
+QStringList CustomReport::ReportRunnerArguments(const QString& iniFile, const QString& projectName,
+                                                 const QString& reportFile)
+{
+    // One argument each, no shell: names with blanks or quotes stay whole.
+    return {QStringLiteral("/i"), UTIL::TrimBlanks(iniFile), QStringLiteral("project=") + UTIL::TrimBlanks(projectName),
+            QStringLiteral("report=") + reportFile};
+}
+
+void CustomReport::RunReport(const QString& reportName, const QString& projectName)
+{
+    withErrorTag("CustomReport:RunReport ", [&] {
+        if (!IsSafeReportName(reportName))
+            Raise(VbErr::BadFileNameOrNumber,
+                  Local::ResolveLocString(4906, {QStringLiteral("$Name"), reportName}));
+        const QString reportFile = reportName + QLatin1String(ReportExtension);
+        ManageCache::UpdateDbFile(reportFile);
+        const QString program = ReportRunnerPath();
+        if (!QFileInfo(program).isFile()) {
+            UserPrompt::current().msgBox(
+                Local::ResolveLocString(5523, {QStringLiteral("$Filename"), u'"' + program + u'"'}),
+                Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(5378));
+            return;
+        }
+        INIT::WriteSettings();
+        const QStringList arguments = ReportRunnerArguments(INIT::VantermIniFilename(), projectName, reportFile);
+        if (!QProcess::startDetached(program, arguments, G().gstrProgramDirectory))
+            Raise(VbErr::FileNotFound, Local::ResolveLocString(4908, {QStringLiteral("$Filename"), program}));
+    });
+}

@@ -5,6 +5,8 @@
 #include <functional>
 
 class PrintControl;
+class QIODevice;
+class clsProblemReport;
 class clsProjectConfiguration;
 class frmProblemList;
 
@@ -24,5 +26,25 @@ struct ListRows {
 // between two reports.
 void PrintProblemsInList(frmProblemList& window);
 void PrintProblemsInList(PrintControl& VSPrinter1, const clsProjectConfiguration& udtProject, const ListRows& list);
+
+// ---- plain text: Windows-1252, CR LF line ends, fixed columns
+
+// Writes the whole report at the file's current position: the heading, the
+// people with their hours, one line per custom field in the order of their
+// places on the report window, and the details wrapped at 76 columns. A
+// missing report or project is error 91. Errors are raised; what was written
+// before one stays in the file.
+void OutputQxToText(QIODevice& file, const clsProblemReport* report, const clsProjectConfiguration* project);
+
+// Hours as "##0.0" with the regional decimal sign, padded on the left to 5.
+QString HoursString(float hours);
+
+// The text word-wrapped: a line holds at most 75 characters unless one word
+// is longer; line breaks (CR LF or LF) are kept and written CR LF.
+void OutputLongStringText(QIODevice& file, const QString& text);
+
+// Takes the next token off the front of text: blanks gets the number of
+// blanks before it, token the word, or CR LF or LF for a line break.
+void GetToken(QString& text, qint32& blanks, QString& token);
 
 } // namespace REPORTS

@@ -3,15 +3,18 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "ui/list/frmProblemList.h"
 
+#include <QPointer>
+
 void REPORTS::PrintProblemsInList(frmProblemList& window)
 {
     const std::shared_ptr<clsProjectConfiguration> project = window.ProjectConfiguration();
     if (!project)
         Raise(VbErr::ObjectNotSet, {}, QStringLiteral("Reports:PrintProblemsInList "));
-    ProblemListGrid* grid = window.lstProblems();
+    // Events run between reports: the window may go meanwhile.
+    const QPointer<frmProblemList> list(&window);
     ListRows rows;
-    rows.Rows = [grid] { return grid->Rows(); };
+    rows.Rows = [list] { return list ? list->lstProblems()->Rows() : 0; };
     rows.FixedRows = 1;
-    rows.NumberText = [grid](qint32 row) { return grid->TextMatrix(row, 0); };
+    rows.NumberText = [list](qint32 row) { return list->lstProblems()->TextMatrix(row, 0); };
     PrintProblemsInList(window.VSPrinter1(), *project, rows);
 }

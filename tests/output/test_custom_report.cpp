@@ -4,6 +4,11 @@
 #include "model/ClientSubs_Forms.h"
 #include "output/CustomReport.h"
 #include "tests/support/RaisedError.h"
+#include "tests/support/TestHelpers.h"
+#include "startup/INIT.h"
+
+#include <QFileInfo>
+#include <QThread>
 
 using namespace fixtures;
 
@@ -96,6 +101,137 @@ TEST_F(ReportList, MenusOfEveryListWindowFollowTheList)
     CustomReport::SetReportMenu();
     EXPECT_FALSE(b.reportSep.visible);
     EXPECT_TRUE(b.visibleSlots(b.reportSaved).isEmpty());
+}
+
+TEST_F(ReportList, NamesThatAreNoSafeFileNamesAreLeftOutAndLogged)
+{
+    G().gstrDatabaseHome = file("cache");
+    QDir().mkpath(G().gstrDatabaseHome);
+    writeFile("reports.cfg", "Good.rpt\r\n..\\..\\evil.rpt\r\nsub/dir.rpt\r\nquo\"te.rpt\r\n"
+                             "C:name.rpt\r\nup..up.rpt\r\nbell\x07.rpt\r\nR&D weekly.rpt\r\nBob's.rpt\r\n");
+    CustomReport::ReadReportCfg(file("reports.cfg"));
+    EXPECT_EQ(names(), QStringList({"Good", "R&D weekly", "Bob's"}));
+    QFile log(file("cache/VantrelErrors.Log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromLatin1(log.readAll());
+    EXPECT_EQ(logged.count("CustomReport:ReadReportCfg"), 6);
+    EXPECT_TRUE(logged.contains("sub/dir"));
+}
+
+TEST_F(ReportList, SavingWritesEveryNameAndAnEmptyListAsOneEmptyLine)
+{
+    for (const char* n : {"Open", "Closed", "Open"})
+        CustomReport::gcolReports().Add(QString(n));
+    for (int i = 1; i <= 29; ++i)
+        CustomReport::gcolReports().Add(QString("More %1").arg(i));
+    CustomReport::SaveReportCfg(file("reports.cfg"));
+    QFile f(file("reports.cfg"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith("Open.rpt\r\nClosed.rpt\r\nOpen.rpt\r\nMore 1.rpt\r\n"));
+    EXPECT_EQ(bytes.count("\r\n"), 32); // a 31st name and more are written; the next read keeps 30
+    CustomReport::gcolReports().Clear();
+    CustomReport::ReadReportCfg(file("reports.cfg"));
+    EXPECT_EQ(names().size(), 30);
+
+    // An emptied list is a file the server can be sent, read back as no report.
+    CustomReport::gcolReports().Clear();
+    CustomReport::SaveReportCfg(file("reports.cfg"));
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "\r\n");
+    CustomReport::ReadReportCfg(file("reports.cfg"));
+    EXPECT_TRUE(names().isEmpty());
+
+    // A folder that does not exist.
+    EXPECT_EQ(raisedBy([&] { CustomReport::SaveReportCfg(file("no/such/reports.cfg")); }).Source,
+              "CustomReport:SaveReportCfg ");
+}
+
+TEST_F(ReportList, NamesAreFoundIgnoringCase)
+{
+    CustomReport::gcolReports().Add(QString("Open Items"));
+    EXPECT_TRUE(CustomReport::IsReportInMenu("OPEN ITEMS"));
+    EXPECT_TRUE(CustomReport::IsReportInMenu("open items"));
+    EXPECT_FALSE(CustomReport::IsReportInMenu("Open Item"));
+    EXPECT_FALSE(CustomReport::IsReportInMenu(""));
+}
+
+class ReportRunner : public ReportList {
+protected:
+    void SetUp() override
+    {
+        ReportList::SetUp();
+        G().gstrConnectionState = "Offline"; // the report file is not refreshed
+        G().gstrDatabaseHome = file("VANTRELDB");
+        QDir().mkpath(G().gstrDatabaseHome);
+    }
+
+    // A runner that writes its arguments, one per line, beside itself.
+    void installRunner(const QString& name)
+    {
+        writeFile(name, "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$(dirname \"$0\")/args.txt\"\n");
+        QFile::setPermissions(file(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QString argsWritten()
+    {
+        for (int i = 0; i < 200 && !QFileInfo(file("args.txt")).size(); ++i)
+            QThread::msleep(25);
+        QThread::msleep(50);
+        QFile f(file("args.txt"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString("<none>");
+    }
+};
+
+TEST_F(ReportRunner, ThePathAndTheArguments)
+{
+    EXPECT_EQ(CustomReport::ReportRunnerPath(), file("SHEETCAST.EXE"));
+    writeFile("sheetcast.exe", "x");
+    EXPECT_EQ(CustomReport::ReportRunnerPath(), file("sheetcast.exe")); // found whatever its letter case
+    G().gstrReportRunner = "/opt/reports/runner";
+    EXPECT_EQ(CustomReport::ReportRunnerPath(), "/opt/reports/runner");
+    EXPECT_EQ(CustomReport::ReportRunnerArguments(" /home/pat/VANTERM.INI ", " Demo ", "Open Items.rpt"),
+              (QStringList{"/i", "/home/pat/VANTERM.INI", "project=Demo", "report=Open Items.rpt"}));
+}
+
+TEST_F(ReportRunner, AnUnsafeNameIsRefusedBeforeAnythingRuns)
+{
+    installRunner("SHEETCAST.EXE");
+    EXPECT_EQ(errorOf([] { CustomReport::RunReport("..\\..\\evil", "Demo"); }), VbErr::BadFileNameOrNumber);
+    EXPECT_TRUE(prompt.asked.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file("args.txt")));
+}
+
+TEST_F(ReportRunner, ARunnerGetsItsArgumentsAndTheSettingsAreWritten)
+{
+    installRunner("SHEETCAST.EXE");
+    CustomReport::RunReport("Open items; $(date)", " Demo Project ");
+    EXPECT_EQ(argsWritten(), QString("/i\n%1\nproject=Demo Project\nreport=Open items; $(date).rpt\n")
+                                 .arg(QDir::cleanPath(file("VANTERM.INI"))));
+    EXPECT_TRUE(QFileInfo::exists(file("VANTERM.INI")));
+    EXPECT_TRUE(prompt.asked.isEmpty());
+}
+
+TEST_F(ReportRunner, TheRunnerIsASettingWrittenOnlyWhenChanged)
+{
+    INIT::WriteSettings();
+    EXPECT_FALSE(readFile("VANTERM.INI").contains("report_runner"));
+    G().gstrReportRunner = "/opt/reports/run sheets";
+    INIT::WriteSettings();
+    EXPECT_TRUE(readFile("VANTERM.INI").contains("report_runner=/opt/reports/run sheets\r\n"));
+    G().gstrReportRunner = "other";
+    INIT::ReadVantermIni();
+    EXPECT_EQ(G().gstrReportRunner, "/opt/reports/run sheets");
+}
+
+TEST_F(ReportRunner, AMissingRunnerIsReported)
+{
+    CustomReport::RunReport("Open items", "Demo");
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(5523, {"$Filename", "\"" + file("SHEETCAST.EXE") + "\""}));
+    EXPECT_EQ(prompt.asked[0].title, Local::ResolveLocString(5378));
+    EXPECT_EQ(prompt.asked[0].icon, Vb::vbExclamation);
 }
 
 } // namespace

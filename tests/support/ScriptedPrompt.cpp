@@ -41,9 +41,9 @@ std::optional<QString> ScriptedPrompt::inputBox(const QString& prompt, const QSt
     return a;
 }
 
-QString ScriptedPrompt::nextFile(const QString& kind, const QString& title)
+QString ScriptedPrompt::nextFile(const QString& kind, const QString& title, const QString& dir, const QString& filter)
 {
-    asked.append({kind, QString(), title, QString(), 0});
+    asked.append({kind, dir, title, filter, 0});
     if (fileAnswers.empty())
         return {};
     QString a = fileAnswers.front();
@@ -56,14 +56,14 @@ QString ScriptedPrompt::openFileName(const QString& title, const QString&, const
     return nextFile(QStringLiteral("openFileName"), title);
 }
 
-QString ScriptedPrompt::saveFileName(const QString& title, const QString&, const QString&)
+QString ScriptedPrompt::saveFileName(const QString& title, const QString& dir, const QString& filter)
 {
-    return nextFile(QStringLiteral("saveFileName"), title);
+    return nextFile(QStringLiteral("saveFileName"), title, dir, filter);
 }
 
-QString ScriptedPrompt::folderName(const QString& title, const QString&)
+QString ScriptedPrompt::folderName(const QString& title, const QString& dir)
 {
-    return nextFile(QStringLiteral("folderName"), title);
+    return nextFile(QStringLiteral("folderName"), title, dir);
 }
 
 void ScriptedPrompt::statusText(const QString& text)

@@ -18,9 +18,9 @@ public:
 
     struct Asked {
         QString kind;    // "messageBox", "msgBox", "inputBox", "openFileName", "saveFileName", "folderName"
-        QString text;    // message or prompt
+        QString text;    // message or prompt; the start folder (or file) of a chooser
         QString title;
-        QString buttons; // messageBox buttons, or the msgBox style as a number
+        QString buttons; // messageBox buttons, the msgBox style as a number, or a chooser's filter
         int icon = 0;
     };
 
@@ -59,5 +59,5 @@ public:
     void showHelp(const QString& topic) override;
 
 private:
-    QString nextFile(const QString& kind, const QString& title);
+    QString nextFile(const QString& kind, const QString& title, const QString& dir = {}, const QString& filter = {});
 };

@@ -74,6 +74,8 @@ frmProblemList::frmProblemList(QWidget* parent) : QMainWindow(parent)
     connectCopyCommands();
     connectHelpCommands();
     connectWorkflowCommands();
+    connectTextCommands();
+    connectReportCommands();
     // Only the commands built so far answer; the others wait for their windows.
     EnableDisableButtons();
 }
@@ -226,7 +228,6 @@ void frmProblemList::buildMenus()
         QAction* a = reports->addAction(QString());
         a->setObjectName(QStringLiteral("mnuReportSaved%1").arg(i));
         a->setVisible(false);
-        a->setEnabled(false); // running a report comes with the report program's support
         m_reportSaved[size_t(i - 1)] = std::make_unique<ActionMenuItem>(a);
     }
 

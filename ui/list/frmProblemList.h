@@ -187,6 +187,12 @@ public:
     void mnuSupport_Click();
     void mnuAbout_Click();
     void mnuHtmlReportGenerator_Click();
+    // ---- text export (frmProblemList_Text.cpp) and the Reports menu (frmProblemList_Reports.cpp)
+    void mnuSaveProblemAsText_Click();
+    void mnuSaveProblemsAsText_Click();
+    void mnuReports_Click();
+    void mnuReportSaved_Click(int index);
+    void mnuManageReports_Click();
 
     // ---- IMainWindow
     double Top() const override;
@@ -262,6 +268,8 @@ private:
     bool isNormalState() const;
     void fillList(clsProjectDB& db, const QString& sql, const QVariantList& binds);
     void connectPrintCommands();
+    void connectTextCommands();
+    void connectReportCommands();
     void showGridNow();
     // The run behind DoQueryView; false when it ended early and the list
     // was left as it was.

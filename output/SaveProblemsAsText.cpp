@@ -1,0 +1,141 @@
+#include "output/SaveProblemsAsText.h"
+
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/MSG.h"
+#include "core/Mutex.h"
+#include "core/Paths.h"
+#include "core/UTIL.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "cache/clsProjectDB.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+QString SaveProblemsAsText::ReportFileName(qint32 number)
+{
+    return QStringLiteral("qx%1.txt").arg(number);
+}
+
+void SaveProblemsAsText::WriteReportFile(const QString& path, const clsProblemReport& report,
+                                         const clsProjectConfiguration& project, bool syncToDisk)
+{
+    const QFileInfo info(path);
+    // The new file takes the old one's place by renaming: a file the user
+    // made read-only is refused rather than replaced.
+    if (info.exists() && !info.isWritable())
+        Raise(VbErr::PermissionDenied, QStringLiteral("Permission denied"));
+    if (syncToDisk) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            Raise(info.dir().exists() ? VbErr::PathFileAccessError : VbErr::PathNotFound, file.errorString());
+        REPORTS::OutputQxToText(file, &report, &project);
+        if (!file.commit())
+            Raise(VbErr::PathFileAccessError, file.errorString());
+        return;
+    }
+    // Written aside and renamed over the old file, without waiting for the
+    // disk: thousands of files are written in one run.
+    const QString aside = path + QStringLiteral(".part");
+    QFile file(aside);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        Raise(!info.dir().exists()                            ? VbErr::PathNotFound
+              : file.error() == QFileDevice::PermissionsError ? VbErr::PermissionDenied
+                                                              : VbErr::PathFileAccessError,
+              file.errorString());
+    try {
+        REPORTS::OutputQxToText(file, &report, &project);
+        if (!file.flush())
+            Raise(VbErr::DeviceIOError, file.errorString());
+        file.close();
+        if (std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()) != 0)
+            Raise(VbErr::PathFileAccessError, QString::fromLocal8Bit(std::strerror(errno)));
+    } catch (...) {
+        file.close();
+        QFile::remove(aside);
+        throw;
+    }
+}
+
+SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, const REPORTS::ListRows& rows,
+                                                     const clsProjectConfiguration& project,
+                                                     const std::function<void()>& hideDialog)
+{
+    UserPrompt& prompt = UserPrompt::current();
+    const QString title = Local::ResolveLocString(6605);
+    if (folderText.isEmpty())
+        return Outcome::Beep;
+    bool waiting = false;
+    try {
+        if (!UTIL::DirectoryExists(folderText)) {
+            const QString dialogTitle = Local::ResolveLocString(6603);
+            if (UTIL::FileExistsSimple(folderText)) {
+                prompt.msgBox(Local::ResolveLocString(6602, {QStringLiteral("$TextDir"), folderText}),
+                              Vb::vbOKOnly | Vb::vbExclamation, dialogTitle);
+                return Outcome::StayOpen;
+            }
+            if (prompt.msgBox(Local::ResolveLocString(6604, {QStringLiteral("$TextDir"), folderText}),
+                              Vb::vbYesNo | Vb::vbQuestion, dialogTitle) != Vb::vbYes)
+                return Outcome::StayOpen;
+            // Only the last level: its parent must exist.
+            if (!QDir().mkdir(folderText))
+                Raise(VbErr::PathNotFound);
+        }
+        if (hideDialog)
+            hideDialog();
+        prompt.waitPointer(true);
+        waiting = true;
+        G().gstrTextDirectory = folderText;
+
+        const QString lockName = project.MdbPathname();
+        // One reading connection for the run, opened at the first report.
+        clsProjectDB db;
+        const qint32 last = rows.Rows() - 1;
+        for (qint32 row = rows.FixedRows == 1 ? 1 : 0; row <= last; ++row) {
+            QCoreApplication::processEvents();
+            if (row >= rows.Rows())
+                break; // the list was run again meanwhile
+            const double value = std::nearbyint(UTIL::Val(rows.NumberText(row)));
+            if (!(value >= -2147483648.0 && value <= 2147483647.0))
+                Raise(VbErr::Overflow);
+            const qint32 number = qint32(value);
+            const QString path = Paths::Join(folderText, ReportFileName(number));
+            if (MSG::ShowProgressMessage(path, title) == u"Cancel")
+                break;
+            QCoreApplication::processEvents();
+            // A synchronisation may be writing the database: the read waits for nothing.
+            if (!Mutex::MutexLockOrWarn(lockName, title))
+                continue;
+            std::shared_ptr<clsProblemReport> report;
+            {
+                Mutex::MutexGuard lock(lockName);
+                if (!db.IsOpen())
+                    db.OpenDb(lockName, dbReadShared);
+                report = db.GetQxData(number, project);
+            }
+            WriteReportFile(path, *report, project, false);
+        }
+        if (db.IsOpen())
+            db.CloseDb();
+        MSG::ShowProgressMessage(QString(), QString());
+        prompt.waitPointer(false);
+        return Outcome::Done;
+    } catch (const VanError& e) {
+        MSG::ShowProgressMessage(QString(), QString());
+        if (waiting)
+            prompt.waitPointer(false);
+        prompt.msgBox(QString::number(e.Number) + QStringLiteral(": ") + e.Description, Vb::vbOKOnly | Vb::vbExclamation,
+                      title);
+        return Outcome::Done;
+    }
+}

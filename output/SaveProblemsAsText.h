@@ -1,0 +1,42 @@
+#pragma once
+
+#include "output/REPORTS.h"
+
+#include <QString>
+
+#include <functional>
+
+class clsProblemReport;
+class clsProjectConfiguration;
+
+// Saving reports as text files: one report into a file, and every report of
+// a list into a folder, one file each, named "qx", the number and ".txt".
+namespace SaveProblemsAsText {
+
+// The file name of a report's text in a folder.
+QString ReportFileName(qint32 number);
+
+// Writes the report's text into a file written aside and renamed over the
+// one at path, so a failure leaves the old file whole; a read-only file is
+// refused (error 70). Without syncToDisk the rename does not wait for the
+// disk, as a run over thousands of files needs.
+void WriteReportFile(const QString& path, const clsProblemReport& report, const clsProjectConfiguration& project,
+                     bool syncToDisk = true);
+
+// What OK of the folder dialog comes to.
+enum class Outcome {
+    Beep,     // no folder given: the dialog stays open
+    StayOpen, // the user was told or asked, and the dialog stays open
+    Done,     // saved, stopped or failed (the user was told): the dialog closes
+};
+
+// OK of the folder dialog: checks the folder (a file of that name is refused,
+// a missing one is created after a question), hides the dialog, remembers the
+// folder as the text folder and writes the reports of the list's rows with a
+// progress message whose Stop ends the run. Each report is read under the
+// project database's lock; a report whose read finds it taken is warned about
+// and skipped. An error is shown as a message and ends the run.
+Outcome Save(const QString& folderText, const REPORTS::ListRows& rows, const clsProjectConfiguration& project,
+             const std::function<void()>& hideDialog);
+
+} // namespace SaveProblemsAsText

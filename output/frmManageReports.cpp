@@ -1,0 +1,242 @@
+#include "output/frmManageReports.h"
+
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/Paths.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "core/gui/FONTS.h"
+#include "core/gui/FormUtil.h"
+#include "core/gui/ListBox.h"
+#include "output/CustomReport.h"
+#include "output/frmAddReport.h"
+#include "startup/Interface.h"
+
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton* button(const char* name)
+{
+    auto* b = new QPushButton;
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+// The wait pointer for a scope.
+struct Waiting {
+    Waiting() { UserPrompt::current().waitPointer(true); }
+    ~Waiting() { UserPrompt::current().waitPointer(false); }
+};
+
+} // namespace
+
+frmManageReports::frmManageReports(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("frmManageReports"));
+    Label1 = new QLabel;
+    lstReportFiles = new ListBox;
+    lstReportFiles->setObjectName(QStringLiteral("lstReportFiles"));
+    lstReportFiles->setMinimumSize(Twips::X(this, 3600), Twips::Y(this, 2700));
+    Label1->setBuddy(lstReportFiles);
+    cmdAddRpt = button("cmdAddRpt");
+    cmdDeleteRpt = button("cmdDeleteRpt");
+    cmdUp = button("cmdUp");
+    cmdDown = button("cmdDown");
+    cmdClose = button("cmdClose");
+    cmdClose->setDefault(true);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(cmdAddRpt);
+    buttons->addWidget(cmdDeleteRpt);
+    buttons->addSpacing(12);
+    buttons->addWidget(cmdUp);
+    buttons->addWidget(cmdDown);
+    buttons->addStretch();
+    buttons->addWidget(cmdClose);
+    auto* grid = new QGridLayout(this);
+    grid->setHorizontalSpacing(16);
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(lstReportFiles, 1, 0);
+    grid->addLayout(buttons, 1, 1);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(lstReportFiles, &ListBox::Click, this, &frmManageReports::lstReportFiles_Click);
+    connect(cmdAddRpt, &QPushButton::clicked, this, &frmManageReports::cmdAddRpt_Click);
+    connect(cmdDeleteRpt, &QPushButton::clicked, this, &frmManageReports::cmdDeleteRpt_Click);
+    connect(cmdUp, &QPushButton::clicked, this, &frmManageReports::cmdUp_Click);
+    connect(cmdDown, &QPushButton::clicked, this, &frmManageReports::cmdDown_Click);
+    connect(cmdClose, &QPushButton::clicked, this, &frmManageReports::cmdClose_Click);
+    Form_Load();
+}
+
+void frmManageReports::Form_Load()
+{
+    ErrorLog::EndOfChain("frmManageReports:Form_Load ", [&] {
+        FONTS::SetFonts(this);
+        setWindowTitle(Local::ResolveLocString(4900));
+        Label1->setText(Local::ResolveLocString(4901));
+        cmdAddRpt->setText(Local::ResolveLocString(4902));
+        cmdDeleteRpt->setText(Local::ResolveLocString(4903));
+        cmdUp->setText(Local::ResolveLocString(4904));
+        cmdDown->setText(Local::ResolveLocString(4905));
+        cmdClose->setText(Local::ResolveLocString(10602));
+        for (const QString& name : CustomReport::gcolReports())
+            lstReportFiles->AddItem(name);
+        cmdUp->setEnabled(false);
+        cmdDown->setEnabled(lstReportFiles->ListCount() >= 2);
+        cmdAddRpt->setEnabled(true);
+        if (lstReportFiles->ListCount() == 0) {
+            cmdDeleteRpt->setEnabled(false);
+        } else {
+            lstReportFiles->setListIndex(0);
+            cmdDeleteRpt->setEnabled(true);
+        }
+        mblnChanged = false;
+        adjustSize();
+        UTIL::CenterForm(this);
+    });
+}
+
+void frmManageReports::lstReportFiles_Click()
+{
+    ErrorLog::EndOfChain("frmManageReports:lstReportFiles_Click ", [&] {
+        const qint32 i = lstReportFiles->ListIndex();
+        const qint32 count = lstReportFiles->ListCount();
+        cmdUp->setEnabled(i > 0);
+        cmdDown->setEnabled(count > 0 && i >= 0 && i != count - 1);
+    });
+}
+
+void frmManageReports::UpdateReportListCollection()
+{
+    withErrorTag("frmManageReports:UpdateReportListCollection ", [&] {
+        Waiting waiting;
+        Collection<QString> names;
+        for (qint32 i = 0; i < lstReportFiles->ListCount(); ++i)
+            names.Add(lstReportFiles->List(i));
+        CustomReport::gcolReports() = std::move(names);
+    });
+}
+
+void frmManageReports::UpdatelstReportFiles(const QString& reportName)
+{
+    ErrorLog::EndOfChain("frmManageReports:UpdatelstReportFiles ", [&] {
+        lstReportFiles->AddItem(reportName);
+        cmdDeleteRpt->setEnabled(true);
+        // A failed upload leaves the name in the box; the list follows at the next change.
+        std::shared_ptr<clsWebInterface> server;
+        Interface::UploadDbFile(reportName + QLatin1String(CustomReport::ReportExtension), server);
+        mblnChanged = true;
+        UpdateReportListCollection();
+    });
+}
+
+void frmManageReports::cmdAddRpt_Click()
+{
+    ErrorLog::EndOfChain("frmManageReports:cmdAddRpt_Click ", [&] {
+        {
+            frmAddReport add(this, this);
+            add.exec();
+        }
+        const qint32 count = lstReportFiles->ListCount();
+        if (count > 0)
+            lstReportFiles->setListIndex(count - 1);
+        lstReportFiles->setFocus();
+    });
+}
+
+void frmManageReports::cmdDeleteRpt_Click()
+{
+    ErrorLog::EndOfChain("frmManageReports:cmdDeleteRpt_Click ", [&] {
+        const qint32 i = lstReportFiles->ListIndex();
+        if (i < 0)
+            return;
+        lstReportFiles->RemoveItem(i);
+        UpdateReportListCollection();
+        const qint32 count = lstReportFiles->ListCount();
+        if (count == 0) {
+            cmdUp->setEnabled(false);
+            cmdDown->setEnabled(false);
+            cmdDeleteRpt->setEnabled(false);
+        } else if (count == 1) {
+            lstReportFiles->setListIndex(0);
+            cmdUp->setEnabled(false);
+            cmdDown->setEnabled(false);
+        } else if (i >= count) {
+            lstReportFiles->setListIndex(count - 1);
+            cmdDown->setEnabled(false);
+        } else {
+            lstReportFiles->setListIndex(i);
+        }
+        lstReportFiles->setFocus();
+        mblnChanged = true;
+    });
+}
+
+void frmManageReports::move(int by)
+{
+    const qint32 i = lstReportFiles->ListIndex();
+    const qint32 to = i + by;
+    if (i < 0 || to < 0 || to >= lstReportFiles->ListCount())
+        return;
+    const QString name = lstReportFiles->List(i);
+    lstReportFiles->RemoveItem(i);
+    lstReportFiles->AddItem(name, to);
+    lstReportFiles->setListIndex(to);
+    lstReportFiles->setFocus();
+    mblnChanged = true;
+    UpdateReportListCollection();
+}
+
+void frmManageReports::cmdUp_Click()
+{
+    ErrorLog::EndOfChain("frmManageReports:cmdUp_Click ", [&] { move(-1); });
+}
+
+void frmManageReports::cmdDown_Click()
+{
+    ErrorLog::EndOfChain("frmManageReports:cmdDown_Click ", [&] { move(1); });
+}
+
+void frmManageReports::cmdClose_Click()
+{
+    const bool closed = ErrorLog::EndOfChain("frmManageReports:cmdClose_Click ", [&] {
+        Waiting waiting;
+        CustomReport::SaveReportCfg(
+            Paths::Join(G().gstrDatabaseHome, QString::fromLatin1(CustomReport::ReportListFile)));
+        if (mblnChanged) {
+            std::shared_ptr<clsWebInterface> server;
+            Interface::ReplaceDbFile(QString::fromLatin1(CustomReport::ReportListFile), server);
+        }
+        CustomReport::SetReportMenu();
+    });
+    // After a failed Close the dialog stays, and Close may be tried again.
+    if (closed) {
+        m_closing = true;
+        accept();
+    }
+}
+
+void frmManageReports::reject()
+{
+    // Esc is the Close button: the list is always saved on the way out.
+    cmdClose_Click();
+}
+
+void frmManageReports::closeEvent(QCloseEvent* event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    cmdClose_Click();
+}

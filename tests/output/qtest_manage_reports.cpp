@@ -1,0 +1,279 @@
+// Manage Reports against the stand-in server: the lock around the dialog, the
+// list read under it, deleting, reordering, adding (the report file uploaded
+// at once), the replace on Close, an emptied list, a server without its list,
+// and a lock another user holds.
+#include "ScriptedPrompt.h"
+#include "ServerProcess.h"
+
+#include "core/Local.h"
+#include "core/gui/ListBox.h"
+#include "model/ClientSubs_Forms.h"
+#include "output/CustomReport.h"
+#include "output/frmAddReport.h"
+#include "output/frmManageReports.h"
+#include "startup/InetComm.h"
+#include "tests/ui/ListFixture.h"
+#include "ui/list/frmProblemList.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace fixtures;
+
+namespace {
+
+// Runs f once on the modal dialog of that class when it comes up; gives up
+// after a while, closing whatever modal window is up, so a test fails
+// instead of hanging.
+template <class Dialog>
+void whenShown(QObject* owner, std::function<void(Dialog*)> f)
+{
+    auto* timer = new QTimer(owner);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, started, f = std::move(f)] {
+        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            f(d);
+        } else if (started->elapsed() > 20000) {
+            timer->stop();
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+        }
+    });
+    timer->start(20);
+}
+
+QStringList entries(const ListBox* list)
+{
+    QStringList out;
+    for (qint32 i = 0; i < list->ListCount(); ++i)
+        out << list->List(i);
+    return out;
+}
+
+} // namespace
+
+class ManageReportsTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ServerProcess> server;
+    QString requestLog;
+    std::unique_ptr<ListProject> p;
+    std::unique_ptr<ScriptedPrompt> prompt;
+    std::unique_ptr<QObject> watchers;
+    frmProblemList* w = nullptr;
+
+    QString text(int n) { return Local::ResolveLocString(n); }
+
+    QByteArray serverFile(const QString& name) const
+    {
+        QFile f(server->dataPath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void setServerFile(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(server->dataPath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    bool lockAs(const QString& name, const QString& user) const
+    {
+        return server->get("LockDbFile", {{"filename", name}, {"user", user}}).text() == u"success";
+    }
+    void unlock(const QString& name) const { server->get("UnlockDbFile", {{"filename", name}}); }
+
+    QStringList askedTexts() const
+    {
+        QStringList out;
+        for (const auto& a : prompt->asked)
+            out << a.text;
+        return out;
+    }
+
+    // Manage Reports from the window, with the steps to take in the dialog.
+    bool manage(std::function<void(frmManageReports*)> steps)
+    {
+        bool shown = false;
+        whenShown<frmManageReports>(watchers.get(), [&](frmManageReports* d) {
+            shown = true;
+            steps(d);
+        });
+        w->itemNamed("mnuManageReports")->trigger();
+        return shown;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ServerProcess::Options options;
+        requestLog = QDir::temp().filePath(QString("manage-reports-%1.log").arg(QCoreApplication::applicationPid()));
+        options.serveArgs = {"--log", requestLog};
+        server = std::make_unique<ServerProcess>(options);
+        server->start();
+    }
+
+    void cleanupTestCase()
+    {
+        server.reset();
+        QFile::remove(requestLog);
+    }
+
+    void init()
+    {
+        p = std::make_unique<ListProject>();
+        prompt = std::make_unique<ScriptedPrompt>();
+        watchers = std::make_unique<QObject>();
+        InetComm::ResetInet();
+        G().gstrHttp = "http://";
+        G().gstrServerAddress = server->serverAddress();
+        G().gstrUserName = "admin";
+        G().gstrConnectionState = "Connected";
+        p->project->SaveProjectConfiguration();
+        setServerFile("reports.cfg", "Open problems by priority.rpt\r\nWorkload by person.rpt\r\n");
+        w = static_cast<frmProblemList*>(frmProblemList::NewProblemList(p->project));
+        w->itemNamed("mnuManageReports")->setEnabled(true);
+    }
+
+    void cleanup()
+    {
+        watchers.reset();
+        QList<QWidget*> windows;
+        for (IMainWindow* form : FORMS().gcolForms)
+            windows << dynamic_cast<QWidget*>(form);
+        qDeleteAll(windows);
+        unlock("reports.cfg");
+        InetComm::ResetInet();
+        prompt.reset();
+        p.reset();
+    }
+
+    void deletingAnEntryReplacesTheListOnTheServer()
+    {
+        const bool shown = manage([&](frmManageReports* d) {
+            // The list as the server has it, read under the lock.
+            QCOMPARE(entries(d->lstReportFiles), (QStringList{"Open problems by priority", "Workload by person"}));
+            QVERIFY(!lockAs("reports.cfg", "bob"));
+            QCOMPARE(d->lstReportFiles->ListIndex(), 0);
+            QVERIFY(!d->cmdUp->isEnabled());
+            QVERIFY(d->cmdDown->isEnabled());
+            d->cmdDeleteRpt->click();
+            QCOMPARE(entries(d->lstReportFiles), QStringList{"Workload by person"});
+            QVERIFY(!d->cmdUp->isEnabled() && !d->cmdDown->isEnabled());
+            d->cmdClose->click();
+        });
+        QVERIFY(shown);
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(serverFile("reports.cfg"), QByteArray("Workload by person.rpt\r\n"));
+        QCOMPARE(p->readFile("VANTRELDB/reports.cfg"), QString("Workload by person.rpt\r\n"));
+        QCOMPARE(w->findChild<QAction*>("mnuReportSaved1")->text(), QString("Workload by person"));
+        QVERIFY(!w->findChild<QAction*>("mnuReportSaved2")->isVisible());
+        // Released on the way out.
+        QVERIFY(lockAs("reports.cfg", "bob"));
+    }
+
+    void anEmptiedListReachesTheServer()
+    {
+        manage([&](frmManageReports* d) {
+            d->cmdDeleteRpt->click();
+            d->cmdDeleteRpt->click();
+            QVERIFY(!d->cmdDeleteRpt->isEnabled());
+            d->cmdClose->click();
+        });
+        QCOMPARE(serverFile("reports.cfg"), QByteArray("\r\n"));
+        QVERIFY(!askedTexts().join("|").contains(text(7214)));
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(!w->findChild<QAction*>("mnuReportSep")->isVisible());
+    }
+
+    void addingUploadsTheReportFileAtOnce()
+    {
+        p->writeFile("VANTRELDB/New one.rpt", "[report]\r\ntitle=New one\r\n");
+        p->writeFile("VANTRELDB/WORKLOAD BY PERSON.rpt", "[report]\r\n");
+        manage([&](frmManageReports* d) {
+            // A name the list holds in other letters is refused.
+            whenShown<frmAddReport>(watchers.get(), [&](frmAddReport* add) {
+                QCOMPARE(entries(add->lstReportFiles), (QStringList{"New one.rpt", "WORKLOAD BY PERSON.rpt"}));
+                add->lstReportFiles->setListIndex(1);
+                add->cmdAdd->click();
+                QCOMPARE(prompt->asked.last().text, text(3206));
+                add->cmdCancel->click();
+            });
+            d->cmdAddRpt->click();
+            QCOMPARE(d->lstReportFiles->ListCount(), 2);
+
+            whenShown<frmAddReport>(watchers.get(), [&](frmAddReport* add) {
+                add->lstReportFiles->setListIndex(0);
+                add->cmdAdd->click();
+            });
+            d->cmdAddRpt->click();
+            QCOMPARE(entries(d->lstReportFiles).last(), QString("New one"));
+            QCOMPARE(d->lstReportFiles->ListIndex(), 2);
+            QCOMPARE(serverFile("New one.rpt"), QByteArray("[report]\r\ntitle=New one\r\n"));
+            d->cmdClose->click();
+        });
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(serverFile("reports.cfg"),
+                 QByteArray("Open problems by priority.rpt\r\nWorkload by person.rpt\r\nNew one.rpt\r\n"));
+    }
+
+    void reorderingAndAnUnchangedClose()
+    {
+        QFile::resize(requestLog, 0);
+        manage([&](frmManageReports* d) { d->cmdClose->click(); });
+        QFile log(requestLog);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray requests = log.readAll();
+        QVERIFY(requests.contains("LockDbFile"));
+        QVERIFY(!requests.contains("ReplaceFile"));
+        log.close();
+
+        // Down and up again: the same order, still sent.
+        QFile::resize(requestLog, 0);
+        manage([&](frmManageReports* d) {
+            d->cmdDown->click();
+            QCOMPARE(entries(d->lstReportFiles).first(), QString("Workload by person"));
+            QVERIFY(!d->cmdDown->isEnabled());
+            d->cmdUp->click();
+            QCOMPARE(entries(d->lstReportFiles).first(), QString("Open problems by priority"));
+            QVERIFY(d->Changed());
+            d->cmdClose->click();
+        });
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("ReplaceFile"));
+        QCOMPARE(serverFile("reports.cfg"), QByteArray("Open problems by priority.rpt\r\nWorkload by person.rpt\r\n"));
+    }
+
+    void aServerWithoutItsListGetsAnEmptyOne()
+    {
+        QFile::remove(server->dataPath("reports.cfg"));
+        bool empty = false;
+        manage([&](frmManageReports* d) {
+            empty = d->lstReportFiles->ListCount() == 0;
+            d->cmdClose->click();
+        });
+        QVERIFY(empty);
+        QCOMPARE(serverFile("reports.cfg"), QByteArray("\r\n"));
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    void aLockAnotherUserHoldsIsNotBroken()
+    {
+        QVERIFY(lockAs("reports.cfg", "bob"));
+        prompt->msgBoxAnswers = {Vb::vbAbort};
+        const bool shown = manage([](frmManageReports* d) { d->cmdClose->click(); });
+        QVERIFY(!shown);
+        QCOMPARE(prompt->asked.size(), 1);
+        QVERIFY(!lockAs("reports.cfg", "carol")); // still bob's
+    }
+};
+
+QTEST_MAIN(ManageReportsTest)
+#include "qtest_manage_reports.moc"

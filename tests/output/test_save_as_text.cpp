@@ -1,0 +1,188 @@
+// Saving the reports of a list as text files in a folder: the folder checks,
+// Stop, replaced and read-only files, the database lock, and the file of one
+// report.
+#include "core/Local.h"
+#include "core/Mutex.h"
+#include "output/REPORTS.h"
+#include "output/SaveProblemsAsText.h"
+#include "tests/output/PrintFixture.h"
+#include "tests/support/RaisedError.h"
+#include "tests/support/ScriptedPrompt.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace fixtures;
+using SaveProblemsAsText::Outcome;
+
+namespace {
+
+class SaveAsText : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (qint32 n : {7, 3, 12}) {
+            auto r = PrintProject::report(n, QString("Report %1").arg(n));
+            p.store(*r);
+        }
+    }
+
+    REPORTS::ListRows list(const QStringList& numbers = {"7", "3", "12"}) const
+    {
+        REPORTS::ListRows rows;
+        rows.Rows = [numbers] { return qint32(numbers.size() + 1); };
+        rows.NumberText = [numbers](qint32 row) { return numbers.at(row - 1); };
+        return rows;
+    }
+
+    Outcome save(const QString& folder, const REPORTS::ListRows& rows)
+    {
+        return SaveProblemsAsText::Save(folder, rows, *p.project, [this] { ++hidden; });
+    }
+
+    QStringList filesIn(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::Files, QDir::Name);
+    }
+
+    // The text the report's file must hold.
+    QByteArray expectedText(qint32 number) const
+    {
+        clsProjectDB db;
+        db.OpenDb(p.project->MdbPathname(), dbReadShared);
+        const auto report = db.GetQxData(number, *p.project);
+        db.CloseDb();
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        REPORTS::OutputQxToText(buffer, report.get(), p.project.get());
+        return buffer.data();
+    }
+
+    static QString text(qint32 n) { return Local::ResolveLocString(n); }
+
+    PrintProject p;
+    ScriptedPrompt prompt;
+    int hidden = 0;
+};
+
+TEST_F(SaveAsText, EveryListedReportGetsItsOwnFile)
+{
+    const QString folder = p.path("out");
+    QDir().mkpath(folder);
+    p.writeFile("out/qx7.txt", "an older file"); // replaced without a question
+    EXPECT_EQ(save(folder, list()), Outcome::Done);
+    EXPECT_EQ(filesIn(folder), (QStringList{"qx12.txt", "qx3.txt", "qx7.txt"}));
+    for (qint32 n : {7, 3, 12})
+        EXPECT_EQ(p.readFile(QString("out/qx%1.txt").arg(n)).toLatin1(), expectedText(n)) << n;
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(G().gstrTextDirectory, folder);
+    EXPECT_TRUE(prompt.asked.isEmpty());
+    EXPECT_EQ(prompt.progressTexts.first(), folder + "/qx7.txt");
+    EXPECT_EQ(prompt.progressTexts.last(), "");
+    EXPECT_EQ(prompt.waitDepth, 0);
+}
+
+TEST_F(SaveAsText, TheFolderIsCheckedAndCreatedWhenTheUserAgrees)
+{
+    EXPECT_EQ(save("", list()), Outcome::Beep);
+
+    p.writeFile("afile", "x");
+    EXPECT_EQ(save(p.path("afile"), list()), Outcome::StayOpen);
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(6602, {"$TextDir", p.path("afile")}));
+    EXPECT_EQ(prompt.asked[0].title, text(6603));
+
+    prompt.asked.clear();
+    prompt.msgBoxAnswers = {Vb::vbNo};
+    EXPECT_EQ(save(p.path("new"), list()), Outcome::StayOpen);
+    EXPECT_FALSE(QFileInfo::exists(p.path("new")));
+    EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(6604, {"$TextDir", p.path("new")}));
+    EXPECT_TRUE(G().gstrTextDirectory.isEmpty());
+
+    // Yes: the folder is made even for an empty list, and remembered.
+    prompt.msgBoxAnswers = {Vb::vbYes};
+    EXPECT_EQ(save(p.path("new"), list({})), Outcome::Done);
+    EXPECT_TRUE(QFileInfo(p.path("new")).isDir());
+    EXPECT_TRUE(filesIn(p.path("new")).isEmpty());
+    EXPECT_EQ(G().gstrTextDirectory, p.path("new"));
+
+    // Only the last level is made: a missing parent is an error, shown, and the dialog closes.
+    prompt.asked.clear();
+    prompt.msgBoxAnswers = {Vb::vbYes};
+    EXPECT_EQ(save(p.path("no/such"), list()), Outcome::Done);
+    ASSERT_EQ(prompt.asked.size(), 2);
+    EXPECT_TRUE(prompt.asked[1].text.startsWith("76: ")) << prompt.asked[1].text.toStdString();
+    EXPECT_EQ(prompt.asked[1].title, text(6605));
+}
+
+TEST_F(SaveAsText, StopEndsTheRunBeforeTheNextFile)
+{
+    const QString folder = p.path("out");
+    QDir().mkpath(folder);
+    prompt.progressAnswers = {"Cancel"};
+    EXPECT_EQ(save(folder, list()), Outcome::Done);
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+
+    prompt.progressAnswers = {"", "", "Cancel"};
+    EXPECT_EQ(save(folder, list()), Outcome::Done);
+    EXPECT_EQ(filesIn(folder), (QStringList{"qx3.txt", "qx7.txt"}));
+}
+
+TEST_F(SaveAsText, AFailureIsShownAndKeepsTheFilesWrittenBeforeIt)
+{
+    const QString folder = p.path("out");
+    QDir().mkpath(folder);
+    // A folder stands where the second file should go.
+    QDir().mkpath(p.path("out/qx3.txt"));
+    EXPECT_EQ(save(folder, list()), Outcome::Done);
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(prompt.asked[0].text.startsWith("75: ")) << prompt.asked[0].text.toStdString();
+    EXPECT_EQ(prompt.asked[0].icon, Vb::vbExclamation);
+    EXPECT_EQ(filesIn(folder), QStringList{"qx7.txt"});
+    EXPECT_EQ(prompt.waitDepth, 0);
+    EXPECT_EQ(prompt.progressTexts.last(), "");
+
+    // A report the database does not hold.
+    prompt.asked.clear();
+    EXPECT_EQ(save(folder, list({"404"})), Outcome::Done);
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(p.path("out/qx404.txt")));
+}
+
+TEST_F(SaveAsText, AReadOnlyFileIsNotReplaced)
+{
+    // Renaming over a file would replace even a read-only one.
+    p.writeFile("qx7.txt", "protected");
+    const QString path = p.path("qx7.txt");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser);
+    if (QFileInfo(path).isWritable())
+        GTEST_SKIP() << "this user may write any file";
+    auto r = PrintProject::report(7);
+    const VanError e = raisedBy([&] { SaveProblemsAsText::WriteReportFile(path, *r, *p.project); });
+    EXPECT_EQ(e.Number, VbErr::PermissionDenied);
+    EXPECT_EQ(p.readFile("qx7.txt"), "protected");
+}
+
+TEST_F(SaveAsText, ReportsAreReadUnderTheDatabaseLock)
+{
+    const QString folder = p.path("out");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(Mutex::MutexTryLock(p.project->MdbPathname()));
+    EXPECT_EQ(save(folder, list()), Outcome::Done);
+    EXPECT_TRUE(filesIn(folder).isEmpty());
+    EXPECT_EQ(prompt.asked.size(), 3); // one warning per report
+    EXPECT_TRUE(G().gblnStopUpdate);
+    Mutex::MutexUnlock(p.project->MdbPathname());
+
+    // The lock is given back after each read.
+    EXPECT_EQ(save(folder, list()), Outcome::Done);
+    EXPECT_EQ(filesIn(folder).size(), 3);
+    EXPECT_TRUE(Mutex::MutexTryLock(p.project->MdbPathname()));
+    Mutex::MutexUnlock(p.project->MdbPathname());
+}
+
+} // namespace

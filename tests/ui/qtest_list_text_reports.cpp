@@ -1,0 +1,262 @@
+// The list window's text export and Reports menu: Save Problem As Text, the
+// Save Problems As Text dialog, the Reports menu as it opens, and running a
+// report with the report runner.
+#include "ListFixture.h"
+
+#include "ScriptedPrompt.h"
+#include "core/InetReservation.h"
+#include "startup/InetComm.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/system/KEY.h"
+#include "model/system/clsUser.h"
+#include "output/REPORTS.h"
+#include "output/frmSaveProblemsAsText.h"
+#include "startup/IdleTimer.h"
+#include "ui/list/frmProblemList.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QThread>
+#include <QtTest>
+
+using namespace fixtures;
+
+namespace {
+
+// Runs f once on the modal dialog of that class when it comes up.
+template <class Dialog>
+void whenShown(QObject* owner, std::function<void(Dialog*)> f)
+{
+    auto* timer = new QTimer(owner);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, started, f = std::move(f)] {
+        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            f(d);
+        } else if (started->elapsed() > 20000) {
+            timer->stop();
+            timer->deleteLater();
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+        }
+    });
+    timer->start(20);
+}
+
+} // namespace
+
+class ListTextReportsTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ListProject> p;
+    std::unique_ptr<ScriptedPrompt> prompt;
+    frmProblemList* w = nullptr;
+
+    QString text(int n) { return Local::ResolveLocString(n); }
+    void trigger(const char* item) { w->itemNamed(item)->trigger(); }
+
+    QByteArray expectedText(qint32 number)
+    {
+        clsProjectDB db;
+        db.OpenDb(p->project->MdbPathname(), dbReadShared);
+        const auto report = db.GetQxData(number, *p->project);
+        db.CloseDb();
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        REPORTS::OutputQxToText(buffer, report.get(), p->project.get());
+        return buffer.data();
+    }
+
+    void giveSetupPrivilege(bool setup)
+    {
+        auto user = std::make_shared<clsUser>();
+        user->Name = G().gstrUserName;
+        user->SetupPrivilege = setup;
+        KEY::State().gcolUsers = std::make_shared<UserList>();
+        KEY::State().gcolUsers->Add(user, user->Name);
+    }
+
+private slots:
+    void init()
+    {
+        p = std::make_unique<ListProject>();
+        prompt = std::make_unique<ScriptedPrompt>();
+        // Opening the Reports menu reads the configuration file again.
+        p->project->SaveProjectConfiguration();
+        ReportRows::InsertGenerated(p->project->MdbPathname(), *p->project, 3);
+        w = static_cast<frmProblemList*>(frmProblemList::NewProblemList(p->project));
+        w->Init_ProbListView_Settings();
+        w->DoQuery(QRY().gobjListAllProblemsQuery);
+    }
+
+    void cleanup()
+    {
+        QList<QWidget*> windows;
+        for (IMainWindow* form : FORMS().gcolForms)
+            windows << dynamic_cast<QWidget*>(form);
+        qDeleteAll(windows);
+        KEY::State().gcolUsers.reset();
+        InetComm::ResetInet();
+        prompt.reset();
+        p.reset();
+    }
+
+    void saveProblemAsTextWritesTheFirstSelectedReport()
+    {
+        QVERIFY(w->itemNamed("mnuSaveProblemAsText")->isEnabled());
+        QCOMPARE(w->itemNamed("mnuSaveProblemAsText")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+        // Nothing selected: nothing at all.
+        w->lstProblems()->SetRow(-1);
+        trigger("mnuSaveProblemAsText");
+        QVERIFY(prompt->asked.isEmpty());
+
+        QDir().mkpath(p->path("texts"));
+        G().gstrTextDirectory = p->path("texts");
+        w->lstProblems()->SetRow(2);
+        w->lstProblems()->selectionModel()->select(w->lstProblems()->model()->index(2, 2),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const QString path = p->path("other/QX2.TXT");
+        QDir().mkpath(p->path("other"));
+        prompt->fileAnswers = {path};
+        trigger("mnuSaveProblemAsText");
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].kind, QString("saveFileName"));
+        QCOMPARE(prompt->asked[0].text, p->path("texts") + "/QX2.TXT");
+        QCOMPARE(prompt->asked[0].buttons, QString("Text (*.txt)|*.txt|All Files (*.*)|*.*"));
+        QCOMPARE(p->readFile("other/QX2.TXT").toLatin1(), expectedText(2));
+        QCOMPARE(G().gstrTextDirectory, p->path("other"));
+        QVERIFY(Mutex::MutexTryLock(p->project->MdbPathname()));
+        Mutex::MutexUnlock(p->project->MdbPathname());
+    }
+
+    void saveProblemAsTextCancelAndFailures()
+    {
+        w->lstProblems()->SetRow(1);
+        // A remembered folder that is gone: the dialog starts with the bare name.
+        G().gstrTextDirectory = p->path("gone");
+        prompt->fileAnswers = {""};
+        trigger("mnuSaveProblemAsText");
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, QString("QX1.TXT"));
+        QCOMPARE(G().gstrTextDirectory, p->path("gone"));
+
+        // A folder where the file should go: its path, a blank line and the reason.
+        prompt->asked.clear();
+        QDir().mkpath(p->path("blocked/QX1.TXT"));
+        prompt->fileAnswers = {p->path("blocked/QX1.TXT")};
+        trigger("mnuSaveProblemAsText");
+        QCOMPARE(prompt->asked.size(), 2);
+        QVERIFY(prompt->asked[1].text.startsWith(p->path("blocked/QX1.TXT") + "\r\n\r\n"));
+        QCOMPARE(prompt->asked[1].title, text(5380));
+        QCOMPARE(prompt->asked[1].icon, int(Vb::vbCritical));
+        QVERIFY(prompt->errors.isEmpty());
+
+        // The database is busy: its warning, and no dialog.
+        prompt->asked.clear();
+        QVERIFY(Mutex::MutexTryLock(p->project->MdbPathname()));
+        trigger("mnuSaveProblemAsText");
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].title, text(9914));
+        Mutex::MutexUnlock(p->project->MdbPathname());
+    }
+
+    void saveProblemsAsTextDialog()
+    {
+        G().gstrTextDirectory.clear();
+        const QString folder = p->path("all");
+        QDir().mkpath(folder);
+        bool seen = false;
+        whenShown<frmSaveProblemsAsText>(this, [&](frmSaveProblemsAsText* d) {
+            seen = true;
+            QCOMPARE(d->windowTitle(), text(6603));
+            QCOMPARE(d->cmdBrowse->text(), text(6601));
+            QCOMPARE(d->txtDir->text(), qEnvironmentVariable("TEMP", QDir::tempPath()));
+            d->txtDir->setText(folder);
+            d->cmdOK->click();
+        });
+        trigger("mnuSaveProblemsAsText");
+        QVERIFY(seen);
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"qx1.txt", "qx2.txt", "qx3.txt"}));
+        QCOMPARE(G().gstrTextDirectory, folder);
+
+        // Cancel after Browse: the remembered folder stays.
+        prompt->fileAnswers = {p->path("elsewhere")};
+        whenShown<frmSaveProblemsAsText>(this, [&](frmSaveProblemsAsText* d) {
+            QCOMPARE(d->txtDir->text(), folder);
+            d->cmdBrowse->click();
+            QCOMPARE(d->txtDir->text(), p->path("elsewhere"));
+            d->cmdCancel->click();
+        });
+        trigger("mnuSaveProblemsAsText");
+        QCOMPARE(G().gstrTextDirectory, folder);
+    }
+
+    void reportsMenuFollowsTheFileAndThePrivileges()
+    {
+        p->writeFile("VANTRELDB/reports.cfg", "Weekly.rpt\r\n\r\nR&D.rpt\r\n");
+        giveSetupPrivilege(true);
+        IDLE().glngIdleSeconds = 50;
+        emit w->menuNamed("mnuReports")->aboutToShow();
+        QCOMPARE(IDLE().glngIdleSeconds, 0);
+        QVERIFY(w->itemNamed("mnuManageReports")->isEnabled());
+        auto* first = w->findChild<QAction*>("mnuReportSaved1");
+        auto* second = w->findChild<QAction*>("mnuReportSaved2");
+        QVERIFY(first->isVisible() && second->isVisible());
+        QCOMPARE(second->text(), QString("R&&D"));
+        QVERIFY(!w->findChild<QAction*>("mnuReportSaved3")->isVisible());
+
+        // Without the Setup privilege, and offline, Manage Reports is off.
+        giveSetupPrivilege(false);
+        emit w->menuNamed("mnuReports")->aboutToShow();
+        QVERIFY(!w->itemNamed("mnuManageReports")->isEnabled());
+        giveSetupPrivilege(true);
+        G().gstrConnectionState = "Offline";
+        emit w->menuNamed("mnuReports")->aboutToShow();
+        QVERIFY(!w->itemNamed("mnuManageReports")->isEnabled());
+
+        // The transport busy: the update is asked to stop, the entries stay as they were.
+        G().gstrConnectionState = "Connected";
+        p->writeFile("VANTRELDB/reports.cfg", "Other.rpt\r\n");
+        QVERIFY(InetComm::ReserveInet());
+        emit w->menuNamed("mnuReports")->aboutToShow();
+        QVERIFY(G().gblnStopUpdate);
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(3143));
+        QCOMPARE(first->text(), QString("Weekly"));
+        QVERIFY(w->itemNamed("mnuManageReports")->isEnabled()); // by the system-wide privilege alone
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    void runningAReportStartsTheRunner()
+    {
+        G().gstrConnectionState = "Offline";
+        p->writeFile("VANTRELDB/reports.cfg", "Open items.rpt\r\n");
+        p->writeFile("bin/runner", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
+        QFile::setPermissions(p->path("bin/runner"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        G().gstrReportRunner = p->path("bin/runner");
+        emit w->menuNamed("mnuReports")->aboutToShow();
+        w->findChild<QAction*>("mnuReportSaved1")->trigger();
+        QVERIFY(prompt->errors.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(p->path("bin/args.txt")).size() > 0, 10000);
+        QThread::msleep(50);
+        QCOMPARE(p->readFile("bin/args.txt").trimmed(),
+                 "/i " + QDir::cleanPath(p->path("VANTERM.INI")) + " project=Demo Project report=Open items.rpt");
+
+        // Without it: where it was looked for.
+        G().gstrReportRunner = "SHEETCAST.EXE";
+        w->findChild<QAction*>("mnuReportSaved1")->trigger();
+        QCOMPARE(prompt->asked.last().text,
+                 Local::ResolveLocString(5523, {"$Filename", "\"" + p->path("SHEETCAST.EXE") + "\""}));
+    }
+};
+
+QTEST_MAIN(ListTextReportsTest)
+#include "qtest_list_text_reports.moc"

@@ -1,0 +1,130 @@
+// The Reports menu of the list window: its opening, running a custom report,
+// and Manage Reports under the server lock of "reports.cfg".
+#include "ui/list/frmProblemList.h"
+
+#include "core/ConnectionStates.h"
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/Paths.h"
+#include "core/TextFile.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/system/Privileges.h"
+#include "output/CustomReport.h"
+#include "output/frmManageReports.h"
+#include "startup/IdleTimer.h"
+#include "startup/Interface.h"
+#include "startup/ManageCache.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace {
+
+QString reportListPath()
+{
+    return Paths::Join(G().gstrDatabaseHome, QString::fromLatin1(CustomReport::ReportListFile));
+}
+
+// The server cannot reach its report list: an empty list is written and sent,
+// so the server has one again.
+void recreateReportList()
+{
+    CustomReport::gcolReports().Clear();
+    CustomReport::SaveReportCfg(reportListPath());
+    std::shared_ptr<clsWebInterface> server;
+    Interface::UploadDbFile(QString::fromLatin1(CustomReport::ReportListFile), server);
+}
+
+} // namespace
+
+void frmProblemList::connectReportCommands()
+{
+    connect(menuNamed(QStringLiteral("mnuReports")), &QMenu::aboutToShow, this, [this] { mnuReports_Click(); });
+    QAction* manage = m_items.value(QStringLiteral("mnuManageReports"));
+    connect(manage, &QAction::triggered, this, [this] { mnuManageReports_Click(); });
+    for (int i = 1; i <= SavedItemCount; ++i) {
+        QAction* item = static_cast<ActionMenuItem&>(mnuReportSaved(i)).action();
+        item->setEnabled(true);
+        connect(item, &QAction::triggered, this, [this, i] { mnuReportSaved_Click(i); });
+    }
+}
+
+void frmProblemList::mnuReports_Click()
+{
+    try {
+        if (!m_projectConfiguration)
+            Raise(VbErr::ObjectNotSet);
+        m_projectConfiguration->Refresh();
+        CustomReport::gcolReports().Clear();
+        CustomReport::ReadReportCfg(reportListPath());
+        mnuManageReports().setEnabled(Privileges::SystemSetupPrivilege());
+        IDLE().glngIdleSeconds = 0;
+        if (InetComm::InetInUse()) {
+            // The report entries keep what they showed; the update is asked to stop.
+            G().gblnStopUpdate = true;
+            UserPrompt::current().msgBox(Local::ResolveLocString(3143), Vb::vbOKOnly | Vb::vbExclamation,
+                                         G().gstrConnectionState);
+            return;
+        }
+        m_projectConfiguration->Refresh();
+        bool mayManage = Privileges::ProjectConfigurationPrivilegeEx(m_projectConfiguration->Subdir());
+        if (G().gstrConnectionState == ConnectionStates::Offline)
+            mayManage = false;
+        mnuManageReports().setEnabled(mayManage);
+        CustomReport::SetReportMenu();
+    } catch (const VanError& e) {
+        if (e.Number == 388)
+            UserPrompt::current().msgBox(Local::ResolveLocString(4907), Vb::vbOKOnly, QString());
+        else
+            ErrorLog::DisplayError(e.Number, QStringLiteral("frmProblemList:mnuReports_Click ") + e.Source,
+                                   e.Description);
+    }
+}
+
+void frmProblemList::mnuReportSaved_Click(int index)
+{
+    ErrorLog::EndOfChain("frmProblemList:mnuReportSaved_Click ", [&] {
+        // The caption holds the name; "&&" shows a single "&".
+        QString name = static_cast<ActionMenuItem&>(mnuReportSaved(index)).action()->text();
+        name.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        const QString project = m_projectConfiguration ? m_projectConfiguration->Name : QString();
+        CustomReport::RunReport(name, project);
+    });
+}
+
+void frmProblemList::mnuManageReports_Click()
+{
+    const QString tag = QStringLiteral("frmProblemList:mnuManageReports_Click ");
+    try {
+        // The lock comes first, so the list read next cannot change under the dialog.
+        CustomReport::ReportConfigurationLock lock;
+        if (!lock.Held())
+            return;
+        try {
+            ManageCache::UpdateDbFile(QString::fromLatin1(CustomReport::ReportListFile));
+        } catch (const VanError& e) {
+            if (e.Number != Interface::ErrCantAccessFile ||
+                !e.Description.contains(QLatin1String(CustomReport::ReportListFile), Qt::CaseInsensitive))
+                throw;
+            try {
+                recreateReportList();
+            } catch (const VanError&) {
+                return;
+            }
+        }
+        CustomReport::gcolReports().Clear();
+        CustomReport::ReadReportCfg(reportListPath());
+        frmManageReports dialog(this);
+        dialog.ProjectConfiguration = m_projectConfiguration;
+        dialog.exec();
+    } catch (const VanError& e) {
+        // The server cannot reach another of its files: nothing to tell here.
+        if (e.Number == Interface::ErrCantAccessFile)
+            return;
+        ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description);
+    }
+}
