@@ -17,10 +17,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 QString SaveProblemsAsText::ReportFileName(qint32 number)
 {
@@ -31,8 +28,8 @@ void SaveProblemsAsText::WriteReportFile(const QString& path, const clsProblemRe
                                          const clsProjectConfiguration& project, bool syncToDisk)
 {
     const QFileInfo info(path);
-    // The new file takes the old one's place by renaming: a file the user
-    // made read-only is refused rather than replaced.
+    // A file the user made read-only is refused, not replaced (renaming over
+    // it would replace it).
     if (info.exists() && !info.isWritable())
         Raise(VbErr::PermissionDenied, QStringLiteral("Permission denied"));
     if (syncToDisk) {
@@ -44,27 +41,17 @@ void SaveProblemsAsText::WriteReportFile(const QString& path, const clsProblemRe
             Raise(VbErr::PathFileAccessError, file.errorString());
         return;
     }
-    // Written aside and renamed over the old file, without waiting for the
-    // disk: thousands of files are written in one run.
-    const QString aside = path + QStringLiteral(".part");
-    QFile file(aside);
+    // Thousands of files in one run: each is emptied and written in place,
+    // without waiting for the disk; one a failure interrupts is incomplete.
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         Raise(!info.dir().exists()                            ? VbErr::PathNotFound
               : file.error() == QFileDevice::PermissionsError ? VbErr::PermissionDenied
                                                               : VbErr::PathFileAccessError,
               file.errorString());
-    try {
-        REPORTS::OutputQxToText(file, &report, &project);
-        if (!file.flush())
-            Raise(VbErr::DeviceIOError, file.errorString());
-        file.close();
-        if (std::rename(QFile::encodeName(aside).constData(), QFile::encodeName(path).constData()) != 0)
-            Raise(VbErr::PathFileAccessError, QString::fromLocal8Bit(std::strerror(errno)));
-    } catch (...) {
-        file.close();
-        QFile::remove(aside);
-        throw;
-    }
+    REPORTS::OutputQxToText(file, &report, &project);
+    if (!file.flush())
+        Raise(VbErr::DeviceIOError, file.errorString());
 }
 
 SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, const REPORTS::ListRows& rows,

@@ -16,10 +16,11 @@ namespace SaveProblemsAsText {
 // The file name of a report's text in a folder.
 QString ReportFileName(qint32 number);
 
-// Writes the report's text into a file written aside and renamed over the
-// one at path, so a failure leaves the old file whole; a read-only file is
-// refused (error 70). Without syncToDisk the rename does not wait for the
-// disk, as a run over thousands of files needs.
+// Writes the report's text into the file at path; a read-only file is
+// refused (error 70). With syncToDisk the file is written aside and put in
+// place, so a failure leaves the old file whole; without it the file is
+// emptied and written in place without waiting for the disk, as a run over
+// thousands of files needs (a failure leaves that one file incomplete).
 void WriteReportFile(const QString& path, const clsProblemReport& report, const clsProjectConfiguration& project,
                      bool syncToDisk = true);
 
