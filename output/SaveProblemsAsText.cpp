@@ -100,9 +100,10 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
             if (MSG::ShowProgressMessage(path, title) == u"Cancel")
                 break;
             QCoreApplication::processEvents();
-            // A synchronisation may be writing the database: the read waits for nothing.
+            // A synchronisation is writing the database: the warning asks it
+            // to stop, and the run ends here rather than warn at every report.
             if (!Mutex::MutexLockOrWarn(lockName, title))
-                continue;
+                break;
             std::shared_ptr<clsProblemReport> report;
             {
                 Mutex::MutexGuard lock(lockName);

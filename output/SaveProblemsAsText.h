@@ -35,8 +35,8 @@ enum class Outcome {
 // a missing one is created after a question), hides the dialog, remembers the
 // folder as the text folder and writes the reports of the list's rows with a
 // progress message whose Stop ends the run. Each report is read under the
-// project database's lock; a report whose read finds it taken is warned about
-// and skipped. An error is shown as a message and ends the run.
+// project database's lock; when a read finds it taken the user is warned
+// once and the run ends. An error is shown as a message and ends the run.
 Outcome Save(const QString& folderText, const REPORTS::ListRows& rows, const clsProjectConfiguration& project,
              const std::function<void()>& hideDialog);
 

@@ -174,7 +174,7 @@ TEST_F(SaveAsText, ReportsAreReadUnderTheDatabaseLock)
     ASSERT_TRUE(Mutex::MutexTryLock(p.project->MdbPathname()));
     EXPECT_EQ(save(folder, list()), Outcome::Done);
     EXPECT_TRUE(filesIn(folder).isEmpty());
-    EXPECT_EQ(prompt.asked.size(), 3); // one warning per report
+    EXPECT_EQ(prompt.asked.size(), 1); // one warning, and the run ends
     EXPECT_TRUE(G().gblnStopUpdate);
     Mutex::MutexUnlock(p.project->MdbPathname());
 
