@@ -489,7 +489,8 @@ private slots:
     // The File menu's items by the rows listed and the connection.
     void fileMenuOpening()
     {
-        const QStringList rowItems{"mnuPrintProblem", "mnuPrintProblemsInList", "mnuPrintList", "mnuFileCopyProblem",
+        const QStringList rowItems{"mnuSaveProblemAsText", "mnuSaveProblemsAsText", "mnuPrintProblem",
+                                   "mnuPrintProblemsInList", "mnuPrintList", "mnuFileCopyProblem",
                                    "mnuFileCopyProblems"};
         const auto state = [this](const QString& item) { return w->itemNamed(item)->isEnabled(); };
         w->DoQuery(upTo(0));
@@ -500,8 +501,6 @@ private slots:
         w->mnuFile_Click();
         for (const QString& item : rowItems)
             QVERIFY2(state(item), qPrintable(item));
-        // Saving as text has no command yet: it stays off.
-        QVERIFY(!state("mnuSaveProblemAsText") && !state("mnuSaveProblemsAsText"));
         for (const char* connection : {"Connected", "Disconnected", "offline", "Offline"}) {
             G().gstrConnectionState = connection;
             emit w->menuNamed("mnuFile")->aboutToShow();
