@@ -248,6 +248,18 @@ private slots:
         // Nothing deleted, yet the list ran again and selected its last row.
         QCOMPARE(w->lstProblems()->Model().RowCount(), rows);
         QCOMPARE(w->lstProblems()->Row(), rows);
+
+        // The Edit menu's item and the pop-up's, as the Edit menu enables them, ask the same.
+        emit w->menuNamed("mnuEditQx")->aboutToShow();
+        for (const char* item : {"mnuDelete", "mnuEditPopUpDelete"}) {
+            prompt->asked.clear();
+            prompt->msgBoxAnswers.push_back(Vb::vbNo);
+            QVERIFY2(w->itemNamed(item)->isEnabled(), item);
+            w->itemNamed(item)->trigger();
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].title, text(5400));
+        }
+        QVERIFY(onServer(number));
     }
 
     void deleteWhileTheTransportIsBusy()
