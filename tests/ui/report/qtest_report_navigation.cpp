@@ -495,6 +495,36 @@ private slots:
         QCOMPARE(opened.size(), 2);
     }
 
+    // A file attached since the window opened opens from where it was
+    // attached; once gone there, the server is asked, and the cache is never
+    // made to stand in for it.
+    void unsavedAttachmentOpensFromItsPath()
+    {
+        useServer();
+        frmProblemReport* w = viewReport7();
+        const QString attached = p->path("home/plan.doc");
+        writeFile(attached, "mine");
+        w->mcolAttachments().Item(1)->setFilePathname(attached);
+        w->OpenItemAt(16);
+        QCOMPARE(opened, QStringList{QUrl::fromLocalFile(attached).toString(QUrl::FullyEncoded)});
+
+        QFile::remove(attached);
+        writeFile(cachedAttachment("0007"), "older copy");
+        w->OpenItemAt(16);
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked.back().text,
+                 QString("The attached file was not found on the server, it may have been deleted."));
+        QCOMPARE(readFile(cachedAttachment("0007")), QByteArray("older copy"));
+        QVERIFY(!QFile::exists(attached));
+
+        // The server has one: fetched into the cache, but the attached path is what is named.
+        writeFile(serverAttachment("7"), "server copy");
+        w->OpenItemAt(16);
+        QCOMPARE(prompt->asked.back().text, text(5523, {"$Filename", attached}));
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
     // The size question: No leaves the cache as it was and frees the transport.
     void largeFileIsAskedAbout()
     {
