@@ -40,7 +40,13 @@ bool ViewIsValid(const clsView& view, const clsProjectConfiguration& project, QS
 
 // A typed number in single precision, a comma or a point serving as the
 // decimal sign (only the first of either); no number reads as 0. A negative
-// number loses its fraction. Never raises.
+// number keeps its fraction (-1,5 and -1.5 give -1.5). Never raises.
 float ParseDecimal(const QString& text);
+
+// Whether a typed text is a date: in a regional form, or as a two-character
+// day, "-", the regional month abbreviation, "-" and a two- or four-digit
+// year ("05-Mar-2005"). A text that is none tells the user (text 8400) and
+// gives false. Never raises.
+bool IsValidDate(const QString& text);
 
 } // namespace SharedSubs

@@ -37,6 +37,10 @@ float SharedSubs::ParseDecimal(const QString& text)
     }
     const float a = leadingNumber(text);
     const float b = leadingNumber(second);
-    const float c = leadingNumber(second) - 1.0f;
-    return (b > a && c < a) ? b : a;
+    // The second reading is taken when it adds a fraction of less than one
+    // away from zero: so a negative number keeps its fraction too.
+    const bool sameSide = a == 0.0f || (a < 0.0f) == (b < 0.0f);
+    const float magnitudeA = std::fabs(a);
+    const float magnitudeB = std::fabs(b);
+    return (sameSide && magnitudeB > magnitudeA && magnitudeB - 1.0f < magnitudeA) ? b : a;
 }

@@ -1,13 +1,34 @@
-// Numbers typed with a comma or a point as decimal sign.
+// Numbers typed with a comma or a point as decimal sign, and typed dates, in
+// several regions.
 #include "model/SharedSubs.h"
+#include "tests/support/ScriptedPrompt.h"
+
+#include <QDate>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
-TEST(ParseDecimal, CommaOrPointAsDecimalSign)
+namespace {
+
+const char* const Regions[] = {"en_US", "de_DE", "fr_FR"};
+
+class InRegion : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QString::fromLatin1(GetParam()))); }
+    void TearDown() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+};
+
+} // namespace
+
+using ParseDecimal = InRegion;
+
+TEST_P(ParseDecimal, CommaOrPointAsDecimalSignInAnyRegion)
 {
     const std::pair<const char*, float> cases[] = {
-        {"1,5", 1.5f},   {"1.5", 1.5f},     {",5", 0.5f},     {"12", 12.0f},  {"", 0.0f},      {"abc", 0.0f},
-        {"2,5,7", 2.5f}, {"1,234.5", 1.234f}, {"-1,5", -1.0f}, {"-1.5", -1.0f}, {"-2,25", -2.0f}, {"-2.25", -2.0f},
+        {"1,5", 1.5f},   {"1.5", 1.5f},       {",5", 0.5f},   {"12", 12.0f}, {"", 0.0f}, {"abc", 0.0f},
+        {"2,5,7", 2.5f}, {"1,234.5", 1.234f},
+        // A negative number keeps its fraction, whichever sign was typed.
+        {"-1,5", -1.5f}, {"-1.5", -1.5f}, {"-2,25", -2.25f}, {"-2.25", -2.25f}, {"-,5", -0.5f}, {"-3", -3.0f},
         {" 1 2,5", 12.5f}, // blanks anywhere are skipped
         {"1e3", 1000.0f},
         {"1e99", 0.0f}, // beyond single precision: no number
@@ -15,3 +36,42 @@ TEST(ParseDecimal, CommaOrPointAsDecimalSign)
     for (const auto& [text, value] : cases)
         EXPECT_FLOAT_EQ(SharedSubs::ParseDecimal(QString::fromLatin1(text)), value) << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Regions, ParseDecimal, ::testing::ValuesIn(Regions));
+
+using IsValidDate = InRegion;
+
+TEST_P(IsValidDate, RegionalFormAndDayMonthAbbreviationYear)
+{
+    const QLocale region;
+    const QString shortForm = region.toString(QDate(2005, 3, 5), QLocale::ShortFormat);
+    const QString march = region.monthName(3, QLocale::ShortFormat).remove(u'.');
+    const struct {
+        QString text;
+        bool date;
+    } cases[] = {
+        {shortForm, true},
+        {QStringLiteral("05-") + march + QStringLiteral("-2005"), true},
+        {QStringLiteral("05-") + march + QStringLiteral("-05"), true},
+        {QStringLiteral("05-Xyz-2005"), false},
+        {QStringLiteral("31/31/2005"), false},
+        {QStringLiteral("31.31.2005"), false},
+        {QStringLiteral("30-Feb-2005").replace(QStringLiteral("Feb"), region.monthName(2, QLocale::ShortFormat).remove(u'.')),
+         false},
+        {QStringLiteral("abc"), false},
+        {QString(), false},
+    };
+    for (const auto& c : cases) {
+        ScriptedPrompt prompt;
+        EXPECT_EQ(SharedSubs::IsValidDate(c.text), c.date) << c.text.toStdString();
+        // A text that is no date is told once, in a plain box.
+        ASSERT_EQ(prompt.asked.size(), c.date ? 0 : 1) << c.text.toStdString();
+        if (!c.date) {
+            EXPECT_EQ(prompt.asked[0].text.left(20), QStringLiteral("This is not a valid "));
+            EXPECT_EQ(prompt.asked[0].title, QStringLiteral("Invalid Entry"));
+            EXPECT_EQ(prompt.asked[0].buttons, QString::number(Vb::vbOKOnly));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, IsValidDate, ::testing::ValuesIn(Regions));
