@@ -50,6 +50,11 @@ bool Paths::IsSafeName(const QString& name)
     return ok;
 }
 
+bool Paths::IsPlainFileName(const QString& name)
+{
+    return !name.contains(u'\\') && !name.contains(u'/') && IsSafeName(name);
+}
+
 QString Paths::Resolve(const QString& root, const QString& name)
 {
     bool ok = false;

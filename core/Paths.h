@@ -16,6 +16,10 @@ QString Resolve(const QString& root, const QString& name);
 
 // True when Resolve would accept the name.
 bool IsSafeName(const QString& name);
+// True for one file name with no folder in it: a name Resolve accepts that
+// holds no "\" or "/" (a name from outside, such as an attachment's or a
+// user's, that must stay in the folder it is put in).
+bool IsPlainFileName(const QString& name);
 
 // One folder or file name joined to a local folder with the platform separator.
 QString Join(const QString& dir, const QString& name);

@@ -160,6 +160,11 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server)
                     web.PutFile(dbFilename, bytes);
                 else
                     web.AppendToFile(dbFilename, bytes);
+                // A chunk that failed leaves the server's copy short whatever
+                // follows: the rest is not sent (a server that stopped
+                // answering would make each of them wait for its time-out).
+                if (const InetTransfer& inet = InetComm::Inet(); inet.LastError() != 0)
+                    Raise(ErrUploadSize, Local::ResolveLocString(7216) + QStringLiteral("\r\n\r\n") + inet.LastErrorDescription());
                 sent += UploadChunkSize;
                 ClientSubs::StatusBarMessage(Local::ResolveLocString(
                     7213, {QStringLiteral("$DBFileName"), dbFilename.toLower(), QStringLiteral("$KBytesSent"),

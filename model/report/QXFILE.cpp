@@ -270,7 +270,7 @@ QString QXFILE::QxxFilename(qint32 lngQxNumber, const QString& strUserName)
         return QString::number(lngQxNumber) + QStringLiteral(".qxx");
     // The user name becomes a file name in the project folder: one plain name only.
     const QString name = strUserName + QStringLiteral(".qxx");
-    if (strUserName.isEmpty() || strUserName.contains(u'\\') || strUserName.contains(u'/') || !Paths::IsSafeName(name))
+    if (strUserName.isEmpty() || !Paths::IsPlainFileName(name))
         Raise(VbErr::BadFileNameOrNumber,
               QStringLiteral("The user name \"%1\" can't be used as a file name.").arg(strUserName), QStringLiteral("QXFILE:QxxFilename "));
     return name;

@@ -18,7 +18,6 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "startup/ClientSubs.h"
 #include "startup/INIT.h"
-#include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 #include "ui/list/QueryViewMenus.h"
 #include "ui/list/frmProblemList.h"
@@ -533,13 +532,14 @@ bool frmProblemReport::Form_QueryUnload(bool fromCode)
         try {
             Save_QX();
         } catch (const VanError& e) {
-            // These three have been reported; the window stays in edit mode.
-            if (e.Number == Interface::ErrUploadSize || e.Number == Interface::ErrNoReply
-                || e.Number == InetTransfer::ErrRequestTimedOut)
-                return false;
-            ErrorLog::DisplayError(e.Number, QStringLiteral("frmProbRpt:QueryUnload ") + e.Source, e.Description);
+            // Nothing is known to be saved: the window stays in edit mode. A
+            // server that did not answer has been told about by the save.
+            if (!ReportSave::ServerDidNotAnswer(e.Number))
+                ErrorLog::DisplayError(e.Number, QStringLiteral("frmProbRpt:QueryUnload ") + e.Source, e.Description);
+            return false;
         }
-        return true;
+        // A busy transport sent nothing: the edit goes on.
+        return SaveEnded();
     }
     if (answer == Vb::vbNo) {
         try {

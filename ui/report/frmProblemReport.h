@@ -6,6 +6,8 @@
 #include "model/system/clsUserPrivileges.h"
 #include "ui/report/DetailsEditing.h"
 #include "ui/report/DetailsModel.h"
+#include "ui/report/ReportForm.h"
+#include "ui/report/ReportSave.h"
 #include "ui/report/WorkflowRules.h"
 
 #include <QHash>
@@ -249,8 +251,24 @@ public:
 
     // ---- validation and saving (frmProblemReport_Save.cpp)
     bool Data_Is_Valid();
+    bool Custom_Field_Data_Is_Valid(qint16 slot);
+    // Fills a new report from the window (or from a form taken of it).
+    void Copy_QX_From_Form(clsProblemReport& udtQX);
+    void Copy_QX_From_Form(clsProblemReport& udtQX, const ReportForm& form);
+    void CopyCustomFieldsFromForm(clsProblemReport& udtQX);
+    // Saves the edit through the server; closes the window once the server
+    // has committed it or refused it. Raises when nothing is known to be
+    // saved: the edit goes on, the record lock held.
     void Save_QX();
+    void SaveAndUploadAttachments(const clsProblemReport& udtQX, const clsProjectConfiguration& project);
     void cmdSave_Click();
+    // The fields as saving reads them, and the focus sent to one of them.
+    ReportForm ReadForm() const;
+    void FocusControl(ReportControl control, int slot);
+    // Whether the last Save_QX ended the edit: saved, or refused by the server.
+    bool SaveEnded() const { return m_saveEnded; }
+    // A save whose request went out and whose outcome is not known yet.
+    const ReportSave::Unanswered& UnansweredSave() const { return m_unansweredSave; }
 
     // ---- view-mode navigation and printing (frmProblemReport_Navigation.cpp)
     // Next and Previous step through the parent list's rows as it shows them;
@@ -378,6 +396,13 @@ private:
     bool m_unloaded = false;
     bool m_everShown = false;
     bool m_closingFromCode = false;
+
+    // Saving (frmProblemReport_Save.cpp).
+    ReportSave::Edit SaveEdit() const;
+    void EndRefused(qint32 number, const QString& reply);
+    void EndSaved(const clsProblemReport& saved);
+    ReportSave::Unanswered m_unansweredSave;
+    bool m_saveEnded = false;
     qint32 m_lockedQxNumber = 0;
 
     // Navigation and opening items (frmProblemReport_Navigation.cpp, _Open.cpp).

@@ -1,13 +1,299 @@
-// Validating the edited report and saving it through the server. Until the
-// save path is built, nothing can be saved: validation refuses, so a close
-// question answered Yes keeps the window open and nothing typed is lost.
+// Validating the edited report and saving it through the server. The rules
+// live beside the window (ReportValidation, ReportCollect, ReportSave); the
+// window reads itself into a ReportForm, moves the focus when asked, and
+// acts on the outcome of the save.
 #include "ui/report/frmProblemReport.h"
+
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "core/gui/ComboBox.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "startup/ClientSubs.h"
+#include "ui/list/ProblemListGrid.h"
+#include "ui/list/frmProblemList.h"
+#include "ui/report/DetailsBox.h"
+#include "ui/report/ReportCollect.h"
+#include "ui/report/ReportValidation.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr qint32 LockHeldByAnother = 9012;
+constexpr qint32 LastRefusalShownShort = 9014;
+
+QString text(qint32 number, const QStringList& pairs = {})
+{
+    return Local::ResolveLocString(number, pairs);
+}
+
+// Disabled by the window's code, not merely inside a disabled window.
+bool openedByCode(const QWidget* w)
+{
+    return !w->testAttribute(Qt::WA_ForceDisabled);
+}
+
+ReportForm::Box box(const QLineEdit* edit)
+{
+    return {edit->text(), openedByCode(edit)};
+}
+
+ReportForm::Box box(const ComboBox* combo)
+{
+    return {combo->Text(), openedByCode(combo)};
+}
+
+} // namespace
+
+ReportForm frmProblemReport::ReadForm() const
+{
+    ReportForm form;
+    form.Title = box(txtTitle);
+    form.Originator = box(txtOriginator);
+    form.Priority = box(cmbPriority);
+    form.Investigator = box(cmbInvestigator);
+    form.Resolver = box(cmbResolver);
+    form.Verifier = box(cmbVerifier);
+    form.StatusText = cmbStatus->Text();
+    for (size_t i = 0; i < txtHours.size(); ++i)
+        form.Hours[i] = txtHours[i]->text();
+    form.Details = m_details->Text();
+    for (size_t i = 0; i < form.Slots.size(); ++i) {
+        ReportForm::Slot& slot = form.Slots[i];
+        slot.Tag = txtField[i]->property("Tag").toString();
+        if (slot.Tag.isEmpty())
+            slot.Tag = cmbField[i]->property("Tag").toString();
+        slot.Text = txtField[i]->text();
+        slot.Combo = cmbField[i]->Text();
+        slot.ComboItems = cmbField[i]->ListCount();
+    }
+    for (size_t i = 0; i < form.Checked.size(); ++i)
+        form.Checked[i] = chkField[i]->isChecked();
+    form.OrigDate = mdtmOrigDate;
+    return form;
+}
+
+void frmProblemReport::FocusControl(ReportControl control, int slot)
+{
+    QWidget* target = nullptr;
+    switch (control) {
+    case ReportControl::Title: target = txtTitle; break;
+    case ReportControl::Originator: target = txtOriginator; break;
+    case ReportControl::Priority: target = cmbPriority; break;
+    case ReportControl::Investigator: target = cmbInvestigator; break;
+    case ReportControl::Resolver: target = cmbResolver; break;
+    case ReportControl::Verifier: target = cmbVerifier; break;
+    case ReportControl::SlotText: target = txtField.at(size_t(slot)); break;
+    case ReportControl::SlotCombo: target = cmbField.at(size_t(slot)); break;
+    }
+    if (target && target->isEnabled())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------- validating
 
 bool frmProblemReport::Data_Is_Valid()
 {
-    return false;
+    if (!m_projectConfiguration)
+        Raise(VbErr::ObjectNotSet, {}, QStringLiteral("frmProblemReport:Data_Is_Valid "));
+    ReportValidation validation(*m_projectConfiguration, mintTransaction,
+                                [this](ReportControl control, int slot) { FocusControl(control, slot); });
+    return validation.DataIsValid(ReadForm(), ProjectUserPrivileges);
 }
 
-void frmProblemReport::Save_QX() {}
+bool frmProblemReport::Custom_Field_Data_Is_Valid(qint16 slot)
+{
+    if (!m_projectConfiguration)
+        Raise(VbErr::ObjectNotSet, {}, QStringLiteral("frmProblemReport:Custom_Field_Data_Is_Valid "));
+    ReportValidation validation(*m_projectConfiguration, mintTransaction,
+                                [this](ReportControl control, int at) { FocusControl(control, at); });
+    return validation.CustomFieldDataIsValid(ReadForm(), slot);
+}
 
-void frmProblemReport::cmdSave_Click() {}
+// ---------------------------------------------------------------- collecting
+
+void frmProblemReport::Copy_QX_From_Form(clsProblemReport& udtQX)
+{
+    Copy_QX_From_Form(udtQX, ReadForm());
+}
+
+void frmProblemReport::Copy_QX_From_Form(clsProblemReport& udtQX, const ReportForm& form)
+{
+    if (!m_projectConfiguration)
+        Raise(VbErr::ObjectNotSet, {}, QStringLiteral("frmProblemReport:Copy_QX_From_Form "));
+    if (!Fields)
+        Fields = std::make_shared<Collection<std::shared_ptr<clsCustomFieldSetting>>>();
+    if (!Transactions)
+        Transactions = std::make_shared<Collection<std::shared_ptr<clsTransaction>>>();
+    ReportCollect::Items items;
+    items.Fields = Fields.get();
+    items.Transactions = Transactions.get();
+    items.Attachments = &mcolAttachments();
+    items.Hyperlinks = &mcolHyperlinks();
+    ReportCollect::CopyQxFromForm(form, *m_projectConfiguration, items, udtQX);
+}
+
+void frmProblemReport::CopyCustomFieldsFromForm(clsProblemReport& udtQX)
+{
+    if (!m_projectConfiguration)
+        Raise(VbErr::ObjectNotSet, {}, QStringLiteral("frmProblemReport:CopyCustomFieldsFromForm "));
+    ReportCollect::CopyCustomFieldsFromForm(ReadForm(), *m_projectConfiguration, udtQX);
+}
+
+// ---------------------------------------------------------------- saving
+
+ReportSave::Edit frmProblemReport::SaveEdit() const
+{
+    ReportSave::Edit edit;
+    edit.Mode = mintTransaction;
+    edit.CurrentQxNumber = mlngCurrentQxNumber;
+    if (mudtQX) {
+        edit.LoadedTransactions = mudtQX->Transactions.Count();
+        edit.LoadedModDate = mudtQX->ModDate;
+    }
+    return edit;
+}
+
+void frmProblemReport::Save_QX()
+{
+    UserPrompt& prompt = UserPrompt::current();
+    m_saveEnded = false;
+    prompt.waitPointer(true);
+    try {
+        withErrorTag("frmProbRpt:Save_QX ", [&] {
+            if (!m_projectConfiguration)
+                Raise(VbErr::ObjectNotSet);
+            const clsProjectConfiguration& project = *m_projectConfiguration;
+            ReportSave save(project, SaveEdit(), m_unansweredSave);
+
+            // A save whose answer was lost may have been committed after all.
+            if (m_unansweredSave.Pending) {
+                const ReportSave::Outcome earlier = save.LookForUnansweredSave();
+                if (earlier.Kind == ReportSave::Result::Busy) {
+                    prompt.waitPointer(false);
+                    return;
+                }
+                if (earlier.Kind == ReportSave::Result::Saved) {
+                    prompt.msgBox(text(9934, {QStringLiteral("$QxNumber"), QString::number(earlier.Report->Number)}),
+                                  Vb::vbOKOnly | Vb::vbInformation, text(5551));
+                    EndSaved(*earlier.Report);
+                    return;
+                }
+            }
+
+            // The closing and assignment rules change what is saved, not the
+            // window: a save tried again starts from what the user left.
+            ReportForm form = ReadForm();
+            switch (ReportCollect::ClosingOnSave(project.WhenToClose, project.PromptBeforeClose, mintTransaction)) {
+            case ReportCollect::Closing::Ask:
+                if (prompt.msgBox(text(5552), Vb::vbYesNo | Vb::vbQuestion, text(5551)) == Vb::vbYes)
+                    ReportCollect::ApplyClosing(form, project);
+                break;
+            case ReportCollect::Closing::Now:
+                ReportCollect::ApplyClosing(form, project);
+                break;
+            case ReportCollect::Closing::No:
+                break;
+            }
+            if (ReportCollect::AssignsAtOrigination(project.WhenToAssign, project.WhenToClose, mintTransaction,
+                                                    form.Resolver.Text, form.Verifier.Text))
+                ReportCollect::ApplyAssignment(form);
+
+            auto report = std::make_shared<clsProblemReport>();
+            Copy_QX_From_Form(*report, form);
+            const ReportSave::Outcome outcome = save.Save(report);
+            switch (outcome.Kind) {
+            case ReportSave::Result::Busy:
+            case ReportSave::Result::NotFound:
+                // Nothing was sent; the edit goes on.
+                prompt.waitPointer(false);
+                return;
+            case ReportSave::Result::Refused:
+                EndRefused(outcome.RefusalNumber, outcome.Reply);
+                return;
+            case ReportSave::Result::Saved:
+                EndSaved(*outcome.Report);
+                return;
+            }
+        });
+    } catch (const VanError& e) {
+        prompt.waitPointer(false);
+        // Nothing is known to be saved: the edit goes on, the record lock held.
+        if (ReportSave::ServerDidNotAnswer(e.Number))
+            ClientSubs::TellServerNotResponding();
+        throw;
+    }
+}
+
+void frmProblemReport::EndRefused(qint32 number, const QString& reply)
+{
+    // The server's own refusals show their message only.
+    const bool own = number >= LockHeldByAnother && number <= LastRefusalShownShort;
+    UserPrompt::current().msgBox(own ? reply.mid(11) : reply, Vb::vbOKOnly, text(9925));
+    if (number == LockHeldByAnother) {
+        // The lock is another user's now: giving it back would free theirs.
+        m_lockedQxNumber = 0;
+    } else {
+        try {
+            UnlockQxFile(mlngCurrentQxNumber, nullptr);
+        } catch (const VanError& e) {
+            // Another user can still break it through the lock dialog.
+            ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
+        }
+    }
+    m_saveEnded = true;
+    Unload();
+    UserPrompt::current().waitPointer(false);
+}
+
+void frmProblemReport::EndSaved(const clsProblemReport& saved)
+{
+    // The server let the record lock go with the commit.
+    m_lockedQxNumber = 0;
+    m_saveEnded = true;
+    try {
+        if (ParentForm) {
+            ParentForm->AddQxToList(saved);
+            if (mintTransaction == 1) {
+                ParentForm->lstProblems()->SetRow(ParentForm->FindQxListIndex(saved.Number));
+                ParentForm->activateWindow();
+                ParentForm->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    } catch (const VanError& e) {
+        // The list shows the report at its next query; the save stands.
+        ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
+    }
+    Unload();
+    UserPrompt::current().waitPointer(false);
+}
+
+void frmProblemReport::SaveAndUploadAttachments(const clsProblemReport& udtQX, const clsProjectConfiguration& project)
+{
+    std::shared_ptr<clsWebInterface> server;
+    ReportSave::SaveAndUploadAttachments(udtQX, project, server);
+}
+
+void frmProblemReport::cmdSave_Click()
+{
+    cmdSaveButton->setEnabled(false);
+    mstrCloseButton = QStringLiteral("Save");
+    try {
+        CheckAttachmentMarkers();
+        CheckHyperlinkMarkers();
+        if (Data_Is_Valid())
+            Save_QX();
+    } catch (const VanError& e) {
+        // A server that did not answer has been told about by the save.
+        if (!ReportSave::ServerDidNotAnswer(e.Number))
+            ErrorLog::DisplayError(e.Number, QStringLiteral("frmProbRpt:cmdSave_Click ") + e.Source, e.Description,
+                                   text(5551));
+    }
+    if (!m_unloaded)
+        cmdSaveButton->setEnabled(true);
+}

@@ -1,0 +1,756 @@
+// Saving a report through the stand-in server on loopback: a new report and
+// each workflow action read back from the server and from the cache, the
+// closing and assignment rules, every fault at every request of a save with
+// what the user is told matching what the server holds, another user's lock,
+// the server's refusals, and attachments.
+#include "ScriptedPrompt.h"
+#include "cache/clsProjectDB.h"
+#include "core/ConnectionStates.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/Mutex.h"
+#include "core/Paths.h"
+#include "core/VanError.h"
+#include "core/gui/ComboBox.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/StatusCodes.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/query/ProblemListWindow.h"
+#include "model/query/Query.h"
+#include "model/query/View.h"
+#include "model/report/ClientSubs_Templates.h"
+#include "model/report/QXFILE.h"
+#include "model/report/clsProblemReport.h"
+#include "model/system/KEY.h"
+#include "output/CustomReport.h"
+#include "startup/InetTransfer.h"
+#include "startup/KELD.h"
+#include "startup/ManageCache.h"
+#include "startup/ProjectOpening.h"
+#include "tests/model/ConfigFixtures.h"
+#include "tests/support/CacheClient.h"
+#include "tests/support/ServerProcess.h"
+#include "ui/list/ProblemListGrid.h"
+#include "ui/list/frmProblemList.h"
+#include "ui/report/DetailsBox.h"
+#include "ui/report/frmProblemReport.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace S = StatusCodes;
+namespace T = TransactionCodes;
+
+namespace {
+
+void deleteClosed()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class ReportSaveTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<QTemporaryDir> cache;
+    std::unique_ptr<QTemporaryDir> program;
+    std::unique_ptr<QTemporaryDir> files;
+    std::unique_ptr<ScriptedPrompt> prompt;
+    frmProblemList* w = nullptr;
+
+    static QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
+
+    void resetState()
+    {
+        ResetGlobals();
+        KEY::ResetState();
+        ResetQueryState();
+        ResetViewState();
+        ResetFormsState();
+        ResetProjectOpening();
+        Mutex::ResetHeldLocks();
+        InetComm::ResetInet();
+        CustomReport::gcolReports().Clear();
+    }
+
+    clsProjectConfiguration& project() { return *w->ProjectConfiguration(); }
+
+    std::shared_ptr<clsProblemReport> serverReport(qint32 number)
+    {
+        const auto reply = server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"},
+                                                                {"ProblemList", QString::number(number) + ";"}});
+        const auto reports = QXFILE::ImportReportList(reply.text());
+        return reports.empty() ? nullptr : reports.front();
+    }
+
+    qint32 serverLastNumber() { return server->get("GetLastQxNumber", {{"project", "DEMO"}}).text().toInt(); }
+
+    std::shared_ptr<clsProblemReport> cachedReport(qint32 number)
+    {
+        clsProjectDB db;
+        db.OpenDb(project().MdbPathname(), dbReadShared);
+        auto report = db.GetQxData(number, project());
+        db.CloseDb();
+        return report;
+    }
+
+    // The stored checksums of one report, on the server and in the cache.
+    QString serverChecksum(qint32 number)
+    {
+        return server
+            ->get("GetChecksums",
+                  {{"project", "DEMO"}, {"firstqx", QString::number(number)}, {"groupsize", "1"}, {"groups", "1"}})
+            .text();
+    }
+    QString cachedChecksum(qint32 number)
+    {
+        clsProjectDB db;
+        db.OpenDb(project().MdbPathname(), dbReadShared);
+        const QString sum = db.GetGroupChecksums(number, 1, 1);
+        db.CloseDb();
+        return sum;
+    }
+
+    QString lockHolder(qint32 number)
+    {
+        const QString name = "DEMO\\" + QString::number(number);
+        const QString reply = server->get("LockDbFile", {{"filename", name}, {"user", "probe"}}).text();
+        if (reply == u"success") {
+            server->get("UnlockDbFile", {{"filename", name}});
+            return {};
+        }
+        return reply;
+    }
+
+    QList<frmProblemReport*> reportWindows() const
+    {
+        QList<frmProblemReport*> found;
+        for (IMainWindow* f : FORMS().gcolForms)
+            if (auto* r = dynamic_cast<frmProblemReport*>(f))
+                found << r;
+        return found;
+    }
+
+    frmProblemReport* onlyReportWindow()
+    {
+        const auto windows = reportWindows();
+        return windows.size() == 1 ? windows.front() : nullptr;
+    }
+
+    bool inEditMode(frmProblemReport* r) const
+    {
+        return r && r->isVisible() && r->tlbEdit->isVisibleTo(r) && !r->mblnViewMode;
+    }
+
+    void select(qint32 number)
+    {
+        const qint32 row = w->FindQxListIndex(number);
+        QVERIFY(row > 0);
+        w->lstProblems()->SetRow(row);
+    }
+
+    // A report on the server in a given status, with admin in every role.
+    void setOnServer(qint32 number, qint16 status)
+    {
+        auto report = serverReport(number);
+        QVERIFY(report);
+        report->Status = status;
+        report->Investigator = report->Resolver = report->Verifier = QStringLiteral("admin");
+        const QString path = program->filePath(QStringLiteral("upload.qxx"));
+        QXFILE::WriteQxFileXML(path, *report);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString name = "DEMO\\" + QString::number(number) + ".qxx";
+        QCOMPARE(server->post("PutFile", {{"filename", name}}, "A" + f.readAll()).text(), QStringLiteral("success"));
+        const QString reply =
+            server->get("SaveProblemReport", {{"filename", name}, {"user", "admin"}, {"transaction", "9"}}).text();
+        QVERIFY2(reply.startsWith(u'#'), qPrintable(reply));
+    }
+
+    // Starts an action from the list on a report and returns its window in edit mode.
+    frmProblemReport* startAction(qint16 code, qint32 number)
+    {
+        select(number);
+        using Handler = void (frmProblemList::*)();
+        static const Handler handlers[] = {nullptr,
+                                           &frmProblemList::mnuNew_Click,
+                                           &frmProblemList::mnuAssign_Click,
+                                           &frmProblemList::mnuInvestigate_Click,
+                                           &frmProblemList::mnuResolve_Click,
+                                           &frmProblemList::mnuFail_Click,
+                                           &frmProblemList::mnuVerify_Click,
+                                           &frmProblemList::mnuPostpone_Click,
+                                           &frmProblemList::mnuClose_Click,
+                                           &frmProblemList::mnuModify_Click,
+                                           &frmProblemList::mnuAppend_Click};
+        (w->*handlers[code])();
+        frmProblemReport* r = onlyReportWindow();
+        return inEditMode(r) ? r : nullptr;
+    }
+
+    frmProblemReport* originate(const QString& title)
+    {
+        w->mnuNew_Click();
+        frmProblemReport* r = onlyReportWindow();
+        if (!inEditMode(r))
+            return nullptr;
+        r->txtTitle->setText(title);
+        r->cmbPriority->setListIndex(1);
+        return r;
+    }
+
+    void typeDetails(frmProblemReport* r, const QString& more)
+    {
+        r->txtInfo->setSelStart(r->txtInfo->Text().size());
+        r->txtInfo->setSelText(more);
+    }
+
+    // Clicks Save; true when the window closed.
+    bool save(frmProblemReport* r)
+    {
+        QPointer<frmProblemReport> alive(r);
+        r->cmdSave_Click();
+        deleteClosed();
+        return !alive || !reportWindows().contains(r);
+    }
+
+    const ScriptedPrompt::Asked* askedWithTitle(const QString& title) const
+    {
+        for (const auto& a : prompt->asked)
+            if (a.title == title)
+                return &a;
+        return nullptr;
+    }
+
+    qsizetype count(const QString& haystack, const QString& needle) { return haystack.count(needle); }
+
+    // The server and the cache hold the same report.
+    void expectInStep(qint32 number)
+    {
+        const auto there = serverReport(number);
+        const auto here = cachedReport(number);
+        QVERIFY(there);
+        QVERIFY2(here, "the report is in the project database");
+        QCOMPARE(here->Status, there->Status);
+        QCOMPARE(here->Transactions.Count(), there->Transactions.Count());
+        QCOMPARE(here->Details.right(120), there->Details.right(120));
+        QCOMPARE(here->Details, there->Details);
+        QCOMPARE(cachedChecksum(number), serverChecksum(number));
+    }
+
+    void expectFree(qint32 number)
+    {
+        QVERIFY(!InetComm::InetInUse());
+        QVERIFY(Mutex::MutexTryLock(project().MdbPathname()));
+        Mutex::MutexUnlock(project().MdbPathname());
+        if (number)
+            QCOMPARE(lockHolder(number), QString());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ServerProcess::Options options;
+        options.reports = 12;
+        server = std::make_unique<ServerProcess>(options);
+        server->start();
+    }
+
+    void cleanupTestCase() { server.reset(); }
+
+    void init()
+    {
+        resetState();
+        server->clearFaults();
+        cache = std::make_unique<QTemporaryDir>();
+        program = std::make_unique<QTemporaryDir>();
+        files = std::make_unique<QTemporaryDir>();
+        prompt = std::make_unique<ScriptedPrompt>();
+        UseServerWithCache(*server, cache->path(), program->path());
+        G().gstrKeyFilePath = Paths::Join(cache->path(), "vantrel.key");
+        KELD::InstallLinkServices();
+        frmProblemList::InstallFactory();
+        FORMS().QuitProgram = [] {};
+        fixtures::buildStandardFields();
+        ManageCache::UpdateDbFile("vantrel.key");
+        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
+        View::MakeDefaultView();
+        Query::InitQuerySettings();
+        VIEW().gobjLastUsedView = VIEW().gobjDefaultView;
+        KELD::OpenProject(KEY::GetProjectName("DEMO"), "DEMO");
+        w = dynamic_cast<frmProblemList*>(FORMS().gcolForms.Item(1));
+        QVERIFY(w);
+        QVERIFY(w->lstProblems()->Model().RowCount() > 0);
+        // Custom fields that need an entry are tested headless.
+        for (const auto& field : project().CustomFields)
+            field->EntryRequired = 0;
+        project().WhenToClose = 6;
+        project().WhenToAssign = 1;
+        QVERIFY(prompt->errors.isEmpty());
+        prompt->asked.clear();
+    }
+
+    void cleanup()
+    {
+        QList<QWidget*> windows;
+        for (IMainWindow* f : FORMS().gcolForms)
+            windows << dynamic_cast<QWidget*>(f);
+        for (frmProblemReport* r : reportWindows())
+            if (r->LockedQxNumber() != 0)
+                server->get("UnlockDbFile", {{"filename", "DEMO\\" + QString::number(r->LockedQxNumber())}});
+        qDeleteAll(windows);
+        deleteClosed();
+        w = nullptr;
+        server->clearFaults();
+        prompt.reset();
+        resetState();
+    }
+
+    // A new report goes through origination, assignment, resolution,
+    // verification and closing; after each save the server and the cache
+    // hold the same report and the list shows its row.
+    void originateAndWorkItThrough()
+    {
+        project().WhenToClose = 8;
+        const qint32 before = serverLastNumber();
+        frmProblemReport* r = originate(QStringLiteral("Printer jams on duplex"));
+        QVERIFY(r);
+        typeDetails(r, QStringLiteral("Every second page.\r\n\r\n"));
+        QVERIFY(save(r));
+        QVERIFY(prompt->errors.isEmpty());
+        const qint32 number = serverLastNumber();
+        QCOMPARE(number, before + 1);
+        auto saved = serverReport(number);
+        QVERIFY(saved);
+        QCOMPARE(saved->Title, QStringLiteral("Printer jams on duplex"));
+        QCOMPARE(saved->Status, S::New);
+        QCOMPARE(saved->Transactions.Count(), 1);
+        // Trailing line breaks are not stored.
+        QVERIFY(saved->Details.endsWith(QStringLiteral("Every second page.")));
+        expectInStep(number);
+        // The new row is the list's current row.
+        QCOMPARE(w->lstProblems()->Model().Number(w->lstProblems()->Row() - 1), number);
+        expectFree(number);
+
+        const struct {
+            qint16 code;
+            qint16 status;
+        } steps[] = {{T::Assign, S::Assigned},     {T::Investigate, S::Investigated}, {T::Resolve, S::Resolved},
+                     {T::Verify, S::Verified},     {T::Close, S::Closed}};
+        for (const auto& step : steps) {
+            prompt->asked.clear();
+            r = startAction(step.code, number);
+            QVERIFY2(r, qPrintable(QString::number(step.code)));
+            if (step.code == T::Assign) {
+                r->cmbInvestigator->setCurrentText(QStringLiteral("admin"));
+                r->cmbResolver->setCurrentText(QStringLiteral("admin"));
+                r->cmbVerifier->setCurrentText(QStringLiteral("admin"));
+            }
+            typeDetails(r, QStringLiteral("Step %1 done.").arg(step.code));
+            QVERIFY2(save(r), qPrintable(QString::number(step.code)));
+            QVERIFY(prompt->errors.isEmpty());
+            saved = serverReport(number);
+            QCOMPARE(saved->Status, step.status);
+            QCOMPARE(saved->Transactions.Item(saved->Transactions.Count())->Transaction.toInt(), qint32(step.code));
+            QVERIFY(saved->Details.contains(QStringLiteral("Step %1 done.").arg(step.code)));
+            expectInStep(number);
+            // A committed save sends no unlock: the server ends the lock with the commit.
+            expectFree(number);
+        }
+        QCOMPARE(serverReport(number)->Transactions.Count(), 6);
+        QCOMPARE(serverLastNumber(), number);
+    }
+
+    // Closing on resolve and verify, by the project's options; the Close
+    // template is appended to what is saved, once, also when the first try
+    // failed.
+    void closingRules_data()
+    {
+        QTest::addColumn<int>("whenToClose");
+        QTest::addColumn<int>("promptBeforeClose");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("status");
+        QTest::newRow("resolve closes at once") << 4 << 0 << int(T::Resolve) << 0 << int(S::Closed);
+        QTest::newRow("resolve asks, Yes") << 4 << 1 << int(T::Resolve) << int(Vb::vbYes) << int(S::Closed);
+        QTest::newRow("resolve asks, No") << 4 << 1 << int(T::Resolve) << int(Vb::vbNo) << int(S::Resolved);
+        QTest::newRow("verify closes, close at resolve") << 4 << 0 << int(T::Verify) << 0 << int(S::Closed);
+        QTest::newRow("verify closes, close at verify") << 6 << 0 << int(T::Verify) << 0 << int(S::Closed);
+        QTest::newRow("resolve, close at verify") << 6 << 0 << int(T::Resolve) << 0 << int(S::Resolved);
+        QTest::newRow("close step of its own: resolve") << 8 << 0 << int(T::Resolve) << 0 << int(S::Resolved);
+        QTest::newRow("close step of its own: verify") << 8 << 0 << int(T::Verify) << 0 << int(S::Verified);
+    }
+
+    void closingRules()
+    {
+        QFETCH(int, whenToClose);
+        QFETCH(int, promptBeforeClose);
+        QFETCH(int, action);
+        QFETCH(int, answer);
+        QFETCH(int, status);
+        const qint32 number = 3;
+        setOnServer(number, action == T::Resolve ? S::Investigated : S::Resolved);
+        project().WhenToClose = qint16(whenToClose);
+        project().PromptBeforeClose = qint16(promptBeforeClose);
+        qint32 protectedCount = 0;
+        const QString closing = ClientSubs::ExpandTemplate(T::Close, project(), protectedCount).trimmed();
+        QVERIFY(!closing.isEmpty());
+        const qsizetype closedBefore = count(serverReport(number)->Details, closing);
+        frmProblemReport* r = startAction(qint16(action), number);
+        QVERIFY(r);
+        prompt->asked.clear();
+        if (answer)
+            prompt->msgBoxAnswers.push_back(answer);
+        // The first try gets no answer; nothing was committed, so the window stays.
+        server->injectFault("function=SaveProblemReport&kind=empty&count=1");
+        QVERIFY(!save(r));
+        QVERIFY(inEditMode(r));
+        QVERIFY(r->cmdSaveButton->isEnabled());
+        QCOMPARE(r->LockedQxNumber(), number);
+        QCOMPARE(serverReport(number)->Status, qint16(action == T::Resolve ? S::Investigated : S::Resolved));
+        // The window shows what the user left.
+        QVERIFY(r->cmbStatus->Text() != text(4509) || status != S::Closed);
+        if (answer)
+            prompt->msgBoxAnswers.push_back(answer);
+        QVERIFY(save(r));
+        const auto saved = serverReport(number);
+        QCOMPARE(saved->Status, qint16(status));
+        QCOMPARE(count(saved->Details, closing), closedBefore + (status == S::Closed ? 1 : 0));
+        const bool asked = askedWithTitle(text(5551)) != nullptr;
+        QCOMPARE(asked, promptBeforeClose != 0 && answer != 0);
+        expectInStep(number);
+    }
+
+    // Assignment at origination: a resolver (and a verifier, unless reports
+    // close at resolution) makes a new report Assigned.
+    void assignAtOrigination_data()
+    {
+        QTest::addColumn<int>("whenToClose");
+        QTest::addColumn<QString>("resolver");
+        QTest::addColumn<QString>("verifier");
+        QTest::addColumn<int>("status");
+        QTest::newRow("resolver and verifier") << 6 << "admin" << "alice" << int(S::Assigned);
+        QTest::newRow("close at resolve, no verifier") << 4 << "admin" << "" << int(S::Assigned);
+        QTest::newRow("no resolver") << 6 << "" << "" << int(S::New);
+    }
+
+    void assignAtOrigination()
+    {
+        QFETCH(int, whenToClose);
+        QFETCH(QString, resolver);
+        QFETCH(QString, verifier);
+        QFETCH(int, status);
+        project().WhenToAssign = 3;
+        project().WhenToClose = qint16(whenToClose);
+        frmProblemReport* r = originate(QStringLiteral("Assigned when made"));
+        QVERIFY(r);
+        r->cmbResolver->setCurrentText(resolver);
+        r->cmbVerifier->setCurrentText(verifier);
+        QVERIFY(save(r));
+        QVERIFY(prompt->errors.isEmpty());
+        const qint32 number = serverLastNumber();
+        QCOMPARE(serverReport(number)->Status, qint16(status));
+        expectInStep(number);
+    }
+
+    // Each fault at each request of a save: what the user is told matches
+    // what the server holds, and a report is never saved twice.
+    void faults_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<bool>("committed");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("upload refused") << "function=PutFile&kind=error&arg=70 Permission denied" << false << true;
+        QTest::newRow("upload dropped") << "function=PutFile&kind=drop" << false << true;
+        QTest::newRow("upload chunk dropped") << "function=AppendToFile&kind=drop" << false << true;
+        QTest::newRow("size check wrong") << "function=GetFileSize&kind=reply&arg=1&after=1" << false << true;
+        QTest::newRow("save not carried out, empty") << "function=SaveProblemReport&kind=empty" << false << true;
+        QTest::newRow("save not carried out, dropped") << "function=SaveProblemReport&kind=drop" << false << true;
+        QTest::newRow("save not carried out, web error") << "function=SaveProblemReport&kind=html" << false << true;
+        QTest::newRow("save carried out, answer empty")
+            << "function=SaveProblemReport&kind=empty&when=after" << true << false;
+        QTest::newRow("save carried out, answer dropped")
+            << "function=SaveProblemReport&kind=drop&when=after" << true << false;
+        QTest::newRow("save carried out, answer cut")
+            << "function=SaveProblemReport&kind=short&arg=5&when=after" << true << false;
+        QTest::newRow("save carried out, web error")
+            << "function=SaveProblemReport&kind=html&when=after" << true << false;
+    }
+
+    void faults()
+    {
+        QFETCH(QString, rule);
+        QFETCH(bool, committed);
+        QFETCH(bool, told);
+        for (const bool isNew : {false, true}) {
+            prompt->asked.clear();
+            prompt->errors.clear();
+            const qint32 lastBefore = serverLastNumber();
+            const qint32 number = isNew ? 0 : 4;
+            qint32 historyBefore = 0;
+            frmProblemReport* r = nullptr;
+            if (isNew) {
+                r = originate(QStringLiteral("Fault %1").arg(rule));
+            } else {
+                setOnServer(number, S::Assigned);
+                historyBefore = serverReport(number)->Transactions.Count();
+                r = startAction(T::Modify, number);
+            }
+            QVERIFY(r);
+            // More than one chunk, so that the appends are reached.
+            typeDetails(r, QString(12000, u'x'));
+            server->injectFault(rule + "&count=1");
+            const bool closed = save(r);
+            QCOMPARE(closed, committed);
+            const qint32 savedNumber = isNew ? lastBefore + 1 : number;
+            if (committed) {
+                // Found on the server: saved once, the window closed as saved.
+                QCOMPARE(serverLastNumber(), isNew ? lastBefore + 1 : lastBefore);
+                QCOMPARE(serverReport(savedNumber)->Transactions.Count(), historyBefore + 1);
+                QVERIFY(prompt->errors.isEmpty());
+                expectInStep(savedNumber);
+                expectFree(isNew ? 0 : number);
+                continue;
+            }
+            // Nothing saved: the edit goes on, the lock held, Save enabled.
+            QVERIFY(inEditMode(r));
+            QVERIFY(r->cmdSaveButton->isEnabled());
+            QCOMPARE(serverLastNumber(), lastBefore);
+            if (!isNew) {
+                QCOMPARE(serverReport(number)->Transactions.Count(), historyBefore);
+                QCOMPARE(r->LockedQxNumber(), number);
+                QVERIFY(lockHolder(number).contains(QStringLiteral("admin")));
+            }
+            // A server that did not answer is told as such; anything else
+            // in the error window of the Save button.
+            if (told) {
+                QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+                QVERIFY(std::any_of(prompt->asked.begin(), prompt->asked.end(),
+                                    [](const auto& a) { return a.text == text(10004); }));
+            } else {
+                QCOMPARE(prompt->errors.size(), 1);
+                QCOMPARE(prompt->errors[0].title, text(5551));
+                QVERIFY(prompt->errors[0].source.startsWith(QStringLiteral("frmProbRpt:cmdSave_Click ")));
+            }
+            QVERIFY(r->txtInfo->Text().endsWith(QString(12000, u'x')));
+            // The same Save again goes through, once.
+            G().gstrConnectionState = ConnectionStates::Connected;
+            prompt->asked.clear();
+            prompt->errors.clear();
+            QVERIFY(save(r));
+            QVERIFY(prompt->errors.isEmpty());
+            QCOMPARE(serverLastNumber(), isNew ? lastBefore + 1 : lastBefore);
+            QCOMPARE(serverReport(savedNumber)->Transactions.Count(), historyBefore + 1);
+            expectInStep(savedNumber);
+            expectFree(isNew ? 0 : number);
+        }
+    }
+
+    // A save whose answer was lost and whose server copy could not be looked
+    // at either stays open; the next Save finds it saved and sends nothing again.
+    void lostAnswerFoundAtTheNextSave()
+    {
+        const qint32 lastBefore = serverLastNumber();
+        frmProblemReport* r = originate(QStringLiteral("Answer lost"));
+        QVERIFY(r);
+        server->injectFault("function=SaveProblemReport&kind=drop&when=after&count=1");
+        server->injectFault("function=GetProblemReportsXml&kind=drop");
+        QVERIFY(!save(r));
+        QVERIFY(inEditMode(r));
+        QCOMPARE(serverLastNumber(), lastBefore + 1);
+        QVERIFY(r->UnansweredSave().Pending);
+        server->clearFaults();
+        G().gstrConnectionState = ConnectionStates::Connected;
+        prompt->asked.clear();
+        QVERIFY(save(r));
+        QCOMPARE(serverLastNumber(), lastBefore + 1);
+        QVERIFY(askedWithTitle(text(5551)));
+        expectInStep(lastBefore + 1);
+    }
+
+    // The server's refusals: their own numbers show only their message, any
+    // other the whole reply; the window closes, the edit discarded, and the
+    // record lock is given back unless another user holds it now.
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("9013") << "Error 9013 No such report." << "No such report.";
+        QTest::newRow("9014") << "Error 9014 Bad save." << "Bad save.";
+        QTest::newRow("9020") << "Error 9020 Something else." << "Error 9020 Something else.";
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, shown);
+        const qint32 number = 5;
+        const qint32 history = serverReport(number)->Transactions.Count();
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        typeDetails(r, QStringLiteral("refused"));
+        server->injectFault("function=SaveProblemReport&kind=reply&count=1&arg=" + QString(reply).replace(u' ', "%20"));
+        prompt->asked.clear();
+        QVERIFY(save(r));
+        const auto* told = askedWithTitle(text(9925));
+        QVERIFY(told);
+        QCOMPARE(told->text, shown);
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+        expectFree(number);
+    }
+
+    void anotherUsersLockInTheWay()
+    {
+        const qint32 number = 6;
+        const qint32 history = serverReport(number)->Transactions.Count();
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        // Another user broke the lock meanwhile.
+        server->get("UnlockDbFile", {{"filename", "DEMO\\6"}});
+        QCOMPARE(server->get("LockDbFile", {{"filename", "DEMO\\6"}, {"user", "bob"}}).text(), QStringLiteral("success"));
+        prompt->asked.clear();
+        QVERIFY(save(r));
+        const auto* told = askedWithTitle(text(9925));
+        QVERIFY(told);
+        QVERIFY2(told->text.startsWith(QStringLiteral("Problem report 6 is locked by bob")), qPrintable(told->text));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+        // Bob's lock stays his.
+        QVERIFY(lockHolder(number).contains(QStringLiteral("bob")));
+        server->get("UnlockDbFile", {{"filename", "DEMO\\6"}});
+    }
+
+    // Another command holds the transport: nothing is sent, the edit goes on.
+    void transportBusy()
+    {
+        const qint32 number = 7;
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        const qint32 history = serverReport(number)->Transactions.Count();
+        QVERIFY(InetComm::ReserveInet());
+        prompt->asked.clear();
+        QVERIFY(!save(r));
+        QVERIFY(inEditMode(r));
+        QVERIFY(r->cmdSaveButton->isEnabled());
+        QVERIFY(askedWithTitle(text(5551)));
+        QCOMPARE(prompt->asked.front().text, text(3143));
+        InetComm::ReleaseInet();
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+        QVERIFY(save(r));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+    }
+
+    // A project database held by a synchronisation: the save still stands,
+    // the window closes, the list row is rewritten; the next update brings it.
+    void databaseHeldElsewhere()
+    {
+        const qint32 number = 8;
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        typeDetails(r, QStringLiteral("while synchronising"));
+        QVERIFY(Mutex::MutexTryLock(project().MdbPathname()));
+        QVERIFY(save(r));
+        Mutex::MutexUnlock(project().MdbPathname());
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(serverReport(number)->Details.contains(QStringLiteral("while synchronising")));
+        QVERIFY(!cachedReport(number)->Details.contains(QStringLiteral("while synchronising")));
+    }
+
+    // Attachments added in the edit are copied into the cache and uploaded;
+    // one that fails is named, the others still go up, the save stands.
+    void attachments()
+    {
+        const qint32 number = 9;
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        QStringList paths;
+        for (const QString& name : {QStringLiteral("first.log"), QStringLiteral("second.txt")}) {
+            const QString path = files->filePath(name);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(15000, 'a') + name.toUtf8());
+            f.close();
+            paths << path;
+            auto attachment = std::make_shared<clsAttachment>();
+            attachment->setDisplayName(name);
+            attachment->setFilename(name);
+            attachment->setFilePathname(path);
+            r->txtInfo->setSelStart(r->txtInfo->Text().size());
+            attachment->setStart(r->txtInfo->Text().size());
+            r->txtInfo->setSelText(QStringLiteral("\r\n") + name);
+            attachment->setStart(attachment->Start() + 2);
+            r->mcolAttachments().Add(attachment);
+        }
+        // The first attachment's upload arrives short.
+        server->injectFault("function=GetFileSize&kind=reply&arg=3&after=2&count=1");
+        prompt->asked.clear();
+        QVERIFY(save(r));
+        const auto* warned = askedWithTitle(text(9922));
+        QVERIFY(warned);
+        QVERIFY(warned->text.startsWith(text(9921)));
+        QVERIFY(warned->text.contains(paths[0]));
+        const QString folder = "DEMO\\Attachments\\" + QString::number(number) + "\\";
+        QCOMPARE(server->get("GetFileSize", {{"filename", folder + "second.txt"}}).text(), QStringLiteral("15010"));
+        for (const QString& name : {QStringLiteral("first.log"), QStringLiteral("second.txt")})
+            QVERIFY(QFile::exists(Paths::Resolve(project().DirPath(), "Attachments\\" + QString::number(number) + "\\" + name)));
+        const auto saved = serverReport(number);
+        QCOMPARE(saved->Attachments.Count() >= 2, true);
+        expectInStep(number);
+    }
+
+    // An attachment named to leave its folder is not stored anywhere.
+    void attachmentNameConfined()
+    {
+        const qint32 number = 10;
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        const QString path = files->filePath(QStringLiteral("evil.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.close();
+        auto attachment = std::make_shared<clsAttachment>();
+        attachment->setDisplayName(QStringLiteral("evil.txt"));
+        attachment->setFilename(QStringLiteral("..\\..\\evil.txt"));
+        attachment->setFilePathname(path);
+        attachment->setStart(r->txtInfo->Text().size());
+        r->txtInfo->setSelStart(r->txtInfo->Text().size());
+        r->txtInfo->setSelText(QStringLiteral("evil.txt"));
+        r->mcolAttachments().Add(attachment);
+        prompt->asked.clear();
+        QVERIFY(save(r));
+        QVERIFY(askedWithTitle(text(9922)));
+        QVERIFY(!QFile::exists(Paths::Join(cache->path(), QStringLiteral("evil.txt"))));
+        QVERIFY(!QFile::exists(server->dataPath(QStringLiteral("evil.txt"))));
+    }
+
+    // The close question's Yes validates and saves; a refused validation keeps the window.
+    void closeQuestionSaves()
+    {
+        frmProblemReport* r = originate(QString());
+        QVERIFY(r);
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r));
+        prompt->msgBoxAnswers = {Vb::vbYes, Vb::vbOK};
+        QVERIFY(!r->close());
+        QVERIFY(askedWithTitle(text(5540)));
+        QCOMPARE(prompt->asked.back().text, text(5585));
+        const qint32 lastBefore = serverLastNumber();
+        r->txtTitle->setText(QStringLiteral("Saved on closing"));
+        prompt->msgBoxAnswers = {Vb::vbYes};
+        QVERIFY(r->close());
+        deleteClosed();
+        QVERIFY(reportWindows().isEmpty());
+        QCOMPARE(serverLastNumber(), lastBefore + 1);
+        QCOMPARE(serverReport(lastBefore + 1)->Title, QStringLiteral("Saved on closing"));
+    }
+};
+
+QTEST_MAIN(ReportSaveTest)
+#include "qtest_report_save.moc"

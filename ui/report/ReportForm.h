@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+
+// What saving reads of the report window, taken in one go: validation, the
+// closing rules and the collected report work on it without widgets, and a
+// save tried again starts from the window as the user left it, not from
+// what an earlier try changed.
+struct ReportForm {
+    struct Box {
+        QString Text;
+        bool Enabled = false;
+    };
+    Box Title;
+    Box Originator;
+    Box Priority;
+    Box Investigator;
+    Box Resolver;
+    Box Verifier;
+    QString StatusText;
+    std::array<QString, 6> Hours; // estimated I, R, V, actual I, R, V
+    QString Details;              // the details box's text
+    // A text-or-choice slot: the field it holds (the Tag of its text box or
+    // combo; empty for none), both controls' texts, and the combo's entries.
+    struct Slot {
+        QString Tag;
+        QString Text;
+        QString Combo;
+        qint32 ComboItems = 0;
+    };
+    std::array<Slot, 16> Slots;
+    std::array<bool, 8> Checked{};
+    double OrigDate = 0;
+};
+
+// The controls validation sends the focus to.
+enum class ReportControl { Title, Originator, Priority, Investigator, Resolver, Verifier, SlotText, SlotCombo };

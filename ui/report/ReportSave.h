@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/VanError.h"
+#include "model/report/clsProblemReport.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class clsProjectConfiguration;
+class clsWebInterface;
+
+// The server side of saving a report, without widgets: the upload file, the
+// chunked upload, the save request and its answer, the local database and
+// the attachments. The server alone commits a report; what the user is told
+// follows what the server holds:
+// - until the save request has gone out nothing is saved, and an error
+//   leaves the edit as it is;
+// - when the request went out and no readable answer came back, the server's
+//   copy says whether it was committed (an existing report by its history
+//   and modification date, a new one among the numbers given out since);
+// - once committed, the save is done: a failed local write or attachment is
+//   told by name, and the next synchronisation repairs the local copy.
+class ReportSave {
+public:
+    // The edit being saved.
+    struct Edit {
+        qint16 Mode = 0;               // the transaction code sent
+        qint32 CurrentQxNumber = 0;    // 0 for a new report
+        qint32 LoadedTransactions = 0; // the history of the report as loaded for the action
+        double LoadedModDate = 0;
+    };
+
+    // A save whose request went out but whose outcome is not known (its
+    // answer was lost and the server's copy could not be looked at, or did
+    // not show it yet). The window keeps it: the next save looks at the
+    // server's copy first, and a report the user has not changed since goes
+    // up as the very same upload, which the server knows and answers as
+    // before.
+    struct Unanswered {
+        bool Pending = false;
+        qint32 LastNumberBefore = 0; // a new report: the project's highest number before that save
+        double ModDate = 0;          // the collected report's then
+        QStringList Upload;          // its line-XML then
+        std::shared_ptr<clsProblemReport> Report;
+    };
+
+    enum class Result {
+        Busy,     // the transport was taken: the user was told, nothing was sent
+        NotFound, // LookForUnansweredSave: the server does not hold it; save as usual
+        Refused,  // the server refused the save (an "Error" answer)
+        Saved,    // committed on the server
+    };
+    struct Outcome {
+        Result Kind = Result::NotFound;
+        std::shared_ptr<clsProblemReport> Report; // Saved: with its number and new transaction
+        bool FoundOnServer = false;               // Saved: known from the server's copy
+        qint32 RefusalNumber = 0;                 // Refused
+        QString Reply;                            // Refused: the server's answer
+    };
+
+    ReportSave(const clsProjectConfiguration& project, Edit edit, Unanswered& unanswered);
+
+    // Saves the collected report. Busy, Refused or Saved; an error when
+    // nothing was saved (or whether it was cannot be known yet: then
+    // Unanswered is kept).
+    Outcome Save(const std::shared_ptr<clsProblemReport>& report);
+
+    // Before a new try of an unanswered save: Saved when the server has it
+    // (the earlier report, numbered), NotFound when it does not, Busy when
+    // the transport is taken; an error when the server cannot be asked.
+    Outcome LookForUnansweredSave();
+
+    // Copies the attachments added in this edit into the report's attachment
+    // folder in the cache and uploads each. One that fails is named to the
+    // user and stays in the cache folder; the others still go up.
+    static void SaveAndUploadAttachments(const clsProblemReport& udtQX, const clsProjectConfiguration& project,
+                                         std::shared_ptr<clsWebInterface>& server);
+
+    // Errors after which the edit goes on: the transfer failed, timed out or
+    // got no answer, or the upload arrived incomplete. The user gets the
+    // server-not-responding notice.
+    static bool ServerDidNotAnswer(qint32 number);
+
+    // The server's answer read as the new transaction; none when it is not one.
+    static std::shared_ptr<clsTransaction> ReadTransaction(const QString& reply);
+
+private:
+    static Outcome outcomeOf(Result kind);
+    Outcome committed(const std::shared_ptr<clsProblemReport>& report, const std::shared_ptr<clsTransaction>& transaction,
+                      std::shared_ptr<clsWebInterface>& server, bool found);
+    // The new transaction as the server's copy shows it, when the save was committed.
+    std::shared_ptr<clsTransaction> findOnServer(const clsProblemReport& report, qint32 lastNumberBefore,
+                                                 std::shared_ptr<clsWebInterface>& server);
+    void writeLocalDatabase(clsProblemReport& report);
+
+    const clsProjectConfiguration& m_project;
+    Edit m_edit;
+    Unanswered& m_unanswered;
+};
