@@ -1,0 +1,150 @@
+// Saving a report through the stand-in server on loopback: the whole save of
+// a typical report (upload in chunks, size check, the save request, the local
+// database write), and the upload of a 10 MB attachment in 10,240-byte chunks.
+#include "cache/clsProjectDB.h"
+#include "core/Globals.h"
+#include "core/Mutex.h"
+#include "core/Paths.h"
+#include "model/LinkServices.h"
+#include "model/config/CONFIG.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/system/KEY.h"
+#include "startup/InetComm.h"
+#include "startup/Interface.h"
+#include "startup/ManageCache.h"
+#include "tests/support/CacheClient.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/ServerProcess.h"
+#include "ui/report/ReportSave.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct Setup {
+    std::unique_ptr<ServerProcess> server;
+    QTemporaryDir cache;
+    QTemporaryDir program;
+    std::shared_ptr<clsProjectConfiguration> project;
+    ScriptedPrompt prompt;
+
+    Setup()
+    {
+        ServerProcess::Options options;
+        options.reports = 200;
+        server = std::make_unique<ServerProcess>(options);
+        server->start();
+        ResetGlobals();
+        Mutex::ResetHeldLocks();
+        UseServerWithCache(*server, cache.path(), program.path());
+        Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
+        KEY::ResetState();
+        ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
+        KEY::Get_System_Configuration_32(cache.filePath(KEY::SystemConfigurationFileName()));
+        project = CONFIG::GetProjectConfiguration(QStringLiteral("DEMO"));
+        clsProjectDB().CreateDb(project->MdbPathname(), *project);
+        auto record = std::make_shared<clsCustomFieldsVersion>();
+        record->DbFilename = project->DbFilenameCfg().toLower();
+        record->Version = QString::number(project->CustomFieldsVersion);
+        G().gcolCustomFieldsVersions.Add(record, record->DbFilename);
+        ManageCache::UpdateMdbFile(project->DbFilenameMdb(), *project);
+    }
+};
+
+Setup& setup()
+{
+    static Setup s;
+    return s;
+}
+
+[[noreturn]] void die(const QString& what)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    std::abort();
+}
+
+// An Append to an existing report, as the window collects it: its details of
+// a few kilobytes, its history, fields, items.
+void BM_SaveRoundTrip(benchmark::State& state)
+{
+    Setup& s = setup();
+    std::shared_ptr<clsWebInterface> web = Interface::MakeVantrelObjectInterface();
+    Collection<qint32> numbers;
+    numbers.Add(42);
+    const auto loaded = ManageCache::GetProblemReports(*web, QStringLiteral("DEMO"), numbers);
+    if (loaded.Count() != 1)
+        die(QStringLiteral("report 42 not found"));
+    const auto original = loaded.Item(1);
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto report = original->Copy();
+        report->Details += QStringLiteral("\r\nOne more note.");
+        bytes = report->Details.size();
+        ReportSave::Edit edit;
+        edit.Mode = 10;
+        edit.CurrentQxNumber = 42;
+        edit.LoadedTransactions = original->Transactions.Count();
+        edit.LoadedModDate = original->ModDate;
+        ReportSave::Unanswered unanswered;
+        ReportSave save(*s.project, edit, unanswered);
+        state.ResumeTiming();
+        const auto outcome = save.Save(report);
+        if (outcome.Kind != ReportSave::Result::Saved)
+            die(QStringLiteral("the save was not committed"));
+    }
+    state.counters["details_chars"] = double(bytes);
+}
+
+void BM_AttachmentUpload10MB(benchmark::State& state)
+{
+    Setup& s = setup();
+    const QString name = QStringLiteral("DEMO\\Attachments\\42\\big.bin");
+    const QString local = Paths::Resolve(G().gstrDatabaseHome, name);
+    QDir().mkpath(QFileInfo(local).absolutePath());
+    {
+        QFile f(local);
+        if (!f.open(QIODevice::WriteOnly))
+            die(local);
+        QByteArray block(1 << 20, '\0');
+        for (int i = 0; i < block.size(); ++i)
+            block[i] = char(i * 7 + 3);
+        for (int i = 0; i < 10; ++i)
+            f.write(block);
+    }
+    for (auto _ : state) {
+        std::shared_ptr<clsWebInterface> web;
+        if (!InetComm::ReserveInet())
+            die(QStringLiteral("transport taken"));
+        QElapsedTimer t;
+        t.start();
+        Interface::UploadDbFile(name, web);
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        InetComm::ReleaseInet();
+    }
+    state.SetBytesProcessed(state.iterations() * 10 * (1 << 20));
+    (void)s;
+}
+
+} // namespace
+
+BENCHMARK(BM_SaveRoundTrip)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_AttachmentUpload10MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
