@@ -3,8 +3,11 @@
 // empty cache, one with nothing changed, one with 1% of the reports changed,
 // and the floor of the first one measured in the same run: the same report
 // lists fetched with plain requests and the same rows inserted in one
-// transaction. Each reports its requests, bytes received, wall time and the
-// peak memory of the process during the run.
+// transaction, through Qt's SQL layer and through SQLite's own interface.
+// Each reports its requests, bytes received, wall time, the peak memory of
+// the process and the CPU time of the client process (the server runs in a
+// process of its own) during the run; the floors also the time spent
+// inserting.
 #include "cache/DbTransaction.h"
 #include "cache/clsProjectDB.h"
 #include "core/ConnectionStates.h"
@@ -25,11 +28,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
 
 #include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <map>
@@ -60,6 +67,14 @@ double peakMemoryMB()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+
+// CPU time of this process, all its threads, in seconds.
+double processCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // One server with its data folder and request log, and a client cache, per
@@ -137,7 +152,10 @@ Setup& setupFor(int reports)
     return *s;
 }
 
-void report(benchmark::State& state, Setup& s, double ms)
+// What the last timed run cost the client process.
+double lastCpuSeconds = 0;
+
+void report(benchmark::State& state, Setup& s, double ms, qint64 reports = 0)
 {
     const auto [requests, bytes] = s.traffic();
     state.SetIterationTime(ms / 1000.0);
@@ -145,17 +163,40 @@ void report(benchmark::State& state, Setup& s, double ms)
     state.counters["MB_received"] = double(bytes) / 1e6;
     state.counters["peak_MB"] = peakMemoryMB();
     state.counters["wall_s"] = ms / 1000.0;
+    state.counters["client_cpu_s"] = lastCpuSeconds;
+    if (reports > 0)
+        state.counters["cpu_us_per_report"] = lastCpuSeconds * 1e6 / double(reports);
 }
 
 template <class F>
 double timed(F&& f)
 {
     resetPeakMemory();
+    const double cpu = processCpuSeconds();
     QElapsedTimer t;
     t.start();
     f();
-    return double(t.nsecsElapsed()) / 1e6;
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    lastCpuSeconds = processCpuSeconds() - cpu;
+    return ms;
 }
+
+// Seconds spent in the parts of a run that a clock was given to.
+class Stopwatch {
+public:
+    template <class F>
+    void time(F&& f)
+    {
+        QElapsedTimer t;
+        t.start();
+        f();
+        m_ns += t.nsecsElapsed();
+    }
+    double seconds() const { return double(m_ns) / 1e9; }
+
+private:
+    qint64 m_ns = 0;
+};
 
 void sync(Setup& s)
 {
@@ -168,7 +209,7 @@ void BM_FullSync(benchmark::State& state)
     for (auto _ : state) {
         s.freshDatabase();
         s.traffic();
-        report(state, s, timed([&] { sync(s); }));
+        report(state, s, timed([&] { sync(s); }), state.range(0));
     }
 }
 
@@ -180,6 +221,7 @@ void BM_FullSyncFloor(benchmark::State& state)
     for (auto _ : state) {
         s.freshDatabase();
         s.traffic();
+        Stopwatch inserting;
         const double ms = timed([&] {
             clsWebInterface web;
             const qint32 last = web.GetLastQxNumber(QStringLiteral("DEMO")).toInt();
@@ -202,7 +244,9 @@ void BM_FullSyncFloor(benchmark::State& state)
                     list += QString::number(n) + u';';
                 QString reply = web.GetProblemReportsXml(QStringLiteral("DEMO"), list);
                 reply.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
-                for (const auto& r : QXFILE::ImportReportList(reply)) {
+                const auto reports = QXFILE::ImportReportList(reply);
+                inserting.time([&] {
+                for (const auto& r : reports) {
                     const QVariantList values{r->Number,     r->Title,      r->OrigDate,   r->ModDate,    r->Priority,
                                               r->Status,     r->Originator, r->Investigator, r->Resolver, r->Verifier,
                                               r->AssignedTo, r->Est_IHours, r->Est_RHours, r->Est_VHours, r->Act_IHours,
@@ -231,12 +275,132 @@ void BM_FullSyncFloor(benchmark::State& state)
                         hl.exec();
                     }
                 }
+                });
             }
-            QSqlQuery(c.db()).exec(QStringLiteral("COMMIT"));
+            inserting.time([&] { QSqlQuery(c.db()).exec(QStringLiteral("COMMIT")); });
         });
-        report(state, s, ms);
+        report(state, s, ms, state.range(0));
+        state.counters["insert_s"] = inserting.seconds();
     }
     // Leave a synchronised cache for the benchmarks that follow.
+    s.freshDatabase();
+    sync(s);
+}
+
+// A statement of SQLite's own interface, prepared once and run per row.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK)
+            die(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int i, qint64 v)
+    {
+        sqlite3_bind_int64(m_stmt, i, v);
+        return *this;
+    }
+    Statement& bind(int i, double v)
+    {
+        sqlite3_bind_double(m_stmt, i, v);
+        return *this;
+    }
+    Statement& bind(int i, const QString& v)
+    {
+        sqlite3_bind_text16(m_stmt, i, v.utf16(), int(v.size() * 2), SQLITE_STATIC);
+        return *this;
+    }
+    void run()
+    {
+        if (sqlite3_step(m_stmt) != SQLITE_DONE)
+            die(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_stmt))));
+        sqlite3_reset(m_stmt);
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// The floor again with the rows inserted through SQLite's own interface, on a
+// connection opened as the program opens its own: what SQLite itself allows.
+void BM_FullSyncFloorCApi(benchmark::State& state)
+{
+    Setup& s = setupFor(int(state.range(0)));
+    for (auto _ : state) {
+        s.freshDatabase();
+        s.traffic();
+        Stopwatch inserting;
+        const double ms = timed([&] {
+            clsWebInterface web;
+            const qint32 last = web.GetLastQxNumber(QStringLiteral("DEMO")).toInt();
+            ProjectDbConnection c(s.project->MdbPathname(), dbReadWriteShared);
+            sqlite3* db = *static_cast<sqlite3* const*>(c.db().driver()->handle().constData());
+            Statement begin(db, "BEGIN");
+            Statement commit(db, "COMMIT");
+            Statement row(db, "INSERT INTO [Problem Reports] (Number, Title, OrigDate, ModDate, Priority, StatusId, "
+                              "Originator, Investigator, Resolver, Verifier, [Assigned To], EstInvHours, "
+                              "EstResHours, EstVerHours, ActInvHours, ActResHours, ActVerHours, Checksum, Details) "
+                              "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+            Statement tx(db, "INSERT INTO Transactions VALUES (?,?,?,?,?)");
+            Statement at(db, "INSERT INTO Attachments VALUES (?,?,?)");
+            Statement hl(db, "INSERT INTO Hyperlinks VALUES (?,?,?,?)");
+            inserting.time([&] { begin.run(); });
+            for (qint32 first = 1; first <= last; first += 10) {
+                QString list;
+                for (qint32 n = first; n < first + 10 && n <= last; ++n)
+                    list += QString::number(n) + u';';
+                QString reply = web.GetProblemReportsXml(QStringLiteral("DEMO"), list);
+                reply.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+                const auto reports = QXFILE::ImportReportList(reply);
+                inserting.time([&] {
+                    for (const auto& r : reports) {
+                        row.bind(1, qint64(r->Number))
+                            .bind(2, r->Title)
+                            .bind(3, r->OrigDate)
+                            .bind(4, r->ModDate)
+                            .bind(5, qint64(r->Priority))
+                            .bind(6, qint64(r->Status))
+                            .bind(7, r->Originator)
+                            .bind(8, r->Investigator)
+                            .bind(9, r->Resolver)
+                            .bind(10, r->Verifier)
+                            .bind(11, r->AssignedTo)
+                            .bind(12, double(r->Est_IHours))
+                            .bind(13, double(r->Est_RHours))
+                            .bind(14, double(r->Est_VHours))
+                            .bind(15, double(r->Act_IHours))
+                            .bind(16, double(r->Act_RHours))
+                            .bind(17, double(r->Act_VHours))
+                            .bind(18, qint64(r->Checksum))
+                            .bind(19, r->Details)
+                            .run();
+                        for (const auto& t : r->Transactions)
+                            tx.bind(1, t->DateTime)
+                                .bind(2, qint64(r->Number))
+                                .bind(3, qint64(t->Transaction.toInt()))
+                                .bind(4, qint64(t->EndingStatus.toInt()))
+                                .bind(5, t->Modifier)
+                                .run();
+                        for (const auto& a : r->Attachments)
+                            at.bind(1, qint64(r->Number)).bind(2, qint64(a->Start())).bind(3, a->Filename()).run();
+                        for (const auto& h : r->Hyperlinks)
+                            hl.bind(1, qint64(r->Number))
+                                .bind(2, qint64(h->Start()))
+                                .bind(3, h->LinkText())
+                                .bind(4, h->Url())
+                                .run();
+                    }
+                });
+            }
+            inserting.time([&] { commit.run(); });
+        });
+        report(state, s, ms, state.range(0));
+        state.counters["insert_s"] = inserting.seconds();
+    }
     s.freshDatabase();
     sync(s);
 }
@@ -293,6 +457,7 @@ void sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_FullSync)->Apply(sizes);
 BENCHMARK(BM_FullSyncFloor)->Apply(sizes);
+BENCHMARK(BM_FullSyncFloorCApi)->Apply(sizes);
 BENCHMARK(BM_NothingChanged)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_OnePercentChanged)->Apply(sizes);
 
