@@ -60,6 +60,118 @@ double fromLinear(double linear)
     return days - (linear - days);
 }
 
+// ---- the stored date text, quickly ----
+// Both directions are read and written very often (every report of a
+// synchronisation); the common cases are done here without QDate, by the
+// proleptic Gregorian calendar QDate also uses.
+
+constexpr int UniversalDateLength = 21;
+// Day 0 of the date values, 1899-12-30, counted from 1970-01-01.
+constexpr qint64 kEpochFrom1970 = -25569;
+
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2 ? 1 : 0;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const auto yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+
+void civilFromDays(qint64 z, qint64& y, unsigned& m, unsigned& d)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = qint64(yoe) + era * 400 + (m <= 2 ? 1 : 0);
+}
+
+bool isCalendarDate(qint64 y, qint64 m, qint64 d)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || d < 1)
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= days[m - 1] + ((m == 2 && leap) ? 1 : 0);
+}
+
+void putDigits(char* at, qint64 value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        at[i] = char('0' + value % 10);
+        value /= 10;
+    }
+}
+
+// The universal text of a date as toParts rounds it; false where toParts
+// would refuse the date, which the general way then reports.
+bool universalDateText(double value, char* text)
+{
+    if (!std::isfinite(value) || std::fabs(value) > 3.0e6)
+        return false;
+    const double days = std::trunc(value);
+    const double frac = std::fabs(value - days);
+    qint64 ms = std::llround(frac * double(kMsPerDay) / 1000.0) * 1000;
+    qint64 day = qint64(days);
+    if (ms >= kMsPerDay) {
+        ms -= kMsPerDay;
+        ++day;
+    }
+    qint64 y = 0;
+    unsigned m = 0, d = 0;
+    civilFromDays(day + kEpochFrom1970, y, m, d);
+    if (y < 100 || y > 9999)
+        return false;
+    const qint64 s = ms / 1000;
+    text[0] = '#';
+    putDigits(text + 1, y, 4);
+    text[5] = '-';
+    putDigits(text + 6, m, 2);
+    text[8] = '-';
+    putDigits(text + 9, d, 2);
+    text[11] = ' ';
+    putDigits(text + 12, s / 3600, 2);
+    text[14] = ':';
+    putDigits(text + 15, s / 60 % 60, 2);
+    text[17] = ':';
+    putDigits(text + 18, s % 60, 2);
+    text[20] = '#';
+    return true;
+}
+
+// The field of a universal text at a 0-based position, when all its
+// characters are digits.
+std::optional<int> digitsAt(const QString& text, qsizetype at, int length)
+{
+    int v = 0;
+    for (qsizetype i = at; i < at + length; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        v = v * 10 + int(c - u'0');
+    }
+    return v;
+}
+
+std::optional<double> plainUniversalDate(const QString& text)
+{
+    if (text.size() < UniversalDateLength - 1)
+        return std::nullopt;
+    const auto year = digitsAt(text, 1, 4), month = digitsAt(text, 6, 2), day = digitsAt(text, 9, 2);
+    const auto hour = digitsAt(text, 12, 2), minute = digitsAt(text, 15, 2), second = digitsAt(text, 18, 2);
+    if (!year || !month || !day || !hour || !minute || !second || *year < 100 || !isCalendarDate(*year, *month, *day))
+        return std::nullopt;
+    const double datePart = double(daysFromCivil(*year, unsigned(*month), unsigned(*day)) - kEpochFrom1970);
+    const double time = (double(*hour) * 3600.0 + double(*minute) * 60.0 + double(*second)) / 86400.0;
+    return fromLinear(toLinear(datePart) + time);
+}
+
 // One clean text on every failure of a conversion, as the platform's parser gives.
 [[noreturn]] void typeMismatch()
 {
@@ -411,6 +523,9 @@ double DateTime::Today()
 
 QString DateTime::UniversalDateString(double date)
 {
+    char text[UniversalDateLength];
+    if (universalDateText(date, text))
+        return QString::fromLatin1(text, UniversalDateLength);
     return withErrorTag("clsLocal:UniversalDateString ", [&] {
         QDate d;
         qint64 ms = 0;
@@ -428,6 +543,10 @@ QString DateTime::UniversalDateString(double date)
 
 double DateTime::ConvertUniversalDate(const QString& strDateTime)
 {
+    // The usual text, all fields digits and a calendar date, is read here;
+    // anything else takes the general way below.
+    if (const auto date = plainUniversalDate(strDateTime))
+        return *date;
     try {
         return withErrorTag("clsLocal:ConvertUniversalDate ", [&] {
             const auto field = [&](int position, int length) { return valInt16(strDateTime.mid(position - 1, length)); };

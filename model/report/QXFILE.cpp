@@ -9,6 +9,7 @@
 #include "core/VanError.h"
 #include "core/Version.h"
 #include "model/GLOBAL.h"
+#include "model/report/LineXmlReader.h"
 
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -180,69 +181,197 @@ void QXFILE::ParseXMLLine(const QString& strLine, QString& strTag, QString& strV
     });
 }
 
-void QXFILE::ImportXml(clsProblemReport& udtQX, const QString& strLine)
+namespace {
+
+enum class LineTag {
+    Other,
+    Number,
+    Title,
+    Priority,
+    Status,
+    Originator,
+    Investigator,
+    Resolver,
+    Verifier,
+    OriginationDate,
+    EstInvHours,
+    ActInvHours,
+    EstResHours,
+    ActResHours,
+    EstVerHours,
+    ActVerHours,
+    ModDate,
+    CustomField,
+    Transaction,
+    Attachment,
+    Hyperlink,
+    Details,
+};
+
+LineTag tagOf(QStringView tag)
+{
+    static const struct {
+        QStringView name;
+        LineTag tag;
+    } tags[] = {
+        {u"Number", LineTag::Number},
+        {u"Title", LineTag::Title},
+        {u"Priority", LineTag::Priority},
+        {u"Status", LineTag::Status},
+        {u"Originator", LineTag::Originator},
+        {u"Investigator", LineTag::Investigator},
+        {u"Resolver", LineTag::Resolver},
+        {u"Verifier", LineTag::Verifier},
+        {u"OriginationDate", LineTag::OriginationDate},
+        {u"EstInvHours", LineTag::EstInvHours},
+        {u"ActInvHours", LineTag::ActInvHours},
+        {u"EstResHours", LineTag::EstResHours},
+        {u"ActResHours", LineTag::ActResHours},
+        {u"EstVerHours", LineTag::EstVerHours},
+        {u"ActVerHours", LineTag::ActVerHours},
+        {u"ModDate", LineTag::ModDate},
+        {u"CustomField", LineTag::CustomField},
+        {u"Transaction", LineTag::Transaction},
+        {u"Attachment", LineTag::Attachment},
+        {u"Hyperlink", LineTag::Hyperlink},
+        {u"Details", LineTag::Details},
+    };
+    for (const auto& t : tags)
+        if (t.name == tag)
+            return t.tag;
+    return LineTag::Other;
+}
+
+// Sets what one line carries; tags it does not know change nothing.
+void applyLine(clsProblemReport& udtQX, LineTag tag, const QString& value, const QString& name, const QString& type)
+{
+    switch (tag) {
+    case LineTag::Other:
+        break;
+    case LineTag::Number:
+        udtQX.Number = roundToInt32(UTIL::Val(value));
+        break;
+    case LineTag::Title:
+        udtQX.Title = value;
+        break;
+    case LineTag::Priority:
+        udtQX.Priority = qint16(UTIL::Val(value.left(1)));
+        break;
+    case LineTag::Status:
+        udtQX.Status = GLOBAL::StatusToNumber(value);
+        break;
+    case LineTag::Originator:
+        udtQX.Originator = value;
+        break;
+    case LineTag::Investigator:
+        udtQX.Investigator = value;
+        break;
+    case LineTag::Resolver:
+        udtQX.Resolver = value;
+        break;
+    case LineTag::Verifier:
+        udtQX.Verifier = value;
+        break;
+    case LineTag::OriginationDate:
+        udtQX.OrigDate = DateTime::ConvertDate(value);
+        break;
+    case LineTag::EstInvHours:
+        udtQX.Est_IHours = toSingle(UTIL::Val(value));
+        break;
+    case LineTag::ActInvHours:
+        udtQX.Act_IHours = toSingle(UTIL::Val(value));
+        break;
+    case LineTag::EstResHours:
+        udtQX.Est_RHours = toSingle(UTIL::Val(value));
+        break;
+    case LineTag::ActResHours:
+        udtQX.Act_RHours = toSingle(UTIL::Val(value));
+        break;
+    case LineTag::EstVerHours:
+        udtQX.Est_VHours = toSingle(UTIL::Val(value));
+        break;
+    case LineTag::ActVerHours:
+        udtQX.Act_VHours = toSingle(UTIL::Val(value));
+        break;
+    case LineTag::ModDate:
+        udtQX.ModDate = DateTime::ConvertDate(value);
+        break;
+    case LineTag::CustomField: {
+        auto setting = std::make_shared<clsCustomFieldSetting>();
+        setting->Name = name;
+        setting->DataType = type;
+        setting->Value = value;
+        udtQX.Fields.Add(setting, setting->Name);
+        break;
+    }
+    case LineTag::Transaction: {
+        auto t = std::make_shared<clsTransaction>();
+        t->setText(value + u';');
+        udtQX.Transactions.Add(t);
+        break;
+    }
+    case LineTag::Attachment: {
+        auto a = std::make_shared<clsAttachment>();
+        a->setText(value);
+        udtQX.Attachments.Add(a);
+        break;
+    }
+    case LineTag::Hyperlink: {
+        auto h = std::make_shared<clsHyperlink>();
+        h->setText(value);
+        udtQX.Hyperlinks.Add(h);
+        break;
+    }
+    case LineTag::Details:
+        udtQX.Details = value;
+        break;
+    }
+}
+
+// One line applied to a report. The line is read in place when it has the
+// usual shape, else by ParseXMLLine; either way the same values are set and
+// the same errors raised.
+void importLine(clsProblemReport& udtQX, QStringView line)
 {
     QString tag, value, name, type;
+    LineXmlReader::Parts parts;
+    bool inPlace = false;
     try {
         withErrorTag("QXFILE:ImportXml ", [&] {
-            ParseXMLLine(strLine, tag, value, name, type);
-            if (tag == QLatin1String("Number"))
-                udtQX.Number = roundToInt32(UTIL::Val(value));
-            else if (tag == QLatin1String("Title"))
-                udtQX.Title = value;
-            else if (tag == QLatin1String("Priority"))
-                udtQX.Priority = qint16(UTIL::Val(value.left(1)));
-            else if (tag == QLatin1String("Status"))
-                udtQX.Status = GLOBAL::StatusToNumber(value);
-            else if (tag == QLatin1String("Originator"))
-                udtQX.Originator = value;
-            else if (tag == QLatin1String("Investigator"))
-                udtQX.Investigator = value;
-            else if (tag == QLatin1String("Resolver"))
-                udtQX.Resolver = value;
-            else if (tag == QLatin1String("Verifier"))
-                udtQX.Verifier = value;
-            else if (tag == QLatin1String("OriginationDate"))
-                udtQX.OrigDate = DateTime::ConvertDate(value);
-            else if (tag == QLatin1String("EstInvHours"))
-                udtQX.Est_IHours = toSingle(UTIL::Val(value));
-            else if (tag == QLatin1String("ActInvHours"))
-                udtQX.Act_IHours = toSingle(UTIL::Val(value));
-            else if (tag == QLatin1String("EstResHours"))
-                udtQX.Est_RHours = toSingle(UTIL::Val(value));
-            else if (tag == QLatin1String("ActResHours"))
-                udtQX.Act_RHours = toSingle(UTIL::Val(value));
-            else if (tag == QLatin1String("EstVerHours"))
-                udtQX.Est_VHours = toSingle(UTIL::Val(value));
-            else if (tag == QLatin1String("ActVerHours"))
-                udtQX.Act_VHours = toSingle(UTIL::Val(value));
-            else if (tag == QLatin1String("ModDate"))
-                udtQX.ModDate = DateTime::ConvertDate(value);
-            else if (tag == QLatin1String("CustomField")) {
-                auto setting = std::make_shared<clsCustomFieldSetting>();
-                setting->Name = name;
-                setting->DataType = type;
-                setting->Value = value;
-                udtQX.Fields.Add(setting, setting->Name);
-            } else if (tag == QLatin1String("Transaction")) {
-                auto t = std::make_shared<clsTransaction>();
-                t->setText(value + u';');
-                udtQX.Transactions.Add(t);
-            } else if (tag == QLatin1String("Attachment")) {
-                auto a = std::make_shared<clsAttachment>();
-                a->setText(value);
-                udtQX.Attachments.Add(a);
-            } else if (tag == QLatin1String("Hyperlink")) {
-                auto h = std::make_shared<clsHyperlink>();
-                h->setText(value);
-                udtQX.Hyperlinks.Add(h);
-            } else if (tag == QLatin1String("Details"))
-                udtQX.Details = value;
+            switch (LineXmlReader::Split(line, parts)) {
+            case LineXmlReader::Outcome::Nothing:
+                return;
+            case LineXmlReader::Outcome::Read: {
+                inPlace = true;
+                const LineTag which = tagOf(parts.tag);
+                if (which == LineTag::Other)
+                    return;
+                if (!parts.valueNull)
+                    value = LineXmlReader::Unescape(parts.value);
+                if (parts.customField) {
+                    name = LineXmlReader::Unescape(parts.name);
+                    type = LineXmlReader::Unescape(parts.type);
+                }
+                applyLine(udtQX, which, value, name, type);
+                return;
+            }
+            case LineXmlReader::Outcome::Declined:
+                QXFILE::ParseXMLLine(line.toString(), tag, value, name, type);
+                applyLine(udtQX, tagOf(tag), value, name, type);
+                return;
+            }
         });
     } catch (VanError& e) {
-        e.Description += QStringLiteral("\r\nFieldname=") + tag;
+        e.Description += QStringLiteral("\r\nFieldname=") + (inPlace ? parts.tag.toString() : tag);
         throw;
     }
+}
+
+} // namespace
+
+void QXFILE::ImportXml(clsProblemReport& udtQX, const QString& strLine)
+{
+    importLine(udtQX, strLine);
 }
 
 std::vector<std::shared_ptr<clsProblemReport>> QXFILE::ImportReportList(const QString& strReply)
@@ -250,15 +379,15 @@ std::vector<std::shared_ptr<clsProblemReport>> QXFILE::ImportReportList(const QS
     std::vector<std::shared_ptr<clsProblemReport>> reports;
     std::shared_ptr<clsProblemReport> current;
     clsProblemReport outside; // takes lines that stand outside any report
-    for (const QString& piece : strReply.split(u'\r')) {
-        if (piece == QLatin1String("<ProblemReport>")) {
+    for (const QStringView piece : QStringView(strReply).tokenize(u'\r')) {
+        if (piece == u"<ProblemReport>") {
             current = std::make_shared<clsProblemReport>();
-        } else if (piece == QLatin1String("</ProblemReport>")) {
+        } else if (piece == u"</ProblemReport>") {
             if (current)
                 reports.push_back(current);
             current.reset();
         } else {
-            ImportXml(current ? *current : outside, piece);
+            importLine(current ? *current : outside, piece);
         }
     }
     return reports;

@@ -98,11 +98,21 @@ QString clsProblemReport::HoursChecksumText(float hours)
 qint32 clsProblemReport::StringSum(const QString& text)
 {
     return withErrorTag("ProblemReport:StringSum ", [&] {
-        const QString t = UTIL::TrimBlanks(text);
-        qint32 sum = 0;
-        for (qsizetype i = 0; i < t.size(); ++i)
-            sum = add32(sum, qint64(Codec::cp1252Code(t[i])) * ((i + 1) % 16));
-        return sum;
+        qsizetype b = 0, e = text.size();
+        const QChar* t = text.constData();
+        while (b < e && t[b] == u' ')
+            ++b;
+        while (e > b && t[e - 1] == u' ')
+            --e;
+        // Every term is positive, so the running sum passes the 32-bit limit
+        // exactly when the whole does.
+        qint64 sum = 0;
+        for (qsizetype i = b; i < e; ++i) {
+            const char16_t c = t[i].unicode();
+            const qint64 code = c < 0x80 ? c : Codec::cp1252Code(t[i]);
+            sum += code * ((i - b + 1) % 16);
+        }
+        return add32(0, sum);
     });
 }
 
