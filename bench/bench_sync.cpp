@@ -10,6 +10,7 @@
 // inserting.
 #include "cache/DbTransaction.h"
 #include "cache/clsProjectDB.h"
+#include "core/Codec.h"
 #include "core/ConnectionStates.h"
 #include "core/Globals.h"
 #include "core/Mutex.h"
@@ -20,6 +21,7 @@
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Cache.h"
 #include "startup/InetComm.h"
+#include "startup/Interface.h"
 #include "startup/ManageCache.h"
 #include "tests/support/CacheClient.h"
 #include "tests/support/ServerProcess.h"
@@ -69,11 +71,14 @@ double peakMemoryMB()
     return 0;
 }
 
-// CPU time of this process, all its threads, in seconds.
-double processCpuSeconds()
+// CPU time of this process, all its threads, in seconds; the part spent in
+// the kernel on its behalf.
+double processCpuSeconds(double* kernel = nullptr)
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
+    if (kernel)
+        *kernel = double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6;
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
@@ -152,8 +157,9 @@ Setup& setupFor(int reports)
     return *s;
 }
 
-// What the last timed run cost the client process.
+// What the last timed run cost the client process, and the kernel part.
 double lastCpuSeconds = 0;
+double lastKernelSeconds = 0;
 
 void report(benchmark::State& state, Setup& s, double ms, qint64 reports = 0)
 {
@@ -164,6 +170,7 @@ void report(benchmark::State& state, Setup& s, double ms, qint64 reports = 0)
     state.counters["peak_MB"] = peakMemoryMB();
     state.counters["wall_s"] = ms / 1000.0;
     state.counters["client_cpu_s"] = lastCpuSeconds;
+    state.counters["client_kernel_s"] = lastKernelSeconds;
     if (reports > 0)
         state.counters["cpu_us_per_report"] = lastCpuSeconds * 1e6 / double(reports);
 }
@@ -172,12 +179,15 @@ template <class F>
 double timed(F&& f)
 {
     resetPeakMemory();
-    const double cpu = processCpuSeconds();
+    double kernel = 0;
+    const double cpu = processCpuSeconds(&kernel);
     QElapsedTimer t;
     t.start();
     f();
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    lastCpuSeconds = processCpuSeconds() - cpu;
+    double kernelAfter = 0;
+    lastCpuSeconds = processCpuSeconds(&kernelAfter) - cpu;
+    lastKernelSeconds = kernelAfter - kernel;
     return ms;
 }
 
@@ -450,6 +460,89 @@ void BM_OnePercentChanged(benchmark::State& state)
     }
 }
 
+// ---- the client's own work per report, without the server ------------------
+// The replies of the first 2,000 reports of the 10,000-report project, read as
+// the synchronisation reads them (from the reply's bytes to report objects),
+// and the reports written into an empty database as it writes them: ten to a
+// transaction through one connection. Times are the CPU time of the process.
+
+constexpr qint32 CapturedReports = 2000;
+
+const std::vector<QByteArray>& capturedReplies()
+{
+    static std::vector<QByteArray> replies;
+    if (replies.empty()) {
+        Setup& s = setupFor(10000);
+        for (qint32 first = 1; first <= CapturedReports; first += ManageCache::BatchSize) {
+            QString list;
+            for (qint32 n = first; n < first + ManageCache::BatchSize; ++n)
+                list += QString::number(n) + u';';
+            const auto reply = s.server->get(QStringLiteral("GetProblemReportsXml"),
+                                             {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")},
+                                              {QStringLiteral("ProblemList"), list}});
+            if (!reply.delivered)
+                die(QStringLiteral("no reply"));
+            replies.push_back(reply.body);
+        }
+    }
+    return replies;
+}
+
+ProblemReportList readReply(const QByteArray& bytes)
+{
+    ProblemReportList list;
+    for (const auto& report : QXFILE::ImportReportList(Codec::fromCp1252(bytes)))
+        list.Add(report);
+    return list;
+}
+
+void BM_ReadReplies(benchmark::State& state)
+{
+    const auto& replies = capturedReplies();
+    qint64 reports = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        const double start = processCpuSeconds();
+        for (const QByteArray& bytes : replies)
+            reports += readReply(bytes).Count();
+        cpu += processCpuSeconds() - start;
+    }
+    state.counters["cpu_us_per_report"] = cpu * 1e6 / double(reports);
+}
+
+void BM_WriteReports(benchmark::State& state)
+{
+    Setup& s = setupFor(10000);
+    std::vector<ProblemReportList> batches;
+    for (const QByteArray& bytes : capturedReplies())
+        batches.push_back(readReply(bytes));
+    qint64 reports = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.freshDatabase();
+        // The writer changes the reports it writes: each run gets copies.
+        std::vector<ProblemReportList> copies;
+        for (const auto& batch : batches) {
+            ProblemReportList copy;
+            for (const auto& r : batch)
+                copy.Add(r->Copy());
+            copies.push_back(std::move(copy));
+        }
+        state.ResumeTiming();
+        const double start = processCpuSeconds();
+        clsProjectDB db;
+        db.OpenDb(s.project->MdbPathname(), dbReadWriteExclusive);
+        for (const auto& batch : copies) {
+            ManageCache::WriteProblemSet(batch, *s.project, db);
+            reports += batch.Count();
+        }
+        db.CloseDb();
+        cpu += processCpuSeconds() - start;
+    }
+    state.counters["cpu_us_per_report"] = cpu * 1e6 / double(reports);
+}
+
 void sizes(benchmark::internal::Benchmark* b)
 {
     b->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -460,6 +553,8 @@ BENCHMARK(BM_FullSyncFloor)->Apply(sizes);
 BENCHMARK(BM_FullSyncFloorCApi)->Apply(sizes);
 BENCHMARK(BM_NothingChanged)->Apply(sizes)->Iterations(3);
 BENCHMARK(BM_OnePercentChanged)->Apply(sizes);
+BENCHMARK(BM_ReadReplies)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WriteReports)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "cache/DbTransaction.h"
 
 #include "cache/JetCatalog.h"
+#include "cache/SqliteStatement.h"
 
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -8,20 +9,38 @@
 
 #include <sqlite3.h>
 
+const char* DbTransaction::Sql(Step step)
+{
+    switch (step) {
+    case Step::Begin:
+        // IMMEDIATE takes the write lock at once, waiting out another writer
+        // within the busy time-out instead of failing half way.
+        return "BEGIN IMMEDIATE";
+    case Step::Savepoint:
+        return "SAVEPOINT vt_work";
+    case Step::Commit:
+        return "COMMIT";
+    case Step::Release:
+        return "RELEASE vt_work";
+    case Step::Rollback:
+        return "ROLLBACK";
+    case Step::RollbackToSavepoint:
+        return "ROLLBACK TO vt_work";
+    }
+    return "";
+}
+
 bool DbTransaction::Active(const QSqlDatabase& db)
 {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return false;
-    sqlite3* h = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* h = SqliteStatement::Handle(db);
     return h && sqlite3_get_autocommit(h) == 0;
 }
 
-DbTransaction::DbTransaction(const QSqlDatabase& db) : m_db(db), m_nested(Active(db))
+DbTransaction::DbTransaction(const QSqlDatabase& db, Runner runner)
+    : m_db(db), m_handle(SqliteStatement::Handle(db)), m_runner(std::move(runner))
 {
-    // IMMEDIATE takes the write lock at once, waiting out another writer
-    // within the busy time-out instead of failing half way.
-    JetCatalog::Query(m_db, m_nested ? QStringLiteral("SAVEPOINT vt_work") : QStringLiteral("BEGIN IMMEDIATE"));
+    m_nested = m_handle && sqlite3_get_autocommit(m_handle) == 0;
+    run(m_nested ? Step::Savepoint : Step::Begin);
     m_open = true;
 }
 
@@ -30,9 +49,19 @@ DbTransaction::~DbTransaction()
     rollback();
 }
 
+void DbTransaction::run(Step step)
+{
+    if (m_runner)
+        m_runner(step);
+    else if (m_handle)
+        SqliteStatement::Run(m_handle, Sql(step));
+    else
+        JetCatalog::Query(m_db, QString::fromLatin1(Sql(step)));
+}
+
 void DbTransaction::commit()
 {
-    JetCatalog::Query(m_db, m_nested ? QStringLiteral("RELEASE vt_work") : QStringLiteral("COMMIT"));
+    run(m_nested ? Step::Release : Step::Commit);
     m_open = false;
 }
 
@@ -41,11 +70,16 @@ void DbTransaction::rollback()
     if (!m_open)
         return;
     m_open = false;
-    QSqlQuery q(m_db);
+    const auto quietly = [this](Step step) {
+        try {
+            run(step);
+        } catch (...) {
+        }
+    };
     if (m_nested) {
-        q.exec(QStringLiteral("ROLLBACK TO vt_work"));
-        q.exec(QStringLiteral("RELEASE vt_work"));
+        quietly(Step::RollbackToSavepoint);
+        quietly(Step::Release);
     } else {
-        q.exec(QStringLiteral("ROLLBACK"));
+        quietly(Step::Rollback);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "cache/DbErr.h"
 #include "cache/GroupChecksums.h"
+#include "cache/SqliteStatement.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Paths.h"
@@ -149,6 +150,9 @@ QSqlDatabase& clsProjectDB::connection()
 void clsProjectDB::releaseConnection()
 {
     // Statements go before their connection.
+    for (auto& step : m_unitSteps)
+        step.reset();
+    m_native.clear();
     m_statements.clear();
     m_columns.clear();
     if (mobjDbConnection) {
@@ -157,12 +161,12 @@ void clsProjectDB::releaseConnection()
     }
 }
 
-const QList<JetCatalog::ColumnInfo>& clsProjectDB::columnsOf(const QString& table)
+clsProjectDB::TableColumns& clsProjectDB::columnsOf(const QString& table)
 {
     auto it = m_columns.find(table);
     if (it == m_columns.end())
-        it = m_columns.insert(table, JetCatalog(connection()).Columns(table));
-    return *it;
+        it = m_columns.insert(table, std::make_shared<TableColumns>(TableColumns{JetCatalog(connection()).Columns(table), {}}));
+    return **it;
 }
 
 QSqlQuery& clsProjectDB::prepared(const QString& sql)
@@ -179,14 +183,22 @@ QSqlQuery& clsProjectDB::prepared(const QString& sql)
 
 void clsProjectDB::execBound(const QString& sql, const QVariantList& values)
 {
-    QSqlQuery& q = prepared(sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
-    const bool ok = q.exec();
-    const QSqlError error = q.lastError();
-    q.finish();
-    if (!ok)
-        DbErr::RaiseSqlError(error);
+    auto it = m_native.find(sql);
+    if (it == m_native.end())
+        it = m_native.insert(sql, std::make_shared<SqliteStatement>(SqliteStatement::Handle(connection()), sql));
+    // Held while it runs: nothing it calls may let it go, but a copy costs nothing.
+    const std::shared_ptr<SqliteStatement> statement = *it;
+    statement->Exec(values);
+}
+
+void clsProjectDB::runUnitStep(DbTransaction::Step step)
+{
+    auto& statement = m_unitSteps[size_t(step)];
+    if (!statement)
+        statement = std::make_shared<SqliteStatement>(SqliteStatement::Handle(connection()),
+                                                      QString::fromLatin1(DbTransaction::Sql(step)));
+    const std::shared_ptr<SqliteStatement> held = statement;
+    held->Exec({});
 }
 
 void clsProjectDB::OpenDb(const QString& strDbPathname, qint32 lngConnectionMode)

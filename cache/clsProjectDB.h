@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cache/DbTransaction.h"
 #include "cache/JetCatalog.h"
 #include "model/report/clsProblemReport.h"
 
@@ -12,6 +13,7 @@
 #include <optional>
 
 class clsProjectConfiguration;
+class SqliteStatement;
 
 // Open modes of a project database: an access part (1 read, 2 write, 3 both)
 // plus a sharing part (12 exclusive, 16 shared). The exclusive modes keep other
@@ -134,20 +136,31 @@ private:
     static qint32 StringSum(const QString& strText);
 
     // The columns of a table as the connection's catalog gives them, read once
-    // per connection.
-    const QList<JetCatalog::ColumnInfo>& columnsOf(const QString& table);
+    // per connection, with the column each name asked for was found to be.
+    struct TableColumns {
+        QList<JetCatalog::ColumnInfo> list;
+        QHash<QString, qsizetype> found; // -1: no such column
+        // The statements that store a row, by the columns it assigns.
+        QHash<QByteArray, std::shared_ptr<SqliteStatement>> rowStatements;
+    };
+    TableColumns& columnsOf(const QString& table);
     // A prepared statement kept for the connection's life.
     QSqlQuery& prepared(const QString& sql);
     // Runs a statement with bound values; a failure raises the engine's error.
+    // The statement is prepared once per connection and run through SQLite.
     void execBound(const QString& sql, const QVariantList& values);
+    // Runs one step of a unit of work through statements kept prepared.
+    void runUnitStep(DbTransaction::Step step);
 
     // The connection a member works on; error 3704 when it is not open.
     QSqlDatabase& connection();
     void releaseConnection();
 
     std::optional<QSqlDatabase> mobjDbConnection;
-    QHash<QString, QList<JetCatalog::ColumnInfo>> m_columns;
+    QHash<QString, std::shared_ptr<TableColumns>> m_columns; // shared: a row keeps its table's while others are read
     QHash<QString, QSqlQuery> m_statements;
+    QHash<QString, std::shared_ptr<SqliteStatement>> m_native;
+    std::shared_ptr<SqliteStatement> m_unitSteps[6];
     QString mvntProvider;
     QString m_connectionName;
 };

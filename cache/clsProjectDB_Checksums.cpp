@@ -71,7 +71,7 @@ void clsProjectDB::UpdateUsersTable(const QString& strUserList)
         // One transaction: a failure part way leaves the table as it was.
         DbTransaction transaction(connection());
         JetCatalog::Query(connection(), QStringLiteral("DELETE FROM Users;"));
-        const auto& columns = columnsOf(Schema::Users);
+        auto& columns = columnsOf(Schema::Users);
         for (qint32 i = 1; i <= users.Count(); ++i) {
             PendingRow row(columns);
             row.Assign(QStringLiteral("Username"), users.Item(i)->Value);

@@ -4,6 +4,7 @@
 
 #include "cache/DbErr.h"
 #include "cache/DbTransaction.h"
+#include "cache/SqliteStatement.h"
 #include "core/DateTime.h"
 #include "core/ErrorLog.h"
 #include "core/UTIL.h"
@@ -13,6 +14,7 @@
 #include <QSqlError>
 #include <QVariant>
 
+#include <iterator>
 #include <optional>
 
 namespace Schema = ProjectDatabaseSchema;
@@ -30,14 +32,9 @@ QVariant numberOrNull(const NumberOrText& value, const QString& column)
 }
 
 // The statement that adds a report's row, or updates the columns given when
-// the row is there; made once per set of columns.
-const QString& upsertStatement(const QStringList& names)
+// the row is there.
+QString upsertStatement(const QStringList& names)
 {
-    static QHash<QString, QString> made;
-    const QString key = names.join(u'|');
-    auto it = made.find(key);
-    if (it != made.end())
-        return *it;
     QStringList columns;
     QStringList updates;
     for (const QString& name : names) {
@@ -49,7 +46,7 @@ const QString& upsertStatement(const QStringList& names)
                   + QStringList(columns.size(), QStringLiteral("?")).join(u',') + u')';
     sql += updates.isEmpty() ? QStringLiteral(" ON CONFLICT(Number) DO NOTHING")
                              : QStringLiteral(" ON CONFLICT(Number) DO UPDATE SET ") + updates.join(u',');
-    return *made.insert(key, sql);
+    return sql;
 }
 
 // Single-precision columns hold what a 32-bit float holds.
@@ -98,7 +95,7 @@ void clsProjectDB::UpdateProblemReport(clsProblemReport& udtQX, const clsProject
             *name = UTIL::TrimBlanks(name->left(25));
         udtQX.AssignedTo = udtQX.ComputeAssignedTo(project);
         udtQX.Checksum = udtQX.ComputeQxChecksum(project);
-        unit.emplace(connection());
+        unit.emplace(connection(), [this](DbTransaction::Step step) { runUnitStep(step); });
     });
 
     // Each step that fails is logged. A missing column, or a value or row the
@@ -124,38 +121,51 @@ void clsProjectDB::UpdateProblemReport(clsProblemReport& udtQX, const clsProject
     };
     {
         PendingRow rs(columnsOf(Schema::ProblemReports));
-        const std::pair<const char*, QVariant> standard[] = {
-            {"Number", udtQX.Number},
-            {"Title", udtQX.Title},
-            {"Priority", udtQX.Priority},
-            {"StatusId", udtQX.Status},
-            {"Originator", udtQX.Originator},
-            {"Investigator", udtQX.Investigator},
-            {"Resolver", udtQX.Resolver},
-            {"Verifier", udtQX.Verifier},
-            {"Assigned To", udtQX.AssignedTo},
-            {"OrigDate", udtQX.OrigDate},
-            {"ModDate", udtQX.ModDate},
-            {"EstInvHours", single(udtQX.Est_IHours)},
-            {"ActInvHours", single(udtQX.Act_IHours)},
-            {"EstResHours", single(udtQX.Est_RHours)},
-            {"ActResHours", single(udtQX.Act_RHours)},
-            {"EstVerHours", single(udtQX.Est_VHours)},
-            {"ActVerHours", single(udtQX.Act_VHours)},
-            {"Checksum", udtQX.Checksum},
-            {"Details", udtQX.Details},
+        static const QString names[] = {
+            QStringLiteral("Number"),      QStringLiteral("Title"),        QStringLiteral("Priority"),
+            QStringLiteral("StatusId"),    QStringLiteral("Originator"),   QStringLiteral("Investigator"),
+            QStringLiteral("Resolver"),    QStringLiteral("Verifier"),     QStringLiteral("Assigned To"),
+            QStringLiteral("OrigDate"),    QStringLiteral("ModDate"),      QStringLiteral("EstInvHours"),
+            QStringLiteral("ActInvHours"), QStringLiteral("EstResHours"),  QStringLiteral("ActResHours"),
+            QStringLiteral("EstVerHours"), QStringLiteral("ActVerHours"),  QStringLiteral("Checksum"),
+            QStringLiteral("Details"),
         };
-        // Named through the pair, not a structured binding: clang 14, which
-        // builds the fuzz targets, can't capture bindings in a lambda.
-        for (const auto& entry : standard)
-            step([&] { rs.Assign(QString::fromLatin1(entry.first), entry.second); });
+        const QVariant standard[] = {
+            udtQX.Number,
+            udtQX.Title,
+            udtQX.Priority,
+            udtQX.Status,
+            udtQX.Originator,
+            udtQX.Investigator,
+            udtQX.Resolver,
+            udtQX.Verifier,
+            udtQX.AssignedTo,
+            udtQX.OrigDate,
+            udtQX.ModDate,
+            single(udtQX.Est_IHours),
+            single(udtQX.Act_IHours),
+            single(udtQX.Est_RHours),
+            single(udtQX.Act_RHours),
+            single(udtQX.Est_VHours),
+            single(udtQX.Act_VHours),
+            udtQX.Checksum,
+            udtQX.Details,
+        };
+        static_assert(std::size(names) == std::size(standard));
+        for (size_t i = 0; i < std::size(names); ++i)
+            step([&] { rs.Assign(names[i], standard[i]); });
         for (const auto& setting : udtQX.Fields)
             step([&] { CopyCustomFieldToTable(project, *setting, rs); });
 
         step([&] {
-            if (!rs.names.contains(QLatin1String("Number")))
+            if (!rs.Has(names[0]))
                 DbErr::RaiseRefused(QStringLiteral("Number"));
-            execBound(upsertStatement(rs.names), rs.values);
+            auto& statement = rs.Table().rowStatements[rs.Key()];
+            if (!statement)
+                statement = std::make_shared<SqliteStatement>(SqliteStatement::Handle(connection()),
+                                                              upsertStatement(rs.Names()));
+            const std::shared_ptr<SqliteStatement> held = statement;
+            held->Exec(rs.values);
         });
         step([&] { UpdateQxAttachments(udtQX); });
         step([&] { UpdateQxTransactions(udtQX); });
@@ -184,7 +194,7 @@ void clsProjectDB::UpdateQxAttachments(const clsProblemReport& udtQX)
 {
     withErrorTag("ProjectDB:UpdateQxAttachments ", [&] {
         execBound(QStringLiteral("DELETE FROM Attachments WHERE QxNumber = ?"), {udtQX.Number});
-        const auto& columns = columnsOf(Schema::Attachments);
+        auto& columns = columnsOf(Schema::Attachments);
         for (const auto& a : udtQX.Attachments) {
             PendingRow row(columns);
             row.Assign(QStringLiteral("QxNumber"), udtQX.Number);
@@ -199,7 +209,7 @@ void clsProjectDB::UpdateQxTransactions(const clsProblemReport& udtQX)
 {
     withErrorTag("ProjectDB:UpdateTransactions ", [&] {
         execBound(QStringLiteral("DELETE FROM Transactions WHERE QxNumber = ?"), {udtQX.Number});
-        const auto& columns = columnsOf(Schema::Transactions);
+        auto& columns = columnsOf(Schema::Transactions);
         for (const auto& t : udtQX.Transactions) {
             PendingRow row(columns);
             row.Assign(QStringLiteral("DateTime"), t->DateTime);
@@ -218,7 +228,7 @@ void clsProjectDB::UpdateQxHyperlinks(const clsProblemReport& udtQX)
 {
     withErrorTag("ProjectDB:UpdateQxHyperlinks ", [&] {
         execBound(QStringLiteral("DELETE FROM Hyperlinks WHERE QxNumber = ?"), {udtQX.Number});
-        const auto& columns = columnsOf(Schema::Hyperlinks);
+        auto& columns = columnsOf(Schema::Hyperlinks);
         for (const auto& h : udtQX.Hyperlinks) {
             PendingRow row(columns);
             row.Assign(QStringLiteral("QxNumber"), udtQX.Number);

@@ -1,6 +1,8 @@
 #include "core/Codec.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 // 0x80..0x9F; 0 marks the bytes Windows-1252 leaves undefined.
@@ -13,14 +15,27 @@ constexpr std::array<char16_t, 32> kHigh = {
 
 QString Codec::fromCp1252(QByteArrayView bytes)
 {
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* d = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto b = quint8(bytes[i]);
-        if (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0)
-            d[i] = QChar(kHigh[b - 0x80]);
-        else
-            d[i] = QChar(b);
+    // Latin-1 is Windows-1252 but for 0x80 to 0x9F: the fast widening first,
+    // then those bytes, when there are any.
+    if (bytes.isEmpty())
+        return QString(qsizetype(0), Qt::Uninitialized);
+    QString out = QString::fromLatin1(bytes);
+    const auto* b = reinterpret_cast<const quint8*>(bytes.data());
+    const qsizetype n = bytes.size();
+    QChar* d = nullptr;
+    for (qsizetype at = 0; at < n; at += 8) {
+        // Eight bytes at a time: most are below 0x80 and need nothing.
+        quint64 word = 0;
+        std::memcpy(&word, b + at, size_t(std::min<qsizetype>(8, n - at)));
+        if ((word & 0x8080808080808080ULL) == 0)
+            continue;
+        for (qsizetype i = at; i < std::min<qsizetype>(at + 8, n); ++i) {
+            if (b[i] >= 0x80 && b[i] <= 0x9F && kHigh[b[i] - 0x80] != 0) {
+                if (!d)
+                    d = out.data();
+                d[i] = QChar(kHigh[b[i] - 0x80]);
+            }
+        }
     }
     return out;
 }

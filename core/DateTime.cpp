@@ -506,6 +506,13 @@ QDateTime DateTime::ToQDateTime(double date)
     return QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
+void DateTime::CheckCalendarDate(double date)
+{
+    QDate d;
+    qint64 ms = 0;
+    toParts(date, d, ms, false);
+}
+
 QDate DateTime::ToQDate(double date)
 {
     return ToQDateTime(date).date();

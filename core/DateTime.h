@@ -54,6 +54,8 @@ double FromDateTime(const QDate& date, const QTime& time = QTime(0, 0));
 double FromQDateTime(const QDateTime& dateTime);
 QDateTime ToQDateTime(double date);
 QDate ToQDate(double date);
+// Raises what ToQDateTime raises for a date outside the calendar; nothing else.
+void CheckCalendarDate(double date);
 // The current date and time, and today at midnight.
 double Now();
 double Today();

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr qsizetype kMaxPosition = 32767; // texts are walked by 16-bit positions
+constexpr qsizetype kMaxPosition = UTIL::MaxTextPosition;
 
 void checkPosition(qsizetype position)
 {

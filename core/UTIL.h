@@ -13,6 +13,9 @@ class ListControl;
 // General text, list, file and path routines.
 namespace UTIL {
 
+// Texts are walked by 16-bit positions: a position beyond this is error 6.
+constexpr qsizetype MaxTextPosition = 32767;
+
 // Delimited lists: every item followed by ";".
 QString GetDelimitedField(const QString& text, int n);
 QString GetField(const QString& text, int n, QChar separator);

@@ -7,7 +7,9 @@
 
 #include <memory>
 
+class clsProblemReport;
 class clsProjectConfiguration;
+class clsProjectDB;
 
 // Keeps the cache folder in step with the server: shared files by their
 // server date, downloaded in chunks; each project database by checksums of
@@ -62,9 +64,19 @@ using NumberList = Collection<qint32>;
 // length (9019) or the stop flag is set. Does nothing while working offline.
 void UpdateMdbFile(const QString& strDbFilename, const clsProjectConfiguration& project);
 
-// Fetches one batch of reports and writes them into the cached database.
+// Fetches one batch of reports and writes them into the cached database, on
+// a connection of its own, or through the caller's open read-write exclusive
+// connection when one is given (the synchronisation's own, which spares a
+// connection and its prepared statements per batch).
 void UpdateProblemSet(const NumberList& colProblemSet, const clsProjectConfiguration& project,
-                      const std::shared_ptr<clsWebInterface>& server);
+                      const std::shared_ptr<clsWebInterface>& server, clsProjectDB* through = nullptr);
+
+// Writes fetched reports through an open read-write connection, as one
+// transaction with each report a unit of its own: a report that fails is
+// undone alone, the reports written before it stay written, and the error is
+// passed on. The caller holds the named lock on the database.
+void WriteProblemSet(const Collection<std::shared_ptr<clsProblemReport>>& reports, const clsProjectConfiguration& project,
+                     clsProjectDB& db);
 
 // The status text of a batch: its numbers as runs ("3-5, 9, 11-12").
 QString ProblemUpdateMessage(const NumberList& colProblemSet);

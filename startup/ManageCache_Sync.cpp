@@ -163,7 +163,7 @@ private:
 
     void sendBatch()
     {
-        ManageCache::UpdateProblemSet(m_batch, m_project, m_server);
+        ManageCache::UpdateProblemSet(m_batch, m_project, m_server, &m_db);
         m_batch.Clear();
     }
 
@@ -225,7 +225,7 @@ void ManageCache::UpdateMdbFile(const QString&, const clsProjectConfiguration& p
 }
 
 void ManageCache::UpdateProblemSet(const NumberList& colProblemSet, const clsProjectConfiguration& project,
-                                   const std::shared_ptr<clsWebInterface>& server)
+                                   const std::shared_ptr<clsWebInterface>& server, clsProjectDB* through)
 {
     withErrorTag("ManageCache:UpdateProblemSet ", [&] {
         Reservation inet;
@@ -238,28 +238,32 @@ void ManageCache::UpdateProblemSet(const NumberList& colProblemSet, const clsPro
 
         const QString path = project.MdbPathname();
         takeLock(lock, path);
-        second.OpenDb(path, dbReadWriteExclusive);
-        {
-            // The batch is written as one transaction with each report a unit
-            // of its own: a report that fails is undone alone, and the
-            // reports written before it stay written.
-            DbTransaction batch(second.Connection());
-            try {
-                for (const auto& report : reports)
-                    second.UpdateProblemReport(*report, project);
-            } catch (...) {
-                try {
-                    batch.commit();
-                } catch (...) {
-                }
-                throw;
-            }
-            batch.commit();
+        if (!through) {
+            second.OpenDb(path, dbReadWriteExclusive);
+            through = &second;
         }
+        WriteProblemSet(reports, project, *through);
         second.CloseDb();
         lock.release();
         ClientSubs::StatusBarMessage(QString());
     });
+}
+
+void ManageCache::WriteProblemSet(const Collection<std::shared_ptr<clsProblemReport>>& reports,
+                                  const clsProjectConfiguration& project, clsProjectDB& db)
+{
+    DbTransaction batch(db.Connection());
+    try {
+        for (const auto& report : reports)
+            db.UpdateProblemReport(*report, project);
+    } catch (...) {
+        try {
+            batch.commit();
+        } catch (...) {
+        }
+        throw;
+    }
+    batch.commit();
 }
 
 QString ManageCache::ProblemUpdateMessage(const NumberList& colProblemSet)

@@ -1,5 +1,8 @@
 #include "model/report/LineXmlReader.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const QString kEmptyText = QStringLiteral("");
@@ -8,13 +11,56 @@ const QString kEmptyText = QStringLiteral("");
 qsizetype closingTag(QStringView line, QStringView tag)
 {
     for (qsizetype from = 1;;) {
-        const qsizetype k = line.indexOf(u"</", from);
+        const qsizetype k = line.indexOf(u'<', from);
         if (k < 0)
             return -1;
         const qsizetype end = k + 2 + tag.size();
-        if (end < line.size() && line.sliced(k + 2, tag.size()) == tag && line[end] == u'>')
+        if (end < line.size() && line[k + 1] == u'/' && line.sliced(k + 2, tag.size()) == tag && line[end] == u'>')
             return k;
         from = k + 1;
+    }
+}
+
+// The escape at the start of a text ("&" first): its length and character,
+// or 0 when the text begins with none of the seven.
+qsizetype escapeAt(QStringView t, char16_t& character)
+{
+    const auto is = [&](const char16_t* rest, qsizetype n) {
+        if (t.size() < n + 1)
+            return false;
+        for (qsizetype k = 0; k < n; ++k)
+            if (t[k + 1] != rest[k])
+                return false;
+        return true;
+    };
+    if (t.size() < 4)
+        return 0;
+    switch (t[1].unicode()) {
+    case u'l':
+        character = u'<';
+        return is(u"lt;", 3) ? 4 : 0;
+    case u'g':
+        character = u'>';
+        return is(u"gt;", 3) ? 4 : 0;
+    case u'q':
+        character = u'"';
+        return is(u"quot;", 5) ? 6 : 0;
+    case u'a':
+        if (is(u"amp;", 4)) {
+            character = u'&';
+            return 5;
+        }
+        character = u'\'';
+        return is(u"apos;", 5) ? 6 : 0;
+    case u'#':
+        if (is(u"#13;", 4)) {
+            character = u'\r';
+            return 5;
+        }
+        character = u'\n';
+        return is(u"#10;", 4) ? 5 : 0;
+    default:
+        return 0;
     }
 }
 
@@ -28,7 +74,10 @@ LineXmlReader::Outcome LineXmlReader::Split(QStringView line, Parts& parts)
     if (p < 1)
         return Outcome::Declined;
     const QStringView startTag = line.sliced(1, p - 1);
-    const qsizetype t = startTag.lastIndexOf(u"type=");
+    // The last "type=" of the start tag (tags are short: a plain walk back).
+    qsizetype t = startTag.size() - 5;
+    while (t >= 0 && !(startTag[t] == u't' && startTag.sliced(t, 5) == u"type="))
+        --t;
     if (t >= 0) {
         // The name from position 19 up to the quote before " type=", the
         // type after "type=\"" without its closing quote; both non-empty here.
@@ -72,31 +121,21 @@ QString LineXmlReader::Unescape(QStringView text)
         return text.isEmpty() ? kEmptyText : text.toString();
     // The escapes never overlap (each runs from its "&" to the first ";"), so
     // one pass gives what replacing them one kind after the other gives.
-    static constexpr struct {
-        char16_t text[7];
-        qsizetype size;
-        char16_t character;
-    } escapes[] = {{u"&lt;", 4, u'<'},    {u"&gt;", 4, u'>'},    {u"&apos;", 6, u'\''}, {u"&quot;", 6, u'"'},
-                   {u"&#13;", 5, u'\r'}, {u"&#10;", 5, u'\n'}, {u"&amp;", 5, u'&'}};
     QString out;
     out.reserve(text.size());
-    out.append(text.first(firstEscape));
-    for (qsizetype i = firstEscape; i < text.size();) {
-        if (text[i] == u'&') {
-            bool replaced = false;
-            for (const auto& esc : escapes) {
-                if (text.size() - i >= esc.size && text.sliced(i, esc.size) == QStringView(esc.text, esc.size)) {
-                    out.append(QChar(esc.character));
-                    i += esc.size;
-                    replaced = true;
-                    break;
-                }
-            }
-            if (replaced)
-                continue;
-        }
-        out.append(text[i]);
-        ++i;
+    qsizetype done = 0;
+    for (qsizetype i = firstEscape; i < text.size(); ++i) {
+        if (text[i] != u'&')
+            continue;
+        char16_t character = 0;
+        const qsizetype length = escapeAt(text.sliced(i), character);
+        if (length == 0)
+            continue;
+        out.append(text.sliced(done, i - done));
+        out.append(QChar(character));
+        done = i + length;
+        i = done - 1;
     }
+    out.append(text.sliced(done));
     return out.isEmpty() ? kEmptyText : out;
 }

@@ -236,8 +236,10 @@ LineTag tagOf(QStringView tag)
         {u"Hyperlink", LineTag::Hyperlink},
         {u"Details", LineTag::Details},
     };
+    if (tag.isEmpty())
+        return LineTag::Other;
     for (const auto& t : tags)
-        if (t.name == tag)
+        if (t.name.size() == tag.size() && t.name.front() == tag.front() && t.name == tag)
             return t.tag;
     return LineTag::Other;
 }

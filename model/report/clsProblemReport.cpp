@@ -7,6 +7,9 @@
 #include "model/StatusCodes.h"
 #include "model/config/clsProjectConfiguration.h"
 
+#include <array>
+#include <cstring>
+
 namespace {
 
 constexpr qint32 kModulus = 32768;
@@ -18,6 +21,70 @@ qint32 add32(qint32 a, qint64 b)
     if (sum < -2147483648LL || sum > 2147483647LL)
         Raise(VbErr::Overflow);
     return qint32(sum);
+}
+
+// The weighted sum of a text made of pieces, without making the text: the
+// same as StringSum of the whole when the whole has no blank at either end.
+class PieceSum {
+public:
+    void add(QStringView text)
+    {
+        for (const QChar c : text) {
+            ++m_position;
+            const char16_t u = c.unicode();
+            m_sum += qint64(u < 0x80 ? u : Codec::cp1252Code(c)) * (m_position % 16);
+        }
+    }
+    qint32 sum() const
+    {
+        return withErrorTag("ProblemReport:StringSum ", [&] { return add32(0, m_sum); });
+    }
+
+private:
+    qint64 m_sum = 0;
+    qint64 m_position = 0;
+};
+
+// StringSum of a history entry's text: it begins with the date's "#" and ends
+// with the trimmed modifier or with ";", so trimming takes nothing off it.
+qint32 transactionSum(const clsTransaction& t)
+{
+    PieceSum s;
+    s.add(DateTime::UniversalDateString(t.DateTime));
+    s.add(u";");
+    s.add(t.QxNumber.text());
+    s.add(u";");
+    s.add(t.Transaction.text());
+    s.add(u";");
+    s.add(t.EndingStatus.text());
+    s.add(u";");
+    QStringView modifier(t.Modifier);
+    while (!modifier.isEmpty() && modifier.front() == u' ')
+        modifier = modifier.sliced(1);
+    while (!modifier.isEmpty() && modifier.back() == u' ')
+        modifier.chop(1);
+    s.add(modifier);
+    return s.sum();
+}
+
+// StringSum of an hours figure's text. The same few figures recur from report
+// to report, so the sums of the last ones seen are kept.
+qint32 hoursSum(float hours)
+{
+    struct Seen {
+        quint32 bits = 0;
+        qint32 sum = 0;
+        bool used = false;
+    };
+    static thread_local std::array<Seen, 64> seen;
+    quint32 bits = 0;
+    std::memcpy(&bits, &hours, sizeof bits);
+    Seen& entry = seen[(bits * 2654435761u) >> 26];
+    if (entry.used && entry.bits == bits)
+        return entry.sum;
+    const qint32 sum = clsProblemReport::StringSum(clsProblemReport::HoursChecksumText(hours));
+    entry = {bits, sum, true};
+    return sum;
 }
 
 } // namespace
@@ -105,13 +172,30 @@ qint32 clsProblemReport::StringSum(const QString& text)
         while (e > b && t[e - 1] == u' ')
             --e;
         // Every term is positive, so the running sum passes the 32-bit limit
-        // exactly when the whole does.
+        // exactly when the whole does. The weights run 1 to 15 and 0, so the
+        // text is taken sixteen characters at a time.
+        const auto* p = reinterpret_cast<const char16_t*>(t + b);
+        const qsizetype n = e - b;
+        const auto code = [](char16_t c) -> qint64 { return c < 0x80 ? c : Codec::cp1252Code(QChar(c)); };
         qint64 sum = 0;
-        for (qsizetype i = b; i < e; ++i) {
-            const char16_t c = t[i].unicode();
-            const qint64 code = c < 0x80 ? c : Codec::cp1252Code(t[i]);
-            sum += code * ((i - b + 1) % 16);
+        qsizetype i = 0;
+        for (; i + 16 <= n; i += 16) {
+            char16_t high = 0;
+            for (int k = 0; k < 16; ++k)
+                high |= p[i + k];
+            if (high < 0x80) {
+                // At most 127 × 120 here: 32 bits hold it.
+                qint32 part = 0;
+                for (int k = 0; k < 15; ++k)
+                    part += qint32(p[i + k]) * (k + 1);
+                sum += part;
+            } else {
+                for (int k = 0; k < 15; ++k)
+                    sum += code(p[i + k]) * (k + 1);
+            }
         }
+        for (; i < n; ++i)
+            sum += code(p[i]) * ((i + 1) % 16);
         return add32(0, sum);
     });
 }
@@ -128,7 +212,7 @@ qint16 clsProblemReport::ComputeQxChecksum(const clsProjectConfiguration& udtPro
         s = add32(s, StringSum(DateTime::UniversalDateString(OrigDate)));
         s = add32(s, StringSum(DateTime::UniversalDateString(ModDate)));
         for (float hours : {Est_IHours, Act_IHours, Est_RHours, Act_RHours, Est_VHours, Act_VHours})
-            s = add32(s, StringSum(HoursChecksumText(hours)));
+            s = add32(s, hoursSum(hours));
         s = add32(s, StringSum(UTIL::TrimCRLFs(Details)));
         s %= kModulus;
 
@@ -147,7 +231,7 @@ qint16 clsProblemReport::ComputeQxChecksum(const clsProjectConfiguration& udtPro
         for (const auto& a : Attachments)
             addMod(StringSum(a->Text()));
         for (const auto& t : Transactions)
-            addMod(StringSum(t->Text()));
+            addMod(transactionSum(*t));
         return qint16(s == 0 ? 1 : s);
     });
 }

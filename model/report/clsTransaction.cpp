@@ -30,14 +30,36 @@ QString clsTransaction::Text() const
 void clsTransaction::setText(const QString& text)
 {
     withErrorTag("clsTransaction:LetText ", [&] {
-        const QString date = UTIL::GetDelimitedField(text, 1);
+        // The five fields in one walk, each as UTIL::GetDelimitedField gives
+        // it; from a field past the longest position on, that reader takes
+        // over, so its error comes where it came before.
+        QString fields[5];
+        int tooFar = 5;
+        QStringView rest(text);
+        for (int k = 0; k < 5; ++k) {
+            const qsizetype at = rest.indexOf(u';');
+            if (at < 0)
+                break;
+            if (at + 1 > UTIL::MaxTextPosition) {
+                tooFar = k;
+                break;
+            }
+            fields[k] = rest.left(at).toString();
+            rest = rest.sliced(at + 1);
+        }
+        const auto field = [&](int k) -> const QString& {
+            if (k >= tooFar)
+                fields[k] = UTIL::GetDelimitedField(text, k + 1);
+            return fields[k];
+        };
+        const QString& date = field(0);
         const double when = date.startsWith(u'#') ? ::DateTime::ConvertUniversalDate(date) : dayNumber(date);
         // A day number outside the calendar is no date either.
-        ::DateTime::ToQDateTime(when);
+        ::DateTime::CheckCalendarDate(when);
         DateTime = when;
-        QxNumber = UTIL::GetDelimitedField(text, 2);
-        Transaction = UTIL::GetDelimitedField(text, 3);
-        EndingStatus = UTIL::GetDelimitedField(text, 4);
-        Modifier = UTIL::GetDelimitedField(text, 5);
+        QxNumber = field(1);
+        Transaction = field(2);
+        EndingStatus = field(3);
+        Modifier = field(4);
     });
 }

@@ -79,7 +79,7 @@ protected:
         const QStringList ruleRows = ReferenceReportWriter::Dump(rule.db());
         ASSERT_EQ(mineRows.size(), ruleRows.size());
         for (qsizetype i = 0; i < mineRows.size(); ++i)
-            ASSERT_EQ(mineRows.at(i), ruleRows.at(i)) << "row " << i;
+            ASSERT_EQ(mineRows.at(i).toStdString(), ruleRows.at(i).toStdString()) << "row " << i;
         EXPECT_GT(mineRows.size(), reports / 2);
     }
 

@@ -14,6 +14,8 @@ const QStringList kPieces = {
     QStringLiteral("'"), QStringLiteral("\t"), QStringLiteral("\n"), QStringLiteral("\r\n"),
     QStringLiteral("\u00e9t\u00e9"), QStringLiteral("\u20ac"), QStringLiteral("\u0178"), QStringLiteral("\u4e2d"),
     QStringLiteral("type="), QStringLiteral("12"), QStringLiteral("-3.5"), QStringLiteral("#2005-01-16 13:45:00#"),
+    QStringLiteral("\uFEFF"), QStringLiteral("\uFFFE"), QStringLiteral("\U0001F600"), QString(QChar(0xD800)),
+    QStringLiteral("\u07FF\u0800\uFFFF"), QString(QChar(0)),
     QStringLiteral("x"), QStringLiteral("Ab"), QStringLiteral("0"), QStringLiteral("1")};
 
 const QStringList kTags = {
