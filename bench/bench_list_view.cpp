@@ -1,9 +1,10 @@
 // Running the list of a project into its window: 10,000 and 100,000 reports
 // with the default view and with a 12-column view of dates, the status and
-// custom fields (also sorted by a date, which the database must sort whole
-// before the first row). Figures per run: the time until the first rows are
-// on the screen, the time until the last row is read, and the process's peak
-// resident memory during the run.
+// custom fields (also sorted by a date, which the cache's sort index serves
+// without sorting every row first). Figures per run: the time until the first
+// rows are on the screen, the time until the last row is read, and the
+// process's peak resident memory during the run.
+#include "cache/clsProjectDB.h"
 #include "core/Globals.h"
 #include "tests/ui/ListFixture.h"
 #include "ui/list/frmProblemList.h"
@@ -32,6 +33,11 @@ ListProject& projectOf(qint32 reports)
         project.reset();
         project = std::make_unique<ListProject>();
         ReportRows::InsertGenerated(project->project->MdbPathname(), *project->project, reports);
+        // The cache as a synchronisation leaves it, with its sort indexes.
+        clsProjectDB db;
+        db.OpenDb(project->project->MdbPathname(), dbReadWriteExclusive);
+        db.AddSortIndexes();
+        db.CloseDb();
         count = reports;
     }
     return *project;

@@ -27,6 +27,11 @@ inline const QString ReportIndex = QStringLiteral("IdxQxNumber");
 // numbers and stored checksums in number order.
 inline const QString ChecksumIndex = QStringLiteral("IdxChecksum");
 
+// The report table's sort indexes, "Idx" and the column, on the columns
+// ListSql::SortIndexedColumns names (ModDate, OrigDate): a list sorted by a
+// date shows its first rows at once. A synchronisation adds them
+// (clsProjectDB::AddSortIndexes).
+
 // The column kind of a custom field's data type; none for an unknown type.
 std::optional<JetSql::Column> CustomFieldColumn(const QString& dataType);
 

@@ -50,6 +50,11 @@ public:
     void CreateStatusLookupTable(JetCatalog& objDatabase);
     void CreateAttachmentsTable(JetCatalog& objDatabase);
     void CreateHyperlinksTable(JetCatalog& objDatabase);
+    // Adds the sort indexes of the report table (ListSql::SortIndexedColumns)
+    // that the open database lacks. They serve only the list's sorts: a
+    // failure is logged and passed over. Made after a synchronisation has
+    // written its reports, which also brings older databases up to date.
+    void AddSortIndexes();
     // True when the project's database has a readable Hyperlinks table; never raises.
     bool HyperlinksTableExists(const clsProjectConfiguration& project);
     void AddHyperlinksTable(const clsProjectConfiguration& project);

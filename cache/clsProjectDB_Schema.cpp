@@ -3,10 +3,12 @@
 
 #include "cache/DbErr.h"
 #include "cache/DbTransaction.h"
+#include "core/ErrorLog.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/StatusCodes.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "model/query/ListSql.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -210,4 +212,20 @@ void clsProjectDB::AddHyperlinksTable(const clsProjectConfiguration& project)
         JetCatalog catalog(own.db());
         CreateHyperlinksTable(catalog);
     });
+}
+
+void clsProjectDB::AddSortIndexes()
+{
+    try {
+        withErrorTag("ProjectDb:AddSortIndexes ", [&] {
+            JetCatalog catalog(connection());
+            for (const QString& column : ListSql::SortIndexedColumns()) {
+                const QString index = QStringLiteral("Idx") + column;
+                if (!IndexIsInTable(catalog, Schema::ProblemReports, index))
+                    catalog.CreateIndex(Schema::ProblemReports, index, column);
+            }
+        });
+    } catch (const VanError& e) {
+        ErrorLog::LogError(e.Number, e.Source, e.Description);
+    }
 }

@@ -177,6 +177,9 @@ private:
             stopRequested();
             ClientSubs::StatusBarMessage(QStringLiteral("Deleting problem report ") + QString::number(n));
         }
+        // Made once the reports are written: building an index whole is
+        // cheaper than keeping it up through a first synchronisation.
+        m_db.AddSortIndexes();
         m_db.CloseDb();
         m_lock.release();
     }

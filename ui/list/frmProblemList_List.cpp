@@ -10,6 +10,7 @@
 #include "core/VanError.h"
 #include "core/gui/FormUtil.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "model/query/ListSql.h"
 #include "model/query/View.h"
 #include "model/query/clsQuery.h"
 #include "model/report/clsProblemReport.h"
@@ -80,7 +81,7 @@ bool frmProblemList::runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std
         }
         try {
             InitializeProblemList(udtView);
-            fillList(*mudtProjectDB, *sql, binds);
+            fillList(*mudtProjectDB, ListSql::InListOrder(*sql), binds);
         } catch (...) {
             try {
                 mudtProjectDB->CloseDb();

@@ -171,6 +171,17 @@ TEST_F(SyncTest, AFreshCacheIsFilledAndThenLeftAlone)
     sync();
     EXPECT_EQ(localCount(), 250);
     EXPECT_EQ(localChecksums(), serverChecksums());
+    {
+        // The list's date sorts have their indexes once the reports are in.
+        clsProjectDB db;
+        db.OpenDb(project->MdbPathname(), dbReadShared);
+        QSqlQuery q = db.DoQuery(QStringLiteral("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE "
+                                                "type = 'index' AND name IN ('Problem Reports.IdxModDate', "
+                                                "'Problem Reports.IdxOrigDate') ORDER BY name)"));
+        EXPECT_EQ(q.next() ? q.value(0).toString() : QString(), u"Problem Reports.IdxModDate,Problem Reports.IdxOrigDate");
+        q.finish();
+        db.CloseDb();
+    }
     EXPECT_EQ(INIT::GetCustomFieldsVersion(project->DbFilenameCfg()), project->CustomFieldsVersion)
         << "the design was brought up to date and recorded";
     QFile ini(program.filePath(QStringLiteral("VANTERM.INI")));
