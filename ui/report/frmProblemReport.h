@@ -356,6 +356,7 @@ private:
     // The focus, key and drop-down events of the field controls.
     bool fieldEvent(QObject* watched, QEvent* event);
     void layoutDetailsBox();
+    void orderCustomFieldTabs();
     void applyMode(bool viewMode);
     // The details box's events and hooks (frmProblemReport_Editor.cpp).
     void connectDetailsEditor();

@@ -19,7 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace L = ReportFieldLayout;
 
@@ -114,10 +117,37 @@ void frmProblemReport::InitCustomFieldProperties()
             box->setEnabled(plan.Enabled);
             box->setVisible(true);
         }
+        orderCustomFieldTabs();
         mlngDetailsTop = qint32(std::lround(layout.DetailsTop));
         txtInfo->move(txtInfo->x(), Twips::Y(this, mlngDetailsTop));
         layoutDetailsBox();
     });
+}
+
+// Tab goes through the custom fields as they read, row by row and left to
+// right, a row of checkboxes among the rows of text fields, after the hours
+// and before the details.
+void frmProblemReport::orderCustomFieldTabs()
+{
+    std::vector<QWidget*> fields;
+    for (int i = 0; i < L::SlotCount; ++i) {
+        if (cmbField[size_t(i)]->isVisibleTo(this))
+            fields.push_back(cmbField[size_t(i)]);
+        if (txtField[size_t(i)]->isVisibleTo(this))
+            fields.push_back(txtField[size_t(i)]);
+    }
+    for (int i = 0; i < L::CheckboxCount; ++i)
+        if (chkField[size_t(i)]->isVisibleTo(this))
+            fields.push_back(chkField[size_t(i)]);
+    std::stable_sort(fields.begin(), fields.end(), [](const QWidget* a, const QWidget* b) {
+        return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+    });
+    QWidget* previous = txtHours[5];
+    for (QWidget* field : fields) {
+        setTabOrder(previous, field);
+        previous = field;
+    }
+    setTabOrder(previous, txtInfo);
 }
 
 // ---------------------------------------------------------------- field events

@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -661,6 +662,51 @@ private slots:
         QCOMPARE(w->cmdCancel->text(), text(9300));
         QVERIFY(!w->tlbEditButton("Attach")->isEnabled());
         QVERIFY(!w->txtInfo->Locked());
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // Tab walks every open field once: the standard fields, then the custom
+    // fields as they read (row by row, left to right, a checkbox row among the
+    // text rows), the details, and round through Save and Cancel.
+    void tabReachesEveryOpenFieldInReadingOrder()
+    {
+        auto cost = p->project->CustomFields.Item("Cost");
+        cost->Position = "6A"; // a row below the checkbox of 5A
+        p->project->RebuildActiveCustomFields();
+        frmProblemList* list = openList();
+        frmProblemReport* w = forTransaction(list, 9, fullReport());
+        for (QWidget* field : std::initializer_list<QWidget*>{w->txtTitle, w->txtOriginator, w->cmbPriority,
+                                                              w->cmbStatus, w->cmbInvestigator, w->cmbResolver,
+                                                              w->cmbVerifier})
+            field->setEnabled(true);
+        for (QLineEdit* hours : w->txtHours)
+            hours->setEnabled(true);
+        w->show();
+        QApplication::setActiveWindow(w);
+        w->txtTitle->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(w->focusWidget(), w->txtTitle);
+
+        const QList<QWidget*> expected = {w->txtOriginator, w->cmbPriority, w->cmbStatus, w->cmbInvestigator,
+                                          w->cmbResolver, w->cmbVerifier, w->txtHours[0], w->txtHours[1],
+                                          w->txtHours[2], w->txtHours[3], w->txtHours[4], w->txtHours[5],
+                                          w->cmbField[0], w->txtField[2], w->chkField[2], w->txtField[6],
+                                          w->txtInfo, w->cmdSaveButton, w->cmdCancel, w->txtTitle};
+        // The control that holds the focus: an editable combo's line edit counts as its combo.
+        const auto owner = [&](QWidget* focus) {
+            for (QWidget* c : expected)
+                if (focus && (focus == c || c->isAncestorOf(focus)))
+                    return c;
+            return focus;
+        };
+        QList<QWidget*> reached;
+        QStringList names;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(w->focusWidget(), Qt::Key_Tab);
+            QWidget* now = owner(w->focusWidget());
+            reached << now;
+            names << (now ? now->objectName() : QStringLiteral("(none)"));
+        }
+        QVERIFY2(reached == expected, qPrintable(names.join(u' ')));
         QVERIFY(prompt->errors.isEmpty());
     }
 
