@@ -80,9 +80,22 @@ void Twips::SetOuterSize(QWidget* w, double width, double height)
     SetClientSize(w, width - FrameWidth, height - FrameHeight);
 }
 
+namespace {
+
+// A window not sized by hand gets its layout's size when it is shown; take
+// that size now, so it is placed as it will show.
+void settleSize(QWidget* form)
+{
+    if (!form->isVisible() && form->layout() && !form->testAttribute(Qt::WA_Resized))
+        form->adjustSize();
+}
+
+} // namespace
+
 void UTIL::CenterForm(QWidget* form)
 {
     withErrorTag("Util:CenterForm ", [&] {
+        settleSize(form);
         const QRect screen = screenRect();
         FormGeometry g = geometryOf(form);
         g.Left -= float(Twips::FromX(form, screen.x()));
@@ -98,6 +111,7 @@ void UTIL::CenterFormOnForm(QWidget* form, const QWidget* other)
         CenterForm(form);
         return;
     }
+    settleSize(form);
     const QRect screen = screenRect();
     auto relative = [&](const QWidget* w) {
         FormGeometry g = geometryOf(w);

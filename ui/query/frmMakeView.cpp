@@ -125,6 +125,7 @@ frmMakeView::frmMakeView(QWidget* parent)
     auto* grid = new QGridLayout(this);
     grid->setHorizontalSpacing(12);
     auto* name = new QHBoxLayout;
+    name->setSpacing(8);
     name->addWidget(Label3);
     name->addWidget(txtViewName, 1);
     grid->addLayout(name, 0, 0, 1, 4);

@@ -1,0 +1,73 @@
+#include "core/ProgramState.h"
+#include "core/gui/FormUtil.h"
+
+#include <QDialog>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+// A dialog whose layout decides its size, as most dialogs of the program do.
+class LaidOutDialog : public QDialog {
+public:
+    explicit LaidOutDialog(QWidget* parent, QSize content) : QDialog(parent)
+    {
+        auto* layout = new QVBoxLayout(this);
+        auto* body = new QWidget;
+        body->setFixedSize(content);
+        layout->addWidget(body);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    }
+};
+
+// Twips rounding and the frame a window is assumed to have move it a few pixels.
+int distance(const QPoint& a, const QPoint& b)
+{
+    return (a - b).manhattanLength();
+}
+
+} // namespace
+
+class TestFormPlacement : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { ProgramState::Reset(); }
+    void cleanup() { ProgramState::Reset(); }
+
+    // Centred before it is first shown, a dialog is placed by the size it
+    // shows with, not by the size a window has before its layout ran.
+    void aLaidOutDialogIsCentredAsItShows()
+    {
+        QWidget over;
+        over.setGeometry(40, 30, 700, 500);
+        over.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&over));
+        for (const QSize content : {QSize(200, 120), QSize(560, 380)}) {
+            LaidOutDialog dialog(&over, content);
+            UTIL::CenterFormOnForm(&dialog, &over);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            const auto text = [](const QRect& r) {
+                return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            };
+            const QString place = text(dialog.geometry()) + QStringLiteral(" over ") + text(over.geometry());
+            QVERIFY2(distance(dialog.geometry().center(), over.geometry().center()) <= 12, qPrintable(place));
+        }
+    }
+
+    // A window given its size by hand keeps it.
+    void aWindowSizedByHandKeepsItsSize()
+    {
+        QWidget over;
+        over.setGeometry(40, 30, 700, 500);
+        LaidOutDialog dialog(&over, QSize(200, 120));
+        dialog.layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+        dialog.resize(400, 300);
+        UTIL::CenterFormOnForm(&dialog, &over);
+        QCOMPARE(dialog.size(), QSize(400, 300));
+        QVERIFY(distance(dialog.geometry().center(), over.geometry().center()) <= 12);
+    }
+};
+
+QTEST_MAIN(TestFormPlacement)
+#include "qtest_form_placement.moc"
