@@ -5,9 +5,12 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace {
 
@@ -89,6 +92,13 @@ struct FaultCase {
     const char* bodyStart; // nullptr: not checked
 };
 
+// A case is named by its rule: printed as raw bytes it would carry pointers
+// and padding, and the test names would change from run to run.
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.rule;
+}
+
 class ServerFaults : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(ServerFaults, FireOnTheNamedRequestOnly)
@@ -131,7 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"function=Probe&kind=reply&arg=connected", "Probe", true, 200, "connected"},
                       FaultCase{"function=GetFileSize&kind=drop", "GetFileSize", false, 0, nullptr},
                       FaultCase{"function=GetFileChunk&kind=short&arg=3", "GetFileChunk", true, 200, nullptr},
-                      FaultCase{"function=*&kind=delay&arg=50", "GetFileSize", true, 200, "1"}));
+                      FaultCase{"function=*&kind=delay&arg=50", "GetFileSize", true, 200, "1"}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) {
+        QString name = QString::fromLatin1(info.param.rule);
+        name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+        return QStringLiteral("%1_%2").arg(info.index).arg(name).toStdString();
+    });
 
 TEST(ServerFaultRules, CountAndAfterChooseWhichRequestsFail)
 {

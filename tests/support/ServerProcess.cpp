@@ -120,11 +120,13 @@ void ServerProcess::start()
 
     m_process = std::make_unique<QProcess>();
     m_process->start(executable(), args);
-    if (!m_process->waitForStarted(10000))
+    // The limits only catch a server that hangs; one that ends early is seen
+    // at once. A loaded machine may take many seconds to start a process.
+    if (!m_process->waitForStarted(60000))
         fail(QStringLiteral("can't start vantrel-server: ") + m_process->errorString());
 
     QByteArray out;
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(120000);
     while (!out.contains('\n')) {
         if (deadline.hasExpired() || m_process->state() != QProcess::Running) {
             const QString err = QString::fromLocal8Bit(m_process->readAllStandardError());
