@@ -16,42 +16,7 @@
 #include "ui/config/frmConfigureProject.h"
 #include "ui/config/frmEmailNotificationSetup.h"
 
-#include <functional>
 #include <optional>
-
-namespace {
-
-// Releases a server lock that the command holds when an error ends it before
-// its own release step, so the file is not left locked for everybody. The
-// error that ended the command is the one reported.
-class HeldServerLock {
-public:
-    explicit HeldServerLock(std::function<void()> unlock) : m_unlock(std::move(unlock)) {}
-    HeldServerLock(const HeldServerLock&) = delete;
-    HeldServerLock& operator=(const HeldServerLock&) = delete;
-    ~HeldServerLock()
-    {
-        if (!m_unlock)
-            return;
-        try {
-            m_unlock();
-        } catch (...) {
-        }
-    }
-    // The release step of the command; its errors are the command's.
-    void release()
-    {
-        auto unlock = std::move(m_unlock);
-        m_unlock = nullptr;
-        unlock();
-    }
-
-private:
-    std::function<void()> m_unlock;
-};
-
-
-} // namespace
 
 void ConfigurationCommands::ConfigureCurrentProject(IProblemListWindow& window, QWidget* over)
 {
@@ -66,27 +31,27 @@ void ConfigurationCommands::ConfigureCurrentProject(IProblemListWindow& window, 
         }
         // Locked before it is refreshed and read, so no other change slips in
         // between the copy the dialog shows and the one it saves over.
-        if (!ClientSubs::Lock_Project_Configuration(subdir))
+        ServerFileLock lock = ServerFileLock::ProjectConfiguration(subdir);
+        if (!lock.Held())
             return;
-        HeldServerLock lock([subdir] { ClientSubs::Unlock_Project_Configuration(subdir); });
         window.SetProjectConfiguration(CONFIG::GetProjectConfiguration(subdir));
         frmConfigureProject::ShowFor(window.ProjectConfiguration()->Copy(), over);
-        lock.release();
+        lock.Release();
     });
 }
 
 bool ConfigurationCommands::ConfigureProject(const QString& subdir, const QString& displayName, QWidget* over)
 {
-    if (!ClientSubs::Lock_Project_Configuration(subdir))
+    ServerFileLock lock = ServerFileLock::ProjectConfiguration(subdir);
+    if (!lock.Held())
         return false;
-    HeldServerLock lock([subdir] { ClientSubs::Unlock_Project_Configuration(subdir); });
     const QString cacheName = Paths::ProjectFileName(subdir, QStringLiteral(".cfg")).toLower();
     ManageCache::UpdateDbFile(cacheName);
     auto configuration = std::make_shared<clsProjectConfiguration>();
     configuration->GetProjectConfiguration(Paths::Resolve(G().gstrDatabaseHome, cacheName));
     configuration->Name = displayName;
     frmConfigureProject::ShowFor(configuration, over);
-    lock.release();
+    lock.Release();
     return true;
 }
 
@@ -98,15 +63,15 @@ void ConfigurationCommands::SetupEmailNotification(QWidget* over)
             return;
         }
         std::optional<WaitPointer> pointer(std::in_place);
-        if (!ClientSubs::LockSystemConfiguration())
-            return;
         // The dialog itself never releases the lock: only this command does, once.
-        HeldServerLock lock([] { ClientSubs::UnlockSystemConfiguration(); });
+        ServerFileLock lock = ServerFileLock::SystemConfiguration();
+        if (!lock.Held())
+            return;
         ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
         KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
         pointer.reset();
         frmEmailNotificationSetup dialog(over);
         dialog.exec();
-        lock.release();
+        lock.Release();
     });
 }
