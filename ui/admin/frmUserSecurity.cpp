@@ -46,7 +46,7 @@ frmUserSecurity::frmUserSecurity(QWidget* parent)
 
     ErrorLog::EndOfChain("frmUserSecurity:Form_Load ", [&] {
         FONTS::SetFonts(this);
-        setWindowTitle(Local::ResolveLocString(3305));
+        setWindowTitle(Local::ResolveLocString(3305).remove(u'&').remove(QStringLiteral("...")));
         Label1->setText(Local::ResolveLocString(6700));
         optDontCheckLoginName->setText(Local::ResolveLocString(6701));
         cmdOk->setText(Local::ResolveLocString(714));
