@@ -362,6 +362,21 @@ TEST_F(ManageProjects, DeleteAndRestore)
     EXPECT_TRUE(onServer.gcolDeletedProjects->isEmpty());
 }
 
+// A subdirectory already on the deleted list keeps its older entry and name.
+TEST_F(ManageProjects, DeletingAProjectAlreadyOnTheDeletedListKeepsTheOlderEntry)
+{
+    auto older = std::make_shared<clsProjectItem>();
+    older->Name = QStringLiteral("Project Two of old");
+    older->Subdir = QStringLiteral("proj2");
+    KEY::State().gcolDeletedProjects->Add(older, older->Subdir);
+    select("Project 2");
+    prompt->msgBoxAnswers = {Vb::vbYes};
+    dialog->cmdDelete_Click();
+    EXPECT_EQ(gridNames(), QStringList({"Demo"}));
+    EXPECT_EQ(projectLines(KEY::State().gcolDeletedProjects), QStringList({"Project Two of old;proj2"}));
+    EXPECT_EQ(projectLines(serverConfiguration().gcolDeletedProjects), QStringList({"Project Two of old;proj2"}));
+}
+
 TEST_F(ManageProjects, RestoringAProjectWhoseDatabaseIsGoneDropsIt)
 {
     select("Project 2");
