@@ -674,8 +674,12 @@ double DateTime::StringToDate(const QString& strDate)
             if (dash2 >= 0) {
                 const QString dayText = text.left(dash1);
                 const qint16 month = MonthAbbreviationToNumber(text.mid(dash1 + 1, dash2 - dash1 - 1));
-                if (month != 0) {
-                    QString year = text.mid(dash2 + 1);
+                QString year = text.mid(dash2 + 1);
+                // A time after the year ("16-Jan-2005 10:30") is the regional
+                // parser's: its last two characters are no year.
+                const bool yearDigits = !year.isEmpty()
+                    && std::all_of(year.begin(), year.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+                if (month != 0 && yearDigits) {
                     if (year.size() != 4) {
                         const QString yy = text.right(2);
                         year = (UTIL::Val(yy) > 80 ? QStringLiteral("19") : QStringLiteral("20")) + yy;

@@ -148,6 +148,8 @@ TEST_F(EnglishDates, StringToDate)
         // No month between the dashes, or no second dash: the regional parser reads it.
         {"1/16/2005", ole(2005, 1, 16)},   {"2005-01-16", ole(2005, 1, 16)}, {"January 16, 2005", ole(2005, 1, 16)},
         {"1/16/2005 1:45 PM", ole(2005, 1, 16, 13, 45)},
+        // A time after the year keeps the year that was typed.
+        {"16-Jan-2005 10:30", ole(2005, 1, 16, 10, 30)}, {"16-Jan-05 10:30", ole(2005, 1, 16, 10, 30)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DateTime::StringToDate(QString::fromLatin1(c.text)), c.want) << c.text;
