@@ -18,7 +18,7 @@
 #include "startup/KELD.h"
 #include "startup/ManageCache.h"
 #include "tests/model/QueryFixtures.h"
-#include "tests/support/CacheClient.h"
+#include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "ui/list/ProblemCopy.h"
 #include "ui/list/ProblemListRows.h"
@@ -154,20 +154,10 @@ private slots:
         cache = std::make_unique<QTemporaryDir>();
         program = std::make_unique<QTemporaryDir>();
         prompt = std::make_unique<ScriptedPrompt>();
-        UseServerWithCache(*server, cache->path(), program->path());
-        G().gstrKeyFilePath = Paths::Join(cache->path(), "vantrel.key");
-        KELD::InstallLinkServices();
-        frmProblemList::InstallFactory();
-        FORMS().QuitProgram = [] {};
-        fixtures::buildStandardFields();
-        ManageCache::UpdateDbFile("vantrel.key");
-        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
-        View::MakeDefaultView();
-        Query::InitQuerySettings();
-        VIEW().gobjLastUsedView = VIEW().gobjDefaultView;
-        KELD::OpenProject(KEY::GetProjectName("DEMO"), "DEMO");
+        serverlist::startClient(*server, cache->path(), program->path());
+        serverlist::openDemo();
         QCOMPARE(FORMS().gcolForms.Count(), 1);
-        w = dynamic_cast<frmProblemList*>(FORMS().gcolForms.Item(1));
+        w = serverlist::firstListWindow();
         QVERIFY(w);
         QCOMPARE(w->lstProblems()->Model().RowCount(), 60);
         QVERIFY(prompt->errors.isEmpty());
@@ -178,11 +168,7 @@ private slots:
 
     void cleanup()
     {
-        QList<QWidget*> windows;
-        for (IMainWindow* f : FORMS().gcolForms)
-            windows << dynamic_cast<QWidget*>(f);
-        qDeleteAll(windows);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        serverlist::deleteAllWindows();
         w = nullptr;
         server->clearFaults();
         prompt.reset();

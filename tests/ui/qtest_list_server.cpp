@@ -9,6 +9,7 @@
 #include "core/Local.h"
 #include "core/Mutex.h"
 #include "core/Paths.h"
+#include "core/ProgramState.h"
 #include "model/config/CONFIG.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/ProblemListWindow.h"
@@ -23,7 +24,7 @@
 #include "startup/ManageCache.h"
 #include "startup/ProjectOpening.h"
 #include "tests/model/ConfigFixtures.h"
-#include "tests/support/CacheClient.h"
+#include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "ui/list/frmProblemList.h"
 
@@ -44,19 +45,6 @@ private:
     frmProblemList* w = nullptr;
 
     QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
-
-    void resetState()
-    {
-        ResetGlobals();
-        KEY::ResetState();
-        ResetQueryState();
-        ResetViewState();
-        ResetFormsState();
-        ResetProjectOpening();
-        Mutex::ResetHeldLocks();
-        InetComm::ResetInet();
-        CustomReport::gcolReports().Clear();
-    }
 
     int localCount(const QString& sql)
     {
@@ -113,25 +101,15 @@ private slots:
 
     void init()
     {
-        resetState();
+        ProgramState::Reset();
         server->clearFaults();
         cache = std::make_unique<QTemporaryDir>();
         program = std::make_unique<QTemporaryDir>();
         prompt = std::make_unique<ScriptedPrompt>();
-        UseServerWithCache(*server, cache->path(), program->path());
-        G().gstrKeyFilePath = Paths::Join(cache->path(), "vantrel.key");
-        KELD::InstallLinkServices();
-        frmProblemList::InstallFactory();
-        FORMS().QuitProgram = [] {};
-        fixtures::buildStandardFields();
-        ManageCache::UpdateDbFile("vantrel.key");
-        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
-        View::MakeDefaultView();
-        Query::InitQuerySettings();
-        VIEW().gobjLastUsedView = VIEW().gobjDefaultView;
-        KELD::OpenProject(KEY::GetProjectName("DEMO"), "DEMO");
+        serverlist::startClient(*server, cache->path(), program->path());
+        serverlist::openDemo();
         QCOMPARE(FORMS().gcolForms.Count(), 1);
-        w = dynamic_cast<frmProblemList*>(FORMS().gcolForms.Item(1));
+        w = serverlist::firstListWindow();
         QVERIFY(w);
         QVERIFY(w->lstProblems()->Model().RowCount() > 0);
         QVERIFY(prompt->errors.isEmpty());
@@ -140,15 +118,11 @@ private slots:
 
     void cleanup()
     {
-        QList<QWidget*> windows;
-        for (IMainWindow* f : FORMS().gcolForms)
-            windows << dynamic_cast<QWidget*>(f);
-        qDeleteAll(windows);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        serverlist::deleteAllWindows();
         w = nullptr;
         server->clearFaults();
         prompt.reset();
-        resetState();
+        ProgramState::Reset();
     }
 
     // The server deletes, then the cached database, then the report's own
@@ -371,7 +345,7 @@ private slots:
         } else if (command == u"toolbar") {
             w->Toolbar_ButtonClick("RefreshQuery");
         } else if (command == u"open") {
-            KELD::OpenProject(KEY::GetProjectName("DEMO"), "DEMO");
+            serverlist::openDemo();
         } else {
             QVERIFY(QFile::remove(Paths::Resolve(G().gstrDatabaseHome, w->ProjectConfiguration()->DbFilenameCfg())));
             try {

@@ -26,7 +26,7 @@
 #include "startup/gui/frmAbout.h"
 #include "startup/gui/frmSupport.h"
 #include "tests/model/QueryFixtures.h"
-#include "tests/support/CacheClient.h"
+#include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "ui/admin/frmManageProjects.h"
 #include "ui/admin/frmSelProj.h"
@@ -146,9 +146,9 @@ private:
 
     void openDemo()
     {
-        KELD::OpenProject(KEY::GetProjectName("DEMO"), "DEMO");
+        serverlist::openDemo();
         QCOMPARE(FORMS().gcolForms.Count(), 1);
-        w = dynamic_cast<frmProblemList*>(FORMS().gcolForms.Item(1));
+        w = serverlist::firstListWindow();
         QVERIFY(w);
     }
 
@@ -195,17 +195,7 @@ private slots:
         program = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/vt program XXXXXX");
         prompt = std::make_unique<ScriptedPrompt>();
         WindowPrinter::setPrinterCheck([] { return false; });
-        UseServerWithCache(*server, cache->path(), program->path());
-        G().gstrKeyFilePath = Paths::Join(cache->path(), "vantrel.key");
-        KELD::InstallLinkServices();
-        frmProblemList::InstallFactory();
-        FORMS().QuitProgram = [] {};
-        fixtures::buildStandardFields();
-        ManageCache::UpdateDbFile("vantrel.key");
-        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
-        View::MakeDefaultView();
-        Query::InitQuerySettings();
-        VIEW().gobjLastUsedView = VIEW().gobjDefaultView;
+        serverlist::startClient(*server, cache->path(), program->path());
         openDemo();
         allRows = w->lstProblems()->Model().RowCount();
         QVERIFY(allRows > 20); // a test deletes one
@@ -216,11 +206,7 @@ private slots:
 
     void cleanup()
     {
-        QList<QWidget*> windows;
-        for (IMainWindow* f : FORMS().gcolForms)
-            windows << dynamic_cast<QWidget*>(f);
-        qDeleteAll(windows);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        serverlist::deleteAllWindows();
         w = nullptr;
         WindowPrinter::setPrinterCheck({});
         ConnectWindow::install(nullptr);

@@ -11,6 +11,7 @@
 #include "core/Local.h"
 #include "core/Mutex.h"
 #include "core/Paths.h"
+#include "core/ProgramState.h"
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
 #include "model/ClientSubs_Forms.h"
@@ -29,7 +30,7 @@
 #include "startup/ManageCache.h"
 #include "startup/ProjectOpening.h"
 #include "tests/model/ConfigFixtures.h"
-#include "tests/support/CacheClient.h"
+#include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "ui/list/ProblemListGrid.h"
 #include "ui/list/frmProblemList.h"
@@ -46,15 +47,6 @@
 namespace S = StatusCodes;
 namespace T = TransactionCodes;
 
-namespace {
-
-void deleteClosed()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-} // namespace
-
 class ReportSaveTest : public QObject {
     Q_OBJECT
 private:
@@ -66,19 +58,6 @@ private:
     frmProblemList* w = nullptr;
 
     static QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
-
-    void resetState()
-    {
-        ResetGlobals();
-        KEY::ResetState();
-        ResetQueryState();
-        ResetViewState();
-        ResetFormsState();
-        ResetProjectOpening();
-        Mutex::ResetHeldLocks();
-        InetComm::ResetInet();
-        CustomReport::gcolReports().Clear();
-    }
 
     clsProjectConfiguration& project() { return *w->ProjectConfiguration(); }
 
@@ -217,7 +196,7 @@ private:
     {
         QPointer<frmProblemReport> alive(r);
         r->cmdSave_Click();
-        deleteClosed();
+        serverlist::deleteClosed();
         return !alive || !reportWindows().contains(r);
     }
 
@@ -267,25 +246,15 @@ private slots:
 
     void init()
     {
-        resetState();
+        ProgramState::Reset();
         server->clearFaults();
         cache = std::make_unique<QTemporaryDir>();
         program = std::make_unique<QTemporaryDir>();
         files = std::make_unique<QTemporaryDir>();
         prompt = std::make_unique<ScriptedPrompt>();
-        UseServerWithCache(*server, cache->path(), program->path());
-        G().gstrKeyFilePath = Paths::Join(cache->path(), "vantrel.key");
-        KELD::InstallLinkServices();
-        frmProblemList::InstallFactory();
-        FORMS().QuitProgram = [] {};
-        fixtures::buildStandardFields();
-        ManageCache::UpdateDbFile("vantrel.key");
-        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
-        View::MakeDefaultView();
-        Query::InitQuerySettings();
-        VIEW().gobjLastUsedView = VIEW().gobjDefaultView;
-        KELD::OpenProject(KEY::GetProjectName("DEMO"), "DEMO");
-        w = dynamic_cast<frmProblemList*>(FORMS().gcolForms.Item(1));
+        serverlist::startClient(*server, cache->path(), program->path());
+        serverlist::openDemo();
+        w = serverlist::firstListWindow();
         QVERIFY(w);
         QVERIFY(w->lstProblems()->Model().RowCount() > 0);
         // Custom fields that need an entry are tested headless.
@@ -299,18 +268,14 @@ private slots:
 
     void cleanup()
     {
-        QList<QWidget*> windows;
-        for (IMainWindow* f : FORMS().gcolForms)
-            windows << dynamic_cast<QWidget*>(f);
         for (frmProblemReport* r : reportWindows())
             if (r->LockedQxNumber() != 0)
                 server->get("UnlockDbFile", {{"filename", "DEMO\\" + QString::number(r->LockedQxNumber())}});
-        qDeleteAll(windows);
-        deleteClosed();
+        serverlist::deleteAllWindows();
         w = nullptr;
         server->clearFaults();
         prompt.reset();
-        resetState();
+        ProgramState::Reset();
     }
 
     // A new report goes through origination, assignment, resolution,
@@ -745,7 +710,7 @@ private slots:
         r->txtTitle->setText(QStringLiteral("Saved on closing"));
         prompt->msgBoxAnswers = {Vb::vbYes};
         QVERIFY(r->close());
-        deleteClosed();
+        serverlist::deleteClosed();
         QVERIFY(reportWindows().isEmpty());
         QCOMPARE(serverLastNumber(), lastBefore + 1);
         QCOMPARE(serverReport(lastBefore + 1)->Title, QStringLiteral("Saved on closing"));

@@ -11,6 +11,7 @@
 #include "core/Local.h"
 #include "core/Mutex.h"
 #include "core/Paths.h"
+#include "core/ProgramState.h"
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
 #include "model/ClientSubs_Forms.h"
@@ -29,7 +30,7 @@
 #include "startup/ManageCache.h"
 #include "startup/ProjectOpening.h"
 #include "tests/model/ConfigFixtures.h"
-#include "tests/support/CacheClient.h"
+#include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
@@ -64,11 +65,6 @@ public:
     }
 };
 
-void deleteClosed()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 } // namespace
 
 class WorkflowActionsTest : public QObject {
@@ -81,19 +77,6 @@ private:
     frmProblemList* w = nullptr;
 
     static QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
-
-    void resetState()
-    {
-        ResetGlobals();
-        KEY::ResetState();
-        ResetQueryState();
-        ResetViewState();
-        ResetFormsState();
-        ResetProjectOpening();
-        Mutex::ResetHeldLocks();
-        InetComm::ResetInet();
-        CustomReport::gcolReports().Clear();
-    }
 
     clsProjectConfiguration& project() { return *w->ProjectConfiguration(); }
 
@@ -253,24 +236,14 @@ private slots:
 
     void init()
     {
-        resetState();
+        ProgramState::Reset();
         server->clearFaults();
         cache = std::make_unique<QTemporaryDir>();
         program = std::make_unique<QTemporaryDir>();
         prompt = std::make_unique<ActingPrompt>();
-        UseServerWithCache(*server, cache->path(), program->path());
-        G().gstrKeyFilePath = Paths::Join(cache->path(), "vantrel.key");
-        KELD::InstallLinkServices();
-        frmProblemList::InstallFactory();
-        FORMS().QuitProgram = [] {};
-        fixtures::buildStandardFields();
-        ManageCache::UpdateDbFile("vantrel.key");
-        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
-        View::MakeDefaultView();
-        Query::InitQuerySettings();
-        VIEW().gobjLastUsedView = VIEW().gobjDefaultView;
-        KELD::OpenProject(KEY::GetProjectName("DEMO"), "DEMO");
-        w = dynamic_cast<frmProblemList*>(FORMS().gcolForms.Item(1));
+        serverlist::startClient(*server, cache->path(), program->path());
+        serverlist::openDemo();
+        w = serverlist::firstListWindow();
         QVERIFY(w);
         QVERIFY(w->lstProblems()->Model().RowCount() > 0);
         QVERIFY(prompt->errors.isEmpty());
@@ -279,19 +252,15 @@ private slots:
 
     void cleanup()
     {
-        QList<QWidget*> windows;
-        for (IMainWindow* f : FORMS().gcolForms)
-            windows << dynamic_cast<QWidget*>(f);
         // Windows still editing give their locks back for the next test.
         for (frmProblemReport* r : reportWindows())
             if (r->LockedQxNumber() != 0)
                 server->get("UnlockDbFile", {{"filename", "DEMO\\" + QString::number(r->LockedQxNumber())}});
-        qDeleteAll(windows);
-        deleteClosed();
+        serverlist::deleteAllWindows();
         w = nullptr;
         server->clearFaults();
         prompt.reset();
-        resetState();
+        ProgramState::Reset();
     }
 
     // Each action from each status, read from the server, not from the list:
@@ -348,10 +317,10 @@ private slots:
                     QVERIFY2(lockHolder(number).contains(u"admin"), what);
                     QVERIFY2(prompt->asked.isEmpty(), what);
                     r->cmdCancel_Click();
-                    deleteClosed();
+                    serverlist::deleteClosed();
                 } else {
                     QVERIFY2(!r || !r->isVisible(), what);
-                    deleteClosed();
+                    serverlist::deleteClosed();
                     QVERIFY2(reportWindows().isEmpty(), what);
                     QCOMPARE(prompt->asked.size(), 1);
                     QCOMPARE(prompt->asked[0].text, text(5555));
@@ -446,7 +415,7 @@ private slots:
             QCOMPARE(r->txtInfo->SelStart(), qint32(details.size()));
         QCOMPARE(r->LockedQxNumber(), number);
         r->cmdCancel_Click();
-        deleteClosed();
+        serverlist::deleteClosed();
         QCOMPARE(lockHolder(number), QString());
     }
 
@@ -514,7 +483,7 @@ private slots:
         QCOMPARE(prompt->asked[0].text, text(promptText, {"$Username", "admin"}));
         QCOMPARE(prompt->asked[0].title, text(titleText));
         QCOMPARE(prompt->asked[0].buttons, QString::number(Vb::vbYesNo | Vb::vbQuestion));
-        deleteClosed();
+        serverlist::deleteClosed();
         QVERIFY(reportWindows().isEmpty());
         expectFreeAfterwards(number);
 
@@ -544,7 +513,7 @@ private slots:
             QVERIFY(!custom->isEnabledTo(view));
         expectFreeAfterwards(number);
         view->Unload();
-        deleteClosed();
+        serverlist::deleteClosed();
 
         // An empty person field is asked about too; Yes makes the user the person.
         setOnServer(number, qint16(status), QString());
@@ -596,7 +565,7 @@ private slots:
             QVERIFY(breakQuestion);
             QCOMPARE(breakQuestion->text, text(5536));
         }
-        deleteClosed();
+        serverlist::deleteClosed();
         frmProblemReport* r = onlyReportWindow();
         if (edits) {
             QVERIFY(inEditMode(r));
@@ -658,7 +627,7 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].text, text(5555));
-        deleteClosed();
+        serverlist::deleteClosed();
         QCOMPARE(onlyReportWindow(), view);
         QVERIFY(view->isVisible());
         QVERIFY(view->mblnViewMode);
@@ -682,7 +651,7 @@ private slots:
         QVERIFY(prompt->asked[0].text.startsWith(text(5556, {"$QxNumber", n})));
         QVERIFY(prompt->asked[0].text.contains(u"Too many files are locked"));
         QCOMPARE(prompt->asked[0].title, text(5538, {"$QxNumber", n}));
-        deleteClosed();
+        serverlist::deleteClosed();
         QVERIFY(reportWindows().isEmpty());
         expectFreeAfterwards(number);
     }
@@ -700,7 +669,7 @@ private slots:
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].text, text(10004));
         QCOMPARE(G().gstrConnectionState, ConnectionStates::Disconnected);
-        deleteClosed();
+        serverlist::deleteClosed();
         QVERIFY(reportWindows().isEmpty());
         // The pointer is one state, not a stack: it ends as the default.
         QVERIFY(prompt->waitDepth <= 0);
@@ -712,7 +681,7 @@ private slots:
         server->injectFault("function=LockDbFile&kind=empty&count=1");
         view->ButtonModify();
         QVERIFY(prompt->errors.isEmpty());
-        deleteClosed();
+        serverlist::deleteClosed();
         QVERIFY(reportWindows().isEmpty());
         expectFreeAfterwards(number);
     }
@@ -733,7 +702,7 @@ private slots:
         QVERIFY(InetComm::InetInUse());
         QVERIFY(G().gblnStopUpdate);
         InetComm::ReleaseInet();
-        deleteClosed();
+        serverlist::deleteClosed();
         QVERIFY(reportWindows().isEmpty());
         QCOMPARE(lockHolder(number), QString());
 
@@ -762,7 +731,7 @@ private slots:
         QCOMPARE(prompt->asked[0].text, text(7600, {"$Resource", project().MdbPathname()}));
         QCOMPARE(prompt->asked[0].title, text(9923));
         Mutex::MutexUnlock(project().MdbPathname());
-        deleteClosed();
+        serverlist::deleteClosed();
         QVERIFY(reportWindows().isEmpty());
         expectFreeAfterwards(number);
     }
@@ -784,7 +753,7 @@ private slots:
         QCOMPARE(prompt->errors[0].number, 5);
         QVERIFY(prompt->errors[0].source.startsWith("frmProblemList:mnuInvestigate_Click frmProbRpt:Investigate_QX "));
         QCOMPARE(prompt->errors[0].title, QString());
-        deleteClosed();
+        serverlist::deleteClosed();
         QVERIFY(reportWindows().isEmpty());
         // The pointer is one state, not a stack: it ends as the default.
         QVERIFY(prompt->waitDepth <= 0);
@@ -796,7 +765,7 @@ private slots:
         QCOMPARE(prompt->errors.size(), 1);
         QVERIFY(prompt->errors[0].source.startsWith(
             "frmProblemList:mnuResolve_Click frmProbRpt:Resolve_QX frmProbRpt:GetLockAndLoadQx "));
-        deleteClosed();
+        serverlist::deleteClosed();
         QVERIFY(reportWindows().isEmpty());
         expectFreeAfterwards(number);
 
@@ -848,7 +817,7 @@ private slots:
         QVERIFY(started);
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(askedWithTitle(text(9923) + u' ' + QString::number(other)));
-        deleteClosed();
+        serverlist::deleteClosed();
         QVERIFY(view->mblnViewMode);
         QCOMPARE(lockHolder(other), QString());
         frmProblemReport* r = nullptr;
@@ -884,7 +853,7 @@ private slots:
         QVERIFY(started);
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(askedWithTitle(text(9923) + u' ' + QString::number(number)));
-        deleteClosed();
+        serverlist::deleteClosed();
         frmProblemReport* r = onlyReportWindow();
         QVERIFY(inEditMode(r));
         QCOMPARE(r->mintTransaction, T::Assign);
@@ -938,7 +907,7 @@ private slots:
         // Cancel has nothing to unlock.
         r->cmdCancel_Click();
         QVERIFY(prompt->errors.isEmpty());
-        deleteClosed();
+        serverlist::deleteClosed();
         QVERIFY(reportWindows().isEmpty());
     }
 

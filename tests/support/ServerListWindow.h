@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/Globals.h"
+#include "core/Paths.h"
+#include "model/query/ProblemListWindow.h"
+#include "model/query/Query.h"
+#include "model/query/View.h"
+#include "model/system/KEY.h"
+#include "startup/KELD.h"
+#include "startup/ManageCache.h"
+#include "tests/model/ConfigFixtures.h"
+#include "tests/support/CacheClient.h"
+#include "tests/support/ServerProcess.h"
+#include "ui/list/frmProblemList.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QWidget>
+
+// The client started as a program starts on a running stand-in server, for
+// widget tests of the list and report windows.
+namespace serverlist {
+
+// Carries out the deletes that closed windows left waiting.
+inline void deleteClosed()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Connects to the server with the given cache and program folders, installs
+// the link services and the list window, fetches the key file into the cache
+// and sets up the default view and query settings. The end of the program is
+// not carried out.
+inline void startClient(const ServerProcess& server, const QString& cacheFolder, const QString& programFolder)
+{
+    UseServerWithCache(server, cacheFolder, programFolder);
+    G().gstrKeyFilePath = Paths::Join(cacheFolder, "vantrel.key");
+    KELD::InstallLinkServices();
+    frmProblemList::InstallFactory();
+    FORMS().QuitProgram = [] {};
+    fixtures::buildStandardFields();
+    ManageCache::UpdateDbFile("vantrel.key");
+    KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
+    View::MakeDefaultView();
+    Query::InitQuerySettings();
+    VIEW().gobjLastUsedView = VIEW().gobjDefaultView;
+}
+
+// Opens project "DEMO"; its list window is the first open window.
+inline void openDemo()
+{
+    KELD::OpenProject(KEY::GetProjectName("DEMO"), "DEMO");
+}
+
+inline frmProblemList* firstListWindow()
+{
+    return FORMS().gcolForms.Count() ? dynamic_cast<frmProblemList*>(FORMS().gcolForms.Item(1)) : nullptr;
+}
+
+// Deletes every open window and what closing them left waiting.
+inline void deleteAllWindows()
+{
+    QList<QWidget*> windows;
+    for (IMainWindow* f : FORMS().gcolForms)
+        windows << dynamic_cast<QWidget*>(f);
+    qDeleteAll(windows);
+    deleteClosed();
+}
+
+} // namespace serverlist
