@@ -14,7 +14,10 @@
 #include "ui/list/frmProblemList.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QList>
+#include <QTest>
 #include <QWidget>
 
 // The client started as a program starts on a running stand-in server, for
@@ -65,6 +68,37 @@ inline void deleteAllWindows()
         windows << dynamic_cast<QWidget*>(f);
     qDeleteAll(windows);
     deleteClosed();
+}
+
+// The server's request log (its --log file) as it stands.
+inline QString logText(const QString& logPath)
+{
+    QFile f(logPath);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+// The server logs a request after answering it: a marker request, waited
+// for in the log, orders what came before it.
+inline QString mark(const ServerProcess& server, const QString& logPath)
+{
+    static int marks = 0;
+    const QString marker = QStringLiteral("marker%1").arg(++marks);
+    server.get("GetAspVersion", {{"mark", marker}});
+    QElapsedTimer t;
+    t.start();
+    while (!logText(logPath).contains(marker) && t.elapsed() < 10000)
+        QTest::qWait(20);
+    return marker;
+}
+
+// Requests whose logged line holds the text, after the marker up to a new one.
+inline int requestsSince(const ServerProcess& server, const QString& logPath, const QString& marker,
+                         const QString& what)
+{
+    mark(server, logPath);
+    const QString log = logText(logPath);
+    const qsizetype at = log.indexOf(marker);
+    return at < 0 ? -1 : int(log.mid(at).count(what, Qt::CaseInsensitive));
 }
 
 } // namespace serverlist

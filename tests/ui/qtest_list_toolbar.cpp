@@ -115,33 +115,10 @@ private:
     QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
     QString logPath() const { return work->path() + "/requests.log"; }
 
-    QString logText() const
-    {
-        QFile f(logPath());
-        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
-    }
-
-    // The server logs a request after answering it: a marker request, waited
-    // for in the log, orders what came before it.
-    QString mark()
-    {
-        static int marks = 0;
-        const QString marker = QStringLiteral("marker%1").arg(++marks);
-        server->get("GetAspVersion", {{"mark", marker}});
-        QElapsedTimer t;
-        t.start();
-        while (!logText().contains(marker) && t.elapsed() < 10000)
-            QTest::qWait(20);
-        return marker;
-    }
-
-    // Requests whose logged line holds the text, after the marker up to a new one.
+    QString mark() { return serverlist::mark(*server, logPath()); }
     int requestsSince(const QString& marker, const QString& what)
     {
-        mark();
-        const QString log = logText();
-        const qsizetype at = log.indexOf(marker);
-        return at < 0 ? -1 : int(log.mid(at).count(what, Qt::CaseInsensitive));
+        return serverlist::requestsSince(*server, logPath(), marker, what);
     }
 
     void openDemo()
