@@ -3,7 +3,6 @@
 #include "core/ProgramState.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
-#include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/Paths.h"
 #include "core/TextFile.h"
@@ -118,7 +117,8 @@ bool CustomReport::LockReportConfiguration()
 void CustomReport::UnlockReportConfiguration()
 {
     withErrorTag("CustomReport:UnlockReportConfiguration ", [] {
-        InetComm::ReleaseInet();
+        // No transport reservation is given back: the lock takes none, and
+        // one held now belongs to another task (a running update).
         std::shared_ptr<clsWebInterface> server;
         ClientSubs::UnlockDbFile(QString::fromLatin1(ReportListFile), server);
     });

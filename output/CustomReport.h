@@ -44,7 +44,8 @@ void SetReportMenu();
 // The server lock of "reports.cfg" for the current user; False when it was not
 // granted (the lock dialogue's refusals are the server locks' own).
 bool LockReportConfiguration();
-// Gives one transport reservation back, then releases the server lock.
+// Releases the server lock; a transport reservation held meanwhile by
+// another task stays with it.
 void UnlockReportConfiguration();
 
 // Holds the lock of "reports.cfg" from a granted LockReportConfiguration to

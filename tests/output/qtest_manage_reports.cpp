@@ -11,6 +11,7 @@
 #include "output/CustomReport.h"
 #include "output/frmAddReport.h"
 #include "output/frmManageReports.h"
+#include "core/InetReservation.h"
 #include "startup/InetComm.h"
 #include "tests/ui/ListFixture.h"
 #include "ui/list/frmProblemList.h"
@@ -262,6 +263,21 @@ private slots:
         QVERIFY(empty);
         QCOMPARE(serverFile("reports.cfg"), QByteArray("\r\n"));
         QVERIFY(prompt->errors.isEmpty());
+    }
+
+    void aReservationHeldByAnUpdateStaysWithIt()
+    {
+        // A background update holds the transport while the list is managed.
+        QVERIFY(InetComm::ReserveInet());
+        const bool shown = manage([&](frmManageReports* d) {
+            d->cmdDeleteRpt->click();
+            d->cmdClose->click();
+        });
+        QVERIFY(shown);
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(serverFile("reports.cfg"), QByteArray("Workload by person.rpt\r\n"));
+        QVERIFY(InetComm::InetInUse());
+        QVERIFY(lockAs("reports.cfg", "bob"));
     }
 
     void aLockAnotherUserHoldsIsNotBroken()
