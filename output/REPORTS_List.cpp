@@ -13,7 +13,8 @@ void REPORTS::PrintProblemsInList(frmProblemList& window)
     // Events run between reports: the window may go meanwhile.
     const QPointer<frmProblemList> list(&window);
     ListRows rows;
-    rows.Rows = [list] { return list ? list->lstProblems()->Rows() : 0; };
+    // A window asked to close ends the run at its next report.
+    rows.Rows = [list] { return list && !list->OutputStopped() ? list->lstProblems()->Rows() : 0; };
     rows.FixedRows = 1;
     rows.NumberText = [list](qint32 row) { return list->lstProblems()->TextMatrix(row, 0); };
     PrintProblemsInList(window.VSPrinter1(), *project, rows);

@@ -97,7 +97,8 @@ void frmSaveProblemsAsText::cmdOK_Click()
         // Events run while the files are written: the list window may go meanwhile.
         const QPointer<frmProblemList> list = ParentForm;
         REPORTS::ListRows rows;
-        rows.Rows = [list] { return list ? list->lstProblems()->Rows() : 0; };
+        // A window asked to close ends the run at its next report.
+        rows.Rows = [list] { return list && !list->OutputStopped() ? list->lstProblems()->Rows() : 0; };
         rows.NumberText = [list](qint32 row) { return list->lstProblems()->TextMatrix(row, 0); };
         const std::shared_ptr<clsProjectConfiguration> project = ParentForm->ProjectConfiguration();
         switch (SaveProblemsAsText::Save(txtDir->text(), rows, *project, [this] { hide(); })) {

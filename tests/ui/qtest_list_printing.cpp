@@ -11,7 +11,9 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <QTimer>
 #include <QPrintPreviewDialog>
 #include <QtTest>
 
@@ -70,6 +72,40 @@ private slots:
         WindowPrinter::setPrinterCheck({});
         prompt.reset();
         p.reset();
+    }
+
+    void aCloseDuringAPrintWaitsForIt()
+    {
+        auto* second = static_cast<frmProblemList*>(frmProblemList::NewProblemList(p->project));
+        second->Init_ProbListView_Settings();
+        second->DoQuery(QRY().gobjListAllProblemsQuery);
+        // A third window keeps the program running.
+        frmProblemList::NewProblemList(p->project);
+
+        // Asked for while the one report is laid out: it is printed whole,
+        // then the window closes.
+        QPointer<frmProblemList> first(w);
+        w->lstProblems()->SetRow(2);
+        const QString one = p->path("one.pdf");
+        prompt->fileAnswers = {one};
+        QTimer::singleShot(0, w, [first] { first->close(); });
+        trigger("mnuPrintProblem");
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(first);
+        QCOMPARE(pdfPages(one), 1);
+        QTRY_VERIFY(!first);
+
+        // Asked for during a run over the list: the run ends at its next report.
+        QPointer<frmProblemList> list(second);
+        const QString all = p->path("stopped.pdf");
+        prompt->fileAnswers = {all};
+        QTimer::singleShot(0, second, [list] { list->close(); });
+        second->itemNamed("mnuPrintProblemsInList")->trigger();
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(list);
+        QVERIFY(pdfPages(all) < 4);
+        QCOMPARE(prompt->waitDepth, 0);
+        QTRY_VERIFY(!list);
     }
 
     void printCommandsAreOffered()

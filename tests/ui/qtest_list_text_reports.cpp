@@ -199,6 +199,26 @@ private slots:
         QCOMPARE(G().gstrTextDirectory, folder);
     }
 
+    void aCloseWhileTheReportsAreSavedEndsTheRunFirst()
+    {
+        // Another window keeps the program running.
+        frmProblemList::NewProblemList(p->project);
+        const QString folder = p->path("closing");
+        QDir().mkpath(folder);
+        QPointer<frmProblemList> list(w);
+        whenShown<frmSaveProblemsAsText>(this, [&](frmSaveProblemsAsText* d) {
+            d->txtDir->setText(folder);
+            // Asked for while the files are written.
+            QTimer::singleShot(0, list, [list] { list->close(); });
+            d->cmdOK->click();
+        });
+        trigger("mnuSaveProblemsAsText");
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(list);
+        QVERIFY(QDir(folder).entryList(QDir::Files).size() < 3);
+        QTRY_VERIFY(!list);
+    }
+
     void reportsMenuFollowsTheFileAndThePrivileges()
     {
         p->writeFile("VANTRELDB/reports.cfg", "Weekly.rpt\r\n\r\nR&D.rpt\r\n");

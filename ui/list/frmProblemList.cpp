@@ -462,6 +462,11 @@ bool frmProblemList::event(QEvent* event)
 
 void frmProblemList::closeEvent(QCloseEvent* event)
 {
+    if (m_outputRuns > 0) {
+        m_closeAfterOutput = true;
+        event->ignore();
+        return;
+    }
     if (!m_unloaded && !Form_QueryUnload()) {
         event->ignore();
         return;

@@ -170,6 +170,22 @@ public:
     void mnuPrintPreview_Click();
     // Prints the grid under the window's caption.
     void PrintProblemList();
+    // The printing and the text export of the listed reports let events run
+    // while they work on this window's grid and print control. A close asked
+    // for meanwhile waits for them: it ends a run over the list at its next
+    // report, and the window closes when the command has ended.
+    class OutputRun {
+    public:
+        explicit OutputRun(frmProblemList& window);
+        ~OutputRun();
+        OutputRun(const OutputRun&) = delete;
+        OutputRun& operator=(const OutputRun&) = delete;
+
+    private:
+        frmProblemList& m_window;
+    };
+    // True once a close has been asked for during such a command.
+    bool OutputStopped() const { return m_closeAfterOutput; }
 
     // ---- toolbar, copying, File menu opening, Connect, Help and Tools
     // (frmProblemList_Toolbar.cpp, frmProblemList_Copy.cpp, frmProblemList_Help.cpp)
@@ -336,4 +352,6 @@ private:
     SavedItemsMenu* m_queries = nullptr;
     SavedItemsMenu* m_views = nullptr;
     std::unique_ptr<WindowPrinter> m_printing;
+    int m_outputRuns = 0;
+    bool m_closeAfterOutput = false;
 };

@@ -42,6 +42,19 @@ void frmProblemList::connectPrintCommands()
     m_items.value(QStringLiteral("mnuPrintPreview"))->setText(Local::ResolveLocString(7924));
 }
 
+frmProblemList::OutputRun::OutputRun(frmProblemList& window) : m_window(window)
+{
+    ++m_window.m_outputRuns;
+}
+
+frmProblemList::OutputRun::~OutputRun()
+{
+    if (--m_window.m_outputRuns > 0 || !std::exchange(m_window.m_closeAfterOutput, false))
+        return;
+    // Closed once the command's handler has returned.
+    QMetaObject::invokeMethod(&m_window, "close", Qt::QueuedConnection);
+}
+
 WindowPrinter& frmProblemList::Printing()
 {
     return *m_printing;
@@ -67,6 +80,7 @@ void frmProblemList::mnuPrinterSetup_Click()
 
 void frmProblemList::mnuPrintProblem_Click()
 {
+    OutputRun run(*this);
     ErrorLog::EndOfChain("frmProblemList:mnuPrintProblem ", [&] {
         const qint32 row = m_lstProblems->FirstSelectedRow();
         if (row < 1) {
@@ -85,6 +99,7 @@ void frmProblemList::mnuPrintProblem_Click()
 
 void frmProblemList::mnuPrintProblemsInList_Click()
 {
+    OutputRun run(*this);
     ErrorLog::EndOfChain("frmProblemList:mnuPrintProblemsInList_Click ", [&] {
         if (m_lstProblems->Rows() <= 1) {
             information(7903, 7902);
@@ -108,6 +123,7 @@ void frmProblemList::mnuPrintPreview_Click()
 
 void frmProblemList::PrintProblemList()
 {
+    OutputRun outputRun(*this);
     withErrorTag("frmProblemList:PrintProblemList ", [&] {
         ProblemListGrid& grid = *m_lstProblems;
         if (grid.Rows() <= 1) {

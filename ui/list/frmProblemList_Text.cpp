@@ -74,6 +74,7 @@ void frmProblemList::mnuSaveProblemAsText_Click()
 
 void frmProblemList::mnuSaveProblemsAsText_Click()
 {
+    OutputRun run(*this);
     ErrorLog::EndOfChain("frmProblemList:mnuSaveProblemsAsText ", [&] {
         frmSaveProblemsAsText dialog(this);
         dialog.ParentForm = this;

@@ -612,6 +612,11 @@ void frmProblemReport::showEvent(QShowEvent* event)
 
 void frmProblemReport::closeEvent(QCloseEvent* event)
 {
+    if (PrintRunning()) {
+        m_closeAfterPrint = true;
+        event->ignore();
+        return;
+    }
     if (!m_unloaded && !Form_QueryUnload(!event->spontaneous())) {
         event->ignore();
         return;

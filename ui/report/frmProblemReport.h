@@ -412,6 +412,10 @@ private:
     void OpenAttachment(const clsAttachment& attachment);
     void connectItemOpening();
     std::shared_ptr<WindowPrinter> m_printing;
+    // A print lets events run while it works on the window's print control:
+    // a close asked for meanwhile waits until it has ended.
+    bool PrintRunning() const;
+    bool m_closeAfterPrint = false;
     // Where a double-click in the details landed, before it selected a word.
     qint32 m_dblClickCaret = -1;
 };

@@ -234,6 +234,14 @@ void frmProblemReport::ButtonPrint()
             Printing().PrintProblem(mvntQxNumber.value_or(0), *m_projectConfiguration);
         },
         text(8000));
+    // Closed once this handler has returned.
+    if (std::exchange(m_closeAfterPrint, false))
+        QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
+}
+
+bool frmProblemReport::PrintRunning() const
+{
+    return m_printing && m_printing->Control().IsBusy();
 }
 
 void frmProblemReport::mnuFilePrintProblem_Click()

@@ -23,6 +23,9 @@
 #include <QTextCursor>
 #include <QToolBar>
 #include <QUrl>
+#include <QPointer>
+#include <QTimer>
+#include <QFileInfo>
 #include <QtTest>
 
 using namespace fixtures;
@@ -395,6 +398,21 @@ private slots:
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked.front().text, text(5375));
         QVERIFY(prompt->errors.isEmpty());
+    }
+
+    void aCloseDuringAPrintWaitsForIt()
+    {
+        WindowPrinter::setPrinterCheck([] { return false; });
+        QPointer<frmProblemReport> w = viewRow(1);
+        const QString pdf = QDir(G().gstrProgramDirectory).filePath("closing.pdf");
+        prompt->fileAnswers = {pdf};
+        // Asked for while the report is laid out: it is printed whole, then the window closes.
+        QTimer::singleShot(0, w, [w] { w->close(); });
+        w->tlbView_ButtonClick("Print");
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(w);
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QTRY_VERIFY(!w);
     }
 
     // Hyperlinks open from their first character, attachments from their
