@@ -3,6 +3,7 @@
 // character, a paste of 10 KB (plain, and a copy holding items), and a
 // Delete across items; each through the box's keys as a user gives them, and
 // each until the box has painted (offscreen).
+#include "bench/DetailsText.h"
 #include "model/system/KEY.h"
 #include "tests/ui/ListFixture.h"
 #include "ui/report/DetailsBox.h"
@@ -24,43 +25,6 @@ namespace {
 constexpr qint32 DetailsBytes = 1024 * 1024;
 constexpr int ItemCount = 1000;
 
-// Paragraphs with an item after every few: attachments and hyperlinks in turn.
-QString detailsWithItems(clsProblemReport& report)
-{
-    const QString paragraph = QStringLiteral(
-        "The list shows the wrong row after a refresh when the view sorts by a date; the second sort field is "
-        "not applied until the query runs again.\r\n");
-    const int paragraphs = DetailsBytes / int(paragraph.size()) + 1;
-    const int step = std::max(1, paragraphs / ItemCount);
-    QString text;
-    text.reserve(DetailsBytes + 64 * 1024);
-    int made = 0;
-    for (int i = 0; i < paragraphs; ++i) {
-        text += paragraph;
-        if (i % step != 0 || made >= ItemCount)
-            continue;
-        const qint32 start = qint32(text.size());
-        if (made % 2 == 0) {
-            auto a = std::make_shared<clsAttachment>();
-            a->setDisplayName(QStringLiteral("trace%1.log").arg(made));
-            a->setFilename(a->DisplayName());
-            a->setStart(start);
-            text += a->DisplayName();
-            report.Attachments.Add(a);
-        } else {
-            auto h = std::make_shared<clsHyperlink>();
-            h->setLinkText(QStringLiteral("ticket %1").arg(made));
-            h->setUrl(QStringLiteral("http://tracker.example.com/%1").arg(made));
-            h->setStart(start);
-            text += h->LinkText();
-            report.Hyperlinks.Add(h);
-        }
-        text += QStringLiteral("\r\n");
-        ++made;
-    }
-    return text;
-}
-
 struct Editing {
     Editing()
     {
@@ -72,7 +36,8 @@ struct Editing {
         report->Number = 1;
         report->Status = 2;
         report->Title = QStringLiteral("A long history");
-        report->Details = detailsWithItems(*report);
+        report->Details = benchdata::detailsWithItems(DetailsBytes, *report, ItemCount / 2, ItemCount / 2,
+                                                     benchdata::ItemOrder::InTurn);
         window = new frmProblemReport;
         window->SetProjectConfiguration(p.project);
         window->mintTransaction = 9; // Modify: the whole text may be edited

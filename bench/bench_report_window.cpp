@@ -3,6 +3,7 @@
 // transactions, 20 attachments, 20 hyperlinks and 200 KB of details; and the
 // details model's work for one typed character (the text through the gate,
 // the items behind it shifted) with 1,000 items in the text.
+#include "bench/DetailsText.h"
 #include "cache/clsProjectDB.h"
 #include "core/DateTime.h"
 #include "model/system/KEY.h"
@@ -25,45 +26,7 @@ namespace {
 
 constexpr qint32 ReportNumber = 5;
 
-// Details of about the given size, with an item's text after every
-// paragraph step: attachments first, then hyperlinks. Their starts are
-// written into the items.
-QString detailsWithItems(qint32 bytes, clsProblemReport& report, int attachments, int hyperlinks)
-{
-    const QString paragraph = QStringLiteral(
-        "The list shows the wrong row after a refresh when the view sorts by a date; the second sort field is "
-        "not applied until the query runs again.\r\n");
-    const int items = attachments + hyperlinks;
-    const int paragraphs = int(bytes / paragraph.size()) + 1;
-    const int step = std::max(1, paragraphs / std::max(1, items));
-    QString text;
-    text.reserve(bytes + 4096);
-    int made = 0;
-    for (int i = 0; i < paragraphs; ++i) {
-        text += paragraph;
-        if (i % step != 0 || made >= items)
-            continue;
-        const qint32 start = qint32(text.size());
-        if (made < attachments) {
-            auto a = std::make_shared<clsAttachment>();
-            a->setDisplayName(QStringLiteral("trace%1.log").arg(made));
-            a->setFilename(a->DisplayName());
-            a->setStart(start);
-            text += a->DisplayName();
-            report.Attachments.Add(a);
-        } else {
-            auto h = std::make_shared<clsHyperlink>();
-            h->setLinkText(QStringLiteral("ticket %1").arg(made));
-            h->setUrl(QStringLiteral("http://tracker.example.com/%1").arg(made));
-            h->setStart(start);
-            text += h->LinkText();
-            report.Hyperlinks.Add(h);
-        }
-        text += QStringLiteral("\r\n");
-        ++made;
-    }
-    return text;
-}
+using benchdata::detailsWithItems;
 
 std::shared_ptr<clsProblemReport> bigReport()
 {
