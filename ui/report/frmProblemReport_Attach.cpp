@@ -150,20 +150,22 @@ void frmProblemReport::mnuEditInsertHyperlink_Click()
         return;
     }
     frmInsertHyperlink dialog(this);
-    dialog.exec();
-    if (dialog.Tag != QLatin1String("OK"))
-        return;
-    const QString linkText = dialog.txtLinkText->text();
-    // A link of no characters could be neither seen nor deleted.
-    if (linkText.isEmpty()) {
-        UserPrompt::current().msgBox(Local::ResolveLocString(5603), Vb::vbOKOnly | Vb::vbExclamation,
+    QString linkText;
+    // A refused link text brings the dialog back with what was typed, so
+    // that the address is not lost.
+    for (;;) {
+        dialog.Tag.clear();
+        dialog.exec();
+        if (dialog.Tag != QLatin1String("OK"))
+            return;
+        linkText = dialog.txtLinkText->text();
+        // A link of no characters could be neither seen nor deleted.
+        const qint32 refusal = linkText.isEmpty() ? 5603 : !storable(linkText) ? 5604 : 0;
+        if (refusal == 0)
+            break;
+        UserPrompt::current().msgBox(Local::ResolveLocString(refusal), Vb::vbOKOnly | Vb::vbExclamation,
                                      QString::fromLatin1(HyperlinkTitle));
-        return;
-    }
-    if (!storable(linkText)) {
-        UserPrompt::current().msgBox(Local::ResolveLocString(5604), Vb::vbOKOnly | Vb::vbExclamation,
-                                     QString::fromLatin1(HyperlinkTitle));
-        return;
+        dialog.txtLinkText->setFocus();
     }
     auto link = std::make_shared<clsHyperlink>();
     link->setUrl(dialog.txtURL->text());

@@ -459,22 +459,43 @@ private slots:
         QCOMPARE(w->mcolAttachments().Item(1)->Start(), plan + 5);
         expectItemsInPlace(w);
 
-        // An empty link text is refused.
-        whenModalShown<frmInsertHyperlink>([](frmInsertHyperlink* d) {
+        // A link text that would break the stored line is refused, and so is
+        // an empty one; each time the dialog comes back with what was typed.
+        QStringList shownAgain;
+        whenModalShown<frmInsertHyperlink>([&](frmInsertHyperlink* d) {
             d->txtURL->setText(QStringLiteral("http://host/b"));
+            d->txtLinkText->setText(QStringLiteral("a;b"));
+            whenModalShown<frmInsertHyperlink>([&](frmInsertHyperlink* d) {
+                shownAgain << d->txtURL->text() << d->txtLinkText->text();
+                d->txtLinkText->clear();
+                whenModalShown<frmInsertHyperlink>([&](frmInsertHyperlink* d) {
+                    shownAgain << d->txtURL->text();
+                    d->txtLinkText->setText(QStringLiteral("b"));
+                    d->cmdOK->click();
+                });
+                d->cmdOK->click();
+            });
+            d->cmdOK->click();
+        });
+        const qsizetype askedBefore = prompt->asked.size();
+        box->setSelStart(box->Text().size());
+        w->itemNamed("mnuEditInsertHyperlink")->trigger();
+        QCOMPARE(shownAgain, (QStringList{"http://host/b", "a;b", "http://host/b"}));
+        QCOMPARE(prompt->asked.size(), askedBefore + 2);
+        QCOMPARE(prompt->asked[askedBefore].text, text(5604));
+        QCOMPARE(prompt->asked[askedBefore + 1].text, text(5603));
+        QCOMPARE(w->mcolHyperlinks().Count(), 3);
+        QCOMPARE(w->mcolHyperlinks().Item(3)->Url(), QString("http://host/b"));
+        QCOMPARE(box->Text(), History + "docs see plan.doc or site.b");
+        // Cancel after a refusal inserts nothing.
+        whenModalShown<frmInsertHyperlink>([&](frmInsertHyperlink* d) {
+            whenModalShown<frmInsertHyperlink>([](frmInsertHyperlink* d) { d->cmdCancel->click(); });
             d->cmdOK->click();
         });
         w->itemNamed("mnuEditInsertHyperlink")->trigger();
         QCOMPARE(prompt->asked.last().text, text(5603));
-        QCOMPARE(w->mcolHyperlinks().Count(), 2);
-        // So is one that would break the stored line.
-        whenModalShown<frmInsertHyperlink>([](frmInsertHyperlink* d) {
-            d->txtLinkText->setText(QStringLiteral("a;b"));
-            d->cmdOK->click();
-        });
-        w->itemNamed("mnuEditInsertHyperlink")->trigger();
-        QCOMPARE(prompt->asked.last().text, text(5604));
-        QCOMPARE(w->mcolHyperlinks().Count(), 2);
+        QCOMPARE(w->mcolHyperlinks().Count(), 3);
+        expectItemsInPlace(w);
 
         // Edit Hyperlink changes the address only.
         box->setSelStart(at(w, "docs") + 1);
