@@ -107,8 +107,10 @@ void ReportCollect::CopyCustomFieldsFromForm(const ReportForm& form, const clsPr
 
 ReportCollect::Closing ReportCollect::ClosingOnSave(qint16 whenToClose, qint16 promptBeforeClose, qint16 mode)
 {
+    // Verify closes at any setting up to closing at verification, a project
+    // file without the setting (read as 0) among them.
     const bool closes = (mode == Resolve && whenToClose == CloseWhenResolved)
-        || (mode == Verify && (whenToClose == CloseWhenResolved || whenToClose == CloseWhenVerified));
+        || (mode == Verify && whenToClose <= CloseWhenVerified);
     if (!closes)
         return Closing::No;
     return promptBeforeClose != 0 ? Closing::Ask : Closing::Now;

@@ -32,8 +32,9 @@ void CopyCustomFieldsFromForm(const ReportForm& form, const clsProjectConfigurat
 
 // Whether saving a transaction closes the report as well.
 enum class Closing { No, Ask, Now };
-// Resolve closes when reports close at resolution; Verify when they close at
-// resolution or at verification; Ask when the project wants the question.
+// Resolve closes when reports close at resolution; Verify when the setting is
+// at most closing at verification (no setting, resolution or verification);
+// Ask when the project wants the question.
 Closing ClosingOnSave(qint16 whenToClose, qint16 promptBeforeClose, qint16 mode);
 // The closing itself: the status Closed and the Close template at the end of
 // the details.

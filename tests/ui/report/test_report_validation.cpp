@@ -333,6 +333,9 @@ TEST(SaveRules, ClosingAndAssignment)
     } closing[] = {
         {4, 0, 4, C::Now}, {4, 1, 4, C::Ask}, {4, 0, 6, C::Now}, {6, 0, 6, C::Now}, {6, 1, 6, C::Ask},
         {6, 0, 4, C::No},  {8, 0, 4, C::No},  {8, 0, 6, C::No},  {4, 0, 2, C::No},  {4, 0, 1, C::No},
+        // Verify closes at any setting up to 6, none (0) included; Resolve only at 4.
+        {0, 0, 6, C::Now}, {0, 1, 6, C::Ask}, {5, 0, 6, C::Now}, {7, 0, 6, C::No},  {0, 0, 4, C::No},
+        {5, 0, 4, C::No},
     };
     for (const auto& c : closing)
         EXPECT_EQ(ReportCollect::ClosingOnSave(c.whenToClose, c.prompt, c.mode), c.closing)
