@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -263,6 +264,7 @@ void DetailsBox::onReset()
     // is closed around the new text, not across it.
     if (m_changeDepth > 0)
         m_change.endEditBlock();
+    forgetCaretFormat();
     QTextEdit::setPlainText(m_model->ViewText());
     if (m_changeDepth > 0) {
         m_change = QTextCursor(document());
@@ -271,6 +273,18 @@ void DetailsBox::onReset()
     m_looks.Reset(m_model->ViewLength());
     m_lastSelStart = -1;
     onCursorMoved();
+}
+
+void DetailsBox::forgetCaretFormat()
+{
+    // The new text takes the caret's format whole: a caret left on an item
+    // (a click or a double-click on it) would draw all of it in the item's
+    // look, which the tracked looks would not know. The caret goes to the
+    // start with a plain format; the change of text moves it anyway.
+    const QSignalBlocker quiet(this);
+    QTextCursor plain(document());
+    plain.setCharFormat(QTextCharFormat());
+    setTextCursor(plain);
 }
 
 void DetailsBox::onReplaced(qint32 viewStart, qint32 viewRemoved, const QString& viewText)

@@ -122,6 +122,7 @@ protected:
 
 private:
     void onReset();
+    void forgetCaretFormat();
     void onReplaced(qint32 viewStart, qint32 viewRemoved, const QString& viewText);
     void onCursorMoved();
     void typeCharacter(QChar c);

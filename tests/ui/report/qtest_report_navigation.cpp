@@ -4,6 +4,7 @@
 // stand-in server into the cache when it is not there.
 #include "../ListFixture.h"
 
+#include "ItemLooks.h"
 #include "ScriptedPrompt.h"
 #include "core/InetReservation.h"
 #include "core/Mutex.h"
@@ -445,6 +446,32 @@ private slots:
         at.setPosition(w->txtInfo->model()->ToView(29));
         QTest::mouseDClick(w->txtInfo->viewport(), Qt::LeftButton, {}, w->txtInfo->cursorRect(at).center());
         QCOMPARE(opened, QStringList{"http://example.com/"});
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // A click on an item leaves the caret in its look; the report shown next
+    // is still drawn by its own items, not in that look.
+    void looksFollowTheItemsOfTheNextReport()
+    {
+        auto plain = reportWithItems();
+        plain->Number = 3;
+        plain->Details = QStringLiteral("Nothing attached here.");
+        plain->Attachments = Collection<std::shared_ptr<clsAttachment>>();
+        plain->Hyperlinks = Collection<std::shared_ptr<clsHyperlink>>();
+        store(*p->project, plain);
+        frmProblemReport* w = viewReport7();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY2(LooksAgainstItems(w).isEmpty(), qPrintable(LooksAgainstItems(w)));
+        QTextCursor at(w->txtInfo->document());
+        at.setPosition(w->txtInfo->model()->ToView(17));
+        QTest::mouseClick(w->txtInfo->viewport(), Qt::LeftButton, {}, w->txtInfo->cursorRect(at).center());
+        QVERIFY(w->txtInfo->SelStart() > 14 && w->txtInfo->SelStart() < 22); // inside "plan.doc"
+        prompt->inputAnswers.push_back(QStringLiteral("3"));
+        w->ButtonGoto();
+        QCOMPARE(w->mudtQX->Number, 3);
+        QCOMPARE(w->txtInfo->Text(), QString("Nothing attached here.\r\n"));
+        QVERIFY2(LooksAgainstItems(w).isEmpty(), qPrintable(LooksAgainstItems(w)));
         QVERIFY(prompt->errors.isEmpty());
     }
 

@@ -3,6 +3,7 @@
 // for one report, a lock the server refuses, the server going silent, a
 // transport or database held by someone else, errors that would leave a
 // hidden window, Originate by WhenToAssign and Modify's status list.
+#include "ItemLooks.h"
 #include "ScriptedPrompt.h"
 #include "cache/clsProjectDB.h"
 #include "core/ConnectionStates.h"
@@ -601,6 +602,50 @@ private slots:
         QVERIFY(rewritten);
         QVERIFY(lockHolder(number).contains(u"carol"));
         server->get("UnlockDbFile", {{"filename", "DEMO\\" + QString::number(number)}});
+    }
+
+    // After a double-click on an attachment in view mode, whose file the
+    // server does not have, Append shows the report drawn by its items: the
+    // history plain, the attachment's name alone in its look.
+    void appendAfterOpeningAnAttachmentKeepsTheLooks()
+    {
+        const qint32 number = firstListed();
+        storeOnServer(number, [](clsProblemReport& r) {
+            r.Status = S::New;
+            r.Details = QStringLiteral("Line one\r\nSee plan.doc and more.");
+            r.Attachments = Collection<std::shared_ptr<clsAttachment>>();
+            r.Hyperlinks = Collection<std::shared_ptr<clsHyperlink>>();
+            auto a = std::make_shared<clsAttachment>();
+            a->setDisplayName(QStringLiteral("plan.doc"));
+            a->setFilename(QStringLiteral("plan.doc"));
+            a->setStart(14);
+            r.Attachments.Add(a);
+        });
+        {
+            // The local copy as a synchronisation brings it.
+            clsProjectDB db;
+            db.OpenDb(project().MdbPathname(), dbReadWriteShared);
+            db.UpdateProblemReport(*serverReport(number), project());
+            db.CloseDb();
+        }
+        frmProblemReport* view = viewWindow(number);
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QCOMPARE(view->mcolAttachments().Count(), 1);
+        QVERIFY2(LooksAgainstItems(view).isEmpty(), qPrintable(LooksAgainstItems(view)));
+
+        QTextCursor at(view->txtInfo->document());
+        at.setPosition(view->txtInfo->model()->ToView(17));
+        QTest::mouseDClick(view->txtInfo->viewport(), Qt::LeftButton, {}, view->txtInfo->cursorRect(at).center());
+        QVERIFY(!prompt->asked.isEmpty());
+        QCOMPARE(prompt->asked.back().text,
+                 QString("The attached file was not found on the server, it may have been deleted."));
+
+        view->ButtonAppend();
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(inEditMode(view));
+        QVERIFY(view->txtInfo->Text().startsWith(QStringLiteral("Line one\r\nSee plan.doc and more.")));
+        QVERIFY2(LooksAgainstItems(view).isEmpty(), qPrintable(LooksAgainstItems(view)));
     }
 
     // A refused transition in a window that any caller but the list started
