@@ -592,8 +592,11 @@ bool DetailsEditing::PasteString(const QString& text)
         m_s.Beep();
         return false;
     }
-    if (m_s.SelLength() > 0 && !HandleDelete())
-        return false; // the deletion declined: nothing is pasted either
+    // A deletion declined leaves the caret at the start of the former
+    // selection, and the text goes in there; one refused in the history
+    // leaves the caret there, and nothing goes in.
+    if (m_s.SelLength() > 0 && !HandleDelete() && (m_s.SelLength() > 0 || InProtectedArea()))
+        return false;
     CheckAttachmentMarkers();
     if (CursorIsInsideAttachment() || InsertionSplitsHyperlink()) {
         m_s.Beep();

@@ -600,7 +600,9 @@ TEST(DetailsEditingClipboard, PasteRules)
         {"{si^te}^ {x}", "xy", 0, "{si}xy^ {x}", 0},     // over its end: the link is cut first
         {"[a.^doc]", "xy", 0, "[a.^doc]", 1},
         {"[a.do^c]", "xy", 0, "[a.do^c]", 1},            // the last character of a name too
-        {"a^b[pl^an.doc]c", "xy", Vb::vbNo, "a^b[plan.doc]c", 0}, // No stops the paste
+        {"a^b[pl^an.doc]c", "xy", Vb::vbNo, "axy^b[plan.doc]c", 0}, // No keeps the text, pastes at its start
+        {"x[a.d^oc]y^z", "ab", Vb::vbNo, "xab^[a.doc]yz", 0},       // the start of the widened selection
+        {"old [a.d#o^c]^ new", "xy", 0, "old ^[a.d#oc] new", 1},    // a name in the history: nothing
         {"a^b[pl^an.doc]c", "xy", Vb::vbYes, "axy^c", 0},
         {"ab^c {x}", "", 0, "ab^c {x}", 0},
         {"ol^d#", "xy", 0, "ol^d#", 1},
