@@ -1,5 +1,6 @@
 #include "server/HttpFrontEnd.h"
 
+#include "server/ConnectionStream.h"
 #include "server/ServerPage.h"
 
 #include "core/Codec.h"
@@ -139,12 +140,50 @@ private:
     bool m_stopping = false;
 };
 
-// Connections served at once; more wait for a thread.
-constexpr size_t kMaxConnectionThreads = 256;
+// Connections served at once; more wait for a thread. A connection holds its
+// thread also while its head arrives, which the head's time limit bounds, so
+// even many slow clients leave threads for the others.
+constexpr size_t kMaxConnectionThreads = 1024;
 // An idle keep-alive connection is closed after this many seconds, and every
 // connection after this many requests, so no client holds a thread for long.
 constexpr time_t kKeepAliveSeconds = 5;
 constexpr size_t kRequestsPerConnection = 100;
+
+// The connection served on this thread, for the handlers that end it or name
+// its fault.
+thread_local ConnectionStream* t_connection = nullptr;
+
+// The library's server, reading every connection through a ConnectionStream:
+// the library's options (read time-out, payload length) cannot bound a whole
+// head or a body without a declared length, and it counts no header lines.
+// The library's own keep-alive loop is replaced by the same loop over that
+// stream.
+class GuardedServer : public httplib::Server {
+public:
+    ConnectionStream::Limits limits;
+
+private:
+    bool process_and_close_socket(socket_t sock) override
+    {
+        bool ok = true;
+        {
+            ConnectionStream connection(sock, limits);
+            t_connection = &connection;
+            for (size_t served = 0; served < kRequestsPerConnection; ++served) {
+                if (!connection.waitForRequest(std::chrono::seconds(kKeepAliveSeconds), [this] { return is_running(); }))
+                    break;
+                bool closed = false;
+                ok = process_request(connection, served + 1 == kRequestsPerConnection, closed, nullptr);
+                if (!ok || closed || connection.closing())
+                    break;
+            }
+            t_connection = nullptr;
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return ok;
+    }
+};
 
 // The library listens with a backlog of 5: a burst of new connections (a
 // client sends every change on a fresh one) overflows it, and each connection
@@ -179,7 +218,7 @@ struct HttpFrontEnd::Impl {
     ServerPage& page;
     ServerOptions options;
     FaultInjector faults;
-    httplib::Server server;
+    GuardedServer server;
     QByteArray expectedCredentials; // "user:password", empty when no login is asked for
     std::mutex logMutex;
     QFile log;
@@ -220,7 +259,30 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
     d->server.new_task_queue = [] { return new ConnectionThreads(kMaxConnectionThreads); };
     d->server.set_keep_alive_max_count(kRequestsPerConnection);
     d->server.set_keep_alive_timeout(kKeepAliveSeconds);
-    d->server.set_payload_max_length(64 * 1024 * 1024);
+    d->server.limits.maxBodyBytes = size_t(options.maxBodyBytes);
+    d->server.set_payload_max_length(size_t(options.maxBodyBytes));
+    // No client sends a compressed body; the library would inflate one
+    // without bound before any cap could count it.
+    d->server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+        const std::string encoding = req.get_header_value("Content-Encoding");
+        if (encoding.empty() || QByteArray::fromStdString(encoding).trimmed().toLower() == "identity")
+            return httplib::Server::HandlerResponse::Unhandled;
+        res.status = 415;
+        res.set_header("Connection", "close");
+        res.set_content("<html><body><h2>415 Unsupported Media Type</h2></body></html>", "text/html");
+        if (t_connection)
+            t_connection->closeAfterReply();
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    // A request cut short by a limit of its connection gets the status that
+    // names the limit (the library answers 400 to any read that fails).
+    d->server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (t_connection && t_connection->faultStatus() != 0) {
+            res.status = t_connection->faultStatus();
+            res.set_header("Connection", "close");
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    }));
     d->server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
         res.set_content(kHtmlPage, "text/html");
@@ -319,7 +381,20 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
             request.function = v;
         request.params.append({k, v});
     }
+    if (req.body.size() > size_t(options.maxBodyBytes)) {
+        // A chunked body is counted only once it is read.
+        res.status = 413;
+        res.set_header("Connection", "close");
+        res.set_content("<html><body><h2>413 Payload Too Large</h2></body></html>", "text/html");
+        if (t_connection)
+            t_connection->closeAfterReply();
+        note = QStringLiteral("body over the cap");
+        finish();
+        return;
+    }
     request.body = QByteArray::fromStdString(req.body);
+    if (!expectedCredentials.isEmpty())
+        request.account = options.authUser;
 
     const QString faultName = request.function.isEmpty() ? QStringLiteral("Probe") : request.function;
     const std::optional<FaultRule> fault = faults.take(faultName);

@@ -44,7 +44,7 @@ QString LockTable::key(const QString& name)
     return parts.join(u'\\');
 }
 
-QString LockTable::lock(const QString& name, const QString& user)
+QString LockTable::lock(const QString& name, const QString& user, const QString& owner)
 {
     if (name.trimmed().isEmpty() || user.trimmed().isEmpty())
         Raise(VbErr::InvalidProcedureCall, QStringLiteral("A lock needs a file name and a user name."));
@@ -55,7 +55,12 @@ QString LockTable::lock(const QString& name, const QString& user)
     if (it == m_locks.end()) {
         if (m_locks.size() >= m_maxLocks)
             Raise(ErrTooManyLocks, QStringLiteral("Too many files: the server holds %1 locks already.").arg(m_maxLocks));
-        m_locks.insert(k, Holder{user.trimmed(), QDateTime::currentDateTime()});
+        const QString by = (owner.trimmed().isEmpty() ? user : owner).trimmed().toLower();
+        qsizetype& owned = m_owned[by];
+        if (owned >= m_maxOwnerLocks)
+            Raise(ErrTooManyLocks, QStringLiteral("Too many files: %1 holds %2 locks already.").arg(by).arg(m_maxOwnerLocks));
+        ++owned;
+        m_locks.insert(k, Holder{user.trimmed(), by, QDateTime::currentDateTime()});
         return QStringLiteral("success");
     }
     if (it->user.compare(user.trimmed(), Qt::CaseInsensitive) == 0)
@@ -64,9 +69,21 @@ QString LockTable::lock(const QString& name, const QString& user)
         .arg(it->user, QLocale::c().toString(it->since, QStringLiteral("dd-MMM-yyyy hh:mm:ss")), name);
 }
 
+void LockTable::release(QHash<QString, Holder>::iterator it)
+{
+    auto owned = m_owned.find(it->owner);
+    if (owned != m_owned.end() && --*owned <= 0)
+        m_owned.erase(owned);
+    m_locks.erase(it);
+}
+
 bool LockTable::unlock(const QString& name)
 {
-    return m_locks.remove(key(name)) > 0;
+    auto it = m_locks.find(key(name));
+    if (it == m_locks.end())
+        return false;
+    release(it);
+    return true;
 }
 
 QString LockTable::holder(const QString& name) const

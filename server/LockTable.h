@@ -13,19 +13,28 @@
 //
 // What no client sends is refused: a name with a ".." component, a drive or
 // stream ":" or a control character, or longer than MaxNameLength (error 52);
-// a new lock while MaxLocks are held (error 67).
+// a new lock while MaxLocks are held, or while its owner holds MaxOwnerLocks
+// (error 67), so that no one user can take every lock. The owner is the
+// account a request authenticated with where the server asks for one (the
+// user a request names is anyone's to choose), else that user.
 class LockTable {
 public:
     static constexpr qsizetype MaxNameLength = 260;
     static constexpr qsizetype DefaultMaxLocks = 10000;
+    // Far above the few dozen locks one user's windows hold at once.
+    static constexpr qsizetype DefaultMaxOwnerLocks = 1000;
     static constexpr qint32 ErrTooManyLocks = 67;
 
-    explicit LockTable(qsizetype maxLocks = DefaultMaxLocks) : m_maxLocks(maxLocks) {}
+    explicit LockTable(qsizetype maxLocks = DefaultMaxLocks, qsizetype maxOwnerLocks = DefaultMaxOwnerLocks)
+        : m_maxLocks(maxLocks), m_maxOwnerLocks(maxOwnerLocks)
+    {
+    }
 
     // "success" when the lock is now held by the user (also when it already
     // was); otherwise a text naming the holder, which never begins with
-    // "Error" or equals "success".
-    QString lock(const QString& name, const QString& user);
+    // "Error" or equals "success". owner: whom a new lock counts against
+    // (empty: the user).
+    QString lock(const QString& name, const QString& user, const QString& owner = QString());
     // Releases the lock whoever holds it; true when there was one.
     bool unlock(const QString& name);
     // The holder of a lock, or "" when it is free.
@@ -38,8 +47,13 @@ public:
 private:
     struct Holder {
         QString user;
+        QString owner; // lower case
         QDateTime since;
     };
+    void release(QHash<QString, Holder>::iterator it);
+
     QHash<QString, Holder> m_locks;
+    QHash<QString, qsizetype> m_owned; // locks held, by owner
     qsizetype m_maxLocks;
+    qsizetype m_maxOwnerLocks;
 };

@@ -2,6 +2,8 @@
 
 #include "core/VanError.h"
 
+#include <QFile>
+
 namespace {
 
 [[noreturn]] void refuse(const QString& why)
@@ -18,14 +20,41 @@ int number(const QString& option, const QString& value, int min, int max)
     return n;
 }
 
+// "USER:PASSWORD" split at the first ":" after the user name.
+void setCredentials(ServerOptions& o, const QString& credentials, const QString& from)
+{
+    const qsizetype colon = credentials.indexOf(u':');
+    if (colon <= 0)
+        refuse(QStringLiteral("%1 takes USER:PASSWORD.").arg(from));
+    o.authUser = credentials.left(colon);
+    o.authPassword = credentials.mid(colon + 1);
+}
+
+// The first line of a file, without its line end.
+QString firstLine(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        refuse(QStringLiteral("--auth-file: can't read %1: %2").arg(path, f.errorString()));
+    QByteArray line = f.readLine(64 * 1024);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
 } // namespace
 
 QString ServerOptions::usage()
 {
     return QStringLiteral(
         "usage: vantrel-server init DIR [--projects N] [--reports M] [--seed S]\n"
-        "       vantrel-server serve DIR [--port P] [--auth USER:PASSWORD] [--log FILE]\n"
-        "                      [--fault RULE]... [--control] [--max-reply BYTES] [--max-locks N]\n");
+        "       vantrel-server serve DIR [--port P] [--auth USER:PASSWORD | --auth-file FILE | --auth-env NAME]\n"
+        "                      [--log FILE] [--fault RULE]... [--control] [--max-reply BYTES]\n"
+        "                      [--max-locks N] [--max-user-locks N] [--max-body BYTES]\n"
+        "  --auth-file FILE   basic authentication: USER:PASSWORD is the file's first line\n"
+        "  --auth-env NAME    basic authentication: USER:PASSWORD is the environment variable NAME\n"
+        "  --auth USER:PASSWORD  the same, but every local user sees the password in the\n"
+        "                     process list: prefer --auth-file or --auth-env\n");
 }
 
 ServerOptions ServerOptions::parse(const QStringList& arguments)
@@ -58,12 +87,14 @@ ServerOptions ServerOptions::parse(const QStringList& arguments)
         } else if (!init && opt == QLatin1String("--port")) {
             o.port = number(opt, value(), 0, 65535);
         } else if (!init && opt == QLatin1String("--auth")) {
-            const QString v = value();
-            const qsizetype colon = v.indexOf(u':');
-            if (colon <= 0)
-                refuse(QStringLiteral("--auth takes USER:PASSWORD."));
-            o.authUser = v.left(colon);
-            o.authPassword = v.mid(colon + 1);
+            setCredentials(o, value(), opt);
+        } else if (!init && opt == QLatin1String("--auth-file")) {
+            setCredentials(o, firstLine(value()), opt);
+        } else if (!init && opt == QLatin1String("--auth-env")) {
+            const QString name = value();
+            if (!qEnvironmentVariableIsSet(name.toLocal8Bit().constData()))
+                refuse(QStringLiteral("--auth-env: the environment variable %1 is not set.").arg(name));
+            setCredentials(o, qEnvironmentVariable(name.toLocal8Bit().constData()), opt);
         } else if (!init && opt == QLatin1String("--log")) {
             o.logFile = value();
         } else if (!init && opt == QLatin1String("--fault")) {
@@ -74,6 +105,10 @@ ServerOptions ServerOptions::parse(const QStringList& arguments)
             o.maxReplyBytes = number(opt, value(), 1, 1024 * 1024 * 1024);
         } else if (!init && opt == QLatin1String("--max-locks")) {
             o.maxLocks = number(opt, value(), 1, 10000000);
+        } else if (!init && opt == QLatin1String("--max-user-locks")) {
+            o.maxUserLocks = number(opt, value(), 1, 10000000);
+        } else if (!init && opt == QLatin1String("--max-body")) {
+            o.maxBodyBytes = number(opt, value(), 1, 1024 * 1024 * 1024);
         } else {
             refuse(QStringLiteral("Unknown option \"%1\".").arg(opt));
         }

@@ -5,8 +5,9 @@
 
 // The command line of vantrel-server (server/README.md):
 //   vantrel-server init DIR [--projects N] [--reports M] [--seed S]
-//   vantrel-server serve DIR [--port P] [--auth USER:PASSWORD] [--log FILE]
-//                  [--fault RULE]... [--control] [--max-reply BYTES] [--max-locks N]
+//   vantrel-server serve DIR [--port P] [--auth USER:PASSWORD | --auth-file FILE | --auth-env NAME]
+//                  [--log FILE] [--fault RULE]... [--control] [--max-reply BYTES]
+//                  [--max-locks N] [--max-user-locks N] [--max-body BYTES]
 struct ServerOptions {
     enum class Command { Init, Serve };
 
@@ -26,6 +27,8 @@ struct ServerOptions {
     // Caps on what no client asks for.
     qint64 maxReplyBytes = 64 * 1024 * 1024;
     int maxLocks = 10000;
+    int maxUserLocks = 1000;
+    qint64 maxBodyBytes = 64 * 1024 * 1024;
 
     // Raises error 5 with a message that names the problem.
     static ServerOptions parse(const QStringList& arguments);

@@ -11,8 +11,9 @@
 #include <QLocale>
 #include <QSet>
 
-ServerPage::ServerPage(const QString& dataDir, qint64 maxReplyBytes, qsizetype maxLocks)
-    : m_maxReply(maxReplyBytes), m_folder(dataDir), m_locks(maxLocks)
+ServerPage::ServerPage(const QString& dataDir, qint64 maxReplyBytes, qsizetype maxLocks, qsizetype maxOwnerLocks)
+    : m_maxReply(maxReplyBytes), m_folder(dataDir), m_locks(maxLocks, maxOwnerLocks),
+      m_emptyStore(std::make_unique<ProjectStore>(QStringLiteral(":memory:")))
 {
     const std::pair<const char*, Handler> table[] = {
         {"", &ServerPage::probe},
@@ -46,6 +47,7 @@ ServerPage::ServerPage(const QString& dataDir, qint64 maxReplyBytes, qsizetype m
     // Uploads a crash left behind after their save was committed go before
     // the first request, so none is taken for a new one.
     for (const QFileInfo& dir : QDir(m_folder.root()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        ++m_requestSerial;
         try {
             if (QFileInfo::exists(Paths::Resolve(m_folder.root(), Paths::ProjectFileName(dir.fileName(), QStringLiteral(".mdb")))))
                 removeCommittedUploads(dir.absoluteFilePath(), store(dir.fileName()));
@@ -62,6 +64,7 @@ ServerReply ServerPage::handle(const ServerRequest& request)
     if (it == m_handlers.constEnd())
         return ServerReply::error(VbErr::InvalidProcedureCall, QStringLiteral("Unknown function: %1").arg(request.function));
     std::lock_guard lock(m_mutex);
+    ++m_requestSerial;
     try {
         return (this->*it.value())(request);
     } catch (const VanError& e) {
@@ -156,7 +159,7 @@ ServerReply ServerPage::deleteFile(const ServerRequest& r)
 
 ServerReply ServerPage::lockDbFile(const ServerRequest& r)
 {
-    return ServerReply::text(m_locks.lock(r.param("filename"), r.param("user")));
+    return ServerReply::text(m_locks.lock(r.param("filename"), r.param("user"), r.account));
 }
 
 ServerReply ServerPage::unlockDbFile(const ServerRequest& r)
@@ -170,25 +173,52 @@ QString ServerPage::folderName(const QString& subdir) const
     return QFileInfo(m_folder.projectFolder(subdir)).fileName();
 }
 
-ProjectStore& ServerPage::store(const QString& subdir)
+QString ServerPage::storePath(const QString& subdir) const
 {
     const QString folder = m_folder.projectFolder(subdir);
-    const QString path = Paths::Resolve(folder, QFileInfo(folder).fileName() + QStringLiteral(".mdb"));
+    return Paths::Resolve(folder, QFileInfo(folder).fileName() + QStringLiteral(".mdb"));
+}
+
+ProjectStore& ServerPage::store(const QString& subdir)
+{
+    const QString path = storePath(subdir);
     auto it = m_stores.find(path);
-    if (it == m_stores.end())
-        it = m_stores.insert(path, std::make_shared<ProjectStore>(path));
-    return **it;
+    if (it == m_stores.end()) {
+        // Each open store holds its files open: without a bound, a client
+        // naming folder after folder uses up the process's file handles.
+        // A store the running request uses stays open.
+        while (m_stores.size() >= MaxOpenStores) {
+            auto oldest = m_stores.end();
+            for (auto s = m_stores.begin(); s != m_stores.end(); ++s)
+                if (s->lastUse != m_requestSerial && (oldest == m_stores.end() || s->lastUse < oldest->lastUse))
+                    oldest = s;
+            if (oldest == m_stores.end())
+                break;
+            m_stores.erase(oldest);
+        }
+        it = m_stores.insert(path, OpenStore{std::make_shared<ProjectStore>(path), 0});
+    }
+    it->lastUse = m_requestSerial;
+    return *it->store;
+}
+
+ProjectStore& ServerPage::storeToRead(const QString& subdir)
+{
+    const QString path = storePath(subdir);
+    if (!m_stores.contains(path) && !QFileInfo::exists(path))
+        return *m_emptyStore;
+    return store(subdir);
 }
 
 ServerReply ServerPage::getLastQxNumber(const ServerRequest& r)
 {
-    return ServerReply::text(QString::number(store(r.param("project")).lastNumber()));
+    return ServerReply::text(QString::number(storeToRead(r.param("project")).lastNumber()));
 }
 
 ServerReply ServerPage::getChecksums(const ServerRequest& r)
 {
     const QString project = r.param("project");
-    ProjectStore& reports = store(project);
+    ProjectStore& reports = storeToRead(project);
     currentChecksums(project, reports);
     return ServerReply::text(
         reports.groupChecksums(r.numberParam("firstqx"), r.numberParam("groupsize"), r.numberParam("groups")));
@@ -196,7 +226,7 @@ ServerReply ServerPage::getChecksums(const ServerRequest& r)
 
 ServerReply ServerPage::getProblemReportsXml(const ServerRequest& r)
 {
-    ProjectStore& reports = store(r.param("ProjectSubdir"));
+    ProjectStore& reports = storeToRead(r.param("ProjectSubdir"));
     QByteArray out;
     QSet<qint32> sent;
     const QStringList items = r.param("ProblemList").split(u';');

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+class clsProblemReport;
 class clsProjectConfiguration;
 struct KeyState;
 
@@ -20,11 +21,15 @@ struct KeyState;
 class ServerPage {
 public:
     // maxReplyBytes caps a list of reports (at least one report is always
-    // sent); maxLocks bounds the lock table.
+    // sent); maxLocks bounds the lock table, maxOwnerLocks the locks of one
+    // user (LockTable).
     explicit ServerPage(const QString& dataDir, qint64 maxReplyBytes = DefaultMaxReply,
-                        qsizetype maxLocks = LockTable::DefaultMaxLocks);
+                        qsizetype maxLocks = LockTable::DefaultMaxLocks,
+                        qsizetype maxOwnerLocks = LockTable::DefaultMaxOwnerLocks);
 
     static constexpr qint64 DefaultMaxReply = 64 * 1024 * 1024;
+    // Report stores kept open at once; each holds three files open.
+    static constexpr qsizetype MaxOpenStores = 32;
 
     // Never throws: failures become "Error NNNN text" replies.
     ServerReply handle(const ServerRequest& request);
@@ -78,8 +83,16 @@ private:
     std::shared_ptr<clsProjectConfiguration> currentChecksums(const QString& subdir, ProjectStore& reports);
 
     // The report store of a project subdirectory (error 76 when the project
-    // has no folder); opened once and kept.
+    // has no folder), made when it has none. Stores stay open between
+    // requests, the least recently used closed beyond MaxOpenStores.
     ProjectStore& store(const QString& subdir);
+    // As store, for requests that only read: a folder without a store is
+    // answered as a project without reports, and gets no store.
+    ProjectStore& storeToRead(const QString& subdir);
+    QString storePath(const QString& subdir) const;
+    // Ends a save that would overwrite what was saved since its report was
+    // loaded: the upload lacks a transaction of the stored report.
+    void refuseStaleSave(const clsProblemReport& upload, const QByteArray& stored, qint32 number) const;
     // The subdirectory as its folder is spelt on disk.
     QString folderName(const QString& subdir) const;
 
@@ -95,7 +108,13 @@ private:
     QHash<QString, Handler> m_handlers; // by lower-case request name
     DataFolder m_folder;
     LockTable m_locks;
-    QHash<QString, std::shared_ptr<ProjectStore>> m_stores; // by database path
+    struct OpenStore {
+        std::shared_ptr<ProjectStore> store;
+        quint64 lastUse = 0; // the request that used it last
+    };
+    QHash<QString, OpenStore> m_stores; // by database path
+    quint64 m_requestSerial = 0;
+    std::unique_ptr<ProjectStore> m_emptyStore; // what a folder without a store reads as
     QHash<QByteArray, std::shared_ptr<clsProjectConfiguration>> m_configs; // by the file's hash
     std::shared_ptr<KeyState> m_keyState;
     QByteArray m_keyHash;

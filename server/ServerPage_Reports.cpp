@@ -8,6 +8,7 @@
 #include "core/Codec.h"
 #include "core/DateTime.h"
 #include "core/Paths.h"
+#include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/clsProblemReport.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -185,6 +187,9 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
         const QString holder = m_locks.holder(project + u'\\' + QString::number(number));
         if (!holder.isEmpty() && holder.compare(user, Qt::CaseInsensitive) != 0)
             Raise(kLockedByOther, QStringLiteral("Problem report %1 is locked by %2.").arg(number).arg(holder));
+        // Locks live in memory: after a restart the lock no longer tells
+        // whether the report was saved since this copy was loaded.
+        refuseStaleSave(*report, *reports.block(number), number);
     } else {
         number = reports.lastNumber() + 1;
     }
@@ -223,6 +228,27 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
     QFile::remove(upload);
     m_locks.unlock(project + u'\\' + QString::number(number));
     return ServerReply::text(reply);
+}
+
+void ServerPage::refuseStaleSave(const clsProblemReport& upload, const QByteArray& stored, qint32 number) const
+{
+    // A transaction is known by its time, code and modifier.
+    auto key = [](const clsTransaction& t) {
+        return DateTime::UniversalDateString(t.DateTime) + u';' + t.Transaction.text() + u';'
+               + UTIL::TrimBlanks(t.Modifier).toLower();
+    };
+    QSet<QString> loaded;
+    for (const auto& t : upload.Transactions)
+        loaded.insert(key(*t));
+    const auto current = ReportBlocks::ReadBlock(stored);
+    for (qint32 i = current->Transactions.Count(); i >= 1; --i) {
+        const clsTransaction& t = *current->Transactions.Item(i);
+        if (!loaded.contains(key(t)))
+            Raise(kLockedByOther, QStringLiteral("Problem report %1 was changed by %2 at %3 after it was loaded; "
+                                                 "load it again to change it.")
+                                      .arg(number)
+                                      .arg(UTIL::TrimBlanks(t.Modifier), DateTime::UniversalDateString(t.DateTime)));
+    }
 }
 
 void ServerPage::removeCommittedUploads(const QString& folder, ProjectStore& reports)
@@ -346,7 +372,7 @@ ServerReply ServerPage::copyProblems(const ServerRequest& r)
 
 ServerReply ServerPage::updateUsersTable(const ServerRequest& r)
 {
-    ProjectStore& reports = store(r.param("ProjectSubdir"));
+    ProjectStore& reports = storeToRead(r.param("ProjectSubdir"));
     const QStringList users = reports.users();
     quint32 total = 0;
     for (const QString& u : users)

@@ -13,6 +13,9 @@ struct ServerRequest {
     QString function; // the "function" parameter; empty for the bare page
     QList<std::pair<QString, QString>> params;
     QByteArray body;
+    // The account the request authenticated with; empty when the server asks
+    // for none.
+    QString account;
 
     // Parameter names compare without regard to case, as the page's own
     // query-string lookup does. A missing required one is error 5.

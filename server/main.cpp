@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -41,7 +42,14 @@ int serve(const ServerOptions& options)
 
     if (!QFileInfo(options.dataDir).isDir())
         return fail(QStringLiteral("no data folder %1 (make one with \"vantrel-server init\")").arg(options.dataDir));
-    ServerPage page(options.dataDir, options.maxReplyBytes, options.maxLocks);
+    // Every connection and every open report store holds file handles: the
+    // soft limit is often far below what the system lets a process have.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
+    ServerPage page(options.dataDir, options.maxReplyBytes, options.maxLocks, options.maxUserLocks);
     HttpFrontEnd front(page, options);
     const int port = front.bind();
     if (port < 0)

@@ -34,6 +34,36 @@ TEST(ServerFrame, BasicAuthenticationIsRequiredWhenAsked)
     EXPECT_EQ(ok.body, "Connected");
 }
 
+TEST(ServerFrame, CredentialsStayOffTheCommandLine)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("credentials"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ann:s3cr:et\n");
+    }
+    ServerProcess::Options fromFile;
+    fromFile.serveArgs = {QStringLiteral("--auth-file"), file};
+    ServerProcess::Options fromEnvironment; // the helper hands them over in the environment
+    fromEnvironment.auth = QStringLiteral("ann:s3cr:et");
+    for (const auto& o : {fromFile, fromEnvironment}) {
+        ServerProcess server(o);
+        server.start();
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(server.pid()));
+        ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+        const QByteArray args = cmdline.readAll();
+        EXPECT_TRUE(args.contains("serve"));
+        EXPECT_FALSE(args.contains("s3cr")) << QByteArray(args).replace(char(0), char(32)).toStdString();
+
+        EXPECT_EQ(server.probe().status, 401);
+        server.setCredentials(QStringLiteral("ann"), QStringLiteral("s3cr"));
+        EXPECT_EQ(server.probe().status, 401);
+        server.setCredentials(QStringLiteral("ann"), QStringLiteral("s3cr:et"));
+        EXPECT_EQ(server.probe().body, "Connected");
+    }
+}
+
 TEST(ServerFrame, LogHasOneLinePerRequestWithoutCredentials)
 {
     QTemporaryDir dir;
@@ -217,6 +247,8 @@ TEST(ServerCommandLine, BadArgumentsExitWithAMessage)
         {{QStringLiteral("serve")}, 2},
         {{QStringLiteral("serve"), dir.path(), QStringLiteral("--port"), QStringLiteral("70000")}, 2},
         {{QStringLiteral("serve"), dir.path(), QStringLiteral("--auth"), QStringLiteral("nocolon")}, 2},
+        {{QStringLiteral("serve"), dir.path(), QStringLiteral("--auth-file"), dir.filePath(QStringLiteral("missing"))}, 2},
+        {{QStringLiteral("serve"), dir.path(), QStringLiteral("--auth-env"), QStringLiteral("VT_NO_SUCH_VARIABLE")}, 2},
         {{QStringLiteral("serve"), dir.path(), QStringLiteral("--fault"), QStringLiteral("kind=empty")}, 2},
         {{QStringLiteral("init"), dir.path(), QStringLiteral("--port"), QStringLiteral("1")}, 2},
         {{QStringLiteral("--help")}, 0},

@@ -1,17 +1,25 @@
 // The stand-in server under more than any client asks of it: many
-// connections at once, repeated report numbers, replies beyond the cap, lock
-// names spelt in many ways, and more locks than the table holds.
+// connections at once, heads sent slowly or without end, bodies beyond the cap
+// in every framing, repeated report numbers, replies beyond the cap, lock
+// names spelt in many ways, more locks than the table holds or one user may
+// take, and more project folders than it keeps open.
 
 #include "tests/support/ServerProcess.h"
+#include "tests/support/Wire.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
+
 
 // One raw HTTP/1.1 connection, kept open between requests.
 class RawConnection {
@@ -136,6 +144,135 @@ TEST(ServerLimits, ARepliesSizeIsCapped)
     EXPECT_EQ(server.raw(listTarget("1;999;1000;")).body, one);
 }
 
+TEST(ServerLimits, SlowHeadsAreCutAndOthersServedMeanwhile)
+{
+    ServerProcess server;
+    server.start();
+    // More connections than the server once had threads, each sending its
+    // head a byte at a time, far faster than the read time-out.
+    const QByteArray head = "GET /vantrel.asp?function=GetAspVersion HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: "
+                            + QByteArray(400, 'x') + "\r\n\r\n";
+    std::vector<std::unique_ptr<Wire>> slow;
+    for (int i = 0; i < 300; ++i) {
+        slow.push_back(std::make_unique<Wire>(server.port()));
+        ASSERT_TRUE(slow.back()->connected()) << i;
+    }
+    std::vector<bool> open(slow.size(), true);
+    qsizetype stillOpen = qsizetype(slow.size());
+    // At most 15 s of trickling; the head would take two minutes.
+    for (int round = 0; round < 60 && stillOpen > 0; ++round) {
+        for (size_t i = 0; i < slow.size(); ++i) {
+            if (open[i] && (slow[i]->endedByServer() || !slow[i]->send(head.mid(round, 1), 1000))) {
+                open[i] = false;
+                --stillOpen;
+            }
+        }
+        if (round % 8 == 2) {
+            // Meanwhile a client with a whole head is answered.
+            RawConnection c(server.port());
+            ASSERT_TRUE(c.connected());
+            QByteArray body;
+            ASSERT_TRUE(c.get("/vantrel.asp?function=GetAspVersion", nullptr, &body)) << "round " << round;
+            EXPECT_EQ(body, "5.30.0005");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    EXPECT_EQ(stillOpen, 0) << "slow heads still open after 15 s";
+    EXPECT_EQ(server.probe().body, "Connected");
+}
+
+struct HeadCase {
+    const char* name;
+    QByteArray piece; // sent over and over after the request line, never ending the head
+};
+
+TEST(ServerLimits, HeadsAreCappedInSizeAndLines)
+{
+    ServerProcess server;
+    server.start();
+    const HeadCase cases[] = {
+        {"many short lines", QByteArray("X-A: b\r\n").repeated(1024)},
+        {"long lines", "X-Long: " + QByteArray(8000, 'y') + "\r\n"},
+        {"one line without end", QByteArray(8192, 'z')},
+    };
+    for (const HeadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Wire w(server.port());
+        ASSERT_TRUE(w.connected());
+        ASSERT_TRUE(w.send("GET /vantrel.asp HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+        // Up to 8 MB of head; the server ends it long before.
+        bool cut = false;
+        for (qsizetype sent = 0; sent < 8 * 1024 * 1024 && !cut; sent += c.piece.size())
+            cut = !w.send(c.piece, 3000);
+        EXPECT_TRUE(cut) << "8 MB of head were read";
+        const int status = w.status(5000);
+        EXPECT_TRUE(status == 431 || status == 400 || status == 0) << status;
+    }
+    EXPECT_EQ(server.probe().body, "Connected");
+}
+
+struct BodyCase {
+    const char* name;
+    QByteArray head; // after the request line
+    QByteArray body;
+    bool endSending;
+    int status;
+};
+
+QByteArray chunked(const QByteArray& body, qsizetype chunk)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < body.size(); at += chunk) {
+        const QByteArray part = body.mid(at, chunk);
+        out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+TEST(ServerLimits, EveryBodyIsCapped)
+{
+    ServerProcess::Options o;
+    o.serveArgs = {QStringLiteral("--max-body"), QStringLiteral("1048576")};
+    ServerProcess server(o);
+    server.start();
+    const QByteArray big = "A" + QByteArray(2 * 1024 * 1024, 'b');
+    const QByteArray small = "A" + QByteArray(300 * 1024, 's');
+    // "Ahello" compressed (the client never compresses a body).
+    const QByteArray gzip = QByteArray::fromHex("1f8b08000000000002ff73cc48cdc9c90700f129f48506000000");
+    const BodyCase cases[] = {
+        {"declared length", "Content-Length: " + QByteArray::number(big.size()) + "\r\n\r\n", big, false, 413},
+        {"chunked", "Transfer-Encoding: chunked\r\n\r\n", chunked(big, 65536), false, 413},
+        {"chunked in one chunk", "Transfer-Encoding: chunked\r\n\r\n", chunked(big, big.size()), false, 413},
+        {"until the connection ends", "Connection: close\r\n\r\n", big, true, 413},
+        {"compressed", "Content-Encoding: gzip\r\nContent-Length: " + QByteArray::number(gzip.size()) + "\r\n\r\n", gzip, false, 415},
+        {"chunked within the cap", "Transfer-Encoding: chunked\r\n\r\n", chunked(small, 10240), false, 200},
+    };
+    int n = 0;
+    for (const BodyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("body%1.bin").arg(++n);
+        Wire w(server.port());
+        ASSERT_TRUE(w.connected());
+        const QByteArray target = "/vantrel.asp" + ServerProcess::query(QStringLiteral("PutFile"), {{QStringLiteral("filename"), name}});
+        w.send("POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n" + c.head);
+        w.send(c.body);
+        if (c.endSending)
+            w.endSending();
+        const int status = w.status();
+        if (c.status == 200) {
+            EXPECT_EQ(status, 200);
+            EXPECT_EQ(server.get(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), name}}).text(),
+                      QString::number(small.size() - 1));
+        } else {
+            EXPECT_TRUE(status == c.status || status == 0) << status;
+            EXPECT_TRUE(server.get(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), name}})
+                            .text()
+                            .startsWith(QStringLiteral("Error 53 ")))
+                << "the body was stored";
+        }
+    }
+}
+
 class ServerLocks : public ::testing::Test {
 protected:
     void SetUp() override { server.start(); }
@@ -212,6 +349,98 @@ TEST(ServerLockTable, MoreLocksThanTheTableHoldsAreRefused)
     EXPECT_TRUE(lock(QStringLiteral("DEMO\\5"), QStringLiteral("alice")).startsWith(QStringLiteral("Locked by bob")));
     server.get(QStringLiteral("UnlockDbFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\5")}});
     EXPECT_EQ(lock(QStringLiteral("DEMO\\21"), QStringLiteral("alice")), QStringLiteral("success"));
+}
+
+TEST(ServerLockTable, OneUserCannotTakeEveryLock)
+{
+    ServerProcess::Options o;
+    o.serveArgs = {QStringLiteral("--max-user-locks"), QStringLiteral("5")};
+    ServerProcess server(o);
+    server.start();
+    auto lock = [&](const QString& name, const QString& user) {
+        return server.get(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), name}, {QStringLiteral("user"), user}})
+            .text();
+    };
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_EQ(lock(QStringLiteral("junk%1").arg(i), QStringLiteral("mallory")), QStringLiteral("success")) << i;
+    EXPECT_TRUE(lock(QStringLiteral("junk6"), QStringLiteral("Mallory")).startsWith(QStringLiteral("Error 67 ")));
+    // A lock held already is still granted; every other user goes on locking.
+    EXPECT_EQ(lock(QStringLiteral("JUNK1"), QStringLiteral("mallory")), QStringLiteral("success"));
+    for (const char* user : {"alice", "bob", "carol"})
+        EXPECT_EQ(lock(QStringLiteral("DEMO\\%1").arg(QLatin1String(user)), QString::fromLatin1(user)), QStringLiteral("success"));
+    // A lock given back makes room again.
+    server.get(QStringLiteral("UnlockDbFile"), {{QStringLiteral("filename"), QStringLiteral("junk3")}});
+    EXPECT_EQ(lock(QStringLiteral("junk6"), QStringLiteral("mallory")), QStringLiteral("success"));
+    EXPECT_TRUE(lock(QStringLiteral("junk7"), QStringLiteral("mallory")).startsWith(QStringLiteral("Error 67 ")));
+}
+
+TEST(ServerLockTable, WithAuthenticationTheAccountHoldsTheLocks)
+{
+    // Any user name can be sent; the account that logged in can't be changed.
+    ServerProcess::Options o;
+    o.auth = QStringLiteral("ann:pw");
+    o.serveArgs = {QStringLiteral("--max-user-locks"), QStringLiteral("3")};
+    ServerProcess server(o);
+    server.setCredentials(QStringLiteral("ann"), QStringLiteral("pw"));
+    server.start();
+    auto lock = [&](const QString& name, const QString& user) {
+        return server.get(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), name}, {QStringLiteral("user"), user}})
+            .text();
+    };
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(lock(QStringLiteral("junk%1").arg(i), QStringLiteral("user%1").arg(i)), QStringLiteral("success")) << i;
+    EXPECT_TRUE(lock(QStringLiteral("junk4"), QStringLiteral("user4")).startsWith(QStringLiteral("Error 67 ")));
+}
+
+int openFiles(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+TEST(ServerStores, OpenStoresAreBounded)
+{
+    // Each open report store holds three files; every project is used in turn.
+    ServerProcess::Options o;
+    o.projects = 80;
+    o.reports = 1;
+    ServerProcess server(o);
+    server.start();
+    const int atStart = openFiles(server.pid());
+    for (int round = 0; round < 2; ++round) {
+        for (int p = 1; p <= o.projects; ++p) {
+            const QString project = p == 1 ? QStringLiteral("DEMO") : QStringLiteral("PROJ%1").arg(p);
+            ASSERT_EQ(server.get(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), project}}).text(),
+                      QStringLiteral("1"))
+                << project.toStdString();
+        }
+    }
+    const int after = openFiles(server.pid());
+    EXPECT_LT(std::max(atStart, after), 160) << "open files: " << atStart << " at start, " << after << " after";
+}
+
+TEST(ServerStores, AFolderThatIsNoProjectGetsNoStore)
+{
+    ServerProcess server;
+    server.start();
+    ASSERT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("Stuff\\note.txt")}}, "Ahello").body,
+              "success");
+    const ServerProcess::Params project{{QStringLiteral("project"), QStringLiteral("Stuff")}};
+    EXPECT_EQ(server.get(QStringLiteral("GetLastQxNumber"), project).text(), QStringLiteral("0"));
+    EXPECT_EQ(server.get(QStringLiteral("GetChecksums"), {{QStringLiteral("project"), QStringLiteral("Stuff")},
+                                                          {QStringLiteral("firstqx"), QStringLiteral("1")},
+                                                          {QStringLiteral("groupsize"), QStringLiteral("10")},
+                                                          {QStringLiteral("groups"), QStringLiteral("2")}})
+                  .text(),
+              QStringLiteral("00000000"));
+    EXPECT_EQ(server.get(QStringLiteral("GetProblemReportsXml"),
+                         {{QStringLiteral("ProjectSubdir"), QStringLiteral("Stuff")}, {QStringLiteral("ProblemList"), QStringLiteral("1;2;")}})
+                  .text(),
+              QString());
+    EXPECT_EQ(QDir(server.dataPath(QStringLiteral("Stuff"))).entryList(QDir::Files), QStringList{QStringLiteral("note.txt")});
+    // A folder that does not exist is still error 76.
+    EXPECT_TRUE(server.get(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), QStringLiteral("Nowhere")}})
+                    .text()
+                    .startsWith(QStringLiteral("Error 76 ")));
 }
 
 } // namespace

@@ -337,6 +337,55 @@ TEST_F(ServerReports, SaveRefusals)
     EXPECT_FALSE(save(QStringLiteral("DEMO"), QStringLiteral("5"), QStringLiteral("Alice"), 9).startsWith(QStringLiteral("Error")));
 }
 
+TEST_F(ServerReports, ACopyLoadedBeforeARestartDoesNotOverwriteALaterSave)
+{
+    auto lock = [&](const QString& name, const QString& user) {
+        return text(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), name}, {QStringLiteral("user"), user}});
+    };
+    // alice loads report 9 under its lock; the restart frees every lock.
+    auto alices = fetchOne(QStringLiteral("DEMO"), 9);
+    ASSERT_TRUE(alices);
+    ASSERT_EQ(lock(QStringLiteral("DEMO\\9"), QStringLiteral("alice")), QStringLiteral("success"));
+    // carol's edit of report 10 spans the restart with nothing saved between.
+    auto carols = fetchOne(QStringLiteral("DEMO"), 10);
+    ASSERT_TRUE(carols);
+    ASSERT_EQ(lock(QStringLiteral("DEMO\\10"), QStringLiteral("carol")), QStringLiteral("success"));
+    server.restart();
+
+    // bob loads, locks and saves report 9.
+    auto bobs = fetchOne(QStringLiteral("DEMO"), 9);
+    ASSERT_EQ(lock(QStringLiteral("DEMO\\9"), QStringLiteral("bob")), QStringLiteral("success"));
+    bobs->Details += QStringLiteral("\r\nbob's change");
+    upload(QStringLiteral("DEMO"), QStringLiteral("9"), *bobs);
+    ASSERT_FALSE(save(QStringLiteral("DEMO"), QStringLiteral("9"), QStringLiteral("bob"), 10).startsWith(QStringLiteral("Error")));
+
+    // alice's older copy would undo it: refused as a save under another's lock,
+    // naming who changed the report.
+    alices->Details += QStringLiteral("\r\nalice's change");
+    upload(QStringLiteral("DEMO"), QStringLiteral("9"), *alices);
+    const QString refused = save(QStringLiteral("DEMO"), QStringLiteral("9"), QStringLiteral("alice"), 10);
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Error 9012 "))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("bob"))) << refused.toStdString();
+    EXPECT_TRUE(fetchOne(QStringLiteral("DEMO"), 9)->Details.endsWith(QStringLiteral("bob's change")));
+
+    // Loaded again, it saves.
+    auto again = fetchOne(QStringLiteral("DEMO"), 9);
+    again->Details += QStringLiteral("\r\nalice's change");
+    upload(QStringLiteral("DEMO"), QStringLiteral("9"), *again);
+    EXPECT_FALSE(save(QStringLiteral("DEMO"), QStringLiteral("9"), QStringLiteral("alice"), 10).startsWith(QStringLiteral("Error")));
+
+    // carol's copy is the server's latest: it saves, lock or no lock.
+    carols->Details += QStringLiteral("\r\ncarol's change");
+    upload(QStringLiteral("DEMO"), QStringLiteral("10"), *carols);
+    const QString saved = save(QStringLiteral("DEMO"), QStringLiteral("10"), QStringLiteral("carol"), 10);
+    EXPECT_FALSE(saved.startsWith(QStringLiteral("Error"))) << saved.toStdString();
+
+    // A new report has nothing to lose.
+    auto fresh = newReport(QStringLiteral("After the restart"));
+    upload(QStringLiteral("DEMO"), QStringLiteral("carol"), *fresh);
+    EXPECT_FALSE(save(QStringLiteral("DEMO"), QStringLiteral("carol"), QStringLiteral("carol"), 1).startsWith(QStringLiteral("Error")));
+}
+
 TEST_F(ServerReports, ASaveIsKnownByTheUploadItCommits)
 {
     auto report = newReport(QStringLiteral("Login: twice"));

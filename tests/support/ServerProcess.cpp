@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -114,11 +115,16 @@ void ServerProcess::start()
 
     QStringList args{QStringLiteral("serve"), dataDir(), QStringLiteral("--port"), QStringLiteral("0"),
                      QStringLiteral("--control")};
-    if (!m_options.auth.isEmpty())
-        args << QStringLiteral("--auth") << m_options.auth;
     args << m_options.serveArgs;
 
     m_process = std::make_unique<QProcess>();
+    if (!m_options.auth.isEmpty()) {
+        // Through the environment: a command line is every local user's to read.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VT_SERVER_AUTH"), m_options.auth);
+        m_process->setProcessEnvironment(env);
+        args << QStringLiteral("--auth-env") << QStringLiteral("VT_SERVER_AUTH");
+    }
     m_process->start(executable(), args);
     // The limits only catch a server that hangs; one that ends early is seen
     // at once. A loaded machine may take many seconds to start a process.

@@ -1,5 +1,6 @@
 #include "tests/support/SoakRun.h"
 
+#include "tests/support/HostileTraffic.h"
 #include "tests/support/ServerProcess.h"
 
 #include "core/Codec.h"
@@ -176,6 +177,8 @@ QString SoakResult::table() const
     for (qsizetype i = 0; i < head.size(); ++i)
         out += QStringLiteral("---|");
     out += QStringLiteral("\n| ") + row.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+    if (!hostile.isEmpty())
+        out += QStringLiteral("hostile traffic: ") + hostile + u'\n';
     for (const QString& p : problems.mid(0, 30))
         out += QStringLiteral("problem: ") + p + u'\n';
     return out;
@@ -190,8 +193,14 @@ SoakResult RunSoak(const SoakOptions& o)
     ServerProcess::Options serverOptions;
     serverOptions.reports = o.reports;
     serverOptions.seed = o.seed;
+    constexpr qint64 hostileBodyCap = 1024 * 1024; // far above any upload chunk
+    if (o.hostile)
+        serverOptions.serveArgs << QStringLiteral("--max-body") << QString::number(hostileBodyCap);
     ServerProcess server(serverOptions);
     server.start();
+    std::unique_ptr<HostileTraffic> hostile;
+    if (o.hostile)
+        hostile = std::make_unique<HostileTraffic>(server.port(), hostileBodyCap);
     result.serverMbStart = residentMb(server.pid());
 
     QHash<qint32, int> before;
@@ -228,6 +237,12 @@ SoakResult RunSoak(const SoakOptions& o)
         if (waiting == o.clients || clock.elapsed() > (qint64(o.seconds) + 300) * 1000)
             break;
         pauseMs(200);
+    }
+    if (hostile) {
+        const HostileTraffic::Counts counts = hostile->stop();
+        result.hostile = counts.summary();
+        if (!counts.held())
+            result.problems << QStringLiteral("hostile traffic got through: ") + result.hostile;
     }
     QFile(go).open(QIODevice::WriteOnly);
     for (auto& p : clients) {

@@ -19,6 +19,8 @@ struct SoakOptions {
     int seconds = 10;
     int reports = 50;
     quint32 seed = 1;
+    // Traffic no client sends beside the clients (HostileTraffic).
+    bool hostile = false;
 };
 
 struct SoakResult {
@@ -36,6 +38,7 @@ struct SoakResult {
     double p99Ms = 0;
     double serverMbStart = 0; // resident memory of the server
     double serverMbEnd = 0;
+    QString hostile;      // what the hostile traffic met, when there was some
     QStringList problems; // what went wrong, in words
 
     bool ok() const;

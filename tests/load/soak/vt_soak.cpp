@@ -1,5 +1,6 @@
-// vt-soak [SECONDS] [CLIENTS]: the multi-client run for as long as asked,
-// with its table. Exit code 0 when nothing was lost, doubled or held twice
+// vt-soak [SECONDS] [CLIENTS] [--hostile]: the multi-client run for as long
+// as asked, with its table; --hostile adds traffic no client sends (slow and
+// endless heads, bodies beyond the cap, one user's junk locks, junk folders). Exit code 0 when nothing was lost, doubled or held twice
 // and every cache ended equal to the server.
 
 #include "tests/support/SoakRun.h"
@@ -16,11 +17,13 @@ int main(int argc, char** argv)
     SoakOptions options;
     options.seconds = args.value(1, QStringLiteral("60")).toInt();
     options.clients = args.value(2, QStringLiteral("8")).toInt();
-    if (options.seconds < 1 || options.clients < 1) {
-        std::fputs("usage: vt-soak [SECONDS] [CLIENTS]\n", stderr);
+    options.hostile = args.value(3) == QLatin1String("--hostile");
+    if (options.seconds < 1 || options.clients < 1 || (args.size() > 3 && !options.hostile)) {
+        std::fputs("usage: vt-soak [SECONDS] [CLIENTS] [--hostile]\n", stderr);
         return 2;
     }
-    std::printf("%d clients on %d reports for %d s ...\n", options.clients, options.reports, options.seconds);
+    std::printf("%d clients on %d reports for %d s%s ...\n", options.clients, options.reports, options.seconds,
+                options.hostile ? ", beside hostile traffic" : "");
     std::fflush(stdout);
     const SoakResult result = RunSoak(options);
     std::fputs(qPrintable(result.table()), stdout);

@@ -1,0 +1,181 @@
+#include "server/ConnectionStream.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+
+void addressOf(bool peer, socket_t sock, std::string& ip, int& port)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    ip.clear();
+    port = 0;
+    auto* any = reinterpret_cast<sockaddr*>(&address);
+    if ((peer ? ::getpeername(sock, any, &length) : ::getsockname(sock, any, &length)) != 0)
+        return;
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto* a = reinterpret_cast<const sockaddr_in*>(&address);
+        ::inet_ntop(AF_INET, &a->sin_addr, text, sizeof(text));
+        port = ntohs(a->sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto* a = reinterpret_cast<const sockaddr_in6*>(&address);
+        ::inet_ntop(AF_INET6, &a->sin6_addr, text, sizeof(text));
+        port = ntohs(a->sin6_port);
+    }
+    ip = text;
+}
+
+} // namespace
+
+ConnectionStream::ConnectionStream(socket_t sock, const Limits& limits) : m_sock(sock), m_limits(limits) {}
+
+void ConnectionStream::startHead()
+{
+    m_phase = Phase::Head;
+    m_deadline = Clock::now() + m_limits.headTime;
+    m_headBytes = 0;
+    m_headLines = 0;
+    m_lineLength = 0;
+    m_lineStartsWithCR = false;
+    m_bodyBytes = 0;
+}
+
+int ConnectionStream::faultStatus() const
+{
+    switch (m_fault) {
+    case Fault::HeadTooSlow:
+    case Fault::BodyStalled:
+        return 408;
+    case Fault::HeadTooLarge:
+        return 431;
+    case Fault::BodyTooLarge:
+        return 413;
+    case Fault::None:
+        break;
+    }
+    return 0;
+}
+
+int ConnectionStream::waitFor(short events, Clock::time_point until) const
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0)
+            return 0;
+        pollfd p{m_sock, events, 0};
+        const int r = ::poll(&p, 1, int(std::min<long long>(left + 1, 1000)));
+        if (r > 0)
+            return r;
+        if (r < 0 && errno != EINTR)
+            return -1;
+    }
+}
+
+bool ConnectionStream::is_readable() const
+{
+    return m_pos < m_end || waitFor(POLLIN, Clock::now() + m_limits.readTimeout) > 0;
+}
+
+bool ConnectionStream::is_writable() const
+{
+    return waitFor(POLLOUT, Clock::now() + m_limits.writeTimeout) > 0;
+}
+
+bool ConnectionStream::fill()
+{
+    m_pos = m_end = 0;
+    // A head has its whole time; a body may pause for a read time-out at most
+    // and must be done by its deadline.
+    const auto until = m_phase == Phase::Head ? m_deadline : std::min(m_deadline, Clock::now() + m_limits.readTimeout);
+    for (;;) {
+        const int ready = waitFor(POLLIN, until);
+        if (ready == 0) {
+            m_fault = m_phase == Phase::Head ? Fault::HeadTooSlow : Fault::BodyStalled;
+            return false;
+        }
+        if (ready < 0)
+            return false;
+        const ssize_t got = ::recv(m_sock, m_buf, sizeof(m_buf), 0);
+        if (got > 0) {
+            m_end = std::size_t(got);
+            return true;
+        }
+        if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            return false;
+    }
+}
+
+std::size_t ConnectionStream::takeHead(std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = m_buf[m_pos + i];
+        ++m_headBytes;
+        ++m_lineLength;
+        if (m_lineLength == 1)
+            m_lineStartsWithCR = c == '\r';
+        if (c == '\n') {
+            ++m_headLines;
+            // A line of CR LF alone after the request line ends the head.
+            if (m_headLines > 1 && m_lineLength == 2 && m_lineStartsWithCR) {
+                m_phase = Phase::Body;
+                // Time enough for the largest body on a slow link: ten
+                // seconds, and one more for every megabyte it may hold.
+                m_deadline = Clock::now() + std::chrono::seconds(10 + m_limits.maxBodyBytes / (1024 * 1024));
+                return i + 1;
+            }
+            m_lineLength = 0;
+        }
+        if (m_headBytes > m_limits.maxHeadBytes || m_headLines > m_limits.maxHeadLines) {
+            m_fault = Fault::HeadTooLarge;
+            return 0;
+        }
+    }
+    return n;
+}
+
+ssize_t ConnectionStream::read(char* ptr, std::size_t size)
+{
+    if (m_fault != Fault::None)
+        return -1;
+    if (m_pos == m_end && !fill())
+        return m_fault == Fault::None && m_end == 0 ? 0 : -1;
+    std::size_t n = std::min(size, m_end - m_pos);
+    if (m_phase == Phase::Head) {
+        n = takeHead(n);
+    } else {
+        // Chunk sizes and line ends come on top of a chunked body's bytes.
+        m_bodyBytes += n;
+        if (m_bodyBytes > m_limits.maxBodyBytes + m_limits.maxBodyBytes / 16 + 64 * 1024)
+            m_fault = Fault::BodyTooLarge;
+    }
+    if (m_fault != Fault::None)
+        return -1;
+    std::memcpy(ptr, m_buf + m_pos, n);
+    m_pos += n;
+    return ssize_t(n);
+}
+
+ssize_t ConnectionStream::write(const char* ptr, std::size_t size)
+{
+    if (!is_writable())
+        return -1;
+    return ::send(m_sock, ptr, size, MSG_NOSIGNAL);
+}
+
+void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const
+{
+    addressOf(true, m_sock, ip, port);
+}
+
+void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const
+{
+    addressOf(false, m_sock, ip, port);
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
+
+#include <poll.h>
+
+// One client connection as the HTTP library reads its requests from it, with
+// the limits the library has no option for. Its read time-out counts per read,
+// so a head sent a byte at a time never ends; it counts no header lines and
+// holds every line it is sent; and its body cap applies only to a body of
+// declared length, so a chunked body, or one that runs until the connection
+// closes, has none. Here a request's whole head must arrive within a time
+// from its first byte and within a size and a number of lines, and no body
+// may pass its cap (with room for the framing of a chunked one) or stall.
+// Once a limit is passed every later read fails, the library answers the
+// request with an error status and the connection ends.
+class ConnectionStream : public httplib::Stream {
+public:
+    enum class Fault { None, HeadTooSlow, HeadTooLarge, BodyTooLarge, BodyStalled };
+
+    struct Limits {
+        std::chrono::milliseconds headTime{5000};
+        std::size_t maxHeadBytes = 64 * 1024;
+        std::size_t maxHeadLines = 100;
+        std::size_t maxBodyBytes = 64 * 1024 * 1024;
+        std::chrono::milliseconds readTimeout{5000};
+        std::chrono::milliseconds writeTimeout{5000};
+    };
+
+    ConnectionStream(socket_t sock, const Limits& limits);
+
+    // Waits up to idle for the next request's first byte; false when none
+    // comes, or when stillServing turns false meanwhile. Starts the head's
+    // clock.
+    template <class StillServing>
+    bool waitForRequest(std::chrono::milliseconds idle, StillServing stillServing)
+    {
+        const auto end = Clock::now() + idle;
+        while (m_pos == m_end) {
+            if (!stillServing() || Clock::now() >= end)
+                return false;
+            if (waitFor(POLLIN, std::min(end, Clock::now() + std::chrono::milliseconds(200))) != 0)
+                break; // data, or the end of the connection: the first read tells
+        }
+        startHead();
+        return true;
+    }
+
+    Fault fault() const { return m_fault; }
+    // The reply to this request ends the connection (its body was not read).
+    void closeAfterReply() { m_closeAfterReply = true; }
+    bool closing() const { return m_closeAfterReply || m_fault != Fault::None; }
+    // The HTTP status that names a fault; 0 for none.
+    int faultStatus() const;
+
+    bool is_readable() const override;
+    bool is_writable() const override;
+    ssize_t read(char* ptr, std::size_t size) override;
+    using httplib::Stream::write;
+    ssize_t write(const char* ptr, std::size_t size) override;
+    void get_remote_ip_and_port(std::string& ip, int& port) const override;
+    void get_local_ip_and_port(std::string& ip, int& port) const override;
+    socket_t socket() const override { return m_sock; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    enum class Phase { Head, Body };
+
+    void startHead();
+    // How many of the n buffered bytes belong to the head; sets a fault when
+    // the head passes its size.
+    std::size_t takeHead(std::size_t n);
+    bool fill();
+    // poll() for the events until the time: >0 ready, 0 time passed, <0 error.
+    int waitFor(short events, Clock::time_point until) const;
+
+    socket_t m_sock;
+    Limits m_limits;
+    Phase m_phase = Phase::Head;
+    Fault m_fault = Fault::None;
+    bool m_closeAfterReply = false;
+    Clock::time_point m_deadline;
+    std::size_t m_headBytes = 0;
+    std::size_t m_headLines = 0;
+    std::size_t m_lineLength = 0;
+    bool m_lineStartsWithCR = false;
+    std::size_t m_bodyBytes = 0;
+    char m_buf[16 * 1024];
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+};

@@ -1,0 +1,157 @@
+#include "tests/support/HostileTraffic.h"
+
+#include "tests/support/ServerProcess.h"
+#include "tests/support/Wire.h"
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kSlowConnections = 100;
+constexpr int kTicksPerRound = 32; // of 250 ms: 8 s, past the 5 s a head may take
+
+QByteArray request(const QString& function, const ServerProcess::Params& params)
+{
+    return "GET /vantrel.asp" + ServerProcess::query(function, params) + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+}
+
+// One request on a connection of its own; its reply status and body.
+int ask(int port, const QByteArray& head, QByteArray* body = nullptr)
+{
+    Wire w(port);
+    if (!w.connected() || !w.send(head))
+        return -1;
+    return w.reply(body);
+}
+
+QByteArray chunkedBody(qint64 size)
+{
+    QByteArray out;
+    const QByteArray chunk(65536, 'h');
+    for (qint64 sent = 0; sent < size; sent += chunk.size())
+        out += "10000\r\n" + chunk + "\r\n";
+    return out + "0\r\n\r\n";
+}
+
+} // namespace
+
+QString HostileTraffic::Counts::summary() const
+{
+    return QStringLiteral("slow heads cut %1, left open %2; header floods cut %3, read whole %4; "
+                          "bodies over the cap refused %5, stored %6; junk locks taken %7, refused %8; "
+                          "folders asked %9; hostile requests unanswered %10")
+        .arg(slowHeadsCut)
+        .arg(slowHeadsLeft)
+        .arg(floodsCut)
+        .arg(floodsRead)
+        .arg(bodiesRefused)
+        .arg(bodiesStored)
+        .arg(locksTaken)
+        .arg(locksRefused)
+        .arg(foldersAsked)
+        .arg(otherFailures);
+}
+
+HostileTraffic::HostileTraffic(int port, qint64 bodyCap) : m_port(port), m_bodyCap(bodyCap)
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+HostileTraffic::~HostileTraffic()
+{
+    stop();
+}
+
+HostileTraffic::Counts HostileTraffic::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_counts;
+}
+
+void HostileTraffic::run()
+{
+    const QByteArray slowHead = "GET /vantrel.asp?function=GetAspVersion HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Pad: "
+                                + QByteArray(400, 'x') + "\r\n\r\n";
+    const QByteArray floodLines = QByteArray("X-Flood: a\r\n").repeated(4096);
+    const QByteArray oversize = chunkedBody(m_bodyCap + 65536);
+    int round = 0;
+    int lock = 0;
+    int folder = 0;
+    while (!m_stop) {
+        ++round;
+        std::vector<std::unique_ptr<Wire>> slow;
+        for (int i = 0; i < kSlowConnections; ++i)
+            slow.push_back(std::make_unique<Wire>(m_port));
+        std::vector<bool> open(slow.size(), true);
+        for (int tick = 0; tick < kTicksPerRound && !m_stop; ++tick) {
+            for (size_t i = 0; i < slow.size(); ++i) {
+                if (open[i] && (!slow[i]->connected() || slow[i]->endedByServer()
+                                || !slow[i]->send(slowHead.mid(tick % slowHead.size(), 1), 1000))) {
+                    open[i] = false;
+                    ++m_counts.slowHeadsCut;
+                }
+            }
+            switch (tick % 4) {
+            case 0: { // a head without end
+                Wire w(m_port);
+                bool cut = !w.send("GET /vantrel.asp HTTP/1.1\r\n");
+                for (int piece = 0; piece < 64 && !cut; ++piece)
+                    cut = !w.send(floodLines, 3000);
+                ++(cut ? m_counts.floodsCut : m_counts.floodsRead);
+                break;
+            }
+            case 1: { // a chunked body beyond the cap
+                const QString name = QStringLiteral("hostile%1.bin").arg(round);
+                Wire w(m_port);
+                w.send("POST /vantrel.asp" + ServerProcess::query(QStringLiteral("PutFile"), {{QStringLiteral("filename"), name}})
+                       + " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n");
+                w.send(oversize);
+                const int status = w.reply();
+                QByteArray size;
+                ask(m_port, request(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), name}}), &size);
+                if (size.startsWith("Error 53"))
+                    ++m_counts.bodiesRefused;
+                else
+                    ++m_counts.bodiesStored;
+                (void)status;
+                break;
+            }
+            case 2: // locks under made-up names, all for one user
+                for (int i = 0; i < 20; ++i) {
+                    QByteArray reply;
+                    const int status = ask(m_port,
+                                           request(QStringLiteral("LockDbFile"),
+                                                   {{QStringLiteral("filename"), QStringLiteral("junk\\%1").arg(++lock)},
+                                                    {QStringLiteral("user"), QStringLiteral("mallory")}}),
+                                           &reply);
+                    if (status != 200)
+                        ++m_counts.otherFailures;
+                    else
+                        ++(reply == "success" ? m_counts.locksTaken : m_counts.locksRefused);
+                }
+                break;
+            case 3: { // a new folder, asked for its last report number
+                const QString name = QStringLiteral("Junk%1").arg(++folder);
+                QByteArray reply;
+                ask(m_port, "POST /vantrel.asp" + ServerProcess::query(QStringLiteral("PutFile"), {{QStringLiteral("filename"), name + QStringLiteral("\\x.txt")}})
+                                + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: 2\r\n\r\nAx");
+                if (ask(m_port, request(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), name}}), &reply) != 200
+                    || reply != "0")
+                    ++m_counts.otherFailures;
+                ++m_counts.foldersAsked;
+                break;
+            }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        if (m_stop)
+            break; // a round cut short says nothing of the head's limit
+        for (size_t i = 0; i < slow.size(); ++i)
+            if (open[i])
+                ++(slow[i]->endedByServer() ? m_counts.slowHeadsCut : m_counts.slowHeadsLeft);
+    }
+}

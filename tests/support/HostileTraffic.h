@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+// Traffic no client sends, run on a thread of its own beside the clients of a
+// soak run until stopped: heads sent a byte at a time, heads without end,
+// bodies beyond the server's body cap in chunks, one user taking lock after
+// lock under made-up names, and folder after folder asked for its last report
+// number. It counts what the server cut or refused and what got through.
+class HostileTraffic {
+public:
+    struct Counts {
+        qint64 slowHeadsCut = 0;
+        qint64 slowHeadsLeft = 0; // still open long after the head's time limit
+        qint64 floodsCut = 0;
+        qint64 floodsRead = 0; // a whole flood taken in without the connection ending
+        qint64 bodiesRefused = 0;
+        qint64 bodiesStored = 0;
+        qint64 locksTaken = 0;
+        qint64 locksRefused = 0;
+        qint64 foldersAsked = 0;
+        qint64 otherFailures = 0; // requests of the hostile side that got no answer
+
+        // Nothing got through that should not have.
+        bool held() const { return slowHeadsLeft == 0 && floodsRead == 0 && bodiesStored == 0 && otherFailures == 0; }
+        QString summary() const;
+    };
+
+    // bodyCap: the server's --max-body.
+    HostileTraffic(int port, qint64 bodyCap);
+    ~HostileTraffic();
+    HostileTraffic(const HostileTraffic&) = delete;
+    HostileTraffic& operator=(const HostileTraffic&) = delete;
+
+    // Ends the traffic (within a few seconds) and returns the counts.
+    Counts stop();
+
+private:
+    void run();
+
+    int m_port;
+    qint64 m_bodyCap;
+    std::atomic<bool> m_stop{false};
+    Counts m_counts;
+    std::thread m_thread;
+};
