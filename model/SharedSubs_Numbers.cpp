@@ -1,6 +1,7 @@
 #include "model/SharedSubs.h"
 
 #include "core/UTIL.h"
+#include "core/VanError.h"
 
 #include <cmath>
 #include <limits>
@@ -9,7 +10,8 @@ namespace {
 
 // The leading number as the platform reads a value out of a text: blanks,
 // tabs and line feeds are skipped wherever they stand. A figure beyond single
-// precision reads as 0, as no number.
+// precision reads as 0, as no number; so does one too large for any number
+// (1e999), which the reading itself refuses.
 float leadingNumber(const QString& text)
 {
     QString packed;
@@ -17,7 +19,14 @@ float leadingNumber(const QString& text)
     for (const QChar c : text)
         if (c != u' ' && c != u'\t' && c != u'\n')
             packed += c;
-    const double value = UTIL::Val(packed);
+    double value = 0;
+    try {
+        value = UTIL::Val(packed);
+    } catch (const VanError& e) {
+        if (e.Number != VbErr::Overflow)
+            throw;
+        return 0.0f;
+    }
     if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max()))
         return 0.0f;
     return float(value);

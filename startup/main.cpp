@@ -1,13 +1,12 @@
 #include "model/query/ProblemListWindow.h"
 #include "startup/KELD.h"
 #include "startup/ProgramEnd.h"
+#include "startup/gui/ProgramApplication.h"
 #include "startup/gui/ProgramWindows.h"
-
-#include <QApplication>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    ProgramApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Vanterm"));
     // The program ends when its last main window closes, not its last window.
     app.setQuitOnLastWindowClosed(false);

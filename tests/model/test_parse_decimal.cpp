@@ -32,6 +32,8 @@ TEST_P(ParseDecimal, CommaOrPointAsDecimalSignInAnyRegion)
         {" 1 2,5", 12.5f}, // blanks anywhere are skipped
         {"1e3", 1000.0f},
         {"1e99", 0.0f}, // beyond single precision: no number
+        // Too large for any number: no number either.
+        {"1e999", 0.0f}, {"-1e999", 0.0f}, {"1.5e999", 0.0f}, {" 9e9999 ", 0.0f},
     };
     for (const auto& [text, value] : cases)
         EXPECT_FLOAT_EQ(SharedSubs::ParseDecimal(QString::fromLatin1(text)), value) << text;

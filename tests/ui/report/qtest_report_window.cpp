@@ -777,6 +777,26 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
     }
 
+    // A figure too large to hold, typed into an hours box and left with Tab,
+    // shows as no number; the edit goes on.
+    void hoursTooLargeReadAsNoNumber()
+    {
+        frmProblemReport* w = forTransaction(openList(), 4, fullReport());
+        QLineEdit* hours = w->txtHours[4];
+        hours->setEnabled(true);
+        w->show();
+        QApplication::setActiveWindow(w);
+        hours->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(w->focusWidget(), hours);
+        hours->selectAll();
+        QTest::keyClicks(hours, "1e999");
+        QTest::keyClick(hours, Qt::Key_Tab);
+        QVERIFY(w->focusWidget() != hours);
+        QCOMPARE(hours->text(), QString("  0.0"));
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(w->isVisible());
+    }
+
     void detailsBoxEditsOnlyThroughItsModel()
     {
         frmProblemList* list = openList();
