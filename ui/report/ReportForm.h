@@ -12,6 +12,7 @@ struct ReportForm {
     struct Box {
         QString Text;
         bool Enabled = false;
+        bool operator==(const Box&) const = default;
     };
     Box Title;
     Box Originator;
@@ -29,10 +30,13 @@ struct ReportForm {
         QString Text;
         QString Combo;
         qint32 ComboItems = 0;
+        bool operator==(const Slot&) const = default;
     };
     std::array<Slot, 16> Slots;
     std::array<bool, 8> Checked{};
     double OrigDate = 0;
+    // The same entries: nothing was typed or chosen in between.
+    bool operator==(const ReportForm&) const = default;
 };
 
 // The controls validation sends the focus to.

@@ -15,6 +15,7 @@
 #include "model/report/QXFILE.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs.h"
+#include "startup/InetComm.h"
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 
@@ -27,6 +28,8 @@ constexpr qint16 Assign = 2;
 // Numbers asked of the server in one request while a lost new report is looked for.
 constexpr qint32 LookupBatch = 100;
 constexpr qint64 CopyChunk = 1 << 20;
+// Characters of an unreadable answer shown to the user.
+constexpr qsizetype AnswerShown = 500;
 const QString CrLf = QStringLiteral("\r\n");
 
 QString text(qint32 number, const QStringList& pairs = {})
@@ -67,6 +70,13 @@ ReportSave::Outcome ReportSave::outcomeOf(Result kind)
 ReportSave::ReportSave(const clsProjectConfiguration& project, Edit edit, Unanswered& unanswered)
     : m_project(project), m_edit(edit), m_unanswered(unanswered)
 {
+}
+
+VanError ReportSave::UnreadableAnswer(const QString& reply)
+{
+    QString shown = reply.trimmed().startsWith(u'<') ? InetComm::HtmlToText(reply) : reply;
+    shown = shown.trimmed().left(AnswerShown);
+    return VanError(VbErr::TypeMismatch, QStringLiteral("The server's answer to the save could not be read:\r\n\r\n") + shown);
 }
 
 bool ReportSave::ServerDidNotAnswer(qint32 number)
@@ -151,14 +161,13 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
                 return refused;
             }
             transaction = ReadTransaction(reply);
-            // An answer that is no transaction tells nothing, as no answer.
-            if (!transaction) {
-                QString shown = reply.left(200);
-                UTIL::TrimCRLFs(shown);
-                unanswered = VanError(Interface::ErrNoReply,
-                                      shown.isEmpty() ? text(7208)
-                                                      : QStringLiteral("The server's answer to the save could not be read: ") + shown);
-            }
+            // An empty answer is no answer. Any other answer that is no
+            // transaction came from the server, which is there: it is shown
+            // as it came, and the connection stays as it is. Either way
+            // whether the save was committed is in the server's copy.
+            if (!transaction)
+                unanswered = reply.trimmed().isEmpty() ? VanError(Interface::ErrNoReply, text(7208))
+                                                       : UnreadableAnswer(reply);
         }
         if (unanswered) {
             // Whether it was committed is in the server's copy.

@@ -84,6 +84,10 @@ public:
     // server-not-responding notice.
     static bool ServerDidNotAnswer(qint32 number);
 
+    // The error of an answer that is neither a refusal nor a transaction:
+    // the server answered, so it is no "no answer" error; the answer is shown.
+    static VanError UnreadableAnswer(const QString& reply);
+
     // The server's answer read as the new transaction; none when it is not one.
     static std::shared_ptr<clsTransaction> ReadTransaction(const QString& reply);
 

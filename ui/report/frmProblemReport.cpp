@@ -492,7 +492,9 @@ bool frmProblemReport::Form_QueryUnload(bool fromCode)
     // The size is kept whatever happens next; the settings file is written on unload.
     G().glngProblemReportWidth = qint32(std::lround(Twips::FromX(this, width())));
     G().glngProblemReportHeight = qint32(std::lround(Twips::FromY(this, height())));
-    if (mblnViewMode || G().gstrConnectionState == ConnectionStates::Offline)
+    // After an earlier save went through nothing more can be saved; the
+    // user has been told what stays unsaved.
+    if (mblnViewMode || m_editSavedBefore || G().gstrConnectionState == ConnectionStates::Offline)
         return true;
     if (fromCode) {
         if (!mstrCloseButton.isEmpty())
@@ -519,6 +521,7 @@ bool frmProblemReport::Form_QueryUnload(bool fromCode)
         return true;
     }
     if (answer == Vb::vbYes) {
+        SaveRun run(*this);
         bool valid = false;
         try {
             valid = Data_Is_Valid();
@@ -575,9 +578,13 @@ void frmProblemReport::Form_Unload()
 
 void frmProblemReport::cmdCancel_Click()
 {
+    // The running save decides how the edit ends.
+    if (m_saveRuns > 0)
+        return;
     mstrCloseButton = QStringLiteral("Cancel");
     try {
-        if (mintTransaction != 1)
+        // A lock that went with an earlier save's commit may be another user's now.
+        if (mintTransaction != 1 && !m_editSavedBefore)
             UnlockQxFile(mlngCurrentQxNumber, nullptr);
     } catch (const VanError& e) {
         // The unlock took no reservation, so it gives none back: one held
@@ -588,6 +595,15 @@ void frmProblemReport::cmdCancel_Click()
             ErrorLog::DisplayError(e.Number, QStringLiteral("frmProbRpt:cmdCancel_Click ") + e.Source, e.Description);
     }
     Unload();
+}
+
+void frmProblemReport::CloseAsUser()
+{
+    if (m_unloaded)
+        return;
+    m_closeAsUser = true;
+    close();
+    m_closeAsUser = false;
 }
 
 void frmProblemReport::Unload()
@@ -617,7 +633,12 @@ void frmProblemReport::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!m_unloaded && !Form_QueryUnload(!event->spontaneous())) {
+    if (SaveRunning()) {
+        m_closeAfterSave = true;
+        event->ignore();
+        return;
+    }
+    if (!m_unloaded && !Form_QueryUnload(!event->spontaneous() && !m_closeAsUser)) {
         event->ignore();
         return;
     }

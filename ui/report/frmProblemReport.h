@@ -267,6 +267,13 @@ public:
     void FocusControl(ReportControl control, int slot);
     // Whether the last Save_QX ended the edit: saved, or refused by the server.
     bool SaveEnded() const { return m_saveEnded; }
+    // A save is running: it lets events run while it waits on the server.
+    bool SaveRunning() const { return m_saveRuns > 0 && !m_saveEnded; }
+    // An earlier Save of this edit, whose answer was lost, went through, and
+    // what was typed after it stays in the window unsaved: Save stays off.
+    bool EditSavedBefore() const { return m_editSavedBefore; }
+    // Closes the window as the user's close button does: an edit asks first.
+    void CloseAsUser();
     // A save whose request went out and whose outcome is not known yet.
     const ReportSave::Unanswered& UnansweredSave() const { return m_unansweredSave; }
 
@@ -402,8 +409,33 @@ private:
     ReportSave::Edit SaveEdit() const;
     void EndRefused(qint32 number, const QString& reply);
     void EndSaved(const clsProblemReport& saved);
+    // An earlier save of this edit committed while the window holds later
+    // entries: the window stays with them, the record lock gone with the commit.
+    void EndSavedBefore(const clsProblemReport& saved);
+    // While a save runs, the commands on the same report wait for it: Save
+    // and Cancel are off, the workflow commands do nothing, and a close asked
+    // for meanwhile comes after it (the window has closed by itself when the
+    // save ended the edit).
+    class SaveRun {
+    public:
+        explicit SaveRun(frmProblemReport& window);
+        ~SaveRun();
+        SaveRun(const SaveRun&) = delete;
+        SaveRun& operator=(const SaveRun&) = delete;
+
+    private:
+        frmProblemReport& m_window;
+    };
     ReportSave::Unanswered m_unansweredSave;
+    // The entries of the window when the unanswered save went out.
+    std::optional<ReportForm> m_unansweredForm;
     bool m_saveEnded = false;
+    int m_saveRuns = 0;
+    bool m_closeAfterSave = false;
+    bool m_closeAsUser = false;
+    bool m_editSavedBefore = false;
+    // Save_QX has told the user that the server did not answer.
+    bool m_toldNoAnswer = false;
     qint32 m_lockedQxNumber = 0;
 
     // Navigation and opening items (frmProblemReport_Navigation.cpp, _Open.cpp).

@@ -22,6 +22,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 
 constexpr qint32 LockHeldByAnother = 9012;
@@ -163,7 +165,11 @@ void frmProblemReport::Save_QX()
 {
     UserPrompt& prompt = UserPrompt::current();
     m_saveEnded = false;
+    m_toldNoAnswer = false;
     prompt.waitPointer(true);
+    // What the user left in the window, before any rule changes what is saved.
+    const ReportForm typed = ReadForm();
+    std::shared_ptr<clsProblemReport> report;
     try {
         withErrorTag("frmProbRpt:Save_QX ", [&] {
             if (!m_projectConfiguration)
@@ -179,6 +185,12 @@ void frmProblemReport::Save_QX()
                     return;
                 }
                 if (earlier.Kind == ReportSave::Result::Saved) {
+                    const bool typedSince = !m_unansweredForm || *m_unansweredForm != typed;
+                    m_unansweredForm.reset();
+                    if (typedSince) {
+                        EndSavedBefore(*earlier.Report);
+                        return;
+                    }
                     prompt.msgBox(text(9934, {QStringLiteral("$QxNumber"), QString::number(earlier.Report->Number)}),
                                   Vb::vbOKOnly | Vb::vbInformation, text(5551));
                     EndSaved(*earlier.Report);
@@ -188,7 +200,7 @@ void frmProblemReport::Save_QX()
 
             // The closing and assignment rules change what is saved, not the
             // window: a save tried again starts from what the user left.
-            ReportForm form = ReadForm();
+            ReportForm form = typed;
             switch (ReportCollect::ClosingOnSave(project.WhenToClose, project.PromptBeforeClose, mintTransaction)) {
             case ReportCollect::Closing::Ask:
                 if (prompt.msgBox(text(5552), Vb::vbYesNo | Vb::vbQuestion, text(5551)) == Vb::vbYes)
@@ -204,7 +216,7 @@ void frmProblemReport::Save_QX()
                                                     form.Resolver.Text, form.Verifier.Text))
                 ReportCollect::ApplyAssignment(form);
 
-            auto report = std::make_shared<clsProblemReport>();
+            report = std::make_shared<clsProblemReport>();
             Copy_QX_From_Form(*report, form);
             const ReportSave::Outcome outcome = save.Save(report);
             switch (outcome.Kind) {
@@ -223,9 +235,15 @@ void frmProblemReport::Save_QX()
         });
     } catch (const VanError& e) {
         prompt.waitPointer(false);
+        // This try went out and its outcome is not known: the next Save
+        // looks for it on the server and compares the entries with these.
+        if (report && m_unansweredSave.Pending && m_unansweredSave.Report == report)
+            m_unansweredForm = typed;
         // Nothing is known to be saved: the edit goes on, the record lock held.
-        if (ReportSave::ServerDidNotAnswer(e.Number))
+        if (ReportSave::ServerDidNotAnswer(e.Number)) {
             ClientSubs::TellServerNotResponding();
+            m_toldNoAnswer = true;
+        }
         throw;
     }
 }
@@ -273,6 +291,41 @@ void frmProblemReport::EndSaved(const clsProblemReport& saved)
     UserPrompt::current().waitPointer(false);
 }
 
+void frmProblemReport::EndSavedBefore(const clsProblemReport& saved)
+{
+    // The server let the record lock go with that commit; a second Save
+    // would send an old history again, or make a second new report.
+    m_lockedQxNumber = 0;
+    m_editSavedBefore = true;
+    cmdSaveButton->setEnabled(false);
+    try {
+        if (ParentForm)
+            ParentForm->AddQxToList(saved);
+    } catch (const VanError& e) {
+        ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
+    }
+    UserPrompt::current().waitPointer(false);
+    UserPrompt::current().msgBox(text(9935, {QStringLiteral("$QxNumber"), QString::number(saved.Number)}),
+                                 Vb::vbOKOnly | Vb::vbExclamation, text(5551));
+}
+
+frmProblemReport::SaveRun::SaveRun(frmProblemReport& window) : m_window(window)
+{
+    if (m_window.m_saveRuns++ == 0)
+        m_window.cmdCancel->setEnabled(false);
+}
+
+frmProblemReport::SaveRun::~SaveRun()
+{
+    if (--m_window.m_saveRuns > 0 || m_window.m_unloaded)
+        return;
+    m_window.cmdCancel->setEnabled(true);
+    // A close asked for while the save ran comes now that the edit goes on,
+    // once the command's handler has returned.
+    if (std::exchange(m_window.m_closeAfterSave, false))
+        QMetaObject::invokeMethod(&m_window, [w = &m_window] { w->CloseAsUser(); }, Qt::QueuedConnection);
+}
+
 void frmProblemReport::SaveAndUploadAttachments(const clsProblemReport& udtQX, const clsProjectConfiguration& project)
 {
     std::shared_ptr<clsWebInterface> server;
@@ -281,19 +334,28 @@ void frmProblemReport::SaveAndUploadAttachments(const clsProblemReport& udtQX, c
 
 void frmProblemReport::cmdSave_Click()
 {
+    // One save at a time; after an earlier save went through, none.
+    if (m_saveRuns > 0 || m_editSavedBefore) {
+        cmdSaveButton->setEnabled(false);
+        return;
+    }
+    SaveRun run(*this);
     cmdSaveButton->setEnabled(false);
     mstrCloseButton = QStringLiteral("Save");
+    m_toldNoAnswer = false;
     try {
         CheckAttachmentMarkers();
         CheckHyperlinkMarkers();
         if (Data_Is_Valid())
             Save_QX();
     } catch (const VanError& e) {
-        // A server that did not answer has been told about by the save.
+        // Told once: by the save when it got no answer, else here.
         if (!ReportSave::ServerDidNotAnswer(e.Number))
             ErrorLog::DisplayError(e.Number, QStringLiteral("frmProbRpt:cmdSave_Click ") + e.Source, e.Description,
                                    text(5551));
+        else if (!m_toldNoAnswer)
+            ClientSubs::TellServerNotResponding();
     }
-    if (!m_unloaded)
+    if (!m_unloaded && !m_editSavedBefore)
         cmdSaveButton->setEnabled(true);
 }

@@ -43,6 +43,9 @@ const ReportWorkflowCommand Modify{"frmProblemReport:ButtonModify ", &Privileges
 
 void frmProblemReport::RunWorkflowCommand(const ReportWorkflowCommand& command)
 {
+    // The report is being saved: its next action waits for that.
+    if (m_saveRuns > 0)
+        return;
     const auto body = [&] {
         if (!command.Privilege(&ProjectUserPrivileges)) {
             UserPrompt::current().msgBox(Local::ResolveLocString(command.RefusalText), Vb::vbOKOnly | Vb::vbCritical,

@@ -42,7 +42,10 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 namespace S = StatusCodes;
 namespace T = TransactionCodes;
@@ -200,6 +203,34 @@ private:
         return !alive || !reportWindows().contains(r);
     }
 
+    // Runs what is given once while the window's save waits on the server
+    // (it holds the transport), and records what the window offered then.
+    struct DuringSave {
+        bool ran = false;
+        bool saveOffered = true;
+        bool cancelOffered = true;
+    };
+    void whileSaving(frmProblemReport* r, DuringSave& seen, std::function<void()> act)
+    {
+        auto* poll = new QTimer(r);
+        poll->setInterval(5);
+        connect(poll, &QTimer::timeout, r, [r, poll, &seen, act] {
+            if (seen.ran || !r->SaveRunning() || !InetComm::InetInUse())
+                return;
+            seen.ran = true;
+            poll->stop();
+            seen.saveOffered = r->cmdSaveButton->isEnabled();
+            seen.cancelOffered = r->cmdCancel->isEnabled();
+            act();
+        });
+        poll->start();
+    }
+
+    qsizetype askedText(const QString& wanted) const
+    {
+        return std::count_if(prompt->asked.begin(), prompt->asked.end(), [&](const auto& a) { return a.text == wanted; });
+    }
+
     const ScriptedPrompt::Asked* askedWithTitle(const QString& title) const
     {
         for (const auto& a : prompt->asked)
@@ -268,6 +299,8 @@ private slots:
 
     void cleanup()
     {
+        if (!server->running())
+            server->start();
         for (frmProblemReport* r : reportWindows())
             if (r->LockedQxNumber() != 0)
                 server->get("UnlockDbFile", {{"filename", "DEMO\\" + QString::number(r->LockedQxNumber())}});
@@ -438,7 +471,10 @@ private slots:
         QTest::newRow("size check wrong") << "function=GetFileSize&kind=reply&arg=1&after=1" << false << true;
         QTest::newRow("save not carried out, empty") << "function=SaveProblemReport&kind=empty" << false << true;
         QTest::newRow("save not carried out, dropped") << "function=SaveProblemReport&kind=drop" << false << true;
-        QTest::newRow("save not carried out, web error") << "function=SaveProblemReport&kind=html" << false << true;
+        // The server answered, with a page that is no transaction: shown as it came.
+        QTest::newRow("save not carried out, web error") << "function=SaveProblemReport&kind=html" << false << false;
+        QTest::newRow("save not carried out, answer unreadable")
+            << "function=SaveProblemReport&kind=reply&arg=Service%20Unavailable" << false << false;
         QTest::newRow("save carried out, answer empty")
             << "function=SaveProblemReport&kind=empty&when=after" << true << false;
         QTest::newRow("save carried out, answer dropped")
@@ -503,6 +539,16 @@ private slots:
                 QCOMPARE(prompt->errors.size(), 1);
                 QCOMPARE(prompt->errors[0].title, text(5551));
                 QVERIFY(prompt->errors[0].source.startsWith(QStringLiteral("frmProbRpt:cmdSave_Click ")));
+                // The server is there: no notice, the connection stays, and
+                // the user sees what it answered.
+                QVERIFY(std::none_of(prompt->asked.begin(), prompt->asked.end(),
+                                     [](const auto& a) { return a.text == text(10004) || a.text == text(10005); }));
+                QCOMPARE(G().gstrConnectionState, QString(ConnectionStates::Connected));
+                QVERIFY2(prompt->errors[0].description.contains(QStringLiteral("Service Unavailable"))
+                             || prompt->errors[0].description.contains(QStringLiteral("Internal Server Error")),
+                         qPrintable(prompt->errors[0].description));
+                // The lost-save look-up is kept for the next Save.
+                QVERIFY(r->UnansweredSave().Pending);
             }
             QVERIFY(r->txtInfo->Text().endsWith(QString(12000, u'x')));
             // The same Save again goes through, once.
@@ -538,6 +584,202 @@ private slots:
         QCOMPARE(serverLastNumber(), lastBefore + 1);
         QVERIFY(askedWithTitle(text(5551)));
         expectInStep(lastBefore + 1);
+    }
+
+    // The window's own commands while its save waits on a slow server: a
+    // close comes after the save (no question once it committed), Cancel,
+    // Save and the workflow commands wait; whether the server is slow
+    // before or after it commits.
+    void commandsWhileSaving_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("when");
+        for (const char* when : {"before", "after"})
+            for (const char* command : {"close", "cancel", "save", "workflow"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, slow %2 the commit").arg(command, when)))
+                    << QString::fromLatin1(command) << QString::fromLatin1(when);
+    }
+
+    void commandsWhileSaving()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, when);
+        const qint32 number = 11;
+        const qint32 history = serverReport(number)->Transactions.Count();
+        frmProblemReport* r = startAction(T::Modify, number);
+        QVERIFY(r);
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r));
+        typeDetails(r, QStringLiteral("typed before saving"));
+        server->injectFault("function=SaveProblemReport&kind=delay&arg=1500&count=1&when=" + when);
+        prompt->asked.clear();
+        DuringSave seen;
+        QPointer<frmProblemReport> alive(r);
+        whileSaving(r, seen, [&] {
+            if (command == u"close")
+                r->CloseAsUser();
+            else if (command == u"cancel") {
+                QTest::mouseClick(r->cmdCancel, Qt::LeftButton);
+                r->cmdCancel_Click();
+            } else if (command == u"save")
+                r->cmdSave_Click();
+            else
+                r->ButtonModify();
+        });
+        r->cmdSave_Click();
+        QCoreApplication::processEvents();
+        serverlist::deleteClosed();
+        QVERIFY(seen.ran);
+        QVERIFY(!seen.saveOffered);
+        QVERIFY(!seen.cancelOffered);
+        // Saved once, the window closed as saved, nothing asked or shown.
+        QVERIFY(!alive);
+        QVERIFY(reportWindows().isEmpty());
+        QCOMPARE(askedText(text(5520)), 0);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(prompt->asked.size(), 0);
+        const auto saved = serverReport(number);
+        QCOMPARE(saved->Transactions.Count(), history + 1);
+        QVERIFY(saved->Details.contains(QStringLiteral("typed before saving")));
+        expectInStep(number);
+        expectFree(number);
+    }
+
+    // A close asked for while a save runs that does not go through comes
+    // after it, as the user's close: the question, and its answer holds.
+    void closeWhileASaveFails_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("No: closed, lock given back") << int(Vb::vbNo);
+        QTest::newRow("Cancel: the edit goes on") << int(Vb::vbCancel);
+    }
+
+    void closeWhileASaveFails()
+    {
+        QFETCH(int, answer);
+        const qint32 number = 12;
+        const qint32 history = serverReport(number)->Transactions.Count();
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r));
+        typeDetails(r, QStringLiteral("kept while the server is away"));
+        server->injectFault("function=PutFile&kind=delay&arg=1000&count=1");
+        server->injectFault("function=SaveProblemReport&kind=empty&count=1");
+        prompt->asked.clear();
+        prompt->msgBoxAnswers = {Vb::vbOK, answer};
+        DuringSave seen;
+        QPointer<frmProblemReport> alive(r);
+        whileSaving(r, seen, [&] { r->CloseAsUser(); });
+        r->cmdSave_Click();
+        QVERIFY(seen.ran);
+        // The notice of the failed save comes first, the question after it.
+        QCOMPARE(askedText(text(5520)), 0);
+        QCOMPARE(askedText(text(10004)), 1);
+        QTRY_COMPARE(askedText(text(5520)), 1);
+        serverlist::deleteClosed();
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+        if (answer == Vb::vbNo) {
+            QVERIFY(!alive);
+            expectFree(number);
+        } else {
+            QVERIFY(alive);
+            QVERIFY(inEditMode(r));
+            QVERIFY(r->cmdSaveButton->isEnabled());
+            QVERIFY(r->cmdCancel->isEnabled());
+            QVERIFY(r->txtInfo->Text().contains(QStringLiteral("kept while the server is away")));
+            QCOMPARE(r->LockedQxNumber(), number);
+        }
+    }
+
+    // A save whose answer was lost went through; what the user typed after
+    // it stays in the window, which can no longer save: the user is told.
+    void lostAnswerThenTypedMore_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::newRow("existing report") << false;
+        QTest::newRow("new report") << true;
+    }
+
+    void lostAnswerThenTypedMore()
+    {
+        QFETCH(bool, isNew);
+        const qint32 lastBefore = serverLastNumber();
+        const qint32 number = isNew ? lastBefore + 1 : 2;
+        const qint32 history = isNew ? 0 : serverReport(number)->Transactions.Count();
+        frmProblemReport* r = isNew ? originate(QStringLiteral("Typed more after a lost answer")) : startAction(T::Append, number);
+        QVERIFY(r);
+        typeDetails(r, QStringLiteral("first part"));
+        server->injectFault("function=SaveProblemReport&kind=drop&when=after&count=1");
+        server->injectFault("function=GetProblemReportsXml&kind=drop");
+        QVERIFY(!save(r));
+        QVERIFY(r->UnansweredSave().Pending);
+        server->clearFaults();
+        G().gstrConnectionState = ConnectionStates::Connected;
+        typeDetails(r, QStringLiteral(" and the later part"));
+        prompt->asked.clear();
+        prompt->errors.clear();
+        QVERIFY(!save(r));
+        // Told once, the window as the user left it, Save off.
+        QCOMPARE(askedText(text(9935, {QStringLiteral("$QxNumber"), QString::number(number)})), 1);
+        QCOMPARE(askedText(text(9934, {QStringLiteral("$QxNumber"), QString::number(number)})), 0);
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(r->isVisible());
+        QVERIFY(r->EditSavedBefore());
+        QVERIFY(r->txtInfo->Text().endsWith(QStringLiteral("first part and the later part")));
+        QVERIFY(!r->cmdSaveButton->isEnabled());
+        QCOMPARE(r->LockedQxNumber(), 0);
+        // The server holds the first save, once.
+        QCOMPARE(serverLastNumber(), isNew ? lastBefore + 1 : lastBefore);
+        auto saved = serverReport(number);
+        QCOMPARE(saved->Transactions.Count(), history + 1);
+        QVERIFY(saved->Details.contains(QStringLiteral("first part")));
+        QVERIFY(!saved->Details.contains(QStringLiteral("later part")));
+        // Save sends nothing more, even when a reconnection offers it again.
+        r->cmdSaveButton->setEnabled(true);
+        r->cmdSave_Click();
+        QVERIFY(!r->cmdSaveButton->isEnabled());
+        QCOMPARE(serverLastNumber(), isNew ? lastBefore + 1 : lastBefore);
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+        // The lock went with the commit: another user's lock stays theirs
+        // when the window closes, and closing asks nothing.
+        QCOMPARE(server->get("LockDbFile", {{"filename", "DEMO\\" + QString::number(number)}, {"user", "bob"}}).text(),
+                 QStringLiteral("success"));
+        prompt->asked.clear();
+        QPointer<frmProblemReport> alive(r);
+        r->show();
+        r->CloseAsUser();
+        serverlist::deleteClosed();
+        QVERIFY(!alive);
+        QVERIFY(prompt->asked.isEmpty());
+        QVERIFY(lockHolder(number).contains(QStringLiteral("bob")));
+        server->get("UnlockDbFile", {{"filename", "DEMO\\" + QString::number(number)}});
+    }
+
+    // The server gone under a running client: Save tells so once, and the
+    // edit goes on with its text, its lock and Save offered again.
+    void saveWithTheServerGone()
+    {
+        const qint32 number = 1;
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        typeDetails(r, QStringLiteral("typed as the server went"));
+        const QString shown = r->txtInfo->Text();
+        server->injectFault("function=*&kind=crash");
+        prompt->asked.clear();
+        prompt->errors.clear();
+        QVERIFY(!save(r));
+        QVERIFY(server->waitForExit(10000));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(askedText(text(10004)) + askedText(text(10005)), 1);
+        QCOMPARE(G().gstrConnectionState, QString(ConnectionStates::Disconnected));
+        QVERIFY(inEditMode(r));
+        QCOMPARE(r->txtInfo->Text(), shown);
+        QVERIFY(r->cmdSaveButton->isEnabled());
+        QCOMPARE(r->LockedQxNumber(), number);
+        QVERIFY(!InetComm::InetInUse());
+        server->start();
     }
 
     // The server's refusals: their own numbers show only their message, any
