@@ -334,11 +334,13 @@ void frmProblemReport::SaveAndUploadAttachments(const clsProblemReport& udtQX, c
 
 void frmProblemReport::cmdSave_Click()
 {
-    // One save at a time; after an earlier save went through, none.
-    if (m_saveRuns > 0 || m_editSavedBefore) {
+    // After an earlier save went through, none; and one save at a time.
+    if (m_editSavedBefore) {
         cmdSaveButton->setEnabled(false);
         return;
     }
+    if (m_saveRuns > 0)
+        return;
     SaveRun run(*this);
     cmdSaveButton->setEnabled(false);
     mstrCloseButton = QStringLiteral("Save");
