@@ -283,6 +283,14 @@ bool UTIL::IsDecimalNumber(const QString& text)
 
 double UTIL::Val(const QString& text)
 {
+    const std::optional<double> value = TryVal(text);
+    if (!value)
+        Raise(VbErr::Overflow);
+    return *value;
+}
+
+std::optional<double> UTIL::TryVal(const QString& text)
+{
     // Leading blanks skipped; sign, digits, one ".", an exponent; the longest
     // such prefix is the number.
     qsizetype i = 0;
@@ -323,7 +331,7 @@ double UTIL::Val(const QString& text)
     bool ok = false;
     const double v = num.toDouble(&ok);
     if (!ok || !std::isfinite(v))
-        Raise(VbErr::Overflow);
+        return std::nullopt;
     return v;
 }
 
@@ -374,7 +382,9 @@ bool UTIL::IsNumber(const QString& text)
 {
     return withErrorTag("Util:IsNumber ", [&] {
         const QChar sep = QLocale().decimalPoint().at(0);
-        return NumberText(Val(text), 15, sep) == text;
+        // A number too large to hold is no number here.
+        const std::optional<double> value = TryVal(text);
+        return value && NumberText(*value, 15, sep) == text;
     });
 }
 

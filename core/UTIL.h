@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 class ListControl;
@@ -106,7 +107,10 @@ FormGeometry CenterFormOnFormGeometry(FormGeometry form, const FormGeometry* oth
 // exponents from -4 to significantDigits-1, else "1.5E+20"/"1E-05"; at most
 // significantDigits significant digits (15 for double, 7 for single precision).
 QString NumberText(double value, int significantDigits = 15, QChar decimalSeparator = u'.');
-// The leading number of a text, read like the platform's Val (0 when none).
+// The leading number of a text, read like the platform's Val (0 when none);
+// error 6 when it is too large to hold.
 double Val(const QString& text);
+// The same without raising: nothing when the number is too large to hold.
+std::optional<double> TryVal(const QString& text);
 
 } // namespace UTIL

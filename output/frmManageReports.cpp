@@ -12,6 +12,7 @@
 #include "output/CustomReport.h"
 #include "output/frmAddReport.h"
 #include "startup/Interface.h"
+#include "startup/SharedFileEdits.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -210,11 +211,15 @@ void frmManageReports::cmdClose_Click()
 {
     const bool closed = ErrorLog::EndOfChain("frmManageReports:cmdClose_Click ", [&] {
         Waiting waiting;
-        CustomReport::SaveReportCfg(
-            Paths::Join(G().gstrDatabaseHome, QString::fromLatin1(CustomReport::ReportListFile)));
-        if (mblnChanged) {
-            std::shared_ptr<clsWebInterface> server;
-            Interface::ReplaceDbFile(QString::fromLatin1(CustomReport::ReportListFile), server);
+        const QString name = QString::fromLatin1(CustomReport::ReportListFile);
+        const QString path = Paths::Join(G().gstrDatabaseHome, name);
+        const auto write = [&] { CustomReport::SaveReportCfg(path); };
+        if (!mblnChanged) {
+            write();
+        } else if (!SharedFileEdits::WriteAndReplace(name, write)) {
+            // Refused: the menus show the list the server and the cache still hold.
+            CustomReport::gcolReports().Clear();
+            CustomReport::ReadReportCfg(path);
         }
         CustomReport::SetReportMenu();
     });

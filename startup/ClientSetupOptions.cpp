@@ -9,6 +9,7 @@
 #include "startup/INIT.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
+#include "startup/SharedFileEdits.h"
 
 #include <QFileInfo>
 
@@ -86,10 +87,10 @@ void ClientSetupOptions::WriteClientSetupFile(const QString& networkSetup, const
     });
 }
 
-void ClientSetupOptions::SaveClientSetupOptions(const QString& networkSetup, const QString& webClientSetup,
+bool ClientSetupOptions::SaveClientSetupOptions(const QString& networkSetup, const QString& webClientSetup,
                                                 const QString& downloadLocation)
 {
-    WriteClientSetupFile(networkSetup, webClientSetup, downloadLocation);
-    WebInterfacePtr server;
-    Interface::ReplaceDbFile(QString::fromLatin1(FileName), server);
+    return SharedFileEdits::WriteAndReplace(QString::fromLatin1(FileName), [&] {
+        WriteClientSetupFile(networkSetup, webClientSetup, downloadLocation);
+    });
 }

@@ -18,7 +18,9 @@ void ReadClientSetupOptions();
 // Writes the cached copy: the three lines and "EOF".
 void WriteClientSetupFile(const QString& networkSetup, const QString& webClientSetup, const QString& downloadLocation);
 // Writes the cached copy and puts it on the server (nothing is sent while
-// offline). The settings themselves change at the next read.
-void SaveClientSetupOptions(const QString& networkSetup, const QString& webClientSetup, const QString& downloadLocation);
+// offline). False when the server refused it; then, as after a failed
+// transfer, the cached copy is as it was. The settings themselves change at
+// the next read.
+bool SaveClientSetupOptions(const QString& networkSetup, const QString& webClientSetup, const QString& downloadLocation);
 
 } // namespace ClientSetupOptions

@@ -73,8 +73,9 @@ std::optional<ConnectForm::Refusal> ConnectForm::Connect()
         if (UTIL::TrimBlanks(txtPassword).isEmpty())
             return Refusal{9808, QStringLiteral("txtPassword")};
     }
-    const double interval = UTIL::Val(txtUpdateInterval);
-    if (interval < 1 || interval > 60)
+    // A number too large to hold is out of range as well.
+    const std::optional<double> interval = UTIL::TryVal(txtUpdateInterval);
+    if (!interval || *interval < 1 || *interval > 60)
         return Refusal{9809, QStringLiteral("txtUpdateInterval")};
     if (!txtVantrelAsp.endsWith(QLatin1String("vantrel.asp"), Qt::CaseInsensitive))
         return Refusal{9810, QStringLiteral("txtVantrelAsp")};

@@ -4,12 +4,16 @@
 #include "core/Globals.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
+#include "core/Paths.h"
+#include "core/SaveFile.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Cache.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
+
+#include <QFile>
 
 namespace {
 
@@ -68,23 +72,63 @@ ServerFileLock SharedFileEdits::LockUserPrivileges(const QString& subdir)
     });
 }
 
-bool SharedFileEdits::ReplaceSharedFile(const QString& dbFilename)
+SharedFileEdits::CachedCopy::CachedCopy(const QString& dbFilename) : m_dbFilename(dbFilename)
 {
-    return withErrorTag("SharedFileEdits:ReplaceSharedFile ", [&] {
-        RequireConnected();
+    const QString path = Paths::Resolve(G().gstrDatabaseHome, dbFilename);
+    if (!QFile::exists(path))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't read ") + path);
+    m_bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't read ") + path);
+}
+
+void SharedFileEdits::CachedCopy::PutBack() const
+{
+    ClientSubs::SetDbFileDate(m_dbFilename, 0);
+    const QString path = Paths::Resolve(G().gstrDatabaseHome, m_dbFilename);
+    if (!m_bytes) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            Raise(VbErr::PermissionDenied, QStringLiteral("Can't delete ") + path);
+        return;
+    }
+    const auto file = SaveFile::Open(path);
+    SaveFile::Write(*file, *m_bytes);
+    SaveFile::Commit(*file);
+}
+
+bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::function<void()>& write)
+{
+    const CachedCopy before(dbFilename);
+    const auto putBack = [&] {
+        try {
+            before.PutBack();
+        } catch (const VanError&) {
+            // The cleared date stands in for it.
+        }
+    };
+    try {
+        write();
         WebInterfacePtr server;
         if (Interface::ReplaceDbFile(dbFilename, server))
             return true;
-        ClientSubs::SetDbFileDate(dbFilename, 0);
-        return false;
-    });
+    } catch (...) {
+        // The server may or may not have swapped it in before the transfer
+        // failed: either way its next refresh brings the server's copy.
+        putBack();
+        throw;
+    }
+    putBack();
+    return false;
 }
 
 bool SharedFileEdits::SaveSystemConfiguration()
 {
     return withErrorTag("SharedFileEdits:SaveSystemConfiguration ", [&] {
         RequireConnected();
-        KEY::Save_System_Configuration32(G().gstrKeyFilePath);
-        return ReplaceSharedFile(KEY::SystemConfigurationFileName());
+        return WriteAndReplace(KEY::SystemConfigurationFileName(),
+                               [] { KEY::Save_System_Configuration32(G().gstrKeyFilePath); });
     });
 }

@@ -2,7 +2,11 @@
 
 #include "startup/ServerLocks.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
+#include <optional>
 
 // The way a command changes a shared file on the server: lock it, bring the
 // cached copy up to date and read it, change it, write the cached copy and
@@ -26,14 +30,33 @@ ServerFileLock LockAndReadSystemConfiguration();
 // refreshes the cached copy itself.
 ServerFileLock LockUserPrivileges(const QString& subdir);
 
-// Replaces the server's copy of a cached file that the caller has written.
-// Only while connected (ErrNotConnected). False when the server did not take
-// it (the user has been told): the change is not saved, and the cached copy
-// is fetched again at its next refresh rather than kept as if it were.
-bool ReplaceSharedFile(const QString& dbFilename);
+// The cached copy of a shared file as it stood before a command changed it.
+class CachedCopy {
+public:
+    // Reads the copy (a relative name below the cache folder); a copy that is
+    // there but cannot be read raises, before anything has changed.
+    explicit CachedCopy(const QString& dbFilename);
+    // Clears the copy's recorded date, then puts the copy back as it was (one
+    // that was not there is removed). Raises when it cannot be put back; the
+    // cleared date then has the next refresh fetch the server's copy.
+    void PutBack() const;
 
-// Writes the loaded system configuration to the cached "vantrel.key" and
-// replaces the server's copy, as ReplaceSharedFile.
+private:
+    QString m_dbFilename;
+    std::optional<QByteArray> m_bytes;
+};
+
+// Writes the cached copy of a shared file with write and replaces the
+// server's copy with it; offline only the cached copy is written. When the
+// server's copy was not replaced, refused (false; the user has been told) or
+// the transfer failed (raised again), the cached copy is put back as it was
+// and its date cleared: the cache never holds a change the server does not
+// have as if it were the server's. Errors keep the sources of their steps.
+bool WriteAndReplace(const QString& dbFilename, const std::function<void()>& write);
+
+// Only while connected (ErrNotConnected): writes the loaded system
+// configuration to the cached "vantrel.key" and replaces the server's copy,
+// as WriteAndReplace.
 bool SaveSystemConfiguration();
 
 } // namespace SharedFileEdits

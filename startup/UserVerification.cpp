@@ -8,11 +8,10 @@
 #include "core/VanError.h"
 #include "model/LinkServices.h"
 #include "model/system/KEY.h"
-#include "startup/ClientSubs_Cache.h"
-#include "startup/Interface.h"
 #include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
 #include "startup/ServerLocks.h"
+#include "startup/SharedFileEdits.h"
 
 namespace {
 
@@ -46,12 +45,11 @@ void bindLogin(const QString& login)
         const UserPtr user = KEY::State().gcolUsers->Item(G().gstrUserName);
         if (user->LoginName.isEmpty()) {
             user->LoginName = login;
-            KEY::Save_System_Configuration32(KEY::State().gstrSystemConfigurationPath);
-            WebInterfacePtr server;
             // A refusal has been shown and start-up goes on; the cached copy
-            // is fetched again next time, so the binding is tried again.
-            if (!Interface::ReplaceDbFile(KEY::SystemConfigurationFileName(), server))
-                ClientSubs::SetDbFileDate(KEY::SystemConfigurationFileName(), 0);
+            // stays the server's, so the binding is tried again next time.
+            SharedFileEdits::WriteAndReplace(KEY::SystemConfigurationFileName(), [] {
+                KEY::Save_System_Configuration32(KEY::State().gstrSystemConfigurationPath);
+            });
         }
     } catch (...) {
         ClientSubs::UnlockSystemConfiguration();

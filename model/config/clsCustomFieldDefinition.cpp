@@ -21,9 +21,26 @@ QString clsCustomFieldDefinition::MakeDefaultValue() const
 {
     if (DefaultValue.isEmpty() || DefaultValue == u"(none)")
         return {};
-    if (DataType == FieldDataTypes::Date)
-        return DateTime::DateString(DateTime::Today() + UTIL::Val(DefaultValue));
+    if (DataType == FieldDataTypes::Date) {
+        // A default stored before it was checked must not stop a new report.
+        const std::optional<double> date = DefaultDate(DefaultValue);
+        return date ? DateTime::DateString(*date) : QString();
+    }
     return DefaultValue;
+}
+
+std::optional<double> clsCustomFieldDefinition::DefaultDate(const QString& dayCount)
+{
+    const std::optional<double> days = UTIL::TryVal(dayCount);
+    if (!days)
+        return std::nullopt;
+    const double date = DateTime::Today() + *days;
+    try {
+        DateTime::CheckCalendarDate(date);
+    } catch (const VanError&) {
+        return std::nullopt;
+    }
+    return date;
 }
 
 bool clsCustomFieldDefinition::IsEnabled(qint16 transactionCode) const

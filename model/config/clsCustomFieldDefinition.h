@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // The field types and data types of custom fields, as stored in the files.
 namespace FieldDataTypes {
@@ -55,8 +56,12 @@ public:
     Collection<std::shared_ptr<clsStringList>> Subchoices;
 
     // The value a new report starts with; dates as the display date of today
-    // plus the signed day count in DefaultValue.
+    // plus the signed day count in DefaultValue, empty when that date cannot
+    // be held.
     QString MakeDefaultValue() const;
+    // Today plus a Date field's signed day count (text without a number
+    // counts as 0); nothing when the date lies outside the years 100 to 9999.
+    static std::optional<double> DefaultDate(const QString& dayCount);
     // Whether the field may be edited in the transaction of that code.
     bool IsEnabled(qint16 transactionCode) const;
     std::shared_ptr<clsCustomFieldDefinition> Copy() const;

@@ -78,7 +78,8 @@ void frmClientSetupOptions::Form_Load()
 
 void frmClientSetupOptions::cmdOk_Click()
 {
-    // A failed save, a refused replace included, leaves the dialog open.
+    // A failed save leaves the dialog open; a refused one has been shown, and
+    // the cached copy stays the server's.
     ErrorLog::EndOfChain("frmClientSetupOptions:cmdOk ", [&] {
         ClientSetupOptions::SaveClientSetupOptions(txtNetworkSetup->text(), txtWebClientSetup->text(),
                                                    txtDownloadLocation->text());

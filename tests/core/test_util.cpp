@@ -166,6 +166,12 @@ TEST(TextTests, IsNumberComparesWithTheStandardForm)
         EXPECT_TRUE(UTIL::IsNumber(yes)) << yes;
     for (const char* no : {"012", "+3", " 3", "3 ", "3.0", "12abc", "", "1.50", "-0"})
         EXPECT_FALSE(UTIL::IsNumber(no)) << no;
+    // Too large to hold is simply not a number; Val itself still raises.
+    for (const char* huge : {"1e999", "-1e999", "1e309"})
+        EXPECT_FALSE(UTIL::IsNumber(huge)) << huge;
+    EXPECT_EQ(errorOf([] { UTIL::Val("1e999"); }), VbErr::Overflow);
+    EXPECT_FALSE(UTIL::TryVal("1e999").has_value());
+    EXPECT_EQ(UTIL::TryVal("  12abc"), 12.0);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_FALSE(UTIL::IsNumber("1.5"));
     EXPECT_FALSE(UTIL::IsNumber("1,5"));

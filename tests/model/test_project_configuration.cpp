@@ -217,6 +217,12 @@ TEST(CustomFieldDefinition, MakeDefaultValue)
         {"Date", "-1", DateTime::DateString(today - 1)},
         {"Date", "+7", DateTime::DateString(today + 7)},
         {"Date", "soon", DateTime::DateString(today)},
+        // Stored before it was checked: a date that cannot be held gives no default.
+        {"Date", "+99999999999", ""},
+        {"Date", "+9999999", ""},
+        {"Date", "-9999999", ""},
+        {"Date", "1e999", ""},
+        {"Date", "+2000000", DateTime::DateString(today + 2000000)},
         {"Date", "(none)", ""},
         {"Date", "", ""},
         {"Text", "+1", "+1"},

@@ -2,6 +2,7 @@
 // list read under it, deleting, reordering, adding (the report file uploaded
 // at once), the replace on Close, an emptied list, a server without its list,
 // and a lock another user holds.
+#include "ReplaceFaults.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
 
@@ -13,6 +14,7 @@
 #include "output/frmManageReports.h"
 #include "core/InetReservation.h"
 #include "startup/InetComm.h"
+#include "startup/ManageCache.h"
 #include "tests/ui/ListFixture.h"
 #include "ui/list/frmProblemList.h"
 
@@ -24,6 +26,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 
 using namespace fixtures;
@@ -178,6 +181,42 @@ private slots:
         QVERIFY(!w->findChild<QAction*>("mnuReportSaved2")->isVisible());
         // Released on the way out.
         QVERIFY(lockAs("reports.cfg", "bob"));
+    }
+
+    // Whenever the server's list was not replaced, the cached list is the
+    // server's again: put back at once, the menus show it, and its next
+    // refresh brings what the server holds.
+    void aCloseTheServerDidNotTakeLeavesTheServersListInTheCache_data()
+    {
+        QTest::addColumn<int>("fault");
+        for (int i = 0; i < int(std::size(kReplaceFaults)); ++i)
+            QTest::newRow(kReplaceFaults[i].name) << i;
+    }
+    void aCloseTheServerDidNotTakeLeavesTheServersListInTheCache()
+    {
+        QFETCH(int, fault);
+        const ReplaceFault& f = kReplaceFaults[fault];
+        const QString before = "Open problems by priority.rpt\r\nWorkload by person.rpt\r\n";
+        QString afterClose;
+        bool closed = false;
+        const bool shown = manage([&](frmManageReports* d) {
+            d->cmdDeleteRpt->click();
+            server->injectFault(f.rule);
+            d->cmdClose->click();
+            server->clearFaults();
+            afterClose = p->readFile("VANTRELDB/reports.cfg");
+            closed = !d->isVisible();
+            // A Close that failed leaves the dialog open; it is left without saving.
+            if (!closed)
+                d->hide();
+        });
+        QVERIFY(shown);
+        QCOMPARE(afterClose, before);
+        if (closed)
+            QCOMPARE(w->findChild<QAction*>("mnuReportSaved1")->text(), QString("Open problems by priority"));
+        QCOMPARE(serverFile("reports.cfg") == "Workload by person.rpt\r\n", f.serverReplaced);
+        ManageCache::UpdateDbFile("reports.cfg");
+        QCOMPARE(p->readFile("VANTRELDB/reports.cfg").toLatin1(), serverFile("reports.cfg"));
     }
 
     void anEmptiedListReachesTheServer()

@@ -1,5 +1,6 @@
 #include "ServerFixture.h"
 
+#include "../support/ReplaceFaults.h"
 #include "../support/TestHelpers.h"
 #include "startup/ClientSetupOptions.h"
 
@@ -86,6 +87,33 @@ TEST_F(SetupOptions, SavingPutsTheFileOnTheServer)
     onServer.close();
     ClientSetupOptions::ReadClientSetupOptions();
     EXPECT_EQ(G().gstrNetworkSetup, "changed");
+}
+
+// Whenever the server's copy was not replaced the cached copy is the
+// server's again: put back at once, and its next refresh brings what the
+// server holds.
+TEST_F(SetupOptions, ASaveTheServerDidNotTakeLeavesTheServersCopyInTheCache)
+{
+    const QByteArray before = "network_setup=old\r\nEOF\r\n";
+    for (const ReplaceFault& f : kReplaceFaults) {
+        SCOPED_TRACE(f.name);
+        QFile onServer(server->dataPath("setup.txt"));
+        ASSERT_TRUE(onServer.open(QIODevice::WriteOnly));
+        onServer.write(before);
+        onServer.close();
+        writeCacheFile("setup.txt", before);
+
+        server->injectFault(QString::fromLatin1(f.rule));
+        bool saved = false;
+        errorOf([&] { saved = ClientSetupOptions::SaveClientSetupOptions("n", "w", "d"); });
+        server->clearFaults();
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(cached(), before);
+
+        ClientSetupOptions::ReadClientSetupOptions();
+        EXPECT_EQ(cached(), serverFile("setup.txt"));
+        EXPECT_EQ(G().gstrNetworkSetup, f.serverReplaced ? "n" : "old");
+    }
 }
 
 } // namespace

@@ -52,6 +52,8 @@ TEST_F(ConnectEntries, ConnectRefuses)
         {"interval 61", [](ConnectForm& f) { f.txtUpdateInterval = "61"; }, 9809, "txtUpdateInterval"},
         {"interval empty", [](ConnectForm& f) { f.txtUpdateInterval = ""; }, 9809, "txtUpdateInterval"},
         {"interval 60.5", [](ConnectForm& f) { f.txtUpdateInterval = "60.5"; }, 9809, "txtUpdateInterval"},
+        {"interval too large to hold", [](ConnectForm& f) { f.txtUpdateInterval = "1e999"; }, 9809, "txtUpdateInterval"},
+        {"interval too small to hold", [](ConnectForm& f) { f.txtUpdateInterval = "-1e999"; }, 9809, "txtUpdateInterval"},
         {"interval checked without timed update",
          [](ConnectForm& f) {
              f.optUpdateActive = false;

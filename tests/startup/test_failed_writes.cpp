@@ -4,6 +4,7 @@
 #include "../support/FailingDevice.h"
 #include "../support/PrintQt.h"
 #include "../support/ScriptedPrompt.h"
+#include "../support/TestHelpers.h"
 
 #include "core/GLOBAL.h"
 #include "core/Globals.h"
@@ -17,7 +18,9 @@
 #include "model/system/KEY.h"
 #include "startup/ClientSetupOptions.h"
 #include "startup/INIT.h"
+#include "startup/ClientSubs_Cache.h"
 #include "startup/PasswordStore.h"
+#include "startup/SharedFileEdits.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,6 +170,39 @@ TEST_F(FailedWrites, TheOldFileStaysAndNothingIsLeftHalfWritten)
         EXPECT_EQ(bytes(path), old) << "a failed commit replaced the file";
         EXPECT_EQ(filesBeside(path), before);
     }
+}
+
+// A cached shared file put back after the server did not take its change:
+// a disk that fails leaves the file as it is and says so, and the cleared
+// date still has the next refresh fetch the server's copy.
+TEST_F(FailedWrites, PuttingBackACachedCopy)
+{
+    const QString path = dir.filePath("VANTRELDB/reports.cfg");
+    putOldFile(path);
+    const QByteArray old = bytes(path);
+    const SharedFileEdits::CachedCopy copy(QStringLiteral("reports.cfg"));
+    QFile changed(path);
+    ASSERT_TRUE(changed.open(QIODevice::WriteOnly));
+    changed.write("changed\r\n");
+    changed.close();
+    const QStringList before = filesBeside(path);
+    for (const auto at : {FailingDevice::FailAt::Write, FailingDevice::FailAt::Commit}) {
+        ClientSubs::SetDbFileDate(QStringLiteral("reports.cfg"), 45000);
+        FailingDevice::Install(0, at);
+        EXPECT_NE(errorOf([&] { copy.PutBack(); }), 0);
+        SaveFile::SetFactory({});
+        EXPECT_EQ(bytes(path), "changed\r\n");
+        EXPECT_EQ(filesBeside(path), before);
+        EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("reports.cfg")), 0.0);
+    }
+    copy.PutBack();
+    EXPECT_EQ(bytes(path), old);
+
+    // A copy that was not there is removed again.
+    const SharedFileEdits::CachedCopy none(QStringLiteral("setup.txt"));
+    putOldFile(dir.filePath("VANTRELDB/setup.txt"));
+    none.PutBack();
+    EXPECT_FALSE(QFile::exists(dir.filePath("VANTRELDB/setup.txt")));
 }
 
 } // namespace

@@ -203,7 +203,11 @@ TEST_F(StartUp, RefusedBindingIsShownAndStartUpGoesOn)
     EXPECT_EQ(onServer.gcolUsers->Item("admin")->LoginName, "");
     EXPECT_EQ(server->get("LockDbFile", {{"filename", "vantrel.key"}, {"user", "kim"}}).text(), "success");
     server->get("UnlockDbFile", {{"filename", "vantrel.key"}});
-    // The next start fetches the server's copy again and binds the login.
+    // The cached copy is the server's again; the next start fetches the
+    // server's copy again and binds the login.
+    KeyState cached;
+    KEY::ReadSystemConfiguration(G().gstrKeyFilePath, cached);
+    EXPECT_EQ(cached.gcolUsers->Item("admin")->LoginName, "");
     EXPECT_EQ(ClientSubs::GetDbFileDate("vantrel.key"), 0.0);
     forgetWindows();
     EXPECT_FALSE(ends());

@@ -170,9 +170,10 @@ bool ProjectUsersModel::cmdOk_Click()
         }
         if (!SharedFileEdits::WarnUnlessConnected(Local::ResolveLocString(3129)))
             return false;
-        UTIL::MakeDirectoryPath(ProjectPath);
-        KEY::WritePrivilegeFile(path, ProjectUserPrivileges);
-        return SharedFileEdits::ReplaceSharedFile(PrivilegeFileName());
+        return SharedFileEdits::WriteAndReplace(PrivilegeFileName(), [&] {
+            UTIL::MakeDirectoryPath(ProjectPath);
+            KEY::WritePrivilegeFile(path, ProjectUserPrivileges);
+        });
     }
 
     if (!SharedFileEdits::WarnUnlessConnected(Local::ResolveLocString(3129)))

@@ -268,7 +268,7 @@ FormValues CopyIn(const clsProjectConfiguration& c)
     return v;
 }
 
-void CopyOut(const FormValues& v, bool customFieldsChanged, qint16 versionAtOpen, clsProjectConfiguration& c)
+void CopyOut(const FormValues& v, bool customFieldsChanged, clsProjectConfiguration& c)
 {
     c.PriorityList = PriorityListFromBoxes(v.Priorities);
     for (int i = 0; i < TemplateCount; ++i)
@@ -278,8 +278,10 @@ void CopyOut(const FormValues& v, bool customFieldsChanged, qint16 versionAtOpen
     c.PromptBeforeClose = v.Prompt ? 1 : 0;
     c.WhenToAssign = WhenToAssignOf(v.Assign);
     c.WhenToClose = WhenToCloseOf(v.Close);
+    // Raised at every OK that saves a changed design, a repeated one included:
+    // a client that synchronised after an earlier OK must see the next one.
     if (customFieldsChanged)
-        c.CustomFieldsVersion = NextCustomFieldsVersion(versionAtOpen);
+        c.CustomFieldsVersion = NextCustomFieldsVersion(c.CustomFieldsVersion);
     // Keyed by position; a position that is empty or taken twice (a damaged
     // file) leaves its field without a key rather than stop the save.
     c.ActiveCustomFields = CustomFieldCollection{};

@@ -111,11 +111,10 @@ struct FormValues {
 FormValues CopyIn(const clsProjectConfiguration& configuration);
 
 // The copy back: priorities, templates, workflow options and e-mail
-// settings. With the field design changed the version becomes the one after
-// versionAtOpen, however often OK is pressed; the active fields are rebuilt.
-// The provider and the name are not written.
-void CopyOut(const FormValues& values, bool customFieldsChanged, qint16 versionAtOpen,
-             clsProjectConfiguration& configuration);
+// settings. With the field design changed the version is raised by one at
+// each copy; the active fields are rebuilt. The provider and the name are not
+// written.
+void CopyOut(const FormValues& values, bool customFieldsChanged, clsProjectConfiguration& configuration);
 
 // A check of OK that failed: the tab to bring forward, the priority box to
 // focus (-1 for none), the message and title text numbers with their

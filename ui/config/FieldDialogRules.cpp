@@ -249,7 +249,9 @@ std::optional<Failure> Field_Is_Valid(Input& in)
         return failure(10, Focus::Default, 4220, {QStringLiteral("$DefaultFieldValue"), in.Default});
     if (isType(in.Type, TextDate)) {
         in.Default = UTIL::TrimBlanks(in.Default);
-        if (in.Default != NoDefaultText() && !in.Default.isEmpty() && !UTIL::IsInteger(in.Default))
+        // A day count whose date cannot be held would stop every new report.
+        if (in.Default != NoDefaultText() && !in.Default.isEmpty() &&
+            (!UTIL::IsInteger(in.Default) || !clsCustomFieldDefinition::DefaultDate(in.Default)))
             return failure(11, Focus::Default, 4221);
     }
 

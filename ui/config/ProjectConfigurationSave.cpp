@@ -13,6 +13,7 @@
 #include "startup/ClientSubs.h"
 #include "startup/INIT.h"
 #include "startup/Interface.h"
+#include "startup/SharedFileEdits.h"
 
 #include <exception>
 
@@ -50,12 +51,13 @@ bool SaveAndUpdateDesign(const clsProjectConfiguration& configuration, bool cust
 {
     // Errors go to OK's handler with the sources of the steps, as when OK ran them itself.
     {
-        CONFIG::SaveProjectConfigurationToCache(configuration.Subdir(), configuration);
-        WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
-        if (!Interface::ReplaceDbFile(configuration.DbFilenameCfg(), server))
+        if (!SharedFileEdits::WriteAndReplace(configuration.DbFilenameCfg(), [&] {
+                CONFIG::SaveProjectConfigurationToCache(configuration.Subdir(), configuration);
+            }))
             return false;
         if (!customFieldsChanged)
             return true;
+        WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
 
         // Offline nothing goes to the server; the cached database still follows.
         const bool toServer = G().gstrConnectionState != ConnectionStates::Offline;

@@ -28,7 +28,8 @@ inline const QString WaitingText = QStringLiteral("Waiting for server database u
 
 // Writes the configuration to its cached file and replaces the server's copy.
 // False when the server did not take it (the user has been shown why): then
-// nothing further is done and the change is not saved on the server. With
+// nothing further is done and the change is not saved on the server. Whenever
+// the server's copy was not replaced the cached file is put back as it was. With
 // customFieldsChanged the server is asked to
 // update its design while the cached database is brought to the new design
 // under its named lock; the recorded custom-fields version follows only a

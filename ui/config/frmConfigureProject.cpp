@@ -433,7 +433,6 @@ void frmConfigureProject::CopyProjectConfigurationToForm()
     withErrorTag("frmConfigureProject:CopyProjectConfigurationToForm ", [&] {
         const clsProjectConfiguration& c = *ProjectConfiguration;
         const FormValues values = CopyIn(c);
-        m_versionAtOpen = c.CustomFieldsVersion;
         setWindowTitle(T(3500) + QStringLiteral(": ") + c.Name);
         UpdateCustomFieldTab();
         ClientSubs::SetUserList(ProjectUserPrivileges, *cmbAssigner);
@@ -520,7 +519,7 @@ void frmConfigureProject::Copy_Project_Configuration_From_Form()
     withErrorTag("frmConfigureProject:Copy_Project_Configuration_From_Form ", [&] {
         // The editor's text goes into its slot, and the New template is shown.
         SelectTemplate(QStringLiteral("new"));
-        CopyOut(readValues(), mblnCustomFieldsChanged, m_versionAtOpen, *ProjectConfiguration);
+        CopyOut(readValues(), mblnCustomFieldsChanged, *ProjectConfiguration);
     });
 }
 

@@ -163,8 +163,6 @@ private:
     ConfigureProject::TemplateEditor m_templates;
     // Set by the custom fields tab whenever the field design changes.
     bool mblnCustomFieldsChanged = false;
-    // The version the save raises from, so that a repeated OK raises it once.
-    qint16 m_versionAtOpen = 0;
     int m_frontTab = 0;
     CustomFieldGridModel* m_fields = nullptr;
     bool m_closing = false;

@@ -1,4 +1,5 @@
 #include "AdminServerFixture.h"
+#include "tests/support/ReplaceFaults.h"
 
 #include "model/system/Privileges.h"
 #include "startup/ClientSubs_Cache.h"
@@ -351,6 +352,42 @@ TEST_F(ManageUsers, RefusedReplaceKeepsTheDialogOpen)
     G().gstrConnectionState = ConnectionStates::Disconnected;
     prompt->asked.clear();
     EXPECT_EQ(errorOf([&] { dialog->cmdOK_Click(); }), Interface::ErrNotConnected);
+}
+
+// Whenever the server's copy was not replaced, the cached "vantrel.key" is the
+// server's again: put back at once, and what this client and another read
+// afterwards is what the server holds.
+TEST_F(ManageUsers, ASaveTheServerDidNotTakeLeavesTheServersCopyInTheCache)
+{
+    Client bob{QStringLiteral("bob")};
+    const QString cached = Paths::Resolve(G().gstrDatabaseHome, KEY::SystemConfigurationFileName());
+    const auto bytes = [&] {
+        QFile f(cached);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    int n = 0;
+    for (const ReplaceFault& f : kReplaceFaults) {
+        SCOPED_TRACE(f.name);
+        const QString name = QStringLiteral("frank%1").arg(++n);
+        openDialog();
+        const QByteArray before = bytes();
+        addUser(name);
+        server->injectFault(QString::fromLatin1(f.rule));
+        bool saved = false;
+        errorOf([&] { saved = dialog->cmdOK_Click(); });
+        server->clearFaults();
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(bytes(), before);
+        EXPECT_FALSE(KEY::UserExists(name));
+        closeDialog();
+
+        readSystemConfiguration();
+        EXPECT_EQ(KEY::UserExists(name), f.serverReplaced);
+        become(bob);
+        readSystemConfiguration();
+        EXPECT_EQ(KEY::UserExists(name), f.serverReplaced);
+        become(admin);
+    }
 }
 
 TEST_F(ManageUsers, LoginNameSecurityIsSavedWithOk)

@@ -1,4 +1,5 @@
 #include "AdminServerFixture.h"
+#include "tests/support/ReplaceFaults.h"
 
 #include "model/system/Privileges.h"
 #include "ui/admin/ProjectUsersModel.h"
@@ -233,6 +234,58 @@ TEST_F(ProjectUsers, UnansweredServerDelete)
     EXPECT_TRUE(serverHasFile("PROJ2"));
     EXPECT_TRUE(dialog->cmdOk_Click());
     EXPECT_FALSE(serverHasFile("PROJ2"));
+}
+
+// Whenever the server's copy was not replaced, the cached privilege file is
+// the server's again (a project that had none has none again), and what this
+// client and another read afterwards is what the server holds.
+TEST_F(ProjectUsers, ASaveTheServerDidNotTakeLeavesTheServersCopyInTheCache)
+{
+    Client bob{QStringLiteral("bob")};
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const QStringList changed = {"O.......  ....", ".A......  ....", "..P.....  ....", "...I....  ...."};
+    int n = 0;
+    for (const ReplaceFault& f : kReplaceFaults) {
+        SCOPED_TRACE(f.name);
+        // A project open to all, restricted to its administrator.
+        if (serverHasFile("DEMO")) {
+            open("DEMO");
+            dialog->optAllowAllUsersAccess_Click();
+            ASSERT_TRUE(dialog->cmdOk_Click());
+            close();
+        }
+        open("DEMO");
+        dialog->optRestrictAccess_Click();
+        server->injectFault(QString::fromLatin1(f.rule));
+        bool saved = false;
+        errorOf([&] { saved = dialog->cmdOk_Click(); });
+        server->clearFaults();
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(QFile::exists(dialog->PrivilegeFilePath()));
+        close();
+        EXPECT_EQ(Privileges::GetProjectUserPrivileges(QStringLiteral("DEMO")).isEmpty(), !f.serverReplaced);
+        EXPECT_EQ(pickerRowsOf(bob).contains("DEMO"), !f.serverReplaced);
+
+        // A restricted project whose entry changes.
+        open("PROJ2");
+        const QString path = dialog->PrivilegeFilePath();
+        const QByteArray before = bytes(path);
+        const QString old = dialog->ProjectUserPrivileges.Item("alice")->Privileges();
+        const QString wanted = changed[n++];
+        dialog->ProjectUserPrivileges.Item("alice")->setPrivileges(wanted);
+        server->injectFault(QString::fromLatin1(f.rule));
+        saved = false;
+        errorOf([&] { saved = dialog->cmdOk_Click(); });
+        server->clearFaults();
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(bytes(path), before);
+        close();
+        EXPECT_EQ(Privileges::GetProjectUserPrivileges(QStringLiteral("PROJ2")).Item("alice")->Privileges(),
+                  f.serverReplaced ? wanted : old);
+    }
 }
 
 // A removed system user's entry is not shown and leaves the file at the next OK.

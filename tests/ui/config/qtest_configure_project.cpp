@@ -2,11 +2,14 @@
 // dialog as windows: the front tab, the copy into the controls, OK's checks,
 // the save through the stand-in server and the commands that open them.
 #include "CacheClient.h"
+#include "ReplaceFaults.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
 #include "TestHelpers.h"
 
 #include "../../model/SavedQueryFixtures.h"
+#include "cache/JetCatalog.h"
+#include "cache/clsProjectDB.h"
 #include "core/Globals.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
@@ -26,6 +29,7 @@
 #include "ui/config/ProjectConfigurationSave.h"
 #include "ui/config/frmConfigureProject.h"
 #include "ui/config/frmEmailNotificationSetup.h"
+#include "ui/config/frmFields.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -40,7 +44,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <iterator>
 #include <memory>
+#include <optional>
 
 using namespace ConfigureProject;
 
@@ -84,7 +90,77 @@ private:
     // The timers that wait for a dialog; a test's own go with it.
     std::unique_ptr<QObject> watchers;
 
+    // The server's configuration file as the suite found it, put back after
+    // each test that may have changed it.
+    QByteArray serverCfgAtStart;
+    // A second client of the server: its own cache folder and settings.
+    std::unique_ptr<QTemporaryDir> otherCache;
+    std::unique_ptr<QTemporaryDir> otherProgram;
+    std::optional<Globals> otherClient;
+
     static QString T(qint32 n) { return Local::ResolveLocString(n); }
+
+    static QByteArray bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+
+    static QStringList columns(const clsProjectConfiguration& p)
+    {
+        ProjectDbConnection c(p.MdbPathname(), dbReadShared);
+        JetCatalog cat(c.db());
+        QStringList names;
+        for (const auto& col : cat.Columns(QStringLiteral("Problem Reports")))
+            names << col.Name;
+        return names;
+    }
+
+    // The running client's project read through its cache and its database
+    // brought in step with the server, as opening the project does.
+    static std::shared_ptr<clsProjectConfiguration> synchronise()
+    {
+        auto p = CONFIG::GetProjectConfiguration(QStringLiteral("DEMO"));
+        if (!QFile::exists(p->MdbPathname()))
+            clsProjectDB().CreateDb(p->MdbPathname(), *p);
+        ManageCache::UpdateMdbFile(p->DbFilenameMdb(), *p);
+        return p;
+    }
+
+    // The columns of the second client's database after it synchronised.
+    QStringList otherClientColumns()
+    {
+        const Globals mine = G();
+        if (otherClient) {
+            G() = *otherClient;
+        } else {
+            G().gcolDbFileDates.Clear();
+            G().gcolCustomFieldsVersions.Clear();
+            UseServerWithCache(*server, otherCache->path(), otherProgram->path());
+            G().gstrKeyFilePath = otherCache->filePath("vantrel.key");
+        }
+        const QStringList names = columns(*synchronise());
+        otherClient = G();
+        G() = mine;
+        return names;
+    }
+
+    // Adds a Date field through the field dialog.
+    void addDateField(frmConfigureProject& d, const QString& name)
+    {
+        whenShown<frmFields>(watchers.get(), [name](frmFields* f) {
+            f->txtFieldName->setText(name);
+            f->txtFieldLabel->setText(name);
+            const int i = f->cmbFieldType->findText(T(4236), Qt::MatchExactly | Qt::MatchCaseSensitive);
+            f->cmbFieldType->setListIndex(i);
+            f->ccmbFieldType_LostFocus();
+            f->cmdOK->click();
+            if (f->isVisible())
+                f->cmdCancel->click();
+        });
+        d.cmdAddField->click();
+        QVERIFY2(d.ProjectConfiguration->CustomFields.Exists(name), qPrintable(name));
+    }
 
     std::unique_ptr<frmConfigureProject> dialogFor(std::shared_ptr<clsProjectConfiguration> c)
     {
@@ -121,6 +197,8 @@ private slots:
         options.reports = 3;
         server = std::make_unique<ServerProcess>(options);
         server->start();
+        serverCfgAtStart = bytes(server->dataPath("DEMO\\DEMO.cfg"));
+        QVERIFY(serverCfgAtStart.contains("custom_fields_version="));
     }
     void cleanupTestCase() { server.reset(); }
 
@@ -139,6 +217,9 @@ private slots:
         program = std::make_unique<QTemporaryDir>();
         prompt = std::make_unique<ScriptedPrompt>();
         watchers = std::make_unique<QObject>();
+        otherCache = std::make_unique<QTemporaryDir>();
+        otherProgram = std::make_unique<QTemporaryDir>();
+        otherClient.reset();
         UseServerWithCache(*server, cache->path(), program->path());
         G().gstrKeyFilePath = cache->filePath("vantrel.key");
         Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
@@ -153,6 +234,11 @@ private slots:
     {
         watchers.reset();
         server->clearFaults();
+        if (bytes(server->dataPath("DEMO\\DEMO.cfg")) != serverCfgAtStart) {
+            QFile f(server->dataPath("DEMO\\DEMO.cfg"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(serverCfgAtStart);
+        }
         unlock("DEMO\\DEMO.cfg");
         unlock("vantrel.key");
         ProjectConfigurationSave::Wait() = {};
@@ -372,6 +458,81 @@ private slots:
         QCOMPARE(prompt->waitDepth, 0);
         QVERIFY(!serverFile("DEMO\\DEMO.cfg").isEmpty());
         QVERIFY(lockAs("DEMO\\DEMO.cfg", "bob"));
+    }
+
+    // Whenever the server's copy was not replaced, the cached configuration
+    // is the server's again: put back at once, so reopening the dialog and
+    // the next synchronisation of this client agree with the server and with
+    // another client.
+    void aSaveTheServerDidNotTakeLeavesTheServersCopyInTheCache_data()
+    {
+        QTest::addColumn<int>("fault");
+        for (int i = 0; i < int(std::size(kReplaceFaults)); ++i)
+            QTest::newRow(kReplaceFaults[i].name) << i;
+    }
+    void aSaveTheServerDidNotTakeLeavesTheServersCopyInTheCache()
+    {
+        QFETCH(int, fault);
+        const ReplaceFault& f = kReplaceFaults[fault];
+        synchronise();
+        const QString cached = project->mstrPathname;
+        const QByteArray before = bytes(cached);
+        QVERIFY(!before.contains("name=Budget"));
+        bool stayed = false;
+        QByteArray afterOk;
+        whenShown<frmConfigureProject>(watchers.get(), [&](frmConfigureProject* d) {
+            addDateField(*d, "Budget");
+            server->injectFault(f.rule);
+            d->cmdOK->click();
+            server->clearFaults();
+            stayed = d->isVisible() && d->cmdOK->isEnabled();
+            afterOk = bytes(cached);
+            d->cmdCancel->click();
+        });
+        ConfigurationCommands::ConfigureCurrentProject(list, nullptr);
+        QVERIFY(stayed);
+        QCOMPARE(afterOk, before);
+        QVERIFY(lockAs("DEMO\\DEMO.cfg", "bob"));
+        unlock("DEMO\\DEMO.cfg");
+
+        const bool onServer = serverFile("DEMO\\DEMO.cfg").contains("name=Budget");
+        QCOMPARE(onServer, f.serverReplaced);
+        // What reopening the dialog reads, and what synchronising adds.
+        auto again = synchronise();
+        QCOMPARE(again->CustomFields.Exists("Budget"), onServer);
+        QCOMPARE(columns(*again).contains("Budget"), onServer);
+        QCOMPARE(otherClientColumns().contains("Budget"), onServer);
+    }
+
+    // A second OK after a failed one raises the custom-fields version again,
+    // so a client that synchronised in between adopts the second design too
+    // instead of dropping the new field's values.
+    void aSecondOkAfterAFailedOneRaisesTheVersionAgain()
+    {
+        synchronise();
+        const qint16 before = project->CustomFieldsVersion;
+        QVERIFY(!otherClientColumns().contains("First"));
+        auto d = dialogFor(project->Copy());
+        d->show();
+        addDateField(*d, "First");
+        server->injectFault("function=UpdateDatabaseDesign&kind=error&arg=9024%20Busy&count=1");
+        d->cmdOK->click();
+        server->clearFaults();
+        QCOMPARE(prompt->errors.size(), 1);
+        QVERIFY(d->isVisible());
+        QCOMPARE(d->ProjectConfiguration->CustomFieldsVersion, qint16(before + 1));
+        // Meanwhile the other client synchronises with the first design.
+        QVERIFY(otherClientColumns().contains("First"));
+
+        addDateField(*d, "Second");
+        d->cmdOK->click();
+        QCOMPARE(prompt->errors.size(), 1);
+        QVERIFY(!d->isVisible());
+        QCOMPARE(d->ProjectConfiguration->CustomFieldsVersion, qint16(before + 2));
+        QVERIFY(serverFile("DEMO\\DEMO.cfg").contains(QString("custom_fields_version=%1").arg(before + 2)));
+        const QStringList other = otherClientColumns();
+        QVERIFY(other.contains("First"));
+        QVERIFY(other.contains("Second"));
     }
 
     void withoutTheSetupPrivilegeNothingOpens()

@@ -106,7 +106,7 @@ protected:
         if (edit)
             edit(v);
         p.SynchronizeSubchoiceFields();
-        CopyOut(v, fieldsChanged, p.CustomFieldsVersion, p);
+        CopyOut(v, fieldsChanged, p);
         return ProjectConfigurationSave::SaveAndUpdateDesign(p, fieldsChanged);
     }
 

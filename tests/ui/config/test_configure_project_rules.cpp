@@ -274,7 +274,7 @@ TEST_F(ConfigureProjectRules, CopyInAndOut)
     v.Closer = "  bob ";
     v.EmailSubject = "  Report $N  ";
     v.EmailMessage = "  ";
-    CopyOut(v, false, c.CustomFieldsVersion, c);
+    CopyOut(v, false, c);
     EXPECT_EQ(c.PriorityList, "1 A;2 B;");
     EXPECT_EQ(c.WhenToClose, 8);
     EXPECT_EQ(c.WhenToAssign, 1);
@@ -297,7 +297,7 @@ TEST_F(ConfigureProjectRules, EmptiedEmailTextsSurviveTheFile)
     v.Priorities = {"High", "", "", "", "", ""};
     v.EmailSubject = "";
     v.EmailMessage = "";
-    CopyOut(v, false, 0, c);
+    CopyOut(v, false, c);
     c.SaveProjectConfiguration();
 
     clsProjectConfiguration read;
@@ -308,7 +308,7 @@ TEST_F(ConfigureProjectRules, EmptiedEmailTextsSurviveTheFile)
     EXPECT_EQ(shown.Priorities[0], "High");
 }
 
-TEST_F(ConfigureProjectRules, VersionRisesOncePerSaveAndStartsAgainAfterTheLargest)
+TEST_F(ConfigureProjectRules, VersionRisesAtEverySaveAndStartsAgainAfterTheLargest)
 {
     EXPECT_EQ(NextCustomFieldsVersion(0), 1);
     EXPECT_EQ(NextCustomFieldsVersion(32766), 32767);
@@ -318,14 +318,15 @@ TEST_F(ConfigureProjectRules, VersionRisesOncePerSaveAndStartsAgainAfterTheLarge
     clsProjectConfiguration c;
     c.CustomFieldsVersion = 32767;
     const FormValues v = CopyIn(c);
-    // A second OK after a failed save writes the same version again.
-    CopyOut(v, true, 32767, c);
+    CopyOut(v, true, c);
     EXPECT_EQ(c.CustomFieldsVersion, 1);
-    CopyOut(v, true, 32767, c);
-    EXPECT_EQ(c.CustomFieldsVersion, 1);
+    // A second OK after a failed save raises it again: another client may
+    // have synchronised with the first.
+    CopyOut(v, true, c);
+    EXPECT_EQ(c.CustomFieldsVersion, 2);
     // Without a field change the version stays.
     c.CustomFieldsVersion = 9;
-    CopyOut(v, false, 9, c);
+    CopyOut(v, false, c);
     EXPECT_EQ(c.CustomFieldsVersion, 9);
 }
 
@@ -338,7 +339,7 @@ TEST_F(ConfigureProjectRules, ActiveFieldsAreRebuiltByPosition)
     // A damaged file: two active fields in one slot, one without a slot.
     add(c, field("Twin", FieldTypes::Text, "1"));
     add(c, field("Lost", FieldTypes::Text, ""));
-    CopyOut(CopyIn(c), false, 0, c);
+    CopyOut(CopyIn(c), false, c);
     ASSERT_EQ(c.ActiveCustomFields.Count(), 4);
     EXPECT_EQ(c.ActiveCustomFields.Item("1")->Name, "Sev");
     EXPECT_EQ(c.ActiveCustomFields.Item("5B")->Name, "Box");

@@ -665,6 +665,23 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
     }
 
+    // A Date default stored before it was checked, whose date cannot be held:
+    // a new report still opens, with that box empty and the others filled.
+    void aDefaultDateThatCannotBeHeldLeavesItsBoxEmpty()
+    {
+        p->project->CustomFields.Item("Due")->DefaultValue = QStringLiteral("+99999999999");
+        frmProblemList* list = openList();
+        QCOMPARE(errorOf([&] { list->OriginateProblemReport(); }), 0);
+        frmProblemReport* w = lastReport();
+        QVERIFY(w);
+        QCOMPARE(w->mintTransaction, qint16(1));
+        QCOMPARE(w->txtField[2]->text(), QString());
+        QCOMPARE(w->txtField[1]->text(), QString("5"));
+        QCOMPARE(ReportFieldText::Foreground(w->txtField[1]), QColor(Qt::blue));
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(prompt->asked.isEmpty());
+    }
+
     // Tab walks every open field once: the standard fields, then the custom
     // fields as they read (row by row, left to right, a checkbox row among the
     // text rows), the details, and round through Save and Cancel.
