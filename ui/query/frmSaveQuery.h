@@ -1,42 +1,28 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/query/SaveToListDialog.h"
 
 #include <memory>
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class clsQuery;
 
 // Asks whether a new query from the builder goes into the Query menu, under
-// which name, and whether it becomes the start-up query. Yes saves it; No
-// (also Enter and Esc) leaves it unsaved. It closes itself; the caller reads
-// nothing back and runs NewQuery, which Yes has renamed.
-class frmSaveQuery : public QDialog {
+// which name, and whether it becomes the start-up query. The caller runs
+// NewQuery afterwards, which Yes has renamed.
+class frmSaveQuery : public SaveToListDialog {
     Q_OBJECT
 public:
     explicit frmSaveQuery(QWidget* parent = nullptr);
 
-    static constexpr int MaxSavedQueries = 30;
+    static constexpr int MaxSavedQueries = MaxSaved;
 
     std::shared_ptr<clsQuery> NewQuery;
 
-    QLabel* Label1 = nullptr;
-    QLineEdit* txtQueryName = nullptr;
-    QCheckBox* chkStartupQuery = nullptr;
-    QLabel* Label2 = nullptr;
-    QPushButton* cmdYes = nullptr;
-    QPushButton* cmdNo = nullptr;
-
-    void cmdYes_Click();
-    void cmdNo_Click();
+    QLineEdit* const txtQueryName = m_nameBox;
+    QCheckBox* const chkStartupQuery = m_startupBox;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void reject() override;
-
-private:
-    void Form_Load();
+    int SavedCount() const override;
+    bool SavedExists(const QString& name) const override;
+    void Save(const QString& name, bool startup) override;
 };

@@ -1,42 +1,28 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/query/SaveToListDialog.h"
 
 #include <memory>
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class clsView;
 
 // Asks whether a new view from the view builder goes into the View menu,
-// under which name, and whether it becomes the start-up view. Yes saves it;
-// No (also Enter and Esc) leaves it unsaved. It closes itself; the caller
-// reads nothing back and shows the list with NewView, which Yes has renamed.
-class frmSaveView : public QDialog {
+// under which name, and whether it becomes the start-up view. The caller
+// shows the list with NewView afterwards, which Yes has renamed.
+class frmSaveView : public SaveToListDialog {
     Q_OBJECT
 public:
     explicit frmSaveView(QWidget* parent = nullptr);
 
-    static constexpr int MaxSavedViews = 30;
+    static constexpr int MaxSavedViews = MaxSaved;
 
     std::shared_ptr<clsView> NewView;
 
-    QLabel* Label1 = nullptr;
-    QLineEdit* txtViewName = nullptr;
-    QCheckBox* chkStartupView = nullptr;
-    QLabel* Label2 = nullptr;
-    QPushButton* cmdYes = nullptr;
-    QPushButton* cmdNo = nullptr;
-
-    void cmdYes_Click();
-    void cmdNo_Click();
+    QLineEdit* const txtViewName = m_nameBox;
+    QCheckBox* const chkStartupView = m_startupBox;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void reject() override;
-
-private:
-    void Form_Load();
+    int SavedCount() const override;
+    bool SavedExists(const QString& name) const override;
+    void Save(const QString& name, bool startup) override;
 };
