@@ -44,7 +44,25 @@ bool InetComm::ReserveWithTryAgainMessage(const QString& title)
 
 InetComm::Reservation::Reservation(Ask ask, const QString& title)
 {
-    m_held = ask == Ask::WithTryAgainMessage ? ReserveWithTryAgainMessage(title) : ReserveInet();
+    take(ask, title);
+}
+
+bool InetComm::Reservation::take(Ask ask, const QString& title)
+{
+    if (m_held)
+        return true;
+    switch (ask) {
+    case Ask::Quietly:
+        m_held = ReserveInet();
+        break;
+    case Ask::WithTryAgainMessage:
+        m_held = ReserveWithTryAgainMessage(title);
+        break;
+    case Ask::OrRaise:
+        m_held = ReserveInetOrRaise();
+        break;
+    }
+    return m_held;
 }
 
 void InetComm::Reservation::release()

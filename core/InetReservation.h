@@ -24,19 +24,25 @@ bool InetInUse();
 // under the caller's title) and returns False.
 bool ReserveWithTryAgainMessage(const QString& title);
 
-// A reservation held for a scope: taken (or not) when made, given back when
-// the scope ends or on release(), and only when this object took it, so a
-// reservation another caller holds is never given back here.
+// A reservation held for a scope: taken (or not) when made or by take(),
+// given back when the scope ends or on release(), and only when this object
+// took it, so a reservation another caller holds is never given back here.
 class Reservation {
 public:
-    enum class Ask { Quietly, WithTryAgainMessage };
     // WithTryAgainMessage tells the user to try again (3143 under the title)
-    // when the transport is reserved.
+    // when the transport is reserved; OrRaise raises 9021 instead.
+    enum class Ask { Quietly, WithTryAgainMessage, OrRaise };
+    // For a scope that takes the reservation later, perhaps more than once.
+    struct Later {};
+
     explicit Reservation(Ask ask = Ask::Quietly, const QString& title = {});
+    explicit Reservation(Later) {}
     ~Reservation() { release(); }
     Reservation(const Reservation&) = delete;
     Reservation& operator=(const Reservation&) = delete;
 
+    // Takes the reservation unless this object holds it; true when held.
+    bool take(Ask ask, const QString& title = {});
     bool held() const { return m_held; }
     void release();
 

@@ -23,31 +23,6 @@
 
 namespace {
 
-// The transport reservation as one operation holds it: given back on every
-// way out, and only when this operation took it.
-class Reservation {
-public:
-    Reservation() = default;
-    Reservation(const Reservation&) = delete;
-    Reservation& operator=(const Reservation&) = delete;
-    ~Reservation() { release(); }
-
-    void take()
-    {
-        InetComm::ReserveInetOrRaise();
-        m_held = true;
-    }
-    void release()
-    {
-        if (m_held)
-            InetComm::ReleaseInet();
-        m_held = false;
-    }
-
-private:
-    bool m_held = false;
-};
-
 void takeLock(Mutex::MutexGuard& guard, const QString& name)
 {
     Mutex::MutexLock(name);
@@ -90,7 +65,7 @@ public:
         if (stopRequested(true))
             return;
 
-        m_inet.take();
+        m_inet.take(InetComm::Reservation::Ask::OrRaise);
         m_server = Interface::MakeVantrelObjectInterface();
         const qint32 last = Interface::GetLastQxNumber(m_project.Subdir(), m_server);
         if (last == 0) {
@@ -140,7 +115,7 @@ private:
     bool compareGroup(qint32 first, qint32 size)
     {
         const QString local = m_db.GetGroupChecksums(first, 1, size);
-        m_inet.take();
+        m_inet.take(InetComm::Reservation::Ask::OrRaise);
         const QString remote = m_server->GetChecksums(m_project.Subdir(), first, 1, size);
         m_inet.release();
         for (qint32 k = 0; k < size; ++k) {
@@ -188,7 +163,7 @@ private:
     const QString m_path;
     // Declared in this order so the database closes before its lock goes
     // and the reservation is given back last.
-    Reservation m_inet;
+    InetComm::Reservation m_inet{InetComm::Reservation::Later{}};
     Mutex::MutexGuard m_lock;
     clsProjectDB m_db;
     std::shared_ptr<clsWebInterface> m_server;
@@ -231,10 +206,10 @@ void ManageCache::UpdateProblemSet(const NumberList& colProblemSet, const clsPro
                                    const std::shared_ptr<clsWebInterface>& server, clsProjectDB* through)
 {
     withErrorTag("ManageCache:UpdateProblemSet ", [&] {
-        Reservation inet;
+        InetComm::Reservation inet{InetComm::Reservation::Later{}};
         Mutex::MutexGuard lock;
         clsProjectDB second;
-        inet.take();
+        inet.take(InetComm::Reservation::Ask::OrRaise);
         ClientSubs::StatusBarMessage(ProblemUpdateMessage(colProblemSet));
         const ProblemReportList reports = GetProblemReports(*server, project.Subdir(), colProblemSet);
         inet.release();

@@ -48,6 +48,34 @@ TEST(Reservation, TryAgainMessageStopsTheUpdateAndRefuses)
     EXPECT_EQ(G().gintInetInUse, 1);
 }
 
+TEST(Reservation, ScopeTakenLaterGivesBackOnlyWhatItTook)
+{
+    EXPECT_TRUE(InetComm::ReserveInet()); // another caller's
+    {
+        InetComm::Reservation inet{InetComm::Reservation::Later{}};
+        EXPECT_FALSE(inet.held());
+        EXPECT_FALSE(inet.take(InetComm::Reservation::Ask::Quietly));
+        try {
+            inet.take(InetComm::Reservation::Ask::OrRaise);
+            ADD_FAILURE() << "no error";
+        } catch (const VanError& e) {
+            EXPECT_EQ(e.Number, 9021);
+        }
+        EXPECT_FALSE(inet.held());
+        inet.release();
+        EXPECT_EQ(G().gintInetInUse, 1);
+        InetComm::ReleaseInet();
+
+        EXPECT_TRUE(inet.take(InetComm::Reservation::Ask::OrRaise));
+        EXPECT_TRUE(inet.take(InetComm::Reservation::Ask::OrRaise)); // held already: no second count
+        EXPECT_EQ(G().gintInetInUse, 1);
+        inet.release();
+        EXPECT_EQ(G().gintInetInUse, 0);
+        EXPECT_TRUE(inet.take(InetComm::Reservation::Ask::WithTryAgainMessage, "Copy"));
+    }
+    EXPECT_EQ(G().gintInetInUse, 0);
+}
+
 TEST(HtmlToText, ReducesMarkup)
 {
     struct Case { const char* html; const char* text; } cases[] = {

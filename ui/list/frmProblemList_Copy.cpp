@@ -45,30 +45,6 @@ void stop(const QString& text, const QString& title)
     UserPrompt::current().msgBox(text, Vb::vbOKOnly | Vb::vbCritical, title);
 }
 
-// The transport reservation from the moment it is taken, given back exactly
-// once on every way out.
-class Reservation {
-public:
-    Reservation() = default;
-    Reservation(const Reservation&) = delete;
-    Reservation& operator=(const Reservation&) = delete;
-    ~Reservation() { release(); }
-    bool take(const QString& title)
-    {
-        m_held = InetComm::ReserveWithTryAgainMessage(title);
-        return m_held;
-    }
-    void release()
-    {
-        if (m_held)
-            InetComm::ReleaseInet();
-        m_held = false;
-    }
-
-private:
-    bool m_held = false;
-};
-
 // The pointer is one state, not a stack: a copy shows the hourglass from the
 // moment the transport is reserved and the normal pointer again before any
 // message and on every way out.
@@ -170,7 +146,7 @@ void frmProblemList::mnuFileCopyProblems_Click()
 {
     const QString tag = QStringLiteral("frmProblemList:mnuFileCopyProblems ");
     Hourglass hourglass;
-    Reservation inet;
+    InetComm::Reservation inet{InetComm::Reservation::Later{}};
     StatusCleared status;
     try {
         if (offlineOrAlone())
@@ -189,7 +165,7 @@ void frmProblemList::mnuFileCopyProblems_Click()
             stop(T(9909), T(5361));
             return;
         }
-        if (!inet.take(T(5365)))
+        if (!inet.take(InetComm::Reservation::Ask::WithTryAgainMessage, T(5365)))
             return;
         hourglassOn();
         WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
@@ -279,7 +255,7 @@ void frmProblemList::CopyProblemsToAnotherProject(const clsProjectConfiguration&
 void frmProblemList::CopyProblemToAnotherProject()
 {
     Hourglass hourglass;
-    Reservation inet;
+    InetComm::Reservation inet{InetComm::Reservation::Later{}};
     StatusCleared status;
     std::optional<CopyTarget> target;
     try {
@@ -304,7 +280,7 @@ void frmProblemList::CopyProblemToAnotherProject()
                 stop(T(5362, {QStringLiteral("$ProjectName"), target->Name}), T(5361));
                 return;
             }
-            if (!inet.take(T(5365)))
+            if (!inet.take(InetComm::Reservation::Ask::WithTryAgainMessage, T(5365)))
                 return;
             hourglassOn();
             WebInterfacePtr server = Interface::MakeVantrelObjectInterface();

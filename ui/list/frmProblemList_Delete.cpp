@@ -15,33 +15,6 @@
 
 #include <QAction>
 
-namespace {
-
-// The transport reservation, given back on every way out.
-class Reservation {
-public:
-    Reservation() = default;
-    Reservation(const Reservation&) = delete;
-    Reservation& operator=(const Reservation&) = delete;
-    ~Reservation() { release(); }
-    bool take(const QString& title)
-    {
-        m_held = InetComm::ReserveWithTryAgainMessage(title);
-        return m_held;
-    }
-    void release()
-    {
-        if (m_held)
-            InetComm::ReleaseInet();
-        m_held = false;
-    }
-
-private:
-    bool m_held = false;
-};
-
-} // namespace
-
 void frmProblemList::connectGotoAndDelete()
 {
     QAction* gotoItem = itemNamed(QStringLiteral("mnuViewGoto"));
@@ -80,8 +53,8 @@ void frmProblemList::DeleteProblemReport(qint32 number)
             {
                 // The request waits for the server while events run: no other
                 // command may send one meanwhile.
-                Reservation inet;
-                if (!inet.take(title))
+                InetComm::Reservation inet(InetComm::Reservation::Ask::WithTryAgainMessage, title);
+                if (!inet.held())
                     return;
                 reply = Interface::MakeVantrelObjectInterface()->DeleteProblemReport(project.Subdir(), number);
             }
