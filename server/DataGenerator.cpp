@@ -8,6 +8,7 @@
 #include "core/DateTime.h"
 #include "core/Paths.h"
 #include "core/VanError.h"
+#include "model/StatusCodes.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/clsProblemReport.h"
 #include "model/system/KEY.h"
@@ -74,9 +75,6 @@ const QStringList kSteps = {
 const QStringList kAttachmentNames = {QStringLiteral("server.log"), QStringLiteral("steps.txt"),
                                       QStringLiteral("settings.csv"), QStringLiteral("trace.log"),
                                       QStringLiteral("screen notes.txt")};
-
-constexpr qint16 kNew = 1, kAssign = 2, kInvestigate = 3, kResolve = 4, kFail = 5, kVerify = 6, kPostpone = 7,
-                 kClose = 8, kAppend = 10;
 
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
@@ -380,7 +378,9 @@ std::shared_ptr<clsProblemReport> DataGenerator::makeReport(qint32 number, int c
     r->Est_RHours = estimates[pick(7)];
     r->Est_VHours = estimates[pick(7)];
 
-    qint16 status = kNew;
+    namespace Transaction = TransactionCodes;
+    namespace Status = StatusCodes;
+    qint16 status = Status::New;
     auto record = [&](qint16 code, const QString& who, qint16 ending) {
         status = ending;
         auto t = std::make_shared<clsTransaction>();
@@ -398,7 +398,7 @@ std::shared_ptr<clsProblemReport> DataGenerator::makeReport(qint32 number, int c
         record(code, who, ending);
         details += noteFormat.arg(who, DateTime::DateString(when), more);
     };
-    record(kNew, r->Originator, kNew);
+    record(Transaction::Originate, r->Originator, Status::New);
 
     // How far along the workflow this report has come.
     const int stage = pick(100);
@@ -406,31 +406,31 @@ std::shared_ptr<clsProblemReport> DataGenerator::makeReport(qint32 number, int c
         r->Investigator = pickOf(people);
         r->Resolver = chance(70) ? r->Investigator : pickOf(people);
         r->Verifier = pickOf(people);
-        step(kAssign, configuration.Assigner, kAssign, QStringLiteral("Assigned by %1 on %2\r\n%3"));
+        step(Transaction::Assign, configuration.Assigner, Status::Assigned, QStringLiteral("Assigned by %1 on %2\r\n%3"));
     }
     if (stage >= 25) {
         r->Act_IHours = float(0.5 * (1 + pick(12)));
-        step(kInvestigate, r->Investigator, kInvestigate, QStringLiteral("Investigated by %1 on %2\r\nFindings:\r\n%3\r\n"),
+        step(Transaction::Investigate, r->Investigator, Status::Investigated, QStringLiteral("Investigated by %1 on %2\r\nFindings:\r\n%3\r\n"),
              paragraph(60 + pick(300)));
     }
     if (stage >= 40) {
         r->Act_RHours = float(0.25 * (1 + pick(24)));
-        step(kResolve, r->Resolver, kResolve, QStringLiteral("Resolved by %1 on %2\r\nChange:\r\n%3\r\n"), sentence());
+        step(Transaction::Resolve, r->Resolver, Status::Resolved, QStringLiteral("Resolved by %1 on %2\r\nChange:\r\n%3\r\n"), sentence());
         if (chance(20)) {
-            step(kFail, r->Verifier, kFail, QStringLiteral("Verification failed (%1, %2)\r\nReason:\r\n%3\r\n"), sentence());
-            step(kResolve, r->Resolver, kResolve, QStringLiteral("Resolved by %1 on %2\r\nChange:\r\n%3\r\n"), sentence());
+            step(Transaction::Fail, r->Verifier, Status::Failed, QStringLiteral("Verification failed (%1, %2)\r\nReason:\r\n%3\r\n"), sentence());
+            step(Transaction::Resolve, r->Resolver, Status::Resolved, QStringLiteral("Resolved by %1 on %2\r\nChange:\r\n%3\r\n"), sentence());
         }
     }
     if (stage >= 55) {
         r->Act_VHours = float(0.5 * (1 + pick(4)));
-        step(kVerify, r->Verifier, kVerify, QStringLiteral("Verified by %1 on %2\r\n%3"));
+        step(Transaction::Verify, r->Verifier, Status::Verified, QStringLiteral("Verified by %1 on %2\r\n%3"));
     }
     if (stage >= 70)
-        step(kClose, configuration.Closer, kClose, QStringLiteral("Closed by %1 on %2\r\n%3"));
+        step(Transaction::Close, configuration.Closer, Status::Closed, QStringLiteral("Closed by %1 on %2\r\n%3"));
     else if (stage >= 4 && stage < 8)
-        step(kPostpone, configuration.Assigner, kPostpone, QStringLiteral("Postponed by %1 on %2\r\nUntil: the next release\r\n%3"));
+        step(Transaction::Postpone, configuration.Assigner, Status::Postponed, QStringLiteral("Postponed by %1 on %2\r\nUntil: the next release\r\n%3"));
     if (chance(25))
-        step(kAppend, pickOf(people), status, QStringLiteral("Note from %1, %2:\r\n%3\r\n"), paragraph(40 + pick(200)));
+        step(Transaction::Append, pickOf(people), status, QStringLiteral("Note from %1, %2:\r\n%3\r\n"), paragraph(40 + pick(200)));
 
     r->Status = status;
     r->Details = details;
