@@ -53,7 +53,7 @@ constexpr int ToolButtonSize = 21; // pixels
 
 } // namespace
 
-frmProblemList::frmProblemList(QWidget* parent) : QMainWindow(parent)
+frmProblemList::frmProblemList(QWidget* parent) : PlacedMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmProblemList"));
     setWindowTitle(QStringLiteral("Problem List"));
@@ -482,32 +482,7 @@ void frmProblemList::resizeEvent(QResizeEvent* event)
         Form_Resize();
 }
 
-// ---------------------------------------------------------------- IMainWindow
-
-double frmProblemList::Top() const
-{
-    return Twips::FromY(this, pos().y());
-}
-
-double frmProblemList::Left() const
-{
-    return Twips::FromX(this, pos().x());
-}
-
-void frmProblemList::Move(double left, double top)
-{
-    move(Twips::X(this, left), Twips::Y(this, top));
-}
-
-bool frmProblemList::IsActiveForm() const
-{
-    return gfrmActiveForm() == this;
-}
-
-void frmProblemList::SetFonts()
-{
-    FONTS::SetFonts(this);
-}
+// ---------------------------------------------------------------- IProblemListWindow
 
 void frmProblemList::SetProjectConfiguration(std::shared_ptr<clsProjectConfiguration> project)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Collection.h"
+#include "core/gui/PlacedMainWindow.h"
 #include "model/query/ProblemListWindow.h"
 #include "model/system/clsUserPrivileges.h"
 #include "ui/list/CommandAvailability.h"
@@ -8,7 +9,6 @@
 #include "ui/list/QueryViewMenus.h"
 
 #include <QHash>
-#include <QMainWindow>
 #include <QVariantList>
 
 #include <array>
@@ -31,7 +31,7 @@ struct ListWorkflowCommand;
 // project's reports that a query selects, laid out by a view, and carries the
 // menus, the toolbar, the search box and the status bar from which every list
 // command starts. Commands that are not built yet stay present and disabled.
-class frmProblemList : public QMainWindow, public IProblemListWindow {
+class frmProblemList : public PlacedMainWindow<IProblemListWindow> {
     Q_OBJECT
 public:
     explicit frmProblemList(QWidget* parent = nullptr);
@@ -209,13 +209,6 @@ public:
     void mnuReports_Click();
     void mnuReportSaved_Click(int index);
     void mnuManageReports_Click();
-
-    // ---- IMainWindow
-    double Top() const override;
-    double Left() const override;
-    void Move(double left, double top) override;
-    bool IsActiveForm() const override;
-    void SetFonts() override;
 
     // ---- IProblemListWindow
     std::shared_ptr<clsProjectConfiguration> ProjectConfiguration() const override { return m_projectConfiguration; }

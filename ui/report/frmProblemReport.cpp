@@ -92,7 +92,7 @@ QLineEdit* newText(QWidget* parent, const QString& name)
 
 } // namespace
 
-frmProblemReport::frmProblemReport(QWidget* parent) : QMainWindow(parent), m_details(std::make_unique<DetailsModel>())
+frmProblemReport::frmProblemReport(QWidget* parent) : PlacedMainWindow(parent), m_details(std::make_unique<DetailsModel>())
 {
     setObjectName(QStringLiteral("frmProblemReport"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -655,29 +655,3 @@ bool frmProblemReport::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-// ---------------------------------------------------------------- IMainWindow
-
-double frmProblemReport::Top() const
-{
-    return Twips::FromY(this, pos().y());
-}
-
-double frmProblemReport::Left() const
-{
-    return Twips::FromX(this, pos().x());
-}
-
-void frmProblemReport::Move(double left, double top)
-{
-    move(Twips::X(this, left), Twips::Y(this, top));
-}
-
-bool frmProblemReport::IsActiveForm() const
-{
-    return gfrmActiveForm() == this;
-}
-
-void frmProblemReport::SetFonts()
-{
-    FONTS::SetFonts(this);
-}

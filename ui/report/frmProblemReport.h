@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Collection.h"
+#include "core/gui/PlacedMainWindow.h"
 #include "model/ProblemReportWindow.h"
 #include "model/report/clsProblemReport.h"
 #include "model/system/clsUserPrivileges.h"
@@ -11,7 +12,6 @@
 #include "ui/report/WorkflowRules.h"
 
 #include <QHash>
-#include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 
@@ -53,7 +53,7 @@ struct ReportWorkflowCommand;
 //   frmProblemReport_Navigation.cpp Next, Previous, Goto, printing
 //   frmProblemReport_Open.cpp     opening the attachment or hyperlink under the caret
 // Commands not built yet stay present and disabled (see Commands).
-class frmProblemReport : public QMainWindow, public IProblemReportWindow {
+class frmProblemReport : public PlacedMainWindow<IProblemReportWindow> {
     Q_OBJECT
 public:
     explicit frmProblemReport(QWidget* parent = nullptr);
@@ -300,11 +300,6 @@ public:
     void OpenItemAt(qint32 caret);
 
     // ---- IMainWindow
-    double Top() const override;
-    double Left() const override;
-    void Move(double left, double top) override;
-    bool IsActiveForm() const override;
-    void SetFonts() override;
     MenuItem& cmdSave() override { return *m_cmdSaveItem; }
 
     // ---- controls, by the window's names
