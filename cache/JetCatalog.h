@@ -9,9 +9,9 @@
 #include <QStringList>
 
 // The tables, columns and indexes of a project database as the program names
-// them, over an open SQLite connection. Index names belong to their table, as
-// in the original catalog; SQLite's are global, so an index is stored as
-// "<table>.<name>" and listed by its own name. A table's primary key is listed
+// them, over an open SQLite connection. Index names belong to their table (two
+// tables may each have an index of one name); SQLite's are global, so an
+// index is stored as "<table>.<name>" and listed by its own name. A table's primary key is listed
 // as the index "Idx" followed by its column's name.
 class JetCatalog {
 public:

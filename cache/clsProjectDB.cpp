@@ -33,8 +33,8 @@ QSqlDatabase ProjectDbConnection::Make()
 void ProjectDbConnection::OpenOn(QSqlDatabase& db, const QString& path, qint32 mode, bool create)
 {
     const bool readOnly = (mode & 3) == 1;
-    // SQLite would make an empty file where none is; the original engine
-    // refuses, and so do we.
+    // SQLite would make an empty file where none is: a missing database is an
+    // error, so a wrong path is never taken for an empty project.
     if (!create && !QFileInfo(path).isFile())
         Raise(DbErr::EngineFailure, QStringLiteral("Could not find file '%1'.").arg(path));
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(clsProjectDB::ConnectionTimeout * 1000);

@@ -10,7 +10,8 @@
 #include <vector>
 
 // The values of one row before it is stored: each assignment is checked
-// against the table's columns as the original engine checks it.
+// against the table's columns (an unknown column, a NULL key or yes/no value,
+// a text longer than its column), so a bad value fails where it is assigned.
 class clsProjectDB::PendingRow {
 public:
     explicit PendingRow(TableColumns& columns) : m_columns(columns), m_slots(size_t(columns.list.size()), -1)

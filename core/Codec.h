@@ -13,8 +13,8 @@ QByteArray toCp1252(QStringView text);
 // The Windows-1252 code of one character, or '?' (63) when it has none.
 quint8 cp1252Code(QChar c);
 
-// Lines as the line reader of the original platform splits them: a line ends
-// at CR or at CR LF; a lone LF stays inside its line. A final line without an
+// The lines of a stored text: a line ends at CR or at CR LF; a lone LF stays
+// inside its line, since texts written elsewhere may hold one. A final line without an
 // end counts; nothing follows the last line end.
 QStringList splitLines(const QString& text);
 } // namespace Codec

@@ -24,7 +24,7 @@ void checkYear(const QDate& d)
 }
 
 // Date and time of day of a date value; wholeSeconds rounds to the nearest
-// second as the platform's formatting does (23:59:59.6 shows as the next day).
+// second, so a shown time never reads 60 seconds (23:59:59.6 shows as the next day).
 void toParts(double value, QDate& date, qint64& msOfDay, bool wholeSeconds)
 {
     if (!std::isfinite(value) || std::fabs(value) > 3.0e6)
@@ -172,7 +172,7 @@ std::optional<double> plainUniversalDate(const QString& text)
     return fromLinear(toLinear(datePart) + time);
 }
 
-// One clean text on every failure of a conversion, as the platform's parser gives.
+// Every failed conversion raises the same error with one clean text.
 [[noreturn]] void typeMismatch()
 {
     Raise(VbErr::TypeMismatch);

@@ -7,7 +7,7 @@
 #include <memory>
 
 // Rewriting a local file through QSaveFile (write, then rename over), with the
-// platform's error numbers for the failures callers report.
+// the run-time error numbers (VbErr) for the failures callers report.
 namespace SaveFile {
 
 // The QSaveFile for a local path, not yet open. Every rewrite of a file goes

@@ -6,12 +6,12 @@
 
 #include <memory>
 
-// A Windows-1252 text file read whole when opened, then line by line as the
-// platform's line reader splits it (CR or CR LF end a line).
+// A Windows-1252 text file read whole when opened, then line by line as
+// Codec::splitLines splits it (CR or CR LF end a line).
 class TextFileReader {
 public:
     // Opens a local path ("\" or "/" separators). Failures raise the
-    // platform's number: 53 no file, 76 no folder, 70 no access, 75 otherwise.
+    // run-time error number: 53 no file, 76 no folder, 70 no access, 75 otherwise.
     explicit TextFileReader(const QString& path);
 
     // The next line; past the last line error 62.

@@ -677,7 +677,8 @@ void UTIL::FillListFromSemicolonString(const QString& listText, ListControl& lst
 
 namespace {
 
-// Whole number, halves to the even neighbour, as the platform's conversions do.
+// Whole number, halves to the even neighbour (banker's rounding), as every
+// whole-number conversion of the program rounds.
 qint64 roundHalfEven(double value)
 {
     const double floor = std::floor(value);

@@ -103,11 +103,13 @@ FormGeometry CenterFormGeometry(FormGeometry form, float screenWidth, float scre
 // screen as above when there is no other window.
 FormGeometry CenterFormOnFormGeometry(FormGeometry form, const FormGeometry* other, float screenWidth, float screenHeight);
 
-// The number text forms of the original platform: fixed notation for decimal
-// exponents from -4 to significantDigits-1, else "1.5E+20"/"1E-05"; at most
-// significantDigits significant digits (15 for double, 7 for single precision).
+// The number text forms of the stored files and the server: fixed notation
+// for decimal exponents from -4 to significantDigits-1, else "1.5E+20"/"1E-05";
+// at most significantDigits significant digits (15 for double, 7 for single
+// precision).
 QString NumberText(double value, int significantDigits = 15, QChar decimalSeparator = u'.');
-// The leading number of a text, read like the platform's Val (0 when none);
+// The leading number of a text (0 when none): blanks skipped, then sign,
+// digits, one "." and an exponent; whatever follows is ignored;
 // error 6 when it is too large to hold.
 double Val(const QString& text);
 // The same without raising: nothing when the number is too large to hold.

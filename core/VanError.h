@@ -46,7 +46,7 @@ constexpr qint32 ObjectNotSet = 91;
 constexpr qint32 InvalidPropertyValue = 380;
 constexpr qint32 DuplicateKey = 457;
 
-// The platform's standard description of a run-time error number, or "" when
+// The standard description of a run-time error number, or "" when
 // the number is not one of the above.
 QString Description(qint32 number);
 } // namespace VbErr

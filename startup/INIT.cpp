@@ -38,7 +38,7 @@ IniState& state()
     return s;
 }
 
-// The platform's whole-number conversions: half to even, overflow error 6.
+// Whole-number conversions: half to even, overflow error 6.
 double roundHalfEven(double value)
 {
     return std::nearbyint(value);

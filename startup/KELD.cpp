@@ -154,7 +154,6 @@ void runStep(int step, WebInterfacePtr& server)
         if (windows().ShowSplash)
             windows().ShowSplash();
         UTIL::Pause(1);
-        // The outside component the original called here has no counterpart.
         break;
     case 2:
         if (windows().CommandLine)

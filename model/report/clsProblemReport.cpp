@@ -14,7 +14,8 @@ namespace {
 
 constexpr qint32 kModulus = 32768;
 
-// Signed 32-bit addition that fails as the platform's does.
+// Signed 32-bit addition: a sum out of range is overflow (error 6), never a
+// wrapped value.
 qint32 add32(qint32 a, qint64 b)
 {
     const qint64 sum = qint64(a) + b;

@@ -58,7 +58,7 @@ void Save_System_Configuration32(const QString& path);
 
 // One reading attempt into `into`, without retries or the 9007/9008 wrapping:
 // resets the values a read resets, keeps the others, and calls onVersion with
-// the "version" value when it is met. Raises the platform's errors as met.
+// the "version" value when it is met. Raises the run-time errors as met.
 void ReadSystemConfiguration(const QString& path, KeyState& into,
                              const std::function<void(const QString&)>& onVersion = {});
 // Writes a configuration in the stored order, owner-only. Refuses (91) a

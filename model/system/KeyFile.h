@@ -9,7 +9,7 @@
 // which starts afresh when the file is opened.
 class KeyFileReader {
 public:
-    // Failures to open raise the platform's number (53, 76, 70, 75).
+    // Failures to open raise the run-time error number (53, 76, 70, 75).
     explicit KeyFileReader(const QString& path) : m_file(path) {}
 
     // The next line, decoded. Past the last line: error 62. A last line that

@@ -77,8 +77,9 @@ QString TransactionsMask(const TransactionStates& states);
 
 // Names refused in any letter case: the report's own columns.
 const QStringList& ReservedNames();
-// Characters refused in a name: the Part's six and, as the database's
-// identifiers refuse them, control characters.
+// Characters refused in a name: the six that a bracketed column name of the
+// project database cannot hold and, as the database's identifiers refuse
+// them, control characters.
 inline const QString RefusedNameCharacters = QStringLiteral(".!`'[]");
 std::optional<QChar> FirstRefusedCharacter(const QString& name);
 // How a refused character is named in the message: itself, or its code when

@@ -18,10 +18,10 @@ struct Reading {
 
 inline constexpr qint32 HighestNumber = 99999;
 
-// The number at the start of the answer, read as the platform's Val reads
-// it (blanks, tabs and line feeds ignored wherever they stand; "&H" and "&O"
-// for hexadecimal and octal digits; reading stops at the first character
-// that cannot go on), rounded to a whole number with halves to the even one.
+// The number at the start of the answer, read leniently (blanks, tabs and
+// line feeds ignored wherever they stand; "&H" and "&O" for hexadecimal and
+// octal digits; reading stops at the first character that cannot go on),
+// rounded to a whole number with halves to the even one.
 Reading Read(const QString& answer);
 
 // The report window's Goto reads its answer more plainly: blanks are skipped

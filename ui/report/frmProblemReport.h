@@ -104,7 +104,7 @@ public:
     bool Form_QueryUnload(bool fromCode);
     void Form_Unload();
     void cmdCancel_Click();
-    // Closes the window from code (the original's Unload).
+    // Closes the window from code; nothing once it is unloaded.
     void Unload();
 
     // ---- toolbars and menus by mode (frmProblemReport_Commands.cpp)
