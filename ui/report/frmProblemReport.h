@@ -208,15 +208,18 @@ public:
     // "<project subdirectory>\<number>".
     QString RecordLockName(qint32 lngQxNumber) const;
     // Fetches the server's version of the report and shows it, then locks it
-    // on the server. Holds the transport, then the project database's lock,
-    // while it works; only the record lock outlives it. Null when no report
-    // could be loaded; blnLockSucceeded becomes true only when the lock is held.
+    // on the server; a lock won only after another holder let it go fetches
+    // and shows the report once more. Holds the transport, then the project
+    // database's lock, while it works; only the record lock outlives it. Null
+    // when no report could be loaded; blnLockSucceeded becomes true only when
+    // the lock is held.
     std::shared_ptr<clsProblemReport> GetLockAndLoadQx(qint32 vntQxNumber,
                                                        const std::shared_ptr<clsProjectConfiguration>& project,
                                                        bool& blnLockSucceeded);
     // The record lock for the current user; another holder is asked about
-    // (Abort, Retry, Ignore). A null server is made and handed back.
-    bool LockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface>& svr);
+    // (Abort, Retry, Ignore). A null server is made and handed back. tries,
+    // when given, counts the lock requests sent.
+    bool LockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface>& svr, int* tries = nullptr);
     void UnlockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface> svr);
     // The number whose record lock this window took and has not given back; 0 none.
     qint32 LockedQxNumber() const { return m_lockedQxNumber; }

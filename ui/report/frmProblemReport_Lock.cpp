@@ -46,14 +46,21 @@ std::shared_ptr<clsProblemReport> frmProblemReport::GetLockAndLoadQx(
                 const QString database = project->MdbPathname();
                 if (Mutex::MutexLockOrWarn(database, text(9923))) {
                     Mutex::MutexGuard databaseLock(database);
-                    const auto report = Interface::GetProblemReportFromServer(vntQxNumber, *project);
-                    if (report) {
+                    const auto show = [&](const std::shared_ptr<clsProblemReport>& report) {
                         CopyQxToForm(report);
                         UpdateQxListItem(*report);
                         result = report;
+                    };
+                    if (const auto report = Interface::GetProblemReportFromServer(vntQxNumber, *project)) {
                         // Fetched and shown first: it stays shown whatever the lock gives.
+                        show(report);
                         std::shared_ptr<clsWebInterface> server;
-                        blnLockSucceeded = LockQxFile(vntQxNumber, server);
+                        int tries = 0;
+                        blnLockSucceeded = LockQxFile(vntQxNumber, server, &tries);
+                        // Won after waiting for another holder, who may have
+                        // saved meanwhile: the copy shown would undo that save.
+                        if (blnLockSucceeded && tries > 1)
+                            show(Interface::GetProblemReportFromServer(vntQxNumber, *project));
                     }
                 }
             }
@@ -63,11 +70,13 @@ std::shared_ptr<clsProblemReport> frmProblemReport::GetLockAndLoadQx(
     });
 }
 
-bool frmProblemReport::LockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface>& svr)
+bool frmProblemReport::LockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface>& svr, int* tries)
 {
     return withErrorTag("frmProbRpt:LockQxFile ", [&] {
         UserPrompt& prompt = UserPrompt::current();
         for (;;) {
+            if (tries)
+                ++*tries;
             const QString name = RecordLockName(vntQxNumber);
             ClientSubs::StatusBarMessage(text(9920));
             if (!svr)

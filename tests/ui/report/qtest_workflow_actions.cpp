@@ -91,7 +91,8 @@ private:
     }
 
     // Stores a changed report on the server as a save would, without the client.
-    void storeOnServer(qint32 number, const std::function<void(clsProblemReport&)>& change)
+    void storeOnServer(qint32 number, const std::function<void(clsProblemReport&)>& change,
+                       const QString& user = QStringLiteral("admin"))
     {
         auto report = serverReport(number);
         QVERIFY(report);
@@ -103,7 +104,7 @@ private:
         const QString name = "DEMO\\" + QString::number(number) + ".qxx";
         QCOMPARE(server->post("PutFile", {{"filename", name}}, "A" + f.readAll()).text(), QStringLiteral("success"));
         const QString reply =
-            server->get("SaveProblemReport", {{"filename", name}, {"user", "admin"}, {"transaction", "9"}}).text();
+            server->get("SaveProblemReport", {{"filename", name}, {"user", user}, {"transaction", "9"}}).text();
         QVERIFY2(reply.startsWith(u'#'), qPrintable(reply));
     }
 
@@ -578,6 +579,61 @@ private slots:
             QVERIFY(!InetComm::InetInUse());
         }
         server->get("UnlockDbFile", {{"filename", "DEMO\\" + QString::number(number)}});
+    }
+
+    // The other user saves while this one waits at the holder dialog: once
+    // the lock is won (Retry after the other let go, or Ignore and Yes), the
+    // copy in edit mode is the one the other user saved, history included.
+    void lockWonLaterShowsTheOtherUsersSave_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("otherLetsGo");
+        QTest::newRow("Retry") << QList<int>{Vb::vbRetry} << true;
+        QTest::newRow("Ignore, Yes") << QList<int>{Vb::vbIgnore, Vb::vbYes} << false;
+    }
+
+    void lockWonLaterShowsTheOtherUsersSave()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, otherLetsGo);
+        const qint32 number = firstListed();
+        setOnServer(number, S::New);
+        lockAs(number, "bob");
+        select(number);
+        for (int a : answers)
+            prompt->msgBoxAnswers.push_back(a);
+        const QString holderTitle = text(5538, {"$QxNumber", QString::number(number)});
+        bool saved = false;
+        prompt->onMsgBox = [&](const QString&, const QString& title) {
+            if (title != holderTitle || saved)
+                return;
+            saved = true;
+            storeOnServer(
+                number, [](clsProblemReport& r) { r.Title = QStringLiteral("Saved by the other user"); }, QStringLiteral("bob"));
+            if (otherLetsGo)
+                server->get("UnlockDbFile", {{"filename", "DEMO\\" + QString::number(number)}});
+        };
+        w->mnuAssign_Click();
+        prompt->onMsgBox = {};
+        QVERIFY(saved);
+        QVERIFY(prompt->errors.isEmpty());
+        serverlist::deleteClosed();
+        frmProblemReport* r = onlyReportWindow();
+        QVERIFY(inEditMode(r));
+        QVERIFY(lockHolder(number).contains(u"admin"));
+        const auto onServer = serverReport(number);
+        QVERIFY(onServer);
+        QCOMPARE(r->txtTitle->text(), QStringLiteral("Saved by the other user"));
+        QVERIFY(r->mudtQX);
+        QCOMPARE(r->mudtQX->Transactions.Count(), onServer->Transactions.Count());
+        QCOMPARE(r->mudtQX->Transactions.Item(r->mudtQX->Transactions.Count())->Text(),
+                 onServer->Transactions.Item(onServer->Transactions.Count())->Text());
+        // The list row follows the copy shown.
+        const qint32 row = w->FindQxListIndex(number);
+        bool rewritten = false;
+        for (int c = 0; c < w->lstProblems()->Model().columnCount(); ++c)
+            rewritten = rewritten || w->lstProblems()->TextMatrix(row, c) == u"Saved by the other user";
+        QVERIFY(rewritten);
     }
 
     // A window in view mode whose lock is refused stays, showing the report
