@@ -17,10 +17,17 @@
 #include <QUrl>
 
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 int g_secondMs = 1000;
+qint64 g_replyLimit = InetTransfer::MaxReplyBytes;
+
+// What the network layer may hold of a body before it waits for us to take
+// it: the body is kept once, in the transport, not twice.
+constexpr qint64 ReadBufferBytes = 1024 * 1024;
 
 // A request body that cannot be rewound: when a connection drops after the
 // request went out, the network layer cannot send it again by itself and
@@ -135,6 +142,16 @@ void InetTransfer::setSecondLength(int milliseconds)
 int InetTransfer::secondLength()
 {
     return g_secondMs;
+}
+
+void InetTransfer::setReplyLimit(qint64 bytes)
+{
+    g_replyLimit = bytes > 0 ? bytes : MaxReplyBytes;
+}
+
+qint64 InetTransfer::replyLimit()
+{
+    return g_replyLimit;
 }
 
 QString InetTransfer::DisplayUrl(const QString& url)
@@ -289,6 +306,10 @@ void InetTransfer::start(const QUrl& u, const QByteArray& operation, const QByte
     m_lastSent = false;
     m_lastError = 0;
     m_lastErrorDescription.clear();
+    m_body = QByteArray();
+    m_bodyRead = 0;
+    m_refusedLength = -1;
+    reply->setReadBufferSize(ReadBufferBytes);
 
     connect(reply, &QNetworkReply::socketStartedConnecting, this, [this, reply] {
         if (reply == m_reply)
@@ -301,8 +322,20 @@ void InetTransfer::start(const QUrl& u, const QByteArray& operation, const QByte
         emitState(icRequestSent);
     });
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+        if (reply != m_reply)
+            return;
+        emitState(icReceivingResponse);
+        // A body announced too long is refused before any of it is read; one
+        // within the limit gets its room at once.
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > g_replyLimit)
+            refuseLength(reply, length.toLongLong());
+        else if (length.isValid() && length.toLongLong() > m_body.size())
+            m_body.reserve(qsizetype(length.toLongLong()));
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (reply == m_reply)
-            emitState(icReceivingResponse);
+            takeBody(reply);
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
 
@@ -310,12 +343,41 @@ void InetTransfer::start(const QUrl& u, const QByteArray& operation, const QByte
     emitState(icRequesting);
 }
 
+void InetTransfer::takeBody(QNetworkReply* reply)
+{
+    if (m_refusedLength >= 0)
+        return;
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0)
+        return;
+    const qint64 had = m_body.size();
+    if (had + available > g_replyLimit) {
+        refuseLength(reply, had + available);
+        return;
+    }
+    m_body.resize(qsizetype(had + available));
+    const qint64 got = reply->read(m_body.data() + had, available);
+    m_body.resize(qsizetype(had + qMax<qint64>(got, 0)));
+}
+
+void InetTransfer::refuseLength(QNetworkReply* reply, qint64 length)
+{
+    m_refusedLength = length;
+    m_body = QByteArray();
+    reply->abort();
+}
+
 void InetTransfer::finish(QNetworkReply* reply)
 {
     if (reply != m_reply)
         return;
     m_timer->stop();
-    if (m_timedOut) {
+    takeBody(reply);
+    if (m_refusedLength >= 0) {
+        m_lastError = ErrTransferFailed;
+        m_lastErrorDescription =
+            QStringLiteral("The server's reply is longer than %1 bytes.").arg(g_replyLimit);
+    } else if (m_timedOut) {
         m_lastError = ErrRequestTimedOut;
         m_lastErrorDescription = QStringLiteral("Request timed out");
     } else if (m_aborted) {
@@ -369,9 +431,12 @@ void InetTransfer::WaitWhileExecuting()
 
 QByteArray InetTransfer::GetChunk(qint64 maxBytes)
 {
-    if (!m_last || maxBytes <= 0)
+    if (m_reply || maxBytes <= 0 || m_bodyRead >= m_body.size())
         return {};
-    return m_last->read(maxBytes);
+    const qint64 n = qMin(maxBytes, qint64(m_body.size()) - m_bodyRead);
+    QByteArray out = m_bodyRead == 0 && n == m_body.size() ? std::exchange(m_body, QByteArray()) : m_body.mid(m_bodyRead, n);
+    m_bodyRead = m_body.isEmpty() ? 0 : m_bodyRead + n;
+    return out;
 }
 
 void InetTransfer::RaiseLastError() const
@@ -385,7 +450,7 @@ QByteArray InetTransfer::OpenUrl(const QString& url, bool sendOnce)
     Execute(url, "GET", {}, {}, sendOnce);
     WaitWhileExecuting();
     RaiseLastError();
-    return m_last ? m_last->readAll() : QByteArray();
+    return GetChunk(std::numeric_limits<qint64>::max());
 }
 
 InetTransfer& InetComm::Inet()
@@ -415,5 +480,8 @@ void InetComm::ResetInet()
 }
 
 namespace {
-const bool registered = ProgramState::AddReset(&InetComm::ResetInet) && ProgramState::AddReset([] { g_secondMs = 1000; });
+const bool registered = ProgramState::AddReset(&InetComm::ResetInet) && ProgramState::AddReset([] {
+    g_secondMs = 1000;
+    g_replyLimit = InetTransfer::MaxReplyBytes;
+});
 } // namespace

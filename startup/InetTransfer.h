@@ -43,6 +43,11 @@ public:
     static constexpr qint32 ErrRequestTimedOut = 35761;
     static constexpr qint32 ErrStillExecuting = 35764;
 
+    // The largest response body taken in, far above any reply to the
+    // client's own requests; a longer one fails the transfer (35758) as soon
+    // as it is announced or has arrived that far.
+    static constexpr qint64 MaxReplyBytes = 256LL * 1024 * 1024;
+
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
     InetTransfer();
@@ -86,6 +91,9 @@ public:
     // Tests shorten the transport's seconds (time-outs) with this.
     static void setSecondLength(int milliseconds);
     static int secondLength();
+    // Tests lower the reply limit with this; 0 puts MaxReplyBytes back.
+    static void setReplyLimit(qint64 bytes);
+    static qint64 replyLimit();
 
     // The URL without any user information, as it may be shown.
     static QString DisplayUrl(const QString& url);
@@ -100,6 +108,10 @@ signals:
 
 private:
     void finish(QNetworkReply* reply);
+    // Moves what has arrived of the body out of the network layer, and
+    // refuses a body that outgrows the limit.
+    void takeBody(QNetworkReply* reply);
+    void refuseLength(QNetworkReply* reply, qint64 length);
     void emitState(State state);
     void onAuthenticationRequired(QNetworkReply* reply, class QAuthenticator* authenticator);
     void applyCredentialChanges();
@@ -112,7 +124,10 @@ private:
 
     QNetworkAccessManager m_nam;
     QPointer<QNetworkReply> m_reply;  // the running request
-    QPointer<QNetworkReply> m_last;   // the finished one whose body is read
+    QPointer<QNetworkReply> m_last;   // the finished one
+    QByteArray m_body;                // the body of the running or last request
+    qint64 m_bodyRead = 0;            // bytes of m_body handed out by GetChunk
+    qint64 m_refusedLength = -1;      // the length of a body too long to take in
     QTimer* m_timer = nullptr;
     bool m_timedOut = false;
     bool m_aborted = false;

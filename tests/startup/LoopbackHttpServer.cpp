@@ -48,6 +48,22 @@ HttpResponse HttpResponse::text(const QByteArray& body, int status)
     return r;
 }
 
+HttpResponse HttpResponse::cut(const QByteArray& body, qint64 cutAt)
+{
+    HttpResponse r = text(body);
+    r.action = Cut;
+    r.cutAt = cutAt;
+    return r;
+}
+
+HttpResponse HttpResponse::stream(qint64 bytes, bool announceLength)
+{
+    HttpResponse r;
+    r.streamBytes = bytes;
+    r.announceLength = announceLength;
+    return r;
+}
+
 LoopbackHttpServer::LoopbackHttpServer() : m_server(std::make_unique<QTcpServer>())
 {
     listen();
@@ -73,8 +89,10 @@ void LoopbackHttpServer::takeConnections()
 {
     while (QTcpSocket* s = m_server->nextPendingConnection()) {
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onData(s); });
+        connect(s, &QTcpSocket::bytesWritten, this, [this, s] { pump(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
             m_buffers.remove(s);
+            m_streams.remove(s);
             s->deleteLater();
         });
     }
@@ -134,7 +152,43 @@ void LoopbackHttpServer::onData(QTcpSocket* socket)
         }
         if (!hasType)
             out += "Content-Type: text/plain\r\n";
-        out += "Content-Length: " + QByteArray::number(resp.body.size()) + "\r\n\r\n" + resp.body;
-        socket->write(out);
+        const qint64 bodyLength =
+            resp.announcedLength >= 0 ? resp.announcedLength : resp.body.size() + resp.streamBytes;
+        if (resp.streamBytes > 0 && !resp.announceLength)
+            out += "Connection: close\r\n\r\n";
+        else
+            out += "Content-Length: " + QByteArray::number(bodyLength) + "\r\n\r\n";
+        if (resp.action == HttpResponse::Cut) {
+            socket->write(out + resp.body.left(resp.cutAt));
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(out + resp.body);
+        if (resp.streamBytes > 0) {
+            m_streams.insert(socket, {resp.streamBytes, !resp.announceLength});
+            pump(socket);
+        }
+    }
+}
+
+void LoopbackHttpServer::pump(QTcpSocket* socket)
+{
+    const auto it = m_streams.find(socket);
+    if (it == m_streams.end())
+        return;
+    // A little at a time: the body is made as the client takes it.
+    constexpr qint64 Piece = 64 * 1024;
+    static const QByteArray filler(Piece, 'x');
+    while (it->left > 0 && socket->bytesToWrite() < 4 * Piece) {
+        const qint64 n = qMin(Piece, it->left);
+        socket->write(filler.constData(), n);
+        it->left -= n;
+        m_streamed += n;
+    }
+    if (it->left == 0) {
+        const bool close = it->closeAtEnd;
+        m_streams.erase(it);
+        if (close)
+            socket->disconnectFromHost();
     }
 }
