@@ -3,6 +3,7 @@
 #include "core/VanError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -106,4 +107,25 @@ QString Paths::ToNative(const QString& path)
 QString Paths::ProjectFileName(const QString& subdir, const QString& extension)
 {
     return subdir + u'\\' + subdir + extension;
+}
+
+QString Paths::NameBelow(const QString& root, const QString& localPath)
+{
+    if (root.isEmpty() || localPath.isEmpty())
+        return {};
+    const QString top = QDir::cleanPath(QFileInfo(ToNative(root)).absoluteFilePath()) + u'/';
+    const QString path = QDir::cleanPath(QFileInfo(ToNative(localPath)).absoluteFilePath());
+    if (!path.startsWith(top) || path.size() == top.size())
+        return {};
+    return path.mid(top.size()).replace(u'/', u'\\');
+}
+
+bool Paths::MakePrivateFolder(const QString& dir)
+{
+    if (dir.isEmpty())
+        return false;
+    const QString local = ToNative(dir);
+    if (!QDir().mkpath(local))
+        return false;
+    return QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

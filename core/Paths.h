@@ -32,4 +32,12 @@ QString ProjectFileName(const QString& subdir, const QString& extension);
 // A local path typed or stored with "\" separators in the platform's form.
 QString ToNative(const QString& path);
 
+// The "\"-name of a local path below root, in the letter case of the path;
+// empty for a path that is not below root (or an empty root).
+QString NameBelow(const QString& root, const QString& localPath);
+
+// Makes the folder, with any missing parents, and lets only its owner in,
+// also when it existed. Never fails; false when it could not.
+bool MakePrivateFolder(const QString& dir);
+
 } // namespace Paths

@@ -1,5 +1,6 @@
 #include "core/SaveFile.h"
 
+#include "core/Globals.h"
 #include "core/Paths.h"
 #include "core/ProgramState.h"
 #include "core/VanError.h"
@@ -14,12 +15,25 @@ SaveFile::Factory& factory()
 }
 
 const bool registered = ProgramState::AddReset([] { factory() = {}; });
+
+// A file of the cache folder, which holds the users and the projects' data:
+// readable and writable by its owner alone from the moment it is opened.
+class OwnerOnlyFile : public QSaveFile {
+public:
+    using QSaveFile::QSaveFile;
+    bool open(OpenMode mode) override
+    {
+        return QSaveFile::open(mode) && setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+};
 } // namespace
 
 std::unique_ptr<QSaveFile> SaveFile::Make(const QString& localPath)
 {
     if (factory())
         return factory()(localPath);
+    if (!Paths::NameBelow(G().gstrDatabaseHome, localPath).isEmpty())
+        return std::make_unique<OwnerOnlyFile>(localPath);
     return std::make_unique<QSaveFile>(localPath);
 }
 

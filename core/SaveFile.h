@@ -12,6 +12,7 @@ namespace SaveFile {
 
 // The QSaveFile for a local path, not yet open. Every rewrite of a file goes
 // through here, so tests can put a device that fails on purpose in its place.
+// A file of the cache folder is opened readable by its owner alone.
 std::unique_ptr<QSaveFile> Make(const QString& localPath);
 // Tests: makes the devices Make returns from now on; empty: plain QSaveFiles.
 using Factory = std::function<std::unique_ptr<QSaveFile>(const QString& localPath)>;

@@ -20,6 +20,9 @@ struct LinkServices {
     // Tells the user the server does not answer and releases the transport.
     std::function<void()> NotifyServerNotResponding = [] {};
 
+    // Writes the settings file (the cached files' dates among them).
+    std::function<void()> WriteSettings = [] {};
+
     // Reads the cached client set-up options into the globals.
     std::function<void()> ReadClientSetupOptions = [] {};
     // Shows the support window (the administrator contact lines), modally.

@@ -9,6 +9,7 @@
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
+#include "model/CachedCopies.h"
 #include "model/query/ProblemListWindow.h"
 #include "startup/INIT.h"
 #include "startup/ManageCache.h"
@@ -40,24 +41,30 @@ void CustomReport::ReadReportCfg(const QString& path)
     withErrorTag("CustomReport:ReadReportCfg ", [&] {
         if (!UTIL::FileExistsSimple(path))
             return;
-        TextFileReader file(path);
-        auto& reports = gcolReports();
-        while (!file.AtEnd()) {
-            const QString line = file.ReadLine();
-            if (line.isEmpty() || reports.Count() >= MaxReports)
-                continue;
-            // The ".rpt" ending goes whatever its letters; lines are not trimmed.
-            if (line.size() < 4)
-                Raise(VbErr::InvalidProcedureCall);
-            const QString name = line.left(line.size() - 4);
-            // The list is shared: a name that would reach outside the cache
-            // folder, or break an argument, is left out before anyone uses it.
-            if (!IsSafeReportName(name)) {
-                ErrorLog::LogError(VbErr::BadFileNameOrNumber, QStringLiteral("CustomReport:ReadReportCfg "),
-                                   Local::ResolveLocString(4906, {QStringLiteral("$Name"), name}));
-                continue;
+        try {
+            TextFileReader file(path);
+            auto& reports = gcolReports();
+            while (!file.AtEnd()) {
+                const QString line = file.ReadLine();
+                if (line.isEmpty() || reports.Count() >= MaxReports)
+                    continue;
+                // The ".rpt" ending goes whatever its letters; lines are not trimmed.
+                if (line.size() < 4)
+                    Raise(VbErr::InvalidProcedureCall);
+                const QString name = line.left(line.size() - 4);
+                // The list is shared: a name that would reach outside the cache
+                // folder, or break an argument, is left out before anyone uses it.
+                if (!IsSafeReportName(name)) {
+                    ErrorLog::LogError(VbErr::BadFileNameOrNumber, QStringLiteral("CustomReport:ReadReportCfg "),
+                                       Local::ResolveLocString(4906, {QStringLiteral("$Name"), name}));
+                    continue;
+                }
+                reports.Add(name);
             }
-            reports.Add(name);
+        } catch (const VanError& e) {
+            // A list damaged on its way is fetched again, not kept.
+            CachedCopies::ForgetUnreadable(path, e);
+            throw;
         }
     });
 }

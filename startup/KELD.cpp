@@ -174,6 +174,9 @@ void runStep(int step, WebInterfacePtr& server)
         break;
     case 6:
         INIT::ReadVantermIni();
+        // The cache holds the users and the projects' reports: no other
+        // local user may look in, whatever an older client left.
+        Paths::MakePrivateFolder(g.gstrDatabaseHome);
         break;
     case 7:
         Query::InitQuerySettings();
@@ -263,6 +266,7 @@ void KELD::InstallLinkServices()
     // Its caller has given its own reservation back already; another task's
     // stays with that task.
     link.NotifyServerNotResponding = [] { ClientSubs::TellServerNotResponding(); };
+    link.WriteSettings = [] { INIT::WriteSettings(); };
     link.ReadClientSetupOptions = [] { ClientSetupOptions::ReadClientSetupOptions(); };
     ProjectOpening().UpdateMdbFile = [](const QString& dbFilename, const clsProjectConfiguration& project) {
         ManageCache::UpdateMdbFile(dbFilename, project);

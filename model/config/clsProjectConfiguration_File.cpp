@@ -4,6 +4,7 @@
 #include "core/Paths.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
+#include "model/CachedCopies.h"
 
 #include <QFile>
 
@@ -195,6 +196,7 @@ void clsProjectConfiguration::GetProjectConfiguration(const QString& path)
                     QFile::remove(Paths::ToNative(path));
                 }
                 e.Description += kCrLf + QStringLiteral("strCfgItem=") + lastItem;
+                CachedCopies::ForgetUnreadable(path, e);
                 throw;
             }
             if (next.PriorityList.isEmpty())

@@ -7,6 +7,7 @@
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "core/Version.h"
+#include "model/CachedCopies.h"
 #include "model/LinkServices.h"
 #include "model/system/KeyFile.h"
 
@@ -205,9 +206,12 @@ void KEY::Get_System_Configuration_32(const QString& path)
                         continue;
                     }
                     QFile::remove(Paths::ToNative(path));
+                    CachedCopies::ForgetUnreadable(path, e);
                     throw;
                 }
-                throw VanError(9008, corruptFileDescription(e.Description, path), e.Source);
+                const VanError corrupt(9008, corruptFileDescription(e.Description, path), e.Source);
+                CachedCopies::ForgetUnreadable(path, corrupt);
+                throw corrupt;
             }
             next.gstrSystemConfigurationPath = path;
             State() = std::move(next);
@@ -407,8 +411,10 @@ UserPrivilegesList KEY::ReadPrivilegeFile(const QString& path)
                     break;
             }
         } catch (const VanError& e) {
-            if (e.Number != VbErr::InputPastEndOfFile)
+            if (e.Number != VbErr::InputPastEndOfFile) {
+                CachedCopies::ForgetUnreadable(path, e);
                 throw;
+            }
         }
         return list;
     });

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -68,6 +69,42 @@ TEST_F(PathsTest, RefusesNamesThatLeaveTheRoot)
     }
     EXPECT_FALSE(Paths::IsSafeName(QString(QChar(0)) + "x"));
     EXPECT_TRUE(Paths::IsSafeName(QStringLiteral("a..b\\c.d")));
+}
+
+TEST_F(PathsTest, NameBelowARoot)
+{
+    const QString r = root.path();
+    const struct {
+        QString path;
+        const char* name;
+    } cases[] = {
+        {r + "/Demo/Demo.cfg", "Demo\\Demo.cfg"},
+        {r + "/vantrel.key", "vantrel.key"},
+        {r + "/Demo/../vantrel.key", "vantrel.key"},
+        {r + "/../elsewhere.key", ""},
+        {r + "x/vantrel.key", ""}, // a sibling whose name begins alike
+        {r, ""},
+        {QString(), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Paths::NameBelow(r, c.path), QString::fromLatin1(c.name)) << c.path.toStdString();
+    EXPECT_EQ(Paths::NameBelow(QString(), r + "/vantrel.key"), QString());
+}
+
+TEST_F(PathsTest, PrivateFolderLetsOnlyItsOwnerIn)
+{
+    constexpr auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QString existing = root.path() + "/Demo";
+    ASSERT_TRUE(QFile::setPermissions(existing, owner | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    for (const QString& folder : {existing, root.path() + "/new/cache"}) {
+        EXPECT_TRUE(Paths::MakePrivateFolder(folder));
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+        EXPECT_EQ(QFile::permissions(folder) & others, 0) << folder.toStdString();
+        EXPECT_EQ(QFile::permissions(folder) & owner, owner) << folder.toStdString();
+    }
+    EXPECT_FALSE(Paths::MakePrivateFolder(QString()));
 }
 
 } // namespace

@@ -301,6 +301,37 @@ TEST_F(StartUp, CorruptKeyFileIsFetchedAgainOnce)
     EXPECT_EQ(prompt->errors[0].title, Local::ResolveLocString(8000));
 }
 
+// The cache holds the users and the projects' reports: start-up makes its
+// folder the user's alone, also one an older client left open to all or one
+// the settings name that does not exist yet, and what it fetches into it is
+// readable by the user alone.
+TEST_F(StartUp, TheCacheIsTheUsersAlone)
+{
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QString own = programDir.filePath("VANTRELDB");
+    const QString named = programDir.filePath("elsewhere/cache");
+    for (const QString& folder : {own, named}) {
+        SCOPED_TRACE(folder.toStdString());
+        if (folder == own) {
+            ASSERT_TRUE(QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                       QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                                       QFileDevice::ReadOther | QFileDevice::ExeOther));
+        } else {
+            forgetWindows();
+            settingsLine("database_home=" + named.toLocal8Bit());
+        }
+        EXPECT_FALSE(ends());
+        EXPECT_EQ(G().gstrDatabaseHome, folder);
+        EXPECT_EQ(QFile::permissions(folder) & others, 0);
+        for (const char* name : {"vantrel.key", "reports.cfg", "DEMO/DEMO.cfg"}) {
+            const QString path = QDir(folder).filePath(QString::fromLatin1(name));
+            EXPECT_TRUE(QFile::exists(path)) << name;
+            EXPECT_EQ(QFile::permissions(path) & others, 0) << name;
+        }
+    }
+}
+
 TEST_F(StartUp, OfflineOpensFromTheCache)
 {
     EXPECT_FALSE(ends());

@@ -5,12 +5,20 @@
 #include "tests/support/FailingDevice.h"
 
 #include "core/DateTime.h"
+#include "core/ErrorLog.h"
 #include "core/Paths.h"
+#include "core/SaveFile.h"
+#include "model/LinkServices.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/system/KEY.h"
 #include "startup/ClientSubs_Cache.h"
+#include "startup/INIT.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
 
 #include <QDirIterator>
+
+#include <functional>
 
 using fixtures::bytesOf;
 using fixtures::CacheLinkTest;
@@ -292,6 +300,113 @@ TEST_F(CacheLinkTest, PrivilegeFileIsRefreshedOrItsCopyDeleted)
     EXPECT_EQ(errorOf([] { ManageCache::UpdateUserPrivileges(QStringLiteral("DEMO")); }), 0);
     // A project folder the server does not have at all (Error 76).
     EXPECT_EQ(errorOf([] { ManageCache::UpdateUserPrivileges(QStringLiteral("NOPROJECT")); }), 0);
+}
+
+// A cached copy damaged on its way but whose date matches the server's: the
+// reader's failure forgets its date (in the settings file too) and logs it,
+// so the next refresh fetches the server's copy instead of keeping the
+// damaged one for good.
+TEST_F(CacheLinkTest, AnUnreadableCopyIsFetchedAgainAtTheNextRefresh)
+{
+    Link().WriteSettings = [] { INIT::WriteSettings(); };
+    G().gstrKeyFilePath = cached(QStringLiteral("vantrel.key"));
+    const QByteArray cfg = "database=5.20\r\nfield\r\nname=Alpha\r\nlabel=A\r\ntype=Text\r\nendfield\r\n"
+                           "field\r\nname=Bravo\r\nlabel=B\r\ntype=Text\r\nendfield\r\n";
+    const struct Case {
+        const char* name;
+        std::function<void()> read;
+        std::function<QByteArray(QByteArray)> damage; // keeps the size
+        qint32 error;
+    } cases[] = {
+        {"DEMO\\DEMO.cfg",
+         [this] {
+             clsProjectConfiguration c;
+             c.GetProjectConfiguration(cached(QStringLiteral("DEMO/DEMO.cfg")));
+         },
+         [](QByteArray b) { return b.replace("name=Bravo", "name=Alpha"); }, 457},
+        {"vantrel.key", [] { KEY::Get_System_Configuration_32(G().gstrKeyFilePath); },
+         [](QByteArray b) {
+             const QByteArray junk = "not a key file at all\r\nzz\r\n";
+             return (junk.repeated(int(b.size() / junk.size()) + 1)).left(b.size());
+         },
+         9008},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QString local = QString(name).replace(u'\\', u'/');
+        if (name.endsWith(QLatin1String(".cfg"))) {
+            putOnServer(name, cfg);
+        } else {
+            KeyState state;
+            state.gcolProjects = std::make_shared<ProjectList>();
+            state.gcolDeletedProjects = std::make_shared<ProjectList>();
+            state.gcolUsers = std::make_shared<UserList>();
+            const QString written = QDir(program.path()).filePath(QStringLiteral("server.key"));
+            KEY::WriteSystemConfiguration(written, state);
+            QFile key(written);
+            ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+            putOnServer(name, key.readAll());
+        }
+        ManageCache::UpdateDbFile(name);
+        const QByteArray good = cachedBytes(local);
+        c.read();
+        ASSERT_TRUE(settingsText().contains(QStringLiteral("filedate=") + name.toLower() + u';'));
+
+        const QByteArray damaged = c.damage(good);
+        ASSERT_EQ(damaged.size(), good.size());
+        ASSERT_NE(damaged, good);
+        writeCached(local, damaged);
+        ManageCache::UpdateDbFile(name); // the dates match: nothing fetched
+        QString source;
+        EXPECT_EQ(errorOf(c.read, &source), c.error);
+        EXPECT_EQ(ClientSubs::GetDbFileDate(name), 0.0);
+        EXPECT_FALSE(settingsText().contains(QStringLiteral("filedate=") + name.toLower() + u';'));
+        QFile log(ErrorLog::LogFilePath());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromLatin1(log.readAll());
+        EXPECT_TRUE(logged.contains(QStringLiteral("Error %1: The cached copy of %2 could not be read").arg(c.error).arg(name.toLower())))
+            << logged.toStdString();
+        log.close();
+        QFile::remove(ErrorLog::LogFilePath());
+
+        ManageCache::UpdateDbFile(name);
+        EXPECT_EQ(cachedBytes(local), good);
+        EXPECT_EQ(errorOf(c.read), 0);
+        EXPECT_GT(ClientSubs::GetDbFileDate(name), 0.0);
+    }
+}
+
+// The cache folder's files hold the users and the projects' data: a
+// download leaves them readable by their owner alone, as any file rewritten
+// there; elsewhere files keep the usual permissions.
+TEST_F(CacheLinkTest, DownloadedFilesAreTheUsersAlone)
+{
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    // An older copy that every local user could read.
+    writeCached(QStringLiteral("vantrel.key"), "older");
+    QFile::setPermissions(cached(QStringLiteral("vantrel.key")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                                      QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    putOnServer(QStringLiteral("DEMO\\DEMO.cfg"), "cfg");
+    for (const char* name : {"vantrel.key", "DEMO\\DEMO.cfg"}) {
+        ManageCache::UpdateDbFile(QString::fromLatin1(name));
+        const QString local = cached(QString::fromLatin1(name).replace(u'\\', u'/'));
+        EXPECT_EQ(QFile::permissions(local) & others, 0) << name;
+        EXPECT_TRUE(QFile::permissions(local) & QFileDevice::ReadOwner) << name;
+    }
+
+    const auto rewrite = [](const QString& path) {
+        auto file = SaveFile::Open(path);
+        SaveFile::Write(*file, "1;2;");
+        SaveFile::Commit(*file);
+        return QFile::permissions(path);
+    };
+    EXPECT_EQ(rewrite(cached(QStringLiteral("DEMO/CopyList.txt"))) & others, 0);
+    QFile plain(QDir(program.path()).filePath(QStringLiteral("plain.txt")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_EQ(rewrite(QDir(program.path()).filePath(QStringLiteral("export.txt"))), plain.permissions());
 }
 
 TEST(ProblemUpdateMessage, NumbersAsRuns)
