@@ -71,7 +71,8 @@ TEST_F(HostileServer, RepliesLongerThanTheLimitAreRefused)
         EXPECT_EQ(e.Number, InetTransfer::ErrTransferFailed) << c.what;
         EXPECT_TRUE(e.Description.contains(QStringLiteral("longer than %1 bytes").arg(Limit))) << c.what;
         EXPECT_TRUE(e.Source.startsWith(u"Inetcomm:OpenURL ")) << c.what;
-        EXPECT_EQ(server->requests.size(), 6) << c.what;
+        // The network layer may itself send a read once more on a fresh connection.
+        EXPECT_GE(server->requests.size(), 6) << c.what;
         expectTransportFree(c.what);
     }
 }
