@@ -610,6 +610,13 @@ void frmProblemReport::Unload()
 {
     if (m_unloaded)
         return;
+    // A window whose load never ran was never registered: there is nothing to
+    // unload, only the object to free.
+    if (!m_loaded) {
+        m_unloaded = true;
+        deleteLater();
+        return;
+    }
     close();
 }
 

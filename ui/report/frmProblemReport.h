@@ -104,7 +104,8 @@ public:
     bool Form_QueryUnload(bool fromCode);
     void Form_Unload();
     void cmdCancel_Click();
-    // Closes the window from code; nothing once it is unloaded.
+    // Closes the window from code; nothing once it is unloaded. A window not
+    // loaded yet (its opener failed before the load) is only destroyed.
     void Unload();
 
     // ---- toolbars and menus by mode (frmProblemReport_Commands.cpp)

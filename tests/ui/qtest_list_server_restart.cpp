@@ -1,0 +1,168 @@
+// The list window's commands that open a report window while the server is
+// gone: the server killed under a running client, then started again on the
+// same data.
+#include "ScriptedPrompt.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/ProgramState.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/StatusCodes.h"
+#include "model/report/QXFILE.h"
+#include "model/report/clsProblemReport.h"
+#include "startup/InetTransfer.h"
+#include "tests/support/ServerListWindow.h"
+#include "tests/support/ServerProcess.h"
+#include "ui/list/ProblemListGrid.h"
+#include "ui/list/frmProblemList.h"
+#include "ui/report/frmProblemReport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <functional>
+
+class ListServerRestartTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<QTemporaryDir> cache;
+    std::unique_ptr<QTemporaryDir> program;
+    std::unique_ptr<ScriptedPrompt> prompt;
+    frmProblemList* w = nullptr;
+
+    QList<frmProblemReport*> reportWindows() const
+    {
+        QList<frmProblemReport*> found;
+        for (IMainWindow* f : FORMS().gcolForms)
+            if (auto* r = dynamic_cast<frmProblemReport*>(f))
+                found << r;
+        return found;
+    }
+
+    // A report the user may assign: status New on the server, selected in the list.
+    qint32 selectNewReport()
+    {
+        const qint32 number = w->lstProblems()->Model().Number(0);
+        const QString name = "DEMO\\" + QString::number(number) + ".qxx";
+        const auto reply = server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"},
+                                                                {"ProblemList", QString::number(number) + ";"}});
+        const auto reports = QXFILE::ImportReportList(reply.text());
+        if (reports.empty())
+            return 0;
+        auto report = reports.front();
+        report->Status = StatusCodes::New;
+        const QString path = program->filePath(QStringLiteral("upload.qxx"));
+        QXFILE::WriteQxFileXML(path, *report);
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        server->post("PutFile", {{"filename", name}}, "A" + f.readAll());
+        server->get("SaveProblemReport", {{"filename", name}, {"user", "admin"}, {"transaction", "9"}});
+        w->lstProblems()->SetRow(w->FindQxListIndex(number));
+        return w->mlngQxNumber == number ? number : 0;
+    }
+
+    void doubleClickSelectedRow()
+    {
+        ProblemListGrid* grid = w->lstProblems();
+        const QRect cell = grid->visualRect(grid->Model().index(grid->Row() - 1, 2));
+        // The platform's order: press and release, then the second press as a double-click.
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    std::function<void()> command(const QString& name)
+    {
+        if (name == u"double-click")
+            return [this] { doubleClickSelectedRow(); };
+        if (name == u"New")
+            return [this] { w->mnuNew_Click(); };
+        return [this] { w->mnuAssign_Click(); };
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ServerProcess::Options options;
+        options.reports = 12;
+        server = std::make_unique<ServerProcess>(options);
+        server->start();
+    }
+
+    void cleanupTestCase() { server.reset(); }
+
+    void init()
+    {
+        ProgramState::Reset();
+        if (!server->running()) {
+            server->start();
+        }
+        cache = std::make_unique<QTemporaryDir>();
+        program = std::make_unique<QTemporaryDir>();
+        prompt = std::make_unique<ScriptedPrompt>();
+        serverlist::startClient(*server, cache->path(), program->path());
+        serverlist::openDemo();
+        w = serverlist::firstListWindow();
+        QVERIFY(w);
+        w->show();
+        QVERIFY(w->lstProblems()->Model().RowCount() > 0);
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    void cleanup()
+    {
+        for (frmProblemReport* r : reportWindows())
+            if (r->LockedQxNumber() != 0 && server->running())
+                server->get("UnlockDbFile", {{"filename", "DEMO\\" + QString::number(r->LockedQxNumber())}});
+        serverlist::deleteAllWindows();
+        w = nullptr;
+        prompt.reset();
+        ProgramState::Reset();
+    }
+
+    void commandWhileTheServerIsGone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("double-click") << "double-click";
+        QTest::newRow("New") << "New";
+        QTest::newRow("Assign") << "Assign";
+    }
+
+    // One window with the cause, nothing left registered; once the server is
+    // back, the same command opens the report.
+    void commandWhileTheServerIsGone()
+    {
+        QFETCH(QString, name);
+        const qint32 number = selectNewReport();
+        QVERIFY(number > 0);
+        const qint32 registered = FORMS().gcolForms.Count();
+
+        ::kill(pid_t(server->pid()), SIGKILL);
+        QVERIFY(server->waitForExit(10000));
+        command(name)();
+        QCOMPARE(prompt->errors.size(), 1);
+        QCOMPARE(prompt->errors[0].number, InetTransfer::ErrTransferFailed);
+        QCOMPARE(FORMS().gcolForms.Count(), registered);
+        serverlist::deleteClosed();
+        QVERIFY(reportWindows().isEmpty());
+        QVERIFY(!InetComm::InetInUse());
+
+        // The client follows the server to its new port.
+        server->restart();
+        G().gstrServerAddress = server->serverAddress();
+        prompt->errors.clear();
+        command(name)();
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(FORMS().gcolForms.Count(), registered + 1);
+        const auto windows = reportWindows();
+        QCOMPARE(windows.size(), 1);
+        QVERIFY(windows.front()->isVisible());
+        if (name != u"New")
+            QCOMPARE(windows.front()->mlngCurrentQxNumber, number);
+    }
+};
+
+QTEST_MAIN(ListServerRestartTest)
+#include "qtest_list_server_restart.moc"
