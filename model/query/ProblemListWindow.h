@@ -95,7 +95,8 @@ public:
     // Restores the stored window geometry and lays out the grid's columns
     // for the current view; right after a new window has loaded.
     virtual void Init_ProbListView_Settings() = 0;
-    // Shows the window and draws it at once.
+    // Shows the window, draws it and makes it the active main window at
+    // once, so that the status texts of the opening that follows reach it.
     virtual void ShowForm() = 0;
     virtual void SetCaption(const QString& caption) = 0;
 };

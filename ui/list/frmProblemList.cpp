@@ -494,6 +494,10 @@ void frmProblemList::ShowForm()
     show();
     raise();
     activateWindow();
+    // The window system activates the window only later, while the opening
+    // runs events; until then its status texts would go to the window
+    // active before.
+    Form_Activate();
     repaint();
 }
 
