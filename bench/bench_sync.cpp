@@ -8,12 +8,25 @@
 // the process and the CPU time of the client process (the server runs in a
 // process of its own) during the run; the floors also the time spent
 // inserting.
+// Last, the memory of filling a list window's cache of 10,000 and 100,000
+// reports: three fills one after another by opening the project (as start-up
+// does), and by the list's Refresh from an empty cache and from one put aside
+// (moved away and made again, as a damaged cache is). After each fill: the
+// peak and the resident memory, the resident memory once the allocator has
+// given its free memory back, and the heap still in use. Run them alone, each
+// in a process of its own, for figures that do not carry the other runs:
+// --benchmark_filter=BM_Fill/kind:0/reports:100000 (start-up), kind:1
+// (Refresh, empty), kind:2 (Refresh, put aside).
 #include "cache/DbTransaction.h"
 #include "cache/clsProjectDB.h"
 #include "core/Codec.h"
 #include "core/ConnectionStates.h"
 #include "core/Globals.h"
 #include "core/Mutex.h"
+#include "core/Paths.h"
+#include "core/ProgramState.h"
+#include "core/UserPrompt.h"
+#include "core/gui/ActiveForm.h"
 #include "model/LinkServices.h"
 #include "model/config/CONFIG.h"
 #include "model/config/clsProjectConfiguration.h"
@@ -22,21 +35,27 @@
 #include "startup/ClientSubs_Cache.h"
 #include "startup/InetComm.h"
 #include "startup/Interface.h"
+#include "startup/KELD.h"
 #include "startup/ManageCache.h"
 #include "tests/support/CacheClient.h"
+#include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
+#include "ui/list/frmProblemList.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVariant>
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -60,15 +79,24 @@ void resetPeakMemory()
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
 }
-double peakMemoryMB()
+double statusMB(const char* field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray key(field);
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+double peakMemoryMB()
+{
+    return statusMB("VmHWM:");
+}
+double residentMemoryMB()
+{
+    return statusMB("VmRSS:");
 }
 
 // CPU time of this process, all its threads, in seconds; the part spent in
@@ -556,11 +584,153 @@ BENCHMARK(BM_OnePercentChanged)->Apply(sizes);
 BENCHMARK(BM_ReadReplies)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WriteReports)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// ---- filling a list window's cache: memory ----------------------------------
+
+constexpr int Fills = 3;
+
+// The client as the program runs it, with a list window of DEMO, on the
+// server of the given size and a cache folder of its own.
+// Status texts reach the active window as in the program; an error ends the run.
+class FillPrompt : public UserPrompt {
+public:
+    ~FillPrompt() override { UserPrompt::install(nullptr); }
+    void statusText(const QString& text) override { ActiveForm::ShowStatusText(text); }
+    void displayError(qint32 number, const QString& source, const QString& description, const QString&) override
+    {
+        die(QStringLiteral("Error %1: %2 (%3)").arg(number).arg(description, source));
+    }
+};
+
+struct WindowClient {
+    QTemporaryDir cache;
+    QTemporaryDir program;
+    Setup& server;
+    FillPrompt prompt;
+
+    explicit WindowClient(int reports) : server(setupFor(reports))
+    {
+        ProgramState::Reset();
+        UserPrompt::install(&prompt);
+        serverlist::startClient(*server.server, cache.path(), program.path());
+    }
+    ~WindowClient() { serverlist::deleteAllWindows(); }
+
+    frmProblemList* window() const { return serverlist::firstListWindow(); }
+    QString database() const { return Paths::Join(cache.path(), QStringLiteral("DEMO/DEMO.mdb")); }
+
+    // The cached database put aside and made again, empty, as the opening
+    // does with one that fails its check.
+    void putAside() const
+    {
+        const QString old = database() + QStringLiteral(".old");
+        ProjectDbConnection::RemoveJournals(old, true);
+        QFile::rename(database(), old);
+        for (const char* journal : {"-wal", "-shm"})
+            QFile::rename(database() + QLatin1String(journal), old + QLatin1String(journal));
+        clsProjectDB().CreateDb(database(), *window()->ProjectConfiguration());
+    }
+};
+
+struct FillMemory {
+    double peak = 0;
+    double resident = 0;
+    double trimmed = 0; // resident once free heap is given back
+    double heapInUse = 0;
+};
+
+// A command as the program runs it: from inside the event loop, where an
+// object freed later is freed only once the command has returned.
+void runAsCommand(const std::function<void()>& command)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        command();
+        loop.quit();
+    });
+    loop.exec();
+}
+
+FillMemory measureFill(const std::function<void()>& fill)
+{
+    QApplication::processEvents();
+    malloc_trim(0);
+    resetPeakMemory();
+    fill();
+    QApplication::processEvents();
+    serverlist::deleteClosed();
+    FillMemory m;
+    m.peak = peakMemoryMB();
+    m.resident = residentMemoryMB();
+    malloc_trim(0);
+    m.trimmed = residentMemoryMB();
+    const struct mallinfo2 heap = mallinfo2();
+    m.heapInUse = double(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+    return m;
+}
+
+// Fill/0: opening the project into an empty cache, three times (the window
+// closed and the database removed between); Fill/1: Refresh of the open
+// window after its database was made again empty and the empty list shown;
+// Fill/2: Refresh after the database was put aside under the full list.
+void BM_Fill(benchmark::State& state)
+{
+    const int kind = int(state.range(0));
+    const qint32 reports = qint32(state.range(1));
+    for (auto _ : state) {
+        WindowClient client(reports);
+        if (kind != 0) {
+            serverlist::openDemo();
+            client.window()->ShowForm();
+        }
+        state.counters["start_rss_MB"] = residentMemoryMB();
+        for (int i = 1; i <= Fills; ++i) {
+            switch (kind) {
+            case 0:
+                serverlist::deleteAllWindows();
+                ProjectDbConnection::RemoveJournals(client.database(), true);
+                break;
+            case 1:
+                ProjectDbConnection::RemoveJournals(client.database(), true);
+                clsProjectDB().CreateDb(client.database(), *client.window()->ProjectConfiguration());
+                client.window()->mnuQueryListAll_Click();
+                break;
+            default:
+                client.putAside();
+                break;
+            }
+            const FillMemory m = measureFill([&] {
+                // Start-up opens its project before the event loop runs.
+                if (kind == 0)
+                    serverlist::openDemo();
+                else
+                    runAsCommand([&] { client.window()->mnuQueryRefresh_Click(); });
+            });
+            if (client.window()->lstProblems()->Model().RowCount() != reports)
+                state.SkipWithError("the list is not complete");
+            const std::string n = "fill" + std::to_string(i) + "_";
+            state.counters[n + "peak_MB"] = m.peak;
+            state.counters[n + "rss_MB"] = m.resident;
+            state.counters[n + "rss_trimmed_MB"] = m.trimmed;
+            state.counters[n + "heap_MB"] = m.heapInUse;
+        }
+        state.SetIterationTime(1);
+    }
+}
+
+BENCHMARK(BM_Fill)
+    ->ArgNames({"kind", "reports"})
+    ->ArgsProduct({{0, 1, 2}, {10000, 100000}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -38,6 +38,11 @@ bool stopRequested(bool always = false)
     static QElapsedTimer lastRun;
     if (always || !lastRun.isValid() || lastRun.elapsed() >= 10) {
         QCoreApplication::processEvents();
+        // Run from a command or the timer, the synchronisation is inside a
+        // window event: what its requests leave to be freed later (each
+        // finished reply) would wait for that event to end, and a fill of the
+        // whole cache would hold every reply of it until then.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         lastRun.start();
     }
     return G().gblnStopUpdate;

@@ -17,10 +17,14 @@
 #include "startup/ManageCache.h"
 #include "startup/QXBASE.h"
 
+#include <QEventLoop>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QUrl>
 
 #include <functional>
+
+extern quintptr qtHookData[];
 
 namespace {
 
@@ -54,6 +58,37 @@ struct SyncReport : FakeReportForm {
     explicit SyncReport(std::shared_ptr<clsProjectConfiguration> p) : project(std::move(p)) {}
     std::shared_ptr<clsProjectConfiguration> ProjectConfiguration() const override { return project; }
     std::shared_ptr<clsProjectConfiguration> project;
+};
+
+// Counts the objects alive through the hooks Qt keeps for object inspectors.
+class LiveObjects {
+public:
+    LiveObjects()
+    {
+        m_add = qtHookData[AddQObject];
+        m_remove = qtHookData[RemoveQObject];
+        s_alive = 0;
+        qtHookData[AddQObject] = reinterpret_cast<quintptr>(&added);
+        qtHookData[RemoveQObject] = reinterpret_cast<quintptr>(&removed);
+    }
+    ~LiveObjects()
+    {
+        qtHookData[AddQObject] = m_add;
+        qtHookData[RemoveQObject] = m_remove;
+    }
+    LiveObjects(const LiveObjects&) = delete;
+    LiveObjects& operator=(const LiveObjects&) = delete;
+    // Made less freed since the count began.
+    static qint64 count() { return s_alive; }
+
+private:
+    static constexpr int AddQObject = 3;
+    static constexpr int RemoveQObject = 4;
+    static void added(QObject*) { ++s_alive; }
+    static void removed(QObject*) { --s_alive; }
+    static inline qint64 s_alive = 0;
+    quintptr m_add = 0;
+    quintptr m_remove = 0;
 };
 
 } // namespace
@@ -211,6 +246,27 @@ TEST_F(SyncTest, AFreshCacheIsFilledAndThenLeftAlone)
     sync();
     EXPECT_EQ(requests(), (QStringList{"GetLastQxNumber", "GetChecksums"})) << "nothing changed: two requests";
     EXPECT_FALSE(prompt->statusTexts.contains(Local::ResolveLocString(7220))) << "the design is current";
+}
+
+// Run from a window event, as Refresh and the timed update run it, a fill
+// of the cache does not keep the replies of its requests until the event
+// ends: what is left alive when it returns is a handful of objects, not
+// some for every request.
+TEST_F(SyncTest, AFillInsideAnEventKeepsNoReplyAlive)
+{
+    qint64 grown = -1;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        LiveObjects live;
+        sync();
+        grown = LiveObjects::count();
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(localCount(), 250);
+    const qsizetype sent = requests().size();
+    ASSERT_GE(sent, 27) << "the last number, the checksums and 25 batches";
+    EXPECT_LT(grown, 10) << "objects left alive by " << sent << " requests";
 }
 
 TEST_F(SyncTest, ChangesOnTheServerAreFollowed)
