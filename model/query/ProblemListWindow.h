@@ -139,7 +139,7 @@ void FillSavedItems(MenuItem& manage, MenuItem& separator, const std::function<M
 
 // The statement DoQueryView runs: nullopt when the query is refused (the user
 // has been told why). An invalid view is replaced by the default view. With
-// binds given, the values of literal rules go there instead of the text.
+// binds given, the patterns of "contains" rules go there instead of the text.
 std::optional<QString> QueryViewStatement(const clsQuery& query, std::shared_ptr<clsView>& view,
                                           const clsProjectConfiguration& project, QVariantList* binds = nullptr);
 

@@ -21,8 +21,8 @@ public:
 
     // The WHERE text (without "WHERE") for the project database; "" when
     // there is no condition. A token that is no keyword and no rule letter
-    // fails the lookup (error 5). With binds given, literal rules leave their
-    // values to binds, in the order of their "?" in the text.
+    // fails the lookup (error 5). With binds given, "contains" rules leave
+    // their patterns to binds, in the order of their "?" in the text.
     QString SqlWhereCondition(const clsProjectConfiguration& project, QVariantList* binds = nullptr) const;
     // Writes the query file: name, view, condition, one line per rule.
     void SaveToFile(const QString& path) const;

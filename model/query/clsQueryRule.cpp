@@ -8,6 +8,8 @@
 #include "model/SharedSubs.h"
 #include "model/query/SqlText.h"
 
+#include <QRegularExpression>
+
 bool QueryRelations::IsKnown(const QString& relation)
 {
     for (const QString* r : {&Equals, &NotEqual, &Contains, &DoesntContain, &GreaterThan, &GreaterOrEqual, &LessThan,
@@ -26,20 +28,13 @@ QString clsQueryRule::ConvertWildcards(const QString& text)
     return t;
 }
 
-QString clsQueryRule::LiteralContainsPattern(const QString& text)
+bool clsQueryRule::IsDateRuleValue(const QString& value)
 {
-    QString p;
-    p.reserve(text.size() + 2);
-    p += u'%';
-    for (const QChar c : text) {
-        // A one-character class is the character itself.
-        if (c == u'%' || c == u'_' || c == u'[')
-            p += u'[' + QString(c) + u']';
-        else
-            p += c;
-    }
-    p += u'%';
-    return p;
+    double date = 0;
+    if (DateTime::TryParseRegionalDate(value, date))
+        return true;
+    static const QRegularExpression days(QStringLiteral("^[+-]?[0-9]+$"));
+    return days.match(UTIL::TrimBlanks(value)).hasMatch();
 }
 
 QString clsQueryRule::SQL(const clsProjectConfiguration& project, QVariantList* binds) const
@@ -66,14 +61,13 @@ QString clsQueryRule::SQL(const clsProjectConfiguration& project, QVariantList* 
         if (Relation == R::IsNotNull)
             return u'(' + C + QStringLiteral(" is not null)");
         if (Relation == R::Contains || Relation == R::DoesntContain) {
+            const QString like = u'%' + ConvertWildcards(FieldValue) + u'%';
             QString pattern;
-            if (!Literal) {
-                pattern = SqlText::TextLiteral(u'%' + ConvertWildcards(FieldValue) + u'%');
-            } else if (binds) {
-                binds->append(LiteralContainsPattern(FieldValue));
+            if (binds) {
+                binds->append(like);
                 pattern = QStringLiteral("?");
             } else {
-                pattern = SqlText::TextLiteral(LiteralContainsPattern(FieldValue));
+                pattern = SqlText::TextLiteral(like);
             }
             return Relation == R::Contains ? u'(' + C + QStringLiteral(" LIKE ") + pattern + u')'
                                            : QStringLiteral("( NOT ") + C + QStringLiteral(" LIKE ") + pattern + u')';

@@ -35,22 +35,20 @@ public:
     QString Relation;
     QString FieldValue;
     QString Letter;
-    // The value of a "contains" or "doesn't contain" rule is matched as
-    // typed: "*", "?", "%", "_" and "[" are plain characters. Searches set it;
-    // it is not written to query files.
-    bool Literal = false;
 
     // The rule as one parenthesised predicate over the project database.
     // A rule that cannot make a sound predicate (unknown field or relation,
     // a value that is no number for a Number field, a field name unfit for
     // SQL) raises error 5 with a message for the user. With binds given, the
-    // value of a literal rule is left out of the text: its place holds "?"
-    // and the pattern is appended to binds.
+    // pattern of a "contains" or "doesn't contain" rule is left out of the
+    // text: its place holds "?" and the pattern is appended to binds.
     QString SQL(const clsProjectConfiguration& project, QVariantList* binds = nullptr) const;
 
-    // The LIKE pattern that finds the text anywhere, each character standing
-    // for itself.
-    static QString LiteralContainsPattern(const QString& text);
+    // Whether a Date rule's value says which day it means: a date the
+    // regional parser reads, or a whole number of days from today with an
+    // optional sign ("+0", "-1"). Anything else would be read as some other
+    // day without a word.
+    static bool IsDateRuleValue(const QString& value);
 
 private:
     static QString ConvertWildcards(const QString& text);

@@ -296,19 +296,23 @@ private slots:
         QCOMPARE(w->cmbSearchText()->ListCount(), 1);
     }
 
-    void narrowingThatDoesNotFitIsRefused()
+    // Each narrowing takes two more letters, past H too, and "*" and "?" are
+    // the builder's wildcards.
+    void narrowingGoesOnPastTheLetterH()
     {
         frmProblemList* w = openWith(fiveReports(), {"Number", "Title"});
-        w->SearchText("a");
-        for (const char* t : {"a", "a", "a"})
+        w->SearchText("a"); // B, C
+        QCOMPARE(numbers(w), QList<qint32>({1, 2, 3, 4}));
+        for (const char* t : {"a", "?a", "a*", "*a*", "a"}) // D, E ... L, M
             w->SearchResults(t);
-        const auto last = w->CurrentQuery();
-        const QString caption = w->windowTitle();
-        w->SearchResults("a");
-        QCOMPARE(w->CurrentQuery(), last);
-        QCOMPARE(w->windowTitle(), caption);
-        QCOMPARE(prompt->asked.size(), 1);
-        QCOMPARE(prompt->asked[0].text, text(5420));
+        QCOMPARE(numbers(w), QList<qint32>({1, 2, 3, 4}));
+        QCOMPARE(w->CurrentQuery()->Rules.Count(), 12);
+        QVERIFY(w->CurrentQuery()->Condition.endsWith("and (L or M)"));
+        w->SearchResults("h?r"); // charlie
+        QCOMPARE(numbers(w), QList<qint32>({3}));
+        QCOMPARE(w->windowTitle(), "Demo Project: " + text(5419) + " [1]");
+        QCOMPARE(w->CurrentQuery()->Rules.Item("O")->FieldValue, QString("h?r"));
+        QVERIFY(prompt->asked.isEmpty());
         QVERIFY(prompt->errors.isEmpty());
     }
 

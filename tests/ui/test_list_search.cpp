@@ -1,14 +1,16 @@
 // Search in the list: the queries a search makes, their letters after many
 // narrowings, the search box's history, and what a search finds in a project
-// database when its text holds LIKE's own characters.
+// database when its text holds wildcards.
 #include "ListFixture.h"
 
 #include "core/gui/ComboBox.h"
 #include "model/query/ListSql.h"
 #include "model/query/clsQueryRule.h"
 #include "tests/support/PrintQt.h"
+#include "tests/support/TestHelpers.h"
 #include "ui/list/ListSearch.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
@@ -21,8 +23,7 @@ QString rulesOf(const clsQuery& q)
 {
     QStringList out;
     for (const auto& r : q.Rules)
-        out << QStringLiteral("%1:%2 %3 %4%5").arg(r->Letter, r->FieldName, r->Relation, r->FieldValue,
-                                                  r->Literal ? QString() : QStringLiteral(" (wildcards)"));
+        out << QStringLiteral("%1:%2 %3 %4").arg(r->Letter, r->FieldName, r->Relation, r->FieldValue);
     return out.join(u" | ");
 }
 
@@ -69,10 +70,11 @@ TEST(ListSearch, PlainSearchCoversTitleAndDetailsAsTyped)
     // Each rule keeps its value out of the statement's text.
     QVariantList binds;
     EXPECT_EQ(q->SqlWhereCondition(*p.project, &binds), "([Title] LIKE ?) or ([Details] LIKE ?)");
-    EXPECT_EQ(binds, QVariantList({"%  50[%] off %", "%  50[%] off %"}));
-    // Without binds the pattern stands quoted in the text.
-    EXPECT_EQ(ListSearch::SearchQuery("it's [x]_y*")->SqlWhereCondition(*p.project),
-              "([Title] LIKE '%it''s [[]x][_]y*%') or ([Details] LIKE '%it''s [[]x][_]y*%')");
+    EXPECT_EQ(binds, QVariantList({"%  50% off %", "%  50% off %"}));
+    // Without binds the pattern stands quoted in the text; the rules are the
+    // builder's "contains" rules, wildcards and all.
+    EXPECT_EQ(ListSearch::SearchQuery("it's [!x]_y*?")->SqlWhereCondition(*p.project),
+              "([Title] LIKE '%it''s [^x]_y%_%') or ([Details] LIKE '%it''s [^x]_y%_%')");
 }
 
 TEST(ListSearch, NarrowingNestsTheConditionAndCopiesTheRules)
@@ -89,8 +91,8 @@ TEST(ListSearch, NarrowingNestsTheConditionAndCopiesTheRules)
     EXPECT_EQ(first->Name, Local::ResolveLocString(5419));
     EXPECT_EQ(first->View, Local::ResolveLocString(4808));
     EXPECT_EQ(first->Condition, "(A and (B or C)) and (D or E)");
-    EXPECT_EQ(rulesOf(*first), "A:Status equals New (wildcards) | B:Title contains x* (wildcards) | "
-                               "C:Details contains x* (wildcards) | D:Title contains abc | E:Details contains abc");
+    EXPECT_EQ(rulesOf(*first), "A:Status equals New | B:Title contains x* | "
+                               "C:Details contains x* | D:Title contains abc | E:Details contains abc");
     // The rules are copies: the current query keeps its own.
     EXPECT_NE(first->Rules.Item("A"), current->Rules.Item("A"));
 
@@ -106,29 +108,37 @@ TEST(ListSearch, NarrowingNestsTheConditionAndCopiesTheRules)
     EXPECT_EQ(rulesOf(*all), "B:Title contains abc | C:Details contains abc");
 }
 
-// Letters never run past H: the condition's letters are given anew from A,
-// and a query with no room for two more is refused.
-TEST(ListSearch, ManyNarrowingsKeepToTheLettersAQueryHolds)
+// A search lives in memory only: each narrowing takes the next two letters,
+// past H and past Z too.
+TEST(ListSearch, EveryNarrowingTakesTwoMoreLetters)
 {
     ListProject p;
     auto q = ListSearch::SearchQuery("one");                 // B, C
-    q = ListSearch::NarrowedQuery(*q, "two");                // D, E
-    q = ListSearch::NarrowedQuery(*q, "three");              // F, G
-    ASSERT_TRUE(q);
-    EXPECT_EQ(q->Condition, "((B or C) and (D or E)) and (F or G)");
-    q = ListSearch::NarrowedQuery(*q, "four");               // H, I would pass H: A to F anew, then G, H
-    ASSERT_TRUE(q);
-    EXPECT_EQ(q->Condition, "(((A or B) and (C or D)) and (E or F)) and (G or H)");
-    EXPECT_EQ(rulesOf(*q), "A:Title contains one | B:Details contains one | C:Title contains two | "
-                           "D:Details contains two | E:Title contains three | F:Details contains three | "
-                           "G:Title contains four | H:Details contains four");
-    // It still reads back from a query file.
-    EXPECT_EQ(q->FileProblem(), QString());
+    for (const char* t : {"two", "three", "four", "five"})    // D, E ... J, K
+        q = ListSearch::NarrowedQuery(*q, t);
+    EXPECT_EQ(q->Condition, "((((B or C) and (D or E)) and (F or G)) and (H or I)) and (J or K)");
+    EXPECT_EQ(rulesOf(*q), "B:Title contains one | C:Details contains one | D:Title contains two | "
+                           "E:Details contains two | F:Title contains three | G:Details contains three | "
+                           "H:Title contains four | I:Details contains four | J:Title contains five | "
+                           "K:Details contains five");
     QVariantList binds;
-    q->SqlWhereCondition(*p.project, &binds);
-    EXPECT_EQ(binds.size(), 8);
+    EXPECT_EQ(q->SqlWhereCondition(*p.project, &binds).count(u'?'), 10);
+    EXPECT_EQ(binds.size(), 10);
 
-    EXPECT_EQ(ListSearch::NarrowedQuery(*q, "five"), nullptr);
+    // Far on, "a" would be taken by a rule "A" were there one, and "b" is
+    // taken by "B": the letters are given anew, skipping those a rule holds
+    // in the other letter case.
+    for (int i = 0; i < 40; ++i) {
+        q = ListSearch::NarrowedQuery(*q, QStringLiteral("t%1").arg(i));
+        QSet<QString> keys;
+        for (const auto& r : q->Rules)
+            keys.insert(r->Letter.toUpper());
+        ASSERT_EQ(keys.size(), q->Rules.Count()) << i;
+        binds.clear();
+        q->SqlWhereCondition(*p.project, &binds);
+        ASSERT_EQ(binds.size(), 2 * (i + 6)) << i;
+        EXPECT_EQ(binds.last(), QStringLiteral("%t%1%").arg(i));
+    }
 }
 
 TEST(ListSearch, NarrowingFindsRoomWhereTheNextLettersAreTaken)
@@ -143,14 +153,23 @@ TEST(ListSearch, NarrowingFindsRoomWhereTheNextLettersAreTaken)
     const auto q = ListSearch::NarrowedQuery(*current, "w");
     ASSERT_TRUE(q);
     EXPECT_EQ(q->Condition, "(A or B) and (C or D)");
-    EXPECT_EQ(rulesOf(*q), "A:Title contains x (wildcards) | B:Title contains y (wildcards) | "
-                           "C:Title contains w | D:Details contains w");
+    EXPECT_EQ(rulesOf(*q), "A:Title contains x | B:Title contains y | C:Title contains w | D:Details contains w");
 
-    // A word of the condition that names no rule cannot be renumbered.
+    // The letters stay as they are where the next two are free.
+    current->Condition = "a or d";
+    const auto kept = ListSearch::NarrowedQuery(*current, "w");
+    EXPECT_EQ(kept->Condition, "(a or d) and (e or f)");
+    EXPECT_EQ(kept->Rules.Count(), 5);
+
+    // A word of the condition that names no rule cannot be renumbered: the
+    // taken letter is a repeated key.
     auto broken = ListProject::query("Broken");
-    broken->Condition = "A and Z";
+    broken->Condition = "A and Q";
     broken->Rules.Add(rule("A", "Title", "contains", "x"), "A");
-    EXPECT_EQ(ListSearch::NarrowedQuery(*broken, "w"), nullptr);
+    broken->Rules.Add(rule("R", "Title", "contains", "y"), "R");
+    QString source;
+    EXPECT_EQ(errorOf([&] { ListSearch::NarrowedQuery(*broken, "w"); }, &source), VbErr::DuplicateKey);
+    EXPECT_TRUE(source.startsWith("frmProblemList:SearchTitles ")) << source.toStdString();
 }
 
 TEST(ListSearch, HistoryKeepsEachTextOnceMostRecentFirst)
@@ -173,9 +192,10 @@ TEST(ListSearch, HistoryKeepsEachTextOnceMostRecentFirst)
     EXPECT_EQ(box.ListIndex(), -1);
 }
 
-// What a search finds: every character of the text stands for itself, in
-// the title or the details, whatever the letter case.
-TEST(ListSearch, TextIsMatchedLiterally)
+// What a search finds: the text anywhere in the title or the details,
+// whatever the letter case, with "*", "?" and "[...]" as wildcards as the
+// query builder's "contains" has them.
+TEST(ListSearch, TextIsMatchedAsTheBuilderMatchesIt)
 {
     ListProject p;
     const QStringList titles = {"100% done",   "100 percent", "under_score", "underXscore", "[draft] plan",
@@ -207,12 +227,14 @@ TEST(ListSearch, TextIsMatchedLiterally)
             numbers << result.value(0).toInt();
         return numbers;
     };
-    EXPECT_EQ(found("100%"), QList<int>({1, 50}));
-    EXPECT_EQ(found("_"), QList<int>({3}));
-    EXPECT_EQ(found("[draft]"), QList<int>({5}));
-    EXPECT_EQ(found("["), QList<int>({5}));
-    EXPECT_EQ(found("*"), QList<int>({7}));
-    EXPECT_EQ(found("?"), QList<int>({9}));
+    EXPECT_EQ(found("100%"), QList<int>({1, 2, 50}));
+    EXPECT_EQ(found("under?score"), QList<int>({3, 4}));
+    EXPECT_EQ(found("star*"), QList<int>({7, 8}));
+    EXPECT_EQ(found("question?"), QList<int>({9, 10}));
+    EXPECT_EQ(found("[d]raft"), QList<int>({5, 6}));
+    EXPECT_EQ(found("[!d]raft"), QList<int>());
+    EXPECT_EQ(found("["), QList<int>({5})); // an unclosed bracket is itself
+    EXPECT_EQ(found("*").size(), 14);
     EXPECT_EQ(found("it's"), QList<int>({11}));
     EXPECT_EQ(found("printer"), QList<int>({12}));
     EXPECT_EQ(found("' OR 1=1 --"), QList<int>());

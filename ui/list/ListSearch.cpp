@@ -36,7 +36,6 @@ std::shared_ptr<clsQueryRule> containsRule(const QString& field, const QString& 
     rule->Relation = QueryRelations::Contains;
     rule->FieldValue = text;
     rule->Letter = letter;
-    rule->Literal = true;
     return rule;
 }
 
@@ -47,20 +46,39 @@ std::shared_ptr<clsQueryRule> copyOf(const clsQueryRule& rule, const QString& le
     return copy;
 }
 
-bool isRuleLetter(QChar c)
+// The first letter from `from` on that no rule has; keys ignore letter case,
+// so "a" is taken by a rule "A".
+QChar freeLetter(const Collection<std::shared_ptr<clsQueryRule>>& rules, QChar from)
 {
-    return c >= ListSearch::FirstLetter && c <= ListSearch::LastLetter;
+    QChar c = from;
+    while (rules.Exists(QString(c)))
+        c = QChar(c.unicode() + 1);
+    return c;
+}
+
+// Every rule of the current query under its own letter; false when a letter
+// comes twice or one of the two new letters is taken.
+bool copiedUnderTheirLetters(const clsQuery& current, QChar n1, QChar n2,
+                             Collection<std::shared_ptr<clsQueryRule>>& rules)
+{
+    for (const auto& rule : current.Rules) {
+        if (rules.Exists(rule->Letter))
+            return false;
+        rules.Add(copyOf(*rule, rule->Letter), rule->Letter);
+    }
+    return !rules.Exists(QString(n1)) && !rules.Exists(QString(n2));
 }
 
 // The condition with its rule letters given anew from A in the order they
 // first appear, and the rules it names under their new letters; false when a
-// word of the condition names no rule, or the letters run out.
-bool renumbered(const clsQuery& current, qint32 spareLetters, QString& condition,
-                Collection<std::shared_ptr<clsQueryRule>>& rules)
+// word of the condition names no rule. next is the letter after the last one given.
+bool renumbered(const clsQuery& current, QString& condition, Collection<std::shared_ptr<clsQueryRule>>& rules,
+                QChar& next)
 {
     QHash<QString, QString> letterOf; // by the old letter in upper case
     QString text;
     QString previous;
+    next = ListSearch::FirstLetter;
     for (const QString& token : tokensOf(current.Condition)) {
         QString word = token;
         if (!isKeyword(token)) {
@@ -68,10 +86,8 @@ bool renumbered(const clsQuery& current, qint32 spareLetters, QString& condition
                 return false;
             const QString key = token.toUpper();
             if (!letterOf.contains(key)) {
-                const qint32 used = qint32(letterOf.size());
-                if (used + spareLetters > ListSearch::LastLetter.unicode() - ListSearch::FirstLetter.unicode() + 1)
-                    return false;
-                const QString letter(QChar(ListSearch::FirstLetter.unicode() + used));
+                const QString letter(freeLetter(rules, next));
+                next = QChar(letter.at(0).unicode() + 1);
                 letterOf.insert(key, letter);
                 rules.Add(copyOf(*current.Rules.Item(token), letter), letter);
             }
@@ -119,7 +135,7 @@ std::shared_ptr<clsQuery> ListSearch::SearchQuery(const QString& text)
 
 std::shared_ptr<clsQuery> ListSearch::NarrowedQuery(const clsQuery& current, const QString& text)
 {
-    return withErrorTag("frmProblemList:SearchTitles ", [&]() -> std::shared_ptr<clsQuery> {
+    return withErrorTag("frmProblemList:SearchTitles ", [&] {
         auto query = std::make_shared<clsQuery>();
         query->Name = Local::ResolveLocString(5419);
         query->View = Local::ResolveLocString(4808);
@@ -131,25 +147,31 @@ std::shared_ptr<clsQuery> ListSearch::NarrowedQuery(const clsQuery& current, con
             // Nothing narrows the list yet: a plain search under this name.
             query->Condition = QStringLiteral("B or C");
         } else {
+            // Two more letters each time, past H too: a search is never
+            // written to a query file.
             n1 = QChar(highest.at(0).unicode() + 1);
             n2 = QChar(highest.at(0).unicode() + 2);
-            query->Condition = narrowed(current.Condition, n1, n2);
-            for (const auto& rule : current.Rules)
-                if (!query->Rules.Exists(rule->Letter))
-                    query->Rules.Add(copyOf(*rule, rule->Letter), rule->Letter);
-        }
-        const bool fits = isRuleLetter(n1) && isRuleLetter(n2) && query->Rules.Count() == current.Rules.Count()
-                          && !query->Rules.Exists(QString(n1)) && !query->Rules.Exists(QString(n2));
-        if (!fits && !highest.isEmpty()) {
-            // Past H, or onto a letter a rule has: the condition's letters anew from A.
+            Collection<std::shared_ptr<clsQueryRule>> copies;
+            Collection<std::shared_ptr<clsQueryRule>> renamed;
             QString condition;
-            Collection<std::shared_ptr<clsQueryRule>> rules;
-            if (!renumbered(current, 2, condition, rules))
-                return nullptr;
-            n1 = QChar(FirstLetter.unicode() + rules.Count());
-            n2 = QChar(n1.unicode() + 1);
-            query->Condition = narrowed(condition, n1, n2);
-            query->Rules = rules;
+            QChar next;
+            if (copiedUnderTheirLetters(current, n1, n2, copies)) {
+                query->Condition = narrowed(current.Condition, n1, n2);
+                query->Rules = copies;
+            } else if (renumbered(current, condition, renamed, next)) {
+                // A rule the condition does not name holds one of the letters:
+                // the condition's letters anew from A, then the next free two.
+                n1 = freeLetter(renamed, next);
+                n2 = freeLetter(renamed, QChar(n1.unicode() + 1));
+                query->Condition = narrowed(condition, n1, n2);
+                query->Rules = renamed;
+            } else {
+                // A word of the condition names no rule: the copies as they
+                // are, and the taken letter fails below as a repeated key.
+                query->Condition = narrowed(current.Condition, n1, n2);
+                for (const auto& rule : current.Rules)
+                    query->Rules.Add(copyOf(*rule, rule->Letter), rule->Letter);
+            }
         }
         query->Rules.Add(containsRule(QStringLiteral("Title"), text, QString(n1)), QString(n1));
         query->Rules.Add(containsRule(QStringLiteral("Details"), text, QString(n2)), QString(n2));

@@ -9,12 +9,11 @@ class clsQuery;
 
 // Search in the problem list: the queries a search runs and the search box's
 // history. A search is an ordinary query run in the list's current view; its
-// text is matched as typed.
+// rules are "contains" rules as the query builder makes them, so "*" and "?"
+// in the text are wildcards.
 namespace ListSearch {
 
-// Query rules hold the letters A to H.
 inline constexpr QChar FirstLetter = u'A';
-inline constexpr QChar LastLetter = u'H';
 
 // The highest rule letter of a condition as written ("A" at least; a lower-case
 // letter ranks above every upper-case one); "" for an empty condition.
@@ -24,9 +23,11 @@ QString GetConditionLetter(const QString& condition);
 std::shared_ptr<clsQuery> SearchQuery(const QString& text);
 
 // The current query narrowed to the reports whose title or details hold the
-// text, by two rules lettered after the highest letter of its condition. When
-// those letters would pass H or are taken, the letters the condition uses are
-// given anew from A; nullptr when even then two more do not fit.
+// text, by two rules lettered after the highest letter of its condition (past
+// H too: the query lives in memory only). When a rule the condition does not
+// name holds one of those letters, the letters the condition uses are given
+// anew from A and the next two free letters follow; when the condition names
+// a rule that does not exist, that is the repeated key error 457.
 std::shared_ptr<clsQuery> NarrowedQuery(const clsQuery& current, const QString& text);
 
 // The search box's list after a search for text: the text first, and its

@@ -48,14 +48,7 @@ void frmProblemList::SearchText(const QString& strSearch)
 void frmProblemList::SearchResults(const QString& strSearch)
 {
     withErrorTag("frmProblemList:SearchTitles ", [&] {
-        const std::shared_ptr<clsQuery> query =
-            ListSearch::NarrowedQuery(m_currentQuery ? *m_currentQuery : clsQuery{}, strSearch);
-        if (!query) {
-            UserPrompt::current().msgBox(Local::ResolveLocString(5420), Vb::vbOKOnly | Vb::vbExclamation,
-                                         Local::ResolveLocString(5419));
-            return;
-        }
-        DoQuery(query);
+        DoQuery(ListSearch::NarrowedQuery(m_currentQuery ? *m_currentQuery : clsQuery{}, strSearch));
     });
 }
 
