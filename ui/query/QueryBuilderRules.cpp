@@ -25,6 +25,7 @@ constexpr qint32 kPersonLabels[] = {5568, 5569, 5570, 5571, 5513};
 
 constexpr qint32 TextIsNull = 4540;
 constexpr qint32 TitleInvalidEntry = 3115;
+constexpr qint32 TextNoDate = 8400;
 constexpr qint32 TitleQuery = 4519;
 
 template <size_t N>
@@ -166,6 +167,10 @@ std::optional<Refusal> CheckOk(Input& input, const clsProjectConfiguration& proj
             return Refusal{4521, TitleInvalidEntry, label, Focus::Value, row};
         if (type == FieldTypes::Number && !UTIL::IsDecimalNumber(r.Value))
             return Refusal{4522, TitleInvalidEntry, label, Focus::Value, row};
+        // A value that is neither a date nor a day count would select some other day.
+        if (type == FieldTypes::Date && r.Relation != Local::ResolveLocString(TextIsNull) &&
+            !clsQueryRule::IsDateRuleValue(r.Value))
+            return Refusal{TextNoDate, TitleInvalidEntry, {}, Focus::Value, row};
     }
 
     if (input.Condition.isEmpty()) {
