@@ -27,8 +27,8 @@ public:
     // Every project, whether or not the user may open it.
     void ListAllProjects();
 
-    // The highlighted row became the chosen project (a click, or a key that
-    // moved the highlight).
+    // The highlighted row became the chosen project (a click, or any key
+    // that moved the highlight).
     void ChooseRow(qint32 row);
     // Up and Down as they go down: the neighbouring row is chosen and highlighted.
     void KeyDown(int keyCode);

@@ -7,6 +7,7 @@
 #include "ui/admin/AdminGrid.h"
 
 #include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -53,6 +54,15 @@ frmSelProj::frmSelProj(QWidget* parent)
             Model.ChooseRow(Model.VSFlexGridProjects.Row());
         });
     });
+    // However the highlight moved (a click, a key, typing a name's first
+    // letters), the highlighted project is the chosen one.
+    connect(VSFlexGridProjects->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                ErrorLog::EndOfChain("frmSelProj:VSFlexGridProjects_RowColChange ", [&] {
+                    if (current.isValid())
+                        Model.ChooseRow(current.row() + 1);
+                });
+            });
     connect(VSFlexGridProjects, &AdminGrid::KeyDown, this, [this](int key) {
         ErrorLog::EndOfChain("frmSelProj:VSFlexGridProjects_KeyDown ", [&] {
             Model.KeyDown(key == Qt::Key_Up ? 38 : key == Qt::Key_Down ? 40 : 0);

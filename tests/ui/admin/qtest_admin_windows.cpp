@@ -141,6 +141,47 @@ private slots:
         }
     }
 
+    // However the highlight moves, OK opens the highlighted project.
+    void pickerChoiceFollowsTheHighlight()
+    {
+        auto& projects = *KEY::State().gcolProjects;
+        addProject(projects, "Beta", "BETA");
+        addProject(projects, "Gamma", "GAMMA");
+        for (const char* folder : {"BETA", "GAMMA"})
+            QDir(dir.path()).mkpath(QString::fromLatin1(folder));
+        const QStringList subdirs{"ALPHA", "BETA", "GAMMA", "ZETA"}; // in the grid's order
+
+        frmSelProj picker;
+        picker.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        AdminGrid* grid = picker.VSFlexGridProjects;
+        QCOMPARE(picker.Model.VSFlexGridProjects.Rows(), 5);
+        grid->setFocus();
+        const struct {
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            const char* subdir;
+        } moves[] = {
+            {Qt::Key_PageDown, {}, "ZETA"},          {Qt::Key_Home, Qt::ControlModifier, "ALPHA"},
+            {Qt::Key_End, Qt::ControlModifier, "ZETA"}, {Qt::Key_PageUp, {}, "ALPHA"},
+            {Qt::Key_G, {}, "GAMMA"},                {Qt::Key_Down, {}, "ZETA"},
+            {Qt::Key_Up, {}, "GAMMA"},               {Qt::Key_End, {}, "GAMMA"}, // along the row only
+            {Qt::Key_PageUp, {}, "ALPHA"},           {Qt::Key_Down, {}, "BETA"},
+        };
+        for (const auto& m : moves) {
+            QTest::keyClick(grid, Qt::Key(m.key), m.modifiers);
+            QCOMPARE(subdirs.value(grid->currentIndex().row()), QString::fromLatin1(m.subdir));
+            QCOMPARE(picker.ProjectSubdir(), QString::fromLatin1(m.subdir));
+            QCOMPARE(picker.ProjectName(), picker.Model.VSFlexGridProjects.TextMatrix(grid->currentIndex().row() + 1, 0));
+        }
+
+        QTest::keyClick(grid, Qt::Key_PageDown);
+        picker.cmdOk->click();
+        QCOMPARE(picker.Tag(), QStringLiteral("OK"));
+        QCOMPARE(picker.ProjectSubdir(), QStringLiteral("ZETA"));
+        QCOMPARE(picker.ProjectName(), QStringLiteral("Zeta"));
+    }
+
     void pickerWithNothingToOpen()
     {
         QDir(dir.path()).removeRecursively();
