@@ -19,6 +19,11 @@
 
 #include <cmath>
 
+namespace {
+// The run-time error "User interrupt occurred".
+constexpr qint32 UserInterrupt = 18;
+} // namespace
+
 QString SaveProblemsAsText::ReportFileName(qint32 number)
 {
     return QStringLiteral("qx%1.txt").arg(number);
@@ -87,11 +92,18 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
         const QString lockName = project.MdbPathname();
         // One reading connection for the run, opened at the first report.
         clsProjectDB db;
+        const qint32 first = rows.FixedRows == 1 ? 1 : 0;
         const qint32 last = rows.Rows() - 1;
-        for (qint32 row = rows.FixedRows == 1 ? 1 : 0; row <= last; ++row) {
+        qint32 written = 0;
+        for (qint32 row = first; row <= last; ++row) {
             QCoreApplication::processEvents();
+            // The list window was closed, or its list run again, meanwhile:
+            // the user learns that the folder does not hold the whole list.
             if (row >= rows.Rows())
-                break; // the list was run again meanwhile
+                Raise(UserInterrupt,
+                      Local::ResolveLocString(6607, {QStringLiteral("$Written"), QString::number(written),
+                                                     QStringLiteral("$Total"), QString::number(last - first + 1),
+                                                     QStringLiteral("$TextDir"), folderText}));
             const double value = std::nearbyint(UTIL::Val(rows.NumberText(row)));
             if (!(value >= -2147483648.0 && value <= 2147483647.0))
                 Raise(VbErr::Overflow);
@@ -112,6 +124,7 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
                 report = db.GetQxData(number, project);
             }
             WriteReportFile(path, *report, project, false);
+            ++written;
         }
         if (db.IsOpen())
             db.CloseDb();

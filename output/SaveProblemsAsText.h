@@ -36,7 +36,9 @@ enum class Outcome {
 // folder as the text folder and writes the reports of the list's rows with a
 // progress message whose Stop ends the run. Each report is read under the
 // project database's lock; when a read finds it taken the user is warned
-// once and the run ends. An error is shown as a message and ends the run.
+// once and the run ends. An error is shown as a message and ends the run;
+// so is a list that lost rows meanwhile (its window closed, or it was filled
+// anew), with the count of the files written.
 Outcome Save(const QString& folderText, const REPORTS::ListRows& rows, const clsProjectConfiguration& project,
              const std::function<void()>& hideDialog);
 

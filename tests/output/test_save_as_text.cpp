@@ -132,6 +132,27 @@ TEST_F(SaveAsText, StopEndsTheRunBeforeTheNextFile)
     EXPECT_EQ(filesIn(folder), (QStringList{"qx3.txt", "qx7.txt"}));
 }
 
+// The list's window closed (or the list was filled anew) while the files
+// were written: the user learns how far the run came.
+TEST_F(SaveAsText, AListThatLosesItsRowsEndsTheRunWithAMessage)
+{
+    const QString folder = p.path("out");
+    QDir().mkpath(folder);
+    REPORTS::ListRows rows = list();
+    int asked = 0;
+    // Asked once at the start and once per row: gone before the third row.
+    rows.Rows = [&asked] { return ++asked <= 3 ? 4 : 0; };
+    EXPECT_EQ(save(folder, rows), Outcome::Done);
+    EXPECT_EQ(filesIn(folder), (QStringList{"qx3.txt", "qx7.txt"}));
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0].text,
+              "18: " + Local::ResolveLocString(6607, {"$Written", "2", "$Total", "3", "$TextDir", folder}));
+    EXPECT_EQ(prompt.asked[0].title, text(6605));
+    EXPECT_EQ(prompt.asked[0].icon, Vb::vbExclamation);
+    EXPECT_EQ(prompt.waitDepth, 0);
+    EXPECT_EQ(prompt.progressTexts.last(), "");
+}
+
 TEST_F(SaveAsText, AFailureIsShownAndKeepsTheFilesWrittenBeforeIt)
 {
     const QString folder = p.path("out");

@@ -215,7 +215,13 @@ private slots:
         trigger("mnuSaveProblemsAsText");
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(list);
-        QVERIFY(QDir(folder).entryList(QDir::Files).size() < 3);
+        // The user is told, while the window is still there, that not every file was written.
+        const qint32 written = qint32(QDir(folder).entryList(QDir::Files).size());
+        QVERIFY(written < 3);
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, "18: " + Local::ResolveLocString(6607, {"$Written", QString::number(written),
+                                                                              "$Total", "3", "$TextDir", folder}));
+        QCOMPARE(prompt->asked[0].title, text(6605));
         QTRY_VERIFY(!list);
     }
 
