@@ -167,9 +167,10 @@ std::optional<Refusal> CheckOk(Input& input, const clsProjectConfiguration& proj
             return Refusal{4521, TitleInvalidEntry, label, Focus::Value, row};
         if (type == FieldTypes::Number && !UTIL::IsDecimalNumber(r.Value))
             return Refusal{4522, TitleInvalidEntry, label, Focus::Value, row};
-        // A value that is neither a date nor a day count would select some other day.
+        // A value that is neither a date nor a day count would select some other
+        // day; what the value box itself offers stays valid.
         if (type == FieldTypes::Date && r.Relation != Local::ResolveLocString(TextIsNull) &&
-            !clsQueryRule::IsDateRuleValue(r.Value))
+            !clsQueryRule::IsDateRuleValue(r.Value) && !ValuesFor(r.Field, project).contains(r.Value))
             return Refusal{TextNoDate, TitleInvalidEntry, {}, Focus::Value, row};
     }
 
