@@ -43,7 +43,8 @@ struct Setup {
         options.reports = 200;
         server = std::make_unique<ServerProcess>(options);
         server->start();
-        ResetGlobals();
+        ResetSettings();
+        ResetRunState();
         Mutex::ResetHeldLocks();
         UseServerWithCache(*server, cache.path(), program.path());
         Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
@@ -55,7 +56,7 @@ struct Setup {
         auto record = std::make_shared<clsCustomFieldsVersion>();
         record->DbFilename = project->DbFilenameCfg().toLower();
         record->Version = QString::number(project->CustomFieldsVersion);
-        G().gcolCustomFieldsVersions.Add(record, record->DbFilename);
+        Settings().gcolCustomFieldsVersions.Add(record, record->DbFilename);
         ManageCache::UpdateMdbFile(project->DbFilenameMdb(), *project);
     }
 };
@@ -109,7 +110,7 @@ void BM_AttachmentUpload10MB(benchmark::State& state)
 {
     Setup& s = setup();
     const QString name = QStringLiteral("DEMO\\Attachments\\42\\big.bin");
-    const QString local = Paths::Resolve(G().gstrDatabaseHome, name);
+    const QString local = Paths::Resolve(Settings().gstrDatabaseHome, name);
     QDir().mkpath(QFileInfo(local).absolutePath());
     {
         QFile f(local);

@@ -144,7 +144,8 @@ struct Setup {
 
     void useGlobals()
     {
-        ResetGlobals();
+        ResetSettings();
+        ResetRunState();
         Mutex::ResetHeldLocks();
         UseServerWithCache(*server, cache.path(), program.path());
         Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
@@ -181,7 +182,7 @@ Setup& setupFor(int reports)
     auto record = std::make_shared<clsCustomFieldsVersion>();
     record->DbFilename = key;
     record->Version = QString::number(s->project->CustomFieldsVersion);
-    G().gcolCustomFieldsVersions.Add(record, key);
+    Settings().gcolCustomFieldsVersions.Add(record, key);
     return *s;
 }
 

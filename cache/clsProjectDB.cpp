@@ -227,7 +227,7 @@ void clsProjectDB::CloseDb()
 void clsProjectDB::CompactDatabase(const QString& strSubdir)
 {
     try {
-        const QString home = G().gstrDatabaseHome;
+        const QString home = Settings().gstrDatabaseHome;
         const QString path = Paths::Resolve(home, Paths::ProjectFileName(strSubdir, QStringLiteral(".mdb")));
         const QString copy = Paths::Resolve(home, strSubdir + u'\\' + QLatin1String(CompactFileName));
         // A copy left by an earlier failed compaction would make VACUUM INTO fail.

@@ -23,8 +23,8 @@ void ClientSubs::ShowHelp(const QString& topic)
 QString ClientSubs::HelpPagePath(const QString& topic)
 {
     QStringList folders;
-    if (!G().gstrProgramDirectory.isEmpty())
-        folders << Paths::Join(G().gstrProgramDirectory, QStringLiteral("help"));
+    if (!Settings().gstrProgramDirectory.isEmpty())
+        folders << Paths::Join(Settings().gstrProgramDirectory, QStringLiteral("help"));
     if (QCoreApplication::instance())
         folders << Paths::Join(QCoreApplication::applicationDirPath(), QStringLiteral("help"));
     for (const QString& folder : folders) {

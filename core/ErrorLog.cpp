@@ -50,7 +50,7 @@ QString ErrorLog::LogEntry(qint32 number, const QString& source, const QString& 
 
 QString ErrorLog::LogFilePath()
 {
-    const QString home = G().gstrDatabaseHome;
+    const QString home = Settings().gstrDatabaseHome;
     if (home.isEmpty())
         return {};
     return Paths::Resolve(home, QString::fromLatin1(LogFileName));
@@ -58,7 +58,7 @@ QString ErrorLog::LogFilePath()
 
 void ErrorLog::DisplayError(qint32 number, const QString& source, const QString& description, const QString& title)
 {
-    if (G().gblnEndingProgram) {
+    if (RunState().gblnEndingProgram) {
         LogError(number, source, description);
         return;
     }

@@ -2,24 +2,28 @@
 
 #include "core/ProgramState.h"
 
+ProgramSettings& Settings()
+{
+    static ProgramSettings s;
+    return s;
+}
+
+void ResetSettings()
+{
+    Settings() = ProgramSettings{};
+}
+
+ProgramRun& RunState()
+{
+    static ProgramRun r;
+    return r;
+}
+
+void ResetRunState()
+{
+    RunState() = ProgramRun{};
+}
+
 namespace {
-Globals& instance()
-{
-    static Globals g;
-    return g;
-}
-} // namespace
-
-Globals& G()
-{
-    return instance();
-}
-
-void ResetGlobals()
-{
-    instance() = Globals{};
-}
-
-namespace {
-const bool registered = ProgramState::AddReset(&ResetGlobals);
+const bool registered = ProgramState::AddReset(&ResetSettings) && ProgramState::AddReset(&ResetRunState);
 } // namespace

@@ -8,14 +8,22 @@
 
 #include <memory>
 
-// Program-wide settings and connection state that start-up owns and that every
-// layer reads. One instance per process; tests reset it in their fixtures.
-struct Globals {
+// Program-wide globals of start-up, in two kinds so that a reader sees which
+// values outlive the run and which are the run's own:
+//   - ProgramSettings: what the settings file, the client set-up options, the
+//     command line and the start-up paths give; the settings file is written
+//     back from it;
+//   - ProgramRun: the state of the running program (connection, transport,
+//     stop and ending flags, the folder chooser's answer); never stored.
+// One instance of each per process; tests build their own through the resets.
+
+struct ProgramSettings {
     QString gstrUserName;
     QString gstrProgramDirectory; // no trailing separator
     QString gstrDatabaseHome;     // the cache folder
     QString gstrKeyFilePath;      // the cached "vantrel.key"
-    QString gstrConnectionState;  // "", "Connected", "Offline" or "Disconnected"
+
+    // Client set-up options ("setup.txt").
     QString gstrNetworkSetup;
     QString gstrWebClientSetup;
     QString gstrWebClientDownloadLocation;
@@ -27,12 +35,6 @@ struct Globals {
     QString gvntProblemListFontSize = QStringLiteral("8");
     QString gstrDescriptionFontName = QStringLiteral("MS Sans Serif");
     QString gvntDescriptionFontSize = QStringLiteral("8");
-
-    // The folder handed to the folder chooser and, after OK, the text accepted there.
-    QString gstrSelectedPath;
-
-    // Asks a running project-database synchronisation to stop at its next check.
-    bool gblnStopUpdate = false;
 
     // Command line: "/i" settings file, "/u" user name, "/p" project subdirectory.
     QString gstrCmdIniFile;
@@ -71,6 +73,10 @@ struct Globals {
     QString gstrConnectionMode = QStringLiteral("web-client-server");
     qint32 glngAttachmentColor = 0x008000; // BGR
     qint32 glngHyperlinkColor = 0xFF0000;  // BGR
+};
+
+struct ProgramRun {
+    QString gstrConnectionState; // "", "Connected", "Offline" or "Disconnected"
 
     // The transport: reservation counter (0 free, 1 reserved), the kind of the
     // running request and the flags its state events set.
@@ -79,10 +85,19 @@ struct Globals {
     bool gblnInetResponseComplete = false;
     bool gblnConnectResponseReceived = false;
 
+    // Asks a running project-database synchronisation to stop at its next check.
+    bool gblnStopUpdate = false;
+
     // Set once the program has been asked to end after telling the user why;
     // errors of work still unwinding then go to the log only.
     bool gblnEndingProgram = false;
+
+    // The folder handed to the folder chooser and, after OK, the text accepted there.
+    QString gstrSelectedPath;
 };
 
-Globals& G();
-void ResetGlobals();
+ProgramSettings& Settings();
+void ResetSettings();
+
+ProgramRun& RunState();
+void ResetRunState();

@@ -7,9 +7,9 @@
 
 bool InetComm::ReserveInet()
 {
-    if (G().gintInetInUse != 0)
+    if (RunState().gintInetInUse != 0)
         return false;
-    G().gintInetInUse = 1;
+    RunState().gintInetInUse = 1;
     return true;
 }
 
@@ -22,13 +22,13 @@ bool InetComm::ReserveInetOrRaise()
 
 void InetComm::ReleaseInet()
 {
-    if (G().gintInetInUse > 0)
-        --G().gintInetInUse;
+    if (RunState().gintInetInUse > 0)
+        --RunState().gintInetInUse;
 }
 
 bool InetComm::InetInUse()
 {
-    return G().gintInetInUse > 0;
+    return RunState().gintInetInUse > 0;
 }
 
 bool InetComm::ReserveWithTryAgainMessage(const QString& title)
@@ -36,7 +36,7 @@ bool InetComm::ReserveWithTryAgainMessage(const QString& title)
     return withErrorTag("InetComm:ReserveWithTryAgainMessage ", [&] {
         if (ReserveInet())
             return true;
-        G().gblnStopUpdate = true;
+        RunState().gblnStopUpdate = true;
         UserPrompt::current().msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, title);
         return false;
     });

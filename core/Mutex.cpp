@@ -41,7 +41,7 @@ bool Mutex::MutexLockOrWarn(const QString& name, const QString& title)
     if (MutexTryLock(name))
         return true;
     UserPrompt::current().msgBox(inUseText(name), Vb::vbExclamation, title);
-    G().gblnStopUpdate = true;
+    RunState().gblnStopUpdate = true;
     return false;
 }
 

@@ -3,14 +3,14 @@
 #include <QList>
 #include <QString>
 
-// Program-wide state lives in a few module structs (G(), KEY::State(),
+// Program-wide state lives in a few module structs (Settings(), KEY::State(),
 // FORMS() ...) and in hooks that the program fills in before start-up
 // (Link(), the prompt, the connection window ...). Each module registers its
 // state's reset and its hooks here, beside the state itself, so that
 //   - tests start every case from the state a fresh program has, with one call;
 //   - a test can check that the program's installation fills every hook.
 // Register from a static initialiser in the file that owns the state:
-//   const bool registered = ProgramState::AddReset(&ResetGlobals);
+//   const bool registered = ProgramState::AddReset(&ResetSettings);
 namespace ProgramState {
 
 using ResetFunction = void (*)();

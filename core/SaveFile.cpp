@@ -32,7 +32,7 @@ std::unique_ptr<QSaveFile> SaveFile::Make(const QString& localPath)
 {
     if (factory())
         return factory()(localPath);
-    if (!Paths::NameBelow(G().gstrDatabaseHome, localPath).isEmpty())
+    if (!Paths::NameBelow(Settings().gstrDatabaseHome, localPath).isEmpty())
         return std::make_unique<OwnerOnlyFile>(localPath);
     return std::make_unique<QSaveFile>(localPath);
 }

@@ -9,8 +9,8 @@
 void CachedCopies::ForgetUnreadable(const QString& localPath, const VanError& error)
 {
     try {
-        const QString name = Paths::NameBelow(G().gstrDatabaseHome, localPath).toLower();
-        auto& dates = G().gcolDbFileDates;
+        const QString name = Paths::NameBelow(Settings().gstrDatabaseHome, localPath).toLower();
+        auto& dates = Settings().gcolDbFileDates;
         if (name.isEmpty() || !dates.Exists(name))
             return;
         dates.Remove(name);

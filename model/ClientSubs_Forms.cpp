@@ -51,8 +51,8 @@ void ClientSubs::DeleteForm(IMainWindow& form)
         return;
     // The last window has gone: keep the view it showed, then end at once.
     View::SaveLastUsedView();
-    if (!G().gstrProgramDirectory.isEmpty())
-        QDir::setCurrent(G().gstrProgramDirectory);
+    if (!Settings().gstrProgramDirectory.isEmpty())
+        QDir::setCurrent(Settings().gstrProgramDirectory);
     if (FORMS().QuitProgram)
         FORMS().QuitProgram();
     else
@@ -94,7 +94,7 @@ void ClientSubs::disableProblemListMenus()
 void ClientSubs::EnableProblemListMenus()
 {
     withErrorTag("ClientSubs:EnableProblemListMenus ", [] {
-        const bool offline = G().gstrConnectionState == u"Offline";
+        const bool offline = RunState().gstrConnectionState == u"Offline";
         eachListWindow([offline](IProblemListWindow& w) {
             for (MenuItem* m : {&w.mnuFile(), &w.mnuView(), &w.mnuQuery(), &w.mnuReports(), &w.mnuTools(),
                                 &w.mnuSetup(), &w.mnuHelp(), &w.Toolbar()})

@@ -145,10 +145,10 @@ CustomReport::ReportConfigurationLock::~ReportConfigurationLock()
 
 QString CustomReport::ReportRunnerPath()
 {
-    const QString setting = UTIL::TrimBlanks(G().gstrReportRunner);
+    const QString setting = UTIL::TrimBlanks(Settings().gstrReportRunner);
     if (QDir::isAbsolutePath(setting))
         return setting;
-    const QString folder = UTIL::TrimBlanks(G().gstrProgramDirectory);
+    const QString folder = UTIL::TrimBlanks(Settings().gstrProgramDirectory);
     return Paths::IsSafeName(setting) ? Paths::Resolve(folder, setting) : Paths::Join(folder, setting);
 }
 
@@ -177,7 +177,7 @@ void CustomReport::RunReport(const QString& reportName, const QString& projectNa
         }
         INIT::WriteSettings();
         const QStringList arguments = ReportRunnerArguments(INIT::VantermIniFilename(), projectName, reportFile);
-        if (!QProcess::startDetached(program, arguments, G().gstrProgramDirectory))
+        if (!QProcess::startDetached(program, arguments, Settings().gstrProgramDirectory))
             Raise(VbErr::FileNotFound, Local::ResolveLocString(4908, {QStringLiteral("$Filename"), program}));
     });
 }

@@ -87,7 +87,7 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
             hideDialog();
         prompt.waitPointer(true);
         waiting = true;
-        G().gstrTextDirectory = folderText;
+        Settings().gstrTextDirectory = folderText;
 
         const QString lockName = project.MdbPathname();
         // One reading connection for the run, opened at the first report.

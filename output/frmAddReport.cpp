@@ -69,7 +69,7 @@ void frmAddReport::Form_Load()
         cmdCancel->setText(Local::ResolveLocString(705));
         cmdHelp->setText(Local::ResolveLocString(3202));
         UserPrompt::current().waitPointer(true);
-        QDir cache(G().gstrDatabaseHome);
+        QDir cache(Settings().gstrDatabaseHome);
         const QStringList files =
             cache.entryList({QStringLiteral("*.rpt")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
         for (const QString& file : files)

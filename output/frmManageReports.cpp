@@ -212,7 +212,7 @@ void frmManageReports::cmdClose_Click()
     const bool closed = ErrorLog::EndOfChain("frmManageReports:cmdClose_Click ", [&] {
         Waiting waiting;
         const QString name = QString::fromLatin1(CustomReport::ReportListFile);
-        const QString path = Paths::Join(G().gstrDatabaseHome, name);
+        const QString path = Paths::Join(Settings().gstrDatabaseHome, name);
         const auto write = [&] { CustomReport::SaveReportCfg(path); };
         if (!mblnChanged) {
             write();

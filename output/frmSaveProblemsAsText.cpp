@@ -65,7 +65,7 @@ void frmSaveProblemsAsText::Form_Load()
         cmdOK->setText(Local::ResolveLocString(714));
         cmdCancel->setText(Local::ResolveLocString(705));
         cmdBrowse->setText(Local::ResolveLocString(6601));
-        QString folder = G().gstrTextDirectory;
+        QString folder = Settings().gstrTextDirectory;
         if (folder.isEmpty())
             folder = qEnvironmentVariable("TEMP", QDir::tempPath());
         txtDir->setText(folder);

@@ -77,11 +77,11 @@ void CMDLINE::Parse_Command_Line(const QString& commandLine)
                 lastSetting = NextArgument(rest);
                 const QString value = StripQuotes(lastSetting);
                 if (token == u"/i")
-                    G().gstrCmdIniFile = value;
+                    Settings().gstrCmdIniFile = value;
                 else if (token == u"/u")
-                    G().gstrCmdUserName = value;
+                    Settings().gstrCmdUserName = value;
                 else
-                    G().gstrCmdProjectSubdir = value.toUpper();
+                    Settings().gstrCmdProjectSubdir = value.toUpper();
             } else if (!token.isEmpty()) {
                 UserPrompt::current().msgBox(
                     Local::ResolveLocString(7000, {QStringLiteral("$flag"), token, QStringLiteral("$setting"), lastSetting}),

@@ -17,14 +17,14 @@ namespace {
 
 QString cachedPath()
 {
-    return Paths::Resolve(G().gstrDatabaseHome, QString::fromLatin1(ClientSetupOptions::FileName));
+    return Paths::Resolve(Settings().gstrDatabaseHome, QString::fromLatin1(ClientSetupOptions::FileName));
 }
 
 void refreshCachedCopy()
 {
     const QString name = QString::fromLatin1(ClientSetupOptions::FileName);
     // Offline nothing is asked of the server.
-    if (G().gstrConnectionState == u"Offline" || !Interface::DatabaseFileExists(name))
+    if (RunState().gstrConnectionState == u"Offline" || !Interface::DatabaseFileExists(name))
         return;
     // A series of requests already under way keeps the copy as it is.
     if (!InetComm::ReserveInet())
@@ -55,7 +55,7 @@ void ClientSetupOptions::ReadClientSetupOptions()
             reader = std::make_unique<TextFileReader>(path);
             line = reader->ReadLine();
         }
-        Globals& g = G();
+        ProgramSettings& g = Settings();
         for (;;) {
             QString key, value;
             UTIL::SplitKeyValue(line, key, value);

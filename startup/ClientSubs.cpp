@@ -45,9 +45,9 @@ void ClientSubs::NotifyServerNotResponding()
 
 void ClientSubs::TellServerNotResponding()
 {
-    if (G().gstrConnectionState == ConnectionStates::Connected) {
+    if (RunState().gstrConnectionState == ConnectionStates::Connected) {
         UserPrompt::current().msgBox(Local::ResolveLocString(10004), Vb::vbOKOnly, QString::fromLatin1(App::Title));
-        G().gstrConnectionState = ConnectionStates::Disconnected;
+        RunState().gstrConnectionState = ConnectionStates::Disconnected;
     } else {
         UserPrompt::current().msgBox(Local::ResolveLocString(10005), Vb::vbOKOnly, QString::fromLatin1(App::Title));
     }
@@ -57,9 +57,9 @@ void ClientSubs::TellServerNotResponding()
 
 void ClientSubs::NotifyServerDisconnected()
 {
-    if (G().gstrConnectionState == ConnectionStates::Connected) {
+    if (RunState().gstrConnectionState == ConnectionStates::Connected) {
         UserPrompt::current().msgBox(Local::ResolveLocString(10004), Vb::vbOKOnly, QString::fromLatin1(App::Title));
-        G().gstrConnectionState = ConnectionStates::Disconnected;
+        RunState().gstrConnectionState = ConnectionStates::Disconnected;
     }
     afterNotice();
 }

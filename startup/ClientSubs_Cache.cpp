@@ -7,14 +7,14 @@
 
 double ClientSubs::GetDbFileDate(const QString& strDbFilename)
 {
-    const auto* record = G().gcolDbFileDates.find(strDbFilename.toLower());
+    const auto* record = Settings().gcolDbFileDates.find(strDbFilename.toLower());
     return record && *record ? (*record)->FileDate : 0.0;
 }
 
 void ClientSubs::SetDbFileDate(const QString& strDbFilename, double datFileDate)
 {
     const QString key = strDbFilename.toLower();
-    auto& dates = G().gcolDbFileDates;
+    auto& dates = Settings().gcolDbFileDates;
     if (dates.Exists(key))
         dates.Remove(key);
     auto record = std::make_shared<clsDbFileDate>();
@@ -36,5 +36,5 @@ std::shared_ptr<clsProblemReport> ClientSubs::GetProblemReport(qint32 lngQxNumbe
 
 bool ClientSubs::IsClientServer()
 {
-    return G().gstrConnectionMode == u"web-client-server";
+    return Settings().gstrConnectionMode == u"web-client-server";
 }

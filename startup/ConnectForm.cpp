@@ -21,7 +21,7 @@ const QString kRefresh = QStringLiteral("OpenRefresh");
 
 void ConnectForm::FillFromSettings()
 {
-    const Globals& g = G();
+    const ProgramSettings& g = Settings();
     txtVantrelAsp = g.gstrHttp + g.gstrServerAddress;
     chkDontLogin = g.gstrLoginRequired != u"yes";
     if (g.gstrRememberPassword == u"yes") {
@@ -93,7 +93,7 @@ std::optional<ConnectForm::Refusal> ConnectForm::WorkOffline()
         return Refusal{9811, QStringLiteral("txtUserName")};
     TimerEnabled = false;
     Tag = QStringLiteral("Work Offline");
-    G().gstrConnectionState = QStringLiteral("Offline");
+    RunState().gstrConnectionState = QStringLiteral("Offline");
     return std::nullopt;
 }
 
@@ -106,7 +106,7 @@ void ConnectForm::SaveConnectionSettings()
             Raise(VbErr::Overflow);
         const qint32 alertSize = WholeNumber(txtAttachmentAlertSize);
 
-        Globals& g = G();
+        ProgramSettings& g = Settings();
         // A login typed into the address is never kept: the transport does
         // not send it, and the address goes into the settings file.
         const QString address = InetTransfer::WithoutUserInfo(txtVantrelAsp);
@@ -187,7 +187,7 @@ void ConnectForm::InetConnect(qint16 state, const QString& url)
 {
     ClientSubs::StatusBarMessage(InetConnectText(state, url));
     if (state == InetTransfer::icResponseReceived)
-        G().gblnConnectResponseReceived = true;
+        RunState().gblnConnectResponseReceived = true;
 }
 
 void ConnectForm::CheckInetState(qint16 state)
@@ -196,6 +196,6 @@ void ConnectForm::CheckInetState(qint16 state)
     if (!text.isEmpty())
         ClientSubs::StatusBarMessage(text);
     if (state == InetTransfer::icResponseCompleted)
-        G().gblnInetResponseComplete = true;
+        RunState().gblnInetResponseComplete = true;
     QCoreApplication::processEvents();
 }

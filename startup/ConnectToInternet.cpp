@@ -31,7 +31,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 bool cachedKeyFileExists()
 {
     try {
-        return QFileInfo(Paths::Resolve(G().gstrDatabaseHome, KEY::SystemConfigurationFileName())).isFile();
+        return QFileInfo(Paths::Resolve(Settings().gstrDatabaseHome, KEY::SystemConfigurationFileName())).isFile();
     } catch (const VanError&) {
         return false;
     }
@@ -73,7 +73,7 @@ void handshake()
     }
     if (form.Tag != u"Connect") {
         // Cancel: at start-up the program ends; a reconnection changes nothing.
-        if (G().gstrConnectionState.isEmpty())
+        if (RunState().gstrConnectionState.isEmpty())
             ProgramEnd::Quit();
         window.Unload();
         return;
@@ -81,21 +81,21 @@ void handshake()
 
     UserPrompt& prompt = UserPrompt::current();
     prompt.waitPointer(true);
-    G().gstrInetRequest = QStringLiteral("Connect");
+    RunState().gstrInetRequest = QStringLiteral("Connect");
     QString reply;
     try {
-        reply = InetComm::OpenURL(G().gstrHttp + G().gstrServerAddress, 1);
+        reply = InetComm::OpenURL(Settings().gstrHttp + Settings().gstrServerAddress, 1);
     } catch (...) {
-        G().gstrInetRequest.clear();
+        RunState().gstrInetRequest.clear();
         prompt.waitPointer(false);
         throw;
     }
-    G().gstrInetRequest.clear();
+    RunState().gstrInetRequest.clear();
     QCoreApplication::processEvents();
     prompt.waitPointer(false);
 
     if (reply == u"Connected") {
-        G().gstrConnectionState = QStringLiteral("Connected");
+        RunState().gstrConnectionState = QStringLiteral("Connected");
         ClientSubs::StatusBarMessage(Local::ResolveLocString(9815));
         KELD::SetConnectedMenu();
     } else {
@@ -106,7 +106,7 @@ void handshake()
                                              Vb::vbYesNo + Vb::vbQuestion, QString::fromLatin1(App::Title));
             if (answer != Vb::vbYes)
                 ProgramEnd::Quit();
-            G().gstrConnectionState = QStringLiteral("Offline");
+            RunState().gstrConnectionState = QStringLiteral("Offline");
             return;
         }
         prompt.msgBox(Local::ResolveLocString(7200) + kCrLf + kCrLf + text, Vb::vbExclamation, QString::fromLatin1(App::Title));
@@ -154,7 +154,7 @@ void InetComm::ConnectToInternet()
     try {
         handshake();
     } catch (VanError& e) {
-        if (e.Number == InetTransfer::ErrRequestTimedOut && G().gblnConnectResponseReceived) {
+        if (e.Number == InetTransfer::ErrRequestTimedOut && RunState().gblnConnectResponseReceived) {
             UserPrompt::current().waitPointer(false);
             ClientSubs::MessageBox(QStringLiteral("Vantrel can't connect to the server. This error may be caused by your ") +
                                        QStringLiteral("system's proxy and certificate settings. See Help for more information."),

@@ -66,7 +66,7 @@ qint32 toLong(double value)
 
 QString passwordAccount()
 {
-    return G().gstrLoginName + u'@' + InetTransfer::WithoutUserInfo(G().gstrServerAddress);
+    return Settings().gstrLoginName + u'@' + InetTransfer::WithoutUserInfo(Settings().gstrServerAddress);
 }
 
 QByteArray digest(const QString& password)
@@ -81,14 +81,14 @@ void storePassword()
     IniState& s = state();
     PasswordStore& store = PasswordStore::current();
     const QString account = passwordAccount();
-    if (G().gstrRememberPassword == u"yes") {
-        if (s.storedAccount == account && s.storedDigest == digest(G().gstrPassword))
+    if (Settings().gstrRememberPassword == u"yes") {
+        if (s.storedAccount == account && s.storedDigest == digest(Settings().gstrPassword))
             return;
         if (!s.storedAccount.isEmpty() && s.storedAccount != account)
             store.Remove(s.storedAccount);
-        if (store.Write(account, G().gstrPassword)) {
+        if (store.Write(account, Settings().gstrPassword)) {
             s.storedAccount = account;
-            s.storedDigest = digest(G().gstrPassword);
+            s.storedDigest = digest(Settings().gstrPassword);
         } else {
             s.storedAccount.clear();
             s.storedDigest.clear();
@@ -102,7 +102,7 @@ void storePassword()
 
 void setDefaults()
 {
-    Globals& g = G();
+    ProgramSettings& g = Settings();
     IniQueryViews& qv = IniQueryViews::current();
     qv.SavedQueries().Clear();
     qv.StartupQueryName() = QStringLiteral("List All Problems");
@@ -110,7 +110,7 @@ void setDefaults()
     g.gcolDbFileDates.Clear();
     g.gcolCustomFieldsVersions.Clear();
 
-    const Globals d;
+    const ProgramSettings d;
     g.gstrFontName = d.gstrFontName;
     g.gvntFontSize = d.gvntFontSize;
     g.gstrProblemListFontName = d.gstrProblemListFontName;
@@ -134,10 +134,10 @@ void setDefaults()
 
 void applyCommandLine()
 {
-    if (!G().gstrCmdUserName.isEmpty())
-        G().gstrUserName = G().gstrCmdUserName;
-    if (!G().gstrCmdProjectSubdir.isEmpty())
-        G().gstrProjectSubdir = G().gstrCmdProjectSubdir;
+    if (!Settings().gstrCmdUserName.isEmpty())
+        Settings().gstrUserName = Settings().gstrCmdUserName;
+    if (!Settings().gstrCmdProjectSubdir.isEmpty())
+        Settings().gstrProjectSubdir = Settings().gstrCmdProjectSubdir;
 }
 
 void readFont(const QString& value, QString& name, QString& size)
@@ -171,7 +171,7 @@ void readOldQueryBlock(TextFileReader& file, const QString& name)
 // Applies one line; returns true for the first line of an old query block.
 bool applyLine(const QString& line, TextFileReader& file, std::optional<QString>& passwordLine)
 {
-    Globals& g = G();
+    ProgramSettings& g = Settings();
     IniQueryViews& qv = IniQueryViews::current();
     QString key;
     QString value;
@@ -287,7 +287,7 @@ void keepDatedCopy(const QString& path)
     const QString today = DateTime::DateString(DateTime::Today());
     // "16-Jan-2005" becomes "16-Jan-05".
     const QString name = QStringLiteral("VANTREL") + today.left(today.size() - 4) + today.right(2) + QStringLiteral(".INI");
-    const QString copy = Paths::Join(G().gstrProgramDirectory, name);
+    const QString copy = Paths::Join(Settings().gstrProgramDirectory, name);
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         Raise(VbErr::FileNotFound, QStringLiteral("File not found: %1").arg(path));
@@ -301,9 +301,9 @@ void keepDatedCopy(const QString& path)
 QString INIT::VantermIniFilename()
 {
     return withErrorTag("Init:VantermIniFilename ", [&] {
-        if (!G().gstrCmdIniFile.isEmpty())
-            return G().gstrCmdIniFile;
-        return Paths::Join(G().gstrProgramDirectory, QString::fromLatin1(IniFileName));
+        if (!Settings().gstrCmdIniFile.isEmpty())
+            return Settings().gstrCmdIniFile;
+        return Paths::Join(Settings().gstrProgramDirectory, QString::fromLatin1(IniFileName));
     });
 }
 
@@ -348,11 +348,11 @@ void INIT::ReadVantermIni()
         // the store when it is to be remembered, and never written back.
         IniState& s = state();
         if (passwordLine) {
-            G().gstrPassword = *passwordLine;
+            Settings().gstrPassword = *passwordLine;
             storePassword();
-        } else if (G().gstrRememberPassword == u"yes") {
+        } else if (Settings().gstrRememberPassword == u"yes") {
             const std::optional<QString> kept = PasswordStore::current().Read(passwordAccount());
-            G().gstrPassword = kept.value_or(QString());
+            Settings().gstrPassword = kept.value_or(QString());
             if (kept) {
                 s.storedAccount = passwordAccount();
                 s.storedDigest = digest(*kept);
@@ -367,7 +367,7 @@ void INIT::ReadVantermIni()
 void INIT::WriteVanterm()
 {
     withErrorTag("Init:WriteVanterm ", [&] {
-        const Globals& g = G();
+        const ProgramSettings& g = Settings();
         IniQueryViews& qv = IniQueryViews::current();
         const auto font = [](const QString& name, const QString& size) { return name + u';' + size + u';'; };
 
@@ -382,7 +382,7 @@ void INIT::WriteVanterm()
               << QStringLiteral("problem_description_font=") + font(g.gstrDescriptionFontName, g.gvntDescriptionFontSize)
               << QStringLiteral("show_column_headers=") + g.gstrShowColumnHeaders
               << QStringLiteral("show_toolbar=") + g.gstrShowToolbar;
-        if (g.gstrReportRunner != Globals().gstrReportRunner)
+        if (g.gstrReportRunner != ProgramSettings().gstrReportRunner)
             lines << QStringLiteral("report_runner=") + g.gstrReportRunner;
         lines << QStringLiteral("problem_selected_after_query=") + g.gstrProblemSelectedAfterQuery
               << QStringLiteral("list_view_dimensions=") + g.gstrListViewDimensions
@@ -439,7 +439,7 @@ void INIT::RepairIniFile(const QString& path, const QString& text)
 qint16 INIT::GetCustomFieldsVersion(const QString& dbFilename)
 {
     return withErrorTag("Init:GetCustomFieldsVersion ", [&]() -> qint16 {
-        const auto* record = G().gcolCustomFieldsVersions.find(dbFilename);
+        const auto* record = Settings().gcolCustomFieldsVersions.find(dbFilename);
         if (!record || !UTIL::IsNumber((*record)->Version))
             return 0;
         return toInteger((*record)->Version);
@@ -449,7 +449,7 @@ qint16 INIT::GetCustomFieldsVersion(const QString& dbFilename)
 void INIT::SetCustomFieldsVersion(const QString& dbFilename, qint16 version)
 {
     withErrorTag("Init:SetCustomFieldsVersion ", [&] {
-        auto& versions = G().gcolCustomFieldsVersions;
+        auto& versions = Settings().gcolCustomFieldsVersions;
         if (versions.Exists(dbFilename))
             versions.Remove(dbFilename);
         auto record = std::make_shared<clsCustomFieldsVersion>();

@@ -72,14 +72,14 @@ void IdleTimer::Timer1_Timer()
                 idle.glngIdleSeconds += qint32(std::lround(m_timer.interval() / 1000.0));
             else
                 idle.glngIdleSeconds = 0;
-            if (idle.glngIdleSeconds / 60 >= G().gintUpdateInterval) {
+            if (idle.glngIdleSeconds / 60 >= Settings().gintUpdateInterval) {
                 ClientSubs::disableProblemListMenus();
                 try {
                     if (timedUpdate())
                         timedUpdate()();
                 } catch (const ProgramEnd::EndNow&) {
                     // Start-up is still on its way: it ends the program when it sees the request.
-                    G().gblnEndingProgram = true;
+                    RunState().gblnEndingProgram = true;
                 }
                 ClientSubs::EnableProblemListMenus();
                 idle.glngIdleSeconds = 0;

@@ -188,7 +188,7 @@ void InetTransfer::applyCredentialChanges()
     // New login settings (a new Connect) must not be answered from the
     // network layer's cache of the old ones.
     const QByteArray key = QCryptographicHash::hash(
-        (G().gstrLoginRequired + u'\n' + G().gstrLoginName + u'\n' + G().gstrPassword).toUtf8(),
+        (Settings().gstrLoginRequired + u'\n' + Settings().gstrLoginName + u'\n' + Settings().gstrPassword).toUtf8(),
         QCryptographicHash::Sha256).toHex();
     if (key != m_credentialKey) {
         if (!m_credentialKey.isEmpty())
@@ -199,7 +199,7 @@ void InetTransfer::applyCredentialChanges()
 
 void InetTransfer::onAuthenticationRequired(QNetworkReply* reply, QAuthenticator* authenticator)
 {
-    if (G().gstrLoginRequired != u"yes")
+    if (Settings().gstrLoginRequired != u"yes")
         return;
     // Answer once per request: refused credentials end the request with the
     // server's page instead of asking again and again.
@@ -210,8 +210,8 @@ void InetTransfer::onAuthenticationRequired(QNetworkReply* reply, QAuthenticator
     if (!sameOrigin(reply->url(), reply->request().url()))
         return;
     reply->setProperty("vtCredentialsGiven", true);
-    authenticator->setUser(G().gstrLoginName);
-    authenticator->setPassword(G().gstrPassword);
+    authenticator->setUser(Settings().gstrLoginName);
+    authenticator->setPassword(Settings().gstrPassword);
 
 }
 
@@ -219,11 +219,11 @@ void InetTransfer::emitState(State state)
 {
     if (m_quiet)
         return;
-    const QString& kind = G().gstrInetRequest;
+    const QString& kind = RunState().gstrInetRequest;
     if (state == icResponseReceived && kind == InetRequestKinds::Connect)
-        G().gblnConnectResponseReceived = true;
+        RunState().gblnConnectResponseReceived = true;
     if (state == icResponseCompleted && (kind == InetRequestKinds::GetFile || kind == InetRequestKinds::UpdateDatabaseDesign))
-        G().gblnInetResponseComplete = true;
+        RunState().gblnInetResponseComplete = true;
     emit StateChanged(int(state));
 }
 
@@ -248,7 +248,7 @@ void InetTransfer::Execute(const QString& url, const QByteArray& operation, cons
 
 void InetTransfer::prepareSendOnce(const QUrl& url)
 {
-    if (G().gstrLoginRequired != u"yes") {
+    if (Settings().gstrLoginRequired != u"yes") {
         // A fresh connection: an idle one the server has meanwhile closed
         // would lose the request without our knowing whether it arrived.
         m_nam.clearConnectionCache();

@@ -130,7 +130,7 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server)
     return withErrorTag("Interface:UploadDbFile ", [&] {
         QFile file;
         try {
-            file.setFileName(Paths::Resolve(G().gstrDatabaseHome, dbFilename));
+            file.setFileName(Paths::Resolve(Settings().gstrDatabaseHome, dbFilename));
             if (!file.open(QIODevice::ReadOnly))
                 Raise(file.exists() ? VbErr::PermissionDenied : VbErr::FileNotFound,
                       QStringLiteral("Can't read ") + file.fileName());
@@ -195,11 +195,11 @@ bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server
 {
     return withErrorTag("Interface:ReplaceDbFile ", [&] {
         try {
-            if (G().gstrConnectionState == u"Offline")
+            if (RunState().gstrConnectionState == u"Offline")
                 return true;
             const QString newName = dbFilename + QStringLiteral(".new");
-            const QString localPath = Paths::Resolve(G().gstrDatabaseHome, dbFilename);
-            const QString newPath = Paths::Resolve(G().gstrDatabaseHome, newName);
+            const QString localPath = Paths::Resolve(Settings().gstrDatabaseHome, dbFilename);
+            const QString newPath = Paths::Resolve(Settings().gstrDatabaseHome, newName);
             if (QFile::exists(newPath) && !QFile::remove(newPath))
                 Raise(VbErr::PermissionDenied, QStringLiteral("Can't replace ") + newPath);
             if (!QFile::copy(localPath, newPath))
@@ -222,7 +222,7 @@ bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server
                                              Vb::vbExclamation, Local::ResolveLocString(7217));
             return false;
         } catch (...) {
-            G().gstrInetRequest.clear();
+            RunState().gstrInetRequest.clear();
             ClientSubs::StatusBarMessage(QString());
             throw;
         }
@@ -235,7 +235,7 @@ void Interface::WaitForDatabaseDesignUpdateToComplete(double limitSeconds, doubl
         InetTransfer& inet = InetComm::Inet();
         const double start = UTIL::Timer();
         for (;;) {
-            if (G().gblnInetResponseComplete) {
+            if (RunState().gblnInetResponseComplete) {
                 // An error reply or a web server's error page: the server did
                 // not update the design.
                 const QString reply = Codec::fromCp1252(inet.GetChunk(std::numeric_limits<qint32>::max()));
@@ -303,9 +303,9 @@ QString Interface::GetProjectAccessList()
     return withErrorTag("Interface:GetProjectAccessList ", [&] {
         ClientSubs::StatusBarMessage(Local::ResolveLocString(6203));
         QString reply;
-        if (G().gstrConnectionState == u"Connected")
+        if (RunState().gstrConnectionState == u"Connected")
             reply = InetComm::OpenURL(clsWebInterface::RequestUrl(QStringLiteral("GetProjectAccessList"),
-                                                                  {{QStringLiteral("User"), G().gstrUserName}}),
+                                                                  {{QStringLiteral("User"), Settings().gstrUserName}}),
                                       clsWebInterface::MaxTries);
         QString list;
         if (reply.isEmpty()) {
@@ -315,7 +315,7 @@ QString Interface::GetProjectAccessList()
                     return;
                 for (const ProjectItemPtr& project : *projects) {
                     try {
-                        if (Privileges::UserHasProjectAccess(G().gstrUserName, project->Subdir))
+                        if (Privileges::UserHasProjectAccess(Settings().gstrUserName, project->Subdir))
                             list += project->Subdir + u';';
                     } catch (const VanError& e) {
                         // Offline, a project never cached cannot be opened.

@@ -83,7 +83,7 @@ int policyA(const VanError& e, int failedStep, int& retries)
             // The key file is fetched again when connected (the reader has
             // already deleted it after 62).
             if (e.Number == 9008)
-                QFile::remove(Paths::ToNative(G().gstrKeyFilePath));
+                QFile::remove(Paths::ToNative(Settings().gstrKeyFilePath));
             return 12;
         }
         showAndEnd(e);
@@ -108,12 +108,12 @@ int policyA(const VanError& e, int failedStep, int& retries)
         }
         const bool cantAccess = d.contains(QLatin1String("Can't access Vantrel Database File"));
         if (cantAccess && d.contains(QLatin1String("UserPrivileges.key"))) {
-            prompt.msgBox(Local::ResolveLocString(5360, {QStringLiteral("$ProjectName"), KEY::GetProjectName(G().gstrProjectSubdir)}),
+            prompt.msgBox(Local::ResolveLocString(5360, {QStringLiteral("$ProjectName"), KEY::GetProjectName(Settings().gstrProjectSubdir)}),
                           Vb::vbExclamation, Local::ResolveLocString(3135));
             const auto choice = pickProject();
             if (!choice)
                 ProgramEnd::EndAtOnce(0);
-            G().gstrProjectSubdir = choice->ProjectSubdir;
+            Settings().gstrProjectSubdir = choice->ProjectSubdir;
             return failedStep + 1;
         }
         if (cantAccess && d.contains(QLatin1String("vantrel.key"))) {
@@ -131,14 +131,14 @@ int policyA(const VanError& e, int failedStep, int& retries)
 [[noreturn]] void policyB(const VanError& e)
 {
     UserPrompt& prompt = UserPrompt::current();
-    if (e.Number == VbErr::FileNotFound && G().gstrConnectionState == u"Offline") {
+    if (e.Number == VbErr::FileNotFound && RunState().gstrConnectionState == u"Offline") {
         prompt.msgBox(Local::ResolveLocString(10002), Vb::vbCritical, QString());
         endAfterFailure();
     }
     if (e.Number == 9003) {
         prompt.msgBox(QStringLiteral("#The project database format does not match this version of Vantrel.") + kCrLf +
                           QStringLiteral("The project database must be converted on the server before it can be used."),
-                      Vb::vbCritical, QStringLiteral("#Project: ") + KEY::GetProjectName(G().gstrProjectSubdir));
+                      Vb::vbCritical, QStringLiteral("#Project: ") + KEY::GetProjectName(Settings().gstrProjectSubdir));
         endAfterFailure();
     }
     showAndEnd(e);
@@ -146,7 +146,7 @@ int policyA(const VanError& e, int failedStep, int& retries)
 
 void runStep(int step, WebInterfacePtr& server)
 {
-    Globals& g = G();
+    ProgramSettings& g = Settings();
     UserPrompt& prompt = UserPrompt::current();
     switch (step) {
     case 1:
@@ -307,7 +307,7 @@ void KELD::Main()
 void KELD::VerifyProject()
 {
     try {
-        Globals& g = G();
+        ProgramSettings& g = Settings();
         if (g.gstrProjectSubdir.isEmpty())
             g.gstrProjectSubdir = QStringLiteral("DEMO");
         if (KEY::ProjectExists(g.gstrProjectSubdir))
@@ -327,10 +327,10 @@ void KELD::VerifyProject()
 void KELD::VerifyProjectAccess()
 {
     withErrorTag("Keld:VerifyProjectAccess ", [] {
-        Globals& g = G();
+        ProgramSettings& g = Settings();
         bool access = false;
         try {
-            if (g.gstrConnectionState == u"Connected")
+            if (RunState().gstrConnectionState == u"Connected")
                 ManageCache::UpdateUserPrivileges(g.gstrProjectSubdir);
             access = Privileges::UserHasProjectAccess(g.gstrUserName, g.gstrProjectSubdir);
         } catch (const VanError& e) {
@@ -475,7 +475,7 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
                 window->SetCaption(project->Name);
                 break;
             case 12:
-                dbPath = Paths::Resolve(G().gstrDatabaseHome, DbFilenameMdb(strProjectSubdir));
+                dbPath = Paths::Resolve(Settings().gstrDatabaseHome, DbFilenameMdb(strProjectSubdir));
                 PrepareCacheDb(dbPath, *project);
                 break;
             case 13:
@@ -512,7 +512,7 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
                 ++step;
                 continue;
             }
-            G().gstrProjectSubdir.clear();
+            Settings().gstrProjectSubdir.clear();
             if (e.Number == Interface::ErrCantAccessFile && !ProgramEnd::Ending()) {
                 prompt.msgBox(Local::ResolveLocString(10008, {QStringLiteral("$ProjectName"), strProjectName}), Vb::vbExclamation,
                               Local::ResolveLocString(3130));

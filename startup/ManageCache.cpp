@@ -24,13 +24,13 @@ namespace {
 
 bool offline()
 {
-    return G().gstrConnectionState == ConnectionStates::Offline;
+    return RunState().gstrConnectionState == ConnectionStates::Offline;
 }
 
 // The local path of a cached file's relative name.
 QString cachePath(const QString& name)
 {
-    return Paths::Resolve(G().gstrDatabaseHome, name);
+    return Paths::Resolve(Settings().gstrDatabaseHome, name);
 }
 
 // The status text while a file of that kind is checked; none for other files.

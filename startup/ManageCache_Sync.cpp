@@ -45,7 +45,7 @@ bool stopRequested(bool always = false)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         lastRun.start();
     }
-    return G().gblnStopUpdate;
+    return RunState().gblnStopUpdate;
 }
 
 bool isQuietEnd(qint32 number)
@@ -188,10 +188,10 @@ ManageCache::GroupLayout ManageCache::GroupLayoutFor(qint32 lngLastQxNumber)
 
 void ManageCache::UpdateMdbFile(const QString&, const clsProjectConfiguration& project)
 {
-    if (G().gstrConnectionState == ConnectionStates::Offline)
+    if (RunState().gstrConnectionState == ConnectionStates::Offline)
         return;
     IDLE().glngIdleSeconds = 0;
-    G().gblnStopUpdate = false;
+    RunState().gblnStopUpdate = false;
     ClientSubs::ShowStopButton();
     try {
         withErrorTag("ManageCache:UpdateMdbFile ", [&] {
@@ -278,12 +278,12 @@ QString ManageCache::ProblemUpdateMessage(const NumberList& colProblemSet)
 
 void ManageCache::UpdateUsersTable(const QString& strSubdir)
 {
-    if (G().gstrConnectionState == ConnectionStates::Offline)
+    if (RunState().gstrConnectionState == ConnectionStates::Offline)
         return;
     clsProjectDB db;
     try {
         withErrorTag("ManageCache:UpdateUsersTable ", [&] {
-            db.OpenDb(Paths::Resolve(G().gstrDatabaseHome, Paths::ProjectFileName(strSubdir, QStringLiteral(".mdb"))),
+            db.OpenDb(Paths::Resolve(Settings().gstrDatabaseHome, Paths::ProjectFileName(strSubdir, QStringLiteral(".mdb"))),
                       dbReadWriteShared);
             const QString checksum = db.UserTableChecksum();
             const QString reply = Interface::MakeVantrelObjectInterface()->UpdateUsersTable(strSubdir, checksum);

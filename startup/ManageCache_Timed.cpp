@@ -55,7 +55,7 @@ void ManageCache::DoTimedUpdateOfMdbFiles()
         withErrorTag("ManageCache:DoTimedUpdateOfMdbFiles ", [&] {
             UpdateDbFile(KEY::SystemConfigurationFileName());
 
-            const QString& option = G().gstrUpdateOption;
+            const QString& option = Settings().gstrUpdateOption;
             IMainWindow* active = ActiveMainWindow();
             auto* activeList = dynamic_cast<IProblemListWindow*>(active);
             auto* activeReport = dynamic_cast<IProblemReportWindow*>(active);
@@ -91,7 +91,7 @@ void ManageCache::DoTimedUpdateOfMdbFiles()
             }
             inet.release();
             ClientSubs::EnableProblemListMenus();
-            G().gstrConnectionState = ConnectionStates::Connected;
+            RunState().gstrConnectionState = ConnectionStates::Connected;
         });
     } catch (const VanError& e) {
         if (e.Number != Interface::ErrNoReply) {

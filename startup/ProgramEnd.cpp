@@ -15,23 +15,23 @@ bool& running()
 
 void ProgramEnd::EndProgram()
 {
-    G().gblnEndingProgram = true;
+    RunState().gblnEndingProgram = true;
     Link().EndProgram();
 }
 
 bool ProgramEnd::Ending()
 {
-    return G().gblnEndingProgram;
+    return RunState().gblnEndingProgram;
 }
 
 void ProgramEnd::CallOffEnd()
 {
-    G().gblnEndingProgram = false;
+    RunState().gblnEndingProgram = false;
 }
 
 void ProgramEnd::EndAtOnce(int exitCode)
 {
-    G().gblnEndingProgram = true;
+    RunState().gblnEndingProgram = true;
     throw EndNow{exitCode};
 }
 

@@ -19,7 +19,7 @@ bool QXBASE::OpenProjectDb(clsProjectDB& db, const clsProjectConfiguration& proj
                                e.Description + QStringLiteral("\r\nDatabase Provider=") + project.DatabaseProvider,
                                Local::ResolveLocString(7702));
         // The next start must not open this project again by itself.
-        G().gstrProjectSubdir.clear();
+        Settings().gstrProjectSubdir.clear();
         try {
             INIT::WriteSettings();
         } catch (const VanError&) {

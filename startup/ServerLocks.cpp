@@ -35,7 +35,7 @@ bool ClientSubs::LockDbFile(const QString& name, std::shared_ptr<clsWebInterface
             if (!server)
                 server = Interface::MakeVantrelObjectInterface();
             StatusBarMessage(Local::ResolveLocString(10007, {QStringLiteral("$Filename"), name}));
-            const QString reply = server->LockDbFile(name, G().gstrUserName);
+            const QString reply = server->LockDbFile(name, Settings().gstrUserName);
             if (reply == u"success") {
                 locked = true;
                 break;

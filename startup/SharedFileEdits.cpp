@@ -19,14 +19,14 @@ namespace {
 
 bool connected()
 {
-    return G().gstrConnectionState == ConnectionStates::Connected;
+    return RunState().gstrConnectionState == ConnectionStates::Connected;
 }
 
 // The transport for the lock and the refresh, so neither slips into a
 // background update's series of requests.
 bool reserve(std::optional<InetComm::Reservation>& inet)
 {
-    inet.emplace(InetComm::Reservation::Ask::WithTryAgainMessage, G().gstrConnectionState);
+    inet.emplace(InetComm::Reservation::Ask::WithTryAgainMessage, RunState().gstrConnectionState);
     return inet->held();
 }
 
@@ -57,7 +57,7 @@ ServerFileLock SharedFileEdits::LockAndReadSystemConfiguration()
             return lock;
         ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
         inet->release();
-        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
+        KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
         return lock;
     });
 }
@@ -74,7 +74,7 @@ ServerFileLock SharedFileEdits::LockUserPrivileges(const QString& subdir)
 
 SharedFileEdits::CachedCopy::CachedCopy(const QString& dbFilename) : m_dbFilename(dbFilename)
 {
-    const QString path = Paths::Resolve(G().gstrDatabaseHome, dbFilename);
+    const QString path = Paths::Resolve(Settings().gstrDatabaseHome, dbFilename);
     if (!QFile::exists(path))
         return;
     QFile file(path);
@@ -88,7 +88,7 @@ SharedFileEdits::CachedCopy::CachedCopy(const QString& dbFilename) : m_dbFilenam
 void SharedFileEdits::CachedCopy::PutBack() const
 {
     ClientSubs::SetDbFileDate(m_dbFilename, 0);
-    const QString path = Paths::Resolve(G().gstrDatabaseHome, m_dbFilename);
+    const QString path = Paths::Resolve(Settings().gstrDatabaseHome, m_dbFilename);
     if (!m_bytes) {
         if (QFile::exists(path) && !QFile::remove(path))
             Raise(VbErr::PermissionDenied, QStringLiteral("Can't delete ") + path);
@@ -129,6 +129,6 @@ bool SharedFileEdits::SaveSystemConfiguration()
     return withErrorTag("SharedFileEdits:SaveSystemConfiguration ", [&] {
         RequireConnected();
         return WriteAndReplace(KEY::SystemConfigurationFileName(),
-                               [] { KEY::Save_System_Configuration32(G().gstrKeyFilePath); });
+                               [] { KEY::Save_System_Configuration32(Settings().gstrKeyFilePath); });
     });
 }

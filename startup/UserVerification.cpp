@@ -41,8 +41,8 @@ void bindLogin(const QString& login)
             }
             InetComm::ReleaseInet();
         }
-        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
-        const UserPtr user = KEY::State().gcolUsers->Item(G().gstrUserName);
+        KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
+        const UserPtr user = KEY::State().gcolUsers->Item(Settings().gstrUserName);
         if (user->LoginName.isEmpty()) {
             user->LoginName = login;
             // A refusal has been shown and start-up goes on; the cached copy
@@ -62,20 +62,20 @@ void bindLogin(const QString& login)
 
 QString ClientSubs::CurrentLoginName()
 {
-    return G().gstrLoginName.isEmpty() ? UTIL::GetLoginName() : G().gstrLoginName;
+    return Settings().gstrLoginName.isEmpty() ? UTIL::GetLoginName() : Settings().gstrLoginName;
 }
 
 void ClientSubs::VerifyUserName()
 {
     UserPrompt& prompt = UserPrompt::current();
-    if (G().gstrUserName.isEmpty()) {
+    if (Settings().gstrUserName.isEmpty()) {
         prompt.msgBox(Local::ResolveLocString(6910), Vb::vbOKOnly, QString());
         ProgramEnd::Quit();
     }
-    if (findUser(G().gstrUserName))
+    if (findUser(Settings().gstrUserName))
         return;
     prompt.waitPointer(false);
-    prompt.msgBox(Local::ResolveLocString(6911, {QStringLiteral("$Username"), G().gstrUserName}), Vb::vbExclamation,
+    prompt.msgBox(Local::ResolveLocString(6911, {QStringLiteral("$Username"), Settings().gstrUserName}), Vb::vbExclamation,
                   Local::ResolveLocString(6912));
     Link().ShowSupportWindow();
     ProgramEnd::Quit();
@@ -85,10 +85,10 @@ void ClientSubs::VerifyLoginName()
 {
     withErrorTag("ClientSubs:VerifyLoginName ", [] {
         const QString login = CurrentLoginName();
-        UserPtr user = KEY::State().gcolUsers->Item(G().gstrUserName);
-        if (G().gstrConnectionState == u"Connected" && user->LoginName.isEmpty()) {
+        UserPtr user = KEY::State().gcolUsers->Item(Settings().gstrUserName);
+        if (RunState().gstrConnectionState == u"Connected" && user->LoginName.isEmpty()) {
             bindLogin(login);
-            user = KEY::State().gcolUsers->Item(G().gstrUserName);
+            user = KEY::State().gcolUsers->Item(Settings().gstrUserName);
         }
         if (!KEY::State().gblnCheckLoginName)
             return;

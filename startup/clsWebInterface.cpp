@@ -78,7 +78,7 @@ bool ServerReplyForms::IsSuccess(const QString& reply)
 
 QString clsWebInterface::ServerPageUrl()
 {
-    return G().gstrHttp + G().gstrServerAddress;
+    return Settings().gstrHttp + Settings().gstrServerAddress;
 }
 
 QString clsWebInterface::EncodeValue(const QString& value)
@@ -100,13 +100,13 @@ QByteArray clsWebInterface::GetFileChunk(const QString& vntRelPathname, qint64 v
         const QString url = RequestUrl(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), vntRelPathname},
                                                                          {QStringLiteral("start"), num(vntStart)},
                                                                          {QStringLiteral("length"), num(vntLength)}});
-        G().gstrInetRequest = InetRequestKinds::GetFile;
-        G().gblnInetResponseComplete = false;
+        RunState().gstrInetRequest = InetRequestKinds::GetFile;
+        RunState().gblnInetResponseComplete = false;
         InetTransfer& inet = InetComm::Inet();
         inet.Execute(url, "GET");
         // The wait ends with the response, or when the transfer fails or times out.
         inet.WaitWhileExecuting();
-        if (!G().gblnInetResponseComplete)
+        if (!RunState().gblnInetResponseComplete)
             inet.RaiseLastError();
 
         QByteArray buffer = inet.GetChunk(vntLength);
@@ -189,7 +189,7 @@ QString clsWebInterface::LockDbFile(const QString& strDbFilename, const QString&
         // The lock is always taken for the current user.
         const QString reply = OpenURL(RequestUrl(QStringLiteral("LockDbFile"),
                                                  {{QStringLiteral("filename"), strDbFilename},
-                                                  {QStringLiteral("user"), G().gstrUserName}}),
+                                                  {QStringLiteral("user"), Settings().gstrUserName}}),
                                       MaxTries, Resend::IfNotSent);
         if (reply.isEmpty())
             Raise(ErrNoReply, Local::ResolveLocString(7208));
@@ -284,8 +284,8 @@ void clsWebInterface::UpdateDatabaseDesign(const QString& vntProjectSubdir)
 {
     withErrorTag("clsWebInterface:UpdateDatabaseDesign ", [&] {
         const QString url = RequestUrl(QStringLiteral("UpdateDatabaseDesign"), {{QStringLiteral("ProjectSubdir"), vntProjectSubdir}});
-        G().gblnInetResponseComplete = false;
-        G().gstrInetRequest = InetRequestKinds::UpdateDatabaseDesign;
+        RunState().gblnInetResponseComplete = false;
+        RunState().gstrInetRequest = InetRequestKinds::UpdateDatabaseDesign;
         InetComm::Inet().RequestTimeout = DesignUpdateTimeout;
         InetComm::Inet().Execute(url, "GET", {}, {}, true);
     });

@@ -171,7 +171,7 @@ void FONTS::SetFonts(QWidget* window)
 {
     withErrorTag("Fonts:SetFonts ", [&] {
         ensureSubstitutes();
-        Globals& g = G();
+        ProgramSettings& g = Settings();
         int refusals = 0;
         // Runs one step; a refused font name moves all three names on to the
         // next fallback and tries the step again.

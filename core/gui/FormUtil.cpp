@@ -140,7 +140,7 @@ void UTIL::FitOnScreen(QWidget* form)
 
 void UTIL::SetGridFont(QTableView* grid, bool useListFont)
 {
-    const Globals& g = G();
+    const ProgramSettings& g = Settings();
     FONTS::ApplyGridFont(grid, useListFont ? g.gstrProblemListFontName : g.gstrFontName,
                          useListFont ? g.gvntProblemListFontSize : g.gvntFontSize);
 }

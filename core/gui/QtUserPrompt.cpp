@@ -113,13 +113,13 @@ QString QtUserPrompt::saveFileName(const QString& title, const QString& dir, con
 
 QString QtUserPrompt::folderName(const QString& title, const QString& dir)
 {
-    G().gstrSelectedPath = dir;
+    RunState().gstrSelectedPath = dir;
     frmPath chooser(gfrmActiveForm());
     if (!title.isEmpty())
         chooser.setWindowTitle(title);
     UTIL::CenterFormOnForm(&chooser, gfrmActiveForm());
     chooser.exec();
-    return chooser.Tag == QLatin1String("OK") ? G().gstrSelectedPath : QString();
+    return chooser.Tag == QLatin1String("OK") ? RunState().gstrSelectedPath : QString();
 }
 
 void QtUserPrompt::statusText(const QString& text)

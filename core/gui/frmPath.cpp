@@ -102,7 +102,7 @@ void frmPath::Form_Load()
     Drive1->setListIndex(UTIL::ListIndexOf(m_lastGoodDrive, *Drive1));
     m_quiet = false;
 
-    const QString selected = G().gstrSelectedPath;
+    const QString selected = RunState().gstrSelectedPath;
     txtPath->setText(selected);
     if (!setDir1Path(selected))
         txtPath->setText(Dir1Path());
@@ -183,7 +183,7 @@ void frmPath::chooseDrive(const QString& place)
 
 void frmPath::cmdOK_Click()
 {
-    G().gstrSelectedPath = txtPath->text();
+    RunState().gstrSelectedPath = txtPath->text();
     accept();
 }
 

@@ -11,7 +11,7 @@ class QTreeView;
 
 // The folder chooser: a folder tree, a list of places to start from (the file
 // system's root and the home folder) and the path as text. The folder passes
-// in and out through G().gstrSelectedPath; OK takes the text as typed, Cancel
+// in and out through RunState().gstrSelectedPath; OK takes the text as typed, Cancel
 // leaves it alone.
 class frmPath : public QDialog {
     Q_OBJECT

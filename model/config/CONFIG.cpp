@@ -47,7 +47,7 @@ std::shared_ptr<clsProjectConfiguration> load(const QString& subdir, bool& told)
 {
     const QString name = cfgName(subdir);
     // Resolved after the refresh, which may have made the project's folder.
-    auto local = [&] { return Paths::Resolve(G().gstrDatabaseHome, name); };
+    auto local = [&] { return Paths::Resolve(Settings().gstrDatabaseHome, name); };
     local(); // a name that would leave the cache folder goes no further
     try {
         refresh(name);
@@ -96,5 +96,5 @@ std::shared_ptr<clsProjectConfiguration> CONFIG::GetProjectConfiguration(const Q
 
 void CONFIG::SaveProjectConfigurationToCache(const QString& subdir, const clsProjectConfiguration& configuration)
 {
-    configuration.SaveProjectConfiguration(Paths::Resolve(G().gstrDatabaseHome, cfgName(subdir)));
+    configuration.SaveProjectConfiguration(Paths::Resolve(Settings().gstrDatabaseHome, cfgName(subdir)));
 }

@@ -51,7 +51,7 @@ void Query::InitQuerySettings()
         mine->Letter = QStringLiteral("B");
         mine->FieldName = QStringLiteral("Assigned To");
         mine->Relation = QueryRelations::Equals;
-        mine->FieldValue = G().gstrUserName;
+        mine->FieldValue = Settings().gstrUserName;
         s.gobjWaitingForMeQuery->Rules.Add(mine, QStringLiteral("B"));
 
         s.gobjListAllProblemsQuery = builtIn(ListAllProblemsName);
@@ -135,7 +135,7 @@ void Query::SetQueryMenu()
 bool Query::SaveQueryFile(clsQuery& query)
 {
     try {
-        UTIL::MakeDirectoryPath(Paths::Resolve(G().gstrProgramDirectory, QStringLiteral("Queries")));
+        UTIL::MakeDirectoryPath(Paths::Resolve(Settings().gstrProgramDirectory, QStringLiteral("Queries")));
     } catch (const VanError&) {
         // The folder may exist; a real failure shows in the write below.
     }

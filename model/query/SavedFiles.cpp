@@ -19,7 +19,7 @@ QString SavedFiles::BaseName(const QString& name)
 
 QString SavedFiles::PathOf(const QString& folder, const QString& name, const QString& extension)
 {
-    return Paths::Resolve(G().gstrProgramDirectory, folder + u'\\' + BaseName(name) + extension);
+    return Paths::Resolve(Settings().gstrProgramDirectory, folder + u'\\' + BaseName(name) + extension);
 }
 
 QStringList SavedFiles::ReadAllLines(const QString& path)

@@ -25,7 +25,7 @@ ViewState& instance()
 
 QString viewsFolder()
 {
-    return Paths::Resolve(G().gstrProgramDirectory, QStringLiteral("Views"));
+    return Paths::Resolve(Settings().gstrProgramDirectory, QStringLiteral("Views"));
 }
 
 } // namespace

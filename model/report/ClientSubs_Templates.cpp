@@ -41,7 +41,7 @@ QString ClientSubs::ExpandTemplate(qint16 intTransactionCode, const clsProjectCo
     lngProtectedLength = 0;
     return withErrorTag("ClientSubs:ExpandTemplate ", [&] {
         QString text = templateOf(intTransactionCode, udtProjectConfiguration);
-        replaceFirst(text, QLatin1String("$U"), G().gstrUserName);
+        replaceFirst(text, QLatin1String("$U"), Settings().gstrUserName);
         replaceFirst(text, QLatin1String("$D"), DateTime::DateString(DateTime::Now()));
         replaceFirst(text, QLatin1String("$T"), DateTime::ShortTimeString(DateTime::Now()));
         if (!text.endsWith(QLatin1String("\r\n")))

@@ -414,7 +414,7 @@ QString QXFILE::QxxPathname(const QString& strProjectFolder, qint32 lngQxNumber,
 
 QString QXFILE::GetIniFilename()
 {
-    const Globals& g = G();
+    const ProgramSettings& g = Settings();
     if (!g.gstrCmdIniFile.isEmpty())
         return g.gstrCmdIniFile;
     if (g.gstrProgramDirectory.isEmpty())

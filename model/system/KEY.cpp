@@ -338,9 +338,9 @@ void KEY::PromptClientUpgrade(const QString& versionText)
     const QString mustUpgrade = QStringLiteral(
         "You must upgrade Vantrel Web Client on your computer to match the version of Vantrel on the server. ");
     UserPrompt& prompt = UserPrompt::current();
-    const QString setupFolder = G().gstrWebClientSetup;
+    const QString setupFolder = Settings().gstrWebClientSetup;
     const QString setupProgram = setupFolder + QStringLiteral("\\setup.exe");
-    const QString download = G().gstrWebClientDownloadLocation;
+    const QString download = Settings().gstrWebClientDownloadLocation;
 
     // The setup folder and the download address come from the server: the
     // setup program is named, never started, and only a web address is opened,

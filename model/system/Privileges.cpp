@@ -17,7 +17,7 @@ using Field = bool PrivilegeFields::*;
 // else from the system user; false when that record is missing.
 bool currentUserHolds(const UserPrivilegesList& list, Field field)
 {
-    const QString& user = G().gstrUserName;
+    const QString& user = Settings().gstrUserName;
     if (!list.isEmpty()) {
         const auto* entry = list.find(user);
         return entry && (**entry).*field;
@@ -56,7 +56,7 @@ const clsUser& systemUser(const QString& name)
 bool currentSystemSetup()
 {
     const auto& users = KEY::State().gcolUsers;
-    const auto* sys = users ? users->find(G().gstrUserName) : nullptr;
+    const auto* sys = users ? users->find(Settings().gstrUserName) : nullptr;
     return sys && (*sys)->SetupPrivilege;
 }
 
@@ -73,7 +73,7 @@ UserPrivilegesList Privileges::GetProjectUserPrivileges(const QString& subdir)
 UserPrivilegesList Privileges::CachedProjectUserPrivileges(const QString& subdir)
 {
     return withErrorTag("Privileges:CachedProjectUserPrivileges ", [&] {
-        const QString path = Paths::Resolve(G().gstrDatabaseHome, subdir + QStringLiteral("\\UserPrivileges.key"));
+        const QString path = Paths::Resolve(Settings().gstrDatabaseHome, subdir + QStringLiteral("\\UserPrivileges.key"));
         UserPrivilegesList list = KEY::ReadPrivilegeFile(path);
         QStringList strangers;
         for (const auto& entry : list) {
@@ -95,11 +95,11 @@ bool Privileges::UserHasProjectAccess(const QString& userName, const QString& su
 {
     bool decided = false;
     const UserPrivilegesList list = withErrorTag("Privileges:UserHasProjectAccess ", [&] {
-        if (G().gstrConnectionState != u"Connected") {
+        if (RunState().gstrConnectionState != u"Connected") {
             // Without the server only a project with a cache folder can be opened.
             bool exists = false;
             try {
-                exists = QFileInfo(Paths::Resolve(G().gstrDatabaseHome, subdir)).isDir();
+                exists = QFileInfo(Paths::Resolve(Settings().gstrDatabaseHome, subdir)).isDir();
             } catch (const VanError&) {
                 decided = true;
                 return UserPrivilegesList{};
@@ -205,7 +205,7 @@ bool Privileges::ManageProjectUsersPrivilege(const QString& subdir)
 {
     return withErrorTag("Privileges:ManageProjectUsersPrivilege ", [&] {
         const UserPrivilegesList list = GetProjectUserPrivileges(subdir);
-        const QString& user = G().gstrUserName;
+        const QString& user = Settings().gstrUserName;
         if (list.isEmpty())
             return systemUser(user).SetupPrivilege;
         if (anyHoldsSetup(list)) {

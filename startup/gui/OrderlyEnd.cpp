@@ -34,7 +34,7 @@ bool OrderlyEnd::CloseWindows()
 void OrderlyEnd::Install()
 {
     Link().EndProgram = [] {
-        G().gblnEndingProgram = true;
+        RunState().gblnEndingProgram = true;
         EndProgram();
     };
 }

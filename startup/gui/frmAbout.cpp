@@ -78,7 +78,7 @@ void frmAbout::Form_Load()
         lblVantrel->setText(Local::ResolveLocString(3013));
         lblVersion->setText(VersionLine(QString()));
         // Nobody waits for the transport: while it is busy the line stays without the server part.
-        if (G().gstrConnectionState != u"Offline" && InetComm::ReserveInet()) {
+        if (RunState().gstrConnectionState != u"Offline" && InetComm::ReserveInet()) {
             QString reply;
             try {
                 reply = Interface::MakeVantrelObjectInterface()->VanthostVersion();

@@ -70,9 +70,9 @@ void frmClientSetupOptions::Form_Load()
     // A failed load leaves the boxes empty.
     ErrorLog::EndOfChain("frmClientSetupOptions:Form_Load ", [&] {
         ClientSetupOptions::ReadClientSetupOptions();
-        txtNetworkSetup->setText(G().gstrNetworkSetup);
-        txtWebClientSetup->setText(G().gstrWebClientSetup);
-        txtDownloadLocation->setText(G().gstrWebClientDownloadLocation);
+        txtNetworkSetup->setText(Settings().gstrNetworkSetup);
+        txtWebClientSetup->setText(Settings().gstrWebClientSetup);
+        txtDownloadLocation->setText(Settings().gstrWebClientDownloadLocation);
     });
 }
 

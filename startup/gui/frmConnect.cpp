@@ -205,7 +205,7 @@ void frmConnect::Form_Load()
         Label6->setText(text(9828));
         bool keyFile = false;
         try {
-            keyFile = QFileInfo(Paths::Resolve(G().gstrDatabaseHome, KEY::SystemConfigurationFileName())).isFile();
+            keyFile = QFileInfo(Paths::Resolve(Settings().gstrDatabaseHome, KEY::SystemConfigurationFileName())).isFile();
         } catch (const VanError&) {
         }
         cmdWorkOffline->setEnabled(keyFile);
@@ -380,7 +380,7 @@ void frmConnect::SaveConnectionSettings()
 
 void frmConnect::InetConnect(qint16 intState)
 {
-    ConnectForm::InetConnect(intState, G().gstrHttp + G().gstrServerAddress);
+    ConnectForm::InetConnect(intState, Settings().gstrHttp + Settings().gstrServerAddress);
 }
 
 void frmConnect::CheckInetState(qint16 intState)
@@ -391,7 +391,7 @@ void frmConnect::CheckInetState(qint16 intState)
 void frmConnect::Inet_StateChanged(int state)
 {
     ErrorLog::EndOfChain("frmConnect:Inet_StateChanged ", [&] {
-        const QString& kind = G().gstrInetRequest;
+        const QString& kind = RunState().gstrInetRequest;
         if (kind == u"Connect")
             InetConnect(qint16(state));
         else if (kind == u"GetFile" || kind == u"UpdateDatabaseDesign")

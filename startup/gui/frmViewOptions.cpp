@@ -183,7 +183,7 @@ void frmViewOptions::Form_Load()
         cmdOK->setText(Local::ResolveLocString(714));
         cmdCancel->setText(Local::ResolveLocString(705));
 
-        const Globals& g = G();
+        const ProgramSettings& g = Settings();
         setRows({g.gstrProblemListFontName, g.gstrDescriptionFontName, g.gstrFontName},
                 {g.gvntProblemListFontSize, g.gvntDescriptionFontSize, g.gvntFontSize});
         chkShowColumnHeaders->setChecked(g.gstrShowColumnHeaders == u"yes");
@@ -251,7 +251,7 @@ void frmViewOptions::cmdOK_Click()
 {
     // A settings file that cannot be written is shown; the dialog stays open.
     ErrorLog::EndOfChain("frmViewOptions:cmdOK_Click ", [&] {
-        Globals& g = G();
+        ProgramSettings& g = Settings();
         g.gstrProblemListFontName = txtProblemListFont->text();
         g.gvntProblemListFontSize = txtProblemListFontSize->text();
         g.gstrDescriptionFontName = txtProblemDescriptionFont->text();

@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        G().gstrDatabaseHome = dir.path();
+        Settings().gstrDatabaseHome = dir.path();
         QDir(dir.path()).mkpath(QStringLiteral("DEMO"));
         project = std::make_shared<clsProjectConfiguration>();
         project->SetPathname(dir.filePath(QStringLiteral("DEMO/DEMO.cfg")));

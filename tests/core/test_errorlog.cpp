@@ -36,7 +36,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        G().gstrDatabaseHome = dir.path();
+        Settings().gstrDatabaseHome = dir.path();
     }
 
     QString logPath() const { return dir.filePath(QStringLiteral("VantrelErrors.Log")); }
@@ -92,7 +92,7 @@ TEST_F(ErrorLogTest, LogErrorFindsTheLogWhateverTheCaseOfItsName)
 TEST_F(ErrorLogTest, LogErrorWithoutACacheFolderOnlyReturnsTheEntry)
 {
     for (const QString& home : {dir.filePath(QStringLiteral("missing")), QString()}) {
-        G().gstrDatabaseHome = home;
+        Settings().gstrDatabaseHome = home;
         EXPECT_TRUE(ErrorLog::LogError(9, QStringLiteral("s "), QStringLiteral("d")).startsWith(QStringLiteral("Error 9: d")));
     }
     EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("missing"))).exists());

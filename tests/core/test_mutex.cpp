@@ -29,9 +29,9 @@ TEST_F(NamedLocks, ATakenNameIsRefusedByEachWayOfTaking)
         EXPECT_EQ(e.Source, "");
     }
 
-    EXPECT_FALSE(G().gblnStopUpdate);
+    EXPECT_FALSE(RunState().gblnStopUpdate);
     EXPECT_FALSE(Mutex::MutexLockOrWarn(db, QStringLiteral("Run Query")));
-    EXPECT_TRUE(G().gblnStopUpdate);
+    EXPECT_TRUE(RunState().gblnStopUpdate);
     ASSERT_EQ(prompt.asked.size(), 1);
     EXPECT_EQ(prompt.asked[0].kind, "msgBox");
     EXPECT_EQ(prompt.asked[0].title, "Run Query");
@@ -45,7 +45,7 @@ TEST_F(NamedLocks, FreeNamesAreTakenQuietly)
     EXPECT_TRUE(Mutex::MutexLockOrWarn(QStringLiteral("/cache/Other/Other.mdb"), QStringLiteral("t")));
     EXPECT_TRUE(Mutex::MutexTryLock(QStringLiteral("/cache/Third/Third.mdb")));
     EXPECT_TRUE(prompt.asked.isEmpty());
-    EXPECT_FALSE(G().gblnStopUpdate);
+    EXPECT_FALSE(RunState().gblnStopUpdate);
 }
 
 TEST_F(NamedLocks, NamesIgnoreLetterCase)
@@ -72,7 +72,7 @@ TEST_F(NamedLocks, WarningSetsTheStopFlagWithoutASynchronisation)
 {
     ASSERT_TRUE(Mutex::MutexLockOrWarn(db, QStringLiteral("Print")));
     EXPECT_FALSE(Mutex::MutexLockOrWarn(db, QStringLiteral("Print")));
-    EXPECT_TRUE(G().gblnStopUpdate);
+    EXPECT_TRUE(RunState().gblnStopUpdate);
 }
 
 TEST_F(NamedLocks, GuardReleasesOnErrorPaths)

@@ -48,7 +48,7 @@ protected:
         QDir(dir.path()).mkdir(QStringLiteral("help"));
         QFile page(dir.filePath(QStringLiteral("help/ErrorLockingDbFile.html")));
         ASSERT_TRUE(page.open(QIODevice::WriteOnly));
-        G().gstrProgramDirectory = dir.path();
+        Settings().gstrProgramDirectory = dir.path();
     }
     QTemporaryDir dir;
 };
@@ -74,7 +74,7 @@ TEST_F(HelpPages, MissingOrEscapingTopicsAreRefused)
 
 TEST_F(HelpPages, EveryTopicTheProgramUsesIsShipped)
 {
-    G().gstrProgramDirectory = QStringLiteral(VT_SOURCE_DIR);
+    Settings().gstrProgramDirectory = QStringLiteral(VT_SOURCE_DIR);
     for (const char* topic : {"ErrorLockingDbFile.html", "IESecuritySettings.html", "TBD.html", "ClientSetupOptions.html",
                               "EmailNotification.htm", "addreport.htm", "index.html"})
         EXPECT_NO_THROW(ClientSubs::HelpPagePath(QString::fromLatin1(topic))) << topic;

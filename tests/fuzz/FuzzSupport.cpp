@@ -98,13 +98,14 @@ void fuzz::Reset()
 void fuzz::ResetSettings()
 {
     const Sandbox& s = sandbox();
-    ResetGlobals();
-    Globals& g = G();
+    ::ResetSettings();
+    ::ResetRunState();
+    ProgramSettings& g = Settings();
     g.gstrProgramDirectory = s.program;
     g.gstrDatabaseHome = s.cache;
     g.gstrKeyFilePath = s.cache + QStringLiteral("/vantrel.key");
     g.gstrUserName = QStringLiteral("fuzzer");
-    g.gstrConnectionState = QStringLiteral("Offline");
+    RunState().gstrConnectionState = QStringLiteral("Offline");
 }
 
 void fuzz::WriteFile(const QString& path, QByteArrayView bytes)

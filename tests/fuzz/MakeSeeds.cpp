@@ -325,7 +325,7 @@ void settingsSeeds()
     } store;
     PasswordStore::install(&store);
     IniQueryViews::install(&QueryViewLists::instance());
-    Globals& g = G();
+    ProgramSettings& g = Settings();
     g.gstrProjectSubdir = QStringLiteral("proj");
     g.gstrServerAddress = QStringLiteral("server.example.com/vantrel.asp");
     g.gstrHttp = QStringLiteral("https://");

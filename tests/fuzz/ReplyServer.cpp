@@ -50,10 +50,10 @@ void fuzz::ServeReplies(const QList<QByteArray>& pieces, int maxRequests)
     r.pieces = pieces;
     r.served = 0;
     r.limit = maxRequests;
-    Globals& g = G();
+    ProgramSettings& g = Settings();
     g.gstrHttp = QStringLiteral("http://");
     g.gstrServerAddress = server().pageAddress();
-    g.gstrConnectionState = QStringLiteral("Connected");
+    RunState().gstrConnectionState = QStringLiteral("Connected");
 }
 
 int fuzz::RequestsServed()

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (opened().count > 1 || (opened().count == 1 && !isWebAddress(opened().url)))
         fuzz::Fail("the upgrade prompt opened what is no web address", opened().url);
     if (error.Number == 0 || error.Number == KEY::ClientUpgradeRequired) {
-        const Globals& g = G();
+        const ProgramSettings& g = Settings();
         const QString network = g.gstrNetworkSetup, setup = g.gstrWebClientSetup, download = g.gstrWebClientDownloadLocation;
         const bool oneLineEach = !(network + setup + download).contains(u'\n');
         if (oneLineEach) {

@@ -59,7 +59,7 @@ void useSystemConfiguration()
     for (const auto& p : *s.gcolProjects) {
         KEY::GetProjectName(p->Subdir);
         KEY::ProjectExists(p->Subdir);
-        Privileges::UserHasProjectAccess(G().gstrUserName, p->Subdir);
+        Privileges::UserHasProjectAccess(Settings().gstrUserName, p->Subdir);
     }
     for (const auto& u : *s.gcolUsers)
         KEY::UserExists(u->Name);
@@ -106,7 +106,7 @@ void privilegeFile(const QString& path)
     UserPrivilegesList list;
     if (!fuzz::Expected([&] { list = Privileges::GetProjectUserPrivileges(kSubdir); }))
         return;
-    fuzz::Expected([&] { Privileges::UserHasProjectAccess(G().gstrUserName, kSubdir); });
+    fuzz::Expected([&] { Privileges::UserHasProjectAccess(Settings().gstrUserName, kSubdir); });
     for (const auto& entry : list)
         Privileges::UserInProjectList(entry->Name, list);
 

@@ -48,7 +48,7 @@ void saveReply()
     // As the report window reads the reply of a save.
     const QString reply = InetComm::OpenURL(
         clsWebInterface::RequestUrl(QStringLiteral("SaveProblemReport"), {{QStringLiteral("filename"), QStringLiteral("proj\\12.qxx")},
-                                                                         {QStringLiteral("user"), G().gstrUserName},
+                                                                         {QStringLiteral("user"), Settings().gstrUserName},
                                                                          {QStringLiteral("transaction"), QStringLiteral("4")}}),
         clsWebInterface::MaxTries, InetComm::Resend::IfNotSent);
     if (ServerReplyForms::IsError(reply)) {

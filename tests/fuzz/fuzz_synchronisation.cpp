@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (InetComm::Inet().StillExecuting())
         fuzz::Fail("a request is still running after the synchronisation returned");
-    if (G().gintInetInUse != 0)
+    if (RunState().gintInetInUse != 0)
         fuzz::Fail("the synchronisation kept the transport reserved");
     expectWholeDatabase(mdb);
     // A value the database refuses is logged in the cache folder's error log.

@@ -118,8 +118,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        G().gstrProgramDirectory = dir.path();
-        G().gstrUserName = QStringLiteral("pat");
+        Settings().gstrProgramDirectory = dir.path();
+        Settings().gstrUserName = QStringLiteral("pat");
         setUpQueryProject(project);
         View::MakeDefaultView();
     }

@@ -152,7 +152,7 @@ TEST_F(QueryFiles, BuiltInsAndTheStartUpQuery)
     EXPECT_EQ(waiting.Name, "Problems waiting for my attention");
     EXPECT_EQ(waiting.SqlWhereCondition(project), "([Assigned To] = 'pat')");
 
-    G().gstrUserName = "lee"; // the built-in keeps the start-up user
+    Settings().gstrUserName = "lee"; // the built-in keeps the start-up user
     EXPECT_EQ(waiting.SqlWhereCondition(project), "([Assigned To] = 'pat')");
 
     QRY().gstrStartupQueryName = "mine";

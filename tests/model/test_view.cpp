@@ -200,7 +200,7 @@ TEST_F(Views, StartUpSurvivesBrokenViewFiles)
 
 TEST_F(Views, UnreadableViewFilesGoToTheErrorLog)
 {
-    G().gstrDatabaseHome = dir.path();
+    Settings().gstrDatabaseHome = dir.path();
     writeFile("Views/Current View.qxv", "");
     View::InitViewSetting();
     const QString log = readFile("VantrelErrors.Log");

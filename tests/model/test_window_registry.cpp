@@ -152,12 +152,12 @@ TEST_F(WindowRegistry, MenusAndStopPanelOfEveryListWindow)
             EXPECT_FALSE(item->enabled);
 
     // Working offline the Edit menu stays off; connected it comes back.
-    G().gstrConnectionState = "Offline";
+    RunState().gstrConnectionState = "Offline";
     ClientSubs::EnableProblemListMenus();
     for (FakeListWindow* w : {&a, &b})
         for (FakeItem* item : bar(*w))
             EXPECT_EQ(item->enabled, item != &w->editQx);
-    G().gstrConnectionState = "Connected";
+    RunState().gstrConnectionState = "Connected";
     ClientSubs::EnableProblemListMenus();
     EXPECT_TRUE(a.editQx.enabled);
     EXPECT_TRUE(b.editQx.enabled);

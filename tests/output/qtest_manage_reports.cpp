@@ -136,10 +136,10 @@ private slots:
         prompt = std::make_unique<ScriptedPrompt>();
         watchers = std::make_unique<QObject>();
         InetComm::ResetInet();
-        G().gstrHttp = "http://";
-        G().gstrServerAddress = server->serverAddress();
-        G().gstrUserName = "admin";
-        G().gstrConnectionState = "Connected";
+        Settings().gstrHttp = "http://";
+        Settings().gstrServerAddress = server->serverAddress();
+        Settings().gstrUserName = "admin";
+        RunState().gstrConnectionState = "Connected";
         p->project->SaveProjectConfiguration();
         setServerFile("reports.cfg", "Open problems by priority.rpt\r\nWorkload by person.rpt\r\n");
         w = static_cast<frmProblemList*>(frmProblemList::NewProblemList(p->project));

@@ -105,8 +105,8 @@ TEST_F(ReportList, MenusOfEveryListWindowFollowTheList)
 
 TEST_F(ReportList, NamesThatAreNoSafeFileNamesAreLeftOutAndLogged)
 {
-    G().gstrDatabaseHome = file("cache");
-    QDir().mkpath(G().gstrDatabaseHome);
+    Settings().gstrDatabaseHome = file("cache");
+    QDir().mkpath(Settings().gstrDatabaseHome);
     writeFile("reports.cfg", "Good.rpt\r\n..\\..\\evil.rpt\r\nsub/dir.rpt\r\nquo\"te.rpt\r\n"
                              "C:name.rpt\r\nup..up.rpt\r\nbell\x07.rpt\r\nR&D weekly.rpt\r\nBob's.rpt\r\n");
     CustomReport::ReadReportCfg(file("reports.cfg"));
@@ -162,9 +162,9 @@ protected:
     void SetUp() override
     {
         ReportList::SetUp();
-        G().gstrConnectionState = "Offline"; // the report file is not refreshed
-        G().gstrDatabaseHome = file("VANTRELDB");
-        QDir().mkpath(G().gstrDatabaseHome);
+        RunState().gstrConnectionState = "Offline"; // the report file is not refreshed
+        Settings().gstrDatabaseHome = file("VANTRELDB");
+        QDir().mkpath(Settings().gstrDatabaseHome);
     }
 
     // A runner that writes its arguments, one per line, beside itself.
@@ -189,7 +189,7 @@ TEST_F(ReportRunner, ThePathAndTheArguments)
     EXPECT_EQ(CustomReport::ReportRunnerPath(), file("SHEETCAST.EXE"));
     writeFile("sheetcast.exe", "x");
     EXPECT_EQ(CustomReport::ReportRunnerPath(), file("sheetcast.exe")); // found whatever its letter case
-    G().gstrReportRunner = "/opt/reports/runner";
+    Settings().gstrReportRunner = "/opt/reports/runner";
     EXPECT_EQ(CustomReport::ReportRunnerPath(), "/opt/reports/runner");
     EXPECT_EQ(CustomReport::ReportRunnerArguments(" /home/pat/VANTERM.INI ", " Demo ", "Open Items.rpt"),
               (QStringList{"/i", "/home/pat/VANTERM.INI", "project=Demo", "report=Open Items.rpt"}));
@@ -217,12 +217,12 @@ TEST_F(ReportRunner, TheRunnerIsASettingWrittenOnlyWhenChanged)
 {
     INIT::WriteSettings();
     EXPECT_FALSE(readFile("VANTERM.INI").contains("report_runner"));
-    G().gstrReportRunner = "/opt/reports/run sheets";
+    Settings().gstrReportRunner = "/opt/reports/run sheets";
     INIT::WriteSettings();
     EXPECT_TRUE(readFile("VANTERM.INI").contains("report_runner=/opt/reports/run sheets\r\n"));
-    G().gstrReportRunner = "other";
+    Settings().gstrReportRunner = "other";
     INIT::ReadVantermIni();
-    EXPECT_EQ(G().gstrReportRunner, "/opt/reports/run sheets");
+    EXPECT_EQ(Settings().gstrReportRunner, "/opt/reports/run sheets");
 }
 
 TEST_F(ReportRunner, AMissingRunnerIsReported)

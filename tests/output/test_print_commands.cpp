@@ -120,7 +120,7 @@ TEST_F(PrintCommandTest, ALockedDatabaseSkipsEachReportAndAnErrorEndsTheRun)
     REPORTS::PrintProblemsInList(p.control, *p.project, list({"5", "3"}));
     EXPECT_TRUE(p.recorder->Documents.empty());
     EXPECT_EQ(prompt.asked.size(), 2);
-    EXPECT_TRUE(G().gblnStopUpdate);
+    EXPECT_TRUE(RunState().gblnStopUpdate);
 
     // Rows beyond a 16-bit counter are reached too.
     prompt.asked.clear();

@@ -273,10 +273,10 @@ TEST_F(PrintReportTest, ALockHeldElsewhereWarnsAndPrintsNothing)
     auto r = PrintProject::report(4);
     p.store(*r);
     ASSERT_TRUE(Mutex::MutexTryLock(p.project->MdbPathname()));
-    G().gblnStopUpdate = false;
+    RunState().gblnStopUpdate = false;
     PrintQx::PrintProblemReport(p.control, 4, *p.project);
     EXPECT_TRUE(p.recorder->Documents.empty());
-    EXPECT_TRUE(G().gblnStopUpdate);
+    EXPECT_TRUE(RunState().gblnStopUpdate);
     ASSERT_EQ(prompt.asked.size(), 1);
     EXPECT_EQ(prompt.asked[0].title, text(5411));
     EXPECT_TRUE(prompt.asked[0].text.contains(p.project->MdbPathname()));

@@ -79,7 +79,7 @@ TEST_F(SaveAsText, EveryListedReportGetsItsOwnFile)
     for (qint32 n : {7, 3, 12})
         EXPECT_EQ(p.readFile(QString("out/qx%1.txt").arg(n)).toLatin1(), expectedText(n)) << n;
     EXPECT_EQ(hidden, 1);
-    EXPECT_EQ(G().gstrTextDirectory, folder);
+    EXPECT_EQ(Settings().gstrTextDirectory, folder);
     EXPECT_TRUE(prompt.asked.isEmpty());
     EXPECT_EQ(prompt.progressTexts.first(), folder + "/qx7.txt");
     EXPECT_EQ(prompt.progressTexts.last(), "");
@@ -101,14 +101,14 @@ TEST_F(SaveAsText, TheFolderIsCheckedAndCreatedWhenTheUserAgrees)
     EXPECT_EQ(save(p.path("new"), list()), Outcome::StayOpen);
     EXPECT_FALSE(QFileInfo::exists(p.path("new")));
     EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(6604, {"$TextDir", p.path("new")}));
-    EXPECT_TRUE(G().gstrTextDirectory.isEmpty());
+    EXPECT_TRUE(Settings().gstrTextDirectory.isEmpty());
 
     // Yes: the folder is made even for an empty list, and remembered.
     prompt.msgBoxAnswers = {Vb::vbYes};
     EXPECT_EQ(save(p.path("new"), list({})), Outcome::Done);
     EXPECT_TRUE(QFileInfo(p.path("new")).isDir());
     EXPECT_TRUE(filesIn(p.path("new")).isEmpty());
-    EXPECT_EQ(G().gstrTextDirectory, p.path("new"));
+    EXPECT_EQ(Settings().gstrTextDirectory, p.path("new"));
 
     // Only the last level is made: a missing parent is an error, shown, and the dialog closes.
     prompt.asked.clear();
@@ -196,7 +196,7 @@ TEST_F(SaveAsText, ReportsAreReadUnderTheDatabaseLock)
     EXPECT_EQ(save(folder, list()), Outcome::Done);
     EXPECT_TRUE(filesIn(folder).isEmpty());
     EXPECT_EQ(prompt.asked.size(), 1); // one warning, and the run ends
-    EXPECT_TRUE(G().gblnStopUpdate);
+    EXPECT_TRUE(RunState().gblnStopUpdate);
     Mutex::MutexUnlock(p.project->MdbPathname());
 
     // The lock is given back after each read.

@@ -40,15 +40,15 @@ protected:
         server->clearFaults();
         prompt = std::make_unique<ScriptedPrompt>();
         ASSERT_TRUE(programDir.isValid());
-        G().gstrProgramDirectory = programDir.path();
-        G().gstrDatabaseHome = programDir.filePath(QStringLiteral("VANTRELDB"));
-        G().gstrKeyFilePath = G().gstrDatabaseHome + QStringLiteral("/vantrel.key");
-        QDir().mkpath(G().gstrDatabaseHome);
-        G().gstrHttp = QStringLiteral("http://");
-        G().gstrServerAddress = server->serverAddress();
-        G().gstrUserName = QStringLiteral("pat");
-        G().gstrLoginRequired = QStringLiteral("no");
-        G().gstrConnectionState = QStringLiteral("Connected");
+        Settings().gstrProgramDirectory = programDir.path();
+        Settings().gstrDatabaseHome = programDir.filePath(QStringLiteral("VANTRELDB"));
+        Settings().gstrKeyFilePath = Settings().gstrDatabaseHome + QStringLiteral("/vantrel.key");
+        QDir().mkpath(Settings().gstrDatabaseHome);
+        Settings().gstrHttp = QStringLiteral("http://");
+        Settings().gstrServerAddress = server->serverAddress();
+        Settings().gstrUserName = QStringLiteral("pat");
+        Settings().gstrLoginRequired = QStringLiteral("no");
+        RunState().gstrConnectionState = QStringLiteral("Connected");
     }
     void TearDown() override
     {
@@ -59,7 +59,7 @@ protected:
     // A file of the cache folder, written with the bytes.
     QString writeCacheFile(const QString& name, const QByteArray& bytes) const
     {
-        const QString path = Paths::Resolve(G().gstrDatabaseHome, name);
+        const QString path = Paths::Resolve(Settings().gstrDatabaseHome, name);
         QDir().mkpath(QFileInfo(path).path());
         QFile f(path);
         f.open(QIODevice::WriteOnly);

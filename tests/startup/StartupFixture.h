@@ -23,9 +23,9 @@ protected:
         InetTransfer::setSecondLength(20);
         prompt = std::make_unique<ScriptedPrompt>();
         server = std::make_unique<LoopbackHttpServer>();
-        G().gstrHttp = QStringLiteral("http://");
-        G().gstrServerAddress = server->pageAddress();
-        G().gstrUserName = QStringLiteral("pat");
+        Settings().gstrHttp = QStringLiteral("http://");
+        Settings().gstrServerAddress = server->pageAddress();
+        Settings().gstrUserName = QStringLiteral("pat");
     }
     void TearDown() override
     {

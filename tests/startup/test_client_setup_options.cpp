@@ -14,11 +14,11 @@ protected:
     {
         ServerFixture::SetUp();
         QFile::remove(server->dataPath("setup.txt"));
-        G().gstrNetworkSetup = QStringLiteral("kept");
+        Settings().gstrNetworkSetup = QStringLiteral("kept");
     }
     QByteArray cached() const
     {
-        QFile f(G().gstrDatabaseHome + "/setup.txt");
+        QFile f(Settings().gstrDatabaseHome + "/setup.txt");
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
 };
@@ -26,7 +26,7 @@ protected:
 // What a cached copy gives, whatever its shape.
 TEST_F(SetupOptions, ReadingTheCachedCopy)
 {
-    G().gstrConnectionState = QStringLiteral("Offline");
+    RunState().gstrConnectionState = QStringLiteral("Offline");
     struct Case {
         const char* name;
         QByteArray file;
@@ -40,14 +40,14 @@ TEST_F(SetupOptions, ReadingTheCachedCopy)
         {"bare LF", "network_setup=a\nweb_client_setup=b\n", "a", "b", ""},
     };
     for (const auto& c : cases) {
-        G().gstrNetworkSetup = QStringLiteral("kept");
-        G().gstrWebClientSetup.clear();
-        G().gstrWebClientDownloadLocation.clear();
+        Settings().gstrNetworkSetup = QStringLiteral("kept");
+        Settings().gstrWebClientSetup.clear();
+        Settings().gstrWebClientDownloadLocation.clear();
         writeCacheFile("setup.txt", c.file);
         ClientSetupOptions::ReadClientSetupOptions();
-        EXPECT_EQ(G().gstrNetworkSetup, c.network) << c.name;
-        EXPECT_EQ(G().gstrWebClientSetup, c.webClient) << c.name;
-        EXPECT_EQ(G().gstrWebClientDownloadLocation, c.download) << c.name;
+        EXPECT_EQ(Settings().gstrNetworkSetup, c.network) << c.name;
+        EXPECT_EQ(Settings().gstrWebClientSetup, c.webClient) << c.name;
+        EXPECT_EQ(Settings().gstrWebClientDownloadLocation, c.download) << c.name;
         if (QByteArray(c.name) == "bare LF")
             EXPECT_EQ(cached(), "network_setup=a\r\nweb_client_setup=b\r\n") << "rewritten with CR LF";
     }
@@ -62,7 +62,7 @@ TEST_F(SetupOptions, ReadingTheCachedCopy)
 TEST_F(SetupOptions, NoFileAnywhereKeepsTheSettings)
 {
     ClientSetupOptions::ReadClientSetupOptions();
-    EXPECT_EQ(G().gstrNetworkSetup, "kept");
+    EXPECT_EQ(Settings().gstrNetworkSetup, "kept");
     EXPECT_EQ(cached(), "<missing>");
 }
 
@@ -70,15 +70,15 @@ TEST_F(SetupOptions, NoFileAnywhereKeepsTheSettings)
 TEST_F(SetupOptions, SavingPutsTheFileOnTheServer)
 {
     const QByteArray expected = "network_setup=n\r\nweb_client_setup=w\r\nweb_client_download_location=d\r\nEOF\r\n";
-    G().gstrConnectionState = QStringLiteral("Offline");
+    RunState().gstrConnectionState = QStringLiteral("Offline");
     ClientSetupOptions::SaveClientSetupOptions("n", "w", "d");
     EXPECT_EQ(cached(), expected);
     EXPECT_FALSE(serverFileExists("setup.txt"));
 
-    G().gstrConnectionState = QStringLiteral("Connected");
+    RunState().gstrConnectionState = QStringLiteral("Connected");
     ClientSetupOptions::SaveClientSetupOptions("n", "w", "d");
     EXPECT_EQ(serverFile("setup.txt"), expected);
-    EXPECT_EQ(G().gstrNetworkSetup, "kept") << "the settings follow at the next read";
+    EXPECT_EQ(Settings().gstrNetworkSetup, "kept") << "the settings follow at the next read";
 
     // Another workstation changed it: the next read refreshes the copy.
     QFile onServer(server->dataPath("setup.txt"));
@@ -86,7 +86,7 @@ TEST_F(SetupOptions, SavingPutsTheFileOnTheServer)
     onServer.write("network_setup=changed\r\nEOF\r\n");
     onServer.close();
     ClientSetupOptions::ReadClientSetupOptions();
-    EXPECT_EQ(G().gstrNetworkSetup, "changed");
+    EXPECT_EQ(Settings().gstrNetworkSetup, "changed");
 }
 
 // Whenever the server's copy was not replaced the cached copy is the
@@ -112,7 +112,7 @@ TEST_F(SetupOptions, ASaveTheServerDidNotTakeLeavesTheServersCopyInTheCache)
 
         ClientSetupOptions::ReadClientSetupOptions();
         EXPECT_EQ(cached(), serverFile("setup.txt"));
-        EXPECT_EQ(G().gstrNetworkSetup, f.serverReplaced ? "n" : "old");
+        EXPECT_EQ(Settings().gstrNetworkSetup, f.serverReplaced ? "n" : "old");
     }
 }
 

@@ -14,10 +14,11 @@ struct Parsed {
 
 Parsed parse(const QString& commandLine)
 {
-    ResetGlobals();
+    ResetSettings();
+    ResetRunState();
     ScriptedPrompt prompt;
     CMDLINE::Parse_Command_Line(commandLine);
-    Parsed p{G().gstrCmdIniFile, G().gstrCmdUserName, G().gstrCmdProjectSubdir, {}};
+    Parsed p{Settings().gstrCmdIniFile, Settings().gstrCmdUserName, Settings().gstrCmdProjectSubdir, {}};
     for (const auto& a : prompt.asked)
         p.warnings.append(a.text);
     return p;

@@ -22,7 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        G().gstrProgramDirectory = dir.path();
+        Settings().gstrProgramDirectory = dir.path();
         form.txtVantrelAsp = QStringLiteral("http://host/path/vantrel.asp");
         form.txtUserName = QStringLiteral("pat");
         form.txtLoginName = QStringLiteral("patl");
@@ -87,23 +87,23 @@ TEST_F(ConnectEntries, ConnectStores)
     } cases[] = {
         {"scheme kept apart", [](ConnectForm&) {},
          [] {
-             EXPECT_EQ(G().gstrHttp, "http://");
-             EXPECT_EQ(G().gstrServerAddress, "host/path/vantrel.asp");
+             EXPECT_EQ(Settings().gstrHttp, "http://");
+             EXPECT_EQ(Settings().gstrServerAddress, "host/path/vantrel.asp");
          }},
         {"no scheme", [](ConnectForm& f) { f.txtVantrelAsp = "host/path/vantrel.asp"; },
          [] {
-             EXPECT_EQ(G().gstrHttp, "http://");
-             EXPECT_EQ(G().gstrServerAddress, "host/path/vantrel.asp");
+             EXPECT_EQ(Settings().gstrHttp, "http://");
+             EXPECT_EQ(Settings().gstrServerAddress, "host/path/vantrel.asp");
          }},
         {"capitals", [](ConnectForm& f) { f.txtVantrelAsp = "HTTPS://Host/Path/VANTREL.ASP"; },
          [] {
-             EXPECT_EQ(G().gstrHttp, "https://");
-             EXPECT_EQ(G().gstrServerAddress, "Host/Path/VANTREL.ASP");
+             EXPECT_EQ(Settings().gstrHttp, "https://");
+             EXPECT_EQ(Settings().gstrServerAddress, "Host/Path/VANTREL.ASP");
          }},
         {"a login typed into the address", [](ConnectForm& f) { f.txtVantrelAsp = "https://pat:s3cret@host/path/vantrel.asp"; },
          [] {
-             EXPECT_EQ(G().gstrHttp, "https://");
-             EXPECT_EQ(G().gstrServerAddress, "host/path/vantrel.asp");
+             EXPECT_EQ(Settings().gstrHttp, "https://");
+             EXPECT_EQ(Settings().gstrServerAddress, "host/path/vantrel.asp");
              QFile ini(INIT::VantermIniFilename());
              ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
              EXPECT_FALSE(ini.readAll().contains("s3cret"));
@@ -115,10 +115,10 @@ TEST_F(ConnectEntries, ConnectStores)
              f.txtPassword = " pw ";
          },
          [] {
-             EXPECT_EQ(G().gstrUserName, "Pat Smith");
-             EXPECT_EQ(G().gstrLoginName, "patl");
-             EXPECT_EQ(G().gstrPassword, "pw");
-             EXPECT_EQ(G().gstrLoginRequired, "yes");
+             EXPECT_EQ(Settings().gstrUserName, "Pat Smith");
+             EXPECT_EQ(Settings().gstrLoginName, "patl");
+             EXPECT_EQ(Settings().gstrPassword, "pw");
+             EXPECT_EQ(Settings().gstrLoginRequired, "yes");
          }},
         {"without login",
          [](ConnectForm& f) {
@@ -126,32 +126,33 @@ TEST_F(ConnectEntries, ConnectStores)
              f.txtLoginName = f.txtPassword = "";
          },
          [] {
-             EXPECT_EQ(G().gstrLoginRequired, "no");
-             EXPECT_EQ(G().gstrLoginName, "");
-             EXPECT_EQ(G().gstrPassword, "");
+             EXPECT_EQ(Settings().gstrLoginRequired, "no");
+             EXPECT_EQ(Settings().gstrLoginName, "");
+             EXPECT_EQ(Settings().gstrPassword, "");
          }},
         {"without login, boxes emptied", [](ConnectForm& f) { f.chkDontLogin = true; },
          [] {
-             EXPECT_EQ(G().gstrLoginName, "");
-             EXPECT_EQ(G().gstrPassword, "");
+             EXPECT_EQ(Settings().gstrLoginName, "");
+             EXPECT_EQ(Settings().gstrPassword, "");
          }},
-        {"interval 2.5", [](ConnectForm& f) { f.txtUpdateInterval = "2.5"; }, [] { EXPECT_EQ(G().gintUpdateInterval, 2); }},
-        {"interval 3.5", [](ConnectForm& f) { f.txtUpdateInterval = "3.5"; }, [] { EXPECT_EQ(G().gintUpdateInterval, 4); }},
-        {"interval 60", [](ConnectForm& f) { f.txtUpdateInterval = "60"; }, [] { EXPECT_EQ(G().gintUpdateInterval, 60); }},
-        {"interval 1 min", [](ConnectForm& f) { f.txtUpdateInterval = "1 min"; }, [] { EXPECT_EQ(G().gintUpdateInterval, 1); }},
+        {"interval 2.5", [](ConnectForm& f) { f.txtUpdateInterval = "2.5"; }, [] { EXPECT_EQ(Settings().gintUpdateInterval, 2); }},
+        {"interval 3.5", [](ConnectForm& f) { f.txtUpdateInterval = "3.5"; }, [] { EXPECT_EQ(Settings().gintUpdateInterval, 4); }},
+        {"interval 60", [](ConnectForm& f) { f.txtUpdateInterval = "60"; }, [] { EXPECT_EQ(Settings().gintUpdateInterval, 60); }},
+        {"interval 1 min", [](ConnectForm& f) { f.txtUpdateInterval = "1 min"; }, [] { EXPECT_EQ(Settings().gintUpdateInterval, 1); }},
         {"alert size text", [](ConnectForm& f) { f.txtAttachmentAlertSize = "lots"; },
-         [] { EXPECT_EQ(G().glngAttachmentAlertSize, 0); }},
+         [] { EXPECT_EQ(Settings().glngAttachmentAlertSize, 0); }},
         {"open projects",
          [](ConnectForm& f) {
              f.optUpdateActive = false;
              f.optUpdateOpen = true;
          },
-         [] { EXPECT_EQ(G().gstrUpdateOption, "OpenProjects"); }},
-        {"remember", [](ConnectForm& f) { f.chkRememberPassword = false; }, [] { EXPECT_EQ(G().gstrRememberPassword, "no"); }},
+         [] { EXPECT_EQ(Settings().gstrUpdateOption, "OpenProjects"); }},
+        {"remember", [](ConnectForm& f) { f.chkRememberPassword = false; }, [] { EXPECT_EQ(Settings().gstrRememberPassword, "no"); }},
     };
     for (const auto& c : cases) {
-        ResetGlobals();
-        G().gstrProgramDirectory = dir.path();
+        ResetSettings();
+        ResetRunState();
+        Settings().gstrProgramDirectory = dir.path();
         ConnectForm f = form;
         c.edit(f);
         EXPECT_FALSE(f.Connect().has_value()) << c.name;
@@ -170,7 +171,7 @@ TEST_F(ConnectEntries, TimerFollowsTheUpdateOption)
         f.optUpdateRefresh = QLatin1String(option) == "OpenRefresh";
         EXPECT_EQ(f.UpdateIntervalEnabled(), !f.optUpdateRefresh);
         ASSERT_FALSE(f.Connect().has_value());
-        EXPECT_EQ(G().gstrUpdateOption, option);
+        EXPECT_EQ(Settings().gstrUpdateOption, option);
         EXPECT_EQ(f.TimerEnabled, !f.optUpdateRefresh) << option;
     }
 }
@@ -178,36 +179,36 @@ TEST_F(ConnectEntries, TimerFollowsTheUpdateOption)
 // A number too large for its setting is an error of the save; nothing changes.
 TEST_F(ConnectEntries, SaveErrorLeavesTheSettings)
 {
-    G().gstrUserName = QStringLiteral("before");
+    Settings().gstrUserName = QStringLiteral("before");
     form.txtAttachmentAlertSize = QStringLiteral("99999999999");
     const VanError e = raisedBy([&] { form.Connect(); });
     EXPECT_EQ(e.Number, VbErr::Overflow);
     EXPECT_EQ(e.Source, "frmConnect:SaveConnectionSettings ");
-    EXPECT_EQ(G().gstrUserName, "before");
+    EXPECT_EQ(Settings().gstrUserName, "before");
     EXPECT_EQ(form.Tag, "");
 }
 
 TEST_F(ConnectEntries, WorkOfflineStoresNothing)
 {
-    G().gstrUserName = QStringLiteral("stored");
+    Settings().gstrUserName = QStringLiteral("stored");
     ConnectForm f = form;
     f.txtUserName = QStringLiteral(" ");
     const auto refusal = f.WorkOffline();
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(refusal->message, 9811);
-    EXPECT_EQ(G().gstrConnectionState, "");
+    EXPECT_EQ(RunState().gstrConnectionState, "");
 
     f.txtUserName = QStringLiteral("typed");
     EXPECT_FALSE(f.WorkOffline().has_value());
     EXPECT_EQ(f.Tag, "Work Offline");
-    EXPECT_EQ(G().gstrConnectionState, "Offline");
-    EXPECT_EQ(G().gstrUserName, "stored");
+    EXPECT_EQ(RunState().gstrConnectionState, "Offline");
+    EXPECT_EQ(Settings().gstrUserName, "stored");
     EXPECT_FALSE(QFile::exists(INIT::VantermIniFilename()));
 }
 
 TEST_F(ConnectEntries, FilledFromTheSettings)
 {
-    Globals& g = G();
+    ProgramSettings& g = Settings();
     g.gstrHttp = QStringLiteral("https://");
     g.gstrServerAddress = QStringLiteral("h/vantrel.asp");
     g.gstrLoginRequired = QStringLiteral("yes");
@@ -261,9 +262,9 @@ TEST_F(ConnectEntries, StatusTextsOfTheTransferStates)
     EXPECT_EQ(sent, Local::ResolveLocString(9817) + " http://host/vantrel.asp") << "no credentials in a status text";
 
     ConnectForm::InetConnect(8, url);
-    EXPECT_TRUE(G().gblnConnectResponseReceived);
+    EXPECT_TRUE(RunState().gblnConnectResponseReceived);
     ConnectForm::CheckInetState(12);
-    EXPECT_TRUE(G().gblnInetResponseComplete);
+    EXPECT_TRUE(RunState().gblnInetResponseComplete);
     EXPECT_EQ(prompt.statusTexts, QStringList{Local::ResolveLocString(9819)});
 }
 

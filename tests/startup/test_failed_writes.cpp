@@ -99,8 +99,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         QDir(dir.path()).mkpath("VANTRELDB");
-        G().gstrProgramDirectory = dir.path();
-        G().gstrDatabaseHome = dir.filePath("VANTRELDB");
+        Settings().gstrProgramDirectory = dir.path();
+        Settings().gstrDatabaseHome = dir.filePath("VANTRELDB");
         PasswordStore::install(&passwords);
     }
 

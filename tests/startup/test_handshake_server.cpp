@@ -33,8 +33,8 @@ protected:
     void SetUp() override
     {
         ServerFixture::SetUp();
-        G().gstrConnectionState.clear();
-        G().gstrUpdateOption = QStringLiteral("ActiveProject");
+        RunState().gstrConnectionState.clear();
+        Settings().gstrUpdateOption = QStringLiteral("ActiveProject");
         window.user = [](ConnectForm& f) { ASSERT_FALSE(f.Connect().has_value()); };
         ConnectWindow::install(&window);
     }
@@ -59,12 +59,12 @@ TEST_F(Handshake, RightVersionsConnect)
     forms.list.editQx.enabled = false;
     forms.list.queryRefresh.enabled = false;
     EXPECT_FALSE(endsAtOnce());
-    EXPECT_EQ(G().gstrConnectionState, "Connected");
+    EXPECT_EQ(RunState().gstrConnectionState, "Connected");
     EXPECT_TRUE(prompt->asked.isEmpty());
     EXPECT_TRUE(prompt->statusTexts.contains(Local::ResolveLocString(9815)));
     EXPECT_EQ(window.shown, 1);
     EXPECT_EQ(window.unloaded, 0) << "the window stays for the caller to hide";
-    EXPECT_EQ(G().gstrInetRequest, "");
+    EXPECT_EQ(RunState().gstrInetRequest, "");
     // The windows already open get their server commands back.
     EXPECT_TRUE(forms.list.editQx.enabled);
     EXPECT_TRUE(forms.list.queryRefresh.enabled);
@@ -98,7 +98,7 @@ TEST_F(Handshake, WrongVersionsEndTheProgram)
     for (const auto& c : cases) {
         server->clearFaults();
         server->injectFault(QString::fromLatin1(c.fault));
-        G().gstrConnectionState.clear();
+        RunState().gstrConnectionState.clear();
         prompt->asked.clear();
         EXPECT_TRUE(endsAtOnce()) << c.fault;
         ASSERT_EQ(prompt->asked.size(), 1) << c.fault;
@@ -116,14 +116,14 @@ TEST_F(Handshake, ComponentRevisionDoesNotMatter)
 {
     server->injectFault("function=GetVersion&kind=reply&arg=5.30.9999-beta");
     EXPECT_FALSE(endsAtOnce());
-    EXPECT_EQ(G().gstrConnectionState, "Connected");
+    EXPECT_EQ(RunState().gstrConnectionState, "Connected");
 }
 
 // After start-up a mismatch ends the program in the orderly way.
 TEST_F(Handshake, MismatchAfterStartUpEndsInOrder)
 {
     ProgramEnd::SetRunning(true);
-    G().gstrConnectionState = QStringLiteral("Disconnected");
+    RunState().gstrConnectionState = QStringLiteral("Disconnected");
     server->injectFault("function=GetAspVersion&kind=reply&arg=9.99.0000");
     EXPECT_EQ(errorOf([] { InetComm::ConnectToInternet(); }), ProgramEnd::ErrProgramEnding);
     EXPECT_EQ(endRequests, 1);
@@ -149,14 +149,14 @@ TEST_F(Handshake, FailedProbeOffersToWorkOffline)
         server->injectFault("function=Probe&kind=reply&arg=connected");
         // The versions would not match: asking for them would show a second box.
         server->injectFault("function=GetAspVersion&kind=reply&arg=0");
-        QFile::remove(G().gstrDatabaseHome + "/vantrel.key");
+        QFile::remove(Settings().gstrDatabaseHome + "/vantrel.key");
         if (c.keyFile)
             withCachedKeyFile();
-        G().gstrConnectionState.clear();
+        RunState().gstrConnectionState.clear();
         prompt->asked.clear();
         prompt->msgBoxAnswers = {c.answer};
         EXPECT_EQ(endsAtOnce(), c.ends) << c.name;
-        EXPECT_EQ(G().gstrConnectionState, c.state) << c.name;
+        EXPECT_EQ(RunState().gstrConnectionState, c.state) << c.name;
         ASSERT_EQ(prompt->asked.size(), 1) << c.name;
         EXPECT_TRUE(prompt->asked[0].text.startsWith(Local::ResolveLocString(7200) + "\r\n\r\nconnected")) << c.name;
         EXPECT_EQ(prompt->asked[0].buttons.toInt(), c.keyFile ? Vb::vbYesNo + Vb::vbQuestion : Vb::vbExclamation) << c.name;
@@ -172,19 +172,19 @@ TEST_F(Handshake, WorkOfflineAndCancel)
 
     window.user = [](ConnectForm& f) { ASSERT_FALSE(f.WorkOffline().has_value()); };
     EXPECT_FALSE(endsAtOnce());
-    EXPECT_EQ(G().gstrConnectionState, "Offline");
+    EXPECT_EQ(RunState().gstrConnectionState, "Offline");
     EXPECT_EQ(window.unloaded, 1);
 
     // Cancel at start-up ends the program.
     window.user = [](ConnectForm& f) { f.Tag = QStringLiteral("Cancel"); };
-    G().gstrConnectionState.clear();
+    RunState().gstrConnectionState.clear();
     EXPECT_TRUE(endsAtOnce());
 
     // Cancel of a reconnection leaves the state as it was.
     for (const char* state : {"Offline", "Disconnected", "Connected"}) {
-        G().gstrConnectionState = QString::fromLatin1(state);
+        RunState().gstrConnectionState = QString::fromLatin1(state);
         EXPECT_FALSE(endsAtOnce()) << state;
-        EXPECT_EQ(G().gstrConnectionState, state);
+        EXPECT_EQ(RunState().gstrConnectionState, state);
     }
     EXPECT_TRUE(prompt->asked.isEmpty());
 }
@@ -194,7 +194,7 @@ TEST_F(Handshake, WorkOfflineAndCancel)
 TEST_F(Handshake, ProbeTimeOutAfterAResponse)
 {
     server->injectFault("function=Probe&kind=delay&arg=3000");
-    G().gblnConnectResponseReceived = true;
+    RunState().gblnConnectResponseReceived = true;
     EXPECT_TRUE(endsAtOnce());
     ASSERT_EQ(prompt->asked.size(), 1);
     EXPECT_EQ(prompt->asked[0].title, "Connection Error");
@@ -203,8 +203,8 @@ TEST_F(Handshake, ProbeTimeOutAfterAResponse)
                                      "proxy and certificate settings. See Help for more information.");
 
     // Without one the error goes to the caller.
-    G().gblnConnectResponseReceived = false;
-    G().gstrConnectionState.clear();
+    RunState().gblnConnectResponseReceived = false;
+    RunState().gstrConnectionState.clear();
     prompt->asked.clear();
     QString source;
     EXPECT_EQ(errorOf([] { InetComm::ConnectToInternet(); }, &source), InetTransfer::ErrRequestTimedOut);

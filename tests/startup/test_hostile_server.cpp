@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         StartupFixture::SetUp();
-        G().gstrConnectionState = ConnectionStates::Connected;
+        RunState().gstrConnectionState = ConnectionStates::Connected;
     }
     QString url() const { return QStringLiteral("http://") + server->pageAddress() + QStringLiteral("?function=GetFileSize&filename=a"); }
     void answer(const HttpResponse& reply)

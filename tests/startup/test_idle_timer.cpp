@@ -43,7 +43,7 @@ protected:
 
 TEST_F(IdleTicks, UpdateAfterTheIntervalOfActiveList)
 {
-    G().gintUpdateInterval = 10;
+    Settings().gintUpdateInterval = 10;
     FORMS().gblnProblemListActive = true;
     ticks(59);
     EXPECT_EQ(updates, 0);
@@ -59,7 +59,7 @@ TEST_F(IdleTicks, UpdateAfterTheIntervalOfActiveList)
 
 TEST_F(IdleTicks, AnotherActiveWindowStartsTheCountAgain)
 {
-    G().gintUpdateInterval = 1;
+    Settings().gintUpdateInterval = 1;
     FORMS().gblnProblemListActive = true;
     ticks(5);
     FORMS().gblnProblemListActive = false;
@@ -75,7 +75,7 @@ TEST_F(IdleTicks, AnotherActiveWindowStartsTheCountAgain)
 // An error in the update is shown; the timer stays off until the next Connect.
 TEST_F(IdleTicks, ErrorStopsTheTimer)
 {
-    G().gintUpdateInterval = 1;
+    Settings().gintUpdateInterval = 1;
     FORMS().gblnProblemListActive = true;
     fail = true;
     ticks(6);

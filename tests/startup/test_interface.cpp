@@ -22,9 +22,9 @@ protected:
     {
         StartupFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
-        G().gstrProgramDirectory = dir.path();
-        G().gstrDatabaseHome = dir.filePath("VANTRELDB");
-        QDir().mkpath(G().gstrDatabaseHome);
+        Settings().gstrProgramDirectory = dir.path();
+        Settings().gstrDatabaseHome = dir.filePath("VANTRELDB");
+        QDir().mkpath(Settings().gstrDatabaseHome);
         Link().EndProgram = [this] { ++ends; };
     }
     void reply(const QByteArray& body, int status = 200)
@@ -76,7 +76,7 @@ TEST_F(ReplyRules, FileDate)
 // nothing goes on.
 TEST_F(ReplyRules, ServerMoved)
 {
-    G().gstrUserName = QStringLiteral("moved-user");
+    Settings().gstrUserName = QStringLiteral("moved-user");
     reply("Error 9041 The server has moved\r\nnewserver=https://vantrel.example.org/vantrel.asp\r\n");
     WebInterfacePtr web;
     const VanError e = raisedBy([&] { Interface::GetFileDateTime("vantrel.key", web); });
@@ -190,13 +190,13 @@ TEST_F(ReplyRules, NewProjectAndDatabaseFormat)
     };
     for (const auto& c : cases) {
         reply(c.reply);
-        G().gstrConnectionState = QStringLiteral("Connected");
-        G().gintInetInUse = 1;
+        RunState().gstrConnectionState = QStringLiteral("Connected");
+        RunState().gintInetInUse = 1;
         prompt->asked.clear();
         EXPECT_EQ(errorOf(c.call), c.error) << c.name;
         // The disconnection notice releases the transport and marks the link lost.
-        EXPECT_EQ(G().gstrConnectionState == u"Disconnected", c.notice) << c.name;
-        EXPECT_EQ(G().gintInetInUse == 0, c.notice) << c.name;
+        EXPECT_EQ(RunState().gstrConnectionState == u"Disconnected", c.notice) << c.name;
+        EXPECT_EQ(RunState().gintInetInUse == 0, c.notice) << c.name;
         EXPECT_EQ(prompt->asked.size(), c.notice ? 1 : 0) << c.name;
     }
     EXPECT_NE(web, nullptr);
@@ -213,7 +213,7 @@ TEST_F(ReplyRules, ProjectAccessListFromTheServer)
         {";", 0, ""},
         {"   <html><body>Not found</body></html>", 9035, ""},
     };
-    G().gstrConnectionState = QStringLiteral("Connected");
+    RunState().gstrConnectionState = QStringLiteral("Connected");
     for (const auto& c : cases) {
         reply(c.reply);
         QString list;
@@ -228,7 +228,7 @@ TEST_F(ReplyRules, ProjectAccessListFromTheServer)
 // a project never cached is left out.
 TEST_F(ReplyRules, ProjectAccessListOffline)
 {
-    G().gstrConnectionState = QStringLiteral("Offline");
+    RunState().gstrConnectionState = QStringLiteral("Offline");
     KeyState& key = KEY::State();
     key.gcolProjects = std::make_shared<ProjectList>();
     key.gcolUsers = std::make_shared<UserList>();
@@ -241,8 +241,8 @@ TEST_F(ReplyRules, ProjectAccessListOffline)
     auto user = std::make_shared<clsUser>();
     user->Name = QStringLiteral("pat");
     key.gcolUsers->Add(user, user->Name);
-    QDir().mkpath(G().gstrDatabaseHome + "/WEB");
-    QDir().mkpath(G().gstrDatabaseHome + "/DEMO");
+    QDir().mkpath(Settings().gstrDatabaseHome + "/WEB");
+    QDir().mkpath(Settings().gstrDatabaseHome + "/DEMO");
     server->requests.clear();
     EXPECT_EQ(Interface::GetProjectAccessList(), "WEB;DEMO;");
     EXPECT_TRUE(server->requests.isEmpty());
@@ -255,11 +255,11 @@ TEST_F(ReplyRules, ProjectAccessListOffline)
 
 TEST_F(ReplyRules, DesignUpdateWait)
 {
-    G().gblnInetResponseComplete = true;
+    RunState().gblnInetResponseComplete = true;
     Interface::WaitForDatabaseDesignUpdateToComplete(0.5, 0.05);
 
     // Never answered: the time-out is reported.
-    G().gblnInetResponseComplete = false;
+    RunState().gblnInetResponseComplete = false;
     const VanError e = raisedBy([] { Interface::WaitForDatabaseDesignUpdateToComplete(0.2, 0.05); });
     EXPECT_EQ(e.Number, Interface::ErrDesignUpdateTimedOut);
     EXPECT_EQ(e.Description, Local::ResolveLocString(7222));

@@ -138,9 +138,9 @@ TEST_F(LocksAgainstServer, Wrappers)
 TEST_F(LocksAgainstServer, UnlockingTheSystemConfigurationLeavesTheTransportReservation)
 {
     for (bool reserved : {true, false}) {
-        G().gintInetInUse = reserved ? 1 : 0;
+        RunState().gintInetInUse = reserved ? 1 : 0;
         ClientSubs::UnlockSystemConfiguration();
-        EXPECT_EQ(G().gintInetInUse, reserved ? 1 : 0);
+        EXPECT_EQ(RunState().gintInetInUse, reserved ? 1 : 0);
     }
 }
 

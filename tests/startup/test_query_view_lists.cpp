@@ -34,8 +34,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         PasswordStore::install(&passwords);
         IniQueryViews::install(&QueryViewLists::instance());
-        G().gstrProgramDirectory = dir.path();
-        G().gstrDatabaseHome = dir.filePath("VANTRELDB");
+        Settings().gstrProgramDirectory = dir.path();
+        Settings().gstrDatabaseHome = dir.filePath("VANTRELDB");
         GLB().gcolStandardFields = std::make_shared<StandardFieldCollection>(ClientSubs::InitStandardFieldCollection());
     }
 

@@ -55,7 +55,7 @@ protected:
         server->start();
         prompt = std::make_unique<ScriptedPrompt>();
         UseServerWithCache(*server, cache.path(), program.path());
-        G().gstrUserName = QStringLiteral("bob");
+        Settings().gstrUserName = QStringLiteral("bob");
         Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
         ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
         KEY::Get_System_Configuration_32(cache.filePath(KEY::SystemConfigurationFileName()));
@@ -73,7 +73,7 @@ protected:
     {
         ASSERT_TRUE(server->waitForExit(10000));
         server->restart();
-        G().gstrServerAddress = server->serverAddress();
+        Settings().gstrServerAddress = server->serverAddress();
         InetComm::ResetInet();
     }
 
@@ -89,7 +89,7 @@ protected:
         auto report = onServer(number);
         report->Details += QStringLiteral("\r\n") + mark + QStringLiteral("\r\n") + QString(25000, u'x');
         const QString name = QStringLiteral("DEMO\\%1.qxx").arg(number);
-        QXFILE::WriteQxFileXML(Paths::Resolve(G().gstrDatabaseHome, name), *report);
+        QXFILE::WriteQxFileXML(Paths::Resolve(Settings().gstrDatabaseHome, name), *report);
         return name;
     }
 
@@ -100,7 +100,7 @@ protected:
         try {
             WebInterfacePtr web;
             Interface::UploadDbFile(upload, web);
-            return web->SaveProblemReport(upload, G().gstrUserName, 10);
+            return web->SaveProblemReport(upload, Settings().gstrUserName, 10);
         } catch (const VanError& e) {
             return e.Number;
         }
@@ -187,7 +187,7 @@ TEST_F(ServerCrash, AReplacedFileIsTheOldOrTheNewOneWhole)
         const QByteArray fresh = QByteArray("new ").repeated(9000) + QByteArray::number(round);
         ASSERT_EQ(server->post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), name}}, "A" + old).text(),
                   QStringLiteral("success"));
-        const QString local = Paths::Resolve(G().gstrDatabaseHome, name);
+        const QString local = Paths::Resolve(Settings().gstrDatabaseHome, name);
         QDir().mkpath(QFileInfo(local).path());
         QFile f(local);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -83,7 +83,7 @@ public:
     }
     void SaveQueryFile(clsQuery& query) override
     {
-        query.Pathname = G().gstrProgramDirectory + QStringLiteral("/Queries/") + query.Name + QStringLiteral(".qxq");
+        query.Pathname = Settings().gstrProgramDirectory + QStringLiteral("/Queries/") + query.Name + QStringLiteral(".qxq");
         saved.append(query.Name);
     }
 };
@@ -94,9 +94,9 @@ protected:
     {
         PasswordStore::install(&store);
         IniQueryViews::install(&lists);
-        G().gstrProgramDirectory = dir.path();
-        G().gstrDatabaseHome = dir.filePath("VANTRELDB");
-        G().gstrKeyFilePath = G().gstrDatabaseHome + "\\vantrel.key";
+        Settings().gstrProgramDirectory = dir.path();
+        Settings().gstrDatabaseHome = dir.filePath("VANTRELDB");
+        Settings().gstrKeyFilePath = Settings().gstrDatabaseHome + "\\vantrel.key";
     }
 
     QString iniPath() const { return dir.filePath("VANTERM.INI"); }
@@ -136,73 +136,75 @@ protected:
 TEST_F(SettingsFile, NameComesFromTheCommandLineOrTheProgramFolder)
 {
     EXPECT_EQ(INIT::VantermIniFilename(), dir.filePath("VANTERM.INI"));
-    G().gstrCmdIniFile = QStringLiteral("/elsewhere/my settings.ini");
+    Settings().gstrCmdIniFile = QStringLiteral("/elsewhere/my settings.ini");
     EXPECT_EQ(INIT::VantermIniFilename(), "/elsewhere/my settings.ini");
 }
 
 TEST_F(SettingsFile, MissingFileLeavesTheDefaults)
 {
-    G().gstrUserName = QStringLiteral("kept");
-    G().gintUpdateInterval = 3;
-    G().gstrCmdProjectSubdir = QStringLiteral("DEMO");
+    Settings().gstrUserName = QStringLiteral("kept");
+    Settings().gintUpdateInterval = 3;
+    Settings().gstrCmdProjectSubdir = QStringLiteral("DEMO");
     INIT::ReadVantermIni();
-    EXPECT_EQ(G().gstrUserName, "kept");
-    EXPECT_EQ(G().gintUpdateInterval, 10);
-    EXPECT_EQ(G().gstrFontName, "MS Sans Serif");
-    EXPECT_EQ(G().gvntFontSize, "8");
-    EXPECT_EQ(G().gstrShowToolbar, "yes");
-    EXPECT_EQ(G().gstrProblemSelectedAfterQuery, "last");
-    EXPECT_EQ(G().glngAttachmentAlertSize, 100);
+    EXPECT_EQ(Settings().gstrUserName, "kept");
+    EXPECT_EQ(Settings().gintUpdateInterval, 10);
+    EXPECT_EQ(Settings().gstrFontName, "MS Sans Serif");
+    EXPECT_EQ(Settings().gvntFontSize, "8");
+    EXPECT_EQ(Settings().gstrShowToolbar, "yes");
+    EXPECT_EQ(Settings().gstrProblemSelectedAfterQuery, "last");
+    EXPECT_EQ(Settings().glngAttachmentAlertSize, 100);
     EXPECT_EQ(lists.StartupQueryName(), "List All Problems");
-    EXPECT_EQ(G().gstrConnectionMode, "web-client-server");
-    EXPECT_EQ(G().glngAttachmentColor, 0x008000);
-    EXPECT_EQ(G().glngHyperlinkColor, 0xFF0000);
+    EXPECT_EQ(Settings().gstrConnectionMode, "web-client-server");
+    EXPECT_EQ(Settings().glngAttachmentColor, 0x008000);
+    EXPECT_EQ(Settings().glngHyperlinkColor, 0xFF0000);
     // The command line still applies.
-    EXPECT_EQ(G().gstrProjectSubdir, "DEMO");
+    EXPECT_EQ(Settings().gstrProjectSubdir, "DEMO");
     EXPECT_TRUE(prompt.asked.isEmpty());
 }
 
 TEST_F(SettingsFile, SingleLineSetsOnlyItsSetting)
 {
     for (const QByteArray& file : {QByteArray("user=pat"), QByteArray("user=pat\r\n"), QByteArray("user=pat\r\n\r\n")}) {
-        ResetGlobals();
-        G().gstrProgramDirectory = dir.path();
+        ResetSettings();
+        ResetRunState();
+        Settings().gstrProgramDirectory = dir.path();
         writeIni(file);
         INIT::ReadVantermIni();
-        EXPECT_EQ(G().gstrUserName, "pat") << file.constData();
-        EXPECT_EQ(G().gstrProjectSubdir, "");
-        EXPECT_EQ(G().gintUpdateInterval, 10);
-        EXPECT_EQ(G().gstrShowColumnHeaders, "yes");
+        EXPECT_EQ(Settings().gstrUserName, "pat") << file.constData();
+        EXPECT_EQ(Settings().gstrProjectSubdir, "");
+        EXPECT_EQ(Settings().gintUpdateInterval, 10);
+        EXPECT_EQ(Settings().gstrShowColumnHeaders, "yes");
     }
 }
 
 TEST_F(SettingsFile, ValuesAsWritten)
 {
     struct Case { const char* line; std::function<QString()> got; const char* want; } cases[] = {
-        {"font=Arial;10;", [] { return G().gstrFontName + '|' + G().gvntFontSize; }, "Arial|10"},
-        {"font=Arial", [] { return G().gstrFontName + '|' + G().gvntFontSize; }, "|"},
-        {"problem_list_font=Courier New;9.5;", [] { return G().gstrProblemListFontName + '|' + G().gvntProblemListFontSize; }, "Courier New|9.5"},
-        {"problem_description_font=Tahoma;12;", [] { return G().gstrDescriptionFontName + '|' + G().gvntDescriptionFontSize; }, "Tahoma|12"},
-        {"problem_report_width=9000.5", [] { return QString::number(G().glngProblemReportWidth); }, "9000"},
-        {"problem_report_width=9001.5", [] { return QString::number(G().glngProblemReportWidth); }, "9002"},
-        {"problem_report_width=wide", [] { return QString::number(G().glngProblemReportWidth); }, "0"},
-        {"problem_report_height=", [] { return QString::number(G().glngProblemReportHeight); }, "0"},
-        {"attachment_alert_size=250kb", [] { return QString::number(G().glngAttachmentAlertSize); }, "250"},
-        {"update_interval=2.5", [] { return QString::number(G().gintUpdateInterval); }, "2"},
-        {"update_interval= 15 ", [] { return QString::number(G().gintUpdateInterval); }, "15"},
-        {"vantrel_asp=host/app/vantrel.asp ", [] { return G().gstrServerAddress; }, "host/app/vantrel.asp "},
-        {" user = pat=x", [] { return G().gstrUserName; }, " pat=x"},
-        {"USER=pat", [] { return G().gstrUserName; }, ""},
-        {"unknown=1", [] { return G().gstrUserName; }, ""},
-        {"list_view_dimensions=10;20;3000;4000;", [] { return G().gstrListViewDimensions; }, "10;20;3000;4000;"},
-        {"database_home=/data/cache", [] { return G().gstrDatabaseHome + '|' + G().gstrKeyFilePath; }, "/data/cache|/data/cache/vantrel.key"},
+        {"font=Arial;10;", [] { return Settings().gstrFontName + '|' + Settings().gvntFontSize; }, "Arial|10"},
+        {"font=Arial", [] { return Settings().gstrFontName + '|' + Settings().gvntFontSize; }, "|"},
+        {"problem_list_font=Courier New;9.5;", [] { return Settings().gstrProblemListFontName + '|' + Settings().gvntProblemListFontSize; }, "Courier New|9.5"},
+        {"problem_description_font=Tahoma;12;", [] { return Settings().gstrDescriptionFontName + '|' + Settings().gvntDescriptionFontSize; }, "Tahoma|12"},
+        {"problem_report_width=9000.5", [] { return QString::number(Settings().glngProblemReportWidth); }, "9000"},
+        {"problem_report_width=9001.5", [] { return QString::number(Settings().glngProblemReportWidth); }, "9002"},
+        {"problem_report_width=wide", [] { return QString::number(Settings().glngProblemReportWidth); }, "0"},
+        {"problem_report_height=", [] { return QString::number(Settings().glngProblemReportHeight); }, "0"},
+        {"attachment_alert_size=250kb", [] { return QString::number(Settings().glngAttachmentAlertSize); }, "250"},
+        {"update_interval=2.5", [] { return QString::number(Settings().gintUpdateInterval); }, "2"},
+        {"update_interval= 15 ", [] { return QString::number(Settings().gintUpdateInterval); }, "15"},
+        {"vantrel_asp=host/app/vantrel.asp ", [] { return Settings().gstrServerAddress; }, "host/app/vantrel.asp "},
+        {" user = pat=x", [] { return Settings().gstrUserName; }, " pat=x"},
+        {"USER=pat", [] { return Settings().gstrUserName; }, ""},
+        {"unknown=1", [] { return Settings().gstrUserName; }, ""},
+        {"list_view_dimensions=10;20;3000;4000;", [] { return Settings().gstrListViewDimensions; }, "10;20;3000;4000;"},
+        {"database_home=/data/cache", [] { return Settings().gstrDatabaseHome + '|' + Settings().gstrKeyFilePath; }, "/data/cache|/data/cache/vantrel.key"},
         {"startup_query=Mine", [&] { return lists.StartupQueryName(); }, "Mine"},
         {"startup_view=Wide\r\nstartup_view=Narrow", [&] { return lists.StartupViewName(); }, "Narrow"},
-        {"user=a\r\nuser=b", [] { return G().gstrUserName; }, "b"},
+        {"user=a\r\nuser=b", [] { return Settings().gstrUserName; }, "b"},
     };
     for (const auto& c : cases) {
-        ResetGlobals();
-        G().gstrProgramDirectory = dir.path();
+        ResetSettings();
+        ResetRunState();
+        Settings().gstrProgramDirectory = dir.path();
         writeIni(QByteArray(c.line) + "\r\n");
         INIT::ReadVantermIni();
         EXPECT_EQ(c.got(), QString::fromLatin1(c.want)) << c.line;
@@ -238,11 +240,11 @@ TEST_F(SettingsFile, FaultyValuesStopTheReading)
 TEST_F(SettingsFile, CommandLineWinsOverTheFile)
 {
     writeIni("user=pat\r\nproject=WEB\r\n");
-    G().gstrCmdUserName = QStringLiteral("kim");
-    G().gstrCmdProjectSubdir = QStringLiteral("DEMO");
+    Settings().gstrCmdUserName = QStringLiteral("kim");
+    Settings().gstrCmdProjectSubdir = QStringLiteral("DEMO");
     INIT::ReadVantermIni();
-    EXPECT_EQ(G().gstrUserName, "kim");
-    EXPECT_EQ(G().gstrProjectSubdir, "DEMO");
+    EXPECT_EQ(Settings().gstrUserName, "kim");
+    EXPECT_EQ(Settings().gstrProjectSubdir, "DEMO");
 }
 
 TEST_F(SettingsFile, BareLineFeedsAreRepairedOnce)
@@ -255,18 +257,19 @@ TEST_F(SettingsFile, BareLineFeedsAreRepairedOnce)
         {"user=pat\nproject=DEMO\r\nhttp=https://\r\n", "user=pat\r\nproject=DEMO\r\nhttp=https://\r\n"},
     };
     for (const auto& c : cases) {
-        ResetGlobals();
-        G().gstrProgramDirectory = dir.path();
+        ResetSettings();
+        ResetRunState();
+        Settings().gstrProgramDirectory = dir.path();
         prompt.asked.clear();
         writeIni(c.file);
         INIT::ReadVantermIni();
         EXPECT_EQ(iniBytes(), QByteArray(c.repaired)) << c.file;
-        EXPECT_EQ(G().gstrUserName, "pat");
-        EXPECT_EQ(G().gstrProjectSubdir, "DEMO");
+        EXPECT_EQ(Settings().gstrUserName, "pat");
+        EXPECT_EQ(Settings().gstrProjectSubdir, "DEMO");
         ASSERT_EQ(prompt.asked.size(), 1);
         EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(7303));
     }
-    EXPECT_EQ(G().gstrHttp, "https://");
+    EXPECT_EQ(Settings().gstrHttp, "https://");
 }
 
 TEST_F(SettingsFile, RepairWritesEveryPieceAsALine)
@@ -280,7 +283,7 @@ TEST_F(SettingsFile, RepairWritesEveryPieceAsALine)
 
 TEST_F(SettingsFile, WrittenInTheFixedOrder)
 {
-    Globals& g = G();
+    ProgramSettings& g = Settings();
     g.gstrUserName = "pat";
     g.gstrProjectSubdir = "DEMO";
     g.gstrTextDirectory = "/home/pat/texts";
@@ -349,22 +352,23 @@ TEST_F(SettingsFile, WriteAndReadBackGiveTheSameSettings)
                             "startup_query=Mine\r\nqueryfile=%1\r\nqueryfile=%2\r\nstartup_view=Wide\r\nviewfile=%3\r\n\r\n")
                  .arg(queryPath, otherQuery, viewPath).toUtf8());
     INIT::ReadVantermIni();
-    EXPECT_EQ(G().gcolDbFileDates.Count(), 2);
-    EXPECT_EQ(G().gcolDbFileDates.Item("VANTREL.KEY")->DbFilename, "vantrel.key");
+    EXPECT_EQ(Settings().gcolDbFileDates.Count(), 2);
+    EXPECT_EQ(Settings().gcolDbFileDates.Item("VANTREL.KEY")->DbFilename, "vantrel.key");
     EXPECT_EQ(lists.SavedQueries().Count(), 2);
     EXPECT_EQ(lists.SavedViewPathnames(), QStringList{viewPath});
 
     INIT::WriteSettings();
     const QByteArray written = iniBytes();
-    ResetGlobals();
-    G().gstrProgramDirectory = dir.path();
+    ResetSettings();
+    ResetRunState();
+    Settings().gstrProgramDirectory = dir.path();
     INIT::ReadVantermIni();
     INIT::WriteSettings();
     EXPECT_EQ(iniBytes(), written);
-    EXPECT_EQ(G().gstrUserName, "pat");
-    EXPECT_EQ(G().gintUpdateInterval, 7);
+    EXPECT_EQ(Settings().gstrUserName, "pat");
+    EXPECT_EQ(Settings().gintUpdateInterval, 7);
     EXPECT_EQ(INIT::GetCustomFieldsVersion("demo\\demo.cfg"), 4);
-    EXPECT_EQ(G().gcolCustomFieldsVersions.Item("DEMO\\DEMO.CFG")->DbFilename, "demo\\demo.cfg");
+    EXPECT_EQ(Settings().gcolCustomFieldsVersions.Item("DEMO\\DEMO.CFG")->DbFilename, "demo\\demo.cfg");
 }
 
 TEST_F(SettingsFile, UnreadableSavedFilesAreLeftOut)
@@ -388,9 +392,9 @@ TEST_F(SettingsFile, CustomFieldsVersions)
     INIT::SetCustomFieldsVersion("DEMO\\DEMO.cfg", 3);
     EXPECT_EQ(INIT::GetCustomFieldsVersion("demo\\demo.CFG"), 3);
     INIT::SetCustomFieldsVersion("demo\\DEMO.cfg", 4);
-    EXPECT_EQ(G().gcolCustomFieldsVersions.Count(), 1);
+    EXPECT_EQ(Settings().gcolCustomFieldsVersions.Count(), 1);
     EXPECT_EQ(INIT::GetCustomFieldsVersion("DEMO\\DEMO.cfg"), 4);
-    EXPECT_EQ(G().gcolCustomFieldsVersions.Item(1)->DbFilename, "demo\\DEMO.cfg");
+    EXPECT_EQ(Settings().gcolCustomFieldsVersions.Item(1)->DbFilename, "demo\\DEMO.cfg");
 
     writeIni("custom_fields_version=A\\A.cfg;x;\r\ncustom_fields_version=B\\B.cfg;;\r\ncustom_fields_version=C\\C.cfg;2.5;\r\n");
     INIT::ReadVantermIni();
@@ -401,7 +405,7 @@ TEST_F(SettingsFile, CustomFieldsVersions)
 
 TEST_F(SettingsFile, PasswordNeverGoesIntoTheFile)
 {
-    Globals& g = G();
+    ProgramSettings& g = Settings();
     g.gstrLoginName = "pat";
     g.gstrServerAddress = "host/vantrel.asp";
     g.gstrPassword = "s3cret";
@@ -415,14 +419,15 @@ TEST_F(SettingsFile, PasswordNeverGoesIntoTheFile)
     // Writing again stores nothing new; reading brings the password back.
     INIT::WriteSettings();
     EXPECT_EQ(store.writes, 1);
-    ResetGlobals();
+    ResetSettings();
+    ResetRunState();
     INIT::ResetIniState();
-    G().gstrProgramDirectory = dir.path();
+    Settings().gstrProgramDirectory = dir.path();
     INIT::ReadVantermIni();
-    EXPECT_EQ(G().gstrPassword, "s3cret");
+    EXPECT_EQ(Settings().gstrPassword, "s3cret");
 
     // Not remembered any more: the store forgets it and the file names neither key.
-    G().gstrRememberPassword = "no";
+    Settings().gstrRememberPassword = "no";
     INIT::WriteSettings();
     EXPECT_TRUE(store.kept.empty());
     EXPECT_FALSE(iniBytes().contains("password"));
@@ -444,13 +449,14 @@ TEST_F(SettingsFile, ALoginInTheServerAddressIsNeverWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        ResetGlobals();
+        ResetSettings();
+        ResetRunState();
         INIT::ResetIniState();
-        G().gstrProgramDirectory = dir.path();
-        G().gstrLoginName = "pat";
-        G().gstrServerAddress = c.address;
-        G().gstrPassword = "pw";
-        G().gstrRememberPassword = "yes";
+        Settings().gstrProgramDirectory = dir.path();
+        Settings().gstrLoginName = "pat";
+        Settings().gstrServerAddress = c.address;
+        Settings().gstrPassword = "pw";
+        Settings().gstrRememberPassword = "yes";
         INIT::WriteSettings();
         EXPECT_TRUE(iniLines().contains(QStringLiteral("vantrel_asp=") + c.kept));
         if (!QByteArray(c.kept).contains("s3cret"))
@@ -461,18 +467,19 @@ TEST_F(SettingsFile, ALoginInTheServerAddressIsNeverWritten)
     }
     // An address read from an older file loses its login at once.
     writeIni("vantrel_asp=pat:s3cret@host/vantrel.asp\r\n");
-    ResetGlobals();
+    ResetSettings();
+    ResetRunState();
     INIT::ResetIniState();
-    G().gstrProgramDirectory = dir.path();
+    Settings().gstrProgramDirectory = dir.path();
     INIT::ReadVantermIni();
-    EXPECT_EQ(G().gstrServerAddress, "host/vantrel.asp");
+    EXPECT_EQ(Settings().gstrServerAddress, "host/vantrel.asp");
 }
 
 TEST_F(SettingsFile, LegacyPasswordLineIsMovedToTheStore)
 {
     writeIni("login_name=pat\r\npassword=old secret\r\nvantrel_asp=host/vantrel.asp\r\nremember_password=yes\r\n");
     INIT::ReadVantermIni();
-    EXPECT_EQ(G().gstrPassword, "old secret");
+    EXPECT_EQ(Settings().gstrPassword, "old secret");
     EXPECT_EQ(store.kept.at("pat@host/vantrel.asp"), "old secret");
     INIT::WriteSettings();
     EXPECT_FALSE(iniBytes().contains("old secret"));
@@ -481,7 +488,7 @@ TEST_F(SettingsFile, LegacyPasswordLineIsMovedToTheStore)
     store.kept.clear();
     writeIni("login_name=pat\r\npassword=old secret\r\n");
     INIT::ReadVantermIni();
-    EXPECT_EQ(G().gstrPassword, "old secret");
+    EXPECT_EQ(Settings().gstrPassword, "old secret");
     INIT::WriteSettings();
     EXPECT_TRUE(store.kept.empty());
     EXPECT_FALSE(iniBytes().contains("old secret"));
@@ -490,22 +497,23 @@ TEST_F(SettingsFile, LegacyPasswordLineIsMovedToTheStore)
 TEST_F(SettingsFile, WithoutAStoreThePasswordIsNotRemembered)
 {
     store.available = false;
-    G().gstrLoginName = "pat";
-    G().gstrPassword = "s3cret";
-    G().gstrRememberPassword = "yes";
+    Settings().gstrLoginName = "pat";
+    Settings().gstrPassword = "s3cret";
+    Settings().gstrRememberPassword = "yes";
     EXPECT_NO_THROW(INIT::WriteSettings());
     EXPECT_FALSE(iniBytes().contains("s3cret"));
-    ResetGlobals();
-    G().gstrProgramDirectory = dir.path();
+    ResetSettings();
+    ResetRunState();
+    Settings().gstrProgramDirectory = dir.path();
     INIT::ReadVantermIni();
-    EXPECT_EQ(G().gstrPassword, "");
-    EXPECT_EQ(G().gstrRememberPassword, "yes");
+    EXPECT_EQ(Settings().gstrPassword, "");
+    EXPECT_EQ(Settings().gstrRememberPassword, "yes");
 }
 
 TEST_F(SettingsFile, FailedWriteKeepsTheOldFile)
 {
     writeIni("user=pat\r\n");
-    G().gstrCmdIniFile = dir.filePath("no such folder/VANTERM.INI");
+    Settings().gstrCmdIniFile = dir.filePath("no such folder/VANTERM.INI");
     try {
         INIT::WriteSettings();
         ADD_FAILURE();
@@ -513,7 +521,7 @@ TEST_F(SettingsFile, FailedWriteKeepsTheOldFile)
         EXPECT_TRUE(e.Source.startsWith("Init:WriteVanterm ")) << e.Source.toStdString();
     }
     // A read-only folder: the write fails and the file stays as it was.
-    G().gstrCmdIniFile.clear();
+    Settings().gstrCmdIniFile.clear();
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool refused = errorOf([] { INIT::WriteSettings(); }) != 0;
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -528,10 +536,11 @@ TEST_F(SettingsFile, DatabaseHomeSurvivesAWrite)
     INIT::ReadVantermIni();
     INIT::WriteSettings();
     EXPECT_EQ(iniLines().first(), "database_home=/srv/cache");
-    ResetGlobals();
-    G().gstrProgramDirectory = dir.path();
+    ResetSettings();
+    ResetRunState();
+    Settings().gstrProgramDirectory = dir.path();
     INIT::ReadVantermIni();
-    EXPECT_EQ(G().gstrDatabaseHome, "/srv/cache");
+    EXPECT_EQ(Settings().gstrDatabaseHome, "/srv/cache");
 }
 
 TEST_F(SettingsFile, OldQueryBlocksBecomeQueryFiles)
@@ -544,8 +553,8 @@ TEST_F(SettingsFile, OldQueryBlocksBecomeQueryFiles)
                             "project=DEMO\r\n";
     writeIni(file);
     INIT::ReadVantermIni();
-    EXPECT_EQ(G().gstrUserName, "pat");
-    EXPECT_EQ(G().gstrProjectSubdir, "DEMO");
+    EXPECT_EQ(Settings().gstrUserName, "pat");
+    EXPECT_EQ(Settings().gstrProjectSubdir, "DEMO");
     EXPECT_EQ(lists.saved, (QStringList{"Old(1)", "Empty", "Second"}));
     // The start-up name still names the query that existed; "Empty" has no rules.
     QStringList names;
@@ -589,7 +598,7 @@ TEST_F(SettingsFile, StandInKeepsSavedFilesUntilTheListsExist)
     writeIni(("startup_query=Mine\r\nqueryfile=" + q + "\r\nstartup_view=Wide\r\nviewfile=" + v +
               "\r\nquery=Old\r\nstatus=1\r\nendquery\r\nuser=pat\r\n").toUtf8());
     INIT::ReadVantermIni();
-    EXPECT_EQ(G().gstrUserName, "pat");
+    EXPECT_EQ(Settings().gstrUserName, "pat");
     INIT::WriteSettings();
     const QStringList lines = iniLines();
     EXPECT_TRUE(lines.contains("startup_query=Mine"));

@@ -71,7 +71,8 @@ protected:
                       .toLatin1());
         ini.close();
         // Start-up begins from a fresh program's settings: it reads the file.
-        ResetGlobals();
+        ResetSettings();
+        ResetRunState();
         KELD::InstallLinkServices();
         Link().EndProgram = [this] { ++endRequests; };
         Link().ShowSupportWindow = [this] { ++supportShown; };
@@ -151,8 +152,8 @@ protected:
 TEST_F(StartUp, ConnectedOpensTheProjectAndKeepsTheLastGoodKeyFile)
 {
     EXPECT_FALSE(ends());
-    EXPECT_EQ(G().gstrConnectionState, "Connected");
-    EXPECT_EQ(G().gstrProgramDirectory, QDir::currentPath());
+    EXPECT_EQ(RunState().gstrConnectionState, "Connected");
+    EXPECT_EQ(Settings().gstrProgramDirectory, QDir::currentPath());
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(windows[0]->project->Subdir(), "DEMO");
     EXPECT_EQ(windows[0]->queried.size(), 2) << "filled from the cache, then after the synchronisation";
@@ -160,7 +161,7 @@ TEST_F(StartUp, ConnectedOpensTheProjectAndKeepsTheLastGoodKeyFile)
     EXPECT_TRUE(KELD::VerifyCacheDb(cache("DEMO/DEMO.mdb")));
     EXPECT_TRUE(QFile::exists(cache("LASTGOOD.KEY")));
     EXPECT_EQ(dialog.hidden, 2);
-    EXPECT_EQ(G().gintInetInUse, 0);
+    EXPECT_EQ(RunState().gintInetInUse, 0);
     EXPECT_TRUE(prompt->errors.isEmpty());
     EXPECT_TRUE(prompt->asked.isEmpty());
     EXPECT_TRUE(ProgramEnd::Running());
@@ -206,7 +207,7 @@ TEST_F(StartUp, RefusedBindingIsShownAndStartUpGoesOn)
     // The cached copy is the server's again; the next start fetches the
     // server's copy again and binds the login.
     KeyState cached;
-    KEY::ReadSystemConfiguration(G().gstrKeyFilePath, cached);
+    KEY::ReadSystemConfiguration(Settings().gstrKeyFilePath, cached);
     EXPECT_EQ(cached.gcolUsers->Item("admin")->LoginName, "");
     EXPECT_EQ(ClientSubs::GetDbFileDate("vantrel.key"), 0.0);
     forgetWindows();
@@ -252,7 +253,7 @@ TEST_F(StartUp, UnknownUserEnds)
 
 TEST_F(StartUp, NoUserNameEndsWithoutTheSupportWindow)
 {
-    G().gstrUserName.clear();
+    Settings().gstrUserName.clear();
     EXPECT_THROW(ClientSubs::VerifyUserName(), ProgramEnd::EndNow);
     EXPECT_TRUE(asked(6910));
     EXPECT_EQ(supportShown, 0);
@@ -322,7 +323,7 @@ TEST_F(StartUp, TheCacheIsTheUsersAlone)
             settingsLine("database_home=" + named.toLocal8Bit());
         }
         EXPECT_FALSE(ends());
-        EXPECT_EQ(G().gstrDatabaseHome, folder);
+        EXPECT_EQ(Settings().gstrDatabaseHome, folder);
         EXPECT_EQ(QFile::permissions(folder) & others, 0);
         for (const char* name : {"vantrel.key", "reports.cfg", "DEMO/DEMO.cfg"}) {
             const QString path = QDir(folder).filePath(QString::fromLatin1(name));
@@ -339,7 +340,7 @@ TEST_F(StartUp, OfflineOpensFromTheCache)
     server->stop();
     dialog.offline = true;
     EXPECT_FALSE(ends());
-    EXPECT_EQ(G().gstrConnectionState, "Offline");
+    EXPECT_EQ(RunState().gstrConnectionState, "Offline");
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_TRUE(prompt->errors.isEmpty());
     server->start();
@@ -441,7 +442,7 @@ TEST_F(StartUp, ProjectTheServerCannotAccess)
     prompt->asked.clear();
     EXPECT_NO_THROW(KELD::OpenProject("Demo", "DEMO"));
     EXPECT_TRUE(asked(10008, {"$ProjectName", "Demo"}));
-    EXPECT_EQ(G().gstrProjectSubdir, "");
+    EXPECT_EQ(Settings().gstrProjectSubdir, "");
     QFile ini(programDir.filePath("VANTERM.INI"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("project=\r\n"));

@@ -36,7 +36,7 @@ TEST_F(Tls, UntrustedCertificateIsNeverIgnored)
     QObject::connect(&InetComm::Inet(), &InetTransfer::StateChanged, [&](int s) {
         attempts += s == InetTransfer::icRequesting ? 1 : 0;
     });
-    G().gstrLoginRequired = QStringLiteral("no");
+    Settings().gstrLoginRequired = QStringLiteral("no");
     const QString url = QStringLiteral("https://127.0.0.1:%1/vantrel.asp?function=SaveProblemReport&filename=x").arg(tls.serverPort());
     const VanError e = raisedBy([&] { InetComm::OpenURL(url, 5, InetComm::Resend::IfNotSent); });
     EXPECT_EQ(e.Number, InetTransfer::ErrTransferFailed);
@@ -74,7 +74,7 @@ protected:
         QSslConfiguration trusting = m_saved;
         ASSERT_TRUE(trusting.addCaCertificates(QStringLiteral(VT_TEST_DATA "/tls/test-ca.crt")));
         QSslConfiguration::setDefaultConfiguration(trusting);
-        G().gstrLoginRequired = QStringLiteral("no");
+        Settings().gstrLoginRequired = QStringLiteral("no");
     }
     void TearDown() override
     {
@@ -133,9 +133,9 @@ TEST_F(TrustedTls, ARedirectFromHttpsToHttpIsRefused)
 
 TEST_F(TrustedTls, CredentialsNeverFollowARedirectToAnotherHostOrScheme)
 {
-    G().gstrLoginRequired = QStringLiteral("yes");
-    G().gstrLoginName = QStringLiteral("pat");
-    G().gstrPassword = QStringLiteral("s3cret");
+    Settings().gstrLoginRequired = QStringLiteral("yes");
+    Settings().gstrLoginName = QStringLiteral("pat");
+    Settings().gstrPassword = QStringLiteral("s3cret");
     const QByteArray good = "Basic " + QByteArray("pat:s3cret").toBase64();
     auto challenge = [] {
         HttpResponse r = HttpResponse::text("<html><body><p>401</p></body></html>", 401);

@@ -14,11 +14,11 @@ using InetComm::Resend;
 TEST(Reservation, CounterStaysBetweenZeroAndOne)
 {
     InetComm::ReleaseInet();
-    EXPECT_EQ(G().gintInetInUse, 0);
+    EXPECT_EQ(RunState().gintInetInUse, 0);
     EXPECT_FALSE(InetComm::InetInUse());
     EXPECT_TRUE(InetComm::ReserveInet());
     EXPECT_FALSE(InetComm::ReserveInet());
-    EXPECT_EQ(G().gintInetInUse, 1);
+    EXPECT_EQ(RunState().gintInetInUse, 1);
     EXPECT_TRUE(InetComm::InetInUse());
     try {
         InetComm::ReserveInetOrRaise();
@@ -28,7 +28,7 @@ TEST(Reservation, CounterStaysBetweenZeroAndOne)
     }
     InetComm::ReleaseInet();
     InetComm::ReleaseInet();
-    EXPECT_EQ(G().gintInetInUse, 0);
+    EXPECT_EQ(RunState().gintInetInUse, 0);
     EXPECT_TRUE(InetComm::ReserveInetOrRaise());
 }
 
@@ -37,15 +37,15 @@ TEST(Reservation, TryAgainMessageStopsTheUpdateAndRefuses)
     ScriptedPrompt prompt;
     EXPECT_TRUE(InetComm::ReserveWithTryAgainMessage("Open Project"));
     EXPECT_TRUE(prompt.asked.isEmpty());
-    EXPECT_FALSE(G().gblnStopUpdate);
+    EXPECT_FALSE(RunState().gblnStopUpdate);
 
     EXPECT_FALSE(InetComm::ReserveWithTryAgainMessage("Open Project"));
-    EXPECT_TRUE(G().gblnStopUpdate);
+    EXPECT_TRUE(RunState().gblnStopUpdate);
     ASSERT_EQ(prompt.asked.size(), 1);
     EXPECT_EQ(prompt.asked[0].title, "Open Project");
     EXPECT_EQ(prompt.asked[0].icon, Vb::vbExclamation);
     EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(3143));
-    EXPECT_EQ(G().gintInetInUse, 1);
+    EXPECT_EQ(RunState().gintInetInUse, 1);
 }
 
 TEST(Reservation, ScopeTakenLaterGivesBackOnlyWhatItTook)
@@ -63,17 +63,17 @@ TEST(Reservation, ScopeTakenLaterGivesBackOnlyWhatItTook)
         }
         EXPECT_FALSE(inet.held());
         inet.release();
-        EXPECT_EQ(G().gintInetInUse, 1);
+        EXPECT_EQ(RunState().gintInetInUse, 1);
         InetComm::ReleaseInet();
 
         EXPECT_TRUE(inet.take(InetComm::Reservation::Ask::OrRaise));
         EXPECT_TRUE(inet.take(InetComm::Reservation::Ask::OrRaise)); // held already: no second count
-        EXPECT_EQ(G().gintInetInUse, 1);
+        EXPECT_EQ(RunState().gintInetInUse, 1);
         inet.release();
-        EXPECT_EQ(G().gintInetInUse, 0);
+        EXPECT_EQ(RunState().gintInetInUse, 0);
         EXPECT_TRUE(inet.take(InetComm::Reservation::Ask::WithTryAgainMessage, "Copy"));
     }
-    EXPECT_EQ(G().gintInetInUse, 0);
+    EXPECT_EQ(RunState().gintInetInUse, 0);
 }
 
 TEST(HtmlToText, ReducesMarkup)
@@ -105,17 +105,18 @@ TEST(Notices, StateStatusAndReservation)
         {"Disconnected", false, 0, "Disconnected"},
     };
     for (const auto& c : cases) {
-        ResetGlobals();
+        ResetSettings();
+        ResetRunState();
         ScriptedPrompt prompt;
-        G().gstrConnectionState = QString::fromLatin1(c.before);
-        G().gintInetInUse = 1;
+        RunState().gstrConnectionState = QString::fromLatin1(c.before);
+        RunState().gintInetInUse = 1;
         prompt.waitPointer(true);
         if (c.notResponding)
             ClientSubs::NotifyServerNotResponding();
         else
             ClientSubs::NotifyServerDisconnected();
-        EXPECT_EQ(G().gstrConnectionState, QString::fromLatin1(c.after)) << c.before;
-        EXPECT_EQ(G().gintInetInUse, 0) << c.before;
+        EXPECT_EQ(RunState().gstrConnectionState, QString::fromLatin1(c.after)) << c.before;
+        EXPECT_EQ(RunState().gintInetInUse, 0) << c.before;
         EXPECT_EQ(prompt.statusTexts, QStringList{QString()}) << c.before;
         EXPECT_EQ(prompt.waitDepth, 0) << c.before;
         if (c.message) {
@@ -227,10 +228,10 @@ TEST_F(Transport, StateEventsAndFlags)
 {
     QList<int> states;
     QObject::connect(&InetComm::Inet(), &InetTransfer::StateChanged, [&](int s) { states.append(s); });
-    G().gstrInetRequest = QStringLiteral("Connect");
+    RunState().gstrInetRequest = QStringLiteral("Connect");
     OpenURL(url(QString()), 1);
-    EXPECT_TRUE(G().gblnConnectResponseReceived);
-    EXPECT_FALSE(G().gblnInetResponseComplete);
+    EXPECT_TRUE(RunState().gblnConnectResponseReceived);
+    EXPECT_FALSE(RunState().gblnInetResponseComplete);
     ASSERT_GE(states.size(), 3);
     EXPECT_EQ(states.first(), InetTransfer::icRequesting);
     EXPECT_TRUE(states.contains(InetTransfer::icRequestSent));
@@ -238,10 +239,10 @@ TEST_F(Transport, StateEventsAndFlags)
 
     states.clear();
     server->handler = [](const HttpRequest&) { HttpResponse r; r.action = HttpResponse::Close; return r; };
-    G().gstrInetRequest = QStringLiteral("GetFile");
+    RunState().gstrInetRequest = QStringLiteral("GetFile");
     raisedBy([&] { OpenURL(url(), 0, Resend::IfNotSent); });
     EXPECT_EQ(states.last(), InetTransfer::icError);
-    EXPECT_FALSE(G().gblnInetResponseComplete);
+    EXPECT_FALSE(RunState().gblnInetResponseComplete);
 }
 
 TEST_F(Transport, BadAddressIsATransferError)
@@ -271,9 +272,9 @@ protected:
     }
     void login(const char* required, const char* name, const char* password)
     {
-        G().gstrLoginRequired = QString::fromLatin1(required);
-        G().gstrLoginName = QString::fromLatin1(name);
-        G().gstrPassword = QString::fromLatin1(password);
+        Settings().gstrLoginRequired = QString::fromLatin1(required);
+        Settings().gstrLoginName = QString::fromLatin1(name);
+        Settings().gstrPassword = QString::fromLatin1(password);
     }
 };
 
@@ -352,11 +353,11 @@ TEST_F(Authentication, CredentialsNeverGoToAnotherHost)
 TEST_F(Authentication, UserInfoInTheAddressIsNotSent)
 {
     login("no", "", "");
-    G().gstrServerAddress = "pat:s3cret@" + server->pageAddress();
-    OpenURL(G().gstrHttp + G().gstrServerAddress, 0);
+    Settings().gstrServerAddress = "pat:s3cret@" + server->pageAddress();
+    OpenURL(Settings().gstrHttp + Settings().gstrServerAddress, 0);
     ASSERT_EQ(server->requests.size(), 1);
     EXPECT_TRUE(server->requests[0].header("Authorization").isEmpty());
-    EXPECT_FALSE(InetTransfer::DisplayUrl(G().gstrHttp + G().gstrServerAddress).contains("s3cret"));
+    EXPECT_FALSE(InetTransfer::DisplayUrl(Settings().gstrHttp + Settings().gstrServerAddress).contains("s3cret"));
 }
 
 } // namespace

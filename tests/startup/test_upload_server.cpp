@@ -81,7 +81,7 @@ TEST_F(UploadAgainstServer, ChunkBoundaries)
 // with the program's own parser, so only the bytes show a difference.)
 TEST_F(UploadAgainstServer, ReportFileArrivesAsWritten)
 {
-    const QString local = Paths::Resolve(G().gstrDatabaseHome, "DEMO\\7.qxx");
+    const QString local = Paths::Resolve(Settings().gstrDatabaseHome, "DEMO\\7.qxx");
     QXFILE::WriteQxFileXML(local, *reportfixtures::specialCharacterReport());
     WebInterfacePtr web;
     ASSERT_TRUE(Interface::UploadDbFile("DEMO\\7.qxx", web));
@@ -140,7 +140,7 @@ TEST_F(UploadAgainstServer, ReplaceSendsNothingOffline)
 {
     const QByteArray before = putOnServer("server content\r\n");
     const QString local = writeCacheFile("DEMO\\DEMO.cfg", "offline edit");
-    G().gstrConnectionState = QStringLiteral("Offline");
+    RunState().gstrConnectionState = QStringLiteral("Offline");
     WebInterfacePtr web;
     Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web);
     EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);

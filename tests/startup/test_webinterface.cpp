@@ -89,7 +89,7 @@ TEST_F(WebInterface, ValuesArePercentEncoded)
 
 TEST_F(WebInterface, LockIsTakenForTheCurrentUserAndNeedsAReply)
 {
-    G().gstrUserName = QStringLiteral("Pat Smith");
+    Settings().gstrUserName = QStringLiteral("Pat Smith");
     server->handler = [](const HttpRequest&) { return HttpResponse::text("success"); };
     EXPECT_EQ(web.LockDbFile("vantrel.key", "Pat Smith"), "success");
     EXPECT_EQ(only().param("user"), "Pat Smith");
@@ -177,8 +177,8 @@ TEST_F(WebInterface, ChunkDownload)
     };
     EXPECT_EQ(web.GetFileChunk("f", 1, 10240), file.left(10240));
     EXPECT_EQ(web.GetFileChunk("f", 10241, 1), file.mid(10240, 1));
-    EXPECT_EQ(G().gstrInetRequest, "GetFile");
-    EXPECT_TRUE(G().gblnInetResponseComplete);
+    EXPECT_EQ(RunState().gstrInetRequest, "GetFile");
+    EXPECT_TRUE(RunState().gblnInetResponseComplete);
 
     // A body longer than asked for gives the bytes asked for.
     server->handler = [&](const HttpRequest&) { return HttpResponse::text(file); };
@@ -205,7 +205,7 @@ TEST_F(WebInterface, ChunkDownloadThatFailsEnds)
         server->handler = [&](const HttpRequest&) { HttpResponse r; r.action = c.action; return r; };
         const VanError e = raisedBy([&] { web.GetFileChunk("f", 1, 10); });
         EXPECT_EQ(e.Number, c.error);
-        EXPECT_FALSE(G().gblnInetResponseComplete);
+        EXPECT_FALSE(RunState().gblnInetResponseComplete);
         EXPECT_FALSE(InetComm::Inet().StillExecuting());
     }
 }
@@ -215,7 +215,7 @@ TEST_F(WebInterface, UploadChunk)
     QByteArray chunk(10240, 'x');
     chunk[0] = '\0';
     chunk[10239] = '\xff';
-    G().gstrInetRequest = QStringLiteral("GetFile");
+    RunState().gstrInetRequest = QStringLiteral("GetFile");
     web.PutFile("DEMO\\12.qxx", chunk);
     const HttpRequest& r = only();
     EXPECT_EQ(r.method, "POST");
@@ -224,7 +224,7 @@ TEST_F(WebInterface, UploadChunk)
     EXPECT_EQ(r.header("content-type"), "text/plain");
     EXPECT_EQ(r.body, "A" + chunk);
     EXPECT_EQ(InetComm::Inet().RequestTimeout, 20);
-    EXPECT_EQ(G().gstrInetRequest, "GetFile");
+    EXPECT_EQ(RunState().gstrInetRequest, "GetFile");
 
     server->requests.clear();
     web.AppendToFile("DEMO\\12.qxx", QByteArray());
@@ -270,20 +270,20 @@ TEST_F(WebInterface, DesignUpdateRunsInTheBackground)
             resp.action = HttpResponse::Hang;
         return resp;
     };
-    G().gblnInetResponseComplete = true;
+    RunState().gblnInetResponseComplete = true;
     web.UpdateDatabaseDesign("DEMO");
-    EXPECT_EQ(G().gstrInetRequest, "UpdateDatabaseDesign");
-    EXPECT_FALSE(G().gblnInetResponseComplete);
+    EXPECT_EQ(RunState().gstrInetRequest, "UpdateDatabaseDesign");
+    EXPECT_FALSE(RunState().gblnInetResponseComplete);
     EXPECT_TRUE(InetComm::Inet().StillExecuting());
     // The transport is busy meanwhile.
     EXPECT_EQ(raisedBy([&] { web.GetFileSize("x"); }).Number, InetTransfer::ErrStillExecuting);
     InetComm::Inet().WaitWhileExecuting();
-    EXPECT_FALSE(G().gblnInetResponseComplete); // it timed out
+    EXPECT_FALSE(RunState().gblnInetResponseComplete); // it timed out
 
     answer = true;
     web.UpdateDatabaseDesign("DEMO");
     InetComm::Inet().WaitWhileExecuting();
-    EXPECT_TRUE(G().gblnInetResponseComplete);
+    EXPECT_TRUE(RunState().gblnInetResponseComplete);
 }
 
 } // namespace

@@ -24,9 +24,9 @@ protected:
         InetTransfer::setSecondLength(50);
         server = std::make_unique<ServerProcess>(std::move(options));
         server->start();
-        G().gstrHttp = QStringLiteral("http://");
-        G().gstrServerAddress = server->serverAddress();
-        G().gstrUserName = QStringLiteral("pat");
+        Settings().gstrHttp = QStringLiteral("http://");
+        Settings().gstrServerAddress = server->serverAddress();
+        Settings().gstrUserName = QStringLiteral("pat");
     }
     void TearDown() override
     {
@@ -97,7 +97,7 @@ TEST_F(AgainstServer, LocksBetweenTwoUsers)
 {
     start();
     EXPECT_EQ(web.LockDbFile("vantrel.key", "pat"), "success");
-    G().gstrUserName = QStringLiteral("kim lee");
+    Settings().gstrUserName = QStringLiteral("kim lee");
     const QString held = web.LockDbFile("vantrel.key", "kim lee");
     EXPECT_NE(held, "success");
     EXPECT_FALSE(held.startsWith("Error"));
@@ -111,9 +111,9 @@ TEST_F(AgainstServer, LoginAnswersTheServersChallenge)
     ServerProcess::Options o;
     o.auth = QStringLiteral("pat:s3 cret:x");
     start(o);
-    G().gstrLoginRequired = QStringLiteral("yes");
-    G().gstrLoginName = QStringLiteral("pat");
-    G().gstrPassword = QStringLiteral("s3 cret:x");
+    Settings().gstrLoginRequired = QStringLiteral("yes");
+    Settings().gstrLoginName = QStringLiteral("pat");
+    Settings().gstrPassword = QStringLiteral("s3 cret:x");
     web.PutFile("probe.txt", "12345");
     EXPECT_EQ(InetComm::Inet().LastError(), 0) << InetComm::Inet().LastErrorDescription().toStdString();
     EXPECT_EQ(web.GetFileSize("probe.txt"), "5");
@@ -121,9 +121,9 @@ TEST_F(AgainstServer, LoginAnswersTheServersChallenge)
     EXPECT_EQ(web.LockDbFile("probe.txt", "pat"), "success");
     web.UnlockDbFile("probe.txt");
 
-    G().gstrPassword = QStringLiteral("wrong");
+    Settings().gstrPassword = QStringLiteral("wrong");
     EXPECT_NE(web.GetFileSize("probe.txt"), "5");
-    G().gstrLoginRequired = QStringLiteral("no");
+    Settings().gstrLoginRequired = QStringLiteral("no");
     EXPECT_NE(web.GetFileSize("probe.txt"), "5");
 }
 

@@ -11,10 +11,10 @@
 // is written) in folders of the caller's.
 inline void UseServerWithCache(const ServerProcess& server, const QString& cacheFolder, const QString& programFolder)
 {
-    G().gstrDatabaseHome = cacheFolder;
-    G().gstrProgramDirectory = programFolder;
-    G().gstrHttp = QStringLiteral("http://");
-    G().gstrServerAddress = server.serverAddress();
-    G().gstrConnectionState = ConnectionStates::Connected;
-    G().gstrUserName = QStringLiteral("admin");
+    Settings().gstrDatabaseHome = cacheFolder;
+    Settings().gstrProgramDirectory = programFolder;
+    Settings().gstrHttp = QStringLiteral("http://");
+    Settings().gstrServerAddress = server.serverAddress();
+    RunState().gstrConnectionState = ConnectionStates::Connected;
+    Settings().gstrUserName = QStringLiteral("admin");
 }

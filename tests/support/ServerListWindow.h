@@ -37,13 +37,13 @@ inline void deleteClosed()
 inline void startClient(const ServerProcess& server, const QString& cacheFolder, const QString& programFolder)
 {
     UseServerWithCache(server, cacheFolder, programFolder);
-    G().gstrKeyFilePath = Paths::Join(cacheFolder, "vantrel.key");
+    Settings().gstrKeyFilePath = Paths::Join(cacheFolder, "vantrel.key");
     KELD::InstallLinkServices();
     frmProblemList::InstallFactory();
     FORMS().QuitProgram = [] {};
     fixtures::buildStandardFields();
     ManageCache::UpdateDbFile("vantrel.key");
-    KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
+    KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
     View::MakeDefaultView();
     Query::InitQuerySettings();
     VIEW().gobjLastUsedView = VIEW().gobjDefaultView;

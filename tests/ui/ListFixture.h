@@ -33,14 +33,14 @@ struct ListProject {
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         ProgramState::Reset();
-        G().gstrProgramDirectory = dir.path();
-        G().gstrDatabaseHome = dir.path() + QStringLiteral("/VANTRELDB");
-        G().gstrUserName = QStringLiteral("pat");
-        G().gstrConnectionState = QStringLiteral("Connected");
-        QDir().mkpath(G().gstrDatabaseHome + QStringLiteral("/DEMO"));
+        Settings().gstrProgramDirectory = dir.path();
+        Settings().gstrDatabaseHome = dir.path() + QStringLiteral("/VANTRELDB");
+        Settings().gstrUserName = QStringLiteral("pat");
+        RunState().gstrConnectionState = QStringLiteral("Connected");
+        QDir().mkpath(Settings().gstrDatabaseHome + QStringLiteral("/DEMO"));
         buildStandardFields();
         project = std::make_shared<clsProjectConfiguration>();
-        project->SetPathname(G().gstrDatabaseHome + QStringLiteral("/DEMO/DEMO.cfg"));
+        project->SetPathname(Settings().gstrDatabaseHome + QStringLiteral("/DEMO/DEMO.cfg"));
         project->Name = QStringLiteral("Demo Project");
         project->Assigner = QStringLiteral("boss");
         project->Closer = QStringLiteral("boss");

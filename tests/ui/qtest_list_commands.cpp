@@ -126,7 +126,7 @@ private slots:
 
     void headerClickSortsTheRows()
     {
-        G().gstrProblemSelectedAfterQuery = "first";
+        Settings().gstrProblemSelectedAfterQuery = "first";
         frmProblemList* w = openWith(fiveReports(), {"Number", "Title", "Status", "Due", "Urgent"});
         const auto shown = w->CurrentView();
         QCOMPARE(numbers(w), QList<qint32>({1, 2, 3, 4, 5}));
@@ -163,7 +163,7 @@ private slots:
     // grid is scrolled sideways.
     void scrolledSidewaysSortsTheColumnUnderThePointer()
     {
-        G().gstrProblemSelectedAfterQuery = "first";
+        Settings().gstrProblemSelectedAfterQuery = "first";
         frmProblemList* w = openWith(fiveReports(), {"Number", "Status", "Due", "Urgent", "Severity", "Cost", "Title"});
         w->resize(300, w->height());
         QCoreApplication::processEvents();
@@ -196,7 +196,7 @@ private slots:
 
     void rightButtonOverARowOpensThePopUp()
     {
-        G().gstrProblemSelectedAfterQuery = "first";
+        Settings().gstrProblemSelectedAfterQuery = "first";
         frmProblemList* w = openWith(fiveReports(), {"Number", "Title"});
         QTest::mouseClick(w->lstProblems()->viewport(), Qt::RightButton, {}, rowPoint(w, 3));
         QVERIFY(w->mnuEditPopUp()->isVisible());
@@ -220,7 +220,7 @@ private slots:
         w->mnuEditPopUp()->hide();
 
         // Offline the pop-up opens with its items disabled.
-        G().gstrConnectionState = "Offline";
+        RunState().gstrConnectionState = "Offline";
         QTest::mouseClick(viewport, Qt::RightButton, {}, rowPoint(w, 2));
         QVERIFY(w->mnuEditPopUp()->isVisible());
         QVERIFY(!w->itemNamed("mnuEditPopUpDelete")->isEnabled());
@@ -229,7 +229,7 @@ private slots:
 
     void withoutHeadersNoReleaseSorts()
     {
-        G().gstrShowColumnHeaders = "no";
+        Settings().gstrShowColumnHeaders = "no";
         frmProblemList* w = openWith(fiveReports(), {"Number", "Title"});
         const auto shown = w->CurrentView();
         // The top of the grid is the first row: a right release there opens the pop-up.
@@ -318,7 +318,7 @@ private slots:
 
     void gotoProblem()
     {
-        G().gstrProblemSelectedAfterQuery = "first";
+        Settings().gstrProblemSelectedAfterQuery = "first";
         frmProblemList* w = openWith(fiveReports(), {"Number", "Title", "Urgent"});
         QList<qint32> shown;
         REPORTWINDOWS().ShowInViewMode = [&](frmProblemList& list, const clsProblemReport& report) {

@@ -177,7 +177,7 @@ private slots:
             QVERIFY(prompt->statusTexts.contains(text(9918, {"$First", QString::number(first), "$Last", QString::number(last),
                                                              "$Total", "60", "$ProjectName", "Project 3"})));
         // The last request's list stays in the source's cache folder.
-        QFile list(Paths::Resolve(G().gstrDatabaseHome, "DEMO\\CopyList.txt"));
+        QFile list(Paths::Resolve(Settings().gstrDatabaseHome, "DEMO\\CopyList.txt"));
         QVERIFY(list.open(QIODevice::ReadOnly));
         QByteArray expected;
         for (qint32 n : order.mid(50))
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(lastNumber("PROJ3"), before + 1);
         QVERIFY(prompt->statusTexts.contains(
             text(9919, {"$QxNumber", QString::number(number), "$ProjectName", "Project 3"})));
-        QFile list(Paths::Resolve(G().gstrDatabaseHome, "DEMO\\CopyList.txt"));
+        QFile list(Paths::Resolve(Settings().gstrDatabaseHome, "DEMO\\CopyList.txt"));
         QVERIFY(list.open(QIODevice::ReadOnly));
         QCOMPARE(list.readAll(), QByteArray::number(number) + "\r\n");
         const auto reply = server->get("GetProblemReportsXml", {{"ProjectSubdir", "PROJ3"},
@@ -290,19 +290,19 @@ private slots:
         w->lstProblems()->SetRow(3);
         const QString privileges = server->dataPath("PROJ3\\UserPrivileges.key");
         if (situation == "offline") {
-            G().gstrConnectionState = "Offline";
+            RunState().gstrConnectionState = "Offline";
         } else if (situation == "one project") {
             auto& projects = *KEY::State().gcolProjects;
             projects.Remove("PROJ2");
             projects.Remove("PROJ3");
         } else if (situation == "no access") {
-            G().gstrUserName = "bob";
+            Settings().gstrUserName = "bob";
             pickTarget("PROJ2");
         } else if (situation == "busy") {
             QVERIFY(InetComm::ReserveInet());
             pickTarget("PROJ3");
         } else if (situation == "alice") {
-            G().gstrUserName = "alice";
+            Settings().gstrUserName = "alice";
             pickTarget("PROJ2");
         } else if (situation == "no originate") {
             // carol may do all but originate in the target.
@@ -312,7 +312,7 @@ private slots:
             carol->setPrivileges(".A.IRVFC  AM.S");
             entries.Add(carol, "carol");
             KEY::WritePrivilegeFile(privileges, entries);
-            G().gstrUserName = "carol";
+            Settings().gstrUserName = "carol";
             pickTarget("PROJ3");
         }
         const QString since = mark();
@@ -322,7 +322,7 @@ private slots:
             w->mnuFileCopyProblem_Click();
         QFile::remove(privileges);
         if (situation == "busy") {
-            QVERIFY(G().gblnStopUpdate);
+            QVERIFY(RunState().gblnStopUpdate);
             InetComm::ReleaseInet();
         }
         QVERIFY(prompt->errors.isEmpty());

@@ -173,7 +173,7 @@ private slots:
         QVERIFY(!QDir(folder).exists());
         QVERIFY(QFile::exists(project.MdbPathname()));
         QVERIFY(QFile::exists(Paths::Join(project.DirPath(), "DEMO.cfg")));
-        QVERIFY(QFile::exists(G().gstrKeyFilePath));
+        QVERIFY(QFile::exists(Settings().gstrKeyFilePath));
         // The list ran again without it; the transport and the database are free.
         QCOMPARE(w->lstProblems()->Model().RowCount(), rows - 1);
         QCOMPARE(w->FindQxListIndex(number), -1);
@@ -211,7 +211,7 @@ private slots:
 
     void deleteAnsweredNo()
     {
-        G().gstrProblemSelectedAfterQuery = "last";
+        Settings().gstrProblemSelectedAfterQuery = "last";
         const qint32 number = selectReportWithAttachments();
         const qint32 rows = w->lstProblems()->Model().RowCount();
         QVERIFY(w->lstProblems()->Row() != rows);
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(prompt->asked.size(), 2);
         QCOMPARE(prompt->asked[1].text, text(3143));
         QCOMPARE(prompt->asked[1].title, text(5400));
-        QVERIFY(G().gblnStopUpdate);
+        QVERIFY(RunState().gblnStopUpdate);
         QVERIFY(onServer(number));
         QCOMPARE(localCount(QStringLiteral("SELECT COUNT(*) FROM [Problem Reports] WHERE Number = %1").arg(number)), 1);
     }
@@ -303,7 +303,7 @@ private slots:
         w->mnuQueryRefresh_Click();
         server->clearFaults();
         QVERIFY(prompt->errors.isEmpty());
-        QCOMPARE(G().gstrConnectionState, QString("Disconnected"));
+        QCOMPARE(RunState().gstrConnectionState, QString("Disconnected"));
         QVERIFY(!prompt->asked.isEmpty());
         QCOMPARE(prompt->asked.last().text, text(10004));
         QVERIFY(w->menuNamed("mnuFile")->menuAction()->isEnabled());
@@ -347,7 +347,7 @@ private slots:
         } else if (command == u"open") {
             serverlist::openDemo();
         } else {
-            QVERIFY(QFile::remove(Paths::Resolve(G().gstrDatabaseHome, w->ProjectConfiguration()->DbFilenameCfg())));
+            QVERIFY(QFile::remove(Paths::Resolve(Settings().gstrDatabaseHome, w->ProjectConfiguration()->DbFilenameCfg())));
             try {
                 CONFIG::GetProjectConfiguration("DEMO");
                 QFAIL("read a configuration that is nowhere");

@@ -151,7 +151,7 @@ private slots:
 
         // The client follows the server to its new port.
         server->restart();
-        G().gstrServerAddress = server->serverAddress();
+        Settings().gstrServerAddress = server->serverAddress();
         prompt->errors.clear();
         command(name)();
         QVERIFY(prompt->errors.isEmpty());

@@ -77,7 +77,7 @@ private:
     void giveSetupPrivilege(bool setup)
     {
         auto user = std::make_shared<clsUser>();
-        user->Name = G().gstrUserName;
+        user->Name = Settings().gstrUserName;
         user->SetupPrivilege = setup;
         KEY::State().gcolUsers = std::make_shared<UserList>();
         KEY::State().gcolUsers->Add(user, user->Name);
@@ -118,7 +118,7 @@ private slots:
         QVERIFY(prompt->asked.isEmpty());
 
         QDir().mkpath(p->path("texts"));
-        G().gstrTextDirectory = p->path("texts");
+        Settings().gstrTextDirectory = p->path("texts");
         w->lstProblems()->SetRow(2);
         w->lstProblems()->selectionModel()->select(w->lstProblems()->model()->index(2, 2),
                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(prompt->asked[0].text, p->path("texts") + "/QX2.TXT");
         QCOMPARE(prompt->asked[0].buttons, QString("Text (*.txt)|*.txt|All Files (*.*)|*.*"));
         QCOMPARE(p->readFile("other/QX2.TXT").toLatin1(), expectedText(2));
-        QCOMPARE(G().gstrTextDirectory, p->path("other"));
+        QCOMPARE(Settings().gstrTextDirectory, p->path("other"));
         QVERIFY(Mutex::MutexTryLock(p->project->MdbPathname()));
         Mutex::MutexUnlock(p->project->MdbPathname());
     }
@@ -141,12 +141,12 @@ private slots:
     {
         w->lstProblems()->SetRow(1);
         // A remembered folder that is gone: the dialog starts with the bare name.
-        G().gstrTextDirectory = p->path("gone");
+        Settings().gstrTextDirectory = p->path("gone");
         prompt->fileAnswers = {""};
         trigger("mnuSaveProblemAsText");
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].text, QString("QX1.TXT"));
-        QCOMPARE(G().gstrTextDirectory, p->path("gone"));
+        QCOMPARE(Settings().gstrTextDirectory, p->path("gone"));
 
         // A folder where the file should go: its path, a blank line and the reason.
         prompt->asked.clear();
@@ -170,7 +170,7 @@ private slots:
 
     void saveProblemsAsTextDialog()
     {
-        G().gstrTextDirectory.clear();
+        Settings().gstrTextDirectory.clear();
         const QString folder = p->path("all");
         QDir().mkpath(folder);
         bool seen = false;
@@ -185,7 +185,7 @@ private slots:
         trigger("mnuSaveProblemsAsText");
         QVERIFY(seen);
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"qx1.txt", "qx2.txt", "qx3.txt"}));
-        QCOMPARE(G().gstrTextDirectory, folder);
+        QCOMPARE(Settings().gstrTextDirectory, folder);
 
         // Cancel after Browse: the remembered folder stays.
         prompt->fileAnswers = {p->path("elsewhere")};
@@ -196,7 +196,7 @@ private slots:
             d->cmdCancel->click();
         });
         trigger("mnuSaveProblemsAsText");
-        QCOMPARE(G().gstrTextDirectory, folder);
+        QCOMPARE(Settings().gstrTextDirectory, folder);
     }
 
     void aCloseWhileTheReportsAreSavedEndsTheRunFirst()
@@ -244,16 +244,16 @@ private slots:
         emit w->menuNamed("mnuReports")->aboutToShow();
         QVERIFY(!w->itemNamed("mnuManageReports")->isEnabled());
         giveSetupPrivilege(true);
-        G().gstrConnectionState = "Offline";
+        RunState().gstrConnectionState = "Offline";
         emit w->menuNamed("mnuReports")->aboutToShow();
         QVERIFY(!w->itemNamed("mnuManageReports")->isEnabled());
 
         // The transport busy: the update is asked to stop, the entries stay as they were.
-        G().gstrConnectionState = "Connected";
+        RunState().gstrConnectionState = "Connected";
         p->writeFile("VANTRELDB/reports.cfg", "Other.rpt\r\n");
         QVERIFY(InetComm::ReserveInet());
         emit w->menuNamed("mnuReports")->aboutToShow();
-        QVERIFY(G().gblnStopUpdate);
+        QVERIFY(RunState().gblnStopUpdate);
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].text, text(3143));
         QCOMPARE(first->text(), QString("Weekly"));
@@ -263,11 +263,11 @@ private slots:
 
     void runningAReportStartsTheRunner()
     {
-        G().gstrConnectionState = "Offline";
+        RunState().gstrConnectionState = "Offline";
         p->writeFile("VANTRELDB/reports.cfg", "Open items.rpt\r\n");
         p->writeFile("bin/runner", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
         QFile::setPermissions(p->path("bin/runner"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        G().gstrReportRunner = p->path("bin/runner");
+        Settings().gstrReportRunner = p->path("bin/runner");
         emit w->menuNamed("mnuReports")->aboutToShow();
         w->findChild<QAction*>("mnuReportSaved1")->trigger();
         QVERIFY(prompt->errors.isEmpty());
@@ -277,7 +277,7 @@ private slots:
                  "/i " + QDir::cleanPath(p->path("VANTERM.INI")) + " project=Demo Project report=Open items.rpt");
 
         // Without it: where it was looked for.
-        G().gstrReportRunner = "SHEETCAST.EXE";
+        Settings().gstrReportRunner = "SHEETCAST.EXE";
         w->findChild<QAction*>("mnuReportSaved1")->trigger();
         QCOMPARE(prompt->asked.last().text,
                  Local::ResolveLocString(5523, {"$Filename", "\"" + p->path("SHEETCAST.EXE") + "\""}));

@@ -206,10 +206,10 @@ private slots:
         };
         int newQueries = 0;
         const QString pdf = program->path() + "/out.pdf";
-        const auto offline = [] { G().gstrConnectionState = "Offline"; };
+        const auto offline = [] { RunState().gstrConnectionState = "Offline"; };
         const auto busy = [] { QVERIFY(InetComm::ReserveInet()); };
         const auto stopAsked = [] {
-            QVERIFY(G().gblnStopUpdate);
+            QVERIFY(RunState().gblnStopUpdate);
             InetComm::ReleaseInet();
         };
         const auto empty = [this] {
@@ -225,7 +225,7 @@ private slots:
         const Case cases[] = {
             {"NewProject without system Setup, even offline", "NewProject",
              [&] {
-                 G().gstrUserName = "bob";
+                 Settings().gstrUserName = "bob";
                  offline();
              },
              5374, text(5361), Vb::vbCritical, {}},
@@ -352,9 +352,9 @@ private slots:
         for (const Case& c : cases) {
             prompt->asked.clear();
             prompt->errors.clear();
-            G().gstrConnectionState = "Connected";
-            G().gstrUserName = "admin";
-            G().gblnStopUpdate = false;
+            RunState().gstrConnectionState = "Connected";
+            Settings().gstrUserName = "admin";
+            RunState().gblnStopUpdate = false;
             w->ProjectUserPrivileges.Clear();
             w->DoQuery(QRY().gobjListAllProblemsQuery);
             if (c.setup)
@@ -382,7 +382,7 @@ private slots:
     {
         const QString privileges = "DEMO%5CUserPrivileges.key";
         // Offline: no request at all.
-        G().gstrConnectionState = "Offline";
+        RunState().gstrConnectionState = "Offline";
         QString since = mark();
         w->Toolbar_ButtonClick("RefreshQuery");
         QCOMPARE(prompt->asked.size(), 1);
@@ -391,7 +391,7 @@ private slots:
         QCOMPARE(requestsSince(since, "vantrel.asp?function="), 1); // the marker alone
 
         // A report deleted elsewhere leaves the list with the refresh.
-        G().gstrConnectionState = "Connected";
+        RunState().gstrConnectionState = "Connected";
         prompt->asked.clear();
         const qint32 gone = w->lstProblems()->Model().Number(0);
         QCOMPARE(server->get("DeleteProblemReport", {{"ProjectSubdir", "DEMO"}, {"QxNumber", QString::number(gone)}}).text(),
@@ -436,7 +436,7 @@ private slots:
         QVERIFY(enabled("NewProblemReport") && enabled("Append") && enabled("Modify"));
         QCOMPARE(enabled("Assign"), w->lstProblems()->TextMatrix(1, ProblemListRows::StatusIdColumn) == "1"
                                         || w->lstProblems()->TextMatrix(1, ProblemListRows::StatusIdColumn) == "7");
-        G().gstrConnectionState = "Offline";
+        RunState().gstrConnectionState = "Offline";
         w->EnableDisableButtons();
         QVERIFY(enabled("PrintList") && enabled("PrintProblemReport"));
         w->DoQuery(upTo(0));
@@ -465,7 +465,7 @@ private slots:
         for (const QString& item : rowItems)
             QVERIFY2(state(item), qPrintable(item));
         for (const char* connection : {"Connected", "Disconnected", "offline", "Offline"}) {
-            G().gstrConnectionState = connection;
+            RunState().gstrConnectionState = connection;
             emit w->menuNamed("mnuFile")->aboutToShow();
             QCOMPARE(state("mnuFileConnect"), QByteArray(connection) == "Offline");
         }
@@ -478,11 +478,11 @@ private slots:
     {
         ScriptedConnectWindow window;
         ConnectWindow::install(&window);
-        G().gstrConnectionState = "Offline";
+        RunState().gstrConnectionState = "Offline";
         // No server: the failure in one window titled "Connect".
         server->stop();
         w->mnuFileConnect_Click();
-        QCOMPARE(G().gstrConnectionState, QString("Offline"));
+        QCOMPARE(RunState().gstrConnectionState, QString("Offline"));
         QCOMPARE(prompt->errors.size(), 1);
         QCOMPARE(prompt->errors[0].title, QString("Connect"));
         QVERIFY(prompt->errors[0].source.startsWith("frmProbList:mnuFileConnect "));
@@ -490,12 +490,12 @@ private slots:
 
         // A page that does not answer as the server: the user goes on offline.
         server->start();
-        G().gstrServerAddress = server->serverAddress();
+        Settings().gstrServerAddress = server->serverAddress();
         server->injectFault("function=Probe&kind=reply&arg=Service%20Unavailable&count=1");
         prompt->errors.clear();
         prompt->msgBoxAnswers = {Vb::vbYes};
         w->mnuFileConnect_Click();
-        QCOMPARE(G().gstrConnectionState, QString("Offline"));
+        QCOMPARE(RunState().gstrConnectionState, QString("Offline"));
         QCOMPARE(prompt->asked.size(), 1);
         QVERIFY(prompt->asked[0].text.startsWith(text(7200)));
         QVERIFY(prompt->errors.isEmpty());
@@ -509,7 +509,7 @@ private slots:
         w->mnuFileConnect_Click();
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(prompt->asked.isEmpty());
-        QCOMPARE(G().gstrConnectionState, QString("Connected"));
+        QCOMPARE(RunState().gstrConnectionState, QString("Connected"));
         QCOMPARE(window.unloaded, 3);
         QCOMPARE(window.hidden, 2);
         QVERIFY(QFile::exists(Paths::Join(cache->path(), "reports.cfg")));
@@ -540,16 +540,16 @@ private slots:
         Link().ShowSupportWindow = [&] { ++supportShown; };
         ScriptedConnectWindow window;
         ConnectWindow::install(&window);
-        G().gstrConnectionState = "Offline";
-        G().gstrUserName = "carol";
-        QFile::remove(G().gstrKeyFilePath);
+        RunState().gstrConnectionState = "Offline";
+        Settings().gstrUserName = "carol";
+        QFile::remove(Settings().gstrKeyFilePath);
         w->mnuFileConnect_Click();
         QFile restore(keyPath);
         QVERIFY(restore.open(QIODevice::WriteOnly));
         restore.write(kept);
         restore.close();
 
-        QCOMPARE(G().gstrConnectionState, QString("Connected"));
+        QCOMPARE(RunState().gstrConnectionState, QString("Connected"));
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].text, text(6911, {"$Username", "carol"}));
         QCOMPARE(supportShown, 1);
@@ -564,7 +564,7 @@ private slots:
     {
         ScriptedConnectWindow window;
         ConnectWindow::install(&window);
-        G().gstrConnectionState = "Offline";
+        RunState().gstrConnectionState = "Offline";
         QFile::remove(Paths::Join(cache->path(), "reports.cfg"));
         server->injectFault("function=GetFileDate&kind=error&arg=9024 Can't access reports.cfg&after=1&count=1");
         KEY::State().gcolUsers->Clear();
@@ -572,7 +572,7 @@ private slots:
         QCOMPARE(prompt->errors.size(), 1);
         QCOMPARE(prompt->errors[0].title, QString("Connect"));
         QVERIFY(prompt->errors[0].source.startsWith("frmProbList:mnuFileConnect "));
-        QCOMPARE(G().gstrConnectionState, QString("Connected"));
+        QCOMPARE(RunState().gstrConnectionState, QString("Connected"));
         // The system configuration was read again.
         QVERIFY(KEY::State().gcolUsers->Count() > 0);
         QVERIFY(prompt->asked.isEmpty());
@@ -585,7 +585,7 @@ private slots:
         ScriptedConnectWindow window;
         window.press = "Work Offline";
         ConnectWindow::install(&window);
-        G().gstrConnectionState = "Offline";
+        RunState().gstrConnectionState = "Offline";
         QVERIFY(InetComm::ReserveInet());
         w->mnuFileConnect_Click();
         QVERIFY(InetComm::InetInUse());

@@ -73,8 +73,8 @@ private slots:
 
     void loadOffline()
     {
-        G().gstrConnectionState = "Offline";
-        G().gstrShowToolbar = "Yes";
+        RunState().gstrConnectionState = "Offline";
+        Settings().gstrShowToolbar = "Yes";
         p->writeFile("VANTRELDB/reports.cfg", "Weekly.rpt\r\nOpen items.rpt\r\n");
         frmProblemList* w = open();
         QCOMPARE(w->Tag, QString("Tag1"));
@@ -180,7 +180,7 @@ private slots:
     {
         QFETCH(QString, selectedAfterQuery);
         QFETCH(qint32, row);
-        G().gstrProblemSelectedAfterQuery = selectedAfterQuery;
+        Settings().gstrProblemSelectedAfterQuery = selectedAfterQuery;
         ReportRows::InsertGenerated(p->project->MdbPathname(), *p->project, 30);
         frmProblemList* w = open();
         w->ShowForm();
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(prompt->asked[0].title, text(5415));
         QVERIFY(prompt->asked[0].text.contains(QDir::toNativeSeparators(p->project->MdbPathname()))
                 || prompt->asked[0].text.contains(p->project->MdbPathname()));
-        QVERIFY(G().gblnStopUpdate);
+        QVERIFY(RunState().gblnStopUpdate);
         QCOMPARE(w->windowTitle(), caption);
         QCOMPARE(w->lstProblems()->Rows(), 5);
         // A query the list does not show does not become the current one.
@@ -376,8 +376,8 @@ private slots:
         w->show();
         QTRY_VERIFY(w->toolbar()->isVisible());
         const int withToolbar = w->lstProblems()->mapTo(w, QPoint(0, 0)).y();
-        G().gstrShowToolbar = setting;
-        G().gstrShowColumnHeaders = setting;
+        Settings().gstrShowToolbar = setting;
+        Settings().gstrShowColumnHeaders = setting;
         w->AdjustFormSize();
         QCOMPARE(w->toolbar()->isVisible(), shown);
         QCOMPARE(w->lstProblems()->HeaderRowVisible(), shown);
@@ -390,7 +390,7 @@ private slots:
 
     void storedGeometry()
     {
-        G().gstrListViewDimensions = "-300;-15;6000;8000;";
+        Settings().gstrListViewDimensions = "-300;-15;6000;8000;";
         frmProblemList* a = open();
         QCOMPARE(a->Top(), 0.0);
         QCOMPARE(a->Left(), 0.0);
@@ -404,12 +404,12 @@ private slots:
         b->Move(1710, 1395);
         b->resize(640, 480);
         b->UpdateListViewDimensions();
-        QCOMPARE(G().gstrListViewDimensions, QString("1395;1710;7200;9600;"));
+        QCOMPARE(Settings().gstrListViewDimensions, QString("1395;1710;7200;9600;"));
         b->show();
         b->showMaximized();
         QTRY_VERIFY(b->windowState() & Qt::WindowMaximized);
         b->UpdateListViewDimensions();
-        QCOMPARE(G().gstrListViewDimensions, QString("1395;1710;7200;9600;"));
+        QCOMPARE(Settings().gstrListViewDimensions, QString("1395;1710;7200;9600;"));
     }
 
     // A stored value is read as it stands, but the window shown is never
@@ -419,13 +419,13 @@ private slots:
     {
         const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
         for (const char* stored : {"-5;abc;99999999;;", "100;200;", "0;0;99999999;99999999;"}) {
-            G().gstrListViewDimensions = QString::fromLatin1(stored);
+            Settings().gstrListViewDimensions = QString::fromLatin1(stored);
             frmProblemList* w = open();
             const QSize minimum = w->minimumSize().expandedTo(w->minimumSizeHint());
             QVERIFY2(w->height() <= screen.height() && w->width() <= screen.width(), stored);
             QVERIFY2(w->height() >= minimum.height() && w->width() >= minimum.width(), stored);
             w->UpdateListViewDimensions();
-            const QString written = G().gstrListViewDimensions;
+            const QString written = Settings().gstrListViewDimensions;
             QVERIFY2(!written.contains(u'E'), qPrintable(written));
             const QStringList fields = written.split(u';');
             QCOMPARE(fields.at(0).toDouble(), w->Top());
@@ -465,9 +465,9 @@ private slots:
         ClientSubs::ShowStopButton();
         QVERIFY(a->stopPanel()->isVisibleTo(a) && b->stopPanel()->isEnabled());
         a->StatusBar_PanelClick("message");
-        QVERIFY(!G().gblnStopUpdate);
+        QVERIFY(!RunState().gblnStopUpdate);
         QTest::mouseClick(a->stopPanel(), Qt::LeftButton);
-        QVERIFY(G().gblnStopUpdate);
+        QVERIFY(RunState().gblnStopUpdate);
         QVERIFY(!a->stopPanel()->isEnabled());
         QVERIFY(!b->stopPanel()->isEnabled());
         QVERIFY(b->stopPanel()->isVisibleTo(b));
@@ -480,7 +480,7 @@ private slots:
         ClientSubs::ShowStopButton();
         ClientSubs::disableProblemListMenus();
         QVERIFY(!w->close());
-        QVERIFY(G().gblnStopUpdate);
+        QVERIFY(RunState().gblnStopUpdate);
         QVERIFY(!w->stopPanel()->isEnabled());
         QCOMPARE(FORMS().gcolForms.Count(), 1);
         ClientSubs::EnableProblemListMenus();
@@ -495,14 +495,14 @@ private slots:
         ReportRows::InsertGenerated(p->project->MdbPathname(), *p->project, 2);
         frmProblemList* a = open();
         auto other = std::make_shared<clsProjectConfiguration>(*p->project);
-        other->SetPathname(G().gstrDatabaseHome + "/OTHER/OTHER.cfg");
+        other->SetPathname(Settings().gstrDatabaseHome + "/OTHER/OTHER.cfg");
         auto* b = static_cast<frmProblemList*>(frmProblemList::NewProblemList(other));
         a->DoQuery(QRY().gobjListAllProblemsQuery);
         a->Move(1980, 990);
         QVERIFY(a->close());
         deleteClosed();
-        QCOMPARE(G().gstrProjectSubdir, QString("DEMO"));
-        QVERIFY(G().gstrListViewDimensions.startsWith("990;1980;"));
+        QCOMPARE(Settings().gstrProjectSubdir, QString("DEMO"));
+        QVERIFY(Settings().gstrListViewDimensions.startsWith("990;1980;"));
         QVERIFY(p->readFile("VANTERM.INI").contains("project=DEMO"));
         QCOMPARE(FORMS().gcolForms.Count(), 1);
         QCOMPARE(p->quits, 0);
@@ -510,7 +510,7 @@ private slots:
 
         QVERIFY(b->close());
         deleteClosed();
-        QCOMPARE(G().gstrProjectSubdir, QString("OTHER"));
+        QCOMPARE(Settings().gstrProjectSubdir, QString("OTHER"));
         QCOMPARE(p->quits, 1);
         QVERIFY(p->readFile("Views/Current View.qxv").contains("name=" + text(4808)));
         QVERIFY(errors().isEmpty());
@@ -520,7 +520,7 @@ private slots:
     {
         frmProblemList* a = open();
         auto other = std::make_shared<clsProjectConfiguration>(*p->project);
-        other->SetPathname(G().gstrDatabaseHome + "/OTHER/OTHER.cfg");
+        other->SetPathname(Settings().gstrDatabaseHome + "/OTHER/OTHER.cfg");
         auto* b = static_cast<frmProblemList*>(frmProblemList::NewProblemList(other));
         QPointer<frmProblemList> ga(a), gb(b);
         b->show();
@@ -531,7 +531,7 @@ private slots:
         QCOMPARE(FORMS().gcolForms.Count(), 0);
         QCOMPARE(p->quits, 1);
         // The project remembered is the one of the window Exit was chosen in.
-        QCOMPARE(G().gstrProjectSubdir, QString("OTHER"));
+        QCOMPARE(Settings().gstrProjectSubdir, QString("OTHER"));
         QVERIFY(errors().isEmpty());
     }
 
@@ -540,9 +540,9 @@ private slots:
         frmProblemList* broken = open();
         QPointer<frmProblemList> guard(broken);
         auto other = std::make_shared<clsProjectConfiguration>(*p->project);
-        other->SetPathname(G().gstrDatabaseHome + "/OTHER/OTHER.cfg");
+        other->SetPathname(Settings().gstrDatabaseHome + "/OTHER/OTHER.cfg");
         frmProblemList::NewProblemList(other);
-        G().gstrProjectSubdir = "DEMO";
+        Settings().gstrProjectSubdir = "DEMO";
         QFile::remove(p->project->MdbPathname());
         p->writeFile("VANTRELDB/DEMO/DEMO.mdb", "not a database");
         broken->DoQuery(QRY().gobjListAllProblemsQuery);
@@ -555,7 +555,7 @@ private slots:
         QTRY_VERIFY(guard.isNull());
         QCOMPARE(FORMS().gcolForms.Count(), 1);
         QCOMPARE(p->quits, 0);
-        QCOMPARE(G().gstrProjectSubdir, QString());
+        QCOMPARE(Settings().gstrProjectSubdir, QString());
         QVERIFY(!p->readFile("VANTERM.INI").contains("project=DEMO"));
     }
 };

@@ -122,7 +122,7 @@ private slots:
     {
         QVERIFY(dir.isValid());
         ProgramState::Reset();
-        G().gstrProgramDirectory = dir.path();
+        Settings().gstrProgramDirectory = dir.path();
         GLB().gcolStandardFields = std::make_shared<StandardFieldCollection>(ClientSubs::InitStandardFieldCollection());
         View::MakeDefaultView();
     }

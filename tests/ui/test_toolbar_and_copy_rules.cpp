@@ -141,11 +141,12 @@ class CopyListFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetGlobals();
-        G().gstrDatabaseHome = dir.path();
+        ResetSettings();
+        ResetRunState();
+        Settings().gstrDatabaseHome = dir.path();
         QDir().mkpath(dir.path() + "/DEMO");
     }
-    void TearDown() override { ResetGlobals(); }
+    void TearDown() override { ResetSettings(); ResetRunState(); }
     QByteArray read(const QString& relative)
     {
         QFile f(dir.path() + u'/' + relative);
@@ -213,20 +214,22 @@ TEST(ProblemCopy, NumberRunsInListOrder)
 
 TEST(HtmlReportGenerator, ProgramAndArguments)
 {
-    ResetGlobals();
-    G().gstrProgramDirectory = " /opt/van term ";
-    G().gstrCmdIniFile = "/home/u/my settings.ini ";
+    ResetSettings();
+    ResetRunState();
+    Settings().gstrProgramDirectory = " /opt/van term ";
+    Settings().gstrCmdIniFile = "/home/u/my settings.ini ";
     EXPECT_EQ(HtmlReportGenerator::ProgramPath(), "/opt/van term/PAGEFORGE.EXE");
     EXPECT_EQ(HtmlReportGenerator::QuotedProgram(), "\"/opt/van term/PAGEFORGE.EXE\"");
     EXPECT_EQ(HtmlReportGenerator::Arguments(), QStringList({"/i", "/home/u/my settings.ini"}));
-    G().gstrHtmlReportGenerator = "tools\\pageforge";
+    Settings().gstrHtmlReportGenerator = "tools\\pageforge";
     EXPECT_EQ(HtmlReportGenerator::ProgramPath(), "/opt/van term/tools/pageforge");
-    G().gstrHtmlReportGenerator = "/usr/bin/pageforge";
+    Settings().gstrHtmlReportGenerator = "/usr/bin/pageforge";
     EXPECT_EQ(HtmlReportGenerator::ProgramPath(), "/usr/bin/pageforge");
-    G().gstrCmdIniFile.clear();
-    G().gstrProgramDirectory = "/opt/vt";
+    Settings().gstrCmdIniFile.clear();
+    Settings().gstrProgramDirectory = "/opt/vt";
     EXPECT_EQ(HtmlReportGenerator::Arguments(), QStringList({"/i", "/opt/vt/VANTERM.INI"}));
-    ResetGlobals();
+    ResetSettings();
+    ResetRunState();
 }
 
 } // namespace

@@ -33,7 +33,7 @@ void answer(const VanError& e, unsigned answers, const char* tag)
     else if ((answers & CantAccess) && e.Number == Interface::ErrCantAccessFile)
         prompt.msgBox(Local::ResolveLocString(3133), Vb::vbCritical, Local::ResolveLocString(3130));
     else if ((answers & TransportBusy) && e.Number == InetTransfer::ErrStillExecuting)
-        prompt.msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, G().gstrConnectionState);
+        prompt.msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, RunState().gstrConnectionState);
     else
         ErrorLog::DisplayError(e.Number, QString::fromLatin1(tag) + e.Source, e.Description);
 }
@@ -196,7 +196,7 @@ void ManageProjectsModel::refreshPrivileges() const
 
 bool ManageProjectsModel::hasAccess() const
 {
-    if (Privileges::UserHasProjectAccess(G().gstrUserName, mstrSelectedProjectSubdir))
+    if (Privileges::UserHasProjectAccess(Settings().gstrUserName, mstrSelectedProjectSubdir))
         return true;
     UserPrompt::current().msgBox(Local::ResolveLocString(5360, {QStringLiteral("$ProjectName"), mstrSelectedProjectName}),
                                  Vb::vbExclamation, title(3135));
@@ -293,7 +293,7 @@ void ManageProjectsModel::cmdManageUsers_Click()
             return;
         if (ManageProjectUsers)
             ManageProjectUsers(Local::ResolveLocString(3129) + QStringLiteral(": ") + mstrSelectedProjectName,
-                               Paths::Resolve(G().gstrDatabaseHome, subdir), subdir);
+                               Paths::Resolve(Settings().gstrDatabaseHome, subdir), subdir);
         lock.Release();
     });
 }
@@ -369,7 +369,7 @@ void ManageProjectsModel::cmdAdd_Click()
         WebInterfacePtr server;
         if (!Interface::ICreateProjectDb(ParentProject->Subdir(), subdir, server))
             return; // the lost connection has been told
-        const QString home = G().gstrDatabaseHome;
+        const QString home = Settings().gstrDatabaseHome;
         try {
             UTIL::MakeDirectoryPath(Paths::Resolve(home, subdir + QStringLiteral("\\Attachments")));
         } catch (const VanError&) {

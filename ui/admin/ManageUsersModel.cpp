@@ -89,7 +89,7 @@ void ManageUsersModel::ChangeUserPrivileges()
         const UserPtr user = mcolUsers.Item(VSFlexGridUsers.TextMatrix(row, 0));
         SetupUserModel dialog;
         // Nobody can take the Setup privilege away from himself.
-        if (user->Name.compare(G().gstrUserName, Qt::CaseInsensitive) == 0)
+        if (user->Name.compare(Settings().gstrUserName, Qt::CaseInsensitive) == 0)
             dialog.chkSetupEnabled = false;
         dialog.txtUserNameEnabled = false;
         dialog.Mode = SetupUserModel::Modes::Change;
@@ -118,7 +118,7 @@ void ManageUsersModel::cmdRemove_Click()
         return;
     UserPrompt& prompt = UserPrompt::current();
     const QString name = VSFlexGridUsers.TextMatrix(row, 0);
-    if (name.compare(G().gstrUserName, Qt::CaseInsensitive) == 0) {
+    if (name.compare(Settings().gstrUserName, Qt::CaseInsensitive) == 0) {
         prompt.msgBox(Local::ResolveLocString(3310), Vb::vbExclamation, Local::ResolveLocString(3122));
         return;
     }

@@ -72,7 +72,7 @@ void ProjectUsersModel::optRestrictAccess_Click()
     } else {
         // Restricting an empty list starts it with the user doing it.
         auto entry = std::make_shared<clsUserPrivileges>();
-        entry->Name = G().gstrUserName;
+        entry->Name = Settings().gstrUserName;
         entry->setPrivileges(QString::fromLatin1(FirstUserPrivileges));
         ProjectUserPrivileges.Add(entry, entry->Name);
         fillGrid();

@@ -49,7 +49,7 @@ bool SetupUserModel::cmdOK_Click()
         // himself to a login he does not use and be shut out.
         const QString login = ClientSubs::CurrentLoginName();
         const QString typed = UTIL::TrimBlanks(txtLoginName);
-        if (UTIL::TrimBlanks(txtUserName).compare(G().gstrUserName, Qt::CaseInsensitive) == 0 && !typed.isEmpty() &&
+        if (UTIL::TrimBlanks(txtUserName).compare(Settings().gstrUserName, Qt::CaseInsensitive) == 0 && !typed.isEmpty() &&
             txtLoginName.compare(login, Qt::CaseInsensitive) != 0) {
             prompt.msgBox(QStringLiteral("The login name for this user should be ") + login, Vb::vbExclamation,
                           QStringLiteral("Invalid Login Name"));

@@ -48,7 +48,7 @@ bool ConfigurationCommands::ConfigureProject(const QString& subdir, const QStrin
     const QString cacheName = Paths::ProjectFileName(subdir, QStringLiteral(".cfg")).toLower();
     ManageCache::UpdateDbFile(cacheName);
     auto configuration = std::make_shared<clsProjectConfiguration>();
-    configuration->GetProjectConfiguration(Paths::Resolve(G().gstrDatabaseHome, cacheName));
+    configuration->GetProjectConfiguration(Paths::Resolve(Settings().gstrDatabaseHome, cacheName));
     configuration->Name = displayName;
     frmConfigureProject::ShowFor(configuration, over);
     lock.Release();
@@ -68,7 +68,7 @@ void ConfigurationCommands::SetupEmailNotification(QWidget* over)
         if (!lock.Held())
             return;
         ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
-        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
+        KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
         pointer.reset();
         frmEmailNotificationSetup dialog(over);
         dialog.exec();

@@ -60,7 +60,7 @@ bool SaveAndUpdateDesign(const clsProjectConfiguration& configuration, bool cust
         WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
 
         // Offline nothing goes to the server; the cached database still follows.
-        const bool toServer = G().gstrConnectionState != ConnectionStates::Offline;
+        const bool toServer = RunState().gstrConnectionState != ConnectionStates::Offline;
         try {
             ClientSubs::StatusBarMessage(UpdatingDesignText);
             if (toServer)

@@ -12,8 +12,8 @@
 
 QString HtmlReportGenerator::ProgramPath()
 {
-    const QString folder = UTIL::TrimBlanks(G().gstrProgramDirectory);
-    const QString setting = UTIL::TrimBlanks(G().gstrHtmlReportGenerator);
+    const QString folder = UTIL::TrimBlanks(Settings().gstrProgramDirectory);
+    const QString setting = UTIL::TrimBlanks(Settings().gstrHtmlReportGenerator);
     if (setting.isEmpty())
         return Paths::Join(folder, QString::fromLatin1(DefaultProgram));
     const QString native = Paths::ToNative(setting);
@@ -42,7 +42,7 @@ void HtmlReportGenerator::Start()
         QProcess process;
         process.setProgram(ProgramPath());
         process.setArguments(Arguments());
-        process.setWorkingDirectory(UTIL::TrimBlanks(G().gstrProgramDirectory));
+        process.setWorkingDirectory(UTIL::TrimBlanks(Settings().gstrProgramDirectory));
         if (!process.startDetached())
             Raise(VbErr::PermissionDenied,
                   QStringLiteral("The program %1 could not be started: %2").arg(QuotedProgram(), process.errorString()));

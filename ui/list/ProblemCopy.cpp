@@ -54,7 +54,7 @@ QString ProblemCopy::CopyListFile(const QString& subdir)
 void ProblemCopy::WriteCopyListFile(const QString& subdir, const QList<qint32>& numbers)
 {
     withErrorTag("frmProblemList:WriteCopyListFile ", [&] {
-        const auto file = SaveFile::Open(Paths::Resolve(G().gstrDatabaseHome, CopyListFile(subdir)));
+        const auto file = SaveFile::Open(Paths::Resolve(Settings().gstrDatabaseHome, CopyListFile(subdir)));
         SaveFile::Write(*file, CopyListContent(numbers));
         SaveFile::Commit(*file);
     });

@@ -340,8 +340,8 @@ void frmProblemList::Form_Load()
         for (const ToolbarItem& item : ToolbarItems)
             if (item.Image > 0)
                 m_buttons.value(QString::fromLatin1(item.Key))->setIcon(frmIconHolder::Image(item.Image));
-        m_toolbar->setVisible(G().gstrShowToolbar == u"yes");
-        if (G().gstrConnectionState == ConnectionStates::Offline) {
+        m_toolbar->setVisible(Settings().gstrShowToolbar == u"yes");
+        if (RunState().gstrConnectionState == ConnectionStates::Offline) {
             mnuEditQx().setEnabled(false);
             mnuQueryRefresh().setEnabled(false);
             mnuManageReports().setEnabled(false);
@@ -351,7 +351,7 @@ void frmProblemList::Form_Load()
             Raise(VbErr::ObjectNotSet);
         ProjectUserPrivileges = Privileges::GetProjectUserPrivileges(m_projectConfiguration->Subdir());
         CustomReport::gcolReports().Clear();
-        CustomReport::ReadReportCfg(Paths::Join(G().gstrDatabaseHome, QString::fromLatin1(CustomReport::ReportListFile)));
+        CustomReport::ReadReportCfg(Paths::Join(Settings().gstrDatabaseHome, QString::fromLatin1(CustomReport::ReportListFile)));
         CustomReport::SetReportMenu();
         m_stopPanel->setText(QStringLiteral(" Stop Update "));
     });
@@ -381,7 +381,7 @@ bool frmProblemList::Form_QueryUnload()
         mayClose = menuNamed(QStringLiteral("mnuFile"))->menuAction()->isEnabled();
         if (!mayClose) {
             // A long operation runs: the close becomes a request to stop it.
-            G().gblnStopUpdate = true;
+            RunState().gblnStopUpdate = true;
             ClientSubs::DisableStopButton();
         }
     });
@@ -403,7 +403,7 @@ void frmProblemList::Form_Unload()
         UpdateListViewDimensions();
         SaveViewSettings(m_currentView);
         if (m_projectConfiguration && !mblnForgetProject)
-            G().gstrProjectSubdir = m_projectConfiguration->Subdir();
+            Settings().gstrProjectSubdir = m_projectConfiguration->Subdir();
         INIT::WriteSettings();
         QList<IMainWindow*> children;
         for (IMainWindow* child : mcolChildForms)
@@ -441,7 +441,7 @@ void frmProblemList::StatusBar_PanelClick(const QString& key)
     ErrorLog::EndOfChain("frmProblemList:StatusBar_PanelClick ", [&] {
         if (key != u"stop")
             return;
-        G().gblnStopUpdate = true;
+        RunState().gblnStopUpdate = true;
         ClientSubs::DisableStopButton();
     });
 }

@@ -91,7 +91,7 @@ struct CopyTarget {
 
 bool offlineOrAlone()
 {
-    if (G().gstrConnectionState == ConnectionStates::Offline) {
+    if (RunState().gstrConnectionState == ConnectionStates::Offline) {
         warn(T(9908), T(5365));
         return true;
     }
@@ -157,7 +157,7 @@ void frmProblemList::mnuFileCopyProblems_Click()
         if (!target)
             return;
         ManageCache::UpdateUserPrivileges(target->Subdir);
-        if (!Privileges::UserHasProjectAccess(G().gstrUserName, target->Subdir)) {
+        if (!Privileges::UserHasProjectAccess(Settings().gstrUserName, target->Subdir)) {
             warn(T(5360, {QStringLiteral("$ProjectName"), target->Name}), T(5403));
             return;
         }
@@ -225,7 +225,7 @@ void frmProblemList::CopyProblemsToAnotherProject(const clsProjectConfiguration&
             ClientSubs::StatusBarMessage(message);
             const QList<qint32> part = numbers.mid(batch.First - 1, batch.Last - batch.First + 1);
             const QString reply =
-                ProblemCopy::CopyBatch(server, source, udtTargetConfig.Subdir(), strTemplate, G().gstrUserName, part,
+                ProblemCopy::CopyBatch(server, source, udtTargetConfig.Subdir(), strTemplate, Settings().gstrUserName, part,
                                        [&] { ClientSubs::StatusBarMessage(message); });
             if (reply != u"success") {
                 warn(reply, T(9910));
@@ -272,7 +272,7 @@ void frmProblemList::CopyProblemToAnotherProject()
             if (!target)
                 return;
             ManageCache::UpdateUserPrivileges(target->Subdir);
-            if (!Privileges::UserHasProjectAccess(G().gstrUserName, target->Subdir)) {
+            if (!Privileges::UserHasProjectAccess(Settings().gstrUserName, target->Subdir)) {
                 warn(T(5360, {QStringLiteral("$ProjectName"), target->Name}), T(5359));
                 return;
             }
@@ -308,7 +308,7 @@ void frmProblemList::CopyProblemToAnotherProject()
             ClientSubs::StatusBarMessage(message);
             const QString reply =
                 ProblemCopy::CopyBatch(server, m_projectConfiguration->Subdir(), target->Subdir, target->Template,
-                                       G().gstrUserName, {number}, [&] { ClientSubs::StatusBarMessage(message); });
+                                       Settings().gstrUserName, {number}, [&] { ClientSubs::StatusBarMessage(message); });
             if (reply != u"success")
                 warn(reply, T(9910));
         });

@@ -66,7 +66,7 @@ void frmProblemList::lstProblems_Click()
 void frmProblemList::lstProblems_MouseUp(int Button, int /*Shift*/, double X, double Y)
 {
     ErrorLog::EndOfChain("frmProblemList:lstProblems_MouseUp ", [&] {
-        const bool headers = G().gstrShowColumnHeaders == u"yes";
+        const bool headers = Settings().gstrShowColumnHeaders == u"yes";
         const bool onHeader = headers && m_lstProblems->InHeaderRow(Y);
         // A release right after a double-click that opened nothing, or after
         // another release with no click between, does not sort.
@@ -102,7 +102,7 @@ void frmProblemList::SortByHeader(double X)
 
         const qint32 rows = m_lstProblems->Model().RowCount();
         if (rows > 0) {
-            const qint32 row = G().gstrProblemSelectedAfterQuery == u"last" ? rows : 1;
+            const qint32 row = Settings().gstrProblemSelectedAfterQuery == u"last" ? rows : 1;
             m_lstProblems->SetRow(row);
             m_lstProblems->ShowCell(row, ProblemListRows::FirstFieldColumn);
             const qint32 selected = m_lstProblems->FirstSelectedRow();

@@ -58,7 +58,7 @@ void frmProblemList::connectHelpCommands()
         connect(item, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
     }
     // Offered while working offline only; the menu's opening decides.
-    itemNamed(QStringLiteral("mnuFileConnect"))->setEnabled(G().gstrConnectionState == ConnectionStates::Offline);
+    itemNamed(QStringLiteral("mnuFileConnect"))->setEnabled(RunState().gstrConnectionState == ConnectionStates::Offline);
 }
 
 void frmProblemList::mnuFile_Click()
@@ -77,7 +77,7 @@ void frmProblemList::mnuFile_Click()
         const bool rows = m_lstProblems->Model().RowCount() > 0;
         for (const QString& name : std::as_const(m_rowFileItems))
             itemNamed(name)->setEnabled(rows);
-        itemNamed(QStringLiteral("mnuFileConnect"))->setEnabled(G().gstrConnectionState == ConnectionStates::Offline);
+        itemNamed(QStringLiteral("mnuFileConnect"))->setEnabled(RunState().gstrConnectionState == ConnectionStates::Offline);
     });
 }
 
@@ -106,7 +106,7 @@ void frmProblemList::mnuFileConnect_Click()
             ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description, title);
         }
         release();
-        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
+        KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
         ClientSubs::VerifyUserName();
     } catch (const VanError& e) {
         release();
@@ -126,7 +126,7 @@ void frmProblemList::mnuHelpContents_Click()
         } catch (const VanError& e) {
             if (e.Number != VbErr::FileNotFound)
                 throw;
-            const QString path = Paths::Join(Paths::Join(G().gstrProgramDirectory, QStringLiteral("help")), topic);
+            const QString path = Paths::Join(Paths::Join(Settings().gstrProgramDirectory, QStringLiteral("help")), topic);
             warn(Local::ResolveLocString(5369) + QStringLiteral("\r\n") + path, Local::ResolveLocString(5370));
             return;
         }

@@ -46,10 +46,10 @@ void frmProblemList::AdjustFormSize()
     withErrorTag("frmProblemList:AdjustFormSize ", [&] {
         // The window's layout keeps the grid between the toolbar and the
         // status bar, whatever the window's size and the toolbar's state.
-        const bool showToolbar = G().gstrShowToolbar == u"yes";
+        const bool showToolbar = Settings().gstrShowToolbar == u"yes";
         if (m_toolbar->isVisibleTo(this) != showToolbar)
             m_toolbar->setVisible(showToolbar);
-        m_lstProblems->SetHeaderRowVisible(G().gstrShowColumnHeaders == u"yes");
+        m_lstProblems->SetHeaderRowVisible(Settings().gstrShowColumnHeaders == u"yes");
         UTIL::SetGridFont(m_lstProblems, true);
     });
 }
@@ -64,13 +64,13 @@ void frmProblemList::UpdateListViewDimensions()
         g.Left = float(Left());
         g.Height = float(Twips::FromY(this, height()));
         g.Width = float(Twips::FromX(this, width()));
-        G().gstrListViewDimensions = ListViewDimensions::Format(g);
+        Settings().gstrListViewDimensions = ListViewDimensions::Format(g);
     });
 }
 
 void frmProblemList::Init_ProbListView_Settings()
 {
-    const QString stored = G().gstrListViewDimensions;
+    const QString stored = Settings().gstrListViewDimensions;
     if (stored.isEmpty())
         return;
     // Each step shows its own error and the next one runs.

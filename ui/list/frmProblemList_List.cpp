@@ -111,7 +111,7 @@ bool frmProblemList::runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std
         const qint32 rows = m_lstProblems->Model().RowCount();
         setWindowTitle(ProblemListRows::Caption(project.Name, udtQuery->Name, rows));
         if (rows > 0) {
-            const qint32 row = G().gstrProblemSelectedAfterQuery == u"last" ? rows : 1;
+            const qint32 row = Settings().gstrProblemSelectedAfterQuery == u"last" ? rows : 1;
             m_lstProblems->SetRow(row);
             m_lstProblems->ShowCell(row, ProblemListRows::FirstFieldColumn);
             mlngQxNumber = m_lstProblems->Model().Number(m_lstProblems->FirstSelectedRow() - 1);
@@ -162,7 +162,7 @@ void frmProblemList::InitializeProblemList(const std::shared_ptr<clsView>& udtVi
             m_lstProblems->Model().SetColumns(columns);
             m_lstProblems->setColumnHidden(ProblemListRows::NumberColumn, true);
             m_lstProblems->setColumnHidden(ProblemListRows::StatusIdColumn, true);
-            m_lstProblems->SetHeaderRowVisible(G().gstrShowColumnHeaders == u"yes");
+            m_lstProblems->SetHeaderRowVisible(Settings().gstrShowColumnHeaders == u"yes");
             for (int i = 0; i < columns.size(); ++i)
                 m_lstProblems->SetColWidth(ProblemListRows::FirstFieldColumn + i, columns.at(i).Width);
             m_lstProblems->SetRow(-1);

@@ -169,7 +169,7 @@ void frmProblemList::PrintProblemList()
         printer.CurrentX = printer.MarginLeft;
         printer.Print(windowTitle() + QStringLiteral("\r\n"));
         // The grid's own proportions: its cells in the list font's size.
-        printer.Font.Size = FONTS::PointSize(G().gvntProblemListFontSize);
+        printer.Font.Size = FONTS::PointSize(Settings().gvntProblemListFontSize);
         printer.PrintTable(columns, grid.Rows() - 1, cell);
         printer.EndDoc();
         run.Finish();

@@ -59,11 +59,11 @@ void frmProblemList::mnuNewProject_Click()
             return;
         }
         if (InetComm::InetInUse()) {
-            G().gblnStopUpdate = true;
-            prompt.msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, G().gstrConnectionState);
+            RunState().gblnStopUpdate = true;
+            prompt.msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, RunState().gstrConnectionState);
             return;
         }
-        if (G().gstrConnectionState == ConnectionStates::Offline) {
+        if (RunState().gstrConnectionState == ConnectionStates::Offline) {
             prompt.msgBox(Local::ResolveLocString(9901), Vb::vbExclamation, Local::ResolveLocString(3100));
             return;
         }
@@ -98,7 +98,7 @@ void frmProblemList::OpenProjectCommand()
         } catch (const VanError& e) {
             if (e.Number != ErrNoProjectConfiguration)
                 throw;
-            const bool offline = G().gstrConnectionState == ConnectionStates::Offline;
+            const bool offline = RunState().gstrConnectionState == ConnectionStates::Offline;
             UserPrompt::current().msgBox(
                 Local::ResolveLocString(offline ? 9906 : 9907, {QStringLiteral("$ProjectName"), choice->ProjectName}),
                 Vb::vbExclamation, offline ? QStringLiteral("Can't Open Project") : QStringLiteral("Can't open project"));

@@ -112,7 +112,7 @@ void frmProblemList::mnuQueryRefresh_Click()
             ClientSubs::TellServerNotResponding();
         else if (e.Number == InetTransfer::ErrStillExecuting)
             UserPrompt::current().msgBox(Local::ResolveLocString(3143), Vb::vbOKOnly | Vb::vbExclamation,
-                                         G().gstrConnectionState);
+                                         RunState().gstrConnectionState);
         else
             ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description);
     } catch (const std::exception& e) {

@@ -26,7 +26,7 @@ namespace {
 
 QString reportListPath()
 {
-    return Paths::Join(G().gstrDatabaseHome, QString::fromLatin1(CustomReport::ReportListFile));
+    return Paths::Join(Settings().gstrDatabaseHome, QString::fromLatin1(CustomReport::ReportListFile));
 }
 
 // The server cannot reach its report list: an empty list is written and sent,
@@ -65,14 +65,14 @@ void frmProblemList::mnuReports_Click()
         IDLE().glngIdleSeconds = 0;
         if (InetComm::InetInUse()) {
             // The report entries keep what they showed; the update is asked to stop.
-            G().gblnStopUpdate = true;
+            RunState().gblnStopUpdate = true;
             UserPrompt::current().msgBox(Local::ResolveLocString(3143), Vb::vbOKOnly | Vb::vbExclamation,
-                                         G().gstrConnectionState);
+                                         RunState().gstrConnectionState);
             return;
         }
         m_projectConfiguration->Refresh();
         bool mayManage = Privileges::ProjectConfigurationPrivilegeEx(m_projectConfiguration->Subdir());
-        if (G().gstrConnectionState == ConnectionStates::Offline)
+        if (RunState().gstrConnectionState == ConnectionStates::Offline)
             mayManage = false;
         mnuManageReports().setEnabled(mayManage);
         CustomReport::SetReportMenu();

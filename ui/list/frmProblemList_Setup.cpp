@@ -58,9 +58,9 @@ void frmProblemList::mnuSetup_Click()
         IDLE().glngIdleSeconds = 0;
         UserPrompt& prompt = UserPrompt::current();
         if (InetComm::InetInUse()) {
-            G().gblnStopUpdate = true;
-            prompt.msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, G().gstrConnectionState);
-        } else if (G().gstrConnectionState == ConnectionStates::Offline) {
+            RunState().gblnStopUpdate = true;
+            prompt.msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, RunState().gstrConnectionState);
+        } else if (RunState().gstrConnectionState == ConnectionStates::Offline) {
             prompt.msgBox(Local::ResolveLocString(9900), Vb::vbExclamation, QString());
         }
     });

@@ -55,14 +55,14 @@ void frmProblemList::mnuSaveProblemAsText_Click()
         }
 
         const QString fileName = QStringLiteral("QX%1.TXT").arg(number);
-        const QString folder = G().gstrTextDirectory;
+        const QString folder = Settings().gstrTextDirectory;
         const QString start = !folder.isEmpty() && UTIL::DirectoryExists(folder) ? Paths::Join(folder, fileName) : fileName;
         // The dialog asks before replacing a file and takes only existing folders.
         const QString path = UserPrompt::current().saveFileName(
             Local::ResolveLocString(6606), start, QStringLiteral("Text (*.txt)|*.txt|All Files (*.*)|*.*"));
         if (path.isEmpty())
             return;
-        G().gstrTextDirectory = QFileInfo(path).absolutePath();
+        Settings().gstrTextDirectory = QFileInfo(path).absolutePath();
         try {
             SaveProblemsAsText::WriteReportFile(path, *report, project);
         } catch (const VanError& e) {

@@ -41,7 +41,7 @@ void message(qint32 text, qint32 title, int icon)
 
 bool offline()
 {
-    return G().gstrConnectionState == ConnectionStates::Offline;
+    return RunState().gstrConnectionState == ConnectionStates::Offline;
 }
 
 } // namespace
@@ -102,7 +102,7 @@ void frmProblemList::runToolbarCommand(const QString& key)
         if (!Privileges::SystemSetupPrivilege()) {
             message(5374, 5361, Vb::vbCritical);
         } else if (InetComm::InetInUse()) {
-            G().gblnStopUpdate = true;
+            RunState().gblnStopUpdate = true;
             message(3143, 0, Vb::vbExclamation);
         } else if (offline()) {
             message(9901, 3100, Vb::vbExclamation);
@@ -212,7 +212,7 @@ void frmProblemList::runToolbarCommand(const QString& key)
 void frmProblemList::toolbarOpenProject()
 {
     if (InetComm::InetInUse()) {
-        G().gblnStopUpdate = true;
+        RunState().gblnStopUpdate = true;
         message(3143, 0, Vb::vbExclamation);
         return;
     }

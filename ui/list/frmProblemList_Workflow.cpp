@@ -191,7 +191,7 @@ CommandAvailability::ListState frmProblemList::WorkflowListState() const
         state.status = status >= 0 && status <= 255 ? qint32(status) : 0;
     }
     state.allowWork = m_projectConfiguration ? m_projectConfiguration->AllowWork : qint16(0);
-    state.offline = G().gstrConnectionState == ConnectionStates::Offline;
+    state.offline = RunState().gstrConnectionState == ConnectionStates::Offline;
     return state;
 }
 

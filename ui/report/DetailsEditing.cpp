@@ -365,7 +365,7 @@ bool DetailsEditing::deleteAdjacentAttachment()
 {
     SelectAdjacentAttachment();
     if (!yes(5530, 5531)) {
-        m_s.setSelColor(G().glngAttachmentColor);
+        m_s.setSelColor(Settings().glngAttachmentColor);
         m_s.setSelStart(m_s.SelStart());
         CheckMarkers();
         return false;

@@ -107,7 +107,7 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
     return withErrorTag("frmProbRpt:Save_QX ", [&] {
         if (!report)
             Raise(VbErr::ObjectNotSet);
-        const QString user = G().gstrUserName;
+        const QString user = Settings().gstrUserName;
         const QString fileName = QXFILE::QxxFilename(m_edit.CurrentQxNumber, user);
         const QString localPath = Paths::Resolve(m_project.DirPath(), fileName);
         const QString serverName = m_project.Subdir() + u'\\' + fileName;
@@ -219,7 +219,7 @@ ReportSave::Outcome ReportSave::LookForUnansweredSave()
 std::shared_ptr<clsTransaction> ReportSave::findOnServer(const clsProblemReport& report, qint32 lastNumberBefore,
                                                         std::shared_ptr<clsWebInterface>& server)
 {
-    const QString user = G().gstrUserName;
+    const QString user = Settings().gstrUserName;
     const auto newTransaction = [&](const clsProblemReport& copy, qint32 historyBefore) -> std::shared_ptr<clsTransaction> {
         const qint32 count = copy.Transactions.Count();
         if (count <= historyBefore)
@@ -304,7 +304,7 @@ void ReportSave::writeLocalDatabase(clsProblemReport& report)
     clsProjectDB db;
     db.OpenDb(database, dbReadWriteExclusive);
     db.UpdateProblemReport(report, m_project);
-    db.AddToUsersTable(G().gstrUserName);
+    db.AddToUsersTable(Settings().gstrUserName);
     if (m_edit.Mode == Originate || m_edit.Mode == Assign)
         for (const QString& name : {report.Originator, report.Investigator, report.Resolver, report.Verifier})
             if (KEY::UserExists(name))

@@ -389,7 +389,7 @@ void frmProblemReport::Form_Load()
     ErrorLog::EndOfChain("frmProblemReport:Form_Load ", [&] {
         setWindowIcon(QApplication::windowIcon());
         FONTS::SetFonts(this);
-        const Globals& g = G();
+        const ProgramSettings& g = Settings();
         resize(Twips::X(this, ReportModes::StartWidth(g.glngProblemReportWidth)),
                Twips::Y(this, ReportModes::StartHeight(g.glngProblemReportHeight)));
         if (ParentForm)
@@ -426,7 +426,7 @@ void frmProblemReport::Form_Load()
         mlngToolbarHeight = qint32(std::lround(Twips::FromY(this, tlbEdit->height())));
         mlngMaximizedDetailsTop = mlngToolbarHeight;
         mintDetailsState = ReportModes::DetailsNormal;
-        if (g.gstrConnectionState == ConnectionStates::Offline)
+        if (RunState().gstrConnectionState == ConnectionStates::Offline)
             cmdSaveButton->setEnabled(false);
         m_protectedPanel->setText(QString::fromLatin1(ReportModes::ProtectedText));
         txtInfo->raise();
@@ -490,11 +490,11 @@ void frmProblemReport::layoutDetailsBox()
 bool frmProblemReport::Form_QueryUnload(bool fromCode)
 {
     // The size is kept whatever happens next; the settings file is written on unload.
-    G().glngProblemReportWidth = qint32(std::lround(Twips::FromX(this, width())));
-    G().glngProblemReportHeight = qint32(std::lround(Twips::FromY(this, height())));
+    Settings().glngProblemReportWidth = qint32(std::lround(Twips::FromX(this, width())));
+    Settings().glngProblemReportHeight = qint32(std::lround(Twips::FromY(this, height())));
     // After an earlier save went through nothing more can be saved; the
     // user has been told what stays unsaved.
-    if (mblnViewMode || m_editSavedBefore || G().gstrConnectionState == ConnectionStates::Offline)
+    if (mblnViewMode || m_editSavedBefore || RunState().gstrConnectionState == ConnectionStates::Offline)
         return true;
     if (fromCode) {
         if (!mstrCloseButton.isEmpty())

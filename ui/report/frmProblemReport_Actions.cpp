@@ -183,7 +183,7 @@ void frmProblemReport::Originate_QX()
                 Raise(VbErr::ObjectNotSet);
             const clsProjectConfiguration& project = *m_projectConfiguration;
             mintTransaction = T::Originate;
-            txtOriginator->setText(G().gstrUserName);
+            txtOriginator->setText(Settings().gstrUserName);
             UTIL::SelectOrAddListItem(Local::LocalStatusString(W::OriginateStatus(project.WhenToAssign)), *cmbStatus);
             qint32 protectedCount = 0;
             m_details->SetText(ClientSubs::ExpandTemplate(T::Originate, project, protectedCount));
@@ -218,7 +218,7 @@ bool frmProblemReport::ConfirmPerson(const W::Action& action)
     if (!person)
         return true;
     // An empty field is not the user either.
-    const QString& user = G().gstrUserName;
+    const QString& user = Settings().gstrUserName;
     if (person->Text() == user)
         return true;
     return UserPrompt::current().msgBox(Local::ResolveLocString(action.PromptText, {QStringLiteral("$Username"), user}),
@@ -264,7 +264,7 @@ void frmProblemReport::SetUpAction(qint16 code)
             cmbVerifier->setEditText(txtOriginator->text());
     } else if (ComboBox* person = PersonField(action.Asks)) {
         if (UTIL::TrimBlanks(person->Text()).isEmpty())
-            person->setEditText(G().gstrUserName);
+            person->setEditText(Settings().gstrUserName);
     }
     AppendTemplate(code);
 }

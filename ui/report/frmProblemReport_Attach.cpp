@@ -53,7 +53,7 @@ bool frmProblemReport::IsOkToUploadAttachment(const QString& strPathName)
 {
     return withErrorTag("frmProblemReport:IsOkToUploadAttachment ", [&] {
         const qint64 kilobytes = QFileInfo(strPathName).size() / 1024;
-        if (kilobytes < G().glngAttachmentAlertSize)
+        if (kilobytes < Settings().glngAttachmentAlertSize)
             return true;
         return UserPrompt::current().msgBox(
                    Local::ResolveLocString(9913, {QStringLiteral("$FileSize"), QString::number(kilobytes)}),

@@ -193,7 +193,7 @@ void frmProblemReport::EnableToolbarButtons()
         [&] {
             const ReportModes::WorkflowStates states = ReportModes::StatusRule(
                 cmbStatus->Text(), m_projectConfiguration ? m_projectConfiguration->AllowWork : qint16(0),
-                G().gstrConnectionState == ConnectionStates::Offline);
+                RunState().gstrConnectionState == ConnectionStates::Offline);
             for (int i = 0; i < ReportModes::WorkflowCount; ++i) {
                 const QString key = QString::fromLatin1(ReportModes::WorkflowKey(ReportModes::Workflow(i)));
                 tlbViewButton(key)->setEnabled(states[size_t(i)] && CommandBuilt(key));
@@ -209,7 +209,7 @@ void frmProblemReport::ViewModeMenus()
         [&] {
             const ReportModes::WorkflowStates states = ReportModes::StatusRule(
                 cmbStatus->Text(), m_projectConfiguration ? m_projectConfiguration->AllowWork : qint16(0),
-                G().gstrConnectionState == ConnectionStates::Offline);
+                RunState().gstrConnectionState == ConnectionStates::Offline);
             for (int i = 0; i < ReportModes::WorkflowCount; ++i) {
                 const QString item = QString::fromLatin1(ReportModes::WorkflowItem(ReportModes::Workflow(i)));
                 itemNamed(item)->setEnabled(states[size_t(i)] && CommandBuilt(item));

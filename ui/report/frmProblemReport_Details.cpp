@@ -14,7 +14,7 @@ void frmProblemReport::MarkAttachment(const clsAttachment& udtAttachment)
 {
     withErrorTag("frmProblemReport:MarkAttachment ", [&] {
         txtInfo->Format(udtAttachment.Start(), udtAttachment.Length(), true,
-                        DetailsBox::FromBgr(G().glngAttachmentColor));
+                        DetailsBox::FromBgr(Settings().glngAttachmentColor));
         // Text typed next to the item is plain; the caret stands after it.
         txtInfo->setSelStart(udtAttachment.Start() + udtAttachment.Length());
     });
@@ -24,7 +24,7 @@ void frmProblemReport::MarkHyperlink(const clsHyperlink& udtHyperlink)
 {
     withErrorTag("frmProblemReport:MarkHyperlink ", [&] {
         txtInfo->Format(udtHyperlink.Start(), udtHyperlink.Length(), true,
-                        DetailsBox::FromBgr(G().glngHyperlinkColor));
+                        DetailsBox::FromBgr(Settings().glngHyperlinkColor));
         txtInfo->setSelStart(udtHyperlink.Start() + udtHyperlink.Length());
     });
 }
@@ -40,8 +40,8 @@ void frmProblemReport::MarkAttachmentsAndHyperlinks()
     // Everything plain, then the attachments and the hyperlinks in list
     // order; only what looks different is restyled. An item that cannot be
     // drawn is skipped.
-    DetailsLooks::Look attachment{true, DetailsBox::FromBgr(G().glngAttachmentColor)};
-    DetailsLooks::Look hyperlink{true, DetailsBox::FromBgr(G().glngHyperlinkColor)};
+    DetailsLooks::Look attachment{true, DetailsBox::FromBgr(Settings().glngAttachmentColor)};
+    DetailsLooks::Look hyperlink{true, DetailsBox::FromBgr(Settings().glngHyperlinkColor)};
     std::vector<DetailsLooks::Piece> pieces;
     pieces.reserve(size_t(mcolAttachments().Count() + mcolHyperlinks().Count()));
     for (const auto& item : mcolAttachments())

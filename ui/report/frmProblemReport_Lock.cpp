@@ -81,7 +81,7 @@ bool frmProblemReport::LockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInte
             ClientSubs::StatusBarMessage(text(9920));
             if (!svr)
                 svr = Interface::MakeVantrelObjectInterface();
-            const QString reply = svr->LockDbFile(name, G().gstrUserName);
+            const QString reply = svr->LockDbFile(name, Settings().gstrUserName);
             ClientSubs::StatusBarMessage(QString());
             if (reply == u"success") {
                 m_lockedQxNumber = vntQxNumber;

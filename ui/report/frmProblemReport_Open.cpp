@@ -171,7 +171,7 @@ void frmProblemReport::OpenAttachment(const clsAttachment& attachment)
         // Neither layout has it: the server's own word, not a size error.
         if (!size.Exists)
             Raise(VbErr::FileNotFound, QStringLiteral("File not found: %1").arg(name));
-        if (AttachmentFiles::FetchAsks(size.Bytes, G().glngAttachmentAlertSize)) {
+        if (AttachmentFiles::FetchAsks(size.Bytes, Settings().glngAttachmentAlertSize)) {
             wait.reset();
             const int answer = UserPrompt::current().msgBox(
                 text(9930, {QStringLiteral("$Filename"), attachment.Filename(), QStringLiteral("$Filesize"),

@@ -35,7 +35,7 @@ private slots:
     void loadShowsTheStartFolder()
     {
         const QString start = m_dir.filePath(QStringLiteral("start"));
-        G().gstrSelectedPath = start;
+        RunState().gstrSelectedPath = start;
         frmPath form;
         QCOMPARE(form.txtPath->text(), start);
         QCOMPARE(form.Dir1Path(), start);
@@ -47,7 +47,7 @@ private slots:
 
     void aStartPathThatIsNoFolderShowsTheCurrentFolder()
     {
-        G().gstrSelectedPath = m_dir.filePath(QStringLiteral("missing"));
+        RunState().gstrSelectedPath = m_dir.filePath(QStringLiteral("missing"));
         frmPath form;
         QCOMPARE(form.Dir1Path(), QDir::currentPath());
         QCOMPARE(form.txtPath->text(), QDir::currentPath());
@@ -55,7 +55,7 @@ private slots:
 
     void choosingAFolderFillsThePathAndThePlace()
     {
-        G().gstrSelectedPath = m_dir.filePath(QStringLiteral("start"));
+        RunState().gstrSelectedPath = m_dir.filePath(QStringLiteral("start"));
         frmPath form;
         const QString sub = m_dir.filePath(QStringLiteral("start/sub"));
         QVERIFY(form.setDir1Path(sub));
@@ -65,7 +65,7 @@ private slots:
 
     void okTakesTheTypedTextAsItIs()
     {
-        G().gstrSelectedPath = m_dir.filePath(QStringLiteral("start"));
+        RunState().gstrSelectedPath = m_dir.filePath(QStringLiteral("start"));
         whenModalShown<frmPath>([](frmPath* form) {
             form->txtPath->setText(QStringLiteral("/no/such/folder"));
             QTest::keyClick(form->txtPath, Qt::Key_Return);
@@ -73,7 +73,7 @@ private slots:
         frmPath form;
         form.exec();
         QCOMPARE(form.Tag, QStringLiteral("OK"));
-        QCOMPARE(G().gstrSelectedPath, QStringLiteral("/no/such/folder"));
+        QCOMPARE(RunState().gstrSelectedPath, QStringLiteral("/no/such/folder"));
     }
 
     void cancelAndCloseLeaveTheSelectedPath_data()
@@ -87,7 +87,7 @@ private slots:
     void cancelAndCloseLeaveTheSelectedPath()
     {
         QFETCH(int, how);
-        G().gstrSelectedPath = QStringLiteral("keep me");
+        RunState().gstrSelectedPath = QStringLiteral("keep me");
         whenModalShown<frmPath>([how](frmPath* form) {
             form->txtPath->setText(QStringLiteral("/tmp"));
             if (how == 0)
@@ -100,13 +100,13 @@ private slots:
         frmPath form;
         form.exec();
         QCOMPARE(form.Tag, QStringLiteral("Cancel"));
-        QCOMPARE(G().gstrSelectedPath, QStringLiteral("keep me"));
+        QCOMPARE(RunState().gstrSelectedPath, QStringLiteral("keep me"));
     }
 
     void aPlaceThatCannotBeReadIsRefused()
     {
         ScriptedPrompt prompt;
-        G().gstrSelectedPath = m_dir.filePath(QStringLiteral("start"));
+        RunState().gstrSelectedPath = m_dir.filePath(QStringLiteral("start"));
         frmPath form;
         const QString before = form.Drive1->Text();
         const QString folder = form.Dir1Path();
@@ -121,7 +121,7 @@ private slots:
 
     void choosingAPlaceMovesTheTree()
     {
-        G().gstrSelectedPath = m_dir.filePath(QStringLiteral("start"));
+        RunState().gstrSelectedPath = m_dir.filePath(QStringLiteral("start"));
         frmPath form;
         form.chooseDrive(QDir::rootPath());
         QCOMPARE(form.Dir1Path(), QDir::rootPath());

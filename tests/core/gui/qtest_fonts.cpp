@@ -42,12 +42,12 @@ private slots:
     void init()
     {
         ProgramState::Reset();
-        G().gstrFontName = General;
-        G().gvntFontSize = QStringLiteral("11");
-        G().gstrProblemListFontName = List;
-        G().gvntProblemListFontSize = QStringLiteral("13");
-        G().gstrDescriptionFontName = Description;
-        G().gvntDescriptionFontSize = QStringLiteral("15");
+        Settings().gstrFontName = General;
+        Settings().gvntFontSize = QStringLiteral("11");
+        Settings().gstrProblemListFontName = List;
+        Settings().gvntProblemListFontSize = QStringLiteral("13");
+        Settings().gstrDescriptionFontName = Description;
+        Settings().gvntDescriptionFontSize = QStringLiteral("15");
     }
 
     void cleanup() { ProgramState::Reset(); }
@@ -132,29 +132,29 @@ private slots:
 
     void aMissingFontFallsBackForAllThree()
     {
-        G().gstrFontName = QStringLiteral("Not Installed");
+        Settings().gstrFontName = QStringLiteral("Not Installed");
         FONTS::setFamilyCheck([](const QString& f) { return f != QLatin1String("Not Installed"); });
         QDialog window;
         auto* text = new QLineEdit(&window);
         auto* details = new QTextEdit(&window);
         details->setObjectName(QStringLiteral("txtInfo"));
         FONTS::SetFonts(&window);
-        QCOMPARE(G().gstrFontName, QStringLiteral("MS Sans Serif"));
-        QCOMPARE(G().gstrProblemListFontName, QStringLiteral("MS Sans Serif"));
-        QCOMPARE(G().gstrDescriptionFontName, QStringLiteral("MS Sans Serif"));
+        QCOMPARE(Settings().gstrFontName, QStringLiteral("MS Sans Serif"));
+        QCOMPARE(Settings().gstrProblemListFontName, QStringLiteral("MS Sans Serif"));
+        QCOMPARE(Settings().gstrDescriptionFontName, QStringLiteral("MS Sans Serif"));
         QCOMPARE(text->font().family(), QStringLiteral("MS Sans Serif"));
         QCOMPARE(details->font().family(), QStringLiteral("MS Sans Serif"));
     }
 
     void theChainGoesOnThroughTheFallbackNames()
     {
-        G().gstrFontName = QStringLiteral("Not Installed");
+        Settings().gstrFontName = QStringLiteral("Not Installed");
         FONTS::setFamilyCheck([](const QString& f) { return f == QLatin1String("Times New Roman"); });
         QDialog window;
         auto* text = new QLineEdit(&window);
         FONTS::SetFonts(&window);
         QCOMPARE(text->font().family(), QStringLiteral("Times New Roman"));
-        QCOMPARE(G().gstrDescriptionFontName, QStringLiteral("Times New Roman"));
+        QCOMPARE(Settings().gstrDescriptionFontName, QStringLiteral("Times New Roman"));
     }
 
     void theFifthRefusalIsRaised()
@@ -178,7 +178,7 @@ private slots:
         new QLabel(&window);
         new QPushButton(&window);
         FONTS::SetFonts(&window);
-        QCOMPARE(G().gstrFontName, General);
+        QCOMPARE(Settings().gstrFontName, General);
     }
 
     void unusableSizesGiveEightPoints_data()

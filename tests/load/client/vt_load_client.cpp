@@ -138,7 +138,7 @@ public:
 
     void open()
     {
-        Globals& g = G();
+        ProgramSettings& g = Settings();
         g.gstrProgramDirectory = m_o.home;
         g.gstrDatabaseHome = Paths::Join(m_o.home, QStringLiteral("VANTRELDB"));
         QDir().mkpath(g.gstrDatabaseHome);
@@ -147,7 +147,7 @@ public:
         g.gstrServerAddress = m_o.server;
         g.gstrUserName = m_o.user;
         g.gstrLoginRequired = QStringLiteral("no");
-        g.gstrConnectionState = ConnectionStates::Connected;
+        RunState().gstrConnectionState = ConnectionStates::Connected;
         KELD::InstallLinkServices();
 
         ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
@@ -240,7 +240,7 @@ private:
         const QString mark = QStringLiteral("%1-%2").arg(m_o.user).arg(++m_sequence);
         report->Details += QStringLiteral("\r\n") + mark;
         const QString uploadName = m_project->Subdir() + u'\\' + QString::number(number) + QStringLiteral(".qxx");
-        const QString local = Paths::Resolve(G().gstrDatabaseHome, uploadName);
+        const QString local = Paths::Resolve(Settings().gstrDatabaseHome, uploadName);
         QXFILE::WriteQxFileXML(local, *report);
 
         // Save: the upload and the save request, again with the same upload

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        G().gstrDatabaseHome = dir.path();
+        Settings().gstrDatabaseHome = dir.path();
         QDir(dir.path()).mkpath("Demo");
         cfg = dir.path() + "/Demo/Demo.cfg";
     }

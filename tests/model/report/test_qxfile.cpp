@@ -410,13 +410,13 @@ TEST(IniFile, CommandLineFileOrTheProgramFolder)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    G().gstrProgramDirectory = dir.path();
+    Settings().gstrProgramDirectory = dir.path();
     EXPECT_EQ(QXFILE::GetIniFilename(), dir.filePath("VANTERM.INI"));
     QFile existing(dir.filePath("vanterm.ini"));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.close();
     EXPECT_EQ(QXFILE::GetIniFilename(), dir.filePath("vanterm.ini"));
-    G().gstrCmdIniFile = "/home/ann/other.ini";
+    Settings().gstrCmdIniFile = "/home/ann/other.ini";
     EXPECT_EQ(QXFILE::GetIniFilename(), "/home/ann/other.ini");
 }
 

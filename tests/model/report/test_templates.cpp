@@ -13,7 +13,7 @@ class Templates : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        G().gstrUserName = "Ann";
+        Settings().gstrUserName = "Ann";
     }
 
     QString expand(qint16 code, const QString& tmpl, qint32& count)
@@ -88,7 +88,7 @@ TEST_F(Templates, DateAndTimeAreFilledOnce)
 
 TEST_F(Templates, NameCanBringInTheNextPlaceholder)
 {
-    G().gstrUserName = "$D-man";
+    Settings().gstrUserName = "$D-man";
     qint32 count = 0;
     const QString text = expand(4, "$U", count);
     EXPECT_FALSE(text.contains("$D")) << text.toStdString();

@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        G().gstrDatabaseHome = dir.path();
+        Settings().gstrDatabaseHome = dir.path();
     }
 
     QString path(const QString& name) const { return dir.path() + u'/' + name; }

@@ -25,8 +25,8 @@ protected:
     void SetUp() override
     {
         KeyFixture::SetUp();
-        G().gstrConnectionState = "Connected";
-        G().gstrUserName = "Admin";
+        RunState().gstrConnectionState = "Connected";
+        Settings().gstrUserName = "Admin";
         writeKeyFile(path("vantrel.key"), {"version=5.30", "project=Demo;DEMO;",
                                            "user_properties=Admin;OAPIRVFC  AMDS;;;",
                                            "user_properties=Ann;OAPIRVFC  AMD.;;;",
@@ -69,7 +69,7 @@ TEST_F(PrivilegesTest, AnUnrestrictedProjectUsesTheSystemPrivileges)
     EXPECT_TRUE(Privileges::ProjectConfigurationPrivilegeEx("DEMO"));
     EXPECT_TRUE(Privileges::ManageProjectUsersPrivilege("DEMO"));
 
-    G().gstrUserName = "Bob";
+    Settings().gstrUserName = "Bob";
     EXPECT_EQ(answers(&list), "O-----------");
     EXPECT_FALSE(Privileges::ProjectConfigurationPrivilegeEx("DEMO"));
     EXPECT_FALSE(Privileges::RenameProjectPrivilege("DEMO"));
@@ -82,9 +82,9 @@ TEST_F(PrivilegesTest, AListedUserHasTheEntrysPrivilegesNotTheSystemOnes)
 {
     restrict({"Ann;....R...  ..D.;", "Bob;OAPIRVFC  AMDS;"});
     const UserPrivilegesList list = Privileges::GetProjectUserPrivileges("DEMO");
-    G().gstrUserName = "ann";
+    Settings().gstrUserName = "ann";
     EXPECT_EQ(answers(&list), "----R-----D-");
-    G().gstrUserName = "Bob";
+    Settings().gstrUserName = "Bob";
     EXPECT_EQ(answers(&list), "OAPIRVFCMADS");
     EXPECT_TRUE(Privileges::ProjectConfigurationPrivilegeEx("DEMO"));
     EXPECT_TRUE(Privileges::CopyListPrivilege("DEMO"));
@@ -141,7 +141,7 @@ TEST_F(PrivilegesTest, WhoManagesTheProjectUsers)
         QFile::remove(privilegeFile());
         if (!c.entries.isEmpty())
             restrict(c.entries);
-        G().gstrUserName = c.user;
+        Settings().gstrUserName = c.user;
         EXPECT_EQ(Privileges::ManageProjectUsersPrivilege("DEMO"), c.expected) << c.name;
     }
 }
@@ -158,13 +158,13 @@ TEST_F(PrivilegesTest, NamesThatAreNoSystemUsersAreDroppedAndAnEmptiedFileDelete
     list = Privileges::GetProjectUserPrivileges("DEMO");
     EXPECT_TRUE(list.isEmpty());
     EXPECT_FALSE(QFile::exists(privilegeFile()));
-    G().gstrUserName = "Bob";
+    Settings().gstrUserName = "Bob";
     EXPECT_TRUE(Privileges::UserHasProjectAccess("Bob", "DEMO"));
 }
 
 TEST_F(PrivilegesTest, OfflineAProjectNeedsItsCacheFolder)
 {
-    G().gstrConnectionState = "Offline";
+    RunState().gstrConnectionState = "Offline";
     EXPECT_TRUE(Privileges::UserHasProjectAccess("Admin", "demo")); // folder found whatever its case
     const VanError e = raisedBy([] { Privileges::UserHasProjectAccess("Admin", "OTHER"); });
     EXPECT_EQ(e.Number, VbErr::PathNotFound);
@@ -173,7 +173,7 @@ TEST_F(PrivilegesTest, OfflineAProjectNeedsItsCacheFolder)
     // A subdirectory that would leave the cache folder is no project.
     EXPECT_FALSE(Privileges::UserHasProjectAccess("Admin", "..\\..\\etc"));
 
-    G().gstrConnectionState = "Connected";
+    RunState().gstrConnectionState = "Connected";
     const VanError escape = raisedBy([] { Privileges::UserHasProjectAccess("Admin", "..\\..\\etc"); });
     EXPECT_EQ(escape.Number, VbErr::BadFileNameOrNumber);
     EXPECT_TRUE(escape.Source.startsWith("Privileges:UserHasProjectAccess Privileges:GetProjectUserPrivileges "));
@@ -181,7 +181,7 @@ TEST_F(PrivilegesTest, OfflineAProjectNeedsItsCacheFolder)
 
 TEST_F(PrivilegesTest, ACurrentUserWhoIsNoSystemUser)
 {
-    G().gstrUserName = "Stranger";
+    Settings().gstrUserName = "Stranger";
     EXPECT_FALSE(Privileges::SystemSetupPrivilege());
     EXPECT_FALSE(Privileges::RestoreProjectPrivilege());
     const UserPrivilegesList empty;
@@ -202,7 +202,7 @@ TEST_F(PrivilegesTest, SystemSetup)
 {
     EXPECT_TRUE(Privileges::SystemSetupPrivilege());
     EXPECT_TRUE(Privileges::RestoreProjectPrivilege());
-    G().gstrUserName = "ann";
+    Settings().gstrUserName = "ann";
     EXPECT_FALSE(Privileges::SystemSetupPrivilege());
 }
 

@@ -381,7 +381,7 @@ TEST_F(UpgradeTest, WithoutSetupOptionsTheUserIsSentToTheAdministrator)
 
 TEST_F(UpgradeTest, AWebAddressIsOpenedOnlyWhenTheUserSaysYes)
 {
-    Link().ReadClientSetupOptions = [] { G().gstrWebClientDownloadLocation = "https://example.com/vanterm"; };
+    Link().ReadClientSetupOptions = [] { Settings().gstrWebClientDownloadLocation = "https://example.com/vanterm"; };
     for (const char* answer : {"No", "Yes"}) {
         prompt.asked.clear();
         prompt.messageBoxAnswers = {answer};
@@ -402,7 +402,7 @@ TEST_F(UpgradeTest, AWebAddressIsOpenedOnlyWhenTheUserSaysYes)
 TEST_F(UpgradeTest, ALocationThatIsNoWebAddressIsNeverOpened)
 {
     for (const char* location : {"file:///etc/passwd", "\\\\server\\share\\setup", "javascript:alert(1)", "http://"}) {
-        G().gstrWebClientDownloadLocation = location;
+        Settings().gstrWebClientDownloadLocation = location;
         prompt.asked.clear();
         EXPECT_EQ(readNewer().Number, KEY::ClientUpgradeRequired);
         ASSERT_EQ(prompt.asked.size(), 1);
@@ -417,8 +417,8 @@ TEST_F(UpgradeTest, TheSetupProgramIsNamedNeverStarted)
     QFile exe(path("setup/setup.exe"));
     ASSERT_TRUE(exe.open(QIODevice::WriteOnly));
     exe.close();
-    G().gstrWebClientSetup = path("setup");
-    G().gstrWebClientDownloadLocation = "https://example.com/vanterm";
+    Settings().gstrWebClientSetup = path("setup");
+    Settings().gstrWebClientDownloadLocation = "https://example.com/vanterm";
     EXPECT_EQ(readNewer().Number, KEY::ClientUpgradeRequired);
     ASSERT_EQ(prompt.asked.size(), 1);
     EXPECT_EQ(prompt.asked[0].buttons, "OK");

@@ -33,7 +33,7 @@ double serverDate(const QString& name)
 
 QString settingsText()
 {
-    QFile f(Paths::Join(G().gstrProgramDirectory, QStringLiteral("VANTERM.INI")));
+    QFile f(Paths::Join(Settings().gstrProgramDirectory, QStringLiteral("VANTERM.INI")));
     return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
 }
 
@@ -55,21 +55,21 @@ TEST_F(CacheLinkTest, DbFileDateRecordsIgnoreLetterCase)
     ClientSubs::SetDbFileDate(QStringLiteral("reports.cfg"), 38000.5);
     EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("Reports.CFG")), 38000.5);
     ClientSubs::SetDbFileDate(QStringLiteral("REPORTS.cfg"), 38001);
-    EXPECT_EQ(G().gcolDbFileDates.Count(), 1);
+    EXPECT_EQ(Settings().gcolDbFileDates.Count(), 1);
     EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("reports.cfg")), 38001.0);
-    EXPECT_EQ(G().gcolDbFileDates.Item(1)->DbFilename, u"reports.cfg");
+    EXPECT_EQ(Settings().gcolDbFileDates.Item(1)->DbFilename, u"reports.cfg");
 }
 
 TEST_F(CacheLinkTest, OfflineTouchesNothing)
 {
-    G().gstrConnectionState = QStringLiteral("Offline");
-    G().gstrServerAddress = QStringLiteral("127.0.0.1:1/vantrel.asp"); // a request would fail
+    RunState().gstrConnectionState = QStringLiteral("Offline");
+    Settings().gstrServerAddress = QStringLiteral("127.0.0.1:1/vantrel.asp"); // a request would fail
     writeCached(QStringLiteral("reports.cfg"), "local");
     ManageCache::UpdateDbFile(QStringLiteral("reports.cfg"));
     ManageCache::UpdateUserPrivileges(QStringLiteral("DEMO"));
     EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), "local");
     EXPECT_TRUE(prompt->statusTexts.isEmpty());
-    EXPECT_EQ(G().gcolDbFileDates.Count(), 0);
+    EXPECT_EQ(Settings().gcolDbFileDates.Count(), 0);
 }
 
 TEST_F(CacheLinkTest, RefreshDownloadsOnlyWhenMissingOrDated)
@@ -92,7 +92,7 @@ TEST_F(CacheLinkTest, RefreshDownloadsOnlyWhenMissingOrDated)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        G().gcolDbFileDates.Clear();
+        Settings().gcolDbFileDates.Clear();
         QFile::remove(cached(QStringLiteral("reports.cfg")));
         if (c.localPresent)
             writeCached(QStringLiteral("reports.cfg"), "old copy");
@@ -251,7 +251,7 @@ TEST_F(CacheLinkTest, ADiskFailureDuringTheDownloadKeepsTheCopyAndItsRecord)
         SaveFile::SetFactory({});
         EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), "cached copy");
         EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("reports.cfg")), 100.0);
-        EXPECT_EQ(QDir(G().gstrDatabaseHome).entryList(QDir::Files).filter("reports.cfg").size(), 1);
+        EXPECT_EQ(QDir(Settings().gstrDatabaseHome).entryList(QDir::Files).filter("reports.cfg").size(), 1);
     }
 }
 
@@ -309,7 +309,7 @@ TEST_F(CacheLinkTest, PrivilegeFileIsRefreshedOrItsCopyDeleted)
 TEST_F(CacheLinkTest, AnUnreadableCopyIsFetchedAgainAtTheNextRefresh)
 {
     Link().WriteSettings = [] { INIT::WriteSettings(); };
-    G().gstrKeyFilePath = cached(QStringLiteral("vantrel.key"));
+    Settings().gstrKeyFilePath = cached(QStringLiteral("vantrel.key"));
     const QByteArray cfg = "database=5.20\r\nfield\r\nname=Alpha\r\nlabel=A\r\ntype=Text\r\nendfield\r\n"
                            "field\r\nname=Bravo\r\nlabel=B\r\ntype=Text\r\nendfield\r\n";
     const struct Case {
@@ -324,7 +324,7 @@ TEST_F(CacheLinkTest, AnUnreadableCopyIsFetchedAgainAtTheNextRefresh)
              c.GetProjectConfiguration(cached(QStringLiteral("DEMO/DEMO.cfg")));
          },
          [](QByteArray b) { return b.replace("name=Bravo", "name=Alpha"); }, 457},
-        {"vantrel.key", [] { KEY::Get_System_Configuration_32(G().gstrKeyFilePath); },
+        {"vantrel.key", [] { KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath); },
          [](QByteArray b) {
              const QByteArray junk = "not a key file at all\r\nzz\r\n";
              return (junk.repeated(int(b.size() / junk.size()) + 1)).left(b.size());

@@ -367,7 +367,7 @@ TEST_F(SyncTest, TheStopButtonEndsItAfterTheBatchUnderWay)
 {
     prompt->onStatus = [](const QString& text) {
         if (text == Local::ResolveLocString(7227, {QStringLiteral("$ProblemSet"), QStringLiteral("11-20")}))
-            G().gblnStopUpdate = true;
+            RunState().gblnStopUpdate = true;
     };
     sync();
     EXPECT_EQ(localCount(), 20) << "the batch under way is written";
@@ -392,7 +392,7 @@ TEST_F(SyncTest, TheServerGoingAwayLeavesAConsistentCache)
     EXPECT_EQ(localCount(), 40);
     prompt->onStatus = nullptr;
     server->start();
-    G().gstrServerAddress = server->serverAddress();
+    Settings().gstrServerAddress = server->serverAddress();
     sync();
     EXPECT_EQ(localChecksums(), serverChecksums());
 }
@@ -429,7 +429,7 @@ TEST_F(SyncTest, QuietEnds)
 
 TEST_F(SyncTest, OfflineDoesNothing)
 {
-    G().gstrConnectionState = ConnectionStates::Offline;
+    RunState().gstrConnectionState = ConnectionStates::Offline;
     requests();
     sync();
     ManageCache::UpdateUsersTable(QStringLiteral("DEMO"));
@@ -486,14 +486,14 @@ TEST_F(SyncTest, OpeningTheDatabaseForAWindow)
 
     // A database that cannot be opened: the error is shown, the start-up
     // project forgotten, and the window told to close.
-    G().gstrProjectSubdir = QStringLiteral("DEMO");
+    Settings().gstrProjectSubdir = QStringLiteral("DEMO");
     QFile::remove(project->MdbPathname());
     EXPECT_FALSE(QXBASE::OpenProjectDb(db, *project, dbReadShared));
     ASSERT_EQ(prompt->errors.size(), 1);
     EXPECT_TRUE(prompt->errors[0].source.startsWith(QLatin1String("QXBASE:OpenProjectDb ProjectDB:OpenDb ")));
     EXPECT_TRUE(prompt->errors[0].description.endsWith(QLatin1String("\r\nDatabase Provider=Microsoft.Jet.OLEDB.4.0")));
     EXPECT_EQ(prompt->errors[0].title, Local::ResolveLocString(7702));
-    EXPECT_TRUE(G().gstrProjectSubdir.isEmpty());
+    EXPECT_TRUE(Settings().gstrProjectSubdir.isEmpty());
     QFile ini(program.filePath(QStringLiteral("VANTERM.INI")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_TRUE(ini.readAll().contains("project=\r\n"));
@@ -530,8 +530,8 @@ qsizetype firstOf(const QStringList& requests, const QString& start)
 
 TEST_F(SyncTest, TimedUpdateOfTheActiveProblemList)
 {
-    G().gstrUpdateOption = QStringLiteral("ActiveProject");
-    G().gstrConnectionState = ConnectionStates::Disconnected;
+    Settings().gstrUpdateOption = QStringLiteral("ActiveProject");
+    RunState().gstrConnectionState = ConnectionStates::Disconnected;
     list->file.enabled = list->toolbar.enabled = false;
     requests();
     ManageCache::DoTimedUpdateOfMdbFiles();
@@ -544,7 +544,7 @@ TEST_F(SyncTest, TimedUpdateOfTheActiveProblemList)
     EXPECT_EQ(localCount(), 250);
     EXPECT_EQ(list->queried.size(), 1);
     EXPECT_TRUE(list->file.enabled && list->toolbar.enabled);
-    EXPECT_EQ(G().gstrConnectionState, ConnectionStates::Connected);
+    EXPECT_EQ(RunState().gstrConnectionState, ConnectionStates::Connected);
     EXPECT_FALSE(InetComm::InetInUse());
 }
 
@@ -554,7 +554,7 @@ TEST_F(SyncTest, TimedUpdateOfAReportWindowRefreshesNoPrivilegesAndRunsNoQuery)
     FORMS().gcolForms.Add(&reportWindow, QStringLiteral("Tag2"));
     list->active = false;
     reportWindow.active = true;
-    G().gstrUpdateOption = QStringLiteral("ActiveProject");
+    Settings().gstrUpdateOption = QStringLiteral("ActiveProject");
     requests();
     ManageCache::DoTimedUpdateOfMdbFiles();
     const QStringList seen = requests(true);
@@ -572,7 +572,7 @@ TEST_F(SyncTest, TimedUpdateOfEveryOpenProject)
     FORMS().gcolForms.Add(&third, QStringLiteral("Tag3"));
     list->active = false;
     second.active = true;
-    G().gstrUpdateOption = QStringLiteral("OpenProjects");
+    Settings().gstrUpdateOption = QStringLiteral("OpenProjects");
     requests();
     ManageCache::DoTimedUpdateOfMdbFiles();
     const QStringList seen = requests(true);
@@ -584,7 +584,7 @@ TEST_F(SyncTest, TimedUpdateOfEveryOpenProject)
 
 TEST_F(SyncTest, TimedUpdateWaitsForABusyTransport)
 {
-    G().gstrUpdateOption = QStringLiteral("ActiveProject");
+    Settings().gstrUpdateOption = QStringLiteral("ActiveProject");
     InetComm::ReserveInet();
     requests();
     ManageCache::DoTimedUpdateOfMdbFiles();
@@ -595,11 +595,11 @@ TEST_F(SyncTest, TimedUpdateWaitsForABusyTransport)
 
 TEST_F(SyncTest, TimedUpdateWithoutAReplyDisconnectsOnce)
 {
-    G().gstrUpdateOption = QStringLiteral("ActiveProject");
+    Settings().gstrUpdateOption = QStringLiteral("ActiveProject");
     server->injectFault(QStringLiteral("function=GetFileDate&kind=empty"));
     ManageCache::DoTimedUpdateOfMdbFiles();
     ManageCache::DoTimedUpdateOfMdbFiles();
-    EXPECT_EQ(G().gstrConnectionState, ConnectionStates::Disconnected);
+    EXPECT_EQ(RunState().gstrConnectionState, ConnectionStates::Disconnected);
     int notices = 0;
     for (const auto& a : prompt->asked)
         notices += a.text == Local::ResolveLocString(10004) ? 1 : 0;
@@ -607,5 +607,5 @@ TEST_F(SyncTest, TimedUpdateWithoutAReplyDisconnectsOnce)
     EXPECT_FALSE(InetComm::InetInUse());
     server->clearFaults();
     ManageCache::DoTimedUpdateOfMdbFiles();
-    EXPECT_EQ(G().gstrConnectionState, ConnectionStates::Connected);
+    EXPECT_EQ(RunState().gstrConnectionState, ConnectionStates::Connected);
 }

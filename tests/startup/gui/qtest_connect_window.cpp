@@ -44,14 +44,14 @@ private slots:
     {
         ProgramState::Reset();
         dir = std::make_unique<QTemporaryDir>();
-        G().gstrProgramDirectory = dir->path();
-        G().gstrDatabaseHome = dir->filePath("VANTRELDB");
-        QDir().mkpath(G().gstrDatabaseHome);
-        G().gstrHttp = QStringLiteral("http://");
-        G().gstrServerAddress = QStringLiteral("host/vantrel.asp");
-        G().gstrUserName = QStringLiteral("pat");
-        G().gstrLoginRequired = QStringLiteral("no");
-        G().gstrUpdateOption = QStringLiteral("ActiveProject");
+        Settings().gstrProgramDirectory = dir->path();
+        Settings().gstrDatabaseHome = dir->filePath("VANTRELDB");
+        QDir().mkpath(Settings().gstrDatabaseHome);
+        Settings().gstrHttp = QStringLiteral("http://");
+        Settings().gstrServerAddress = QStringLiteral("host/vantrel.asp");
+        Settings().gstrUserName = QStringLiteral("pat");
+        Settings().gstrLoginRequired = QStringLiteral("no");
+        Settings().gstrUpdateOption = QStringLiteral("ActiveProject");
         prompt = std::make_unique<ScriptedPrompt>();
         frmConnect::installForProgram();
     }
@@ -74,7 +74,7 @@ private slots:
         QVERIFY(!form.cmdWorkOffline->isEnabled());
         QVERIFY(form.cmdConnect->isDefault());
 
-        QFile key(G().gstrDatabaseHome + "/vantrel.key");
+        QFile key(Settings().gstrDatabaseHome + "/vantrel.key");
         QVERIFY(key.open(QIODevice::WriteOnly));
         key.close();
         QVERIFY(fresh().cmdWorkOffline->isEnabled());
@@ -82,7 +82,7 @@ private slots:
 
     void boxesFollowTheirSwitches()
     {
-        G().gstrUpdateOption = QStringLiteral("OpenRefresh");
+        Settings().gstrUpdateOption = QStringLiteral("OpenRefresh");
         frmConnect& form = fresh();
         QVERIFY(form.chkDontLogin->isChecked());
         QVERIFY(!form.txtLoginName->isEnabled());
@@ -126,7 +126,7 @@ private slots:
         QTimer::singleShot(0, form.cmdConnect, &QPushButton::click);
         form.WaitForTag();
         QCOMPARE(form.Form().Tag, QStringLiteral("Connect"));
-        QCOMPARE(G().gstrUserName, QStringLiteral("kim"));
+        QCOMPARE(Settings().gstrUserName, QStringLiteral("kim"));
         QVERIFY(IdleTimer::Timer1().Enabled());
         QCOMPARE(IdleTimer::Timer1().Interval(), 10000);
         QCOMPARE(IDLE().glngIdleSeconds, 0);
@@ -140,14 +140,14 @@ private slots:
 
     void workOfflineAndCancel()
     {
-        QFile key(G().gstrDatabaseHome + "/vantrel.key");
+        QFile key(Settings().gstrDatabaseHome + "/vantrel.key");
         QVERIFY(key.open(QIODevice::WriteOnly));
         key.close();
         IdleTimer::Timer1().Start();
         frmConnect& form = fresh();
         form.cmdWorkOffline->click();
         QCOMPARE(form.Form().Tag, QStringLiteral("Work Offline"));
-        QCOMPARE(G().gstrConnectionState, QStringLiteral("Offline"));
+        QCOMPARE(RunState().gstrConnectionState, QStringLiteral("Offline"));
         QVERIFY(!IdleTimer::Timer1().Enabled());
 
         frmConnect& again = fresh();
@@ -163,9 +163,9 @@ private slots:
         form.txtLoginName->setText(QStringLiteral("someone"));
         form.txtVantrelAsp->setText(QStringLiteral("HTTPS://h/Vantrel.asp"));
         form.SaveConnectionSettings();
-        QCOMPARE(G().gstrHttp, QStringLiteral("https://"));
-        QCOMPARE(G().gstrServerAddress, QStringLiteral("h/Vantrel.asp"));
-        QCOMPARE(G().gstrLoginRequired, QStringLiteral("no"));
+        QCOMPARE(Settings().gstrHttp, QStringLiteral("https://"));
+        QCOMPARE(Settings().gstrServerAddress, QStringLiteral("h/Vantrel.asp"));
+        QCOMPARE(Settings().gstrLoginRequired, QStringLiteral("no"));
         QCOMPARE(form.txtLoginName->text(), QString());
         QVERIFY(QFile::exists(dir->filePath("VANTERM.INI")));
     }

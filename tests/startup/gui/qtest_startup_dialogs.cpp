@@ -40,7 +40,7 @@ private slots:
     {
         ProgramState::Reset();
         dir = std::make_unique<QTemporaryDir>();
-        G().gstrProgramDirectory = dir->path();
+        Settings().gstrProgramDirectory = dir->path();
         prompt = std::make_unique<ScriptedPrompt>();
     }
     void cleanup()
@@ -51,10 +51,10 @@ private slots:
 
     void viewOptionsShowTheSettings()
     {
-        G().gstrProblemListFontName = QStringLiteral("Courier New");
-        G().gvntProblemListFontSize = QStringLiteral("9");
-        G().gstrShowToolbar = QStringLiteral("no");
-        G().gstrProblemSelectedAfterQuery = QStringLiteral("middle");
+        Settings().gstrProblemListFontName = QStringLiteral("Courier New");
+        Settings().gvntProblemListFontSize = QStringLiteral("9");
+        Settings().gstrShowToolbar = QStringLiteral("no");
+        Settings().gstrProblemSelectedAfterQuery = QStringLiteral("middle");
         frmViewOptions dialog;
         QCOMPARE(dialog.txtProblemListFont->text(), QStringLiteral("Courier New"));
         QCOMPARE(dialog.txtProblemListFontSize->text(), QStringLiteral("9"));
@@ -63,7 +63,7 @@ private slots:
         QVERIFY(!dialog.chkShowToolbar->isChecked());
         QVERIFY(dialog.optSelectLast->isChecked());
         dialog.cmdOK->click();
-        QCOMPARE(G().gstrProblemSelectedAfterQuery, QStringLiteral("last"));
+        QCOMPARE(Settings().gstrProblemSelectedAfterQuery, QStringLiteral("last"));
         QVERIFY(settingsFile().contains("problem_list_font=Courier New;9;"));
     }
 
@@ -79,7 +79,7 @@ private slots:
         QCOMPARE(cancelled.txtProblemListFont->text(), QStringLiteral("Courier New"));
         QCOMPARE(cancelled.txtFontSize->text(), QStringLiteral("8"));
         cancelled.cmdCancel->click();
-        QCOMPARE(G().gstrProblemListFontName, QStringLiteral("MS Sans Serif"));
+        QCOMPARE(Settings().gstrProblemListFontName, QStringLiteral("MS Sans Serif"));
         QVERIFY(settingsFile().isEmpty());
 
         frmViewOptions dialog;
@@ -102,7 +102,7 @@ private slots:
             askedSize = size;
             return frmViewOptions::FontChoice{QStringLiteral("Arial"), QStringLiteral("10")};
         });
-        G().gvntDescriptionFontSize = QStringLiteral("9");
+        Settings().gvntDescriptionFontSize = QStringLiteral("9");
         frmViewOptions dialog;
         dialog.cmdProblemDescriptionFont->click();
         QCOMPARE(askedSize, 9.0);
@@ -125,12 +125,12 @@ private slots:
         QCOMPARE(App::VersionText(5, 3, 106), QStringLiteral("5.03.0106"));
 
         // Offline no request is sent.
-        G().gstrConnectionState = QStringLiteral("Offline");
+        RunState().gstrConnectionState = QStringLiteral("Offline");
         frmAbout about;
         QCOMPARE(about.windowTitle(), Local::ResolveLocString(3000));
         QCOMPARE(about.lblVersion->text(), frmAbout::VersionLine(QString()));
         QCOMPARE(about.lblWarning->text(), Local::ResolveLocString(3004));
-        QCOMPARE(G().gintInetInUse, qint16(0));
+        QCOMPARE(RunState().gintInetInUse, qint16(0));
     }
 
     void supportShowsTheContactLines()

@@ -56,15 +56,15 @@ TEST(ProgramHooks, TheProgramsInstallationFillsEveryOne)
 // The reset gives back what a fresh program starts with.
 TEST(ProgramHooks, ResetGivesAFreshProgramsState)
 {
-    G().gstrUserName = QStringLiteral("pat");
-    G().gintInetInUse = 1;
+    Settings().gstrUserName = QStringLiteral("pat");
+    RunState().gintInetInUse = 1;
     ASSERT_TRUE(Mutex::MutexTryLock(QStringLiteral("db")));
     Link().EndProgram = [] {};
     UserPrompt prompt;
     UserPrompt::install(&prompt);
     ProgramState::Reset();
-    EXPECT_EQ(G().gstrUserName, "");
-    EXPECT_EQ(G().gintInetInUse, 0);
+    EXPECT_EQ(Settings().gstrUserName, "");
+    EXPECT_EQ(RunState().gintInetInUse, 0);
     EXPECT_TRUE(Mutex::MutexTryLock(QStringLiteral("db")));
     EXPECT_EQ(Link().EndProgram.target_type(), LinkServices{}.EndProgram.target_type());
     EXPECT_NE(&UserPrompt::current(), &prompt);

@@ -79,7 +79,8 @@ struct Client {
     explicit Client(QString name) : user(std::move(name)) {}
     QString user;
     QTemporaryDir dir;
-    Globals globals;
+    ProgramSettings settings;
+    ProgramRun run;
     KeyState key;
 };
 
@@ -126,22 +127,25 @@ protected:
     void become(Client& client)
     {
         if (current) {
-            current->globals = G();
+            current->settings = Settings();
+            current->run = RunState();
             current->key = KEY::State();
         }
         current = &client;
-        if (client.globals.gstrUserName.isEmpty()) {
-            ResetGlobals();
+        if (client.settings.gstrUserName.isEmpty()) {
+            ResetSettings();
+            ResetRunState();
             KEY::ResetState();
             const QString cache = client.dir.filePath(QStringLiteral("VANTRELDB"));
             QDir().mkpath(cache);
             UseServerWithCache(*server, cache, client.dir.path());
-            G().gstrUserName = client.user;
-            G().gstrKeyFilePath = Paths::Join(cache, QStringLiteral("vantrel.key"));
-            G().gstrLoginRequired = QStringLiteral("no");
+            Settings().gstrUserName = client.user;
+            Settings().gstrKeyFilePath = Paths::Join(cache, QStringLiteral("vantrel.key"));
+            Settings().gstrLoginRequired = QStringLiteral("no");
             readSystemConfiguration();
         } else {
-            G() = client.globals;
+            Settings() = client.settings;
+            RunState() = client.run;
             KEY::State() = client.key;
         }
     }
@@ -150,7 +154,7 @@ protected:
     static void readSystemConfiguration()
     {
         ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
-        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
+        KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
     }
 
     // The system configuration as the server holds it now.

@@ -51,12 +51,13 @@ private:
 private slots:
     void init()
     {
-        ResetGlobals();
+        ResetSettings();
+        ResetRunState();
         KEY::ResetState();
         prompt = std::make_unique<ScriptedPrompt>();
-        G().gstrUserName = QStringLiteral("admin");
-        G().gstrConnectionState = ConnectionStates::Offline;
-        G().gstrDatabaseHome = dir.path();
+        Settings().gstrUserName = QStringLiteral("admin");
+        RunState().gstrConnectionState = ConnectionStates::Offline;
+        Settings().gstrDatabaseHome = dir.path();
         auto& key = KEY::State();
         key.gcolProjects = std::make_shared<ProjectList>();
         key.gcolDeletedProjects = std::make_shared<ProjectList>();
@@ -72,7 +73,8 @@ private slots:
     {
         prompt.reset();
         KEY::ResetState();
-        ResetGlobals();
+        ResetSettings();
+        ResetRunState();
     }
 
     void inputBoxesFilterKeysAndFillTheSubdirectory()
@@ -131,9 +133,9 @@ private slots:
     void pickerOffersTheFullListOnlyWithSetup()
     {
         for (const char* user : {"admin", "bob"}) {
-            G().gstrUserName = QString::fromLatin1(user);
+            Settings().gstrUserName = QString::fromLatin1(user);
             frmSelProj picker;
-            QCOMPARE(picker.optListAllProjects->isEnabled(), G().gstrUserName == u"admin");
+            QCOMPARE(picker.optListAllProjects->isEnabled(), Settings().gstrUserName == u"admin");
             QVERIFY(picker.optListAccessibleProject->isChecked());
             QCOMPARE(picker.Model.VSFlexGridProjects.Rows(), 3);
             QVERIFY(picker.cmdOk->isEnabled());

@@ -60,7 +60,7 @@ protected:
             names << dialog->VSFlexGridProjects.TextMatrix(r, 0);
         return names;
     }
-    bool cacheHas(const QString& name) const { return QFileInfo::exists(Paths::Resolve(G().gstrDatabaseHome, name)); }
+    bool cacheHas(const QString& name) const { return QFileInfo::exists(Paths::Resolve(Settings().gstrDatabaseHome, name)); }
     bool serverHas(const QString& name) const { return QFileInfo::exists(server->dataPath(name)); }
 
     ServerFileLock lock;
@@ -193,7 +193,7 @@ TEST_F(ManageProjects, HostileSubdirectoriesAreRefused)
     const QString hostile[] = {"a\\b", "a/b", ".", "..", "..\\..\\etc", "x\ty", "x\r\ny", "C:", "a|b", "a*"};
     const auto folders = [](const QString& dir) { return QDir(dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot); };
     const QStringList serverFolders = folders(server->dataDir());
-    const QStringList cacheFolders = folders(G().gstrDatabaseHome);
+    const QStringList cacheFolders = folders(Settings().gstrDatabaseHome);
     for (const QString& subdir : hostile) {
         prompt->asked.clear();
         add(QStringLiteral("Hostile"), subdir);
@@ -203,7 +203,7 @@ TEST_F(ManageProjects, HostileSubdirectoriesAreRefused)
     }
     EXPECT_EQ(gridNames().size(), 2);
     EXPECT_EQ(folders(server->dataDir()), serverFolders) << "no folder made on the server";
-    EXPECT_EQ(folders(G().gstrDatabaseHome), cacheFolders) << "nor in the cache";
+    EXPECT_EQ(folders(Settings().gstrDatabaseHome), cacheFolders) << "nor in the cache";
 
     // A name with a line break would split its line of the system configuration.
     prompt->asked.clear();
@@ -443,16 +443,16 @@ TEST_F(ManageProjects, LockIsGivenBackWhenTheRefreshFails)
     server->clearFaults();
     EXPECT_EQ(lockAs("lee", "vantrel.key"), "success");
     unlock("vantrel.key");
-    EXPECT_EQ(G().gintInetInUse, 0) << "the transport reservation is given back too";
+    EXPECT_EQ(RunState().gintInetInUse, 0) << "the transport reservation is given back too";
 
     // A busy transport: the user is asked to try again and nothing is locked.
-    G().gintInetInUse = 1;
+    RunState().gintInetInUse = 1;
     prompt->asked.clear();
     EXPECT_FALSE(SharedFileEdits::LockAndReadSystemConfiguration().Held());
     EXPECT_TRUE(asked(3143));
-    EXPECT_EQ(G().gintInetInUse, 1) << "another's reservation stays";
+    EXPECT_EQ(RunState().gintInetInUse, 1) << "another's reservation stays";
     EXPECT_EQ(lockAs("lee", "vantrel.key"), "success");
-    G().gintInetInUse = 0;
+    RunState().gintInetInUse = 0;
 }
 
 TEST_F(ManageProjects, NewProjectRepliesThatAreNoSuccess)
@@ -467,7 +467,7 @@ TEST_F(ManageProjects, NewProjectRepliesThatAreNoSuccess)
         {"function=NewProject&kind=empty&count=6", true, 0},
     };
     for (const auto& c : cases) {
-        G().gstrConnectionState = ConnectionStates::Connected;
+        RunState().gstrConnectionState = ConnectionStates::Connected;
         prompt->errors.clear();
         prompt->asked.clear();
         server->injectFault(c.rule);
@@ -476,7 +476,7 @@ TEST_F(ManageProjects, NewProjectRepliesThatAreNoSuccess)
         EXPECT_EQ(gridNames().size(), 2) << c.rule;
         EXPECT_FALSE(cacheHas("GAMMA")) << c.rule;
         EXPECT_FALSE(asked(3145)) << c.rule;
-        EXPECT_EQ(G().gstrConnectionState == ConnectionStates::Disconnected, c.disconnected) << c.rule;
+        EXPECT_EQ(RunState().gstrConnectionState == ConnectionStates::Disconnected, c.disconnected) << c.rule;
         if (c.error) {
             ASSERT_EQ(prompt->errors.size(), 1) << c.rule;
             EXPECT_EQ(prompt->errors.front().number, c.error);
@@ -491,7 +491,7 @@ TEST_F(ManageProjects, NewProjectRepliesThatAreNoSuccess)
 // Without the connection the changes are refused before anything changes.
 TEST_F(ManageProjects, ChangesOnlyWhileConnected)
 {
-    G().gstrConnectionState = ConnectionStates::Disconnected;
+    RunState().gstrConnectionState = ConnectionStates::Disconnected;
     select("Project 2");
     prompt->inputAnswers = {QStringLiteral("Offline name")};
     dialog->cmdRename_Click();

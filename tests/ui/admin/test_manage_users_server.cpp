@@ -170,7 +170,7 @@ TEST_F(ManageUsers, CancelAsksOnlyAfterAddOrRemove)
 // himself, whatever the letter case of his name.
 TEST_F(ManageUsers, NobodyLosesSetupByTheirOwnChange)
 {
-    G().gstrUserName = QStringLiteral("ADMIN");
+    Settings().gstrUserName = QStringLiteral("ADMIN");
     select("admin");
     fill = [](SetupUserModel& p) { p.Boxes.chkSetup = false; };
     dialog->cmdChange_Click();
@@ -349,7 +349,7 @@ TEST_F(ManageUsers, RefusedReplaceKeepsTheDialogOpen)
 
     // Without the connection nothing is written.
     openDialog();
-    G().gstrConnectionState = ConnectionStates::Disconnected;
+    RunState().gstrConnectionState = ConnectionStates::Disconnected;
     prompt->asked.clear();
     EXPECT_EQ(errorOf([&] { dialog->cmdOK_Click(); }), Interface::ErrNotConnected);
 }
@@ -360,7 +360,7 @@ TEST_F(ManageUsers, RefusedReplaceKeepsTheDialogOpen)
 TEST_F(ManageUsers, ASaveTheServerDidNotTakeLeavesTheServersCopyInTheCache)
 {
     Client bob{QStringLiteral("bob")};
-    const QString cached = Paths::Resolve(G().gstrDatabaseHome, KEY::SystemConfigurationFileName());
+    const QString cached = Paths::Resolve(Settings().gstrDatabaseHome, KEY::SystemConfigurationFileName());
     const auto bytes = [&] {
         QFile f(cached);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");

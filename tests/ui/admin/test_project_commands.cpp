@@ -46,22 +46,22 @@ TEST_F(ProjectCommands, Refusals)
          &frmProblemList::mnuSetupProjects_Click, 3160, Vb::vbExclamation, Local::ResolveLocString(3100)},
     };
     for (const auto& c : cases) {
-        G().gstrUserName = QString::fromLatin1(c.user);
-        G().gstrConnectionState = c.state;
-        G().gintInetInUse = c.transportBusy ? 1 : 0;
-        G().gblnStopUpdate = false;
+        Settings().gstrUserName = QString::fromLatin1(c.user);
+        RunState().gstrConnectionState = c.state;
+        RunState().gintInetInUse = c.transportBusy ? 1 : 0;
+        RunState().gblnStopUpdate = false;
         prompt->asked.clear();
         (window->*c.command)();
         ASSERT_EQ(prompt->asked.size(), 1) << c.name;
         EXPECT_EQ(lastAsked()->text, Local::ResolveLocString(c.text)) << c.name;
         EXPECT_EQ(lastAsked()->title, c.title) << c.name;
         EXPECT_EQ(lastAsked()->buttons.toInt() & 0x70, c.icon) << c.name;
-        EXPECT_EQ(G().gblnStopUpdate, c.transportBusy) << c.name;
+        EXPECT_EQ(RunState().gblnStopUpdate, c.transportBusy) << c.name;
         EXPECT_TRUE(window->menuNamed("mnuFile")->menuAction()->isEnabled()) << c.name;
         EXPECT_EQ(lockAs("lee", "vantrel.key"), "success") << c.name;
         unlock("vantrel.key");
     }
-    G().gintInetInUse = 0;
+    RunState().gintInetInUse = 0;
 }
 
 // Manage Projects: the lock is taken first, the list read and cleaned, the
@@ -106,7 +106,7 @@ TEST_F(ProjectCommands, ManageProjectsHoldsTheLockWhileTheDialogIsOpen)
     EXPECT_EQ(lockAs("lee", "vantrel.key"), "success");
     unlock("vantrel.key");
     EXPECT_TRUE(window->menuNamed("mnuFile")->menuAction()->isEnabled());
-    EXPECT_EQ(G().gintInetInUse, 0);
+    EXPECT_EQ(RunState().gintInetInUse, 0);
     EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
 }
 

@@ -24,7 +24,7 @@ protected:
         lock = SharedFileEdits::LockUserPrivileges(subdir);
         ASSERT_TRUE(lock.Held());
         dialog = std::make_unique<ProjectUsersModel>();
-        dialog->ProjectPath = Paths::Resolve(G().gstrDatabaseHome, subdir);
+        dialog->ProjectPath = Paths::Resolve(Settings().gstrDatabaseHome, subdir);
         dialog->ProjectSubdir = subdir;
         dialog->ShowProjectPrivileges = [this](ProjectPrivilegesModel& editor) {
             editorCaption = editor.Caption;
@@ -101,7 +101,7 @@ TEST_F(ProjectUsers, RestrictedAndOpenedUpAgainSeenByASecondClient)
     ASSERT_TRUE(dialog->cmdOk_Click());
     close();
     EXPECT_FALSE(serverHasFile("DEMO"));
-    EXPECT_FALSE(QFile::exists(Paths::Resolve(G().gstrDatabaseHome, "DEMO\\UserPrivileges.key")));
+    EXPECT_FALSE(QFile::exists(Paths::Resolve(Settings().gstrDatabaseHome, "DEMO\\UserPrivileges.key")));
     EXPECT_EQ(pickerRowsOf(bob), QStringList({"DEMO"}));
 
     // All users again when the file is already gone: still fine.

@@ -42,10 +42,10 @@ TEST_F(ProjectPicker, AccessRules)
         {"offline, cached", "bob", ConnectionStates::Offline, nullptr, true, {"DEMO"}, false},
     };
     for (const auto& c : cases) {
-        G().gstrUserName = QString::fromLatin1(c.user);
-        G().gstrConnectionState = c.state;
+        Settings().gstrUserName = QString::fromLatin1(c.user);
+        RunState().gstrConnectionState = c.state;
         if (c.demoCacheFolder)
-            QDir().mkpath(Paths::Join(G().gstrDatabaseHome, QStringLiteral("DEMO")));
+            QDir().mkpath(Paths::Join(Settings().gstrDatabaseHome, QStringLiteral("DEMO")));
         server->clearFaults();
         if (c.fault)
             server->injectFault(QStringLiteral("function=GetProjectAccessList&") + QString::fromLatin1(c.fault));

@@ -42,8 +42,8 @@ TEST_F(SetupCommands, Refusals)
          3160, Vb::vbExclamation, Local::ResolveLocString(3129)},
     };
     for (const auto& c : cases) {
-        G().gstrUserName = QString::fromLatin1(c.user);
-        G().gstrConnectionState = c.state;
+        Settings().gstrUserName = QString::fromLatin1(c.user);
+        RunState().gstrConnectionState = c.state;
         prompt->asked.clear();
         (window->*c.command)();
         ASSERT_EQ(prompt->asked.size(), 1) << c.name;
@@ -69,14 +69,14 @@ TEST_F(SetupCommands, OpeningTheSetupMenu)
         {ConnectionStates::Offline, true, 3143},
     };
     for (const auto& c : cases) {
-        G().gstrConnectionState = c.state;
-        G().gintInetInUse = c.busy ? 1 : 0;
-        G().gblnStopUpdate = false;
+        RunState().gstrConnectionState = c.state;
+        RunState().gintInetInUse = c.busy ? 1 : 0;
+        RunState().gblnStopUpdate = false;
         IDLE().glngIdleSeconds = 120;
         prompt->asked.clear();
         window->mnuSetup_Click();
         EXPECT_EQ(IDLE().glngIdleSeconds, 0);
-        EXPECT_EQ(G().gblnStopUpdate, c.busy);
+        EXPECT_EQ(RunState().gblnStopUpdate, c.busy);
         if (c.text) {
             ASSERT_EQ(prompt->asked.size(), 1);
             EXPECT_EQ(prompt->asked.front().text, Local::ResolveLocString(c.text));
@@ -85,7 +85,7 @@ TEST_F(SetupCommands, OpeningTheSetupMenu)
         }
         EXPECT_TRUE(window->itemNamed("mnuSetupUsers")->isEnabled());
     }
-    G().gintInetInUse = 0;
+    RunState().gintInetInUse = 0;
 }
 
 // Manage Users: the dialog is open while "vantrel.key" is locked, and the

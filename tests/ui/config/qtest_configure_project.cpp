@@ -47,6 +47,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 using namespace ConfigureProject;
 
@@ -96,7 +97,7 @@ private:
     // A second client of the server: its own cache folder and settings.
     std::unique_ptr<QTemporaryDir> otherCache;
     std::unique_ptr<QTemporaryDir> otherProgram;
-    std::optional<Globals> otherClient;
+    std::optional<std::pair<ProgramSettings, ProgramRun>> otherClient;
 
     static QString T(qint32 n) { return Local::ResolveLocString(n); }
 
@@ -130,18 +131,18 @@ private:
     // The columns of the second client's database after it synchronised.
     QStringList otherClientColumns()
     {
-        const Globals mine = G();
+        const std::pair<ProgramSettings, ProgramRun> mine{Settings(), RunState()};
         if (otherClient) {
-            G() = *otherClient;
+            std::tie(Settings(), RunState()) = *otherClient;
         } else {
-            G().gcolDbFileDates.Clear();
-            G().gcolCustomFieldsVersions.Clear();
+            Settings().gcolDbFileDates.Clear();
+            Settings().gcolCustomFieldsVersions.Clear();
             UseServerWithCache(*server, otherCache->path(), otherProgram->path());
-            G().gstrKeyFilePath = otherCache->filePath("vantrel.key");
+            Settings().gstrKeyFilePath = otherCache->filePath("vantrel.key");
         }
         const QStringList names = columns(*synchronise());
-        otherClient = G();
-        G() = mine;
+        otherClient.emplace(Settings(), RunState());
+        std::tie(Settings(), RunState()) = mine;
         return names;
     }
 
@@ -204,7 +205,8 @@ private slots:
 
     void init()
     {
-        ResetGlobals();
+        ResetSettings();
+        ResetRunState();
         ResetFormsState();
         ResetLinkServices();
         INIT::ResetIniState();
@@ -221,11 +223,11 @@ private slots:
         otherProgram = std::make_unique<QTemporaryDir>();
         otherClient.reset();
         UseServerWithCache(*server, cache->path(), program->path());
-        G().gstrKeyFilePath = cache->filePath("vantrel.key");
+        Settings().gstrKeyFilePath = cache->filePath("vantrel.key");
         Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
         Link().UpdateUserPrivileges = [](const QString& subdir) { ManageCache::UpdateUserPrivileges(subdir); };
         ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
-        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
+        KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
         project = CONFIG::GetProjectConfiguration("DEMO");
         list.project = project;
         FORMS().gfrmProblemList = &list;
@@ -247,7 +249,8 @@ private slots:
         ResetFormsState();
         ResetLinkServices();
         KEY::ResetState();
-        ResetGlobals();
+        ResetSettings();
+        ResetRunState();
     }
 
     void opensWithTheFirstTabInFront()
@@ -537,7 +540,7 @@ private slots:
 
     void withoutTheSetupPrivilegeNothingOpens()
     {
-        G().gstrUserName = "alice";
+        Settings().gstrUserName = "alice";
         bool shown = false;
         whenShown<frmConfigureProject>(watchers.get(), [&](frmConfigureProject* d) {
             shown = true;
@@ -623,7 +626,7 @@ private slots:
 
     void setupEmailNotificationReleasesTheLockOnce()
     {
-        const int reserved = G().gintInetInUse;
+        const int reserved = RunState().gintInetInUse;
         bool shown = false;
         whenShown<frmEmailNotificationSetup>(watchers.get(), [&](frmEmailNotificationSetup* d) {
             shown = true;
@@ -633,12 +636,12 @@ private slots:
         ConfigurationCommands::SetupEmailNotification(nullptr);
         QVERIFY(shown);
         QVERIFY(prompt->errors.isEmpty());
-        QCOMPARE(G().gintInetInUse, reserved);
+        QCOMPARE(RunState().gintInetInUse, reserved);
         QCOMPARE(prompt->waitDepth, 0);
         QVERIFY(lockAs("vantrel.key", "bob"));
         unlock("vantrel.key");
 
-        G().gstrUserName = "alice";
+        Settings().gstrUserName = "alice";
         prompt->asked.clear();
         ConfigurationCommands::SetupEmailNotification(nullptr);
         QCOMPARE(askedTexts(), QStringList{T(5334)});

@@ -170,14 +170,15 @@ private:
 private slots:
     void init()
     {
-        ResetGlobals();
+        ResetSettings();
+        ResetRunState();
         ResetFormsState();
         ResetLinkServices();
         KEY::ResetState();
         prompt = std::make_unique<ScriptedPrompt>();
         watchers = std::make_unique<QObject>();
         home = std::make_unique<QTemporaryDir>();
-        G().gstrDatabaseHome = home->path();
+        Settings().gstrDatabaseHome = home->path();
         fixtures::setSystemUsers({"admin", "alice"});
         config = sample();
         config->SetPathname(home->filePath("DEMO/DEMO.cfg"));
@@ -190,7 +191,8 @@ private slots:
         ResetFormsState();
         ResetLinkServices();
         KEY::ResetState();
-        ResetGlobals();
+        ResetSettings();
+        ResetRunState();
     }
 
     // ---------------------------------------------------------------- the field dialog
@@ -490,14 +492,14 @@ private slots:
         server.start();
         QTemporaryDir cache, program;
         UseServerWithCache(server, cache.path(), program.path());
-        G().gstrKeyFilePath = cache.filePath("vantrel.key");
+        Settings().gstrKeyFilePath = cache.filePath("vantrel.key");
         INIT::ResetIniState();
         Mutex::ResetHeldLocks();
         InetComm::ResetInet();
         ProjectConfigurationSave::Wait() = {30, 0.05};
         Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
         ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
-        KEY::Get_System_Configuration_32(G().gstrKeyFilePath);
+        KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
         config = CONFIG::GetProjectConfiguration("DEMO");
         clsProjectDB().CreateDb(config->MdbPathname(), *config);
         ManageCache::UpdateMdbFile(config->DbFilenameMdb(), *config);

@@ -239,12 +239,12 @@ TEST_F(ConfigurationSave, AHeldDatabaseLockLeavesTheCachedDatabaseToTheNextSynch
     ASSERT_EQ(prompt->asked.size(), 1);
     EXPECT_EQ(prompt->asked[0].text, Local::ResolveLocString(7600, {"$Resource", project->MdbPathname()}));
     EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(5416));
-    EXPECT_TRUE(G().gblnStopUpdate);
+    EXPECT_TRUE(RunState().gblnStopUpdate);
     EXPECT_EQ(requests("UpdateDatabaseDesign").size(), 1) << "the server's update still runs";
     EXPECT_FALSE(columns(*project).contains("Budget"));
     EXPECT_EQ(INIT::GetCustomFieldsVersion(versionKey()), recorded);
 
-    G().gblnStopUpdate = false;
+    RunState().gblnStopUpdate = false;
     ManageCache::UpdateMdbFile(project->DbFilenameMdb(), *project);
     EXPECT_TRUE(columns(*project).contains("Budget"));
     EXPECT_EQ(INIT::GetCustomFieldsVersion(versionKey()), project->CustomFieldsVersion);
@@ -264,7 +264,7 @@ TEST_F(ConfigurationSave, ALocalDesignFailureIsReportedAfterTheServersUpdate)
 
 TEST_F(ConfigurationSave, OfflineOnlyTheCachedFileIsWritten)
 {
-    G().gstrConnectionState = ConnectionStates::Offline;
+    RunState().gstrConnectionState = ConnectionStates::Offline;
     const int before = requests("").size();
     addField(*project, QStringLiteral("Budget"), FieldTypes::Number);
     save(*project, true, [](FormValues& v) { v.Priorities = {"Only", "", "", "", "", ""}; });

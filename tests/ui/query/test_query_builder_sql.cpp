@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         QueryWindowTest::SetUp();
-        G().gstrDatabaseHome = dir.path() + QStringLiteral("/cache");
+        Settings().gstrDatabaseHome = dir.path() + QStringLiteral("/cache");
         clsProjectDB().CreateDb(cfg->MdbPathname(), *cfg);
         db = JetSql::Open(QStringLiteral("builder-sql"), cfg->MdbPathname());
 

@@ -24,9 +24,9 @@ inline QString LooksAgainstItems(frmProblemReport* w)
             expected[size_t(p)] = colour;
     };
     for (const auto& a : w->mcolAttachments())
-        mark(a->Start(), a->Length(), DetailsBox::FromBgr(G().glngAttachmentColor));
+        mark(a->Start(), a->Length(), DetailsBox::FromBgr(Settings().glngAttachmentColor));
     for (const auto& h : w->mcolHyperlinks())
-        mark(h->Start(), h->Length(), DetailsBox::FromBgr(G().glngHyperlinkColor));
+        mark(h->Start(), h->Length(), DetailsBox::FromBgr(Settings().glngHyperlinkColor));
     for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();

@@ -531,7 +531,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(100 * 1024, 'x'));
         f.close();
-        G().glngAttachmentAlertSize = 100;
+        Settings().glngAttachmentAlertSize = 100;
 
         box->setSelStart(box->Text().size());
         prompt->fileAnswers = {big};

@@ -161,7 +161,7 @@ private:
 
     void useServer()
     {
-        UseServerWithCache(*server, G().gstrDatabaseHome, G().gstrProgramDirectory);
+        UseServerWithCache(*server, Settings().gstrDatabaseHome, Settings().gstrProgramDirectory);
         QDir(server->dataPath("DEMO")).removeRecursively();
         QDir().mkpath(server->dataPath("DEMO"));
     }
@@ -405,7 +405,7 @@ private slots:
     {
         WindowPrinter::setPrinterCheck([] { return false; });
         QPointer<frmProblemReport> w = viewRow(1);
-        const QString pdf = QDir(G().gstrProgramDirectory).filePath("closing.pdf");
+        const QString pdf = QDir(Settings().gstrProgramDirectory).filePath("closing.pdf");
         prompt->fileAnswers = {pdf};
         // Asked for while the report is laid out: it is printed whole, then the window closes.
         QTimer::singleShot(0, w, [w] { w->close(); });
@@ -574,7 +574,7 @@ private slots:
     void largeFileIsAskedAbout()
     {
         useServer();
-        G().glngAttachmentAlertSize = 2;
+        Settings().glngAttachmentAlertSize = 2;
         frmProblemReport* w = viewReport7();
         writeFile(serverAttachment("7"), QByteArray(2048, 'x'));
         w->OpenItemAt(16);

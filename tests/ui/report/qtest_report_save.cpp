@@ -543,7 +543,7 @@ private slots:
                 // the user sees what it answered.
                 QVERIFY(std::none_of(prompt->asked.begin(), prompt->asked.end(),
                                      [](const auto& a) { return a.text == text(10004) || a.text == text(10005); }));
-                QCOMPARE(G().gstrConnectionState, QString(ConnectionStates::Connected));
+                QCOMPARE(RunState().gstrConnectionState, QString(ConnectionStates::Connected));
                 QVERIFY2(prompt->errors[0].description.contains(QStringLiteral("Service Unavailable"))
                              || prompt->errors[0].description.contains(QStringLiteral("Internal Server Error")),
                          qPrintable(prompt->errors[0].description));
@@ -552,7 +552,7 @@ private slots:
             }
             QVERIFY(r->txtInfo->Text().endsWith(QString(12000, u'x')));
             // The same Save again goes through, once.
-            G().gstrConnectionState = ConnectionStates::Connected;
+            RunState().gstrConnectionState = ConnectionStates::Connected;
             prompt->asked.clear();
             prompt->errors.clear();
             QVERIFY(save(r));
@@ -578,7 +578,7 @@ private slots:
         QCOMPARE(serverLastNumber(), lastBefore + 1);
         QVERIFY(r->UnansweredSave().Pending);
         server->clearFaults();
-        G().gstrConnectionState = ConnectionStates::Connected;
+        RunState().gstrConnectionState = ConnectionStates::Connected;
         prompt->asked.clear();
         QVERIFY(save(r));
         QCOMPARE(serverLastNumber(), lastBefore + 1);
@@ -716,7 +716,7 @@ private slots:
         QVERIFY(!save(r));
         QVERIFY(r->UnansweredSave().Pending);
         server->clearFaults();
-        G().gstrConnectionState = ConnectionStates::Connected;
+        RunState().gstrConnectionState = ConnectionStates::Connected;
         typeDetails(r, QStringLiteral(" and the later part"));
         prompt->asked.clear();
         prompt->errors.clear();
@@ -773,7 +773,7 @@ private slots:
         QVERIFY(server->waitForExit(10000));
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
         QCOMPARE(askedText(text(10004)) + askedText(text(10005)), 1);
-        QCOMPARE(G().gstrConnectionState, QString(ConnectionStates::Disconnected));
+        QCOMPARE(RunState().gstrConnectionState, QString(ConnectionStates::Disconnected));
         QVERIFY(inEditMode(r));
         QCOMPARE(r->txtInfo->Text(), shown);
         QVERIFY(r->cmdSaveButton->isEnabled());

@@ -458,8 +458,8 @@ private slots:
         w->resize(Twips::X(w, 10005), Twips::Y(w, 8010));
         QVERIFY(w->Form_QueryUnload(false));
         QVERIFY(prompt->asked.isEmpty());
-        QCOMPARE(G().glngProblemReportWidth, qint32(std::lround(Twips::FromX(w, w->width()))));
-        QCOMPARE(G().glngProblemReportHeight, qint32(std::lround(Twips::FromY(w, w->height()))));
+        QCOMPARE(Settings().glngProblemReportWidth, qint32(std::lround(Twips::FromX(w, w->width()))));
+        QCOMPARE(Settings().glngProblemReportHeight, qint32(std::lround(Twips::FromY(w, w->height()))));
         QVERIFY(w->close());
         QCOMPARE(FORMS().gcolForms.Count(), 1);
     }
@@ -471,23 +471,23 @@ private slots:
         QVERIFY(!w->mblnViewMode);
         // The user's close box: Cancel keeps the window, the size is kept all the same.
         prompt->msgBoxAnswers = {Vb::vbCancel};
-        G().glngProblemReportWidth = 0;
+        Settings().glngProblemReportWidth = 0;
         QVERIFY(!w->Form_QueryUnload(false));
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].text, text(5520));
         QCOMPARE(prompt->asked[0].title, w->windowTitle());
         QCOMPARE(prompt->asked[0].buttons, QString::number(Vb::vbYesNoCancel));
-        QVERIFY(G().glngProblemReportWidth > 0);
+        QVERIFY(Settings().glngProblemReportWidth > 0);
         // Yes with a report that does not validate keeps it open too.
         prompt->msgBoxAnswers = {Vb::vbYes};
         QVERIFY(!w->Form_QueryUnload(false));
         // Offline, nothing is asked and no lock released.
-        G().gstrConnectionState = "Offline";
+        RunState().gstrConnectionState = "Offline";
         prompt->asked.clear();
         QVERIFY(w->Form_QueryUnload(false));
         QVERIFY(prompt->asked.isEmpty());
         // A close from code after Cancel or Save goes through unasked.
-        G().gstrConnectionState = "Connected";
+        RunState().gstrConnectionState = "Connected";
         w->mstrCloseButton = "Save";
         QVERIFY(w->Form_QueryUnload(true));
         QVERIFY(prompt->asked.isEmpty());
@@ -504,7 +504,7 @@ private slots:
     {
         ServerProcess server;
         server.start();
-        UseServerWithCache(server, G().gstrDatabaseHome, G().gstrProgramDirectory);
+        UseServerWithCache(server, Settings().gstrDatabaseHome, Settings().gstrProgramDirectory);
         const auto lockAs = [&](const QString& user) {
             return server.get("LockDbFile", {{"filename", "DEMO\\7"}, {"user", user}}).text();
         };
@@ -552,8 +552,8 @@ private slots:
         } cases[] = {{9599, 7199, 9600, 7200}, {9600, 7200, 9600, 7200}, {11000, 8000, 11000, 8000}, {0, 0, 9600, 7200}};
         frmProblemList* list = openList();
         for (const auto& c : cases) {
-            G().glngProblemReportWidth = c.width;
-            G().glngProblemReportHeight = c.height;
+            Settings().glngProblemReportWidth = c.width;
+            Settings().glngProblemReportHeight = c.height;
             frmProblemReport* w = view(list, 7);
             QCOMPARE(w->width(), Twips::X(w, c.wantWidth));
             QCOMPARE(w->height(), Twips::Y(w, c.wantHeight));

@@ -387,7 +387,7 @@ private slots:
         setOnServer(number, qint16(status), user);
         const QString before = serverReport(number)->Details;
         select(number);
-        G().gstrUserName = user;
+        Settings().gstrUserName = user;
         runFromList(qint16(code));
         QVERIFY(prompt->errors.isEmpty());
         frmProblemReport* r = onlyReportWindow();
@@ -769,14 +769,14 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].text, text(10004));
-        QCOMPARE(G().gstrConnectionState, ConnectionStates::Disconnected);
+        QCOMPARE(RunState().gstrConnectionState, ConnectionStates::Disconnected);
         serverlist::deleteClosed();
         QVERIFY(reportWindows().isEmpty());
         // The pointer is one state, not a stack: it ends as the default.
         QVERIFY(prompt->waitDepth <= 0);
         expectFreeAfterwards(number);
 
-        G().gstrConnectionState = ConnectionStates::Connected;
+        RunState().gstrConnectionState = ConnectionStates::Connected;
         frmProblemReport* view = viewWindow(number);
         QVERIFY(view);
         server->injectFault("function=LockDbFile&kind=empty&count=1");
@@ -801,7 +801,7 @@ private slots:
         QCOMPARE(prompt->asked[0].text, text(3143));
         QCOMPARE(prompt->asked[0].title, text(9923) + u' ' + QString::number(number));
         QVERIFY(InetComm::InetInUse());
-        QVERIFY(G().gblnStopUpdate);
+        QVERIFY(RunState().gblnStopUpdate);
         InetComm::ReleaseInet();
         serverlist::deleteClosed();
         QVERIFY(reportWindows().isEmpty());
@@ -816,7 +816,7 @@ private slots:
         w->mnuAssign_Click();
         prompt->onMsgBox = {};
         QCOMPARE(prompt->asked.size(), 1);
-        QCOMPARE(G().gintInetInUse, qint16(1));
+        QCOMPARE(RunState().gintInetInUse, qint16(1));
         InetComm::ReleaseInet();
     }
 
@@ -980,7 +980,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(bool, peopleOpen);
         project().WhenToAssign = qint16(whenToAssign);
-        G().gstrUserName = user;
+        Settings().gstrUserName = user;
         w->mnuNew_Click();
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(prompt->asked.isEmpty());
@@ -1033,7 +1033,7 @@ private slots:
         const qint32 number = firstListed();
         setOnServer(number, S::Resolved);
         select(number);
-        G().gstrUserName = "bob";
+        Settings().gstrUserName = "bob";
         runFromList(qint16(code));
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].text, text(refusal));
@@ -1042,9 +1042,9 @@ private slots:
         QVERIFY(reportWindows().isEmpty());
 
         // The report window's command the same; the report is not reloaded.
-        G().gstrUserName = "admin";
+        Settings().gstrUserName = "admin";
         frmProblemReport* view = viewWindow(number);
-        G().gstrUserName = "bob";
+        Settings().gstrUserName = "bob";
         const QString unseen = QStringLiteral("Not to be seen: ") + QLatin1String(QTest::currentDataTag());
         storeOnServer(number, [&](clsProblemReport& r) { r.Title = unseen; });
         prompt->asked.clear();

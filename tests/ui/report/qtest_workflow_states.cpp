@@ -142,7 +142,7 @@ private slots:
 
         // Offline: no workflow button, no Append or Modify, both prints; the
         // pop-up all off while the Edit menu keeps its states.
-        G().gstrConnectionState = ConnectionStates::Offline;
+        RunState().gstrConnectionState = ConnectionStates::Offline;
         w->EnableDisableButtons();
         QCOMPARE(toolbarOn(), sorted({"PrintProblemReport", "PrintList"}));
         openEditMenu();
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(itemsOn("mnuEditPopUp"), QStringList());
 
         // Disconnected takes nothing away.
-        G().gstrConnectionState = ConnectionStates::Disconnected;
+        RunState().gstrConnectionState = ConnectionStates::Disconnected;
         w->EnableDisableButtons();
         QCOMPARE(toolbarOn(), sorted(workflow + QStringList{"Append", "Modify", "PrintProblemReport", "PrintList"}));
     }
@@ -220,7 +220,7 @@ private slots:
         QFETCH(QString, key);
         QFETCH(int, refusal);
         QFETCH(int, title);
-        G().gstrUserName = "bob";
+        Settings().gstrUserName = "bob";
         selectWithStatus(1);
         for (const QString& item : {"mnu" + key, "mnuEditPopUp" + key}) {
             prompt->asked.clear();
@@ -238,14 +238,14 @@ private slots:
     {
         auto& users = *KEY::State().gcolUsers;
         users.Item("bob")->setPrivileges(".AP.......A...");
-        G().gstrUserName = "bob";
+        Settings().gstrUserName = "bob";
         w->itemNamed("mnuNew")->trigger();
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].text, text(5354));
         QCOMPARE(prompt->asked[0].title, text(5355));
         QCOMPARE(FORMS().gcolForms.Count(), 1);
 
-        G().gstrUserName = "pat";
+        Settings().gstrUserName = "pat";
         w->itemNamed("mnuNew")->trigger();
         QVERIFY(prompt->errors.isEmpty());
         QCOMPARE(FORMS().gcolForms.Count(), 2);
@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(on(false), expected);
         QCOMPARE(on(true), expected);
         // Offline nothing at all.
-        G().gstrConnectionState = ConnectionStates::Offline;
+        RunState().gstrConnectionState = ConnectionStates::Offline;
         r->EnableToolbarButtons();
         r->ViewModeMenus();
         QCOMPARE(on(false), QStringList());

@@ -373,7 +373,7 @@ TEST(DetailsEditingDelete, DeclinedAttachmentsAreRedrawnAndTheirColourComesBack)
     prompt.msgBoxAnswers = {Vb::vbNo};
     Editor adjacent("ab^[plan.doc]cd");
     EXPECT_FALSE(adjacent.editing.HandleDelete());
-    EXPECT_EQ(adjacent.box.colours, (QList<qint32>{DetailsEditing::DeletionColor, G().glngAttachmentColor}));
+    EXPECT_EQ(adjacent.box.colours, (QList<qint32>{DetailsEditing::DeletionColor, Settings().glngAttachmentColor}));
     EXPECT_EQ(adjacent.box.length, 0);
 
     // Only Yes removes: a question closed another way keeps the attachment.

@@ -49,8 +49,8 @@ protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        G().gstrDatabaseHome = dir.path();
-        G().gstrUserName = QStringLiteral("admin");
+        Settings().gstrDatabaseHome = dir.path();
+        Settings().gstrUserName = QStringLiteral("admin");
         project.SetPathname(dir.filePath(QStringLiteral("DEMO/DEMO.cfg")));
         auto users = std::make_shared<UserList>();
         for (const QString& name : {QStringLiteral("admin"), QStringLiteral("alice"), QStringLiteral("bob")}) {
