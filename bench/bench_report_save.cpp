@@ -15,7 +15,7 @@
 #include "tests/support/CacheClient.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/ServerProcess.h"
-#include "ui/report/ReportSave.h"
+#include "ui/report/rules/ReportSave.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "tests/ui/ListFixture.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
-#include "ui/report/DetailsModel.h"
+#include "ui/report/rules/DetailsModel.h"
 #include "ui/report/frmProblemReport.h"
 
 #include <QApplication>

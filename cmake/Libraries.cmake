@@ -47,8 +47,16 @@ list(FILTER link_src EXCLUDE REGEX "/startup/main\\.cpp$")
 find_package(Qt6Keychain REQUIRED)
 vt_library(vt_link SOURCES ${link_src} DEPS vt_cache Qt6::Network Qt6Keychain::Qt6Keychain)
 
+# The rules of the windows that need no widget (ui/*/rules/): proved headless
+# by their tests, which link no Qt Widgets.
+vt_glob(ui_all ui)
+set(rules_src ${ui_all})
+list(FILTER rules_src INCLUDE REGEX "/ui/[^/]+/rules/")
+vt_library(vt_rules SOURCES ${rules_src} DEPS vt_link Qt6::Gui)
+
 vt_glob(ui_src core/gui startup/gui ui output)
-vt_library(vt_ui SOURCES ${ui_src} DEPS vt_link Qt6::Widgets Qt6::PrintSupport)
+list(FILTER ui_src EXCLUDE REGEX "/ui/[^/]+/rules/")
+vt_library(vt_ui SOURCES ${ui_src} DEPS vt_rules Qt6::Widgets Qt6::PrintSupport)
 
 if(EXISTS ${PROJECT_SOURCE_DIR}/startup/main.cpp)
   add_executable(vanterm ${PROJECT_SOURCE_DIR}/startup/main.cpp)

@@ -26,6 +26,10 @@ expect fail server/a.cpp startup/Interface.h
 expect fail model/a.cpp server/ServerPage.h
 expect fail tests/core/test_a.cpp model/GLOBAL.h
 expect fail tests/cache/test_a.cpp tests/startup/ServerFixture.h
+expect fail ui/report/rules/a.cpp ui/report/frmProblemReport.h
+expect fail ui/list/rules/a.h core/gui/FormUtil.h
+expect fail startup/a.cpp ui/report/rules/WorkflowRules.h
+expect fail tests/ui/report/rules/test_a.cpp tests/ui/report/ItemLooks.h
 expect pass model/a.cpp core/UTIL.h
 expect pass startup/gui/a.cpp ui/list/frmProblemList.h
 expect pass core/gui/a.cpp startup/Interface.h
@@ -33,4 +37,7 @@ expect pass server/a.cpp cache/clsProjectDB.h
 expect pass cache/a.cpp Beside.h
 expect pass tests/startup/test_a.cpp tests/support/ScriptedPrompt.h
 expect pass tests/ui/qtest_a.cpp startup/Interface.h
+expect pass ui/report/rules/a.cpp startup/Interface.h
+expect pass ui/report/a.cpp ui/report/rules/WorkflowRules.h
+expect pass ui/list/rules/a.cpp ui/report/rules/WorkflowRules.h
 echo "ok"

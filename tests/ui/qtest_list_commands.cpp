@@ -8,8 +8,8 @@
 #include "core/gui/ComboBox.h"
 #include "model/query/clsQueryRule.h"
 #include "model/report/clsProblemReport.h"
-#include "ui/list/QueryViewEditors.h"
-#include "ui/list/ReportWindowOpeners.h"
+#include "ui/list/rules/QueryViewEditors.h"
+#include "ui/list/rules/ReportWindowOpeners.h"
 #include "ui/list/frmProblemList.h"
 
 #include <QAction>

@@ -20,8 +20,8 @@
 #include "tests/model/QueryFixtures.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
-#include "ui/list/ProblemCopy.h"
-#include "ui/list/ProblemListRows.h"
+#include "ui/list/rules/ProblemCopy.h"
+#include "ui/list/rules/ProblemListRows.h"
 #include "ui/list/frmCopyProblems.h"
 #include "ui/list/frmProblemList.h"
 

@@ -30,9 +30,9 @@
 #include "tests/support/ServerProcess.h"
 #include "ui/admin/frmManageProjects.h"
 #include "ui/admin/frmSelProj.h"
-#include "ui/list/QueryViewEditors.h"
-#include "ui/list/ProblemListRows.h"
-#include "ui/list/ToolbarCommands.h"
+#include "ui/list/rules/QueryViewEditors.h"
+#include "ui/list/rules/ProblemListRows.h"
+#include "ui/list/rules/ToolbarCommands.h"
 #include "ui/list/frmProblemList.h"
 
 #include <QAction>

@@ -5,9 +5,9 @@
 #include "core/DateTime.h"
 #include "model/query/ListSql.h"
 #include "tests/support/PrintQt.h"
-#include "ui/list/HeaderSort.h"
+#include "ui/list/rules/HeaderSort.h"
 #include "ui/list/ProblemListModel.h"
-#include "ui/list/ProblemListRows.h"
+#include "ui/list/rules/ProblemListRows.h"
 
 #include <QSqlQuery>
 

@@ -6,7 +6,7 @@
 #include "tests/support/PrintQt.h"
 #include "tests/support/RaisedError.h"
 #include "ui/list/ProblemListModel.h"
-#include "ui/list/ProblemListRows.h"
+#include "ui/list/rules/ProblemListRows.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>

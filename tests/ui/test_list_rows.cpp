@@ -5,9 +5,9 @@
 #include "model/report/clsProblemReport.h"
 #include "tests/support/PrintQt.h"
 #include "tests/support/RaisedError.h"
-#include "ui/list/ListViewDimensions.h"
-#include "ui/list/ListWindowTexts.h"
-#include "ui/list/ProblemListRows.h"
+#include "ui/list/rules/ListViewDimensions.h"
+#include "ui/list/rules/ListWindowTexts.h"
+#include "ui/list/rules/ProblemListRows.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "model/query/clsQueryRule.h"
 #include "tests/support/PrintQt.h"
 #include "tests/support/TestHelpers.h"
-#include "ui/list/ListSearch.h"
+#include "ui/list/rules/ListSearch.h"
 
 #include <QSet>
 #include <QSqlQuery>

@@ -6,7 +6,7 @@
 #include "model/report/clsProblemReport.h"
 #include "tests/support/PrintQt.h"
 #include "tests/support/RaisedError.h"
-#include "ui/list/ReportDeletion.h"
+#include "ui/list/rules/ReportDeletion.h"
 
 #include <QDir>
 #include <QFile>

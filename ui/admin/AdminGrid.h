@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/gui/GridCellFormat.h"
-#include "ui/admin/AdminGridRows.h"
+#include "ui/admin/rules/AdminGridRows.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/admin/PrivilegeBoxes.h"
+#include "ui/admin/rules/PrivilegeBoxes.h"
 
 #include <QGroupBox>
 

@@ -4,7 +4,7 @@
 #include "core/Local.h"
 #include "core/gui/FONTS.h"
 #include "core/gui/ListBox.h"
-#include "ui/admin/ProjectUsersModel.h"
+#include "ui/admin/rules/ProjectUsersModel.h"
 
 #include <QGridLayout>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/admin/ProjectUsersModel.h"
+#include "ui/admin/rules/ProjectUsersModel.h"
 
 #include <QDialog>
 

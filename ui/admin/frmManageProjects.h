@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/admin/ManageProjectsModel.h"
+#include "ui/admin/rules/ManageProjectsModel.h"
 
 #include <QDialog>
 

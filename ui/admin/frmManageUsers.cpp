@@ -5,7 +5,7 @@
 #include "core/gui/FONTS.h"
 #include "core/gui/FormUtil.h"
 #include "ui/admin/AdminGrid.h"
-#include "ui/admin/SetupUserModel.h"
+#include "ui/admin/rules/SetupUserModel.h"
 #include "ui/admin/frmSetupUser.h"
 #include "ui/admin/frmUserSecurity.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/admin/ManageUsersModel.h"
+#include "ui/admin/rules/ManageUsersModel.h"
 
 #include <QDialog>
 

@@ -4,7 +4,7 @@
 #include "core/Local.h"
 #include "core/gui/FONTS.h"
 #include "ui/admin/PrivilegeCheckBoxes.h"
-#include "ui/admin/ProjectUsersModel.h"
+#include "ui/admin/rules/ProjectUsersModel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "core/gui/FONTS.h"
 #include "core/gui/FormUtil.h"
 #include "ui/admin/AdminGrid.h"
-#include "ui/admin/ManageProjectsModel.h"
+#include "ui/admin/rules/ManageProjectsModel.h"
 
 #include <QPushButton>
 

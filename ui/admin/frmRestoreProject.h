@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/admin/AdminGridRows.h"
+#include "ui/admin/rules/AdminGridRows.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "startup/KELD.h"
-#include "ui/admin/SelectProjectModel.h"
+#include "ui/admin/rules/SelectProjectModel.h"
 
 #include <QDialog>
 

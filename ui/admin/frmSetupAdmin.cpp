@@ -4,7 +4,7 @@
 #include "core/Local.h"
 #include "core/gui/FONTS.h"
 #include "core/gui/FormUtil.h"
-#include "ui/admin/SetupAdminModel.h"
+#include "ui/admin/rules/SetupAdminModel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "core/Local.h"
 #include "core/gui/FONTS.h"
 #include "ui/admin/PrivilegeCheckBoxes.h"
-#include "ui/admin/SetupUserModel.h"
+#include "ui/admin/rules/SetupUserModel.h"
 
 #include <QApplication>
 #include <QCheckBox>

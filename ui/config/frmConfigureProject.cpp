@@ -11,8 +11,8 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/Privileges.h"
 #include "startup/Interface.h"
-#include "ui/config/CustomFieldGridModel.h"
-#include "ui/config/ProjectConfigurationSave.h"
+#include "ui/config/rules/CustomFieldGridModel.h"
+#include "ui/config/rules/ProjectConfigurationSave.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/system/clsUserPrivileges.h"
-#include "ui/config/ConfigureProjectRules.h"
+#include "ui/config/rules/ConfigureProjectRules.h"
 
 #include <QDialog>
 

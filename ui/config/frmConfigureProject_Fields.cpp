@@ -7,8 +7,8 @@
 #include "core/VanError.h"
 #include "core/gui/FormUtil.h"
 #include "model/config/clsProjectConfiguration.h"
-#include "ui/config/CustomFieldGridModel.h"
-#include "ui/config/CustomFieldsTab.h"
+#include "ui/config/rules/CustomFieldGridModel.h"
+#include "ui/config/rules/CustomFieldsTab.h"
 #include "ui/config/frmFields.h"
 
 #include <QHeaderView>

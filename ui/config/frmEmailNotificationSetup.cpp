@@ -10,7 +10,7 @@
 #include "core/gui/FormUtil.h"
 #include "core/Registry.h"
 #include "model/system/KEY.h"
-#include "ui/config/EmailNotificationRules.h"
+#include "ui/config/rules/EmailNotificationRules.h"
 
 #include <QApplication>
 #include <QButtonGroup>

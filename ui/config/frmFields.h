@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Collection.h"
-#include "ui/config/FieldDialogRules.h"
+#include "ui/config/rules/FieldDialogRules.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/gui/GridCellFormat.h"
-#include "ui/list/ProblemListRows.h"
+#include "ui/list/rules/ProblemListRows.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

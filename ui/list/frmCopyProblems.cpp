@@ -7,7 +7,7 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/ProblemListWindow.h"
 #include "model/system/KEY.h"
-#include "ui/list/ProblemCopy.h"
+#include "ui/list/rules/ProblemCopy.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -4,7 +4,7 @@
 #include "core/gui/PlacedMainWindow.h"
 #include "model/query/ProblemListWindow.h"
 #include "model/system/clsUserPrivileges.h"
-#include "ui/list/CommandAvailability.h"
+#include "ui/list/rules/CommandAvailability.h"
 #include "ui/list/ProblemListGrid.h"
 #include "ui/list/QueryViewMenus.h"
 

@@ -16,7 +16,7 @@
 #include "model/system/Privileges.h"
 #include "startup/ClientSubs.h"
 #include "startup/ManageCache.h"
-#include "ui/list/ProblemCopy.h"
+#include "ui/list/rules/ProblemCopy.h"
 #include "ui/list/frmCopyProblems.h"
 
 #include <QAction>

@@ -11,7 +11,7 @@
 #include "model/system/Privileges.h"
 #include "startup/InetComm.h"
 #include "startup/Interface.h"
-#include "ui/list/ReportDeletion.h"
+#include "ui/list/rules/ReportDeletion.h"
 
 #include <QAction>
 

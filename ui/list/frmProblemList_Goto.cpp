@@ -11,8 +11,8 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/clsProblemReport.h"
 #include "startup/ClientSubs_Cache.h"
-#include "ui/list/GotoNumber.h"
-#include "ui/list/ReportWindowOpeners.h"
+#include "ui/list/rules/GotoNumber.h"
+#include "ui/list/rules/ReportWindowOpeners.h"
 
 #include <QAction>
 

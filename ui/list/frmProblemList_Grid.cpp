@@ -9,7 +9,7 @@
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/clsView.h"
-#include "ui/list/HeaderSort.h"
+#include "ui/list/rules/HeaderSort.h"
 
 #include <QAction>
 #include <QCursor>

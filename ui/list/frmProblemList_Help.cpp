@@ -19,7 +19,7 @@
 #include "startup/UserVerification.h"
 #include "startup/gui/frmAbout.h"
 #include "startup/gui/frmSupport.h"
-#include "ui/list/HtmlReportGenerator.h"
+#include "ui/list/rules/HtmlReportGenerator.h"
 
 #include <QAction>
 #include <QMenu>

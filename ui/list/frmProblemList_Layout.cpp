@@ -8,8 +8,8 @@
 #include "core/gui/ComboBox.h"
 #include "core/gui/FormUtil.h"
 #include "model/ClientSubs_Forms.h"
-#include "ui/list/ListViewDimensions.h"
-#include "ui/list/ListWindowTexts.h"
+#include "ui/list/rules/ListViewDimensions.h"
+#include "ui/list/rules/ListWindowTexts.h"
 
 #include <QAction>
 #include <QMenu>

@@ -15,7 +15,7 @@
 #include "model/query/clsQuery.h"
 #include "model/report/clsProblemReport.h"
 #include "startup/QXBASE.h"
-#include "ui/list/ProblemListRows.h"
+#include "ui/list/rules/ProblemListRows.h"
 
 #include <QHeaderView>
 #include <QSqlQuery>

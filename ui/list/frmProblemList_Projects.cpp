@@ -11,7 +11,7 @@
 #include "model/system/Privileges.h"
 #include "startup/KELD.h"
 #include "startup/SharedFileEdits.h"
-#include "ui/admin/ProjectLists.h"
+#include "ui/admin/rules/ProjectLists.h"
 #include "ui/admin/frmManageProjects.h"
 #include "ui/admin/frmSelProj.h"
 

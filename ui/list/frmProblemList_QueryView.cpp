@@ -17,7 +17,7 @@
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
 #include "startup/gui/frmViewOptions.h"
-#include "ui/list/QueryViewEditors.h"
+#include "ui/list/rules/QueryViewEditors.h"
 
 #include <QAction>
 #include <QMenu>

@@ -12,8 +12,8 @@
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/Privileges.h"
-#include "ui/list/ReportWindowOpeners.h"
-#include "ui/report/ReportModes.h"
+#include "ui/list/rules/ReportWindowOpeners.h"
+#include "ui/report/rules/ReportModes.h"
 #include "ui/report/frmProblemReport.h"
 
 #include <QAction>

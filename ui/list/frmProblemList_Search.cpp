@@ -8,7 +8,7 @@
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
 #include "model/query/clsQuery.h"
-#include "ui/list/ListSearch.h"
+#include "ui/list/rules/ListSearch.h"
 
 #include <QLineEdit>
 #include <QToolBar>

@@ -18,8 +18,8 @@
 #include "startup/ClientSubs.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
-#include "ui/list/QueryViewEditors.h"
-#include "ui/list/ToolbarCommands.h"
+#include "ui/list/rules/QueryViewEditors.h"
+#include "ui/list/rules/ToolbarCommands.h"
 
 #include <QAction>
 #include <QPointer>

@@ -13,8 +13,8 @@
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/Privileges.h"
-#include "ui/list/CommandAvailability.h"
-#include "ui/list/ProblemListRows.h"
+#include "ui/list/rules/CommandAvailability.h"
+#include "ui/list/rules/ProblemListRows.h"
 #include "ui/report/frmProblemReport.h"
 
 #include <QAction>

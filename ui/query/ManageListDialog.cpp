@@ -5,7 +5,7 @@
 #include "core/UTIL.h"
 #include "core/gui/FONTS.h"
 #include "core/gui/ListBox.h"
-#include "ui/query/SavedListRules.h"
+#include "ui/query/rules/SavedListRules.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ui/query/QueryEditors.h"
 
-#include "ui/list/QueryViewEditors.h"
+#include "ui/list/rules/QueryViewEditors.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/query/frmMakeQuery.h"
 #include "ui/query/frmMakeView.h"

@@ -5,7 +5,7 @@
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/gui/FONTS.h"
-#include "ui/query/NameFilter.h"
+#include "ui/query/rules/NameFilter.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -15,7 +15,7 @@
 #include "model/query/Query.h"
 #include "model/query/View.h"
 #include "model/query/clsQuery.h"
-#include "ui/query/NameFilter.h"
+#include "ui/query/rules/NameFilter.h"
 #include "ui/query/frmSaveQuery.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/query/QueryBuilderRules.h"
+#include "ui/query/rules/QueryBuilderRules.h"
 
 #include <QDialog>
 

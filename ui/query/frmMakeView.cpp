@@ -16,7 +16,7 @@
 #include "model/query/Query.h"
 #include "model/query/View.h"
 #include "model/query/clsView.h"
-#include "ui/query/NameFilter.h"
+#include "ui/query/rules/NameFilter.h"
 #include "ui/query/frmSaveView.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/query/ViewBuilderRules.h"
+#include "ui/query/rules/ViewBuilderRules.h"
 
 #include <QDialog>
 

@@ -6,7 +6,7 @@
 #include "core/gui/ListBox.h"
 #include "model/query/Query.h"
 #include "model/query/clsQuery.h"
-#include "ui/query/SavedListRules.h"
+#include "ui/query/rules/SavedListRules.h"
 #include "ui/query/frmMakeQuery.h"
 
 #include <QLineEdit>

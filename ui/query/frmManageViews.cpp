@@ -10,7 +10,7 @@
 #include "model/query/ProblemListWindow.h"
 #include "model/query/View.h"
 #include "model/query/clsView.h"
-#include "ui/query/SavedListRules.h"
+#include "ui/query/rules/SavedListRules.h"
 #include "ui/query/frmMakeView.h"
 
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 
 #include "model/query/View.h"
 #include "model/query/clsView.h"
-#include "ui/query/SavedListRules.h"
+#include "ui/query/rules/SavedListRules.h"
 
 frmSaveView::frmSaveView(QWidget* parent)
     : SaveToListDialog(parent, {"frmSaveView", "txtViewName", "chkStartupView"},

@@ -3,7 +3,7 @@
 #include "core/Twips.h"
 #include "core/VanError.h"
 #include "core/gui/FormUtil.h"
-#include "ui/report/DetailsModel.h"
+#include "ui/report/rules/DetailsModel.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/report/DetailsLooks.h"
+#include "ui/report/rules/DetailsLooks.h"
 
 #include <QColor>
 #include <QTextCursor>

@@ -22,8 +22,8 @@
 #include "ui/list/QueryViewMenus.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
-#include "ui/report/ReportFieldLayout.h"
-#include "ui/report/ReportModes.h"
+#include "ui/report/rules/ReportFieldLayout.h"
+#include "ui/report/rules/ReportModes.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,11 +5,11 @@
 #include "model/ProblemReportWindow.h"
 #include "model/report/clsProblemReport.h"
 #include "model/system/clsUserPrivileges.h"
-#include "ui/report/DetailsEditing.h"
-#include "ui/report/DetailsModel.h"
-#include "ui/report/ReportForm.h"
-#include "ui/report/ReportSave.h"
-#include "ui/report/WorkflowRules.h"
+#include "ui/report/rules/DetailsEditing.h"
+#include "ui/report/rules/DetailsModel.h"
+#include "ui/report/rules/ReportForm.h"
+#include "ui/report/rules/ReportSave.h"
+#include "ui/report/rules/WorkflowRules.h"
 
 #include <QHash>
 #include <QPointer>

@@ -17,7 +17,7 @@
 #include "startup/ClientSubs.h"
 #include "startup/Interface.h"
 #include "ui/report/DetailsBox.h"
-#include "ui/report/WorkflowRules.h"
+#include "ui/report/rules/WorkflowRules.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -11,7 +11,7 @@
 #include "core/gui/ComboBox.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "ui/list/frmIconHolder.h"
-#include "ui/report/ReportModes.h"
+#include "ui/report/rules/ReportModes.h"
 
 #include <QAction>
 #include <QMenu>

@@ -9,12 +9,12 @@
 #include "core/gui/ComboBox.h"
 #include "core/gui/FormUtil.h"
 #include "model/config/clsProjectConfiguration.h"
-#include "ui/list/ProblemListRows.h"
+#include "ui/list/rules/ProblemListRows.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
-#include "ui/report/ReportFieldLayout.h"
+#include "ui/report/rules/ReportFieldLayout.h"
 #include "ui/report/ReportFieldText.h"
-#include "ui/report/ReportModes.h"
+#include "ui/report/rules/ReportModes.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include "core/gui/ComboBox.h"
 #include "startup/ClientSubs.h"
 #include "ui/report/DetailsBox.h"
-#include "ui/report/ReportModes.h"
+#include "ui/report/rules/ReportModes.h"
 
 #include <QAction>
 #include <QApplication>

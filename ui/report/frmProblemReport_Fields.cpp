@@ -10,7 +10,7 @@
 #include "core/gui/FormUtil.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "ui/report/DetailsBox.h"
-#include "ui/report/ReportFieldLayout.h"
+#include "ui/report/rules/ReportFieldLayout.h"
 #include "ui/report/ReportFieldText.h"
 
 #include <QCheckBox>

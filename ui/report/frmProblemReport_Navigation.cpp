@@ -15,11 +15,11 @@
 #include "output/PrintControl.h"
 #include "output/WindowPrinter.h"
 #include "startup/ClientSubs_Cache.h"
-#include "ui/list/GotoNumber.h"
+#include "ui/list/rules/GotoNumber.h"
 #include "ui/list/ProblemListGrid.h"
-#include "ui/list/ProblemListRows.h"
+#include "ui/list/rules/ProblemListRows.h"
 #include "ui/list/frmProblemList.h"
-#include "ui/report/ReportNavigation.h"
+#include "ui/report/rules/ReportNavigation.h"
 
 #include <QAction>
 

@@ -16,9 +16,9 @@
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
 #include "startup/clsWebInterface.h"
-#include "ui/report/AttachmentFiles.h"
+#include "ui/report/rules/AttachmentFiles.h"
 #include "ui/report/DetailsBox.h"
-#include "ui/report/ItemOpening.h"
+#include "ui/report/rules/ItemOpening.h"
 
 #include <QDir>
 #include <QFile>

@@ -15,8 +15,8 @@
 #include "ui/list/ProblemListGrid.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
-#include "ui/report/ReportCollect.h"
-#include "ui/report/ReportValidation.h"
+#include "ui/report/rules/ReportCollect.h"
+#include "ui/report/rules/ReportValidation.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

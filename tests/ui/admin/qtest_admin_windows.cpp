@@ -11,7 +11,7 @@
 #include "ui/admin/frmSelProj.h"
 #include "ui/admin/frmSetupUser.h"
 #include "ui/admin/PrivilegeCheckBoxes.h"
-#include "ui/admin/SetupUserModel.h"
+#include "ui/admin/rules/SetupUserModel.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -5,9 +5,9 @@
 #include "startup/ClientSubs_Cache.h"
 #include "startup/Interface.h"
 #include "startup/ServerLocks.h"
-#include "ui/admin/ManageProjectsModel.h"
-#include "ui/admin/ProjectLists.h"
-#include "ui/admin/SelectProjectModel.h"
+#include "ui/admin/rules/ManageProjectsModel.h"
+#include "ui/admin/rules/ProjectLists.h"
+#include "ui/admin/rules/SelectProjectModel.h"
 
 #include <QFileInfo>
 

@@ -4,9 +4,9 @@
 #include "model/system/Privileges.h"
 #include "startup/ClientSubs_Cache.h"
 #include "startup/UserVerification.h"
-#include "ui/admin/ManageUsersModel.h"
-#include "ui/admin/SetupAdminModel.h"
-#include "ui/admin/SetupUserModel.h"
+#include "ui/admin/rules/ManageUsersModel.h"
+#include "ui/admin/rules/SetupAdminModel.h"
+#include "ui/admin/rules/SetupUserModel.h"
 
 #include <functional>
 

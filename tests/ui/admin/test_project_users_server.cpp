@@ -2,8 +2,8 @@
 #include "tests/support/ReplaceFaults.h"
 
 #include "model/system/Privileges.h"
-#include "ui/admin/ProjectUsersModel.h"
-#include "ui/admin/SelectProjectModel.h"
+#include "ui/admin/rules/ProjectUsersModel.h"
+#include "ui/admin/rules/SelectProjectModel.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 #include "AdminServerFixture.h"
 
 #include "startup/Interface.h"
-#include "ui/admin/SelectProjectModel.h"
+#include "ui/admin/rules/SelectProjectModel.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // stand-in server and the cached database, with a report that holds values
 // in each.
 #include "CacheClient.h"
-#include "ConfigTestSupport.h"
+#include "tests/ui/config/rules/ConfigTestSupport.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
 
@@ -26,9 +26,9 @@
 #include "startup/INIT.h"
 #include "startup/InetComm.h"
 #include "startup/ManageCache.h"
-#include "ui/config/CustomFieldGridModel.h"
-#include "ui/config/CustomFieldsTab.h"
-#include "ui/config/ProjectConfigurationSave.h"
+#include "ui/config/rules/CustomFieldGridModel.h"
+#include "ui/config/rules/CustomFieldsTab.h"
+#include "ui/config/rules/ProjectConfigurationSave.h"
 #include "ui/config/frmConfigureProject.h"
 #include "ui/config/frmFields.h"
 

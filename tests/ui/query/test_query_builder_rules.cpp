@@ -4,7 +4,7 @@
 
 #include "core/DateTime.h"
 #include "core/Local.h"
-#include "ui/query/QueryBuilderRules.h"
+#include "ui/query/rules/QueryBuilderRules.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "cache/clsProjectDB.h"
 #include "core/DateTime.h"
 #include "core/Local.h"
-#include "ui/query/QueryBuilderRules.h"
+#include "ui/query/rules/QueryBuilderRules.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

@@ -4,8 +4,8 @@
 
 #include "core/Local.h"
 #include "model/SharedSubs.h"
-#include "ui/query/SavedListRules.h"
-#include "ui/query/ViewBuilderRules.h"
+#include "ui/query/rules/SavedListRules.h"
+#include "ui/query/rules/ViewBuilderRules.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/Globals.h"
 #include "ui/report/DetailsBox.h"
-#include "ui/report/DetailsModel.h"
+#include "ui/report/rules/DetailsModel.h"
 #include "ui/report/frmProblemReport.h"
 
 #include <QTextBlock>

@@ -16,7 +16,7 @@
 #include "model/system/KEY.h"
 #include "tests/support/CacheClient.h"
 #include "tests/support/ServerProcess.h"
-#include "ui/list/ReportWindowOpeners.h"
+#include "ui/list/rules/ReportWindowOpeners.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/ReportFieldText.h"

@@ -11,7 +11,7 @@
 #include "model/ClientSubs_Forms.h"
 #include "model/system/KEY.h"
 #include "model/system/clsUser.h"
-#include "ui/list/ProblemListRows.h"
+#include "ui/list/rules/ProblemListRows.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/frmProblemReport.h"
 

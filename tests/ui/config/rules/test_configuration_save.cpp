@@ -1,0 +1,296 @@
+// Saving a project configuration through the stand-in server: the cached
+// file, the server's copy, the design update of the server and of the cached
+// database, and what a second client sees afterwards.
+#include "cache/JetCatalog.h"
+#include "cache/clsProjectDB.h"
+#include "core/ConnectionStates.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/Mutex.h"
+#include "model/LinkServices.h"
+#include "model/config/CONFIG.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/query/ProblemListWindow.h"
+#include "model/system/KEY.h"
+#include "startup/INIT.h"
+#include "startup/InetComm.h"
+#include "startup/Interface.h"
+#include "startup/ManageCache.h"
+#include "tests/model/ConfigFixtures.h"
+#include "tests/model/SavedQueryFixtures.h"
+#include "tests/support/CacheClient.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/ServerProcess.h"
+#include "tests/support/TestHelpers.h"
+#include "ui/config/rules/ConfigureProjectRules.h"
+#include "ui/config/rules/ProjectConfigurationSave.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace ConfigureProject;
+
+namespace {
+
+class ConfigurationSave : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ServerProcess::Options options;
+        options.reports = 5;
+        options.serveArgs = {QStringLiteral("--log"), logDir.filePath(QStringLiteral("requests.log"))};
+        server = std::make_unique<ServerProcess>(options);
+        server->start();
+        prompt = std::make_unique<ScriptedPrompt>();
+        Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
+        project = openAs(cache.path());
+    }
+    void TearDown() override
+    {
+        prompt.reset();
+        server.reset();
+    }
+
+    // A client on its own cache folder: the system configuration and the
+    // project's configuration read, its database made and brought in step.
+    std::shared_ptr<clsProjectConfiguration> openAs(const QString& cacheFolder)
+    {
+        UseServerWithCache(*server, cacheFolder, program.path());
+        ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
+        KEY::Get_System_Configuration_32(cacheFolder + QStringLiteral("/vantrel.key"));
+        auto p = CONFIG::GetProjectConfiguration(QStringLiteral("DEMO"));
+        if (!QFile::exists(p->MdbPathname()))
+            clsProjectDB().CreateDb(p->MdbPathname(), *p);
+        ManageCache::UpdateMdbFile(p->DbFilenameMdb(), *p);
+        return p;
+    }
+
+    QStringList requests(const QString& function)
+    {
+        QFile f(logDir.filePath(QStringLiteral("requests.log")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QStringList found;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.contains(("function=" + function.toLatin1())))
+                found << QString::fromLatin1(line);
+        return found;
+    }
+
+    static QStringList columns(const clsProjectConfiguration& p)
+    {
+        ProjectDbConnection c(p.MdbPathname(), dbReadShared);
+        JetCatalog cat(c.db());
+        QStringList names;
+        for (const auto& col : cat.Columns(QStringLiteral("Problem Reports")))
+            names << col.Name;
+        return names;
+    }
+
+    // A new field in the first free slot, as the field dialog makes it.
+    void addField(clsProjectConfiguration& p, const QString& name, const QString& type)
+    {
+        auto f = fixtures::field(name, type, type == FieldTypes::Checkbox ? p.NextAvailableCheckboxPosition()
+                                                                          : p.NextAvailableFieldPosition());
+        f->TransactionsEnabled = QStringLiteral("O.......  .M");
+        f->Length = 18;
+        p.CustomFields.Add(f, f->Name);
+    }
+
+    // What OK does after its checks: the copy from the controls and the save.
+    bool save(clsProjectConfiguration& p, bool fieldsChanged, const std::function<void(FormValues&)>& edit = {})
+    {
+        FormValues v = CopyIn(p);
+        if (edit)
+            edit(v);
+        p.SynchronizeSubchoiceFields();
+        CopyOut(v, fieldsChanged, p);
+        return ProjectConfigurationSave::SaveAndUpdateDesign(p, fieldsChanged);
+    }
+
+    QString versionKey() const { return project->DbFilenameCfg().toLower(); }
+
+    QTemporaryDir logDir;
+    QTemporaryDir cache;
+    QTemporaryDir cache2;
+    QTemporaryDir program;
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<ScriptedPrompt> prompt;
+    std::shared_ptr<clsProjectConfiguration> project;
+};
+
+TEST_F(ConfigurationSave, PrioritiesAndTemplatesReachASecondClient)
+{
+    auto other = openAs(cache2.path());
+    const QString before = other->PriorityList;
+
+    UseServerWithCache(*server, cache.path(), program.path());
+    save(*project, false, [](FormValues& v) {
+        v.Priorities = {"Now", "Soon", "Later", "", "", ""};
+        v.Templates.Slots[size_t(TemplateSlotOfKey("resolve"))] = "!Resolved by $U on $D\r\nHow:\r\n";
+        v.Assign = AssignOption::Required;
+        v.Close = CloseOption::Verified;
+    });
+    EXPECT_TRUE(prompt->errors.isEmpty());
+    EXPECT_TRUE(requests("UpdateDatabaseDesign").isEmpty()) << "no field changed";
+    EXPECT_EQ(requests("ReplaceFile").size(), 1);
+
+    // The other client's next read of the project follows the server's date.
+    UseServerWithCache(*server, cache2.path(), program.path());
+    other = CONFIG::GetProjectConfiguration(QStringLiteral("DEMO"));
+    EXPECT_NE(before, other->PriorityList);
+    EXPECT_EQ(other->PriorityList, "1 Now;2 Soon;3 Later;");
+    EXPECT_EQ(other->TemplateResolve, "!Resolved by $U on $D\r\nHow:\r\n");
+    EXPECT_EQ(other->WhenToAssign, 2);
+    EXPECT_EQ(other->WhenToClose, 6);
+    EXPECT_EQ(other->CustomFieldsVersion, project->CustomFieldsVersion);
+}
+
+TEST_F(ConfigurationSave, AFieldChangeRaisesTheVersionAndUpdatesBothDatabases)
+{
+    auto other = openAs(cache2.path());
+    UseServerWithCache(*server, cache.path(), program.path());
+    const qint16 before = project->CustomFieldsVersion;
+    addField(*project, QStringLiteral("Budget"), FieldTypes::Number);
+    addField(*project, QStringLiteral("Signed"), FieldTypes::Checkbox);
+    save(*project, true);
+
+    EXPECT_TRUE(prompt->errors.isEmpty());
+    EXPECT_EQ(project->CustomFieldsVersion, before + 1);
+    EXPECT_TRUE(columns(*project).contains("Budget"));
+    EXPECT_TRUE(columns(*project).contains("Signed"));
+    EXPECT_EQ(INIT::GetCustomFieldsVersion(versionKey()), project->CustomFieldsVersion);
+    QFile ini(program.filePath(QString::fromLatin1(INIT::IniFileName)));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("custom_fields_version=" + versionKey().toLatin1() + ";"));
+    EXPECT_EQ(requests("UpdateDatabaseDesign").size(), 1);
+    EXPECT_EQ(prompt->statusTexts.count(ProjectConfigurationSave::WaitingText), 1);
+    EXPECT_EQ(prompt->statusTexts.last(), "");
+
+    // The second client, whose settings still record the old version: its
+    // next synchronisation applies the new design.
+    UseServerWithCache(*server, cache2.path(), program.path());
+    INIT::SetCustomFieldsVersion(versionKey(), before);
+    other = CONFIG::GetProjectConfiguration(QStringLiteral("DEMO"));
+    EXPECT_EQ(other->CustomFieldsVersion, project->CustomFieldsVersion);
+    ManageCache::UpdateMdbFile(other->DbFilenameMdb(), *other);
+    EXPECT_TRUE(columns(*other).contains("Budget"));
+    clsProjectDB db;
+    db.OpenDb(other->MdbPathname(), dbReadShared);
+    const QString local = db.GetGroupChecksums(1, 100, 1);
+    db.CloseDb();
+    EXPECT_EQ(local, clsWebInterface().GetChecksums("DEMO", 1, 100, 1));
+}
+
+TEST_F(ConfigurationSave, ARefusedReplaceStopsTheSave)
+{
+    server->injectFault(QStringLiteral("function=ReplaceFile&kind=reply&arg=Locked by bob"));
+    addField(*project, QStringLiteral("Budget"), FieldTypes::Number);
+    EXPECT_FALSE(save(*project, true));
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_EQ(prompt->asked[0].text, "Locked by bob");
+    EXPECT_TRUE(requests("UpdateDatabaseDesign").isEmpty());
+    EXPECT_FALSE(columns(*project).contains("Budget"));
+    EXPECT_FALSE(server->get("GetFileChunk", {{"filename", "DEMO\\DEMO.cfg"}, {"start", "1"}, {"length", "100000"}})
+                     .text()
+                     .contains("Budget"));
+}
+
+TEST_F(ConfigurationSave, ADesignUpdateThatFailsOrTimesOutIsAnError)
+{
+    ProjectConfigurationSave::Wait() = {1.0, 0.05};
+    struct Case {
+        const char* fault;
+        qint32 error;
+    } cases[] = {
+        {"function=UpdateDatabaseDesign&kind=delay&arg=4000&count=1", Interface::ErrDesignUpdateTimedOut},
+        {"function=UpdateDatabaseDesign&kind=error&arg=9024 Can't update&count=1", Interface::ErrServerError},
+        {"function=UpdateDatabaseDesign&kind=html&arg=500&count=1", Interface::ErrServerError},
+        {"function=UpdateDatabaseDesign&kind=drop&count=1", InetTransfer::ErrTransferFailed},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        server->injectFault(QString::fromLatin1(c.fault));
+        addField(*project, QStringLiteral("F%1").arg(++n), FieldTypes::Text);
+        EXPECT_EQ(errorOf([&] { save(*project, true); }), c.error) << c.fault;
+        // The cached database has the new design all the same, and the
+        // transport is free for the user's next try.
+        EXPECT_TRUE(columns(*project).contains(QStringLiteral("F%1").arg(n))) << c.fault;
+        EXPECT_FALSE(InetComm::Inet().StillExecuting()) << c.fault;
+        EXPECT_TRUE(Mutex::MutexTryLock(project->MdbPathname())) << "the database lock is free";
+        Mutex::MutexUnlock(project->MdbPathname());
+        EXPECT_EQ(prompt->statusTexts.last(), "") << c.fault;
+        server->clearFaults();
+    }
+    // The next OK goes through.
+    EXPECT_EQ(errorOf([&] { save(*project, true); }), 0);
+}
+
+TEST_F(ConfigurationSave, AHeldDatabaseLockLeavesTheCachedDatabaseToTheNextSynchronisation)
+{
+    const qint16 recorded = INIT::GetCustomFieldsVersion(versionKey());
+    addField(*project, QStringLiteral("Budget"), FieldTypes::Number);
+    ASSERT_TRUE(Mutex::MutexTryLock(project->MdbPathname()));
+    save(*project, true);
+    Mutex::MutexUnlock(project->MdbPathname());
+
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_EQ(prompt->asked[0].text, Local::ResolveLocString(7600, {"$Resource", project->MdbPathname()}));
+    EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(5416));
+    EXPECT_TRUE(RunState().gblnStopUpdate);
+    EXPECT_EQ(requests("UpdateDatabaseDesign").size(), 1) << "the server's update still runs";
+    EXPECT_FALSE(columns(*project).contains("Budget"));
+    EXPECT_EQ(INIT::GetCustomFieldsVersion(versionKey()), recorded);
+
+    RunState().gblnStopUpdate = false;
+    ManageCache::UpdateMdbFile(project->DbFilenameMdb(), *project);
+    EXPECT_TRUE(columns(*project).contains("Budget"));
+    EXPECT_EQ(INIT::GetCustomFieldsVersion(versionKey()), project->CustomFieldsVersion);
+}
+
+TEST_F(ConfigurationSave, ALocalDesignFailureIsReportedAfterTheServersUpdate)
+{
+    addField(*project, QStringLiteral("Budget"), FieldTypes::Number);
+    const qint16 recorded = INIT::GetCustomFieldsVersion(versionKey());
+    QFile::remove(project->MdbPathname());
+    EXPECT_NE(errorOf([&] { save(*project, true); }), 0);
+    EXPECT_EQ(requests("UpdateDatabaseDesign").size(), 1);
+    EXPECT_FALSE(InetComm::Inet().StillExecuting());
+    EXPECT_TRUE(Mutex::MutexTryLock(project->MdbPathname())) << "the database lock is never left held";
+    EXPECT_EQ(INIT::GetCustomFieldsVersion(versionKey()), recorded);
+}
+
+TEST_F(ConfigurationSave, OfflineOnlyTheCachedFileIsWritten)
+{
+    RunState().gstrConnectionState = ConnectionStates::Offline;
+    const int before = requests("").size();
+    addField(*project, QStringLiteral("Budget"), FieldTypes::Number);
+    save(*project, true, [](FormValues& v) { v.Priorities = {"Only", "", "", "", "", ""}; });
+    EXPECT_EQ(requests("").size(), before);
+    clsProjectConfiguration cached;
+    cached.GetProjectConfiguration(project->mstrPathname);
+    EXPECT_EQ(cached.PriorityList, "1 Only;");
+    EXPECT_TRUE(columns(*project).contains("Budget"));
+}
+
+TEST_F(ConfigurationSave, TheActiveListOfTheSameProjectGetsTheSavedConfiguration)
+{
+    fixtures::FakeListWindow list;
+    list.project = std::make_shared<clsProjectConfiguration>();
+    list.project->SetPathname(cache.filePath("demo/demo.cfg"));
+    FORMS().gfrmProblemList = &list;
+    ProjectConfigurationSave::HandToActiveList(project);
+    EXPECT_EQ(list.project, project);
+
+    auto elsewhere = std::make_shared<clsProjectConfiguration>();
+    elsewhere->SetPathname(cache.filePath("PROJ2/PROJ2.cfg"));
+    ProjectConfigurationSave::HandToActiveList(elsewhere);
+    EXPECT_EQ(list.project, project);
+
+    FORMS().gfrmProblemList = nullptr;
+    ProjectConfigurationSave::HandToActiveList(elsewhere);
+}
+
+} // namespace

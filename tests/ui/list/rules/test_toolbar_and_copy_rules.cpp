@@ -1,0 +1,235 @@
+// The toolbar's dispatch, the rules of copying reports to another project,
+// and where the HTML report generator is looked for.
+#include "core/Globals.h"
+#include "core/VanError.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/system/KEY.h"
+#include "tests/model/ConfigFixtures.h"
+#include "tests/support/PrintQt.h"
+#include "ui/list/rules/HtmlReportGenerator.h"
+#include "ui/list/rules/ProblemCopy.h"
+#include "ui/list/rules/ToolbarCommands.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace fixtures;
+
+namespace {
+
+// ---------------------------------------------------------------- toolbar
+
+TEST(ToolbarCommands, EveryKeyHasItsOwnCommandAndOnlyExactKeysCount)
+{
+    const QStringList& keys = ToolbarCommands::Keys();
+    ASSERT_EQ(keys.size(), 21);
+    std::set<ToolbarCommands::Command> seen;
+    for (const QString& key : keys) {
+        const auto command = ToolbarCommands::CommandOf(key);
+        EXPECT_NE(command, ToolbarCommands::Command::None) << key;
+        seen.insert(command);
+        EXPECT_EQ(ToolbarCommands::CommandOf(key.toLower()), ToolbarCommands::Command::None) << key;
+        EXPECT_EQ(ToolbarCommands::CommandOf(key + u' '), ToolbarCommands::Command::None) << key;
+    }
+    EXPECT_EQ(seen.size(), 21);
+    EXPECT_EQ(ToolbarCommands::CommandOf(QString()), ToolbarCommands::Command::None);
+    EXPECT_EQ(keys.first(), "NewProject");
+    EXPECT_EQ(keys.last(), "RefreshQuery");
+}
+
+TEST(ToolbarCommands, SearchTextMissingOnlyWhenBlank)
+{
+    EXPECT_TRUE(ToolbarCommands::SearchTextMissing(""));
+    EXPECT_TRUE(ToolbarCommands::SearchTextMissing("   "));
+    EXPECT_FALSE(ToolbarCommands::SearchTextMissing(" a "));
+    EXPECT_FALSE(ToolbarCommands::SearchTextMissing("0"));
+}
+
+// ---------------------------------------------------------------- copying
+
+std::shared_ptr<clsProjectConfiguration> project(std::initializer_list<std::shared_ptr<clsCustomFieldDefinition>> fields)
+{
+    auto c = std::make_shared<clsProjectConfiguration>();
+    for (const auto& f : fields)
+        add(*c, f);
+    return c;
+}
+
+TEST(ProblemCopy, ProjectsAreSimilarByTheDataTypesOfTheSourcesActiveFields)
+{
+    const auto source = project({field("Component", FieldTypes::TextChoiceRestricted, "1"),
+                                 field("Effort", FieldTypes::Number, "2"), field("Due", FieldTypes::Date, "3"),
+                                 field("Old", FieldTypes::Checkbox, "5A", 1)});
+    const struct {
+        const char* name;
+        std::shared_ptr<clsProjectConfiguration> target;
+        bool similar;
+        QString unmatched;
+    } cases[] = {
+        // Labels, field types and positions do not count; a text field matches a choice field.
+        {"same types",
+         project({field("Component", FieldTypes::Text, "4", 0, "Other label"), field("Effort", FieldTypes::Number, "1"),
+                  field("Due", FieldTypes::Date, "2"), field("Extra", FieldTypes::Checkbox, "5B")}),
+         true, ""},
+        // A deactivated target field of the same name and type matches.
+        {"deactivated target field",
+         project({field("Component", FieldTypes::Text, "1"), field("Effort", FieldTypes::Number, "2", 1),
+                  field("Due", FieldTypes::Date, "3")}),
+         true, ""},
+        {"one missing",
+         project({field("Component", FieldTypes::Text, "1"), field("Due", FieldTypes::Date, "3")}), false, "Effort"},
+        {"one missing, one of another type",
+         project({field("Component", FieldTypes::Text, "1"), field("Due", FieldTypes::Text, "3")}), false,
+         "Effort, Due"},
+        // Names are compared exactly.
+        {"name in other case", project({field("component", FieldTypes::Text, "1"), field("Effort", FieldTypes::Number, "2"),
+                                        field("Due", FieldTypes::Date, "3")}),
+         false, "Component"},
+        {"no custom fields", project({}), false, "Component, Effort, Due"},
+    };
+    for (const auto& c : cases) {
+        QString unmatched;
+        EXPECT_EQ(ProblemCopy::VerifyProjectsAreSimilar(*source, *c.target, unmatched), c.similar) << c.name;
+        EXPECT_EQ(unmatched, c.unmatched) << c.name;
+    }
+    // A project without custom fields is similar to any other.
+    QString unmatched;
+    EXPECT_TRUE(ProblemCopy::VerifyProjectsAreSimilar(*project({}), *source, unmatched));
+    EXPECT_EQ(unmatched, "");
+}
+
+TEST(ProblemCopy, BatchesOfTwentyFive)
+{
+    using Batches = QList<std::pair<qint32, qint32>>;
+    const auto batches = [](qint32 n) {
+        Batches out;
+        for (const auto& b : ProblemCopy::Batches(n))
+            out << std::pair{b.First, b.Last};
+        return out;
+    };
+    EXPECT_EQ(batches(0), Batches{});
+    EXPECT_EQ(batches(1), (Batches{{1, 1}}));
+    EXPECT_EQ(batches(25), (Batches{{1, 25}}));
+    EXPECT_EQ(batches(26), (Batches{{1, 25}, {26, 26}}));
+    EXPECT_EQ(batches(50), (Batches{{1, 25}, {26, 50}}));
+    EXPECT_EQ(batches(60), (Batches{{1, 25}, {26, 50}, {51, 60}}));
+    // Lists longer than a 16-bit count are copied whole.
+    const auto many = ProblemCopy::Batches(70001);
+    ASSERT_EQ(many.size(), 2801);
+    EXPECT_EQ(many.last().First, 70001);
+    EXPECT_EQ(many.last().Last, 70001);
+    EXPECT_EQ(many[1310].First, 32751);
+    EXPECT_EQ(many[1310].Last, 32775);
+}
+
+TEST(ProblemCopy, NumbersMayReachButNotPass99999)
+{
+    EXPECT_FALSE(ProblemCopy::PassesMaxNumber(99990, 9));
+    EXPECT_TRUE(ProblemCopy::PassesMaxNumber(99990, 10));
+    EXPECT_FALSE(ProblemCopy::PassesMaxNumber(99998, 1));
+    EXPECT_TRUE(ProblemCopy::PassesMaxNumber(99999, 1));
+    EXPECT_FALSE(ProblemCopy::PassesMaxNumber(0, 99999));
+    EXPECT_TRUE(ProblemCopy::PassesMaxNumber(2147483647, 1)); // no overflow on a wild reply
+}
+
+class CopyListFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetSettings();
+        ResetRunState();
+        Settings().gstrDatabaseHome = dir.path();
+        QDir().mkpath(dir.path() + "/DEMO");
+    }
+    void TearDown() override { ResetSettings(); ResetRunState(); }
+    QByteArray read(const QString& relative)
+    {
+        QFile f(dir.path() + u'/' + relative);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(CopyListFile, OneNumberALineEndingInCrLfWrittenAnew)
+{
+    EXPECT_EQ(ProblemCopy::CopyListContent({17, 203}), QByteArray("17\r\n203\r\n"));
+    EXPECT_EQ(ProblemCopy::CopyListFile("DEMO"), "DEMO\\CopyList.txt");
+    ProblemCopy::WriteCopyListFile("DEMO", {1, 2, 3, 99999});
+    EXPECT_EQ(read("DEMO/CopyList.txt"), QByteArray("1\r\n2\r\n3\r\n99999\r\n"));
+    ProblemCopy::WriteCopyListFile("demo", {42});
+    EXPECT_EQ(read("DEMO/CopyList.txt"), QByteArray("42\r\n"));
+}
+
+TEST_F(CopyListFile, StaysInsideTheCacheFolder)
+{
+    for (const char* subdir : {"..", "../x", "C:", "a\\..\\.."}) {
+        EXPECT_THROW(ProblemCopy::WriteCopyListFile(QString::fromLatin1(subdir), {1}), VanError) << subdir;
+    }
+    EXPECT_FALSE(QFile::exists(QFileInfo(dir.path()).dir().filePath("CopyList.txt")));
+}
+
+TEST(ProblemCopy, OfferedProjectsLeaveOutTheCurrentNameAndSortCaseSensitively)
+{
+    ProjectList projects;
+    const std::pair<const char*, const char*> items[] = {
+        {"zeta", "Z"}, {"Demo", "DEMO"}, {"Alpha", "A"}, {"Beta", "B"}, {"Demo", "DEMO2"}, {"alpha", "a2"},
+    };
+    for (const auto& [name, subdir] : items) {
+        auto p = std::make_shared<clsProjectItem>();
+        p->Name = QString::fromLatin1(name);
+        p->Subdir = QString::fromLatin1(subdir);
+        projects.Add(p, p->Subdir);
+    }
+    QStringList names;
+    for (const auto& p : ProblemCopy::OfferedProjects(projects, "Demo"))
+        names << p.Name + u'/' + p.Subdir;
+    EXPECT_EQ(names, QStringList({"Alpha/A", "Beta/B", "alpha/a2", "zeta/Z"}));
+
+    ProjectList two;
+    for (const auto& [name, subdir] : {std::pair{"Demo", "DEMO"}, std::pair{"Project 2", "PROJ2"}}) {
+        auto p = std::make_shared<clsProjectItem>();
+        p->Name = QString::fromLatin1(name);
+        p->Subdir = QString::fromLatin1(subdir);
+        two.Add(p, p->Subdir);
+    }
+    const auto offered = ProblemCopy::OfferedProjects(two, "Demo");
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0].Subdir, "PROJ2");
+}
+
+TEST(ProblemCopy, NumberRunsInListOrder)
+{
+    EXPECT_EQ(ProblemCopy::NumberRuns({}), "");
+    EXPECT_EQ(ProblemCopy::NumberRuns({7}), "7");
+    EXPECT_EQ(ProblemCopy::NumberRuns({3, 4, 5, 9, 11, 12}), "3-5, 9, 11-12");
+    EXPECT_EQ(ProblemCopy::NumberRuns({5, 4, 3}), "5, 4, 3");
+}
+
+// ---------------------------------------------------------------- report generator
+
+TEST(HtmlReportGenerator, ProgramAndArguments)
+{
+    ResetSettings();
+    ResetRunState();
+    Settings().gstrProgramDirectory = " /opt/van term ";
+    Settings().gstrCmdIniFile = "/home/u/my settings.ini ";
+    EXPECT_EQ(HtmlReportGenerator::ProgramPath(), "/opt/van term/PAGEFORGE.EXE");
+    EXPECT_EQ(HtmlReportGenerator::QuotedProgram(), "\"/opt/van term/PAGEFORGE.EXE\"");
+    EXPECT_EQ(HtmlReportGenerator::Arguments(), QStringList({"/i", "/home/u/my settings.ini"}));
+    Settings().gstrHtmlReportGenerator = "tools\\pageforge";
+    EXPECT_EQ(HtmlReportGenerator::ProgramPath(), "/opt/van term/tools/pageforge");
+    Settings().gstrHtmlReportGenerator = "/usr/bin/pageforge";
+    EXPECT_EQ(HtmlReportGenerator::ProgramPath(), "/usr/bin/pageforge");
+    Settings().gstrCmdIniFile.clear();
+    Settings().gstrProgramDirectory = "/opt/vt";
+    EXPECT_EQ(HtmlReportGenerator::Arguments(), QStringList({"/i", "/opt/vt/VANTERM.INI"}));
+    ResetSettings();
+    ResetRunState();
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// Where attachment files lie, what a double-click may open without a
+// question, and the rows Next and Previous step to.
+#include "core/VanError.h"
+#include "tests/support/PrintQt.h"
+#include "ui/report/rules/AttachmentFiles.h"
+#include "ui/report/rules/ItemOpening.h"
+#include "ui/report/rules/ReportNavigation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using AttachmentFiles::Layout;
+
+TEST(AttachmentFiles, FoldersOfBothLayouts)
+{
+    const struct {
+        qint32 number;
+        const char* current;
+        const char* older;
+    } cases[] = {
+        {7, "7", "0007"},
+        {42, "42", "0042"},
+        {1234, "1234", "1234"},
+        {12345, "12345", "12345"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AttachmentFiles::ReportFolder(c.number, Layout::Current), QString::fromLatin1(c.current));
+        EXPECT_EQ(AttachmentFiles::ReportFolder(c.number, Layout::Older), QString::fromLatin1(c.older));
+    }
+    EXPECT_EQ(AttachmentFiles::ServerName("DEMO", 7, "a b.txt", Layout::Current), QString("DEMO\\Attachments\\7\\a b.txt"));
+    EXPECT_EQ(AttachmentFiles::ServerName("DEMO", 7, "a b.txt", Layout::Older), QString("DEMO\\Attachments\\0007\\a b.txt"));
+}
+
+// Names come from the server's report lines: one that is not a bare file
+// name never becomes a path, on the server or on the disk.
+TEST(AttachmentFiles, HostileNamesNeverBecomePaths)
+{
+    QTemporaryDir dir;
+    const char* refused[] = {"",          "..",         ".",          "...",         "..\\..\\key.txt",
+                             "../x",      "sub\\a.txt", "sub/a.txt",  "C:\\boot.ini", "c:evil",
+                             "/etc/passwd", "a\tb",     "a\nb",       "name:stream"};
+    for (const char* name : refused) {
+        const QString n = QString::fromLatin1(name);
+        EXPECT_FALSE(AttachmentFiles::IsBareName(n)) << name;
+        try {
+            AttachmentFiles::LocalPath(dir.path(), 7, n, Layout::Current);
+            ADD_FAILURE() << "a path for " << name;
+        } catch (const VanError& e) {
+            EXPECT_EQ(e.Number, VbErr::BadFileNameOrNumber) << name;
+        }
+        EXPECT_THROW(AttachmentFiles::ServerName("DEMO", 7, n, Layout::Older), VanError) << name;
+    }
+    for (const char* name : {"a.txt", "..a", "report v1.2.doc", "x..y", "Ünïcode €.pdf"}) {
+        const QString n = QString::fromUtf8(name);
+        EXPECT_TRUE(AttachmentFiles::IsBareName(n)) << name;
+        const QString path = AttachmentFiles::LocalPath(dir.path(), 7, n, Layout::Current);
+        EXPECT_EQ(QDir::cleanPath(path), QDir::cleanPath(dir.path() + "/Attachments/7/" + n)) << name;
+    }
+}
+
+// A file whose name differs only in case is the file already there.
+TEST(AttachmentFiles, LocalPathFindsTheFileInAnyCase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("attachments/7"));
+    QFile f(dir.path() + "/attachments/7/Notes.TXT");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_TRUE(QFile::exists(AttachmentFiles::LocalPath(dir.path(), 7, "notes.txt", Layout::Current)));
+}
+
+TEST(AttachmentFiles, FetchQuestionAndSizeReplies)
+{
+    // Fetching asks only beyond the alert size; 0 asks for every file that is not empty.
+    const struct {
+        qint64 bytes;
+        qint32 alert;
+        bool asks;
+    } sizes[] = {
+        {102400, 100, false}, {102401, 100, true}, {0, 0, false}, {1, 0, true}, {5000000, 100, true},
+    };
+    for (const auto& c : sizes)
+        EXPECT_EQ(AttachmentFiles::FetchAsks(c.bytes, c.alert), c.asks) << c.bytes << " " << c.alert;
+    EXPECT_EQ(AttachmentFiles::SizeInKB(102401), 100);
+    EXPECT_EQ(AttachmentFiles::SizeInKB(1023), 0);
+
+    const struct {
+        const char* reply;
+        bool exists;
+        qint64 bytes;
+    } replies[] = {
+        {"2048", true, 2048},   {" 17 ", true, 17},     {"0", true, 0},        {"12.6", true, 13},
+        {"Error 53", false, 0}, {"Error 76", false, 0}, {"", false, 0},        {"-5", false, 0},
+        {"abc", false, 0},      {"1e300", true, std::numeric_limits<qint64>::max()},
+    };
+    for (const auto& c : replies) {
+        const auto size = AttachmentFiles::ReadSizeReply(QString::fromLatin1(c.reply));
+        EXPECT_EQ(size.Exists, c.exists) << c.reply;
+        EXPECT_EQ(size.Bytes, c.bytes) << c.reply;
+    }
+}
+
+TEST(ItemOpening, AddressesOpenedWithoutAQuestion)
+{
+    const struct {
+        const char* url;
+        bool quiet;
+    } cases[] = {
+        {"http://example.com/a?b=c", true},
+        {"HTTPS://example.com", true},
+        {"mailto:someone@example.com", true},
+        {"http://", false},
+        {"mailto:", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.com/x", false},
+        {"smb://server/share", false},
+        {"/usr/bin/xterm", false},
+        {"C:\\Windows\\calc.exe", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ItemOpening::OpensWithoutAsking(QString::fromLatin1(c.url)), c.quiet) << c.url;
+
+    // An address typed without its scheme reads as the web page the user meant.
+    const QString bare = ItemOpening::AddressToOpen("www.example.com/a b");
+    EXPECT_EQ(bare, QString("http://www.example.com/a%20b"));
+    EXPECT_TRUE(ItemOpening::OpensWithoutAsking(bare));
+    // A local path stays a local file, which is asked about.
+    EXPECT_FALSE(ItemOpening::OpensWithoutAsking(ItemOpening::AddressToOpen("/usr/bin/xterm")));
+}
+
+TEST(ItemOpening, ProgramsAndTypes)
+{
+    QTemporaryDir dir;
+    const auto make = [&](const QString& name, bool executable) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        f.close();
+        if (executable)
+            f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return path;
+    };
+    const struct {
+        const char* name;
+        bool executable;
+        bool program;
+        const char* type;
+    } cases[] = {
+        {"notes.txt", false, false, "txt"},
+        {"Report.PDF", false, false, "pdf"},
+        {"run-me.txt", true, true, "txt"},  // marked executable
+        {"app.desktop", false, true, "desktop"},
+        {"SETUP.EXE", false, true, "exe"},
+        {"setup.exe. ", false, true, ""},   // trailing dots and blanks fall away where it runs
+        {"install.sh", false, true, "sh"},
+        {"archive.tar.gz", false, false, "gz"},
+        {"README", false, false, ""},
+    };
+    for (const auto& c : cases) {
+        const QString path = make(QString::fromLatin1(c.name), c.executable);
+        EXPECT_EQ(ItemOpening::IsProgram(path), c.program) << c.name;
+        if (*c.type) {
+            EXPECT_EQ(ItemOpening::Extension(path), QString::fromLatin1(c.type)) << c.name;
+        }
+    }
+    EXPECT_TRUE(ItemOpening::FileAddress(dir.filePath("a #1.txt")).startsWith("file:///"));
+    EXPECT_TRUE(ItemOpening::FileAddress(dir.filePath("a #1.txt")).endsWith("a%20%231.txt"));
+}
+
+TEST(ReportNavigation, RowsOfNextAndPrevious)
+{
+    // rows counts the header rows too.
+    const struct {
+        qint32 rows, last, fixed;
+        qint32 next, previous;
+    } cases[] = {
+        {5, 1, 1, 2, -1},  // first report row: no previous
+        {5, 2, 1, 3, 1},
+        {5, 4, 1, -1, 3},  // last row: no next
+        {5, 0, 1, 1, -1},  // the header selected: next is the first report
+        {4, 0, 0, 1, -1},  // no header: row 0 is the first report
+        {4, 3, 0, -1, 2},
+        {1, 0, 1, -1, -1}, // an empty list
+        {5, -1, 1, 1, -1}, // nothing selected
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReportNavigation::NextRow(c.rows, c.last, c.fixed), c.next) << c.rows << " " << c.last << " " << c.fixed;
+        EXPECT_EQ(ReportNavigation::PreviousRow(c.last, c.fixed), c.previous) << c.last << " " << c.fixed;
+    }
+}
+
+} // namespace

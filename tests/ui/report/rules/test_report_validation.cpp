@@ -1,0 +1,349 @@
+// The checks of an edited report before it is saved, and the report collected
+// from the window, without a window: each refused entry's message, title and
+// focus (a table), the questions whose Yes goes on, and the stored encodings.
+#include "core/DateTime.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/UserPrompt.h"
+#include "model/config/clsCustomFieldDefinition.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/report/clsProblemReport.h"
+#include "model/system/KEY.h"
+#include "model/system/clsUser.h"
+#include "tests/model/ConfigFixtures.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "ui/report/rules/ReportCollect.h"
+#include "ui/report/rules/ReportValidation.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString text(int n, const QStringList& pairs = {})
+{
+    return Local::ResolveLocString(n, pairs);
+}
+
+constexpr int Slot1 = 0;  // position "1": a number
+constexpr int Slot2 = 1;  // "2": a date
+constexpr int Slot3 = 2;  // "3": a restricted choice
+constexpr int Slot4 = 3;  // "4": an unrestricted choice
+constexpr int Slot5 = 4;  // "5A": a text, required, Originate only
+constexpr int Slot6 = 5;  // "5C": an unrestricted subchoice of slot 3
+constexpr int Slot7 = 6;  // "6A": a restricted subchoice of slot 3
+
+class Validation : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScriptedPrompt prompt;
+    clsProjectConfiguration project;
+    ReportForm form;
+    std::vector<std::pair<ReportControl, int>> focused;
+    UserPrivilegesList privileges;
+
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Settings().gstrDatabaseHome = dir.path();
+        Settings().gstrUserName = QStringLiteral("admin");
+        project.SetPathname(dir.filePath(QStringLiteral("DEMO/DEMO.cfg")));
+        auto users = std::make_shared<UserList>();
+        for (const QString& name : {QStringLiteral("admin"), QStringLiteral("alice"), QStringLiteral("bob")}) {
+            auto user = std::make_shared<clsUser>();
+            user->Name = name;
+            users->Add(user, name);
+        }
+        KEY::State().gcolUsers = users;
+
+        const auto add = [&](const QString& name, const QString& type, const QString& position) {
+            auto f = fixtures::field(name, type, position);
+            f->TransactionsEnabled = QStringLiteral("OAPIRVFC  AM");
+            fixtures::add(project, f);
+            return f;
+        };
+        add(QStringLiteral("Effort"), FieldTypes::Number, QStringLiteral("1"));
+        add(QStringLiteral("DueDate"), FieldTypes::Date, QStringLiteral("2"));
+        add(QStringLiteral("Component"), FieldTypes::TextChoiceRestricted, QStringLiteral("3"))->Choices =
+            fixtures::list({QStringLiteral("Printing"), QStringLiteral("Network")});
+        add(QStringLiteral("FoundIn"), FieldTypes::TextChoiceUnrestricted, QStringLiteral("4"))->Choices =
+            fixtures::list({QStringLiteral("1.0"), QStringLiteral("2.0")});
+        auto customer = add(QStringLiteral("Customer"), FieldTypes::Text, QStringLiteral("5A"));
+        customer->EntryRequired = 1;
+        customer->TransactionsEnabled = QStringLiteral("O...........");
+        for (const auto& [name, type, position] :
+             {std::tuple{QStringLiteral("Part"), FieldTypes::SubchoiceUnrestricted, QStringLiteral("5C")},
+              std::tuple{QStringLiteral("Driver"), FieldTypes::SubchoiceRestricted, QStringLiteral("6A")}}) {
+            auto sub = add(name, type, position);
+            sub->ParentField = QStringLiteral("Component");
+            sub->Subchoices.Add(fixtures::list({QStringLiteral("Tray"), QStringLiteral("Duplex")}),
+                                QStringLiteral("Printing"));
+        }
+        auto tick = add(QStringLiteral("Regression"), FieldTypes::Checkbox, QStringLiteral("8"));
+        tick->CheckboxIndex = 2;
+        for (const auto& f : project.ActiveCustomFields)
+            if (f->FieldType != FieldTypes::Checkbox)
+                form.Slots[size_t(slotOf(f->Position))].Tag = f->Name;
+
+        // A window in Originate with everything that passes.
+        form.Title = {QStringLiteral("Jam"), true};
+        form.Originator = {QStringLiteral("admin"), true};
+        form.Priority = {QStringLiteral("3 High"), true};
+        form.Investigator = {QString(), true};
+        form.Resolver = {QString(), true};
+        form.Verifier = {QString(), true};
+        form.StatusText = text(3528);
+        form.Slots[Slot5].Text = QStringLiteral("ACME");
+        form.Slots[Slot6].ComboItems = 0;
+    }
+
+    void TearDown() override { KEY::ResetState(); }
+
+    static int slotOf(const QString& position);
+
+    bool valid(qint16 mode)
+    {
+        ReportValidation validation(project, mode, [&](ReportControl c, int slot) { focused.emplace_back(c, slot); });
+        return validation.DataIsValid(form, privileges);
+    }
+};
+
+int Validation::slotOf(const QString& position)
+{
+    static const QStringList positions{"1", "2", "3", "4", "5A", "5C", "6A", "6C", "7A", "7C", "8A", "8C", "9A", "9C", "10A", "10C"};
+    return int(positions.indexOf(position));
+}
+
+} // namespace
+
+TEST_F(Validation, AWindowThatPassesAsksNothing)
+{
+    EXPECT_TRUE(valid(1));
+    EXPECT_TRUE(prompt.asked.isEmpty());
+    EXPECT_TRUE(focused.empty());
+}
+
+// Each refused entry: its message and title, and the control that gets the focus.
+TEST_F(Validation, EachRefusedEntry)
+{
+    const struct Case {
+        const char* name;
+        qint16 mode;
+        std::function<void(ReportForm&, clsProjectConfiguration&)> change;
+        int message;
+        int title;
+        ReportControl focus;
+        int slot;
+    } cases[] = {
+        {"blank title", 1, [](ReportForm& f, auto&) { f.Title.Text = QStringLiteral("   "); }, 5585, 5540, ReportControl::Title, -1},
+        {"no originator", 1, [](ReportForm& f, auto&) { f.Originator.Text = QStringLiteral(" "); }, 5586, 5540, ReportControl::Originator, -1},
+        {"no priority", 1, [](ReportForm& f, auto&) { f.Priority.Text.clear(); }, 5588, 5540, ReportControl::Priority, -1},
+        {"assign without resolver", 2, [](ReportForm& f, auto&) { f.Verifier.Text = QStringLiteral("bob"); }, 5593, 5540, ReportControl::Resolver, -1},
+        {"assign without verifier", 2, [](ReportForm& f, auto&) { f.Resolver.Text = QStringLiteral("bob"); }, 5594, 5540, ReportControl::Verifier, -1},
+        {"originate, assignment required, no resolver", 1,
+         [](ReportForm&, clsProjectConfiguration& p) { p.WhenToAssign = 2; }, 5593, 5540, ReportControl::Resolver, -1},
+        {"originate, assignment required, close at verify, no verifier", 1,
+         [](ReportForm& f, clsProjectConfiguration& p) { p.WhenToAssign = 2; p.WhenToClose = 6; f.Resolver.Text = QStringLiteral("bob"); },
+         5594, 5540, ReportControl::Verifier, -1},
+        {"number 1.2.3", 1, [](ReportForm& f, auto&) { f.Slots[Slot1].Text = QStringLiteral("1.2.3"); }, 5545, 5540, ReportControl::SlotText, Slot1},
+        {"date 31/31/2005", 1, [](ReportForm& f, auto&) { f.Slots[Slot2].Text = QStringLiteral("31/31/2005"); }, 8400, 5540, ReportControl::SlotText, Slot2},
+        {"restricted choice not in list", 1, [](ReportForm& f, auto&) { f.Slots[Slot3].Combo = QStringLiteral("printing"); }, 5542, 5540, ReportControl::SlotCombo, Slot3},
+        {"required text empty", 1, [](ReportForm& f, auto&) { f.Slots[Slot5].Text.clear(); }, 5541, 5540, ReportControl::SlotText, Slot5},
+        {"restricted subchoice not in its list", 1,
+         [](ReportForm& f, auto&) { f.Slots[Slot3].Combo = QStringLiteral("Printing"); f.Slots[Slot7].Combo = QStringLiteral("Tray2"); },
+         5542, 5540, ReportControl::SlotCombo, Slot7},
+    };
+    const ReportForm original = form;
+    for (const Case& c : cases) {
+        form = original;
+        project.WhenToAssign = 1;
+        project.WhenToClose = 0;
+        prompt.asked.clear();
+        focused.clear();
+        c.change(form, project);
+        EXPECT_FALSE(valid(c.mode)) << c.name;
+        ASSERT_EQ(prompt.asked.size(), 1) << c.name;
+        // Placeholders filled: every piece of the message between them is there.
+        for (const QString& piece : text(c.message).split(QRegularExpression(QStringLiteral("\\$[A-Za-z]+"))))
+            EXPECT_TRUE(prompt.asked[0].text.contains(piece)) << c.name << ": " << prompt.asked[0].text.toStdString();
+        EXPECT_EQ(prompt.asked[0].title, text(c.title)) << c.name;
+        ASSERT_EQ(focused.size(), 1u) << c.name;
+        EXPECT_EQ(focused[0].first, c.focus) << c.name;
+        EXPECT_EQ(focused[0].second, c.slot) << c.name;
+    }
+}
+
+TEST_F(Validation, DisabledBoxesAndLaterActionsPass)
+{
+    // An empty title in a disabled box passes; so does an empty verifier box that is disabled.
+    form.Title = {QString(), false};
+    form.Verifier.Enabled = false;
+    form.Resolver.Text = QStringLiteral("bob");
+    EXPECT_TRUE(valid(2));
+    // Close at resolve: Assign needs no verifier.
+    form.Verifier.Enabled = true;
+    project.WhenToClose = 4;
+    EXPECT_TRUE(valid(2));
+    // Resolve checks no names: a resolver who is no user passes.
+    form.Resolver.Text = QStringLiteral("gone");
+    EXPECT_TRUE(valid(4));
+    form.Resolver.Text.clear();
+    // A required field may stay empty in Modify and Append, but a number must be one.
+    form.Slots[Slot5].Text.clear();
+    EXPECT_TRUE(valid(10));
+    form.Slots[Slot1].Text = QStringLiteral("x");
+    EXPECT_FALSE(valid(9));
+    form.Slots[Slot1].Text = QStringLiteral("1,5");
+    EXPECT_TRUE(valid(9));
+    // A field the action cannot change is not looked at.
+    project.CustomFields.Item(QStringLiteral("Effort"))->TransactionsEnabled = QStringLiteral("O...........");
+    form.Slots[Slot1].Text = QStringLiteral("x");
+    prompt.asked.clear();
+    EXPECT_TRUE(valid(9));
+    EXPECT_TRUE(prompt.asked.isEmpty()) << prompt.asked.value(0).text.toStdString();
+}
+
+TEST_F(Validation, QuestionsWhoseYesGoesOn)
+{
+    // A resolver without verifier where assignment is allowed at origination.
+    project.WhenToAssign = 3;
+    project.WhenToClose = 6;
+    form.Resolver.Text = QStringLiteral("bob");
+    prompt.msgBoxAnswers = {Vb::vbNo};
+    EXPECT_FALSE(valid(1));
+    EXPECT_EQ(prompt.asked.back().text, text(5546));
+    EXPECT_EQ(prompt.asked.back().title, text(5543));
+    EXPECT_EQ(focused.back().first, ReportControl::Verifier);
+    prompt.msgBoxAnswers = {Vb::vbYes};
+    EXPECT_TRUE(valid(1));
+
+    // A name that is no user: asked in an enabled box, told in a disabled one.
+    project.WhenToAssign = 1;
+    form.Resolver.Text.clear();
+    form.Investigator.Text = QStringLiteral("zed");
+    prompt.asked.clear();
+    focused.clear();
+    prompt.msgBoxAnswers = {Vb::vbNo};
+    EXPECT_FALSE(valid(9));
+    EXPECT_EQ(prompt.asked.back().text, text(5549, {QStringLiteral("$UserName"), QStringLiteral("zed")}));
+    EXPECT_EQ(focused.back().first, ReportControl::Investigator);
+    form.Investigator.Enabled = false;
+    prompt.asked.clear();
+    EXPECT_TRUE(valid(9));
+    EXPECT_EQ(prompt.asked.back().text, text(5550, {QStringLiteral("$UserName"), QStringLiteral("zed")}));
+
+    // An unrestricted choice outside its list: asked; after Yes, 41 characters are refused, 40 pass.
+    form.Investigator.Text.clear();
+    form.Slots[Slot4].Combo = QString(41, u'v');
+    prompt.asked.clear();
+    prompt.msgBoxAnswers = {Vb::vbYes};
+    EXPECT_FALSE(valid(1));
+    ASSERT_EQ(prompt.asked.size(), 2);
+    EXPECT_EQ(prompt.asked[0].title, text(5543));
+    EXPECT_EQ(prompt.asked[1].text, text(4231));
+    form.Slots[Slot4].Combo = QString(40, u'v');
+    prompt.msgBoxAnswers = {Vb::vbYes};
+    EXPECT_TRUE(valid(1));
+
+    // A subchoice whose parent value has no list accepts anything, and is not required.
+    form.Slots[Slot4].Combo.clear();
+    form.Slots[Slot3].Combo = QStringLiteral("Network");
+    form.Slots[Slot7].Combo = QStringLiteral("anything");
+    prompt.asked.clear();
+    EXPECT_TRUE(valid(1));
+    EXPECT_TRUE(prompt.asked.isEmpty());
+}
+
+TEST_F(Validation, ANameOutsideTheProjectList)
+{
+    // The project lets in admin and alice only; bob is a system user outside it.
+    UserPrivilegesList list;
+    for (const QString& name : {QStringLiteral("admin"), QStringLiteral("alice")}) {
+        auto p = std::make_shared<clsUserPrivileges>();
+        p->Name = name;
+        list.Add(p, name);
+    }
+    QDir().mkpath(dir.filePath(QStringLiteral("DEMO")));
+    KEY::WritePrivilegeFile(dir.filePath(QStringLiteral("DEMO/UserPrivileges.key")), list);
+    form.Resolver.Text = QStringLiteral("bob");
+    form.Verifier.Text = QStringLiteral("alice");
+    prompt.msgBoxAnswers = {Vb::vbNo};
+    EXPECT_FALSE(valid(2));
+    EXPECT_EQ(prompt.asked.back().text, text(5547, {QStringLiteral("$UserName"), QStringLiteral("bob")}));
+    EXPECT_EQ(focused.back().first, ReportControl::Resolver);
+    EXPECT_EQ(privileges.Count(), 2);
+    form.Resolver.Enabled = false;
+    prompt.asked.clear();
+    EXPECT_TRUE(valid(2));
+    EXPECT_EQ(prompt.asked.back().text, text(5548, {QStringLiteral("$UserName"), QStringLiteral("bob")}));
+}
+
+TEST_F(Validation, CollectedReport)
+{
+    form.Priority.Text = QStringLiteral("3 High");
+    form.StatusText = text(4505);
+    form.Investigator.Text = QString(30, u'i');
+    form.Hours = {QStringLiteral("1,5"), QStringLiteral("x"), QStringLiteral("-2.25"), QString(), QStringLiteral("7"), QStringLiteral("0.5")};
+    form.Details = QStringLiteral("a\tb\r\n\r\n");
+    form.Slots[Slot1].Text = QStringLiteral("1,5");
+    form.Slots[Slot2].Text.clear();
+    form.Slots[Slot3].Combo = QStringLiteral("Printing");
+    form.Checked[2] = true;
+    form.OrigDate = 40000.5;
+    clsProblemReport report;
+    auto kept = std::make_shared<clsCustomFieldSetting>();
+    kept->Name = QStringLiteral("Retired");
+    kept->Value = QStringLiteral("old");
+    Collection<std::shared_ptr<clsCustomFieldSetting>> fields;
+    fields.Add(kept, kept->Name);
+    ReportCollect::Items items;
+    items.Fields = &fields;
+    ReportCollect::CopyQxFromForm(form, project, items, report);
+    EXPECT_EQ(report.Priority, 3);
+    EXPECT_EQ(report.Status, 4);
+    EXPECT_EQ(report.Investigator.size(), 25);
+    EXPECT_FLOAT_EQ(report.Est_IHours, 1.5f);
+    EXPECT_FLOAT_EQ(report.Est_RHours, 0.0f);
+    EXPECT_FLOAT_EQ(report.Est_VHours, -2.25f);
+    EXPECT_EQ(report.Details, QStringLiteral("a b"));
+    EXPECT_EQ(report.OrigDate, 40000.5);
+    EXPECT_EQ(report.Fields.Item(QStringLiteral("Effort"))->Value, QStringLiteral("1.5"));
+    EXPECT_EQ(report.Fields.Item(QStringLiteral("DueDate"))->Value, QStringLiteral("#1899-12-30 00:00:00#"));
+    EXPECT_EQ(report.Fields.Item(QStringLiteral("Component"))->Value, QStringLiteral("Printing"));
+    EXPECT_EQ(report.Fields.Item(QStringLiteral("Regression"))->Value, QStringLiteral("1"));
+    // A field no longer active stays as it was loaded.
+    EXPECT_EQ(report.Fields.Item(QStringLiteral("Retired"))->Value, QStringLiteral("old"));
+    // No selection gives priority 0.
+    form.Priority.Text.clear();
+    ReportCollect::CopyQxFromForm(form, project, items, report);
+    EXPECT_EQ(report.Priority, 0);
+}
+
+// When a save closes or assigns the report as well.
+TEST(SaveRules, ClosingAndAssignment)
+{
+    using C = ReportCollect::Closing;
+    const struct {
+        qint16 whenToClose, prompt, mode;
+        C closing;
+    } closing[] = {
+        {4, 0, 4, C::Now}, {4, 1, 4, C::Ask}, {4, 0, 6, C::Now}, {6, 0, 6, C::Now}, {6, 1, 6, C::Ask},
+        {6, 0, 4, C::No},  {8, 0, 4, C::No},  {8, 0, 6, C::No},  {4, 0, 2, C::No},  {4, 0, 1, C::No},
+        // Verify closes at any setting up to 6, none (0) included; Resolve only at 4.
+        {0, 0, 6, C::Now}, {0, 1, 6, C::Ask}, {5, 0, 6, C::Now}, {7, 0, 6, C::No},  {0, 0, 4, C::No},
+        {5, 0, 4, C::No},
+    };
+    for (const auto& c : closing)
+        EXPECT_EQ(ReportCollect::ClosingOnSave(c.whenToClose, c.prompt, c.mode), c.closing)
+            << c.whenToClose << " " << c.prompt << " " << c.mode;
+    EXPECT_TRUE(ReportCollect::AssignsAtOrigination(3, 6, 1, QStringLiteral("bob"), QStringLiteral("alice")));
+    EXPECT_TRUE(ReportCollect::AssignsAtOrigination(3, 4, 1, QStringLiteral("bob"), QString()));
+    EXPECT_FALSE(ReportCollect::AssignsAtOrigination(3, 6, 1, QStringLiteral("bob"), QStringLiteral("  ")));
+    EXPECT_FALSE(ReportCollect::AssignsAtOrigination(3, 4, 1, QStringLiteral(" "), QString()));
+    EXPECT_FALSE(ReportCollect::AssignsAtOrigination(2, 4, 1, QStringLiteral("bob"), QString()));
+    EXPECT_FALSE(ReportCollect::AssignsAtOrigination(3, 4, 9, QStringLiteral("bob"), QString()));
+}

@@ -1,0 +1,109 @@
+#include "ui/config/rules/ProjectConfigurationSave.h"
+
+#include "cache/clsProjectDB.h"
+#include "core/ConnectionStates.h"
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/Mutex.h"
+#include "core/ProgramState.h"
+#include "core/VanError.h"
+#include "model/config/CONFIG.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/query/ProblemListWindow.h"
+#include "startup/ClientSubs.h"
+#include "startup/INIT.h"
+#include "startup/Interface.h"
+#include "startup/SharedFileEdits.h"
+
+#include <exception>
+
+namespace ProjectConfigurationSave {
+
+namespace {
+
+constexpr qint32 TitleDatabaseInUse = 5416;
+
+// Brings the cached database to the configuration's design when its lock is
+// free, and records the version then. A held lock has been reported; the next
+// synchronisation sees the old recorded version and does it.
+void updateCachedDatabase(const clsProjectConfiguration& configuration)
+{
+    const QString path = configuration.MdbPathname();
+    if (!Mutex::MutexLockOrWarn(path, Local::ResolveLocString(TitleDatabaseInUse)))
+        return;
+    {
+        Mutex::MutexGuard lock(path);
+        clsProjectDB().UpdateDatabaseDesign(configuration);
+    }
+    INIT::SetCustomFieldsVersion(configuration.DbFilenameCfg().toLower(), configuration.CustomFieldsVersion);
+    INIT::WriteSettings();
+}
+
+} // namespace
+
+DesignUpdateWait& Wait()
+{
+    static DesignUpdateWait wait;
+    return wait;
+}
+
+bool SaveAndUpdateDesign(const clsProjectConfiguration& configuration, bool customFieldsChanged)
+{
+    // Errors go to OK's handler with the sources of the steps, as when OK ran them itself.
+    {
+        if (!SharedFileEdits::WriteAndReplace(configuration.DbFilenameCfg(), [&] {
+                CONFIG::SaveProjectConfigurationToCache(configuration.Subdir(), configuration);
+            }))
+            return false;
+        if (!customFieldsChanged)
+            return true;
+        WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
+
+        // Offline nothing goes to the server; the cached database still follows.
+        const bool toServer = RunState().gstrConnectionState != ConnectionStates::Offline;
+        try {
+            ClientSubs::StatusBarMessage(UpdatingDesignText);
+            if (toServer)
+                server->UpdateDatabaseDesign(configuration.Subdir());
+            // The server's update runs meanwhile; a local failure is reported
+            // only after it has ended, so the transport is free for a new try.
+            std::exception_ptr localFailure;
+            try {
+                updateCachedDatabase(configuration);
+            } catch (...) {
+                localFailure = std::current_exception();
+            }
+            if (toServer) {
+                ClientSubs::StatusBarMessage(WaitingText);
+                try {
+                    Interface::WaitForDatabaseDesignUpdateToComplete(Wait().LimitSeconds, Wait().PollSeconds);
+                } catch (...) {
+                    if (!localFailure)
+                        throw;
+                }
+            }
+            if (localFailure)
+                std::rethrow_exception(localFailure);
+        } catch (...) {
+            ClientSubs::StatusBarMessage(QString());
+            throw;
+        }
+        ClientSubs::StatusBarMessage(QString());
+        return true;
+    }
+}
+
+void HandToActiveList(const std::shared_ptr<clsProjectConfiguration>& configuration)
+{
+    IProblemListWindow* list = FORMS().gfrmProblemList;
+    if (!list || !list->ProjectConfiguration())
+        return;
+    if (list->ProjectConfiguration()->Subdir().compare(configuration->Subdir(), Qt::CaseInsensitive) == 0)
+        list->SetProjectConfiguration(configuration);
+}
+
+} // namespace ProjectConfigurationSave
+
+namespace {
+const bool registered = ProgramState::AddReset([] { ProjectConfigurationSave::Wait() = {}; });
+} // namespace

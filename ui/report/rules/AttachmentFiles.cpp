@@ -1,0 +1,86 @@
+#include "ui/report/rules/AttachmentFiles.h"
+
+#include "core/Paths.h"
+#include "core/UTIL.h"
+#include "core/VanError.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString Attachments = QStringLiteral("Attachments");
+
+void requireBareName(const QString& filename)
+{
+    if (!AttachmentFiles::IsBareName(filename))
+        Raise(VbErr::BadFileNameOrNumber, QStringLiteral("The attachment file name \"%1\" is not allowed.").arg(filename));
+}
+
+} // namespace
+
+QString AttachmentFiles::ReportFolder(qint32 number, Layout layout)
+{
+    if (layout == Layout::Older && number >= 0)
+        return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
+    return QString::number(number);
+}
+
+bool AttachmentFiles::IsBareName(const QString& filename)
+{
+    if (filename.contains(u'\\') || filename.contains(u'/'))
+        return false;
+    // "." and ".." name folders, not files.
+    if (!filename.isEmpty() && filename.count(u'.') == filename.size())
+        return false;
+    return Paths::IsSafeName(filename);
+}
+
+QString AttachmentFiles::ServerName(const QString& subdir, qint32 number, const QString& filename, Layout layout)
+{
+    requireBareName(filename);
+    return subdir + u'\\' + Attachments + u'\\' + ReportFolder(number, layout) + u'\\' + filename;
+}
+
+QString AttachmentFiles::LocalPath(const QString& projectDir, qint32 number, const QString& filename, Layout layout)
+{
+    requireBareName(filename);
+    return Paths::Resolve(projectDir, Attachments + u'\\' + ReportFolder(number, layout) + u'\\' + filename);
+}
+
+QString AttachmentFiles::LocalFolder(const QString& projectDir, qint32 number)
+{
+    return Paths::Resolve(projectDir, Attachments + u'\\' + ReportFolder(number, Layout::Current));
+}
+
+qint64 AttachmentFiles::SizeInKB(qint64 bytes)
+{
+    return bytes / 1024;
+}
+
+bool AttachmentFiles::FetchAsks(qint64 bytes, qint32 alertKB)
+{
+    return bytes > qint64(alertKB) * 1024;
+}
+
+AttachmentFiles::ServerSize AttachmentFiles::ReadSizeReply(const QString& reply)
+{
+    ServerSize size;
+    const QString text = UTIL::TrimBlanks(reply);
+    if (text.isEmpty() || !text.at(0).isDigit() || text.at(0).unicode() >= 128)
+        return size;
+    size.Exists = true;
+    double value = 0;
+    try {
+        value = UTIL::Val(text);
+    } catch (const VanError&) {
+        value = std::numeric_limits<double>::infinity();
+    }
+    // Whole bytes; a size beyond what a file can have is asked about and then
+    // refused by the download.
+    if (!(value < 9.0e18))
+        size.Bytes = std::numeric_limits<qint64>::max();
+    else
+        size.Bytes = std::llround(value);
+    return size;
+}

@@ -1,0 +1,137 @@
+#include "ui/report/rules/ReportCollect.h"
+
+#include "core/DateTime.h"
+#include "core/Local.h"
+#include "core/UTIL.h"
+#include "core/VanError.h"
+#include "model/SharedSubs.h"
+#include "model/config/clsCustomFieldDefinition.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/report/ClientSubs_Templates.h"
+#include "ui/report/rules/ReportFieldLayout.h"
+#include "ui/report/rules/WorkflowRules.h"
+
+namespace {
+
+constexpr qsizetype NameLength = 25;
+constexpr qint16 Originate = 1;
+constexpr qint16 Resolve = 4;
+constexpr qint16 Verify = 6;
+constexpr qint16 CloseCode = 8;
+constexpr qint16 CloseWhenResolved = 4;
+constexpr qint16 CloseWhenVerified = 6;
+constexpr qint16 AssignAllowed = 3;
+constexpr qint32 AssignedText = 4503;
+constexpr qint32 ClosedText = 4509;
+
+} // namespace
+
+void ReportCollect::CopyQxFromForm(const ReportForm& form, const clsProjectConfiguration& project, const Items& items,
+                                   clsProblemReport& report)
+{
+    withErrorTag("frmProblemReport:Copy_QX_From_Form ", [&] {
+        report.Title = form.Title.Text;
+        // Priority items begin with their digit.
+        report.Priority = form.Priority.Text.isEmpty() ? qint16(0) : qint16(UTIL::Val(form.Priority.Text.left(1)));
+        report.Status = WorkflowRules::StatusOfText(form.StatusText);
+        report.Originator = form.Originator.Text.left(NameLength);
+        report.Investigator = form.Investigator.Text.left(NameLength);
+        report.Resolver = form.Resolver.Text.left(NameLength);
+        report.Verifier = form.Verifier.Text.left(NameLength);
+        report.OrigDate = form.OrigDate;
+        report.ModDate = DateTime::Now();
+        report.Est_IHours = SharedSubs::ParseDecimal(form.Hours[0]);
+        report.Est_RHours = SharedSubs::ParseDecimal(form.Hours[1]);
+        report.Est_VHours = SharedSubs::ParseDecimal(form.Hours[2]);
+        report.Act_IHours = SharedSubs::ParseDecimal(form.Hours[3]);
+        report.Act_RHours = SharedSubs::ParseDecimal(form.Hours[4]);
+        report.Act_VHours = SharedSubs::ParseDecimal(form.Hours[5]);
+        QString details = form.Details;
+        UTIL::TrimCRLFs(details);
+        details.replace(u'\t', u' ');
+        report.Details = details;
+        report.Fields.Clear();
+        if (items.Fields)
+            report.Fields = *items.Fields;
+        CopyCustomFieldsFromForm(form, project, report);
+        report.Transactions.Clear();
+        if (items.Transactions)
+            report.Transactions = *items.Transactions;
+        report.Attachments.Clear();
+        if (items.Attachments)
+            report.Attachments = *items.Attachments;
+        report.Hyperlinks.Clear();
+        if (items.Hyperlinks)
+            report.Hyperlinks = *items.Hyperlinks;
+    });
+}
+
+void ReportCollect::CopyCustomFieldsFromForm(const ReportForm& form, const clsProjectConfiguration& project,
+                                             clsProblemReport& report)
+{
+    withErrorTag("frmProblemReport:CopyCustomFieldsFromForm ", [&] {
+        for (const auto& definition : project.ActiveCustomFields) {
+            if (!definition)
+                continue;
+            std::shared_ptr<clsCustomFieldSetting> setting;
+            if (auto* found = report.Fields.find(definition->Name))
+                setting = *found;
+            if (!setting) {
+                setting = std::make_shared<clsCustomFieldSetting>();
+                setting->Name = definition->Name;
+                setting->DataType = definition->DataType;
+                if (auto* found = report.Fields.find(definition->Name))
+                    *found = setting;
+                else
+                    report.Fields.Add(setting, definition->Name);
+            }
+            const QString& type = definition->FieldType;
+            if (type == FieldTypes::Checkbox) {
+                if (definition->CheckboxIndex < 0 || definition->CheckboxIndex >= qint16(form.Checked.size()))
+                    Raise(VbErr::SubscriptOutOfRange);
+                setting->Value = form.Checked[size_t(definition->CheckboxIndex)] ? QStringLiteral("1") : QStringLiteral("0");
+                continue;
+            }
+            const ReportForm::Slot& slot = form.Slots.at(size_t(ReportFieldLayout::TextComboIndex(definition->Position)));
+            if (type == FieldTypes::Date)
+                setting->Value = DateTime::UniversalDateString(DateTime::StringToDate(slot.Text));
+            else if (type == FieldTypes::Number)
+                setting->Value = QString(slot.Text).replace(u',', u'.');
+            else if (type == FieldTypes::Text)
+                setting->Value = slot.Text;
+            else
+                setting->Value = slot.Combo;
+        }
+    });
+}
+
+ReportCollect::Closing ReportCollect::ClosingOnSave(qint16 whenToClose, qint16 promptBeforeClose, qint16 mode)
+{
+    // Verify closes at any setting up to closing at verification, a project
+    // file without the setting (read as 0) among them.
+    const bool closes = (mode == Resolve && whenToClose == CloseWhenResolved)
+        || (mode == Verify && whenToClose <= CloseWhenVerified);
+    if (!closes)
+        return Closing::No;
+    return promptBeforeClose != 0 ? Closing::Ask : Closing::Now;
+}
+
+void ReportCollect::ApplyClosing(ReportForm& form, const clsProjectConfiguration& project)
+{
+    form.StatusText = Local::ResolveLocString(ClosedText);
+    // What the template protects matters only in the window, which is not shown again.
+    qint32 protectedCount = 0;
+    form.Details += ClientSubs::ExpandTemplate(CloseCode, project, protectedCount);
+}
+
+bool ReportCollect::AssignsAtOrigination(qint16 whenToAssign, qint16 whenToClose, qint16 mode, const QString& resolver,
+                                         const QString& verifier)
+{
+    return whenToAssign == AssignAllowed && mode == Originate && !UTIL::TrimBlanks(resolver).isEmpty()
+        && (whenToClose == CloseWhenResolved || !UTIL::TrimBlanks(verifier).isEmpty());
+}
+
+void ReportCollect::ApplyAssignment(ReportForm& form)
+{
+    form.StatusText = Local::ResolveLocString(AssignedText);
+}

@@ -1,0 +1,343 @@
+#include "ui/report/rules/ReportSave.h"
+
+#include "cache/clsProjectDB.h"
+#include "core/DateTime.h"
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/Mutex.h"
+#include "core/Paths.h"
+#include "core/SaveFile.h"
+#include "core/UTIL.h"
+#include "core/UserPrompt.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/report/QXFILE.h"
+#include "model/system/KEY.h"
+#include "startup/ClientSubs.h"
+#include "startup/InetComm.h"
+#include "startup/InetTransfer.h"
+#include "startup/Interface.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr qint16 Originate = 1;
+constexpr qint16 Assign = 2;
+// Numbers asked of the server in one request while a lost new report is looked for.
+constexpr qint32 LookupBatch = 100;
+constexpr qint64 CopyChunk = 1 << 20;
+// Characters of an unreadable answer shown to the user.
+constexpr qsizetype AnswerShown = 500;
+const QString CrLf = QStringLiteral("\r\n");
+
+QString text(qint32 number, const QStringList& pairs = {})
+{
+    return Local::ResolveLocString(number, pairs);
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return UTIL::TrimBlanks(a).compare(UTIL::TrimBlanks(b), Qt::CaseInsensitive) == 0;
+}
+
+// The attachment's file copied whole into the cache, or not at all.
+void copyWhole(const QString& from, const QString& to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        Raise(source.exists() ? VbErr::PermissionDenied : VbErr::FileNotFound, QStringLiteral("Can't read ") + from);
+    const auto target = SaveFile::Open(to);
+    while (!source.atEnd()) {
+        const QByteArray bytes = source.read(CopyChunk);
+        if (bytes.isEmpty() && source.error() != QFileDevice::NoError)
+            Raise(VbErr::DeviceIOError, QStringLiteral("Can't read ") + from);
+        SaveFile::Write(*target, bytes);
+    }
+    SaveFile::Commit(*target);
+}
+
+} // namespace
+
+ReportSave::Outcome ReportSave::outcomeOf(Result kind)
+{
+    Outcome outcome;
+    outcome.Kind = kind;
+    return outcome;
+}
+
+ReportSave::ReportSave(const clsProjectConfiguration& project, Edit edit, Unanswered& unanswered)
+    : m_project(project), m_edit(edit), m_unanswered(unanswered)
+{
+}
+
+VanError ReportSave::UnreadableAnswer(const QString& reply)
+{
+    QString shown = reply.trimmed().startsWith(u'<') ? InetComm::HtmlToText(reply) : reply;
+    shown = shown.trimmed().left(AnswerShown);
+    return VanError(VbErr::TypeMismatch, QStringLiteral("The server's answer to the save could not be read:\r\n\r\n") + shown);
+}
+
+bool ReportSave::ServerDidNotAnswer(qint32 number)
+{
+    return number == Interface::ErrUploadSize || number == Interface::ErrNoReply
+        || number == InetTransfer::ErrRequestTimedOut || number == InetTransfer::ErrTransferFailed;
+}
+
+std::shared_ptr<clsTransaction> ReportSave::ReadTransaction(const QString& reply)
+{
+    if (reply.left(5) == u"Error" || reply.isEmpty())
+        return nullptr;
+    auto transaction = std::make_shared<clsTransaction>();
+    try {
+        transaction->setText(reply + u';');
+    } catch (const VanError&) {
+        return nullptr;
+    }
+    // A report number is what the report is known by from now on.
+    const std::optional<qint32> number = transaction->QxNumber.number();
+    if (!number || *number <= 0 || transaction->DateTime == 0)
+        return nullptr;
+    return transaction;
+}
+
+ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& report)
+{
+    return withErrorTag("frmProbRpt:Save_QX ", [&] {
+        if (!report)
+            Raise(VbErr::ObjectNotSet);
+        const QString user = Settings().gstrUserName;
+        const QString fileName = QXFILE::QxxFilename(m_edit.CurrentQxNumber, user);
+        const QString localPath = Paths::Resolve(m_project.DirPath(), fileName);
+        const QString serverName = m_project.Subdir() + u'\\' + fileName;
+
+        // Unchanged since a save that got no answer: the same upload again,
+        // which the server answers as it did the first time.
+        if (m_unanswered.Pending) {
+            report->ModDate = m_unanswered.ModDate;
+            if (QXFILE::XmlLines(*report) != m_unanswered.Upload)
+                report->ModDate = DateTime::Now();
+        }
+        QXFILE::WriteQxFileXML(localPath, *report);
+
+        // The transport is held across the upload, the request, the local
+        // write and the attachments; waits pump events, and this keeps the
+        // background update and other server commands out meanwhile.
+        InetComm::Reservation transport(InetComm::Reservation::Ask::WithTryAgainMessage, text(5551));
+        if (!transport.held())
+            return outcomeOf(Result::Busy);
+        ClientSubs::StatusBarMessage(text(9926));
+        std::shared_ptr<clsWebInterface> server = Interface::MakeVantrelObjectInterface();
+        qint32 lastNumberBefore = m_unanswered.Pending ? m_unanswered.LastNumberBefore : 0;
+        bool requestStarted = false;
+        QString reply;
+        std::optional<VanError> unanswered;
+        try {
+            Interface::UploadDbFile(serverName, server);
+            // A new report is found among the numbers given out after this one.
+            if (m_edit.CurrentQxNumber == 0 && !m_unanswered.Pending)
+                lastNumberBefore = Interface::GetLastQxNumber(m_project.Subdir(), server);
+            requestStarted = true;
+            reply = server->SaveProblemReport(serverName, user, m_edit.Mode);
+        } catch (const VanError& e) {
+            // Nothing was committed unless the request itself went out.
+            if (!requestStarted || !InetComm::Inet().LastRequestSent()) {
+                ClientSubs::StatusBarMessage(QString());
+                throw;
+            }
+            unanswered = e;
+        }
+
+        std::shared_ptr<clsTransaction> transaction;
+        if (!unanswered) {
+            QFile::remove(localPath);
+            if (reply.left(5) == u"Error") {
+                ClientSubs::StatusBarMessage(QString());
+                m_unanswered = {};
+                Outcome refused = outcomeOf(Result::Refused);
+                refused.RefusalNumber = ServerReplyForms::ErrorNumber(reply);
+                refused.Reply = reply;
+                return refused;
+            }
+            transaction = ReadTransaction(reply);
+            // An empty answer is no answer. Any other answer that is no
+            // transaction came from the server, which is there: it is shown
+            // as it came, and the connection stays as it is. Either way
+            // whether the save was committed is in the server's copy.
+            if (!transaction)
+                unanswered = reply.trimmed().isEmpty() ? VanError(Interface::ErrNoReply, text(7208))
+                                                       : UnreadableAnswer(reply);
+        }
+        if (unanswered) {
+            // Whether it was committed is in the server's copy.
+            m_unanswered.Pending = true;
+            m_unanswered.LastNumberBefore = lastNumberBefore;
+            m_unanswered.ModDate = report->ModDate;
+            m_unanswered.Upload = QXFILE::XmlLines(*report);
+            m_unanswered.Report = report;
+            try {
+                transaction = findOnServer(*report, lastNumberBefore, server);
+            } catch (const VanError&) {
+                transaction = nullptr;
+            }
+            if (!transaction) {
+                ClientSubs::StatusBarMessage(QString());
+                throw *unanswered;
+            }
+        }
+        return committed(report, transaction, server, bool(unanswered));
+    });
+}
+
+ReportSave::Outcome ReportSave::LookForUnansweredSave()
+{
+    return withErrorTag("frmProbRpt:Save_QX ", [&] {
+        if (!m_unanswered.Pending || !m_unanswered.Report)
+            return outcomeOf(Result::NotFound);
+        InetComm::Reservation transport(InetComm::Reservation::Ask::WithTryAgainMessage, text(5551));
+        if (!transport.held())
+            return outcomeOf(Result::Busy);
+        ClientSubs::StatusBarMessage(text(9926));
+        std::shared_ptr<clsWebInterface> server = Interface::MakeVantrelObjectInterface();
+        const std::shared_ptr<clsProblemReport> earlier = m_unanswered.Report;
+        std::shared_ptr<clsTransaction> transaction;
+        try {
+            transaction = findOnServer(*earlier, m_unanswered.LastNumberBefore, server);
+        } catch (...) {
+            ClientSubs::StatusBarMessage(QString());
+            throw;
+        }
+        if (!transaction) {
+            ClientSubs::StatusBarMessage(QString());
+            return outcomeOf(Result::NotFound);
+        }
+        return committed(earlier, transaction, server, true);
+    });
+}
+
+std::shared_ptr<clsTransaction> ReportSave::findOnServer(const clsProblemReport& report, qint32 lastNumberBefore,
+                                                        std::shared_ptr<clsWebInterface>& server)
+{
+    const QString user = Settings().gstrUserName;
+    const auto newTransaction = [&](const clsProblemReport& copy, qint32 historyBefore) -> std::shared_ptr<clsTransaction> {
+        const qint32 count = copy.Transactions.Count();
+        if (count <= historyBefore)
+            return nullptr;
+        const auto& last = copy.Transactions.Item(count);
+        if (!last || last->Transaction.number() != std::optional<qint32>(m_edit.Mode) || !sameName(last->Modifier, user))
+            return nullptr;
+        auto found = last->Copy();
+        found->QxNumber = copy.Number;
+        return found;
+    };
+
+    if (m_edit.CurrentQxNumber != 0) {
+        Collection<qint32> numbers;
+        numbers.Add(m_edit.CurrentQxNumber);
+        const ProblemReportList copies = ManageCache::GetProblemReports(*server, m_project.Subdir(), numbers);
+        if (copies.Count() == 0 || !copies.Item(1))
+            return nullptr;
+        const clsProblemReport& copy = *copies.Item(1);
+        if (copy.ModDate < m_edit.LoadedModDate)
+            return nullptr;
+        return newTransaction(copy, m_edit.LoadedTransactions);
+    }
+
+    // A new report: its originator, title and origination date, with the
+    // one transaction this user made, among the numbers given out since.
+    const qint32 lastNow = Interface::GetLastQxNumber(m_project.Subdir(), server);
+    const QString origDate = DateTime::UniversalDateString(report.OrigDate);
+    for (qint32 from = lastNumberBefore + 1; from <= lastNow; from += LookupBatch) {
+        Collection<qint32> numbers;
+        for (qint32 n = from; n <= lastNow && n < from + LookupBatch; ++n)
+            numbers.Add(n);
+        for (const auto& copy : ManageCache::GetProblemReports(*server, m_project.Subdir(), numbers)) {
+            if (!copy || copy->Transactions.Count() != 1 || DateTime::UniversalDateString(copy->OrigDate) != origDate
+                || UTIL::TrimBlanks(copy->Originator) != UTIL::TrimBlanks(report.Originator)
+                || UTIL::TrimBlanks(copy->Title) != UTIL::TrimBlanks(report.Title))
+                continue;
+            if (auto found = newTransaction(*copy, 0))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport>& report,
+                                          const std::shared_ptr<clsTransaction>& transaction,
+                                          std::shared_ptr<clsWebInterface>& server, bool found)
+{
+    m_unanswered = {};
+    report->Number = transaction->QxNumber.toInt();
+    report->Transactions.Add(transaction);
+    report->ModDate = transaction->DateTime;
+    // From here the report is saved: what fails now is told, and the save
+    // still ends as a save.
+    try {
+        writeLocalDatabase(*report);
+    } catch (const VanError& e) {
+        ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
+        UserPrompt::current().msgBox(text(9933, {QStringLiteral("$QxNumber"), QString::number(report->Number),
+                                                 QStringLiteral("$Error"), e.Description}),
+                                     Vb::vbOKOnly | Vb::vbExclamation, text(5551));
+    }
+    try {
+        SaveAndUploadAttachments(*report, m_project, server);
+    } catch (const VanError& e) {
+        ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
+    }
+    ClientSubs::StatusBarMessage(QString());
+    Outcome saved = outcomeOf(Result::Saved);
+    saved.Report = report;
+    saved.FoundOnServer = found;
+    return saved;
+}
+
+void ReportSave::writeLocalDatabase(clsProblemReport& report)
+{
+    // Only tried: a synchronisation that holds the database brings the report later.
+    const QString database = m_project.MdbPathname();
+    if (!Mutex::MutexTryLock(database))
+        return;
+    Mutex::MutexGuard lock(database);
+    clsProjectDB db;
+    db.OpenDb(database, dbReadWriteExclusive);
+    db.UpdateProblemReport(report, m_project);
+    db.AddToUsersTable(Settings().gstrUserName);
+    if (m_edit.Mode == Originate || m_edit.Mode == Assign)
+        for (const QString& name : {report.Originator, report.Investigator, report.Resolver, report.Verifier})
+            if (KEY::UserExists(name))
+                db.AddToUsersTable(name);
+    db.CloseDb();
+}
+
+void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const clsProjectConfiguration& project,
+                                          std::shared_ptr<clsWebInterface>& server)
+{
+    withErrorTag("frmProbRpt:SaveAndUploadAttachments ", [&] {
+        if (udtQX.Attachments.Count() == 0)
+            return;
+        const QString folder = QStringLiteral("Attachments\\") + QString::number(udtQX.Number);
+        const QString localFolder = Paths::Resolve(project.DirPath(), folder);
+        UTIL::MakeDirectoryPath(localFolder);
+        for (const auto& attachment : udtQX.Attachments) {
+            if (!attachment || attachment->FilePathname().isEmpty())
+                continue;
+            try {
+                // The name becomes a file in the report's folder here and on the server.
+                const QString name = attachment->Filename();
+                if (!Paths::IsPlainFileName(name))
+                    Raise(VbErr::BadFileNameOrNumber,
+                          QStringLiteral("The attachment's file name \"%1\" is not a plain file name.").arg(name));
+                copyWhole(attachment->FilePathname(), Paths::Resolve(localFolder, name));
+                Interface::UploadDbFile(project.Subdir() + u'\\' + folder + u'\\' + name, server);
+            } catch (const VanError& e) {
+                QString message = text(9921) + CrLf + attachment->FilePathname();
+                if (e.Number != Interface::ErrUploadSize)
+                    message += CrLf + CrLf + e.Description;
+                UserPrompt::current().msgBox(message, Vb::vbOKOnly | Vb::vbExclamation, text(9922));
+            }
+        }
+    });
+}

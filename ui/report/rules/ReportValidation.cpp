@@ -1,0 +1,228 @@
+#include "ui/report/rules/ReportValidation.h"
+
+#include "core/Local.h"
+#include "core/UTIL.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "model/SharedSubs.h"
+#include "model/config/clsCustomFieldDefinition.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/system/Privileges.h"
+#include "ui/report/rules/ReportFieldLayout.h"
+
+namespace {
+
+constexpr qint16 Originate = 1;
+constexpr qint16 Assign = 2;
+constexpr qint16 Modify = 9;
+constexpr qint16 Append = 10;
+constexpr qint16 CloseWhenResolved = 4;
+constexpr qint16 AssignRequired = 2;
+constexpr qint16 AssignAllowed = 3;
+// A new choice of an unrestricted field becomes a stored value of this length at most.
+constexpr qsizetype MaxChoiceLength = 40;
+
+void warn(qint32 text, qint32 title, const QStringList& pairs = {})
+{
+    UserPrompt::current().msgBox(Local::ResolveLocString(text, pairs), Vb::vbOKOnly | Vb::vbExclamation,
+                                 Local::ResolveLocString(title));
+}
+
+bool ask(qint32 text, qint32 title, const QStringList& pairs = {})
+{
+    return UserPrompt::current().msgBox(Local::ResolveLocString(text, pairs), Vb::vbYesNo | Vb::vbQuestion,
+                                        Local::ResolveLocString(title))
+        == Vb::vbYes;
+}
+
+bool blank(const QString& text)
+{
+    return UTIL::TrimBlanks(text).isEmpty();
+}
+
+} // namespace
+
+ReportValidation::ReportValidation(const clsProjectConfiguration& project, qint16 mode, Focus focus)
+    : m_project(project), m_mode(mode), m_focus(std::move(focus))
+{
+}
+
+void ReportValidation::focus(ReportControl control, int slot) const
+{
+    if (m_focus)
+        m_focus(control, slot);
+}
+
+bool ReportValidation::DataIsValid(const ReportForm& form, UserPrivilegesList& privileges)
+{
+    if (form.Title.Enabled && blank(form.Title.Text)) {
+        warn(5585, 5540);
+        focus(ReportControl::Title);
+        return false;
+    }
+    if (form.Originator.Enabled && blank(form.Originator.Text)) {
+        warn(5586, 5540);
+        focus(ReportControl::Originator);
+        return false;
+    }
+    if (form.Priority.Enabled && form.Priority.Text.isEmpty()) {
+        warn(5588, 5540);
+        focus(ReportControl::Priority);
+        return false;
+    }
+    const qint16 whenToAssign = m_project.WhenToAssign;
+    const qint16 whenToClose = m_project.WhenToClose;
+    if (m_mode == Assign || (m_mode == Originate && whenToAssign == AssignRequired)) {
+        if (form.Resolver.Enabled && blank(form.Resolver.Text)) {
+            warn(5593, 5540);
+            focus(ReportControl::Resolver);
+            return false;
+        }
+        if (form.Verifier.Enabled && blank(form.Verifier.Text) && whenToClose != CloseWhenResolved) {
+            focus(ReportControl::Verifier);
+            warn(5594, 5540);
+            return false;
+        }
+    }
+    if (whenToAssign == AssignAllowed && (m_mode == Originate || m_mode == Modify) && form.Verifier.Enabled
+        && blank(form.Verifier.Text) && !blank(form.Resolver.Text) && whenToClose != CloseWhenResolved) {
+        focus(ReportControl::Verifier);
+        if (!ask(5546, 5543))
+            return false;
+    }
+    privileges = Privileges::GetProjectUserPrivileges(m_project.Subdir());
+    if (m_mode == Originate || m_mode == Assign || m_mode == Modify) {
+        if (!checkPerson(form.Investigator, ReportControl::Investigator, privileges)
+            || !checkPerson(form.Resolver, ReportControl::Resolver, privileges)
+            || !checkPerson(form.Verifier, ReportControl::Verifier, privileges))
+            return false;
+    }
+    for (int slot = 0; slot < int(form.Slots.size()); ++slot)
+        if (!CustomFieldDataIsValid(form, slot))
+            return false;
+    return true;
+}
+
+bool ReportValidation::checkPerson(const ReportForm::Box& box, ReportControl control, const UserPrivilegesList& privileges)
+{
+    const QString name = UTIL::TrimBlanks(box.Text);
+    if (name.isEmpty())
+        return true;
+    const QStringList pairs{QStringLiteral("$UserName"), name};
+    const bool systemUser = SharedSubs::UserNameExists(name);
+    if (systemUser && !Privileges::UserInProjectList(name, privileges)) {
+        if (box.Enabled) {
+            if (!ask(5547, 5543, pairs)) {
+                focus(control);
+                return false;
+            }
+        } else {
+            warn(5548, 5543, pairs);
+        }
+    }
+    if (!systemUser) {
+        if (box.Enabled) {
+            if (!ask(5549, 5543, pairs)) {
+                focus(control);
+                return false;
+            }
+        } else {
+            warn(5550, 5543, pairs);
+        }
+    }
+    return true;
+}
+
+bool ReportValidation::CustomFieldDataIsValid(const ReportForm& form, int slot)
+{
+    return withErrorTag("frmProblemReport:Custom_Field_Data_Is_Valid ", [&] {
+        const ReportForm::Slot& field = form.Slots.at(size_t(slot));
+        if (field.Tag.isEmpty())
+            return true;
+        const auto& definition = m_project.CustomFields.Item(field.Tag);
+        if (!definition)
+            Raise(VbErr::ObjectNotSet);
+        // A field the action cannot change is not looked at.
+        if (!definition->IsEnabled(m_mode))
+            return true;
+        const QString& type = definition->FieldType;
+        const QString entered = field.Text + field.Combo;
+        const QStringList label{QStringLiteral("$FieldLabel"), definition->Label};
+        const bool choice = type == FieldTypes::TextChoiceRestricted || type == FieldTypes::TextChoiceUnrestricted;
+        const bool subchoice = FieldTypes::IsSubchoice(type);
+
+        if (definition->EntryRequired != 0 && m_mode != Modify && m_mode != Append) {
+            if ((type == FieldTypes::Text || type == FieldTypes::Date || type == FieldTypes::Number) && entered.isEmpty()) {
+                focus(ReportControl::SlotText, slot);
+                warn(5541, 5540, label);
+                return false;
+            }
+            // A subchoice whose parent value offers none is not required.
+            if ((choice && field.Combo.isEmpty()) || (subchoice && field.Combo.isEmpty() && field.ComboItems > 0)) {
+                focus(ReportControl::SlotCombo, slot);
+                warn(5541, 5540, label);
+                return false;
+            }
+        }
+        if (entered.isEmpty())
+            return true;
+
+        const QStringList valueAndLabel{QStringLiteral("$FieldValue"), entered, QStringLiteral("$FieldLabel"),
+                                        definition->Label};
+        if (type == FieldTypes::Date) {
+            if (!SharedSubs::IsValidDate(entered)) {
+                focus(ReportControl::SlotText, slot);
+                return false;
+            }
+        } else if (type == FieldTypes::Number) {
+            if (!UTIL::IsDecimalNumber(entered)) {
+                warn(5545, 5540, valueAndLabel);
+                focus(ReportControl::SlotText, slot);
+                return false;
+            }
+        } else if (type == FieldTypes::TextChoiceRestricted) {
+            if (!definition->Choices->IsInList(field.Combo)) {
+                warn(5542, 5540, valueAndLabel);
+                focus(ReportControl::SlotCombo, slot);
+                return false;
+            }
+        } else if (type == FieldTypes::TextChoiceUnrestricted) {
+            return checkInList(entered, definition->Choices->values(), definition->Label, slot);
+        } else if (subchoice) {
+            const auto& parent = m_project.CustomFields.Item(definition->ParentField);
+            if (!parent)
+                Raise(VbErr::ObjectNotSet);
+            const qint16 parentSlot = ReportFieldLayout::TextComboIndex(parent->Position);
+            const QString parentValue = form.Slots.at(size_t(parentSlot)).Combo;
+            const auto* list = definition->Subchoices.find(parentValue);
+            if (!list || !*list)
+                return true;
+            if (type == FieldTypes::SubchoiceRestricted) {
+                if (!(*list)->IsInList(field.Combo)) {
+                    warn(5542, 5540, valueAndLabel);
+                    focus(ReportControl::SlotCombo, slot);
+                    return false;
+                }
+            } else {
+                return checkInList(entered, (*list)->values(), definition->Label, slot);
+            }
+        }
+        return true;
+    });
+}
+
+bool ReportValidation::checkInList(const QString& entered, const QStringList& list, const QString& label, int slot)
+{
+    if (list.contains(entered))
+        return true;
+    if (!ask(5544, 5543, {QStringLiteral("$FieldValue"), entered, QStringLiteral("$FieldLabel"), label})) {
+        focus(ReportControl::SlotCombo, slot);
+        return false;
+    }
+    if (entered.size() > MaxChoiceLength) {
+        warn(4231, 5540);
+        focus(ReportControl::SlotCombo, slot);
+        return false;
+    }
+    return true;
+}
