@@ -1,6 +1,6 @@
 #include "output/frmAddReport.h"
 
-#include "core/ClientSubs.h"
+#include "core/ClientSubs_Messages.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Local.h"

@@ -4,7 +4,7 @@
 #include "core/Local.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/INIT.h"
 #include "startup/InetTransfer.h"
 

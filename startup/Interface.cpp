@@ -13,9 +13,10 @@
 #include "model/report/QXFILE.h"
 #include "model/system/KEY.h"
 #include "model/system/Privileges.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/INIT.h"
 #include "startup/InetComm.h"
+#include "startup/ManageCache.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -352,22 +353,4 @@ void Interface::UpdateDatabaseFormat(const QString& subdir)
             throw;
         ClientSubs::NotifyServerDisconnected();
     }
-}
-
-ProblemReportList ManageCache::GetProblemReports(clsWebInterface& server, const QString& subdir,
-                                                 const Collection<qint32>& numbers)
-{
-    return withErrorTag("ManageCache:GetProblemReports ", [&] {
-        QString list;
-        for (qint32 n : numbers)
-            list += QString::number(n) + u';';
-        const QString reply = server.GetProblemReportsXml(subdir, list);
-        if ((reply + QStringLiteral("     ")).startsWith(QLatin1String("Error")))
-            Raise(Interface::ErrProblemReports,
-                  QStringLiteral("Error retrieving problem reports from server.") + kCrLf + kCrLf + trimmed(reply));
-        ProblemReportList result;
-        for (const auto& report : QXFILE::ImportReportList(reply))
-            result.Add(report);
-        return result;
-    });
 }

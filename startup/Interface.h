@@ -94,11 +94,3 @@ QString GetProjectAccessList();
 void UpdateDatabaseFormat(const QString& subdir);
 
 } // namespace Interface
-
-namespace ManageCache {
-
-// The reports of the numbers as the server has them, in reply order; 9037
-// for an error reply.
-ProblemReportList GetProblemReports(clsWebInterface& server, const QString& subdir, const Collection<qint32>& numbers);
-
-} // namespace ManageCache

@@ -8,7 +8,7 @@
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/system/KEY.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/ClientSubs_Cache.h"
 #include "startup/INIT.h"
 #include "startup/Interface.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Collection.h"
+#include "startup/Interface.h"
 #include "startup/clsWebInterface.h"
 
 #include <QString>
@@ -56,6 +57,10 @@ struct GroupLayout {
 GroupLayout GroupLayoutFor(qint32 lngLastQxNumber);
 
 using NumberList = Collection<qint32>;
+
+// The reports of the numbers as the server has them, in reply order; 9037
+// for an error reply.
+ProblemReportList GetProblemReports(clsWebInterface& server, const QString& subdir, const Collection<qint32>& numbers);
 
 // Brings the project's cached database in step with the server. The first
 // argument is the database's name relative to the cache folder; everything

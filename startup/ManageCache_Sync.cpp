@@ -12,7 +12,8 @@
 #include "core/VanError.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/config/clsProjectConfiguration.h"
-#include "startup/ClientSubs.h"
+#include "model/report/QXFILE.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/INIT.h"
 #include "startup/IdleTimer.h"
 #include "startup/InetComm.h"
@@ -303,4 +304,22 @@ void ManageCache::UpdateUsersTable(const QString& strSubdir)
         }
         throw;
     }
+}
+
+ProblemReportList ManageCache::GetProblemReports(clsWebInterface& server, const QString& subdir,
+                                                 const Collection<qint32>& numbers)
+{
+    return withErrorTag("ManageCache:GetProblemReports ", [&] {
+        QString list;
+        for (qint32 n : numbers)
+            list += QString::number(n) + u';';
+        QString reply = server.GetProblemReportsXml(subdir, list);
+        if ((reply + QStringLiteral("     ")).startsWith(QLatin1String("Error")))
+            Raise(Interface::ErrProblemReports,
+                  QStringLiteral("Error retrieving problem reports from server.") + QStringLiteral("\r\n\r\n") + UTIL::TrimCRLFs(reply));
+        ProblemReportList result;
+        for (const auto& report : QXFILE::ImportReportList(reply))
+            result.Add(report);
+        return result;
+    });
 }

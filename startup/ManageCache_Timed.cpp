@@ -9,7 +9,7 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/ProblemListWindow.h"
 #include "model/system/KEY.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/Interface.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "startup/ServerLocks.h"
 
-#include "core/ClientSubs.h"
+#include "core/ClientSubs_Messages.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Local.h"
@@ -9,7 +9,7 @@
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/system/KEY.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 

@@ -1,6 +1,6 @@
 #include "core/gui/QtUserPrompt.h"
 
-#include "core/ClientSubs.h"
+#include "core/ClientSubs_Messages.h"
 #include "core/Globals.h"
 #include "core/VanError.h"
 #include "core/gui/ActiveForm.h"

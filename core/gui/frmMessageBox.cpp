@@ -1,6 +1,6 @@
 #include "core/gui/frmMessageBox.h"
 
-#include "core/ClientSubs.h"
+#include "core/ClientSubs_Messages.h"
 #include "core/ErrorLog.h"
 #include "core/MessageBoxLayout.h"
 #include "core/Twips.h"

@@ -1,6 +1,6 @@
 #include "startup/gui/frmClientSetupOptions.h"
 
-#include "core/ClientSubs.h"
+#include "core/ClientSubs_Messages.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/gui/FormUtil.h"

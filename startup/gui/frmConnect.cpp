@@ -8,7 +8,7 @@
 #include "core/gui/FONTS.h"
 #include "core/gui/FormUtil.h"
 #include "model/system/KEY.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/IdleTimer.h"
 #include "startup/InetComm.h"
 

@@ -3,7 +3,7 @@
 #include "JetFixture.h"
 
 #include "core/DateTime.h"
-#include "model/ClientSubs.h"
+#include "model/ClientSubs_Fields.h"
 #include "model/GLOBAL.h"
 #include "model/query/ListSql.h"
 #include "model/query/clsQuery.h"

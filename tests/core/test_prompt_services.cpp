@@ -1,4 +1,4 @@
-#include "core/ClientSubs.h"
+#include "core/ClientSubs_Messages.h"
 #include "core/Globals.h"
 #include "core/MSG.h"
 #include "core/VanError.h"

@@ -10,7 +10,7 @@
 #include "core/Codec.h"
 #include "core/DateTime.h"
 #include "core/Globals.h"
-#include "model/ClientSubs.h"
+#include "model/ClientSubs_Fields.h"
 #include "model/GLOBAL.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/Query.h"

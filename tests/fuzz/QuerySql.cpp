@@ -5,7 +5,7 @@
 #include "cache/JetSql.h"
 #include "cache/clsProjectDB.h"
 #include "core/UTIL.h"
-#include "model/ClientSubs.h"
+#include "model/ClientSubs_Fields.h"
 #include "model/GLOBAL.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/Query.h"

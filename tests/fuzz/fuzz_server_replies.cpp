@@ -17,7 +17,7 @@
 #include "core/Globals.h"
 #include "model/report/clsTransaction.h"
 #include "model/system/KEY.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/ConnectWindow.h"
 #include "startup/InetComm.h"
 #include "startup/Interface.h"

@@ -5,7 +5,7 @@
 // "Queries". What one read and write gives must read and write unchanged.
 #include "FuzzSupport.h"
 
-#include "model/ClientSubs.h"
+#include "model/ClientSubs_Fields.h"
 #include "model/GLOBAL.h"
 #include "model/query/Query.h"
 #include "model/query/View.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/ClientSubs.h"
+#include "model/ClientSubs_Fields.h"
 #include "model/GLOBAL.h"
 #include "model/config/clsProjectConfiguration.h"
 

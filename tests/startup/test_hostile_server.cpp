@@ -5,6 +5,7 @@
 
 #include "core/ConnectionStates.h"
 #include "startup/Interface.h"
+#include "startup/ManageCache.h"
 #include "startup/clsWebInterface.h"
 
 #include <functional>

@@ -8,6 +8,7 @@
 #include "model/system/KEY.h"
 #include "startup/INIT.h"
 #include "startup/Interface.h"
+#include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "core/Codec.h"
 #include "core/Globals.h"
 #include "core/Local.h"
-#include "model/ClientSubs.h"
+#include "model/ClientSubs_Fields.h"
 #include "model/GLOBAL.h"
 #include "model/query/Query.h"
 #include "model/query/View.h"

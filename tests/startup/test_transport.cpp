@@ -2,7 +2,7 @@
 
 #include "core/InetReservation.h"
 #include "core/Local.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 
 #include <QTimer>
 

@@ -3,7 +3,7 @@
 #include "core/Local.h"
 #include "core/ProgramState.h"
 #include "core/VanError.h"
-#include "model/ClientSubs.h"
+#include "model/ClientSubs_Fields.h"
 #include "model/GLOBAL.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/ProblemListWindow.h"

@@ -1,6 +1,6 @@
 #include "ui/config/frmEmailNotificationSetup.h"
 
-#include "core/ClientSubs.h"
+#include "core/ClientSubs_Messages.h"
 #include "core/ErrorLog.h"
 #include "core/Local.h"
 #include "core/UTIL.h"

@@ -14,7 +14,7 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/KEY.h"
 #include "model/system/Privileges.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/ManageCache.h"
 #include "ui/list/rules/ProblemCopy.h"
 #include "ui/list/frmCopyProblems.h"

@@ -2,7 +2,7 @@
 // menu's HTML report generator.
 #include "ui/list/frmProblemList.h"
 
-#include "core/ClientSubs.h"
+#include "core/ClientSubs_Messages.h"
 #include "core/ConnectionStates.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"

@@ -12,7 +12,7 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/Query.h"
 #include "model/query/View.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"

@@ -15,7 +15,7 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/Query.h"
 #include "model/system/Privileges.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
 #include "ui/list/rules/QueryViewEditors.h"

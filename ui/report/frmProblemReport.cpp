@@ -16,7 +16,7 @@
 #include "model/ClientSubs_Forms.h"
 #include "model/ClientSubs_Users.h"
 #include "model/config/clsProjectConfiguration.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/INIT.h"
 #include "startup/Interface.h"
 #include "ui/list/QueryViewMenus.h"

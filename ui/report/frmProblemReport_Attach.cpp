@@ -8,7 +8,7 @@
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmInsertHyperlink.h"
 

@@ -7,7 +7,7 @@
 #include "core/Local.h"
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/rules/ReportModes.h"
 

@@ -10,7 +10,7 @@
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/Interface.h"
 
 namespace {

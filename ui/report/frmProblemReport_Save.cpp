@@ -11,7 +11,7 @@
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
 #include "model/config/clsProjectConfiguration.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "ui/list/ProblemListGrid.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"

@@ -1,7 +1,7 @@
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/ProgramState.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/IdleTimer.h"
 #include "startup/gui/frmConnect.h"
 

@@ -10,7 +10,7 @@
 #include "model/config/CONFIG.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/ProblemListWindow.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/INIT.h"
 #include "startup/Interface.h"
 #include "startup/SharedFileEdits.h"

@@ -14,10 +14,11 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/QXFILE.h"
 #include "model/system/KEY.h"
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/InetComm.h"
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
+#include "startup/ManageCache.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "model/ClientSubs.h"
+#include "model/ClientSubs_Fields.h"
 
 #include "core/Local.h"
 #include "core/VanError.h"

@@ -1,4 +1,4 @@
-#include "startup/ClientSubs.h"
+#include "startup/ClientSubs_Status.h"
 
 #include "core/ConnectionStates.h"
 #include "core/Globals.h"
