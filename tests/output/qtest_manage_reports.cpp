@@ -5,6 +5,7 @@
 #include "ReplaceFaults.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
+#include "tests/support/Texts.h"
 
 #include "core/Local.h"
 #include "core/gui/ListBox.h"
@@ -74,8 +75,6 @@ private:
     std::unique_ptr<ScriptedPrompt> prompt;
     std::unique_ptr<QObject> watchers;
     frmProblemList* w = nullptr;
-
-    QString text(int n) { return Local::ResolveLocString(n); }
 
     QByteArray serverFile(const QString& name) const
     {

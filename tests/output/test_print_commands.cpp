@@ -7,6 +7,7 @@
 #include "tests/output/PrintFixture.h"
 #include "tests/support/RaisedError.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,6 @@ protected:
                     out << t.section(' ', -1).toInt();
         return out;
     }
-
-    static QString text(qint32 n) { return Local::ResolveLocString(n); }
 
     PrintProject p;
     ScriptedPrompt prompt;

@@ -7,6 +7,7 @@
 #include "tests/output/PrintFixture.h"
 #include "tests/support/RaisedError.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,6 @@ protected:
         return nullptr;
     }
 
-    static QString text(qint32 n) { return Local::ResolveLocString(n); }
 };
 
 TEST_F(PrintReportTest, TheFormPlacesLabelsAndValuesOnTheGrid)

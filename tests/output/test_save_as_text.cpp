@@ -8,6 +8,7 @@
 #include "tests/output/PrintFixture.h"
 #include "tests/support/RaisedError.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/Texts.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -61,8 +62,6 @@ protected:
         REPORTS::OutputQxToText(buffer, report.get(), p.project.get());
         return buffer.data();
     }
-
-    static QString text(qint32 n) { return Local::ResolveLocString(n); }
 
     PrintProject p;
     ScriptedPrompt prompt;

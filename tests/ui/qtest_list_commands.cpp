@@ -2,6 +2,7 @@
 // grid events, the Edit pop-up, search, Goto Problem, the Query and View
 // menu commands and a failed run.
 #include "ListFixture.h"
+#include "tests/support/Texts.h"
 
 #include "ScriptedPrompt.h"
 #include "core/DateTime.h"
@@ -99,8 +100,6 @@ private:
     {
         return w->lstProblems()->visualRect(w->lstProblems()->Model().index(row - 1, 2)).center();
     }
-
-    QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
 
 private slots:
     void init()

@@ -20,6 +20,7 @@
 #include "tests/model/QueryFixtures.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/Texts.h"
 #include "ui/list/rules/ProblemCopy.h"
 #include "ui/list/rules/ProblemListRows.h"
 #include "ui/list/frmCopyProblems.h"
@@ -44,7 +45,6 @@ private:
     std::unique_ptr<ScriptedPrompt> prompt;
     frmProblemList* w = nullptr;
 
-    QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
     QString logPath() const { return work->path() + "/requests.log"; }
 
     qint32 lastNumber(const QString& subdir)

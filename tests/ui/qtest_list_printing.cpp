@@ -2,6 +2,7 @@
 // then a PDF file the user names; the list printed as a table; empty lists
 // and missing selections.
 #include "ListFixture.h"
+#include "tests/support/Texts.h"
 
 #include "ScriptedPrompt.h"
 #include "model/ClientSubs_Forms.h"
@@ -46,8 +47,6 @@ private:
     std::unique_ptr<ListProject> p;
     std::unique_ptr<ScriptedPrompt> prompt;
     frmProblemList* w = nullptr;
-
-    QString text(int n) { return Local::ResolveLocString(n); }
 
     void trigger(const char* item) { w->itemNamed(item)->trigger(); }
 

@@ -26,6 +26,7 @@
 #include "tests/model/ConfigFixtures.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/Texts.h"
 #include "ui/list/frmProblemList.h"
 
 #include <QDir>
@@ -43,8 +44,6 @@ private:
     std::unique_ptr<QTemporaryDir> program;
     std::unique_ptr<ScriptedPrompt> prompt;
     frmProblemList* w = nullptr;
-
-    QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
 
     int localCount(const QString& sql)
     {

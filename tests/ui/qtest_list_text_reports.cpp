@@ -2,6 +2,7 @@
 // Save Problems As Text dialog, the Reports menu as it opens, and running a
 // report with the report runner.
 #include "ListFixture.h"
+#include "tests/support/Texts.h"
 
 #include "ScriptedPrompt.h"
 #include "core/InetReservation.h"
@@ -59,7 +60,6 @@ private:
     std::unique_ptr<ScriptedPrompt> prompt;
     frmProblemList* w = nullptr;
 
-    QString text(int n) { return Local::ResolveLocString(n); }
     void trigger(const char* item) { w->itemNamed(item)->trigger(); }
 
     QByteArray expectedText(qint32 number)

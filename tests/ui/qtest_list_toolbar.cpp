@@ -28,6 +28,7 @@
 #include "tests/model/QueryFixtures.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/Texts.h"
 #include "ui/admin/frmManageProjects.h"
 #include "ui/admin/frmSelProj.h"
 #include "ui/list/rules/QueryViewEditors.h"
@@ -112,7 +113,6 @@ private:
     frmProblemList* w = nullptr;
     qint32 allRows = 0;
 
-    QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
     QString logPath() const { return work->path() + "/requests.log"; }
 
     QString mark() { return serverlist::mark(*server, logPath()); }

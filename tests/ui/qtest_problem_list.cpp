@@ -1,6 +1,7 @@
 // The problem list window: load, running queries and views into the grid,
 // single-row updates, view widths, activation, closing and File > Exit.
 #include "ListFixture.h"
+#include "tests/support/Texts.h"
 
 #include "ScriptedPrompt.h"
 #include "core/gui/ActiveForm.h"
@@ -48,8 +49,6 @@ private:
         w->Init_ProbListView_Settings();
         return w;
     }
-
-    QString text(int n) { return Local::ResolveLocString(n); }
 
     QList<ScriptedPrompt::ShownError> errors() const { return prompt->errors; }
 

@@ -6,6 +6,7 @@
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
 #include "TestHelpers.h"
+#include "tests/support/Texts.h"
 
 #include "../../model/SavedQueryFixtures.h"
 #include "cache/JetCatalog.h"
@@ -99,8 +100,6 @@ private:
     std::unique_ptr<QTemporaryDir> otherProgram;
     std::optional<std::pair<ProgramSettings, ProgramRun>> otherClient;
 
-    static QString T(qint32 n) { return Local::ResolveLocString(n); }
-
     static QByteArray bytes(const QString& path)
     {
         QFile f(path);
@@ -152,7 +151,7 @@ private:
         whenShown<frmFields>(watchers.get(), [name](frmFields* f) {
             f->txtFieldName->setText(name);
             f->txtFieldLabel->setText(name);
-            const int i = f->cmbFieldType->findText(T(4236), Qt::MatchExactly | Qt::MatchCaseSensitive);
+            const int i = f->cmbFieldType->findText(text(4236), Qt::MatchExactly | Qt::MatchCaseSensitive);
             f->cmbFieldType->setListIndex(i);
             f->ccmbFieldType_LostFocus();
             f->cmdOK->click();
@@ -257,7 +256,7 @@ private slots:
     {
         auto d = dialogFor(project->Copy());
         QCOMPARE(d->SSTab1->currentIndex(), int(TabCustomFields));
-        QCOMPARE(d->windowTitle(), T(3500) + ": " + project->Name);
+        QCOMPARE(d->windowTitle(), text(3500) + ": " + project->Name);
         QCOMPARE(d->SSTab1->tabText(TabDatabase), QString("Database"));
         QVERIFY(d->lstCustomFields->isEnabled());
         for (QLineEdit* box : d->txtPriority)
@@ -305,7 +304,7 @@ private slots:
         d->EnableTabControls("Elsewhere");
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].text, QString("Elsewhere"));
-        QCOMPARE(prompt->asked[0].title, T(3573));
+        QCOMPARE(prompt->asked[0].title, text(3573));
     }
 
     void theControlsShowTheConfiguration()
@@ -385,7 +384,7 @@ private slots:
         d->cmdOK->click();
         QCOMPARE(d->SSTab1->currentIndex(), int(TabTemplates));
         QVERIFY(d->optTemplate[0]->isChecked());
-        QCOMPARE(askedTexts(), QStringList{T(TextProtectedLines)});
+        QCOMPARE(askedTexts(), QStringList{text(TextProtectedLines)});
 
         prompt->asked.clear();
         d->SSTab1->setCurrentIndex(TabPriorities);
@@ -395,7 +394,7 @@ private slots:
         d->cmdOK->click();
         QCOMPARE(d->SSTab1->currentIndex(), int(TabPriorities));
         QCOMPARE(d->focusWidget(), static_cast<QWidget*>(d->txtPriority[1]));
-        QCOMPARE(askedTexts(), QStringList{T(TextPriorityGap)});
+        QCOMPARE(askedTexts(), QStringList{text(TextPriorityGap)});
         QVERIFY(d->isVisible());
         QVERIFY(d->cmdOK->isEnabled() && d->cmdCancel->isEnabled());
         // Nothing was copied.
@@ -548,8 +547,8 @@ private slots:
         });
         ConfigurationCommands::ConfigureCurrentProject(list, nullptr);
         QVERIFY(!shown);
-        QCOMPARE(askedTexts(), QStringList{T(5382)});
-        QCOMPARE(prompt->asked[0].title, T(3142));
+        QCOMPARE(askedTexts(), QStringList{text(5382)});
+        QCOMPARE(prompt->asked[0].title, text(3142));
         QVERIFY(lockAs("DEMO\\DEMO.cfg", "bob"));
     }
 
@@ -605,7 +604,7 @@ private slots:
         QVERIFY(!d.chkReadEmail->isEnabled());
         QCOMPARE(d.cmbEmailProfile->currentText(), QString("(Not Applicable)"));
         QVERIFY(!d.cmbEmailProfile->isEnabled());
-        QCOMPARE(d.cmdInstallEmailNotifier->text(), T(4109));
+        QCOMPARE(d.cmdInstallEmailNotifier->text(), text(4109));
         QCOMPARE(d.lblEmailComputer->text(), Local::ResolveLocString(4115, {"$EmailComputer", s.gstrEmailComputer}));
 
         d.optEmailSystem[0]->click();
@@ -619,7 +618,7 @@ private slots:
 
         d.show();
         d.cmdOK->click();
-        QCOMPARE(askedTexts(), QStringList{T(4107)});
+        QCOMPARE(askedTexts(), QStringList{text(4107)});
         QVERIFY(!d.isVisible());
         QCOMPARE(s.gstrEmailHost, QString("mail.example.com"));
     }
@@ -644,8 +643,8 @@ private slots:
         Settings().gstrUserName = "alice";
         prompt->asked.clear();
         ConfigurationCommands::SetupEmailNotification(nullptr);
-        QCOMPARE(askedTexts(), QStringList{T(5334)});
-        QCOMPARE(prompt->asked[0].title, T(4108));
+        QCOMPARE(askedTexts(), QStringList{text(5334)});
+        QCOMPARE(prompt->asked[0].title, text(4108));
     }
 
 private:

@@ -3,6 +3,7 @@
 // stand-in server and the cached database, with a report that holds values
 // in each.
 #include "CacheClient.h"
+#include "tests/support/Texts.h"
 #include "tests/ui/config/rules/ConfigTestSupport.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
@@ -50,11 +51,6 @@ using fixtures::add;
 using fixtures::field;
 
 namespace {
-
-QString T(qint32 n)
-{
-    return Local::ResolveLocString(n);
-}
 
 QStringList entries(const ListControl& l)
 {
@@ -200,7 +196,7 @@ private slots:
     void aNewFieldStartsEmpty()
     {
         frmFields d(config);
-        QCOMPARE(d.windowTitle(), T(4200));
+        QCOMPARE(d.windowTitle(), text(4200));
         QCOMPARE(d.cmbFieldType->ListIndex(), -1);
         QCOMPARE(entries(*d.cmbFieldType).size(), 8);
         QCOMPARE(d.cmbFieldLength->Text(), QString("18"));
@@ -220,14 +216,14 @@ private slots:
     void typeChangesSwitchTheControls()
     {
         frmFields d(config);
-        choose(d.cmbFieldType, T(4236));
+        choose(d.cmbFieldType, text(4236));
         QCOMPARE(d.txtDefaultValue->text(), QString("+0"));
         QCOMPARE(entries(*d.lstChoices), QStringList{NotApplicableText()});
 
         // A check box: no width, no default, no flags, a quarter.
         choose(d.cmbPosition, "4");
         d.chkEntryRequired->setChecked(true);
-        choose(d.cmbFieldType, T(4242));
+        choose(d.cmbFieldType, text(4242));
         QVERIFY(!d.cmbFieldLength->isEnabled());
         QCOMPARE(d.cmbFieldLength->Text(), NotApplicableText());
         QCOMPARE(d.txtDefaultValue->text(), NotApplicableText());
@@ -241,7 +237,7 @@ private slots:
 
         // Back to text: widths and the no-default text return.
         choose(d.cmbPosition, "6B");
-        choose(d.cmbFieldType, T(4237));
+        choose(d.cmbFieldType, text(4237));
         QVERIFY(d.cmbFieldLength->isEnabled());
         QCOMPARE(entries(*d.cmbFieldLength), Widths());
         QCOMPARE(d.cmbFieldLength->Text(), QString("18"));
@@ -252,20 +248,20 @@ private slots:
         QCOMPARE(d.cmbPosition->Text(), config->NextAvailableFieldPosition());
 
         // A subchoice field lists the active choice fields as parents.
-        choose(d.cmbFieldType, T(4240));
+        choose(d.cmbFieldType, text(4240));
         QVERIFY(d.cmbParentField->isEnabled());
         QCOMPARE(entries(*d.cmbParentField), (QStringList{"Area", "Kind"}));
         QVERIFY(!d.cmbParentFieldChoice->isHidden());
-        QCOMPARE(d.lblNewChoice->text(), T(4245));
+        QCOMPARE(d.lblNewChoice->text(), text(4245));
         QCOMPARE(d.txtDefaultValue->text(), NotApplicableText());
         QVERIFY(!d.txtDefaultValue->isEnabled());
     }
 
     void modifyOffersTypesByTheStoredOne()
     {
-        QCOMPARE(entries(*modifyDialog("Area")->cmbFieldType), (QStringList{T(4238), T(4239)}));
-        QCOMPARE(entries(*modifyDialog("Due")->cmbFieldType), QStringList{T(4236)});
-        QCOMPARE(entries(*modifyDialog("Urgent")->cmbFieldType), QStringList{T(4242)});
+        QCOMPARE(entries(*modifyDialog("Area")->cmbFieldType), (QStringList{text(4238), text(4239)}));
+        QCOMPARE(entries(*modifyDialog("Due")->cmbFieldType), QStringList{text(4236)});
+        QCOMPARE(entries(*modifyDialog("Urgent")->cmbFieldType), QStringList{text(4242)});
         QCOMPARE(entries(*modifyDialog("Old")->cmbFieldType).size(), 5);
     }
 
@@ -304,7 +300,7 @@ private slots:
         // Another parent: asked; No keeps everything.
         prompt->msgBoxAnswers = {Vb::vbNo};
         choose(d->cmbParentField, "Kind");
-        QCOMPARE(askedTexts(), QStringList{T(4250)});
+        QCOMPARE(askedTexts(), QStringList{text(4250)});
         QCOMPARE(d->cmbParentField->Text(), QString("Area"));
         QCOMPARE(entries(*d->cmbParentFieldChoice), (QStringList{"hw", "sw"}));
         QCOMPARE(d->mcolSubchoices.Item("hw")->DelimitedList(), QString("disk;fan;"));
@@ -321,7 +317,7 @@ private slots:
         prompt->asked.clear();
         d->txtNewChoice->setText("crash");
         d->cmdAdd->click();
-        QCOMPARE(askedTexts(), QStringList{T(TextNoParentChoice)});
+        QCOMPARE(askedTexts(), QStringList{text(TextNoParentChoice)});
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(entries(*d->lstChoices).isEmpty());
 
@@ -339,7 +335,7 @@ private slots:
     void choicesAreAddedOnceAndDeleted()
     {
         frmFields d(config);
-        choose(d.cmbFieldType, T(4238));
+        choose(d.cmbFieldType, text(4238));
         QVERIFY(entries(*d.lstChoices).isEmpty());
         for (const char* text : {"beta", "Alpha", "BETA"}) {
             d.txtNewChoice->setText(text);
@@ -351,13 +347,13 @@ private slots:
             d.txtNewChoice->setText(text);
             d.cmdAdd->click();
         }
-        QCOMPARE(askedTexts(), (QStringList{T(4230), T(TextSemicolonInChoice)}));
+        QCOMPARE(askedTexts(), (QStringList{text(4230), text(TextSemicolonInChoice)}));
         QCOMPARE(entries(*d.lstChoices).size(), 2);
         d.cmdDelete->click();
         QCOMPARE(entries(*d.lstChoices), QStringList{"Alpha"});
         prompt->asked.clear();
         d.cmdDelete->click();
-        QCOMPARE(askedTexts(), QStringList{T(4232)});
+        QCOMPARE(askedTexts(), QStringList{text(4232)});
     }
 
     void typingRefusesCharactersAndTheWindowStaysOpen()
@@ -384,7 +380,7 @@ private slots:
         d.mudtCustomField = std::make_shared<clsCustomFieldDefinition>();
         d.txtFieldName->setText("  old ");
         d.txtFieldLabel->setText("Label");
-        choose(d.cmbFieldType, T(4236));
+        choose(d.cmbFieldType, text(4236));
         d.ccmbFieldType_LostFocus();
         d.cmdOK->click();
         QCOMPARE(d.txtFieldName->text(), QString("old"));
@@ -414,7 +410,7 @@ private slots:
         QVERIFY(d->lstCustomFields->isColumnHidden(CustomFieldsTab::ColSort));
         for (QPushButton* b : {d->cmdModifyField, d->cmdDeactivateField, d->cmdReactivateField, d->cmdDeleteField})
             b->click();
-        QCOMPARE(askedTexts(), (QStringList{T(3598), T(3588), T(3605), T(3589)}));
+        QCOMPARE(askedTexts(), (QStringList{text(3598), text(3588), text(3605), text(3589)}));
         QVERIFY(!d->CustomFieldsChanged());
     }
 
@@ -439,7 +435,7 @@ private slots:
         prompt->asked.clear();
         prompt->msgBoxAnswers = {Vb::vbNo};
         d->cmdDeleteField->click();
-        QCOMPARE(askedTexts(), QStringList{T(3591)});
+        QCOMPARE(askedTexts(), QStringList{text(3591)});
         QVERIFY(config->CustomFields.Exists("Old"));
         prompt->msgBoxAnswers = {Vb::vbYes};
         d->cmdDeleteField->click();
@@ -538,7 +534,7 @@ private slots:
             whenShown<frmFields>(watchers.get(), [nf](frmFields* f) {
                 f->txtFieldName->setText(nf.name);
                 f->txtFieldLabel->setText(nf.name + " label");
-                choose(f->cmbFieldType, T(nf.type));
+                choose(f->cmbFieldType, text(nf.type));
                 f->ccmbFieldType_LostFocus();
                 if (nf.fill)
                     nf.fill(f);

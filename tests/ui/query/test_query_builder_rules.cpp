@@ -1,6 +1,7 @@
 // What the query builder offers per field, OK's checks in their order and
 // the query OK builds.
 #include "QueryWindowFixture.h"
+#include "tests/support/Texts.h"
 
 #include "core/DateTime.h"
 #include "core/Local.h"
@@ -12,11 +13,6 @@ using namespace fixtures;
 namespace R = QueryBuilderRules;
 
 namespace {
-
-QString T(qint32 n)
-{
-    return Local::ResolveLocString(n);
-}
 
 class QueryBuilderRulesTest : public QueryWindowTest {
 protected:
@@ -34,7 +30,7 @@ protected:
             ++i;
         }
         in.Condition = condition;
-        in.View = T(4808);
+        in.View = text(4808);
         return in;
     }
 
@@ -51,7 +47,7 @@ TEST_F(QueryBuilderRulesTest, FieldBoxesOfferStandardAndActiveFields)
     EXPECT_EQ(labels.size(), 18 + 8);
     for (qint32 n : {5513, 4235, 5560, 5511, 5562, 5563, 5564, 5565, 5568, 5569, 5570, 5571, 5572, 5573, 5574, 5575, 5576,
                      5577})
-        EXPECT_TRUE(labels.contains(T(n))) << n;
+        EXPECT_TRUE(labels.contains(text(n))) << n;
     for (const char* hidden : {"Status Abbreviation", "StatusId", "Legacy"})
         EXPECT_FALSE(labels.contains(QString::fromLatin1(hidden))) << hidden;
     EXPECT_TRUE(labels.contains("Urgent"));
@@ -59,13 +55,13 @@ TEST_F(QueryBuilderRulesTest, FieldBoxesOfferStandardAndActiveFields)
 
 TEST_F(QueryBuilderRulesTest, RelationsByFieldType)
 {
-    const QStringList text{T(4532), T(4533), T(4534), T(4535)};
-    const QStringList ordered{T(4532), T(4533), T(4536), T(4537), T(4538), T(4539), T(4540)};
+    const QStringList textRelations{text(4532), text(4533), text(4534), text(4535)};
+    const QStringList ordered{text(4532), text(4533), text(4536), text(4537), text(4538), text(4539), text(4540)};
     const struct { QString label; QStringList want; } cases[] = {
-        {T(5562), text},          {T(5511), text},        {T(5513), text},       {"Notes", text},
-        {"Severity", text},       {"Kind", text},         {"Area", text},        {"Part", text},
-        {T(4235), ordered},       {T(5560), ordered},     {T(5572), ordered},    {"Cost", ordered},
-        {T(5564), ordered},       {T(5565), ordered},     {"Due", ordered},      {"Urgent", {T(4532)}},
+        {text(5562), textRelations},          {text(5511), textRelations},        {text(5513), textRelations},       {"Notes", textRelations},
+        {"Severity", textRelations},       {"Kind", textRelations},         {"Area", textRelations},        {"Part", textRelations},
+        {text(4235), ordered},       {text(5560), ordered},     {text(5572), ordered},    {"Cost", ordered},
+        {text(5564), ordered},       {text(5565), ordered},     {"Due", ordered},      {"Urgent", {text(4532)}},
         {"Legacy", {}},           {"No such field", {}},  {"", {}},
     };
     for (const auto& c : cases)
@@ -77,18 +73,18 @@ TEST_F(QueryBuilderRulesTest, ValuesByLabel)
     const QStringList users{"ann", "lee", "pat"};
     const QStringList dates{DateTime::DateString(DateTime::Today()), "-1", "+0", "+1", "etc"};
     const struct { QString label; QStringList want; } cases[] = {
-        {T(5568), users},
-        {T(5569), users},
-        {T(5570), users},
-        {T(5571), users},
-        {T(5513), users},
-        {T(5511), {T(3528), T(4503), T(4504), T(4505), T(4507), T(4506), T(4508), T(4509)}},
+        {text(5568), users},
+        {text(5569), users},
+        {text(5570), users},
+        {text(5571), users},
+        {text(5513), users},
+        {text(5511), {text(3528), text(4503), text(4504), text(4505), text(4507), text(4506), text(4508), text(4509)}},
         {"Priority", {"1", "2", "3", "4", "5", "6"}},
-        {T(5564), dates},
+        {text(5564), dates},
         {"Due", dates},
-        {"Urgent", {T(8800), T(8603)}},
-        {T(5562), {}},
-        {T(4235), {}},
+        {"Urgent", {text(8800), text(8603)}},
+        {text(5562), {}},
+        {text(4235), {}},
         {"Cost", {}},
         {"Notes", {}},
         {"Severity", {"High", "Low"}},
@@ -119,7 +115,7 @@ TEST_F(QueryBuilderRulesTest, StatusRuleValue)
 TEST_F(QueryBuilderRulesTest, OkChecksInTheirOrder)
 {
     Query::AddToQueryList(query("Taken"));
-    const QString isNull = T(4540), equals = T(4532);
+    const QString isNull = text(4540), equals = text(4532);
     const struct {
         const char* what;
         R::Input in;
@@ -131,13 +127,13 @@ TEST_F(QueryBuilderRulesTest, OkChecksInTheirOrder)
         {"empty name before anything", input({{"Cost", equals, ""}}, "", ""), std::nullopt, 4517, R::Focus::Name, -1},
         {"a blank name is a name", input({}, "   ", " "), std::nullopt, 0, R::Focus::Unchanged, -1},
         {"date value missing", input({{"Due", equals, "  "}}, "B"), std::nullopt, 4521, R::Focus::Value, 0},
-        {"number value missing", input({{T(5562), equals, "x"}, {"Cost", equals, ""}}, "B and C"), std::nullopt, 4521,
+        {"number value missing", input({{text(5562), equals, "x"}, {"Cost", equals, ""}}, "B and C"), std::nullopt, 4521,
          R::Focus::Value, 1},
         {"is null needs no value", input({{"Cost", isNull, ""}, {"Due", isNull, ""}}, "B and C"), std::nullopt, 0,
          R::Focus::Unchanged, -1},
-        {"text needs no value", input({{T(5562), equals, ""}}, "B"), std::nullopt, 0, R::Focus::Unchanged, -1},
+        {"text needs no value", input({{text(5562), equals, ""}}, "B"), std::nullopt, 0, R::Focus::Unchanged, -1},
         {"1,5 is a number", input({{"Cost", equals, "1,5"}}, "B"), std::nullopt, 0, R::Focus::Unchanged, -1},
-        {"-3 is a number", input({{T(4235), equals, "-3"}}, "B"), std::nullopt, 0, R::Focus::Unchanged, -1},
+        {"-3 is a number", input({{text(4235), equals, "-3"}}, "B"), std::nullopt, 0, R::Focus::Unchanged, -1},
         {"1.2.3 is not", input({{"Cost", equals, "1.2.3"}}, "B"), std::nullopt, 4522, R::Focus::Value, 0},
         {"3- is not", input({{"Cost", equals, "3-"}}, "B"), std::nullopt, 4522, R::Focus::Value, 0},
         {"is null with a word", input({{"Cost", isNull, "abc"}}, "B"), std::nullopt, 4522, R::Focus::Value, 0},
@@ -145,7 +141,7 @@ TEST_F(QueryBuilderRulesTest, OkChecksInTheirOrder)
          R::Focus::Value, 0},
         {"value before condition", input({{"Due", equals, ""}}, ""), std::nullopt, 4521, R::Focus::Value, 0},
         {"a date that is none", input({{"Due", equals, "31/31/2005"}}, "B"), std::nullopt, 8400, R::Focus::Value, 0},
-        {"a month that is none", input({{T(5564), equals, "2005-13-45"}}, "B"), std::nullopt, 8400, R::Focus::Value, 0},
+        {"a month that is none", input({{text(5564), equals, "2005-13-45"}}, "B"), std::nullopt, 8400, R::Focus::Value, 0},
         {"a day count with words", input({{"Due", equals, "some"}}, "B"), std::nullopt, 8400, R::Focus::Value, 0},
         {"the offered etc", input({{"Due", equals, "etc"}}, "B"), std::nullopt, 0, R::Focus::Unchanged, -1},
         {"half a day", input({{"Due", equals, "+1.5"}}, "B"), std::nullopt, 8400, R::Focus::Value, 0},
@@ -157,20 +153,20 @@ TEST_F(QueryBuilderRulesTest, OkChecksInTheirOrder)
         {"today as offered", input({{"Due", equals, DateTime::DateString(DateTime::Today())}}, "B"), std::nullopt, 0,
          R::Focus::Unchanged, -1},
         {"is null takes no day", input({{"Due", isNull, "31/31/2005"}}, "B"), std::nullopt, 0, R::Focus::Unchanged, -1},
-        {"condition empty", input({{T(5562), equals, "x"}}, ""), std::nullopt, 4523, R::Focus::Condition, -1},
-        {"defined not used", input({{T(5562), equals, "x"}, {T(5562), equals, "y"}}, "B"), std::nullopt, 4530,
+        {"condition empty", input({{text(5562), equals, "x"}}, ""), std::nullopt, 4523, R::Focus::Condition, -1},
+        {"defined not used", input({{text(5562), equals, "x"}, {text(5562), equals, "y"}}, "B"), std::nullopt, 4530,
          R::Focus::Unchanged, -1},
-        {"used not defined", input({{T(5562), equals, "x"}}, "B or C"), std::nullopt, 4531, R::Focus::Unchanged, -1},
-        {"agreement before syntax", input({{T(5562), equals, "x"}}, "B C"), std::nullopt, 4531, R::Focus::Unchanged, -1},
-        {"syntax", input({{T(5562), equals, "x"}}, "B or"), std::nullopt, 4528, R::Focus::Condition, -1},
-        {"unbalanced", input({{T(5562), equals, "x"}}, "(B"), std::nullopt, 4527, R::Focus::Condition, -1},
-        {"syntax before name", input({{T(5562), equals, "x"}}, "(B", "Taken"), QString("Old"), 4527,
+        {"used not defined", input({{text(5562), equals, "x"}}, "B or C"), std::nullopt, 4531, R::Focus::Unchanged, -1},
+        {"agreement before syntax", input({{text(5562), equals, "x"}}, "B C"), std::nullopt, 4531, R::Focus::Unchanged, -1},
+        {"syntax", input({{text(5562), equals, "x"}}, "B or"), std::nullopt, 4528, R::Focus::Condition, -1},
+        {"unbalanced", input({{text(5562), equals, "x"}}, "(B"), std::nullopt, 4527, R::Focus::Condition, -1},
+        {"syntax before name", input({{text(5562), equals, "x"}}, "(B", "Taken"), QString("Old"), 4527,
          R::Focus::Condition, -1},
-        {"new query: names are the save dialog's", input({{T(5562), equals, "x"}}, "B", "Taken"), std::nullopt, 0,
+        {"new query: names are the save dialog's", input({{text(5562), equals, "x"}}, "B", "Taken"), std::nullopt, 0,
          R::Focus::Unchanged, -1},
-        {"edit: name taken", input({{T(5562), equals, "x"}}, "B", "taken"), QString("Old"), 4524, R::Focus::Name, -1},
-        {"edit: own name", input({{T(5562), equals, "x"}}, "B", "Taken"), QString("Taken"), 0, R::Focus::Unchanged, -1},
-        {"edit: own name in other letters", input({{T(5562), equals, "x"}}, "B", "TAKEN"), QString("Taken"), 0,
+        {"edit: name taken", input({{text(5562), equals, "x"}}, "B", "taken"), QString("Old"), 4524, R::Focus::Name, -1},
+        {"edit: own name", input({{text(5562), equals, "x"}}, "B", "Taken"), QString("Taken"), 0, R::Focus::Unchanged, -1},
+        {"edit: own name in other letters", input({{text(5562), equals, "x"}}, "B", "TAKEN"), QString("Taken"), 0,
          R::Focus::Unchanged, -1},
     };
     for (const auto& c : cases) {
@@ -186,7 +182,7 @@ TEST_F(QueryBuilderRulesTest, OkChecksInTheirOrder)
 
 TEST_F(QueryBuilderRulesTest, RedFieldIsRefusedBeforeValues)
 {
-    R::Input in = input({{"Cost", T(4532), ""}, {"Gone", "", ""}}, "B and C");
+    R::Input in = input({{"Cost", text(4532), ""}, {"Gone", "", ""}}, "B and C");
     in.Rows[1].Red = true;
     const auto r = check(in);
     ASSERT_TRUE(r);
@@ -196,7 +192,7 @@ TEST_F(QueryBuilderRulesTest, RedFieldIsRefusedBeforeValues)
 
 TEST_F(QueryBuilderRulesTest, EmptyConditionProposesTheDefault)
 {
-    R::Input in = input({{"", "", ""}, {T(5562), T(4532), "x"}}, "");
+    R::Input in = input({{"", "", ""}, {text(5562), text(4532), "x"}}, "");
     in.Status[0] = true;
     R::CheckEffects fx;
     const auto r = R::CheckOk(in, *cfg, std::nullopt, fx);
@@ -215,19 +211,19 @@ TEST_F(QueryBuilderRulesTest, EmptyConditionProposesTheDefault)
 
 TEST_F(QueryBuilderRulesTest, AdjustmentStaysWhenALaterCheckRefuses)
 {
-    R::Input in = input({{"", "", ""}, {T(5562), T(4532), "x"}}, "C AND (C");
+    R::Input in = input({{"", "", ""}, {text(5562), text(4532), "x"}}, "C AND (C");
     R::CheckEffects fx;
     const auto r = R::CheckOk(in, *cfg, std::nullopt, fx);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->Text, 4527);
     EXPECT_TRUE(fx.Adjusted);
-    EXPECT_EQ(in.Rows[0].Field, T(5562));
+    EXPECT_EQ(in.Rows[0].Field, text(5562));
     EXPECT_EQ(in.Condition, "B AND (B");
 }
 
 TEST_F(QueryBuilderRulesTest, BuildsTheQueryFromLabelsAndLocalWords)
 {
-    R::Input in = input({{T(5565), T(4537), "-1"}, {"Urgent", T(4532), T(8603)}, {"Severity", T(4535), "Lo"}},
+    R::Input in = input({{text(5565), text(4537), "-1"}, {"Urgent", text(4532), text(8603)}, {"Severity", text(4535), "Lo"}},
                         " A and (B or not C) and D ", "  Spaced ");
     in.Status[0] = in.Status[3] = in.Status[7] = true;
     in.View = "Wide";

@@ -2,6 +2,7 @@
 // way OK builds the query, run through the list's own statement on a
 // project database, against the reports expected.
 #include "QueryWindowFixture.h"
+#include "tests/support/Texts.h"
 
 #include "cache/JetSql.h"
 #include "cache/clsProjectDB.h"
@@ -20,11 +21,6 @@ using namespace fixtures;
 namespace R = QueryBuilderRules;
 
 namespace {
-
-QString T(qint32 n)
-{
-    return Local::ResolveLocString(n);
-}
 
 std::string str(const std::set<int>& rows)
 {
@@ -105,7 +101,7 @@ protected:
         in.Name = QStringLiteral("q");
         in.Rows[0] = {label, {}, relation, value};
         in.Condition = QStringLiteral("B");
-        in.View = T(4808);
+        in.View = text(4808);
         return run(in);
     }
 
@@ -114,47 +110,47 @@ protected:
 
 TEST_F(BuilderQueriesOnDatabase, EveryOfferedRelationOfEveryFieldType)
 {
-    const QString eq = T(4532), ne = T(4533), has = T(4534), hasnt = T(4535), gt = T(4536), ge = T(4537), lt = T(4538),
-                  le = T(4539), null = T(4540);
+    const QString eq = text(4532), ne = text(4533), has = text(4534), hasnt = text(4535), gt = text(4536), ge = text(4537), lt = text(4538),
+                  le = text(4539), null = text(4540);
     const QString today = DateTime::DateString(DateTime::Today());
     const struct { QString label, relation, value; std::set<int> want; } cases[] = {
         // standard text fields
-        {T(5562), eq, "typo", {3}},
-        {T(5562), ne, "Typo", {1, 2, 4}},
-        {T(5562), has, "crash", {1, 4}},
-        {T(5562), hasnt, "crash", {2, 3}},
-        {T(5511), eq, T(4505), {4}},
-        {T(5511), ne, T(3528), {2, 3, 4}},
-        {T(5511), has, "ed", {2, 3, 4}},
-        {T(5511), hasnt, "ed", {1}},
-        {T(5513), eq, "ann", {1, 4}},
-        {T(5513), ne, "ann", {2}},
-        {T(5513), has, "e", {2}},
-        {T(5513), hasnt, "e", {1, 4}},
-        {T(5568), eq, "pat", {1, 2, 3, 4}},
+        {text(5562), eq, "typo", {3}},
+        {text(5562), ne, "Typo", {1, 2, 4}},
+        {text(5562), has, "crash", {1, 4}},
+        {text(5562), hasnt, "crash", {2, 3}},
+        {text(5511), eq, text(4505), {4}},
+        {text(5511), ne, text(3528), {2, 3, 4}},
+        {text(5511), has, "ed", {2, 3, 4}},
+        {text(5511), hasnt, "ed", {1}},
+        {text(5513), eq, "ann", {1, 4}},
+        {text(5513), ne, "ann", {2}},
+        {text(5513), has, "e", {2}},
+        {text(5513), hasnt, "e", {1, 4}},
+        {text(5568), eq, "pat", {1, 2, 3, 4}},
         // standard numbers
-        {T(4235), eq, "2", {2}},
-        {T(4235), ne, "2", {1, 3, 4}},
-        {T(4235), gt, "2", {3, 4}},
-        {T(4235), ge, "2", {2, 3, 4}},
-        {T(4235), lt, "2", {1}},
-        {T(4235), le, "2", {1, 2}},
-        {T(4235), null, "", {}},
+        {text(4235), eq, "2", {2}},
+        {text(4235), ne, "2", {1, 3, 4}},
+        {text(4235), gt, "2", {3, 4}},
+        {text(4235), ge, "2", {2, 3, 4}},
+        {text(4235), lt, "2", {1}},
+        {text(4235), le, "2", {1, 2}},
+        {text(4235), null, "", {}},
         {"Priority", eq, "1", {1, 4}},
         {"Priority", gt, "1", {2, 3}},
-        {T(5572), null, "", {1, 2, 3, 4}},
+        {text(5572), null, "", {1, 2, 3, 4}},
         // standard dates, with the offered values
-        {T(5565), eq, "+0", {1}},
-        {T(5565), eq, today, {1}},
-        {T(5565), eq, "etc", {1}},
-        {T(5565), eq, "-1", {2}},
-        {T(5565), ne, "+0", {2, 3, 4}},
-        {T(5565), gt, "+0", {4}},
-        {T(5565), ge, "+0", {1, 4}},
-        {T(5565), lt, "+0", {2, 3}},
-        {T(5565), le, "-1", {2, 3}},
-        {T(5565), null, "", {}},
-        {T(5564), eq, "+1", {4}},
+        {text(5565), eq, "+0", {1}},
+        {text(5565), eq, today, {1}},
+        {text(5565), eq, "etc", {1}},
+        {text(5565), eq, "-1", {2}},
+        {text(5565), ne, "+0", {2, 3, 4}},
+        {text(5565), gt, "+0", {4}},
+        {text(5565), ge, "+0", {1, 4}},
+        {text(5565), lt, "+0", {2, 3}},
+        {text(5565), le, "-1", {2, 3}},
+        {text(5565), null, "", {}},
+        {text(5564), eq, "+1", {4}},
         // custom fields of every type
         {"Severity", eq, "High", {1, 4}},
         {"Severity", ne, "High", {2}},
@@ -191,8 +187,8 @@ TEST_F(BuilderQueriesOnDatabase, EveryOfferedRelationOfEveryFieldType)
         {"Due", lt, "+0", {2, 4}},
         {"Due", le, "+0", {1, 2, 4}},
         {"Due", null, "", {2}},
-        {"Urgent", eq, T(8800), {1, 4}},
-        {"Urgent", eq, T(8603), {2, 3}},
+        {"Urgent", eq, text(8800), {1, 4}},
+        {"Urgent", eq, text(8603), {2, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.label + u' ' + c.relation + QStringLiteral(" '") + c.value + u'\'').toStdString());
@@ -206,11 +202,11 @@ TEST_F(BuilderQueriesOnDatabase, StatusRuleAndConditions)
 {
     R::Input in;
     in.Name = QStringLiteral("q");
-    in.View = T(4808);
+    in.View = text(4808);
     in.Status[0] = in.Status[3] = true; // New, Resolved
-    in.Rows[0] = {T(5513), {}, T(4532), "ann"};
-    in.Rows[1] = {"Urgent", {}, T(4532), T(8800)};
-    in.Rows[2] = {T(5562), {}, T(4534), "crash"};
+    in.Rows[0] = {text(5513), {}, text(4532), "ann"};
+    in.Rows[1] = {"Urgent", {}, text(4532), text(8800)};
+    in.Rows[2] = {text(5562), {}, text(4534), "crash"};
     const struct { const char* condition; std::set<int> want; } cases[] = {
         {"A and (B or C or D)", {1, 4}},
         {"a and b and c and d", {1, 4}},
@@ -227,7 +223,7 @@ TEST_F(BuilderQueriesOnDatabase, StatusRuleAndConditions)
 
     R::Input status;
     status.Name = QStringLiteral("s");
-    status.View = T(4808);
+    status.View = text(4808);
     status.Status[1] = status.Status[7] = true; // Assigned, Closed
     status.Condition = QStringLiteral("A");
     EXPECT_EQ(str(run(status)), str({2, 3}));
@@ -236,10 +232,10 @@ TEST_F(BuilderQueriesOnDatabase, StatusRuleAndConditions)
 TEST_F(BuilderQueriesOnDatabase, TypedValuesStayValues)
 {
     for (const char* v : {"x') OR ('1'='1", "'; DROP TABLE StatusLookup; --", "%' OR 1=1 --", "]) OR ([Number"}) {
-        EXPECT_EQ(str(runRow(T(5562), T(4532), QString::fromLatin1(v))), "") << v;
-        EXPECT_EQ(str(runRow("Severity", T(4534), QString::fromLatin1(v))), "") << v;
+        EXPECT_EQ(str(runRow(text(5562), text(4532), QString::fromLatin1(v))), "") << v;
+        EXPECT_EQ(str(runRow("Severity", text(4534), QString::fromLatin1(v))), "") << v;
     }
-    EXPECT_EQ(str(runRow(T(5562), T(4533), "x")), str({1, 2, 3, 4}));
+    EXPECT_EQ(str(runRow(text(5562), text(4533), "x")), str({1, 2, 3, 4}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The query builder window with a scripted prompt: filling, the row
 // handlers, the red marks, the name filter and OK's roads.
 #include "QueryWindowFixture.h"
+#include "tests/support/Texts.h"
 
 #include "core/Local.h"
 #include "core/UTIL.h"
@@ -18,11 +19,6 @@
 using namespace fixtures;
 
 namespace {
-
-QString T(qint32 n)
-{
-    return Local::ResolveLocString(n);
-}
 
 QStringList entries(const ComboBox& box)
 {
@@ -73,12 +69,12 @@ TEST_F(QueryBuilderWindow, NewQueryStartsEmpty)
     VIEW().gcolSavedViews.Add(view("Wide", {"Number"}), "Wide");
     VIEW().gcolSavedViews.Add(view("Current View", {"Number"}), "Current View");
     const auto b = newBuilder();
-    EXPECT_EQ(b->windowTitle(), T(4500));
-    EXPECT_EQ(b->txtQueryName->text(), T(4000));
+    EXPECT_EQ(b->windowTitle(), text(4500));
+    EXPECT_EQ(b->txtQueryName->text(), text(4000));
     for (int i = 1; i <= 8; ++i)
         EXPECT_FALSE(b->chkStatus[size_t(i)]->isChecked());
-    EXPECT_EQ(b->chkStatus[5]->text(), T(4507));
-    EXPECT_EQ(b->chkStatus[6]->text(), T(4506));
+    EXPECT_EQ(b->chkStatus[5]->text(), text(4507));
+    EXPECT_EQ(b->chkStatus[6]->text(), text(4506));
     for (size_t k = 0; k < 7; ++k) {
         const ComboBox& field = *b->cmbFieldName[k];
         EXPECT_EQ(field.ListIndex(), 0);
@@ -95,7 +91,7 @@ TEST_F(QueryBuilderWindow, NewQueryStartsEmpty)
     EXPECT_EQ(sorted, expected);
     EXPECT_FALSE(sorted.contains("Legacy"));
     EXPECT_EQ(b->txtCondition->text(), "");
-    EXPECT_EQ(entries(*b->cmbView), QStringList({T(4808), "Wide"}));
+    EXPECT_EQ(entries(*b->cmbView), QStringList({text(4808), "Wide"}));
     EXPECT_EQ(b->cmbView->ListIndex(), 0);
 }
 
@@ -103,27 +99,27 @@ TEST_F(QueryBuilderWindow, OffersFollowWhenTheFieldBoxIsLeft)
 {
     const auto b = newBuilder();
     b->cmbFieldName_GotFocus(0);
-    UTIL::SelectListItemExact(T(5562), *b->cmbFieldName[0]);
+    UTIL::SelectListItemExact(text(5562), *b->cmbFieldName[0]);
     EXPECT_EQ(b->cmbFieldRelation[0]->ListCount(), 0); // nothing yet
     b->cmbFieldName_LostFocus(0);
-    EXPECT_EQ(entries(*b->cmbFieldRelation[0]), QStringList({T(4532), T(4533), T(4534), T(4535)}));
-    EXPECT_EQ(b->cmbFieldRelation[0]->Text(), T(4532));
+    EXPECT_EQ(entries(*b->cmbFieldRelation[0]), QStringList({text(4532), text(4533), text(4534), text(4535)}));
+    EXPECT_EQ(b->cmbFieldRelation[0]->Text(), text(4532));
     EXPECT_EQ(b->cmbFieldValue[0]->ListCount(), 0);
 
     // Leaving again without a change keeps the chosen relation and value.
-    UTIL::SelectListItemExact(T(4534), *b->cmbFieldRelation[0]);
+    UTIL::SelectListItemExact(text(4534), *b->cmbFieldRelation[0]);
     b->cmbFieldValue[0]->setEditText("typed");
     b->cmbFieldName_GotFocus(0);
     b->cmbFieldName_LostFocus(0);
-    EXPECT_EQ(b->cmbFieldRelation[0]->Text(), T(4534));
+    EXPECT_EQ(b->cmbFieldRelation[0]->Text(), text(4534));
     EXPECT_EQ(b->cmbFieldValue[0]->Text(), "typed");
 
     chooseField(*b, 1, "Due");
     EXPECT_EQ(b->cmbFieldRelation[1]->ListCount(), 7);
     EXPECT_EQ(b->cmbFieldValue[1]->ListCount(), 5);
     chooseField(*b, 2, "Urgent");
-    EXPECT_EQ(entries(*b->cmbFieldRelation[2]), QStringList({T(4532)}));
-    EXPECT_EQ(entries(*b->cmbFieldValue[2]), QStringList({T(8800), T(8603)}));
+    EXPECT_EQ(entries(*b->cmbFieldRelation[2]), QStringList({text(4532)}));
+    EXPECT_EQ(entries(*b->cmbFieldValue[2]), QStringList({text(8800), text(8603)}));
     chooseField(*b, 3, "Area");
     EXPECT_EQ(b->cmbFieldRelation[3]->ListCount(), 4);
     EXPECT_EQ(entries(*b->cmbFieldValue[3]), QStringList({"Crash", "Hang", "Speed"}));
@@ -132,7 +128,7 @@ TEST_F(QueryBuilderWindow, OffersFollowWhenTheFieldBoxIsLeft)
 TEST_F(QueryBuilderWindow, DeleteKeyEmptiesTheRowAndInvertFlipsTheStatuses)
 {
     const auto b = newBuilder();
-    setRow(*b, 0, T(5562), T(4534), "x");
+    setRow(*b, 0, text(5562), text(4534), "x");
     b->cmbFieldRelation[0]->setFocus();
     b->cmbFieldRelation_KeyUp(0, 46);
     EXPECT_EQ(b->cmbFieldName[0]->Text(), "");
@@ -164,17 +160,17 @@ TEST_F(QueryBuilderWindow, LoadQueryFillsTheWindow)
     const auto b = newBuilder();
     b->LoadQuery(q);
     EXPECT_TRUE(prompt.asked.isEmpty());
-    EXPECT_EQ(b->windowTitle(), T(4541));
+    EXPECT_EQ(b->windowTitle(), text(4541));
     EXPECT_EQ(b->txtQueryName->text(), "Mine");
     EXPECT_EQ(b->txtCondition->text(), "A and (B or C)");
     for (int i = 1; i <= 8; ++i)
         EXPECT_EQ(b->chkStatus[size_t(i)]->isChecked(), i <= 3) << i;
-    EXPECT_EQ(b->cmbFieldName[0]->Text(), T(5562));
-    EXPECT_EQ(b->cmbFieldRelation[0]->Text(), T(4534));
+    EXPECT_EQ(b->cmbFieldName[0]->Text(), text(5562));
+    EXPECT_EQ(b->cmbFieldRelation[0]->Text(), text(4534));
     EXPECT_EQ(b->cmbFieldValue[0]->Text(), "crash");
     EXPECT_EQ(b->cmbFieldName[1]->Text(), "Urgent");
-    EXPECT_EQ(b->cmbFieldValue[1]->Text(), T(8800));
-    EXPECT_EQ(b->cmbView->Text(), T(4808));
+    EXPECT_EQ(b->cmbFieldValue[1]->Text(), text(8800));
+    EXPECT_EQ(b->cmbView->Text(), text(4808));
     EXPECT_FALSE(b->ViewIsRed());
 }
 
@@ -186,7 +182,7 @@ TEST_F(QueryBuilderWindow, UndefinedFieldAndViewShowRedUntilReplaced)
     const auto b = newBuilder();
     b->LoadQuery(q);
     ASSERT_EQ(prompt.asked.size(), 1);
-    EXPECT_EQ(prompt.asked[0].title, T(4519));
+    EXPECT_EQ(prompt.asked[0].title, text(4519));
     EXPECT_TRUE(prompt.asked[0].text.contains("Legacy"));
     // The field is reported first, so the view is added but not marked.
     EXPECT_EQ(b->cmbView->Text(), "Gone view");
@@ -195,12 +191,12 @@ TEST_F(QueryBuilderWindow, UndefinedFieldAndViewShowRedUntilReplaced)
     ComboBox& field = *b->cmbFieldName[0];
     EXPECT_TRUE(b->FieldIsRed(0));
     EXPECT_EQ(field.Text(), "Legacy");
-    EXPECT_EQ(b->cmbFieldRelation[0]->Text(), T(4532));
+    EXPECT_EQ(b->cmbFieldRelation[0]->Text(), text(4532));
     EXPECT_EQ(b->cmbFieldValue[0]->Text(), "kept");
     const int count = field.ListCount();
     field.setListIndex(field.ListIndex()); // the red entry itself changes nothing
     EXPECT_TRUE(b->FieldIsRed(0));
-    UTIL::SelectListItemExact(T(5562), field);
+    UTIL::SelectListItemExact(text(5562), field);
     EXPECT_FALSE(b->FieldIsRed(0));
     EXPECT_EQ(field.ListCount(), count - 1);
     EXPECT_EQ(UTIL::ListIndexOf("Legacy", field), -1);
@@ -220,14 +216,14 @@ TEST_F(QueryBuilderWindow, UndefinedFieldAndViewShowRedUntilReplaced)
 TEST_F(QueryBuilderWindow, RefusedOkKeepsTheInputAndCancelReturnsCancel)
 {
     const auto b = newBuilder();
-    setRow(*b, 1, T(5562), T(4532), "x");
+    setRow(*b, 1, text(5562), text(4532), "x");
     b->txtCondition->setText("C and (");
     b->cmdOk_Click();
     ASSERT_EQ(prompt.asked.size(), 1);
-    EXPECT_EQ(prompt.asked[0].text, T(4527));
-    EXPECT_EQ(prompt.asked[0].title, T(3115));
+    EXPECT_EQ(prompt.asked[0].text, text(4527));
+    EXPECT_EQ(prompt.asked[0].title, text(3115));
     // The adjustment stays; the condition box holds the re-lettered condition.
-    EXPECT_EQ(b->cmbFieldName[0]->Text(), T(5562));
+    EXPECT_EQ(b->cmbFieldName[0]->Text(), text(5562));
     EXPECT_EQ(b->FieldTag(0), "C");
     EXPECT_EQ(b->cmbFieldName[1]->Text(), "");
     EXPECT_EQ(b->txtCondition->text(), "B and (");
@@ -242,9 +238,9 @@ TEST_F(QueryBuilderWindow, EmptyConditionIsProposedInBlue)
 {
     const auto b = newBuilder();
     b->chkStatus[2]->setChecked(true);
-    setRow(*b, 2, T(5562), T(4532), "x");
+    setRow(*b, 2, text(5562), text(4532), "x");
     b->cmdOk_Click();
-    EXPECT_EQ(messages(), QStringList({T(4523)}));
+    EXPECT_EQ(messages(), QStringList({text(4523)}));
     EXPECT_EQ(b->txtCondition->text(), "A and D");
     EXPECT_TRUE(b->ConditionIsProposed());
     b->txtCondition->setText("A and D ");
@@ -255,7 +251,7 @@ TEST_F(QueryBuilderWindow, NewQuerySavedInTheDialogRunsUnderItsName)
 {
     const auto b = newBuilder();
     b->chkStatus[1]->setChecked(true);
-    setRow(*b, 3, "Cost", T(4536), "1,5");
+    setRow(*b, 3, "Cost", text(4536), "1,5");
     b->txtCondition->setText("a and not e");
     whenModalShown<frmSaveQuery>([](frmSaveQuery* save) {
         EXPECT_EQ(save->txtQueryName->text(), Local::ResolveLocString(4000));
@@ -284,14 +280,14 @@ TEST_F(QueryBuilderWindow, NewQuerySavedInTheDialogRunsUnderItsName)
 TEST_F(QueryBuilderWindow, NewQueryAnsweredNoRunsUnsaved)
 {
     const auto b = newBuilder();
-    setRow(*b, 0, T(5562), T(4534), "crash");
+    setRow(*b, 0, text(5562), text(4534), "crash");
     b->txtCondition->setText("B");
     whenModalShown<frmSaveQuery>([](frmSaveQuery* save) { save->cmdNo->click(); });
     b->cmdOk_Click();
     EXPECT_TRUE(QRY().gcolSavedQueries.isEmpty());
     EXPECT_FALSE(QDir(file("Queries")).exists() && !QDir(file("Queries")).isEmpty());
     ASSERT_EQ(window.queried.size(), 1);
-    EXPECT_EQ(window.queried[0]->Name, T(4000));
+    EXPECT_EQ(window.queried[0]->Name, text(4000));
 }
 
 TEST_F(QueryBuilderWindow, EnterInAFieldBoxSettlesItsOffersFirst)
@@ -303,7 +299,7 @@ TEST_F(QueryBuilderWindow, EnterInAFieldBoxSettlesItsOffersFirst)
     QApplication::processEvents();
     if (!b->cmbFieldName[0]->hasFocus())
         GTEST_SKIP() << "no keyboard focus on this platform";
-    UTIL::SelectListItemExact(T(5562), *b->cmbFieldName[0]);
+    UTIL::SelectListItemExact(text(5562), *b->cmbFieldName[0]);
     b->txtCondition->setText("B");
     whenModalShown<frmSaveQuery>([](frmSaveQuery* save) { save->cmdNo->click(); });
     b->cmdOk_Click();
@@ -340,8 +336,8 @@ TEST_F(QueryBuilderWindow, EditReplacesTheSavedQueryInPlace)
     again->LoadQuery(saved.Item(2));
     again->txtQueryName->setText("FIRST");
     again->cmdOk_Click();
-    EXPECT_EQ(messages(), QStringList({T(4524)}));
-    EXPECT_EQ(prompt.asked[0].title, T(4525));
+    EXPECT_EQ(messages(), QStringList({text(4524)}));
+    EXPECT_EQ(prompt.asked[0].title, text(4525));
 }
 
 TEST_F(QueryBuilderWindow, QueryNotValidForTheProjectClosesTheBuilder)
@@ -356,7 +352,7 @@ TEST_F(QueryBuilderWindow, QueryNotValidForTheProjectClosesTheBuilder)
     b->show();
     b->cmdOk_Click();
     ASSERT_EQ(prompt.asked.size(), 1);
-    EXPECT_TRUE(prompt.asked[0].text.endsWith("\r\r" + T(4526)));
+    EXPECT_TRUE(prompt.asked[0].text.endsWith("\r\r" + text(4526)));
     EXPECT_EQ(b->Tag, "");
     EXPECT_FALSE(b->isVisible());
     EXPECT_EQ(QRY().gcolSavedQueries.Item(1), q);

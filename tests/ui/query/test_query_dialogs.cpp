@@ -1,5 +1,6 @@
 // The save query and manage queries dialogs with a scripted prompt.
 #include "QueryWindowFixture.h"
+#include "tests/support/Texts.h"
 
 #include "core/Local.h"
 #include "core/gui/ComboBox.h"
@@ -18,11 +19,6 @@
 using namespace fixtures;
 
 namespace {
-
-QString T(qint32 n)
-{
-    return Local::ResolveLocString(n);
-}
 
 QStringList names()
 {
@@ -83,10 +79,10 @@ TEST_F(SaveQueryDialog, NamesRefused)
     EXPECT_FALSE(yes("   "));
     EXPECT_FALSE(yes("TAKEN"));
     ASSERT_EQ(prompt.asked.size(), 2);
-    EXPECT_EQ(prompt.asked[0].text, T(5906));
-    EXPECT_EQ(prompt.asked[1].text, T(4524));
+    EXPECT_EQ(prompt.asked[0].text, text(5906));
+    EXPECT_EQ(prompt.asked[1].text, text(4524));
     for (const auto& a : prompt.asked) {
-        EXPECT_EQ(a.title, T(5905));
+        EXPECT_EQ(a.title, text(5905));
         EXPECT_EQ(a.buttons.toInt(), Vb::vbExclamation);
     }
     EXPECT_EQ(names(), QStringList({"Taken"}));
@@ -160,13 +156,13 @@ TEST_F(ManageQueriesDialog, OpensOnTheFirstEntry)
 {
     saveQueries({"Only"});
     frmManageQueries d;
-    EXPECT_EQ(d.windowTitle(), T(4800));
+    EXPECT_EQ(d.windowTitle(), text(4800));
     EXPECT_EQ(d.lstQueries->ListIndex(), 0);
     EXPECT_FALSE(d.cmdUp->isEnabled());
     EXPECT_FALSE(d.cmdDown->isEnabled());
     EXPECT_TRUE(d.cmdEdit->isEnabled());
     EXPECT_TRUE(d.cmdDelete->isEnabled());
-    EXPECT_EQ(d.txtStartupQuery->text(), T(4234));
+    EXPECT_EQ(d.txtStartupQuery->text(), text(4234));
     EXPECT_FALSE(d.txtStartupQuery->isEnabled());
 }
 
@@ -213,7 +209,7 @@ TEST_F(ManageQueriesDialog, DeletingSelectsTheNeighbourAndRemovesTheFile)
     d.lstQueries->setListIndex(0);
     d.cmdDelete->click();
     EXPECT_EQ(d.lstQueries->Text(), "b");
-    EXPECT_EQ(d.txtStartupQuery->text(), T(4234));
+    EXPECT_EQ(d.txtStartupQuery->text(), text(4234));
     EXPECT_FALSE(d.cmdUp->isEnabled());
     EXPECT_FALSE(d.cmdDown->isEnabled());
     d.cmdClose->click();

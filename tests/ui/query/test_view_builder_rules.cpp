@@ -1,6 +1,7 @@
 // The view builder's widths and sort keys, and the replacement of a saved
 // view with the queries that name it.
 #include "QueryWindowFixture.h"
+#include "tests/support/Texts.h"
 
 #include "core/Local.h"
 #include "model/SharedSubs.h"
@@ -13,11 +14,6 @@ using namespace fixtures;
 namespace V = ViewBuilderRules;
 
 namespace {
-
-QString T(qint32 n)
-{
-    return Local::ResolveLocString(n);
-}
 
 QStringList viewNames()
 {
@@ -83,8 +79,8 @@ TEST_F(ViewBuilderRulesTest, BuildsSortKeysAndColumnsFromLabels)
         std::array<const char*, 3> fields;
         std::array<const char*, 3> directions;
     } cases[] = {
-        {{T(4235), "", ""}, {false, false, false}, {"Number", "", ""}, {"Ascending", "Ascending", "Ascending"}},
-        {{T(5565), "Cost", T(5562)}, {true, false, true}, {"OrigDate", "Cost", "Title"},
+        {{text(4235), "", ""}, {false, false, false}, {"Number", "", ""}, {"Ascending", "Ascending", "Ascending"}},
+        {{text(5565), "Cost", text(5562)}, {true, false, true}, {"OrigDate", "Cost", "Title"},
          {"Descending", "Ascending", "Descending"}},
         // an empty box records no field but still its direction
         {{"Severity", "", "Due"}, {false, true, false}, {"Severity", "", "Due"}, {"Ascending", "Descending", "Ascending"}},
@@ -92,7 +88,7 @@ TEST_F(ViewBuilderRulesTest, BuildsSortKeysAndColumnsFromLabels)
     for (const auto& c : cases) {
         V::Input in;
         in.Name = "v";
-        in.InView = {T(4235), T(5562), "Cost"};
+        in.InView = {text(4235), text(5562), "Cost"};
         in.SortLabels = c.labels;
         in.Descending = c.descending;
         const auto v = V::BuildView(in, *cfg);
@@ -115,11 +111,11 @@ TEST_F(ViewBuilderRulesTest, BuildsSortKeysAndColumnsFromLabels)
 
 TEST_F(ViewBuilderRulesTest, CustomFieldLabelledLikeAStandardFieldMapsToTheStandardField)
 {
-    auto twin = field("TitleTwin", FieldTypes::Text, "9", 0, T(5562));
+    auto twin = field("TitleTwin", FieldTypes::Text, "9", 0, text(5562));
     add(*cfg, twin);
     V::Input in;
     in.Name = "v";
-    in.InView = {T(5562), T(5562), T(4235)};
+    in.InView = {text(5562), text(5562), text(4235)};
     const auto v = V::BuildView(in, *cfg);
     ASSERT_EQ(v->ViewFields.Count(), 2);
     EXPECT_EQ(v->ViewFields.Item(1)->Name, "Title");
@@ -200,7 +196,7 @@ TEST_F(ReplaceViewTest, AFailedWriteKeepsTheOldView)
     const auto before = VIEW().gcolSavedViews.Item("Wide");
     EXPECT_FALSE(V::ReplaceView("Wide", view("Blocked", {"Number"})));
     ASSERT_EQ(prompt.asked.size(), 1);
-    EXPECT_EQ(prompt.asked[0].title, T(7305));
+    EXPECT_EQ(prompt.asked[0].title, text(7305));
     EXPECT_EQ(viewNames(), QStringList({"First", "Wide", "Last"}));
     EXPECT_EQ(VIEW().gcolSavedViews.Item("Wide"), before);
     EXPECT_TRUE(readFile("Views/Wide.qxv").contains("name=Wide"));
@@ -220,8 +216,8 @@ TEST_F(ReplaceViewTest, DeletingAUsedViewMovesItsQueriesToTheCurrentView)
     EXPECT_EQ(viewNames(), QStringList({"First", "Last"}));
     EXPECT_TRUE(path.endsWith("Views/Wide.qxv"));
     for (const char* n : {"UsesWide", "AlsoWide"}) {
-        EXPECT_EQ(QRY().gcolSavedQueries.Item(n)->View, T(4808)) << n;
-        EXPECT_TRUE(readFile(QStringLiteral("Queries/%1.qxq").arg(n)).contains("view=" + T(4808) + "\r\n")) << n;
+        EXPECT_EQ(QRY().gcolSavedQueries.Item(n)->View, text(4808)) << n;
+        EXPECT_TRUE(readFile(QStringLiteral("Queries/%1.qxq").arg(n)).contains("view=" + text(4808) + "\r\n")) << n;
     }
     SavedListRules::DeleteSavedFile(path);
     EXPECT_EQ(readFile("Views/Wide.qxv"), "<missing>");
@@ -239,8 +235,8 @@ TEST_F(ReplaceViewTest, StartupViewAndStartupQueryExcludeEachOther)
     SavedListRules::CloseViews({"First", "Wide", "Last"}, "Wide");
     EXPECT_EQ(viewNames(), QStringList({"Wide", "First", "Last"}));
     EXPECT_EQ(VIEW().gstrStartupViewName, "Wide");
-    EXPECT_EQ(startup->View, T(4808));
-    EXPECT_TRUE(readFile("Queries/Other.qxq").contains("view=" + T(4808) + "\r\n"));
+    EXPECT_EQ(startup->View, text(4808));
+    EXPECT_TRUE(readFile("Queries/Other.qxq").contains("view=" + text(4808) + "\r\n"));
 
     // The other way round: a start-up query with a view of its own clears the start-up view.
     auto own = QRY().gcolSavedQueries.Item("UsesWide");

@@ -1,5 +1,6 @@
 // The view builder, save view and manage views dialogs with a scripted prompt.
 #include "QueryWindowFixture.h"
+#include "tests/support/Texts.h"
 
 #include "core/Local.h"
 #include "core/UTIL.h"
@@ -20,11 +21,6 @@
 using namespace fixtures;
 
 namespace {
-
-QString T(qint32 n)
-{
-    return Local::ResolveLocString(n);
-}
 
 QStringList entries(const ListControl& box)
 {
@@ -55,20 +51,20 @@ protected:
 TEST_F(ViewBuilderWindow, LoadsTheDefaultView)
 {
     const auto b = builder(VIEW().gobjDefaultView);
-    EXPECT_EQ(b->windowTitle(), T(4600));
-    EXPECT_EQ(b->txtViewName->text(), T(4615));
-    EXPECT_EQ(entries(*b->lstInView), QStringList({T(4235), T(5511), T(5560), T(5562), T(5513)}));
+    EXPECT_EQ(b->windowTitle(), text(4600));
+    EXPECT_EQ(b->txtViewName->text(), text(4615));
+    EXPECT_EQ(entries(*b->lstInView), QStringList({text(4235), text(5511), text(5560), text(5562), text(5513)}));
     EXPECT_EQ(b->lstInView->ListIndex(), 0);
     EXPECT_FALSE(b->cmdUp->isEnabled());
     EXPECT_TRUE(b->cmdDown->isEnabled());
     EXPECT_EQ(b->lstNotInView->ListCount(), 25 - 5);
     EXPECT_EQ(b->lstNotInView->ListIndex(), 0);
-    EXPECT_FALSE(entries(*b->lstNotInView).contains(T(5563)));
+    EXPECT_FALSE(entries(*b->lstNotInView).contains(text(5563)));
     EXPECT_EQ(b->cmbSortField[0]->ListCount(), 25);
     EXPECT_EQ(b->cmbSortField[1]->ListCount(), 26);
-    EXPECT_TRUE(entries(*b->cmbSortField[2]).contains(T(4234)));
-    EXPECT_FALSE(entries(*b->cmbSortField[0]).contains(T(4234)));
-    EXPECT_EQ(b->cmbSortField[0]->Text(), T(4235));
+    EXPECT_TRUE(entries(*b->cmbSortField[2]).contains(text(4234)));
+    EXPECT_FALSE(entries(*b->cmbSortField[0]).contains(text(4234)));
+    EXPECT_EQ(b->cmbSortField[0]->Text(), text(4235));
     EXPECT_TRUE(b->optAscending[0]->isChecked());
     EXPECT_EQ(b->cmbSortField[1]->ListIndex(), -1);
 }
@@ -83,12 +79,12 @@ TEST_F(ViewBuilderWindow, LoadsSortsAndDropsStatusAbbreviation)
     v->SortField3 = "Details";
     v->SortDirection3 = "Descending";
     const auto b = builder(v);
-    EXPECT_EQ(entries(*b->lstInView), QStringList({T(5562), "Cost"}));
+    EXPECT_EQ(entries(*b->lstInView), QStringList({text(5562), "Cost"}));
     EXPECT_EQ(b->cmbSortField[0]->Text(), "Cost");
     EXPECT_TRUE(b->optDescending[0]->isChecked());
-    EXPECT_EQ(b->cmbSortField[1]->Text(), T(5562));
+    EXPECT_EQ(b->cmbSortField[1]->Text(), text(5562));
     EXPECT_TRUE(b->optAscending[1]->isChecked()); // only "Descending" exactly sorts down
-    EXPECT_EQ(b->cmbSortField[2]->Text(), T(5563)); // kept although not offered
+    EXPECT_EQ(b->cmbSortField[2]->Text(), text(5563)); // kept although not offered
     EXPECT_TRUE(b->optDescending[2]->isChecked());
 }
 
@@ -98,16 +94,16 @@ TEST_F(ViewBuilderWindow, MovingFieldsBetweenTheLists)
     b->lstInView->setListIndex(0);
     UTIL::SelectListItemExact("Cost", *b->lstNotInView);
     b->AddToViewList();
-    EXPECT_EQ(entries(*b->lstInView), QStringList({T(4235), "Cost", T(5562)}));
+    EXPECT_EQ(entries(*b->lstInView), QStringList({text(4235), "Cost", text(5562)}));
     EXPECT_EQ(b->lstInView->Text(), "Cost");
     EXPECT_EQ(UTIL::ListIndexOf("Cost", *b->lstNotInView), -1);
 
     b->cmdDown_Click();
-    EXPECT_EQ(entries(*b->lstInView), QStringList({T(4235), T(5562), "Cost"}));
+    EXPECT_EQ(entries(*b->lstInView), QStringList({text(4235), text(5562), "Cost"}));
     EXPECT_FALSE(b->cmdDown->isEnabled());
     b->cmdUp_Click();
     b->cmdUp_Click();
-    EXPECT_EQ(entries(*b->lstInView), QStringList({"Cost", T(4235), T(5562)}));
+    EXPECT_EQ(entries(*b->lstInView), QStringList({"Cost", text(4235), text(5562)}));
     EXPECT_FALSE(b->cmdUp->isEnabled());
 
     b->DeleteFromViewList();
@@ -115,10 +111,10 @@ TEST_F(ViewBuilderWindow, MovingFieldsBetweenTheLists)
     b->DeleteFromViewList();
     EXPECT_EQ(b->lstInView->ListCount(), 0);
     EXPECT_FALSE(b->cmdDelete->isEnabled());
-    EXPECT_EQ(b->lstNotInView->Text(), T(5562));
+    EXPECT_EQ(b->lstNotInView->Text(), text(5562));
     EXPECT_TRUE(b->cmdAdd->isEnabled());
     b->AddToViewList();
-    EXPECT_EQ(entries(*b->lstInView), QStringList({T(5562)}));
+    EXPECT_EQ(entries(*b->lstInView), QStringList({text(5562)}));
 
     // Emptying the offers disables Add.
     while (b->lstNotInView->ListCount() > 0)
@@ -129,11 +125,11 @@ TEST_F(ViewBuilderWindow, MovingFieldsBetweenTheLists)
 TEST_F(ViewBuilderWindow, NoneEmptiesSortBoxesTwoAndThree)
 {
     const auto b = builder(VIEW().gobjDefaultView);
-    UTIL::SelectListItemExact(T(5562), *b->cmbSortField[1]);
-    EXPECT_EQ(b->cmbSortField[1]->Text(), T(5562));
-    UTIL::SelectListItemExact(T(4234), *b->cmbSortField[1]);
+    UTIL::SelectListItemExact(text(5562), *b->cmbSortField[1]);
+    EXPECT_EQ(b->cmbSortField[1]->Text(), text(5562));
+    UTIL::SelectListItemExact(text(4234), *b->cmbSortField[1]);
     EXPECT_EQ(b->cmbSortField[1]->ListIndex(), -1);
-    UTIL::SelectListItemExact(T(4234), *b->cmbSortField[2]);
+    UTIL::SelectListItemExact(text(4234), *b->cmbSortField[2]);
     EXPECT_EQ(b->cmbSortField[2]->ListIndex(), -1);
 }
 
@@ -153,8 +149,8 @@ TEST_F(ViewBuilderWindow, EmptyFieldListIsRefusedAndCancelReturnsNoOk)
     b->DeleteFromViewList();
     b->cmdOK_Click();
     ASSERT_EQ(prompt.asked.size(), 1);
-    EXPECT_EQ(prompt.asked[0].text, T(4611));
-    EXPECT_EQ(prompt.asked[0].title, T(3115));
+    EXPECT_EQ(prompt.asked[0].text, text(4611));
+    EXPECT_EQ(prompt.asked[0].title, text(3115));
     b->cmdCancel_Click();
     EXPECT_NE(b->Tag, "OK");
     EXPECT_TRUE(VIEW().gcolSavedViews.isEmpty());
@@ -194,7 +190,7 @@ TEST_F(ViewBuilderWindow, NewViewAnsweredNoIsShownUnsaved)
     b->cmdOK_Click();
     EXPECT_TRUE(VIEW().gcolSavedViews.isEmpty());
     ASSERT_EQ(window.shown.size(), 1);
-    EXPECT_EQ(window.shown[0].second->Name, T(4615));
+    EXPECT_EQ(window.shown[0].second->Name, text(4615));
 }
 
 TEST_F(ViewBuilderWindow, AViewTheProjectLostClosesTheBuilder)
@@ -207,8 +203,8 @@ TEST_F(ViewBuilderWindow, AViewTheProjectLostClosesTheBuilder)
     b->show();
     b->cmdOK_Click();
     ASSERT_EQ(prompt.asked.size(), 1);
-    EXPECT_TRUE(prompt.asked[0].text.endsWith("\r\r" + T(4612)));
-    EXPECT_EQ(prompt.asked[0].title, T(4613));
+    EXPECT_TRUE(prompt.asked[0].text.endsWith("\r\r" + text(4612)));
+    EXPECT_EQ(prompt.asked[0].title, text(4613));
     EXPECT_FALSE(b->isVisible());
     EXPECT_NE(b->Tag, "OK");
     EXPECT_TRUE(window.shown.isEmpty());
@@ -278,12 +274,12 @@ TEST_F(ViewEditing, AViewTheProjectCannotShowIsNotOpened)
     ASSERT_EQ(prompt.asked.size(), 1);
     EXPECT_TRUE(prompt.asked[0].text.startsWith("legacy\r\r"));
     EXPECT_TRUE(prompt.asked[0].text.contains("Legacy"));
-    EXPECT_EQ(prompt.asked[0].title, T(4613));
+    EXPECT_EQ(prompt.asked[0].title, text(4613));
     // It can still be moved, made the start-up view and deleted.
     d.cmdSetStartupView->click();
     EXPECT_EQ(entries(*d.lstViews).first(), "legacy");
     d.cmdDelete->click();
-    EXPECT_EQ(d.txtStartupView->text(), T(4234));
+    EXPECT_EQ(d.txtStartupView->text(), text(4234));
     d.cmdClose->click();
     EXPECT_FALSE(viewNames().contains("legacy"));
 }
@@ -299,7 +295,7 @@ TEST_F(ViewEditing, DeletingAViewQueriesUse)
     d.cmdDelete->click();
     ASSERT_EQ(prompt.asked.size(), 1);
     EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(5009, {"$Queries", "q1\rq2\r"}));
-    EXPECT_EQ(prompt.asked[0].title, T(5008));
+    EXPECT_EQ(prompt.asked[0].title, text(5008));
     EXPECT_EQ(prompt.asked[0].buttons.toInt(), Vb::vbYesNo | Vb::vbExclamation);
     EXPECT_EQ(viewNames(), QStringList({"a", "b", "c", "d", "e"}));
     EXPECT_EQ(QRY().gcolSavedQueries.Item("q1")->View, "c");
@@ -311,8 +307,8 @@ TEST_F(ViewEditing, DeletingAViewQueriesUse)
     EXPECT_EQ(viewNames(), QStringList({"a", "b", "d", "e"}));
     EXPECT_EQ(readFile("Views/c.qxv"), "<missing>");
     for (const char* q : {"q1", "q2"}) {
-        EXPECT_EQ(QRY().gcolSavedQueries.Item(q)->View, T(4808));
-        EXPECT_TRUE(readFile(QStringLiteral("Queries/%1.qxq").arg(q)).contains("view=" + T(4808) + "\r\n"));
+        EXPECT_EQ(QRY().gcolSavedQueries.Item(q)->View, text(4808));
+        EXPECT_TRUE(readFile(QStringLiteral("Queries/%1.qxq").arg(q)).contains("view=" + text(4808) + "\r\n"));
     }
     EXPECT_EQ(QRY().gcolSavedQueries.Item("q3")->View, "d");
 
@@ -337,7 +333,7 @@ TEST_F(ViewEditing, DeletingEveryViewLeavesCloseAndClear)
     for (QPushButton* b : {d.cmdUp, d.cmdDown, d.cmdDelete, d.cmdEdit, d.cmdSetStartupView})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
     EXPECT_TRUE(d.Command1->isEnabled());
-    EXPECT_EQ(d.txtStartupView->text(), T(4234));
+    EXPECT_EQ(d.txtStartupView->text(), text(4234));
     d.cmdClose->click();
     EXPECT_TRUE(prompt.errors.isEmpty());
     EXPECT_TRUE(VIEW().gcolSavedViews.isEmpty());
@@ -366,15 +362,15 @@ TEST_F(ViewEditing, StartupViewGoesFirstAndResetsAStartupQueryNamingAnother)
     EXPECT_EQ(viewNames(), QStringList({"c", "a", "b", "e", "d"}));
     EXPECT_EQ(VIEW().gstrStartupViewName, "c");
     EXPECT_EQ(VIEW().gobjStartupView, VIEW().gcolSavedViews.Item("c"));
-    EXPECT_EQ(startupQuery->View, T(4808));
-    EXPECT_TRUE(readFile("Queries/start.qxq").contains("view=" + T(4808) + "\r\n"));
+    EXPECT_EQ(startupQuery->View, text(4808));
+    EXPECT_TRUE(readFile("Queries/start.qxq").contains("view=" + text(4808) + "\r\n"));
     EXPECT_EQ(window.viewSaved[0].caption, "c");
 
     // Opening and closing without changes keeps things as they are.
     frmManageViews again;
     EXPECT_EQ(again.txtStartupView->text(), "c");
     again.Command1->click();
-    EXPECT_EQ(again.txtStartupView->text(), T(4234));
+    EXPECT_EQ(again.txtStartupView->text(), text(4234));
     again.cmdClose->click();
     EXPECT_TRUE(VIEW().gstrStartupViewName.isEmpty());
 }
@@ -400,9 +396,9 @@ TEST_F(SaveViewDialog, LimitFirstThenNames)
     View::AddToViewList(view("Taken", {"Number"}));
     EXPECT_FALSE(yes("  "));
     EXPECT_FALSE(yes("TAKEN"));
-    EXPECT_EQ(messages(), QStringList({T(6006), T(6005)}));
+    EXPECT_EQ(messages(), QStringList({text(6006), text(6005)}));
     for (const auto& a : prompt.asked)
-        EXPECT_EQ(a.title, T(6004));
+        EXPECT_EQ(a.title, text(6004));
     EXPECT_TRUE(yes("  Mine "));
     EXPECT_EQ(viewNames(), QStringList({"Taken", "Mine"}));
     EXPECT_EQ(newView->Name, "Mine");
@@ -429,8 +425,8 @@ TEST_F(SaveViewDialog, StartupViewComesFirstAndResetsTheStartupQuery)
     EXPECT_EQ(viewNames(), QStringList({"Mine", "Other"}));
     EXPECT_EQ(VIEW().gstrStartupViewName, "Mine");
     EXPECT_EQ(VIEW().gobjStartupView, newView);
-    EXPECT_EQ(startupQuery->View, T(4808));
-    EXPECT_TRUE(readFile("Queries/start.qxq").contains("view=" + T(4808) + "\r\n"));
+    EXPECT_EQ(startupQuery->View, text(4808));
+    EXPECT_TRUE(readFile("Queries/start.qxq").contains("view=" + text(4808) + "\r\n"));
 
     // A start-up query that already names the new view is left alone.
     startupQuery->View = "Next";

@@ -2,6 +2,7 @@
 // it: keys, the clipboard keys, a drop, a paste of rich text, the Edit menu
 // and its pop-up, the focus, and the item commands with their dialogs.
 #include "../ListFixture.h"
+#include "tests/support/Texts.h"
 
 #include "ModalDialogs.h"
 #include "ScriptedPrompt.h"
@@ -51,8 +52,6 @@ private:
     std::unique_ptr<ListProject> p;
     std::unique_ptr<ScriptedPrompt> prompt;
     QTemporaryDir files;
-
-    QString text(int n) { return Local::ResolveLocString(n); }
 
     QString errors() const
     {

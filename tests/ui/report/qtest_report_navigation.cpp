@@ -3,6 +3,7 @@
 // double-click opening a hyperlink or an attached file, fetched from the
 // stand-in server into the cache when it is not there.
 #include "../ListFixture.h"
+#include "tests/support/Texts.h"
 
 #include "ItemLooks.h"
 #include "ScriptedPrompt.h"
@@ -101,8 +102,6 @@ private:
     std::unique_ptr<ScriptedPrompt> prompt;
     frmProblemList* list = nullptr;
     QStringList opened; // what the desktop was asked to open
-
-    static QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
 
     frmProblemReport* lastReport() const
     {

@@ -32,6 +32,7 @@
 #include "tests/model/ConfigFixtures.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/Texts.h"
 #include "ui/list/ProblemListGrid.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
@@ -59,8 +60,6 @@ private:
     std::unique_ptr<QTemporaryDir> files;
     std::unique_ptr<ScriptedPrompt> prompt;
     frmProblemList* w = nullptr;
-
-    static QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
 
     clsProjectConfiguration& project() { return *w->ProjectConfiguration(); }
 

@@ -2,6 +2,7 @@
 // shows, its modes and toolbars, its field layout and field events, the
 // details box and its items, closing, and the list's side of it.
 #include "../ListFixture.h"
+#include "tests/support/Texts.h"
 
 #include "ScriptedPrompt.h"
 #include "TestHelpers.h"
@@ -113,8 +114,6 @@ class ReportWindowTest : public QObject {
 private:
     std::unique_ptr<ListProject> p;
     std::unique_ptr<ScriptedPrompt> prompt;
-
-    QString text(int n) { return Local::ResolveLocString(n); }
 
     frmProblemList* openList()
     {

@@ -33,6 +33,7 @@
 #include "tests/model/ConfigFixtures.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/Texts.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmProblemReport.h"
@@ -76,8 +77,6 @@ private:
     std::unique_ptr<QTemporaryDir> program;
     std::unique_ptr<ActingPrompt> prompt;
     frmProblemList* w = nullptr;
-
-    static QString text(int n, const QStringList& pairs = {}) { return Local::ResolveLocString(n, pairs); }
 
     clsProjectConfiguration& project() { return *w->ProjectConfiguration(); }
 

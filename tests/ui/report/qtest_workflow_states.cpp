@@ -3,6 +3,7 @@
 // rows and the connection; the report window's view toolbar and workflow
 // menu by the status shown. Also that each item reaches its command.
 #include "../ListFixture.h"
+#include "tests/support/Texts.h"
 
 #include "ScriptedPrompt.h"
 #include "core/ConnectionStates.h"
@@ -39,8 +40,6 @@ private:
     std::unique_ptr<ListProject> p;
     std::unique_ptr<ScriptedPrompt> prompt;
     frmProblemList* w = nullptr;
-
-    QString text(int n) { return Local::ResolveLocString(n); }
 
     // The toolbar buttons, Edit menu items and pop-up items that are on.
     QStringList toolbarOn() const

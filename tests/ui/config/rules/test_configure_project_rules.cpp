@@ -1,6 +1,7 @@
 // The project configuration dialog's rules without its window: the copy into
 // and out of the controls, OK's checks, protected template lines and the
 // workflow description.
+#include "tests/support/Texts.h"
 #include "tests/ui/config/rules/ConfigTestSupport.h"
 
 #include "core/Globals.h"
@@ -17,11 +18,6 @@ using namespace ConfigureProject;
 using namespace fixtures;
 
 namespace {
-
-QString T(qint32 n)
-{
-    return Local::ResolveLocString(n);
-}
 
 class ConfigureProjectRules : public ::testing::Test {
 protected:
@@ -206,7 +202,7 @@ TEST_F(ConfigureProjectRules, TemplateSlotsFollowTheOptions)
 
 TEST_F(ConfigureProjectRules, WorkflowDescriptionOfEveryCombination)
 {
-    const QString O = T(3609), A = T(3529), I = T(3531), R = T(3532), V = T(3533), C = T(3536);
+    const QString O = text(3609), A = text(3529), I = text(3531), R = text(3532), V = text(3533), C = text(3536);
     const QString inv = u'[' + I + QStringLiteral("]-");
     struct Case {
         AssignOption assign;

@@ -6,6 +6,7 @@
 #include "core/clsString.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "tests/model/ConfigFixtures.h"
+#include "tests/support/Texts.h"
 #include "ui/config/rules/CustomFieldsTab.h"
 #include "ui/config/rules/FieldDialogRules.h"
 
@@ -17,11 +18,6 @@ using fixtures::field;
 
 namespace {
 
-QString T(qint32 n)
-{
-    return Local::ResolveLocString(n);
-}
-
 // A Text field that passes every check.
 Input validText()
 {
@@ -29,7 +25,7 @@ Input validText()
     in.Add = true;
     in.Name = "Severity";
     in.Label = "Severity";
-    in.Type = T(4237);
+    in.Type = text(4237);
     in.Width = "18";
     in.Position = "1";
     in.Default = NoDefaultText();
@@ -72,44 +68,44 @@ TEST(FieldIsValid, EveryCheckInItsOrder)
         {"blank label is a label", [](Input& i) { i.Label = " "; }, 0, 0, {}, 0, 0},
         {"no type", [](Input& i) { i.Type = ""; }, 6, 4216, {}, 4214, Vb::vbCritical},
         {"no width", [](Input& i) { i.Width = ""; }, 7, 4218, {}, 4214, Vb::vbCritical},
-        {"choice field without choices", [](Input& i) { i.Type = T(4238); }, 9, 4219, {}, 4214, Vb::vbCritical},
+        {"choice field without choices", [](Input& i) { i.Type = text(4238); }, 9, 4219, {}, 4214, Vb::vbCritical},
         {"choice default not a choice",
          [](Input& i) {
-             i.Type = T(4239);
+             i.Type = text(4239);
              i.Choices = {"abc", "abd"};
              i.Default = "ABC";
          },
          10, 4220, {"$DefaultFieldValue", "ABC"}, 4214, Vb::vbCritical},
         {"choice default among choices with blanks",
          [](Input& i) {
-             i.Type = T(4238);
+             i.Type = text(4238);
              i.Choices = {" abc "};
              i.Default = "abc";
          },
          0, 0, {}, 0, 0},
         {"choice with empty default",
          [](Input& i) {
-             i.Type = T(4238);
+             i.Type = text(4238);
              i.Choices = {"abc"};
              i.Default = "";
          },
          0, 0, {}, 0, 0},
-        {"date default with a point", [](Input& i) { i.Type = T(4236), i.Default = "1.5"; }, 11, 4221, {}, 4214,
+        {"date default with a point", [](Input& i) { i.Type = text(4236), i.Default = "1.5"; }, 11, 4221, {}, 4214,
          Vb::vbCritical},
-        {"date default a word", [](Input& i) { i.Type = T(4236), i.Default = "soon"; }, 11, 4221, {}, 4214,
+        {"date default a word", [](Input& i) { i.Type = text(4236), i.Default = "soon"; }, 11, 4221, {}, 4214,
          Vb::vbCritical},
-        {"date default a lone sign", [](Input& i) { i.Type = T(4236), i.Default = "+"; }, 0, 0, {}, 0, 0},
+        {"date default a lone sign", [](Input& i) { i.Type = text(4236), i.Default = "+"; }, 0, 0, {}, 0, 0},
         // The date a day count gives must be one the program can hold.
-        {"date default far in the future", [](Input& i) { i.Type = T(4236), i.Default = "+99999999999"; }, 11, 4221,
+        {"date default far in the future", [](Input& i) { i.Type = text(4236), i.Default = "+99999999999"; }, 11, 4221,
          {}, 4214, Vb::vbCritical},
-        {"date default past the year 9999", [](Input& i) { i.Type = T(4236), i.Default = "+9999999"; }, 11, 4221, {},
+        {"date default past the year 9999", [](Input& i) { i.Type = text(4236), i.Default = "+9999999"; }, 11, 4221, {},
          4214, Vb::vbCritical},
-        {"date default before the year 100", [](Input& i) { i.Type = T(4236), i.Default = "-9999999"; }, 11, 4221,
+        {"date default before the year 100", [](Input& i) { i.Type = text(4236), i.Default = "-9999999"; }, 11, 4221,
          {}, 4214, Vb::vbCritical},
-        {"date default too large to read", [](Input& i) { i.Type = T(4236), i.Default = QString(400, u'9'); }, 11,
+        {"date default too large to read", [](Input& i) { i.Type = text(4236), i.Default = QString(400, u'9'); }, 11,
          4221, {}, 4214, Vb::vbCritical},
-        {"date default far off but held", [](Input& i) { i.Type = T(4236), i.Default = "+2000000"; }, 0, 0, {}, 0, 0},
-        {"date default long ago but held", [](Input& i) { i.Type = T(4236), i.Default = "-600000"; }, 0, 0, {}, 0, 0},
+        {"date default far off but held", [](Input& i) { i.Type = text(4236), i.Default = "+2000000"; }, 0, 0, {}, 0, 0},
+        {"date default long ago but held", [](Input& i) { i.Type = text(4236), i.Default = "-600000"; }, 0, 0, {}, 0, 0},
         {"no position", [](Input& i) { i.Position = ""; }, 12, 4248, {}, 4200, Vb::vbExclamation},
         {"a deactivated field has no position",
          [](Input& i) {
@@ -119,7 +115,7 @@ TEST(FieldIsValid, EveryCheckInItsOrder)
          0, 0, {}, 0, 0},
         {"a ninth check box",
          [](Input& i) {
-             i.Type = T(4242);
+             i.Type = text(4242);
              i.Width = NotApplicableText();
              i.Position = "5A";
              i.ActiveCheckboxes = 8;
@@ -128,28 +124,28 @@ TEST(FieldIsValid, EveryCheckInItsOrder)
         {"modifying one of eight check boxes",
          [](Input& i) {
              i.Add = false;
-             i.Type = T(4242);
+             i.Type = text(4242);
              i.Width = NotApplicableText();
              i.Position = "5A";
              i.ActiveCheckboxes = 8;
          },
          0, 0, {}, 0, 0},
-        {"subchoice without parent", [](Input& i) { i.Type = T(4240), i.ParentField = ""; }, 14, 0, {}, 4214,
+        {"subchoice without parent", [](Input& i) { i.Type = text(4240), i.ParentField = ""; }, 14, 0, {}, 4214,
          Vb::vbExclamation},
-        {"number default with a plus", [](Input& i) { i.Type = T(4235), i.Default = "+5"; }, 15, 0, {}, 4214,
+        {"number default with a plus", [](Input& i) { i.Type = text(4235), i.Default = "+5"; }, 15, 0, {}, 4214,
          Vb::vbExclamation},
-        {"number default with a leading zero", [](Input& i) { i.Type = T(4235), i.Default = "05"; }, 15, 0, {}, 4214,
+        {"number default with a leading zero", [](Input& i) { i.Type = text(4235), i.Default = "05"; }, 15, 0, {}, 4214,
          Vb::vbExclamation},
-        {"number default with an exponent", [](Input& i) { i.Type = T(4235), i.Default = "1e3"; }, 15, 0, {}, 4214,
+        {"number default with an exponent", [](Input& i) { i.Type = text(4235), i.Default = "1e3"; }, 15, 0, {}, 4214,
          Vb::vbExclamation},
-        {"number default with a blank", [](Input& i) { i.Type = T(4235), i.Default = " 5"; }, 15, 0, {}, 4214,
+        {"number default with a blank", [](Input& i) { i.Type = text(4235), i.Default = " 5"; }, 15, 0, {}, 4214,
          Vb::vbExclamation},
-        {"number default too large to hold", [](Input& i) { i.Type = T(4235), i.Default = "1e999"; }, 15, 0, {}, 4214,
+        {"number default too large to hold", [](Input& i) { i.Type = text(4235), i.Default = "1e999"; }, 15, 0, {}, 4214,
          Vb::vbExclamation},
-        {"number with an empty default", [](Input& i) { i.Type = T(4235), i.Default = ""; }, 15, 0, {}, 4214,
+        {"number with an empty default", [](Input& i) { i.Type = text(4235), i.Default = ""; }, 15, 0, {}, 4214,
          Vb::vbExclamation},
-        {"negative number default", [](Input& i) { i.Type = T(4235), i.Default = "-3"; }, 0, 0, {}, 0, 0},
-        {"number without default", [](Input& i) { i.Type = T(4235); }, 0, 0, {}, 0, 0},
+        {"negative number default", [](Input& i) { i.Type = text(4235), i.Default = "-3"; }, 0, 0, {}, 0, 0},
+        {"number without default", [](Input& i) { i.Type = text(4235); }, 0, 0, {}, 0, 0},
         // The first failing check is the one reported.
         {"name and label both wrong",
          [](Input& i) {
@@ -159,7 +155,7 @@ TEST(FieldIsValid, EveryCheckInItsOrder)
          1, 4215, {}, 4214, Vb::vbCritical},
         {"position and parent both missing",
          [](Input& i) {
-             i.Type = T(4241);
+             i.Type = text(4241);
              i.Position = "";
          },
          12, 4248, {}, 4200, Vb::vbExclamation},
@@ -187,7 +183,7 @@ TEST(FieldIsValid, CorrectionsStandEvenWhenALaterCheckFails)
 {
     Input in = validText();
     in.Name = "  Area2  ";
-    in.Type = T(4238);
+    in.Type = text(4238);
     in.Width = "2";
     const auto f = Field_Is_Valid(in);
     ASSERT_TRUE(f);
@@ -196,7 +192,7 @@ TEST(FieldIsValid, CorrectionsStandEvenWhenALaterCheckFails)
     EXPECT_EQ(in.Width, "4");
 
     Input date = validText();
-    date.Type = T(4236);
+    date.Type = text(4236);
     date.Default = "  5  ";
     EXPECT_FALSE(Field_Is_Valid(date));
     EXPECT_EQ(date.Default, "5");
@@ -214,9 +210,9 @@ TEST(FieldDefinition, WhatOkWrites)
         QString def;
         QString stored;
     } dates[] = {
-        {T(4236), "7", "+7"},     {T(4236), "-3", "-3"},    {T(4236), "+0", "+0"},
-        {T(4236), "", ""},        {T(4236), NoDefaultText(), "(none)"},
-        {T(4237), "7", "7"},      {T(4242), NotApplicableText(), ""},
+        {text(4236), "7", "+7"},     {text(4236), "-3", "-3"},    {text(4236), "+0", "+0"},
+        {text(4236), "", ""},        {text(4236), NoDefaultText(), "(none)"},
+        {text(4237), "7", "7"},      {text(4242), NotApplicableText(), ""},
     };
     for (const auto& c : dates) {
         Input in = validText();
@@ -228,7 +224,7 @@ TEST(FieldDefinition, WhatOkWrites)
     }
 
     Input in = validText();
-    in.Type = T(4239);
+    in.Type = text(4239);
     in.Choices = {"alpha", "Beta", "gamma"};
     in.Width = "12";
     clsCustomFieldDefinition f;
@@ -249,7 +245,7 @@ TEST(FieldDefinition, WhatOkWrites)
 
     in.Add = false;
     f.Deactivated = 1;
-    in.Type = T(4242);
+    in.Type = text(4242);
     in.Width = NotApplicableText();
     WriteDefinition(in, false, false, NewFieldTransactions(), {}, {}, f);
     EXPECT_EQ(f.DataType, "Checkbox");
@@ -262,7 +258,7 @@ TEST(FieldDefinition, WhatOkWrites)
     Collection<std::shared_ptr<clsStringList>> subs;
     parents.Add(std::make_shared<clsString>("hw"), "hw");
     subs.Add(fixtures::list({"disk", "fan"}), "hw");
-    in.Type = T(4240);
+    in.Type = text(4240);
     in.ParentField = "Area";
     in.Width = "18";
     WriteDefinition(in, false, false, NewFieldTransactions(), parents, subs, f);

@@ -12,6 +12,7 @@
 #include "model/system/clsUser.h"
 #include "tests/model/ConfigFixtures.h"
 #include "tests/support/ScriptedPrompt.h"
+#include "tests/support/Texts.h"
 #include "ui/report/rules/ReportCollect.h"
 #include "ui/report/rules/ReportValidation.h"
 
@@ -23,11 +24,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString text(int n, const QStringList& pairs = {})
-{
-    return Local::ResolveLocString(n, pairs);
-}
 
 constexpr int Slot1 = 0;  // position "1": a number
 constexpr int Slot2 = 1;  // "2": a date

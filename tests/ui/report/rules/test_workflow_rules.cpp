@@ -3,6 +3,7 @@
 // list window's command states.
 #include "core/Local.h"
 #include "model/StatusCodes.h"
+#include "tests/support/Texts.h"
 #include "ui/list/rules/CommandAvailability.h"
 #include "ui/report/rules/WorkflowRules.h"
 
@@ -15,11 +16,6 @@ namespace S = StatusCodes;
 namespace T = TransactionCodes;
 
 namespace {
-
-QString text(qint32 n)
-{
-    return Local::ResolveLocString(n);
-}
 
 // Per status, the transactions the table allows; AllowWork adds to New.
 struct StatusRow {
