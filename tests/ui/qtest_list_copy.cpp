@@ -18,6 +18,7 @@
 #include "startup/KELD.h"
 #include "startup/ManageCache.h"
 #include "tests/model/QueryFixtures.h"
+#include "tests/support/DemoListSession.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
@@ -35,15 +36,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class ListCopyTest : public QObject {
+class ListCopyTest : public QObject, private DemoListSession<> {
     Q_OBJECT
 private:
-    std::unique_ptr<ServerProcess> server;
     std::unique_ptr<QTemporaryDir> work;
-    std::unique_ptr<QTemporaryDir> cache;
-    std::unique_ptr<QTemporaryDir> program;
-    std::unique_ptr<ScriptedPrompt> prompt;
-    frmProblemList* w = nullptr;
 
     QString logPath() const { return work->path() + "/requests.log"; }
 
@@ -118,39 +114,21 @@ private slots:
         options.projects = 3;
         options.reports = 60;
         options.serveArgs = {"--log", logPath()};
-        server = std::make_unique<ServerProcess>(options);
-        server->start();
+        startServer(options);
     }
 
-    void cleanupTestCase() { server.reset(); }
+    void cleanupTestCase() { stopServer(); }
 
     void init()
     {
-        ProgramState::Reset();
-        server->clearFaults();
-        cache = std::make_unique<QTemporaryDir>();
-        program = std::make_unique<QTemporaryDir>();
-        prompt = std::make_unique<ScriptedPrompt>();
-        serverlist::startClient(*server, cache->path(), program->path());
-        serverlist::openDemo();
-        QCOMPARE(FORMS().gcolForms.Count(), 1);
-        w = serverlist::firstListWindow();
-        QVERIFY(w);
+        if (!start())
+            return;
         QCOMPARE(w->lstProblems()->Model().RowCount(), 60);
-        QVERIFY(prompt->errors.isEmpty());
-        prompt->asked.clear();
         prompt->statusTexts.clear();
         prompt->waitDepth = 0;
     }
 
-    void cleanup()
-    {
-        serverlist::deleteAllWindows();
-        w = nullptr;
-        server->clearFaults();
-        prompt.reset();
-        ProgramState::Reset();
-    }
+    void cleanup() { stop(); }
 
     // Sixty listed reports go in three requests of 25, 25 and 10, in the
     // list's order, and arrive in the target under its next numbers with the

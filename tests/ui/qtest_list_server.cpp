@@ -24,6 +24,7 @@
 #include "startup/ManageCache.h"
 #include "startup/ProjectOpening.h"
 #include "tests/model/ConfigFixtures.h"
+#include "tests/support/DemoListSession.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
@@ -36,15 +37,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class ListServerTest : public QObject {
+class ListServerTest : public QObject, private DemoListSession<> {
     Q_OBJECT
 private:
-    std::unique_ptr<ServerProcess> server;
-    std::unique_ptr<QTemporaryDir> cache;
-    std::unique_ptr<QTemporaryDir> program;
-    std::unique_ptr<ScriptedPrompt> prompt;
-    frmProblemList* w = nullptr;
-
     int localCount(const QString& sql)
     {
         clsProjectDB db;
@@ -92,37 +87,14 @@ private slots:
     {
         ServerProcess::Options options;
         options.reports = 30;
-        server = std::make_unique<ServerProcess>(options);
-        server->start();
+        startServer(options);
     }
 
-    void cleanupTestCase() { server.reset(); }
+    void cleanupTestCase() { stopServer(); }
 
-    void init()
-    {
-        ProgramState::Reset();
-        server->clearFaults();
-        cache = std::make_unique<QTemporaryDir>();
-        program = std::make_unique<QTemporaryDir>();
-        prompt = std::make_unique<ScriptedPrompt>();
-        serverlist::startClient(*server, cache->path(), program->path());
-        serverlist::openDemo();
-        QCOMPARE(FORMS().gcolForms.Count(), 1);
-        w = serverlist::firstListWindow();
-        QVERIFY(w);
-        QVERIFY(w->lstProblems()->Model().RowCount() > 0);
-        QVERIFY(prompt->errors.isEmpty());
-        prompt->asked.clear();
-    }
+    void init() { start(); }
 
-    void cleanup()
-    {
-        serverlist::deleteAllWindows();
-        w = nullptr;
-        server->clearFaults();
-        prompt.reset();
-        ProgramState::Reset();
-    }
+    void cleanup() { stop(); }
 
     // The server deletes, then the cached database, then the report's own
     // files; a hostile attachment name reaches nothing outside its folder.

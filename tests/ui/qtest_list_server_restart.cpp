@@ -10,6 +10,7 @@
 #include "model/report/QXFILE.h"
 #include "model/report/clsProblemReport.h"
 #include "startup/InetTransfer.h"
+#include "tests/support/DemoListSession.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "ui/list/ProblemListGrid.h"
@@ -23,24 +24,9 @@
 #include <csignal>
 #include <functional>
 
-class ListServerRestartTest : public QObject {
+class ListServerRestartTest : public QObject, private DemoListSession<> {
     Q_OBJECT
 private:
-    std::unique_ptr<ServerProcess> server;
-    std::unique_ptr<QTemporaryDir> cache;
-    std::unique_ptr<QTemporaryDir> program;
-    std::unique_ptr<ScriptedPrompt> prompt;
-    frmProblemList* w = nullptr;
-
-    QList<frmProblemReport*> reportWindows() const
-    {
-        QList<frmProblemReport*> found;
-        for (IMainWindow* f : FORMS().gcolForms)
-            if (auto* r = dynamic_cast<frmProblemReport*>(f))
-                found << r;
-        return found;
-    }
-
     // A report the user may assign: status New on the server, selected in the list.
     qint32 selectNewReport()
     {
@@ -87,40 +73,21 @@ private slots:
     {
         ServerProcess::Options options;
         options.reports = 12;
-        server = std::make_unique<ServerProcess>(options);
-        server->start();
+        startServer(options);
     }
 
-    void cleanupTestCase() { server.reset(); }
+    void cleanupTestCase() { stopServer(); }
 
     void init()
     {
-        ProgramState::Reset();
-        if (!server->running()) {
+        if (!server->running())
             server->start();
-        }
-        cache = std::make_unique<QTemporaryDir>();
-        program = std::make_unique<QTemporaryDir>();
-        prompt = std::make_unique<ScriptedPrompt>();
-        serverlist::startClient(*server, cache->path(), program->path());
-        serverlist::openDemo();
-        w = serverlist::firstListWindow();
-        QVERIFY(w);
+        if (!start())
+            return;
         w->show();
-        QVERIFY(w->lstProblems()->Model().RowCount() > 0);
-        QVERIFY(prompt->errors.isEmpty());
     }
 
-    void cleanup()
-    {
-        for (frmProblemReport* r : reportWindows())
-            if (r->LockedQxNumber() != 0 && server->running())
-                server->get("UnlockDbFile", {{"filename", "DEMO\\" + QString::number(r->LockedQxNumber())}});
-        serverlist::deleteAllWindows();
-        w = nullptr;
-        prompt.reset();
-        ProgramState::Reset();
-    }
+    void cleanup() { stop(); }
 
     void commandWhileTheServerIsGone_data()
     {

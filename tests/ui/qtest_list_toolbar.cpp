@@ -26,6 +26,7 @@
 #include "startup/gui/frmAbout.h"
 #include "startup/gui/frmSupport.h"
 #include "tests/model/QueryFixtures.h"
+#include "tests/support/DemoListSession.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
@@ -102,15 +103,10 @@ public:
 
 } // namespace
 
-class ListToolbarTest : public QObject {
+class ListToolbarTest : public QObject, private DemoListSession<> {
     Q_OBJECT
 private:
-    std::unique_ptr<ServerProcess> server;
     std::unique_ptr<QTemporaryDir> work;
-    std::unique_ptr<QTemporaryDir> cache;
-    std::unique_ptr<QTemporaryDir> program;
-    std::unique_ptr<ScriptedPrompt> prompt;
-    frmProblemList* w = nullptr;
     qint32 allRows = 0;
 
     QString logPath() const { return work->path() + "/requests.log"; }
@@ -155,11 +151,10 @@ private slots:
         options.projects = 2;
         options.reports = 30;
         options.serveArgs = {"--log", logPath()};
-        server = std::make_unique<ServerProcess>(options);
-        server->start();
+        startServer(options);
     }
 
-    void cleanupTestCase() { server.reset(); }
+    void cleanupTestCase() { stopServer(); }
 
     void init()
     {
@@ -167,28 +162,20 @@ private slots:
         ProgramEnd::SetRunning(true);
         if (!server->running())
             server->start();
-        server->clearFaults();
-        cache = std::make_unique<QTemporaryDir>();
-        program = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/vt program XXXXXX");
-        prompt = std::make_unique<ScriptedPrompt>();
         WindowPrinter::setPrinterCheck([] { return false; });
-        serverlist::startClient(*server, cache->path(), program->path());
-        openDemo();
+        startClient(QDir::tempPath() + "/vt program XXXXXX");
+        if (!openDemoList())
+            return;
         allRows = w->lstProblems()->Model().RowCount();
         QVERIFY(allRows > 20); // a test deletes one
-        QVERIFY(prompt->errors.isEmpty());
-        prompt->asked.clear();
         prompt->waitDepth = 0;
     }
 
     void cleanup()
     {
-        serverlist::deleteAllWindows();
-        w = nullptr;
+        stop();
         WindowPrinter::setPrinterCheck({});
         ConnectWindow::install(nullptr);
-        prompt.reset();
-        ProgramState::Reset();
         ProgramEnd::SetRunning(false);
     }
 

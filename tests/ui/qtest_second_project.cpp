@@ -7,6 +7,7 @@
 #include "model/ClientSubs_Forms.h"
 #include "model/system/KEY.h"
 #include "startup/KELD.h"
+#include "tests/support/DemoListSession.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "ui/list/frmProblemList.h"
@@ -29,13 +30,9 @@ public:
 
 } // namespace
 
-class SecondProjectTest : public QObject {
+class SecondProjectTest : public QObject, private DemoListSession<StatusPrompt> {
     Q_OBJECT
 private:
-    std::unique_ptr<ServerProcess> server;
-    std::unique_ptr<QTemporaryDir> cache;
-    std::unique_ptr<QTemporaryDir> program;
-    std::unique_ptr<StatusPrompt> prompt;
 
     static frmProblemList* listWindow(int position)
     {
@@ -49,27 +46,19 @@ private slots:
         ServerProcess::Options options;
         options.projects = 2;
         options.reports = 12;
-        server = std::make_unique<ServerProcess>(options);
-        server->start();
+        startServer(options);
     }
 
-    void cleanupTestCase() { server.reset(); }
+    void cleanupTestCase() { stopServer(); }
 
+    // The client only: each test opens its projects itself.
     void init()
     {
         ProgramState::Reset();
-        cache = std::make_unique<QTemporaryDir>();
-        program = std::make_unique<QTemporaryDir>();
-        prompt = std::make_unique<StatusPrompt>();
-        serverlist::startClient(*server, cache->path(), program->path());
+        startClient();
     }
 
-    void cleanup()
-    {
-        serverlist::deleteAllWindows();
-        prompt.reset();
-        ProgramState::Reset();
-    }
+    void cleanup() { stop(); }
 
     // The new project's database is made and given the project's design
     // (text 7220) while the first window is still the one the window

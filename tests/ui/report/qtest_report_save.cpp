@@ -30,6 +30,7 @@
 #include "startup/ManageCache.h"
 #include "startup/ProjectOpening.h"
 #include "tests/model/ConfigFixtures.h"
+#include "tests/support/DemoListSession.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
@@ -51,15 +52,10 @@
 namespace S = StatusCodes;
 namespace T = TransactionCodes;
 
-class ReportSaveTest : public QObject {
+class ReportSaveTest : public QObject, private DemoListSession<> {
     Q_OBJECT
 private:
-    std::unique_ptr<ServerProcess> server;
-    std::unique_ptr<QTemporaryDir> cache;
-    std::unique_ptr<QTemporaryDir> program;
     std::unique_ptr<QTemporaryDir> files;
-    std::unique_ptr<ScriptedPrompt> prompt;
-    frmProblemList* w = nullptr;
 
     clsProjectConfiguration& project() { return *w->ProjectConfiguration(); }
 
@@ -97,26 +93,6 @@ private:
         const QString sum = db.GetGroupChecksums(number, 1, 1);
         db.CloseDb();
         return sum;
-    }
-
-    QString lockHolder(qint32 number)
-    {
-        const QString name = "DEMO\\" + QString::number(number);
-        const QString reply = server->get("LockDbFile", {{"filename", name}, {"user", "probe"}}).text();
-        if (reply == u"success") {
-            server->get("UnlockDbFile", {{"filename", name}});
-            return {};
-        }
-        return reply;
-    }
-
-    QList<frmProblemReport*> reportWindows() const
-    {
-        QList<frmProblemReport*> found;
-        for (IMainWindow* f : FORMS().gcolForms)
-            if (auto* r = dynamic_cast<frmProblemReport*>(f))
-                found << r;
-        return found;
     }
 
     frmProblemReport* onlyReportWindow()
@@ -268,46 +244,28 @@ private slots:
     {
         ServerProcess::Options options;
         options.reports = 12;
-        server = std::make_unique<ServerProcess>(options);
-        server->start();
+        startServer(options);
     }
 
-    void cleanupTestCase() { server.reset(); }
+    void cleanupTestCase() { stopServer(); }
 
     void init()
     {
-        ProgramState::Reset();
-        server->clearFaults();
-        cache = std::make_unique<QTemporaryDir>();
-        program = std::make_unique<QTemporaryDir>();
         files = std::make_unique<QTemporaryDir>();
-        prompt = std::make_unique<ScriptedPrompt>();
-        serverlist::startClient(*server, cache->path(), program->path());
-        serverlist::openDemo();
-        w = serverlist::firstListWindow();
-        QVERIFY(w);
-        QVERIFY(w->lstProblems()->Model().RowCount() > 0);
+        if (!start())
+            return;
         // Custom fields that need an entry are tested headless.
         for (const auto& field : project().CustomFields)
             field->EntryRequired = 0;
         project().WhenToClose = 6;
         project().WhenToAssign = 1;
-        QVERIFY(prompt->errors.isEmpty());
-        prompt->asked.clear();
     }
 
     void cleanup()
     {
         if (!server->running())
             server->start();
-        for (frmProblemReport* r : reportWindows())
-            if (r->LockedQxNumber() != 0)
-                server->get("UnlockDbFile", {{"filename", "DEMO\\" + QString::number(r->LockedQxNumber())}});
-        serverlist::deleteAllWindows();
-        w = nullptr;
-        server->clearFaults();
-        prompt.reset();
-        ProgramState::Reset();
+        stop();
     }
 
     // A new report goes through origination, assignment, resolution,

@@ -31,6 +31,7 @@
 #include "startup/ManageCache.h"
 #include "startup/ProjectOpening.h"
 #include "tests/model/ConfigFixtures.h"
+#include "tests/support/DemoListSession.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
@@ -69,15 +70,9 @@ public:
 
 } // namespace
 
-class WorkflowActionsTest : public QObject {
+class WorkflowActionsTest : public QObject, private DemoListSession<ActingPrompt> {
     Q_OBJECT
 private:
-    std::unique_ptr<ServerProcess> server;
-    std::unique_ptr<QTemporaryDir> cache;
-    std::unique_ptr<QTemporaryDir> program;
-    std::unique_ptr<ActingPrompt> prompt;
-    frmProblemList* w = nullptr;
-
     clsProjectConfiguration& project() { return *w->ProjectConfiguration(); }
 
     // The server's copy of a report.
@@ -116,18 +111,6 @@ private:
         });
     }
 
-    // Who holds the report's lock on the server: "" when nobody.
-    QString lockHolder(qint32 number)
-    {
-        const QString name = "DEMO\\" + QString::number(number);
-        const QString reply = server->get("LockDbFile", {{"filename", name}, {"user", "probe"}}).text();
-        if (reply == u"success") {
-            server->get("UnlockDbFile", {{"filename", name}});
-            return {};
-        }
-        return reply;
-    }
-
     void lockAs(qint32 number, const QString& user)
     {
         QCOMPARE(server->get("LockDbFile", {{"filename", "DEMO\\" + QString::number(number)}, {"user", user}}).text(),
@@ -142,16 +125,6 @@ private:
         QVERIFY(row > 0);
         w->lstProblems()->SetRow(row);
         QCOMPARE(w->mlngQxNumber, number);
-    }
-
-    // The report windows still open.
-    QList<frmProblemReport*> reportWindows() const
-    {
-        QList<frmProblemReport*> found;
-        for (IMainWindow* f : FORMS().gcolForms)
-            if (auto* r = dynamic_cast<frmProblemReport*>(f))
-                found << r;
-        return found;
     }
 
     frmProblemReport* onlyReportWindow()
@@ -229,40 +202,14 @@ private slots:
     {
         ServerProcess::Options options;
         options.reports = 12;
-        server = std::make_unique<ServerProcess>(options);
-        server->start();
+        startServer(options);
     }
 
-    void cleanupTestCase() { server.reset(); }
+    void cleanupTestCase() { stopServer(); }
 
-    void init()
-    {
-        ProgramState::Reset();
-        server->clearFaults();
-        cache = std::make_unique<QTemporaryDir>();
-        program = std::make_unique<QTemporaryDir>();
-        prompt = std::make_unique<ActingPrompt>();
-        serverlist::startClient(*server, cache->path(), program->path());
-        serverlist::openDemo();
-        w = serverlist::firstListWindow();
-        QVERIFY(w);
-        QVERIFY(w->lstProblems()->Model().RowCount() > 0);
-        QVERIFY(prompt->errors.isEmpty());
-        prompt->asked.clear();
-    }
+    void init() { start(); }
 
-    void cleanup()
-    {
-        // Windows still editing give their locks back for the next test.
-        for (frmProblemReport* r : reportWindows())
-            if (r->LockedQxNumber() != 0)
-                server->get("UnlockDbFile", {{"filename", "DEMO\\" + QString::number(r->LockedQxNumber())}});
-        serverlist::deleteAllWindows();
-        w = nullptr;
-        server->clearFaults();
-        prompt.reset();
-        ProgramState::Reset();
-    }
+    void cleanup() { stop(); }
 
     // Each action from each status, read from the server, not from the list:
     // allowed ones reach edit mode with the report locked for this user;

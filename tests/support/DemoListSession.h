@@ -1,0 +1,118 @@
+#pragma once
+
+#include "core/Globals.h"
+#include "core/ProgramState.h"
+#include "model/query/ProblemListWindow.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/ServerListWindow.h"
+#include "tests/support/ServerProcess.h"
+#include "ui/list/frmProblemList.h"
+#include "ui/report/frmProblemReport.h"
+
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+// A stand-in server for a whole test file and, for each test, a client started
+// on it with fresh cache and program folders and the list window of project
+// DEMO open. A QtTest class derives from it after QObject and calls
+// startServer()/stopServer() from initTestCase()/cleanupTestCase() and
+// start()/stop() from init()/cleanup(); a file whose set-up differs calls the
+// parts it needs. Prompt is the prompt class the tests script.
+template <class Prompt = ScriptedPrompt>
+class DemoListSession {
+protected:
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<QTemporaryDir> cache;
+    std::unique_ptr<QTemporaryDir> program;
+    std::unique_ptr<Prompt> prompt;
+    frmProblemList* w = nullptr;
+
+    void startServer(const ServerProcess::Options& options)
+    {
+        server = std::make_unique<ServerProcess>(options);
+        server->start();
+    }
+
+    void stopServer() { server.reset(); }
+
+    // A fresh program state, then the client connected as start-up connects
+    // it; true when DEMO's list window is open with rows and nothing was
+    // shown as an error. What was asked on the way is forgotten.
+    bool start()
+    {
+        ProgramState::Reset();
+        startClient();
+        return openDemoList();
+    }
+
+    // Fresh folders and prompt and the client connected, no project open.
+    // The program folder's name follows the template when one is given.
+    void startClient(const QString& programFolderTemplate = {})
+    {
+        if (server->running())
+            server->clearFaults();
+        cache = std::make_unique<QTemporaryDir>();
+        program = programFolderTemplate.isEmpty() ? std::make_unique<QTemporaryDir>()
+                                                  : std::make_unique<QTemporaryDir>(programFolderTemplate);
+        prompt = std::make_unique<Prompt>();
+        serverlist::startClient(*server, cache->path(), program->path());
+    }
+
+    // Opens DEMO; true when its list window is the only window, has rows and
+    // nothing was shown as an error.
+    bool openDemoList()
+    {
+        [this] {
+            serverlist::openDemo();
+            QCOMPARE(FORMS().gcolForms.Count(), 1);
+            w = serverlist::firstListWindow();
+            QVERIFY(w);
+            QVERIFY(w->lstProblems()->Model().RowCount() > 0);
+            QVERIFY(prompt->errors.isEmpty());
+            prompt->asked.clear();
+        }();
+        return !QTest::currentTestFailed();
+    }
+
+    // Report windows still editing give their locks back for the next test;
+    // then every window goes, the faults are cleared and the program state is
+    // reset.
+    void stop()
+    {
+        if (server->running())
+            for (frmProblemReport* r : reportWindows())
+                if (r->LockedQxNumber() != 0)
+                    server->get("UnlockDbFile", {{"filename", "DEMO\\" + QString::number(r->LockedQxNumber())}});
+        serverlist::deleteAllWindows();
+        w = nullptr;
+        if (server->running())
+            server->clearFaults();
+        prompt.reset();
+        ProgramState::Reset();
+    }
+
+    static QList<frmProblemReport*> reportWindows()
+    {
+        QList<frmProblemReport*> found;
+        for (IMainWindow* f : FORMS().gcolForms)
+            if (auto* r = dynamic_cast<frmProblemReport*>(f))
+                found << r;
+        return found;
+    }
+
+    // Who holds the lock of DEMO's report on the server: "" when nobody.
+    QString lockHolder(qint32 number) const
+    {
+        const QString name = "DEMO\\" + QString::number(number);
+        const QString reply = server->get("LockDbFile", {{"filename", name}, {"user", "probe"}}).text();
+        if (reply == u"success") {
+            server->get("UnlockDbFile", {{"filename", name}});
+            return {};
+        }
+        return reply;
+    }
+};
