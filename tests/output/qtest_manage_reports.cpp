@@ -5,6 +5,7 @@
 #include "ReplaceFaults.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/Texts.h"
 
 #include "core/Local.h"
@@ -33,28 +34,6 @@
 using namespace fixtures;
 
 namespace {
-
-// Runs f once on the modal dialog of that class when it comes up; gives up
-// after a while, closing whatever modal window is up, so a test fails
-// instead of hanging.
-template <class Dialog>
-void whenShown(QObject* owner, std::function<void(Dialog*)> f)
-{
-    auto* timer = new QTimer(owner);
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, started, f = std::move(f)] {
-        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            f(d);
-        } else if (started->elapsed() > 20000) {
-            timer->stop();
-            if (QWidget* other = QApplication::activeModalWidget())
-                other->close();
-        }
-    });
-    timer->start(20);
-}
 
 QStringList entries(const ListBox* list)
 {

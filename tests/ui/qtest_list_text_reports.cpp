@@ -2,6 +2,7 @@
 // Save Problems As Text dialog, the Reports menu as it opens, and running a
 // report with the report runner.
 #include "ListFixture.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/Texts.h"
 
 #include "ScriptedPrompt.h"
@@ -26,32 +27,6 @@
 #include <QtTest>
 
 using namespace fixtures;
-
-namespace {
-
-// Runs f once on the modal dialog of that class when it comes up.
-template <class Dialog>
-void whenShown(QObject* owner, std::function<void(Dialog*)> f)
-{
-    auto* timer = new QTimer(owner);
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, started, f = std::move(f)] {
-        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            f(d);
-        } else if (started->elapsed() > 20000) {
-            timer->stop();
-            timer->deleteLater();
-            if (QWidget* other = QApplication::activeModalWidget())
-                other->close();
-        }
-    });
-    timer->start(20);
-}
-
-} // namespace
 
 class ListTextReportsTest : public QObject {
     Q_OBJECT

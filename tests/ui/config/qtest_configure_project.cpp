@@ -6,6 +6,7 @@
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
 #include "TestHelpers.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/Texts.h"
 
 #include "../../model/SavedQueryFixtures.h"
@@ -51,34 +52,6 @@
 #include <tuple>
 
 using namespace ConfigureProject;
-
-namespace {
-
-// Runs f once on the modal dialog of that class when it comes up; the
-// commands talk to the server before they show it. Gives up after a while,
-// closing whatever modal window is up, so a test fails instead of hanging.
-template <class Dialog>
-void whenShown(QObject* owner, std::function<void(Dialog*)> f)
-{
-    auto* timer = new QTimer(owner);
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, started, f = std::move(f)] {
-        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            f(d);
-        } else if (started->elapsed() > 20000) {
-            timer->stop();
-            timer->deleteLater();
-            if (QWidget* other = QApplication::activeModalWidget())
-                other->close();
-        }
-    });
-    timer->start(20);
-}
-
-} // namespace
 
 class TestConfigureProject : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 // stand-in server and the cached database, with a report that holds values
 // in each.
 #include "CacheClient.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/Texts.h"
 #include "tests/ui/config/rules/ConfigTestSupport.h"
 #include "ScriptedPrompt.h"
@@ -58,29 +59,6 @@ QStringList entries(const ListControl& l)
     for (int i = 0; i < l.ListCount(); ++i)
         out << l.List(i);
     return out;
-}
-
-// Runs f once on the modal dialog of that class when it comes up; gives up
-// after a while, closing whatever is up, so a test fails instead of hanging.
-template <class Dialog>
-void whenShown(QObject* owner, std::function<void(Dialog*)> f)
-{
-    auto* timer = new QTimer(owner);
-    auto started = std::make_shared<QElapsedTimer>();
-    started->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, started, f = std::move(f)] {
-        if (auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            f(d);
-        } else if (started->elapsed() > 20000) {
-            timer->stop();
-            timer->deleteLater();
-            if (QWidget* other = QApplication::activeModalWidget())
-                other->close();
-        }
-    });
-    timer->start(20);
 }
 
 // Chooses an entry of a list-style combo box as a user would.
