@@ -2,18 +2,23 @@
 
 #include "core/Globals.h"
 #include "core/ProgramState.h"
+#include "model/config/clsProjectConfiguration.h"
 #include "model/query/ProblemListWindow.h"
+#include "model/report/QXFILE.h"
+#include "model/report/clsProblemReport.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/frmProblemReport.h"
 
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 // A stand-in server for a whole test file and, for each test, a client started
@@ -21,7 +26,10 @@
 // DEMO open. A QtTest class derives from it after QObject and calls
 // startServer()/stopServer() from initTestCase()/cleanupTestCase() and
 // start()/stop() from init()/cleanup(); a file whose set-up differs calls the
-// parts it needs. Prompt is the prompt class the tests script.
+// parts it needs. Prompt is the prompt class the tests script. It also holds
+// what tests of report windows opened from that list share: the server's copy
+// of a report, storing one there, the list's commands, the open report windows
+// and who holds a report's lock.
 template <class Prompt = ScriptedPrompt>
 class DemoListSession {
 protected:
@@ -95,6 +103,8 @@ protected:
         ProgramState::Reset();
     }
 
+    clsProjectConfiguration& project() { return *w->ProjectConfiguration(); }
+
     static QList<frmProblemReport*> reportWindows()
     {
         QList<frmProblemReport*> found;
@@ -102,6 +112,57 @@ protected:
             if (auto* r = dynamic_cast<frmProblemReport*>(f))
                 found << r;
         return found;
+    }
+
+    static frmProblemReport* onlyReportWindow()
+    {
+        const auto windows = reportWindows();
+        return windows.size() == 1 ? windows.front() : nullptr;
+    }
+
+    // The list's command of a transaction, by its code.
+    void runFromList(qint16 code)
+    {
+        using Handler = void (frmProblemList::*)();
+        static const Handler handlers[] = {nullptr,
+                                           &frmProblemList::mnuNew_Click,
+                                           &frmProblemList::mnuAssign_Click,
+                                           &frmProblemList::mnuInvestigate_Click,
+                                           &frmProblemList::mnuResolve_Click,
+                                           &frmProblemList::mnuFail_Click,
+                                           &frmProblemList::mnuVerify_Click,
+                                           &frmProblemList::mnuPostpone_Click,
+                                           &frmProblemList::mnuClose_Click,
+                                           &frmProblemList::mnuModify_Click,
+                                           &frmProblemList::mnuAppend_Click};
+        (w->*handlers[code])();
+    }
+
+    // The server's copy of a DEMO report.
+    std::shared_ptr<clsProblemReport> serverReport(qint32 number) const
+    {
+        const auto reply = server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"},
+                                                                {"ProblemList", QString::number(number) + ";"}});
+        const auto reports = QXFILE::ImportReportList(reply.text());
+        return reports.empty() ? nullptr : reports.front();
+    }
+
+    // Stores a changed report on the server as a save would, without the client.
+    void storeOnServer(qint32 number, const std::function<void(clsProblemReport&)>& change,
+                       const QString& user = QStringLiteral("admin"))
+    {
+        auto report = serverReport(number);
+        QVERIFY(report);
+        change(*report);
+        const QString path = program->filePath(QStringLiteral("upload.qxx"));
+        QXFILE::WriteQxFileXML(path, *report);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString name = "DEMO\\" + QString::number(number) + ".qxx";
+        QCOMPARE(server->post("PutFile", {{"filename", name}}, "A" + f.readAll()).text(), QStringLiteral("success"));
+        const QString reply =
+            server->get("SaveProblemReport", {{"filename", name}, {"user", user}, {"transaction", "9"}}).text();
+        QVERIFY2(reply.startsWith(u'#'), qPrintable(reply));
     }
 
     // Who holds the lock of DEMO's report on the server: "" when nobody.

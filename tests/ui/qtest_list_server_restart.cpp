@@ -32,12 +32,9 @@ private:
     {
         const qint32 number = w->lstProblems()->Model().Number(0);
         const QString name = "DEMO\\" + QString::number(number) + ".qxx";
-        const auto reply = server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"},
-                                                                {"ProblemList", QString::number(number) + ";"}});
-        const auto reports = QXFILE::ImportReportList(reply.text());
-        if (reports.empty())
+        auto report = serverReport(number);
+        if (!report)
             return 0;
-        auto report = reports.front();
         report->Status = StatusCodes::New;
         const QString path = program->filePath(QStringLiteral("upload.qxx"));
         QXFILE::WriteQxFileXML(path, *report);

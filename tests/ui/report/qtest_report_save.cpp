@@ -57,16 +57,6 @@ class ReportSaveTest : public QObject, private DemoListSession<> {
 private:
     std::unique_ptr<QTemporaryDir> files;
 
-    clsProjectConfiguration& project() { return *w->ProjectConfiguration(); }
-
-    std::shared_ptr<clsProblemReport> serverReport(qint32 number)
-    {
-        const auto reply = server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"},
-                                                                {"ProblemList", QString::number(number) + ";"}});
-        const auto reports = QXFILE::ImportReportList(reply.text());
-        return reports.empty() ? nullptr : reports.front();
-    }
-
     qint32 serverLastNumber() { return server->get("GetLastQxNumber", {{"project", "DEMO"}}).text().toInt(); }
 
     std::shared_ptr<clsProblemReport> cachedReport(qint32 number)
@@ -95,12 +85,6 @@ private:
         return sum;
     }
 
-    frmProblemReport* onlyReportWindow()
-    {
-        const auto windows = reportWindows();
-        return windows.size() == 1 ? windows.front() : nullptr;
-    }
-
     bool inEditMode(frmProblemReport* r) const
     {
         return r && r->isVisible() && r->tlbEdit->isVisibleTo(r) && !r->mblnViewMode;
@@ -116,38 +100,17 @@ private:
     // A report on the server in a given status, with admin in every role.
     void setOnServer(qint32 number, qint16 status)
     {
-        auto report = serverReport(number);
-        QVERIFY(report);
-        report->Status = status;
-        report->Investigator = report->Resolver = report->Verifier = QStringLiteral("admin");
-        const QString path = program->filePath(QStringLiteral("upload.qxx"));
-        QXFILE::WriteQxFileXML(path, *report);
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QString name = "DEMO\\" + QString::number(number) + ".qxx";
-        QCOMPARE(server->post("PutFile", {{"filename", name}}, "A" + f.readAll()).text(), QStringLiteral("success"));
-        const QString reply =
-            server->get("SaveProblemReport", {{"filename", name}, {"user", "admin"}, {"transaction", "9"}}).text();
-        QVERIFY2(reply.startsWith(u'#'), qPrintable(reply));
+        storeOnServer(number, [&](clsProblemReport& r) {
+            r.Status = status;
+            r.Investigator = r.Resolver = r.Verifier = QStringLiteral("admin");
+        });
     }
 
     // Starts an action from the list on a report and returns its window in edit mode.
     frmProblemReport* startAction(qint16 code, qint32 number)
     {
         select(number);
-        using Handler = void (frmProblemList::*)();
-        static const Handler handlers[] = {nullptr,
-                                           &frmProblemList::mnuNew_Click,
-                                           &frmProblemList::mnuAssign_Click,
-                                           &frmProblemList::mnuInvestigate_Click,
-                                           &frmProblemList::mnuResolve_Click,
-                                           &frmProblemList::mnuFail_Click,
-                                           &frmProblemList::mnuVerify_Click,
-                                           &frmProblemList::mnuPostpone_Click,
-                                           &frmProblemList::mnuClose_Click,
-                                           &frmProblemList::mnuModify_Click,
-                                           &frmProblemList::mnuAppend_Click};
-        (w->*handlers[code])();
+        runFromList(code);
         frmProblemReport* r = onlyReportWindow();
         return inEditMode(r) ? r : nullptr;
     }

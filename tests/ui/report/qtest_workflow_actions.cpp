@@ -73,35 +73,6 @@ public:
 class WorkflowActionsTest : public QObject, private DemoListSession<ActingPrompt> {
     Q_OBJECT
 private:
-    clsProjectConfiguration& project() { return *w->ProjectConfiguration(); }
-
-    // The server's copy of a report.
-    std::shared_ptr<clsProblemReport> serverReport(qint32 number)
-    {
-        const auto reply = server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"},
-                                                                {"ProblemList", QString::number(number) + ";"}});
-        const auto reports = QXFILE::ImportReportList(reply.text());
-        return reports.empty() ? nullptr : reports.front();
-    }
-
-    // Stores a changed report on the server as a save would, without the client.
-    void storeOnServer(qint32 number, const std::function<void(clsProblemReport&)>& change,
-                       const QString& user = QStringLiteral("admin"))
-    {
-        auto report = serverReport(number);
-        QVERIFY(report);
-        change(*report);
-        const QString path = program->filePath(QStringLiteral("upload.qxx"));
-        QXFILE::WriteQxFileXML(path, *report);
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QString name = "DEMO\\" + QString::number(number) + ".qxx";
-        QCOMPARE(server->post("PutFile", {{"filename", name}}, "A" + f.readAll()).text(), QStringLiteral("success"));
-        const QString reply =
-            server->get("SaveProblemReport", {{"filename", name}, {"user", user}, {"transaction", "9"}}).text();
-        QVERIFY2(reply.startsWith(u'#'), qPrintable(reply));
-    }
-
     // A report on the server with the status and the three persons.
     void setOnServer(qint32 number, qint16 status, const QString& person = QStringLiteral("admin"))
     {
@@ -125,30 +96,6 @@ private:
         QVERIFY(row > 0);
         w->lstProblems()->SetRow(row);
         QCOMPARE(w->mlngQxNumber, number);
-    }
-
-    frmProblemReport* onlyReportWindow()
-    {
-        const auto windows = reportWindows();
-        return windows.size() == 1 ? windows.front() : nullptr;
-    }
-
-    // The list's command of a transaction.
-    void runFromList(qint16 code)
-    {
-        using Handler = void (frmProblemList::*)();
-        static const Handler handlers[] = {nullptr,
-                                           &frmProblemList::mnuNew_Click,
-                                           &frmProblemList::mnuAssign_Click,
-                                           &frmProblemList::mnuInvestigate_Click,
-                                           &frmProblemList::mnuResolve_Click,
-                                           &frmProblemList::mnuFail_Click,
-                                           &frmProblemList::mnuVerify_Click,
-                                           &frmProblemList::mnuPostpone_Click,
-                                           &frmProblemList::mnuClose_Click,
-                                           &frmProblemList::mnuModify_Click,
-                                           &frmProblemList::mnuAppend_Click};
-        (w->*handlers[code])();
     }
 
     // A view-mode window of the report, as the list opens it.
