@@ -12,7 +12,7 @@
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "core/Version.h"
-#include "startup/IniQueryViews.h"
+#include "startup/QueryViewLists.h"
 #include "startup/InetTransfer.h"
 #include "startup/PasswordStore.h"
 
@@ -103,7 +103,7 @@ void storePassword()
 void setDefaults()
 {
     ProgramSettings& g = Settings();
-    IniQueryViews& qv = IniQueryViews::current();
+    QueryViewLists& qv = QueryViewLists::instance();
     qv.SavedQueries().Clear();
     qv.StartupQueryName() = QStringLiteral("List All Problems");
     qv.ClearSavedViews();
@@ -148,7 +148,7 @@ void readFont(const QString& value, QString& name, QString& size)
 
 void readOldQueryBlock(TextFileReader& file, const QString& name)
 {
-    IniQueryViews& qv = IniQueryViews::current();
+    QueryViewLists& qv = QueryViewLists::instance();
     auto query = std::make_shared<clsQuery>();
     try {
         qv.ReadIniQuery(file, *query, name);
@@ -172,7 +172,7 @@ void readOldQueryBlock(TextFileReader& file, const QString& name)
 bool applyLine(const QString& line, TextFileReader& file, std::optional<QString>& passwordLine)
 {
     ProgramSettings& g = Settings();
-    IniQueryViews& qv = IniQueryViews::current();
+    QueryViewLists& qv = QueryViewLists::instance();
     QString key;
     QString value;
     UTIL::SplitKeyValue(line, key, value);
@@ -368,7 +368,7 @@ void INIT::WriteVanterm()
 {
     withErrorTag("Init:WriteVanterm ", [&] {
         const ProgramSettings& g = Settings();
-        IniQueryViews& qv = IniQueryViews::current();
+        QueryViewLists& qv = QueryViewLists::instance();
         const auto font = [](const QString& name, const QString& size) { return name + u';' + size + u';'; };
 
         QStringList lines;

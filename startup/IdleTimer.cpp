@@ -6,6 +6,7 @@
 #include "core/ProgramState.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/query/ProblemListWindow.h"
+#include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
 
 #include <cmath>
@@ -15,12 +16,6 @@ IdleState& idleState()
 {
     static IdleState s;
     return s;
-}
-
-IdleTimer::TimedUpdate& timedUpdate()
-{
-    static IdleTimer::TimedUpdate u;
-    return u;
 }
 } // namespace
 
@@ -56,11 +51,6 @@ void IdleTimer::Stop()
     m_timer.stop();
 }
 
-void IdleTimer::SetTimedUpdate(TimedUpdate update)
-{
-    timedUpdate() = std::move(update);
-}
-
 void IdleTimer::Timer1_Timer()
 {
     m_timer.stop();
@@ -75,8 +65,7 @@ void IdleTimer::Timer1_Timer()
             if (idle.glngIdleSeconds / 60 >= Settings().gintUpdateInterval) {
                 ClientSubs::disableProblemListMenus();
                 try {
-                    if (timedUpdate())
-                        timedUpdate()();
+                    ManageCache::DoTimedUpdateOfMdbFiles();
                 } catch (const ProgramEnd::EndNow&) {
                     // Start-up is still on its way: it ends the program when it sees the request.
                     RunState().gblnEndingProgram = true;
@@ -97,6 +86,5 @@ void IdleTimer::Timer1_Timer()
 
 namespace {
 const bool registered =
-    ProgramState::AddReset(&ResetIdleState) && ProgramState::AddReset([] { timedUpdate() = {}; }) &&
-    ProgramState::AddHook("IdleTimer::SetTimedUpdate", [] { return bool(timedUpdate()); });
+    ProgramState::AddReset(&ResetIdleState);
 } // namespace

@@ -3,8 +3,6 @@
 #include <QObject>
 #include <QTimer>
 
-#include <functional>
-
 // Idle time while a problem list window is the active window (which the
 // window registry tells), and what starts the timed update of the cache when
 // it reaches the update interval.
@@ -30,13 +28,9 @@ public:
     bool Enabled() const { return m_timer.isActive(); }
     int Interval() const { return m_timer.interval(); }
 
-    // The Timer event.
+    // The Timer event; starts the timed update of the cache once the
+    // active list has been idle for the update interval.
     void Timer1_Timer();
-
-    // The timed update of the cache that a tick starts; nothing until the
-    // program installs it.
-    using TimedUpdate = std::function<void()>;
-    static void SetTimedUpdate(TimedUpdate update);
 
 private:
     IdleTimer();

@@ -28,13 +28,10 @@
 #include "startup/ClientSubs_Status.h"
 #include "startup/ConnectWindow.h"
 #include "startup/INIT.h"
-#include "startup/IdleTimer.h"
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
-#include "startup/ProjectOpening.h"
-#include "startup/QueryViewLists.h"
 #include "startup/UserVerification.h"
 
 #include <QDir>
@@ -237,17 +234,6 @@ void runStep(int step, WebInterfacePtr& server)
 
 } // namespace
 
-ProjectOpeningServices& ProjectOpening()
-{
-    static ProjectOpeningServices services;
-    return services;
-}
-
-void ResetProjectOpening()
-{
-    ProjectOpening() = ProjectOpeningServices{};
-}
-
 KELD::StartupWindows& KELD::Windows()
 {
     return windows();
@@ -268,12 +254,6 @@ void KELD::InstallLinkServices()
     link.NotifyServerNotResponding = [] { ClientSubs::TellServerNotResponding(); };
     link.WriteSettings = [] { INIT::WriteSettings(); };
     link.ReadClientSetupOptions = [] { ClientSetupOptions::ReadClientSetupOptions(); };
-    ProjectOpening().UpdateMdbFile = [](const QString& dbFilename, const clsProjectConfiguration& project) {
-        ManageCache::UpdateMdbFile(dbFilename, project);
-    };
-    ProjectOpening().UpdateUsersTable = [](const QString& subdir) { ManageCache::UpdateUsersTable(subdir); };
-    IdleTimer::SetTimedUpdate([] { ManageCache::DoTimedUpdateOfMdbFiles(); });
-    IniQueryViews::install(&QueryViewLists::instance());
 }
 
 QString KELD::DbFilenameMdb(const QString& strProjectSubdir)
@@ -489,12 +469,10 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
                 break;
             }
             case 15:
-                if (ProjectOpening().UpdateMdbFile)
-                    ProjectOpening().UpdateMdbFile(DbFilenameMdb(strProjectSubdir), *project);
+                ManageCache::UpdateMdbFile(DbFilenameMdb(strProjectSubdir), *project);
                 break;
             case 17:
-                if (ProjectOpening().UpdateUsersTable)
-                    ProjectOpening().UpdateUsersTable(strProjectSubdir);
+                ManageCache::UpdateUsersTable(strProjectSubdir);
                 break;
             case 18:
                 ClientSubs::EnableProblemListMenus();
@@ -552,10 +530,8 @@ void KELD::SetConnectedMenu()
 
 namespace {
 const bool registered =
-    ProgramState::AddReset(&KELD::ResetWindows) && ProgramState::AddReset(&ResetProjectOpening) &&
+    ProgramState::AddReset(&KELD::ResetWindows) &&
     ProgramState::AddHook("KELD::Windows().ShowSplash", [] { return bool(windows().ShowSplash); }) &&
     ProgramState::AddHook("KELD::Windows().HideSplash", [] { return bool(windows().HideSplash); }) &&
-    ProgramState::AddHook("KELD::Windows().SelectProject", [] { return bool(windows().SelectProject); }) &&
-    ProgramState::AddHook("ProjectOpening().UpdateMdbFile", [] { return bool(ProjectOpening().UpdateMdbFile); }) &&
-    ProgramState::AddHook("ProjectOpening().UpdateUsersTable", [] { return bool(ProjectOpening().UpdateUsersTable); });
+    ProgramState::AddHook("KELD::Windows().SelectProject", [] { return bool(windows().SelectProject); });
 } // namespace

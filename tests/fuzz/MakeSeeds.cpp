@@ -21,7 +21,6 @@
 #include "startup/ClientSetupOptions.h"
 #include "startup/INIT.h"
 #include "startup/PasswordStore.h"
-#include "startup/QueryViewLists.h"
 
 #include <QDate>
 #include <QDir>
@@ -324,7 +323,6 @@ void settingsSeeds()
         void Remove(const QString&) override {}
     } store;
     PasswordStore::install(&store);
-    IniQueryViews::install(&QueryViewLists::instance());
     ProgramSettings& g = Settings();
     g.gstrProjectSubdir = QStringLiteral("proj");
     g.gstrServerAddress = QStringLiteral("server.example.com/vantrel.asp");
@@ -364,7 +362,6 @@ void settingsSeeds()
                    "query=Brackets\r\n[Severity] [equals] [High]\r\npriority=2\r\nproperty3=x\r\nfoo=bar\r\nendquery\r\n");
     seed(QStringLiteral("settings_ini"), QStringLiteral("bare-lf"), "user=ann\nproject=proj\nfont=Arial;10;\n");
     PasswordStore::install(nullptr);
-    IniQueryViews::install(nullptr);
 }
 
 // ---- server replies -------------------------------------------------------

@@ -11,7 +11,6 @@
 #include "model/query/View.h"
 #include "startup/INIT.h"
 #include "startup/PasswordStore.h"
-#include "startup/QueryViewLists.h"
 
 #include <QFileInfo>
 
@@ -79,7 +78,6 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::Init(argc, argv);
     PasswordStore::install(&store());
-    IniQueryViews::install(&QueryViewLists::instance());
     return 0;
 }
 

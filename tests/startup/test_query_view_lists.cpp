@@ -33,7 +33,6 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         PasswordStore::install(&passwords);
-        IniQueryViews::install(&QueryViewLists::instance());
         Settings().gstrProgramDirectory = dir.path();
         Settings().gstrDatabaseHome = dir.filePath("VANTRELDB");
         GLB().gcolStandardFields = std::make_shared<StandardFieldCollection>(ClientSubs::InitStandardFieldCollection());

@@ -7,11 +7,17 @@
 #include "core/Local.h"
 #include "core/VanError.h"
 #include "startup/INIT.h"
-#include "startup/IniQueryViews.h"
+#include "model/ClientSubs_Fields.h"
+#include "model/GLOBAL.h"
+#include "model/query/Query.h"
+#include "model/query/View.h"
+#include "model/query/clsView.h"
+#include "startup/QueryViewLists.h"
 #include "startup/PasswordStore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -47,54 +53,13 @@ public:
     void Remove(const QString& account) override { kept.erase(account); }
 };
 
-// Old query blocks as a data model would read them: each "field=value" line
-// of a block becomes a rule; "startup" names the block the start-up query.
-class FakeQueryViews : public IniQueryViewsStandIn {
-public:
-    QStringList saved;
-    std::shared_ptr<clsQuery> startupQuery;
-    std::optional<QString> startupView;
-
-    std::shared_ptr<clsQuery> StartupQuery() override { return startupQuery; }
-    std::optional<QString> StartupViewObjectName() override { return startupView; }
-    void ReadIniQuery(TextFileReader& file, clsQuery& query, const QString& name) override
-    {
-        query.Name = name;
-        for (;;) {
-            const QString line = file.ReadLine();
-            if (line == u"endquery")
-                return;
-            if (line == u"startup") {
-                StartupQueryName() = name;
-                continue;
-            }
-            auto rule = std::make_shared<clsQueryRule>();
-            rule->Letter = QString(QChar(u'A' + query.Rules.Count()));
-            rule->FieldName = line.section(u'=', 0, 0);
-            rule->FieldValue = line.section(u'=', 1);
-            query.Rules.Add(rule, rule->Letter);
-        }
-    }
-    void EnsureUniqueQueryName(clsQuery& query) override
-    {
-        const QString base = query.Name;
-        for (int i = 1; SavedQueries().Exists(query.Name); ++i)
-            query.Name = base + QStringLiteral("(%1)").arg(i);
-    }
-    void SaveQueryFile(clsQuery& query) override
-    {
-        query.Pathname = Settings().gstrProgramDirectory + QStringLiteral("/Queries/") + query.Name + QStringLiteral(".qxq");
-        saved.append(query.Name);
-    }
-};
-
 class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
         PasswordStore::install(&store);
-        IniQueryViews::install(&lists);
         Settings().gstrProgramDirectory = dir.path();
+        GLB().gcolStandardFields = std::make_shared<StandardFieldCollection>(ClientSubs::InitStandardFieldCollection());
         Settings().gstrDatabaseHome = dir.filePath("VANTRELDB");
         Settings().gstrKeyFilePath = Settings().gstrDatabaseHome + "\\vantrel.key";
     }
@@ -116,21 +81,28 @@ protected:
         QStringList lines = Codec::fromCp1252(iniBytes()).split(CRLF);
         return lines;
     }
-    // Writes a file for a saved query or view so that it can be read back.
+    // Writes a file for a saved query or view, named after it, so that it can be read back.
     QString touch(const QString& folder, const QString& file) const
     {
         QDir(dir.path()).mkpath(folder);
         const QString path = dir.filePath(folder + u'/' + file);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write("name=x\r\n");
+        const QString name = QFileInfo(file).completeBaseName();
+        if (folder == u"Views") {
+            clsView view;
+            view.Name = name;
+            view.SaveToFile(path);
+        } else {
+            clsQuery query;
+            query.Name = name;
+            query.SaveToFile(path);
+        }
         return path;
     }
 
     QTemporaryDir dir;
     ScriptedPrompt prompt;
     MemoryPasswordStore store;
-    FakeQueryViews lists;
+    QueryViewLists& lists = QueryViewLists::instance();
 };
 
 TEST_F(SettingsFile, NameComesFromTheCommandLineOrTheProgramFolder)
@@ -329,10 +301,11 @@ TEST_F(SettingsFile, WrittenInTheFixedOrder)
 
     // With a start-up view object the view is named twice; the start-up query
     // object's name wins over the name setting.
-    lists.startupView = QStringLiteral("Wide");
+    VIEW().gobjStartupView = std::make_shared<clsView>();
+    VIEW().gobjStartupView->Name = QStringLiteral("Wide");
     auto all = std::make_shared<clsQuery>();
     all->Name = "List All Problems";
-    lists.startupQuery = all;
+    QRY().gobjStartupQuery = all;
     INIT::WriteSettings();
     const QStringList lines = iniLines();
     EXPECT_EQ(lines.count("startup_view=Wide"), 2);
@@ -555,7 +528,8 @@ TEST_F(SettingsFile, OldQueryBlocksBecomeQueryFiles)
     INIT::ReadVantermIni();
     EXPECT_EQ(Settings().gstrUserName, "pat");
     EXPECT_EQ(Settings().gstrProjectSubdir, "DEMO");
-    EXPECT_EQ(lists.saved, (QStringList{"Old(1)", "Empty", "Second"}));
+    for (const char* written : {"Old(1)", "Empty", "Second"})
+        EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("Queries/%1.qxq").arg(QLatin1String(written))))) << written;
     // The start-up name still names the query that existed; "Empty" has no rules.
     QStringList names;
     for (const auto& q : lists.SavedQueries())
@@ -588,23 +562,6 @@ TEST_F(SettingsFile, BlockCutOffByTheEndKeepsItsRules)
     INIT::ReadVantermIni();
     ASSERT_EQ(lists.SavedQueries().Count(), 1);
     EXPECT_EQ(lists.SavedQueries().Item(1)->Rules.Count(), 2);
-}
-
-TEST_F(SettingsFile, StandInKeepsSavedFilesUntilTheListsExist)
-{
-    IniQueryViews::install(nullptr);
-    const QString q = touch("Queries", "Mine.qxq");
-    const QString v = touch("Views", "Wide.qxv");
-    writeIni(("startup_query=Mine\r\nqueryfile=" + q + "\r\nstartup_view=Wide\r\nviewfile=" + v +
-              "\r\nquery=Old\r\nstatus=1\r\nendquery\r\nuser=pat\r\n").toUtf8());
-    INIT::ReadVantermIni();
-    EXPECT_EQ(Settings().gstrUserName, "pat");
-    INIT::WriteSettings();
-    const QStringList lines = iniLines();
-    EXPECT_TRUE(lines.contains("startup_query=Mine"));
-    EXPECT_TRUE(lines.contains("queryfile=" + q));
-    EXPECT_TRUE(lines.contains("startup_view=Wide"));
-    EXPECT_TRUE(lines.contains("viewfile=" + v));
 }
 
 } // namespace

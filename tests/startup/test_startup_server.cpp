@@ -10,9 +10,7 @@
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Cache.h"
 #include "startup/ConnectWindow.h"
-#include "startup/IniQueryViews.h"
 #include "startup/KELD.h"
-#include "startup/ProjectOpening.h"
 #include "startup/UserVerification.h"
 
 #include <QDir>

@@ -22,7 +22,6 @@
 #include "startup/InetComm.h"
 #include "startup/KELD.h"
 #include "startup/ManageCache.h"
-#include "startup/ProjectOpening.h"
 #include "tests/model/ConfigFixtures.h"
 #include "tests/support/DemoListSession.h"
 #include "tests/support/ServerListWindow.h"

@@ -22,7 +22,6 @@
 #include "startup/InetTransfer.h"
 #include "startup/KELD.h"
 #include "startup/ManageCache.h"
-#include "startup/ProjectOpening.h"
 #include "startup/Interface.h"
 #include "startup/SharedFileEdits.h"
 
@@ -108,9 +107,6 @@ protected:
             FORMS().gcolForms.Add(window.get(), QStringLiteral("Tag%1").arg(windows.size() + 1));
             windows.push_back(std::move(window));
             return windows.back().get();
-        };
-        ProjectOpening().UpdateMdbFile = [](const QString& name, const clsProjectConfiguration& project) {
-            ManageCache::UpdateMdbFile(name, project);
         };
         become(admin);
     }
