@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class clsProblemReport;
 class clsProjectConfiguration;
 class clsQuery;
 class clsView;
@@ -90,6 +91,11 @@ public:
     virtual void SaveViewSettings() = 0;
     // Brings the toolbar's command buttons in step with the selected report.
     virtual void EnableDisableButtons() = 0;
+    // A report window shows a report anew: the report's row becomes the
+    // current row (-1, none, when the list does not show the report) and, when
+    // there is one, is rewritten from the report, the list font put over every
+    // cell and the row scrolled into view. The list never gains a row here.
+    virtual void RewriteReportRow(const clsProblemReport& report) = 0;
     // Lays the window out again after the list display settings changed.
     virtual void AdjustFormSize() = 0;
     // Restores the stored window geometry and lays out the grid's columns

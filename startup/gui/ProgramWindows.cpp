@@ -10,7 +10,6 @@
 #include "ui/admin/frmSelProj.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/query/QueryEditors.h"
-#include "ui/report/frmProblemReport.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -27,7 +26,6 @@ void ProgramWindows::Install()
     KELD::InstallLinkServices();
     frmProblemList::InstallFactory();
     QueryEditors::Install();
-    frmProblemReport::InstallOpeners();
     Link().OpenUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode)); };
 
     // The splash stays loaded, hidden, after start-up.

@@ -95,6 +95,7 @@ struct FakeListWindow : FakePlaced<IProblemListWindow> {
     void DoQueryView(std::shared_ptr<clsQuery> q, std::shared_ptr<clsView> v) override { shown.append({q, v}); }
     void SaveViewSettings() override { ++viewSettingsSaved; }
     void EnableDisableButtons() override { ++buttonsUpdated; }
+    void RewriteReportRow(const clsProblemReport&) override {}
     void AdjustFormSize() override { ++laidOut; }
     void Init_ProbListView_Settings() override {}
     void ShowForm() override {}

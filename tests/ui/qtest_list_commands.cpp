@@ -9,9 +9,10 @@
 #include "core/gui/ComboBox.h"
 #include "model/query/clsQueryRule.h"
 #include "model/report/clsProblemReport.h"
+#include "model/system/KEY.h"
 #include "ui/list/rules/QueryViewEditors.h"
-#include "ui/list/rules/ReportWindowOpeners.h"
 #include "ui/list/frmProblemList.h"
+#include "ui/report/frmProblemReport.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -85,6 +86,18 @@ private:
         return out;
     }
 
+    // The reports shown in view mode by the list's report windows, in the order they opened.
+    static QList<qint32> reportsShown(frmProblemList* w)
+    {
+        QList<qint32> out;
+        for (IMainWindow* form : FORMS().gcolForms) {
+            const auto* r = dynamic_cast<frmProblemReport*>(form);
+            if (r && r->ParentForm == w && r->mblnViewMode && r->isVisible() && r->mvntQxNumber)
+                out << *r->mvntQxNumber;
+        }
+        return out;
+    }
+
     static QPoint headerPoint(frmProblemList* w, int column)
     {
         QHeaderView* h = w->lstProblems()->horizontalHeader();
@@ -107,7 +120,6 @@ private slots:
         p = std::make_unique<ListProject>();
         prompt = std::make_unique<ScriptedPrompt>();
         ResetQueryViewEditors();
-        ResetReportWindowOpeners();
     }
 
     void cleanup()
@@ -118,7 +130,6 @@ private slots:
         qDeleteAll(windows);
         deleteClosed();
         ResetQueryViewEditors();
-        ResetReportWindowOpeners();
         prompt.reset();
         p.reset();
     }
@@ -319,11 +330,8 @@ private slots:
     {
         Settings().gstrProblemSelectedAfterQuery = "first";
         frmProblemList* w = openWith(fiveReports(), {"Number", "Title", "Urgent"});
-        QList<qint32> shown;
-        REPORTWINDOWS().ShowInViewMode = [&](frmProblemList& list, const clsProblemReport& report) {
-            QCOMPARE(&list, w);
-            shown << report.Number;
-        };
+        // The report windows Goto opens list the system's users.
+        KEY::State().gcolUsers = std::make_shared<UserList>();
         w->SearchText("a"); // Alpha, charlie, bravo, delta: report 5 (echo) is not listed
         QCOMPARE(numbers(w), QList<qint32>({1, 2, 3, 4}));
         const QString caption = w->windowTitle();
@@ -351,7 +359,7 @@ private slots:
         w->mnuViewGoto_Click();
         w->mnuViewGoto_Click();
         QCOMPARE(prompt->asked.size(), 2);
-        QVERIFY(shown.isEmpty());
+        QVERIFY(reportsShown(w).isEmpty());
 
         // In range but not in the local database.
         prompt->asked.clear();
@@ -367,7 +375,7 @@ private slots:
         prompt->inputAnswers.push_back(QString("3"));
         w->mnuViewGoto_Click();
         QCOMPARE(w->lstProblems()->Row(), 3);
-        QCOMPARE(shown, QList<qint32>({3}));
+        QCOMPARE(reportsShown(w), QList<qint32>({3}));
 
         // One the query does not list: added at the end, selected, the count kept.
         prompt->inputAnswers.push_back(QString("4.5")); // halves to even: 4 is listed
@@ -380,7 +388,7 @@ private slots:
         QCOMPARE(w->lstProblems()->TextMatrix(5, 3), QString("echo"));
         QVERIFY(!w->lstProblems()->CellChecked(5, 4));
         QCOMPARE(w->windowTitle(), caption);
-        QCOMPARE(shown, QList<qint32>({3, 4, 5}));
+        QCOMPARE(reportsShown(w), QList<qint32>({3, 4, 5}));
 
         // The database busy: the warning, the row selected all the same, no window.
         QVERIFY(Mutex::MutexTryLock(p->project->MdbPathname()));
@@ -392,7 +400,7 @@ private slots:
         QCOMPARE(prompt->asked[1].title, text(5386));
         QVERIFY(prompt->asked[1].text.contains(QDir::toNativeSeparators(p->project->MdbPathname()))
                 || prompt->asked[1].text.contains(p->project->MdbPathname()));
-        QCOMPARE(shown.size(), 3);
+        QCOMPARE(reportsShown(w).size(), 3);
         QVERIFY(!Mutex::MutexTryLock(p->project->MdbPathname()));
         Mutex::MutexUnlock(p->project->MdbPathname());
         QCOMPARE(prompt->waitDepth, 0);

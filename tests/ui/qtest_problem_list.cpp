@@ -13,7 +13,6 @@
 #include "startup/INIT.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/query/QueryEditors.h"
-#include "ui/report/frmProblemReport.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -142,7 +141,6 @@ private slots:
         // editors and report windows are there, as in the program.
         p->project->SaveProjectConfiguration();
         QueryEditors::Install();
-        frmProblemReport::InstallOpeners();
         frmProblemList* w = open();
         const QMetaMethod triggered = QMetaMethod::fromSignal(&QAction::triggered);
         // Asks an item, legally, whether anything listens to it.

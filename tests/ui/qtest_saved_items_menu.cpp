@@ -52,6 +52,7 @@ public:
         view = v;
     }
     void SaveViewSettings() override {}
+    void RewriteReportRow(const clsProblemReport&) override {}
 
     double Top() const override { return 0; }
     double Left() const override { return 0; }

@@ -72,6 +72,7 @@ public:
     QString MakeListItem(const clsProblemReport& udtQX) const;
     void MakeCheckboxListItem(const clsProblemReport& udtQX, qint32 lngIndex);
     void AddQxToList(const clsProblemReport& udtQX);
+    void RewriteReportRow(const clsProblemReport& udtQX) override;
     qint32 FindQxListIndex(qint32 lngQxNumber) const;
     void SaveViewSettings(const std::shared_ptr<clsView>& udtView);
     void SaveViewSettings() override;
@@ -276,6 +277,8 @@ private:
     MenuItem& menuItem(const char* name);
     bool isNormalState() const;
     void fillList(clsProjectDB& db, const QString& sql, const QVariantList& binds);
+    // Puts a row text's TAB-separated cells into the grid row, as far as the grid has columns.
+    void writeRowCells(qint32 row, const QString& text);
     void connectPrintCommands();
     void connectTextCommands();
     void connectReportCommands();
@@ -299,6 +302,14 @@ private:
     void mnuEditQx_Click();
     // Goto's steps after the report is read: its row and its window.
     void showGotoReport(const clsProblemReport& report, bool listed);
+    // The report windows' opener (frmProblemList_Report.cpp): a new report
+    // window made this list's child (AddChild) and handed to open. When
+    // anything raises, the window, when still there, is unloaded, so that no
+    // hidden window stays registered.
+    void OpenReportWindow(const std::function<void(frmProblemReport&)>& open);
+    // The end of opening a report for viewing: view mode, the mode panel, the
+    // caption with the project's name and the number, and the window shown.
+    static void ShowInViewMode(frmProblemReport& child, const QString& projectName, qint32 number);
 
     void connectToolbar();
     void connectCopyCommands();

@@ -12,7 +12,7 @@
 #include "model/report/clsProblemReport.h"
 #include "startup/ClientSubs_Cache.h"
 #include "ui/list/rules/GotoNumber.h"
-#include "ui/list/rules/ReportWindowOpeners.h"
+#include "ui/report/frmProblemReport.h"
 
 #include <QAction>
 
@@ -91,6 +91,12 @@ void frmProblemList::showGotoReport(const clsProblemReport& report, bool listed)
         UTIL::SetGridFont(m_lstProblems, true);
     }
     m_lstProblems->ShowCell(m_lstProblems->Row(), ProblemListRows::FirstFieldColumn);
-    if (REPORTWINDOWS().ShowInViewMode)
-        REPORTWINDOWS().ShowInViewMode(*this, report);
+    // Goto lays out the window's custom fields itself: it does not set the
+    // window up through INIT.
+    OpenReportWindow([&](frmProblemReport& child) {
+        child.InitCustomFieldProperties();
+        // The window takes over a report of its own.
+        child.CopyQxToForm(report.Copy());
+        ShowInViewMode(child, m_projectConfiguration ? m_projectConfiguration->Name : QString(), report.Number);
+    });
 }

@@ -209,15 +209,36 @@ void frmProblemList::AddQxToList(const clsProblemReport& udtQX)
             mlngQxNumber = udtQX.Number;
         } else {
             m_lstProblems->SetRow(row);
-            const QStringList parts = text.split(u'\t');
-            for (int i = 0; i < parts.size() && i < m_lstProblems->Model().columnCount(); ++i)
-                m_lstProblems->SetTextMatrix(row, i, parts.at(i));
+            writeRowCells(row, text);
         }
         MakeCheckboxListItem(udtQX, row);
         UTIL::SetGridFont(m_lstProblems, true);
         m_lstProblems->ShowCell(row, ProblemListRows::FirstFieldColumn);
         EnableDisableButtons();
     });
+}
+
+void frmProblemList::RewriteReportRow(const clsProblemReport& udtQX)
+{
+    withErrorTag("frmProblemList:RewriteReportRow ", [&] {
+        const QString text = MakeListItem(udtQX);
+        const qint32 row = FindQxListIndex(udtQX.Number);
+        m_lstProblems->SetRow(row);
+        // A report the list does not show gets no row here.
+        if (row == -1)
+            return;
+        MakeCheckboxListItem(udtQX, row);
+        writeRowCells(row, text);
+        UTIL::SetGridFont(m_lstProblems, true);
+        m_lstProblems->ShowCell(row, ProblemListRows::StatusIdColumn);
+    });
+}
+
+void frmProblemList::writeRowCells(qint32 row, const QString& text)
+{
+    const QStringList cells = text.split(u'\t');
+    for (int i = 0; i < cells.size() && i < m_lstProblems->Model().columnCount(); ++i)
+        m_lstProblems->SetTextMatrix(row, i, cells.at(i));
 }
 
 qint32 frmProblemList::FindQxListIndex(qint32 lngQxNumber) const

@@ -12,7 +12,6 @@
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/Privileges.h"
-#include "ui/list/rules/ReportWindowOpeners.h"
 #include "ui/report/rules/ReportModes.h"
 #include "ui/report/frmProblemReport.h"
 
@@ -96,13 +95,11 @@ void frmProblemList::ViewQX(qint32& lngQxNumber)
         if (!m_projectConfiguration)
             Raise(VbErr::ObjectNotSet);
         const clsProjectConfiguration& project = *m_projectConfiguration;
-        QPointer<frmProblemReport> child = new frmProblemReport;
-        try {
-            AddChild(*child);
-            child->INIT(lngQxNumber);
+        OpenReportWindow([&](frmProblemReport& child) {
+            child.INIT(lngQxNumber);
             const QString dbPath = project.MdbPathname();
             if (!Mutex::MutexLockOrWarn(dbPath, Local::ResolveLocString(9914))) {
-                child->Unload();
+                child.Unload();
                 return;
             }
             std::shared_ptr<clsProblemReport> report;
@@ -113,36 +110,19 @@ void frmProblemList::ViewQX(qint32& lngQxNumber)
                 report = db.GetQxData(lngQxNumber, project);
                 db.CloseDb();
             }
-            child->CopyQxToForm(report);
-            child->UpdateQxListItem(*report);
-            child->ViewMenu();
-            child->SetPanelText(QStringLiteral("mode"), QString::fromLatin1(ReportModes::ViewModeText));
-            child->SetCaption(Local::ResolveLocString(5388, {QStringLiteral("$ProjectName"), project.Name,
-                                                             QStringLiteral("$QxNumber"), QString::number(lngQxNumber)}));
-            child->show();
-        } catch (...) {
-            // No hidden window stays registered.
-            if (child)
-                child->Unload();
-            throw;
-        }
+            child.CopyQxToForm(report);
+            child.UpdateQxListItem(*report);
+            ShowInViewMode(child, project.Name, lngQxNumber);
+        });
     });
 }
 
-void frmProblemReport::ShowInViewMode(frmProblemList& list, const clsProblemReport& report)
+void frmProblemList::OpenReportWindow(const std::function<void(frmProblemReport&)>& open)
 {
     QPointer<frmProblemReport> child = new frmProblemReport;
     try {
-        list.AddChild(*child);
-        child->InitCustomFieldProperties();
-        // The window takes over a report of its own.
-        child->CopyQxToForm(report.Copy());
-        child->ViewMenu();
-        child->SetPanelText(QStringLiteral("mode"), QString::fromLatin1(ReportModes::ViewModeText));
-        const auto project = list.ProjectConfiguration();
-        child->SetCaption(Local::ResolveLocString(5388, {QStringLiteral("$ProjectName"), project ? project->Name : QString(),
-                                                         QStringLiteral("$QxNumber"), QString::number(report.Number)}));
-        child->show();
+        AddChild(*child);
+        open(*child);
     } catch (...) {
         if (child)
             child->Unload();
@@ -150,7 +130,11 @@ void frmProblemReport::ShowInViewMode(frmProblemList& list, const clsProblemRepo
     }
 }
 
-void frmProblemReport::InstallOpeners()
+void frmProblemList::ShowInViewMode(frmProblemReport& child, const QString& projectName, qint32 number)
 {
-    REPORTWINDOWS().ShowInViewMode = &frmProblemReport::ShowInViewMode;
+    child.ViewMenu();
+    child.SetPanelText(QStringLiteral("mode"), QString::fromLatin1(ReportModes::ViewModeText));
+    child.SetCaption(Local::ResolveLocString(5388, {QStringLiteral("$ProjectName"), projectName,
+                                                    QStringLiteral("$QxNumber"), QString::number(number)}));
+    child.show();
 }

@@ -19,7 +19,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPointer>
 
 struct ListWorkflowCommand {
     const char* Key; // toolbar key; "mnu" + Key is the Edit menu item, "mnuEditPopUp" + Key the pop-up's
@@ -85,25 +84,17 @@ void frmProblemList::RunWorkflowCommand(const ListWorkflowCommand& command)
         // The report chosen now: loading the child window runs window events,
         // and another window's activation may select another row meanwhile.
         const qint32 number = mlngQxNumber;
-        QPointer<frmProblemReport> child;
-        try {
-            if (!command.Privilege(&ProjectUserPrivileges)) {
-                UserPrompt::current().msgBox(text(command.RefusalText), Vb::vbOKOnly | Vb::vbCritical,
-                                             text(command.RefusalTitle));
-                return;
-            }
-            child = new frmProblemReport;
-            AddChild(*child);
-            // The action shows the window in edit mode, or closes it itself
-            // when it is refused or abandoned.
-            (child->*command.Action)(number, QStringLiteral("ProblemList"));
-        } catch (...) {
-            // No hidden window stays registered; the action has given back a
-            // record lock it took for an edit that never began.
-            if (child)
-                child->Unload();
-            throw;
+        if (!command.Privilege(&ProjectUserPrivileges)) {
+            UserPrompt::current().msgBox(text(command.RefusalText), Vb::vbOKOnly | Vb::vbCritical,
+                                         text(command.RefusalTitle));
+            return;
         }
+        // The action shows the window in edit mode, or closes it itself when
+        // it is refused or abandoned; when it raises, it has given back a
+        // record lock it took for an edit that never began.
+        OpenReportWindow([&](frmProblemReport& child) {
+            (child.*command.Action)(number, QStringLiteral("ProblemList"));
+        });
     });
 }
 
@@ -166,15 +157,7 @@ void frmProblemList::mnuNew_Click()
 void frmProblemList::OriginateProblemReport()
 {
     withErrorTag("frmProblemList:OriginateProblemReport ", [&] {
-        QPointer<frmProblemReport> child = new frmProblemReport;
-        try {
-            AddChild(*child);
-            child->Originate_QX();
-        } catch (...) {
-            if (child)
-                child->Unload();
-            throw;
-        }
+        OpenReportWindow([](frmProblemReport& child) { child.Originate_QX(); });
     });
 }
 

@@ -86,13 +86,6 @@ public:
     qint32 mlngMaximizedDetailsTop = 0; // twips
     qint16 mintDetailsState = 1;        // 1 normal, 2 maximised
 
-    // Shows a report read from the local database in a new child window of
-    // the list, in view mode (the list's Goto); leaves no hidden window
-    // registered when it fails.
-    static void ShowInViewMode(frmProblemList& list, const clsProblemReport& report);
-    // Makes ShowInViewMode the list windows' way to open a report.
-    static void InstallOpeners();
-
     // ---- shell and lifecycle (frmProblemReport.cpp)
     // Loads the window once: the list window's AddChild runs it after setting
     // the public fields. Registers the window in the open-window registry.
@@ -137,6 +130,7 @@ public:
     // ---- showing a report and the modes (frmProblemReport_Display.cpp)
     void CopyQxToForm(const std::shared_ptr<clsProblemReport>& udtQX);
     void CopyCustomFieldDefaultValuesToForm();
+    // Has the parent list rewrite the report's row (RewriteReportRow); nothing without a parent.
     void UpdateQxListItem(const clsProblemReport& udtQX);
     void ViewMenu();
     void Enter_Data_Entry();

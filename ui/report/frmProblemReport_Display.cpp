@@ -1,5 +1,5 @@
-// Showing a report in the window, the list row it writes back, the two modes
-// and the size of the details box.
+// Showing a report in the window and telling the parent list of it, the two
+// modes and the size of the details box.
 #include "ui/report/frmProblemReport.h"
 
 #include "core/DateTime.h"
@@ -9,7 +9,6 @@
 #include "core/gui/ComboBox.h"
 #include "core/gui/FormUtil.h"
 #include "model/config/clsProjectConfiguration.h"
-#include "ui/list/rules/ProblemListRows.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/rules/ReportFieldLayout.h"
@@ -146,21 +145,9 @@ void frmProblemReport::CopyCustomFieldDefaultValuesToForm()
 void frmProblemReport::UpdateQxListItem(const clsProblemReport& udtQX)
 {
     withErrorTag("frmProblemReport:UpdateQxListItem ", [&] {
-        if (!ParentForm)
-            return;
-        ProblemListGrid* grid = ParentForm->lstProblems();
-        const QString text = ParentForm->MakeListItem(udtQX);
-        const qint32 row = ParentForm->FindQxListIndex(udtQX.Number);
-        grid->SetRow(row);
-        // A report the list does not show gets no row here.
-        if (row == -1)
-            return;
-        ParentForm->MakeCheckboxListItem(udtQX, row);
-        const QStringList cells = text.split(u'\t');
-        for (int i = 0; i < cells.size() && i < grid->Model().columnCount(); ++i)
-            grid->SetTextMatrix(row, i, cells.at(i));
-        UTIL::SetGridFont(grid, true);
-        grid->ShowCell(row, ProblemListRows::StatusIdColumn);
+        // The list keeps its own rows; the window only tells it what it shows.
+        if (ParentForm)
+            ParentForm->RewriteReportRow(udtQX);
     });
 }
 

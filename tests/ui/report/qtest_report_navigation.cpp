@@ -16,7 +16,6 @@
 #include "output/WindowPrinter.h"
 #include "tests/support/CacheClient.h"
 #include "tests/support/ServerProcess.h"
-#include "ui/list/rules/ReportWindowOpeners.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmProblemReport.h"
@@ -181,7 +180,6 @@ private slots:
         p = std::make_unique<ListProject>();
         prompt = std::make_unique<ScriptedPrompt>();
         KEY::State().gcolUsers = std::make_shared<UserList>();
-        frmProblemReport::InstallOpeners();
         ReportRows::InsertGenerated(p->project->MdbPathname(), *p->project, 10);
         store(*p->project, reportWithItems());
         opened.clear();
@@ -205,7 +203,6 @@ private slots:
         deleteClosed();
         list = nullptr;
         WindowPrinter::setPrinterCheck({});
-        ResetReportWindowOpeners();
         prompt.reset();
         p.reset();
     }

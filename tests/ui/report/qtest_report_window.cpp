@@ -8,16 +8,17 @@
 #include "TestHelpers.h"
 #include "cache/clsProjectDB.h"
 #include "core/DateTime.h"
+#include "core/Globals.h"
 #include "core/Mutex.h"
 #include "core/UTIL.h"
 #include "core/gui/ActiveForm.h"
 #include "core/gui/ComboBox.h"
+#include "core/gui/FONTS.h"
 #include "core/gui/FormUtil.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/system/KEY.h"
 #include "tests/support/CacheClient.h"
 #include "tests/support/ServerProcess.h"
-#include "ui/list/rules/ReportWindowOpeners.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/ReportFieldText.h"
@@ -38,6 +39,7 @@
 #include <QTextDocument>
 #include <QToolBar>
 #include <QtTest>
+#include <QScrollBar>
 
 using namespace fixtures;
 
@@ -152,8 +154,6 @@ private:
         return w;
     }
 
-    static void frmReportInstall() { frmProblemReport::InstallOpeners(); }
-
 private slots:
     void init()
     {
@@ -186,7 +186,6 @@ private slots:
         qDeleteAll(windows);
         deleteClosed();
         KEY::ResetState();
-        ResetReportWindowOpeners();
         prompt.reset();
         p.reset();
     }
@@ -378,7 +377,6 @@ private slots:
 
     void gotoOpensTheReportInViewMode()
     {
-        frmReportInstall();
         frmProblemList* list = openList();
         prompt->inputAnswers = {QString("7")};
         list->mnuViewGoto_Click();
@@ -429,6 +427,37 @@ private slots:
         changed->Number = 4242;
         w->UpdateQxListItem(*changed);
         QCOMPARE(list->lstProblems()->Row(), -1);
+    }
+
+    // The row written back takes the list font over every cell and is in
+    // view; a report the list does not hold adds no row.
+    void rowWrittenBackTakesTheListFontAndIsInView()
+    {
+        frmProblemList* list = openList();
+        frmProblemReport* w = view(list, 7);
+        ProblemListGrid* grid = list->lstProblems();
+        const qint32 rows = grid->Rows();
+        // A grid three rows high, shown from its top, in another font than the list's.
+        grid->setFixedHeight(grid->horizontalHeader()->height() + 3 * grid->rowHeight(0));
+        grid->setFont(QFont(QStringLiteral("Liberation Mono"), 20));
+        QCoreApplication::processEvents();
+        grid->scrollToTop();
+        Settings().gstrProblemListFontName = QStringLiteral("Liberation Serif");
+        Settings().gvntProblemListFontSize = QStringLiteral("13");
+        auto last = fullReport();
+        last->Number = grid->Model().Number(grid->Model().RowCount() - 1);
+        w->UpdateQxListItem(*last);
+        QCOMPARE(grid->Row(), rows - 1);
+        QCOMPARE(grid->font().family(), QString("Liberation Serif"));
+        QCOMPARE(grid->font().pointSizeF(), FONTS::PointSize(QStringLiteral("13")));
+        QCoreApplication::processEvents();
+        const int top = grid->rowViewportPosition(rows - 2);
+        QVERIFY(top >= 0);
+        QVERIFY(top + grid->rowHeight(rows - 2) <= grid->viewport()->height());
+        last->Number = 4242;
+        w->UpdateQxListItem(*last);
+        QCOMPARE(grid->Rows(), rows);
+        QVERIFY(prompt->errors.isEmpty());
     }
 
     void closingTheListLeavesItsReportsOnTheirOwn()
