@@ -642,6 +642,18 @@ void UTIL::MoveListItem(const QString& text, ListControl& lst, qint16 position)
     lst.AddItem(text, position);
 }
 
+void UTIL::MoveSelectedListItem(ListControl& lst, qint32 by)
+{
+    const qint32 at = lst.ListIndex();
+    const qint32 to = at + by;
+    if (at < 0 || to < 0 || to >= lst.ListCount())
+        return;
+    const QString text = lst.Text();
+    lst.RemoveItem(at);
+    lst.AddItem(text, to);
+    lst.setListIndex(to);
+}
+
 void UTIL::ReplaceListItem(const QString& oldText, const QString& newText, ListControl& lst)
 {
     const qint32 at = ListIndexOf(oldText, lst);

@@ -85,6 +85,9 @@ void SelectListItemNoCase(ListControl& lst, const QString& text);
 void RemoveListItemByText(ListControl& lst, const QString& text);
 void SelectOrAddListItem(const QString& text, ListControl& lst);
 void MoveListItem(const QString& text, ListControl& lst, qint16 position);
+// Moves the selected item by `by` places and keeps it selected; nothing when
+// none is selected or the move would leave the list.
+void MoveSelectedListItem(ListControl& lst, qint32 by);
 void ReplaceListItem(const QString& oldText, const QString& newText, ListControl& lst);
 void ListToSemicolonString(ListControl& lst, QString& result);
 void FillListFromSemicolonString(const QString& listText, ListControl& lst);

@@ -132,6 +132,21 @@ TEST(ListHelpers, MoveListItem)
     EXPECT_EQ(empty.ListCount(), 0);
 }
 
+TEST(ListHelpers, MoveSelectedListItem)
+{
+    struct Case { qint32 selected; qint32 by; QStringList want; qint32 selectedAfter; } cases[] = {
+        {1, -1, L({"b", "a", "c"}), 0}, {1, +1, L({"a", "c", "b"}), 2}, {0, -1, L({"a", "b", "c"}), 0},
+        {2, +1, L({"a", "b", "c"}), 2}, {-1, +1, L({"a", "b", "c"}), -1},
+    };
+    for (const auto& c : cases) {
+        FakeList lst(L({"a", "b", "c"}));
+        lst.setListIndex(c.selected);
+        UTIL::MoveSelectedListItem(lst, c.by);
+        EXPECT_EQ(lst.items, c.want) << c.selected << c.by;
+        EXPECT_EQ(lst.ListIndex(), c.selectedAfter) << c.selected << c.by;
+    }
+}
+
 TEST(ListHelpers, MoveListItemToANegativePositionFailsWithoutLosingTheItem)
 {
     FakeList lst(L({"a", "b", "c"}));

@@ -184,14 +184,7 @@ void ManageListDialog::cmdDelete_Click()
 
 void ManageListDialog::move(int by)
 {
-    const qint32 i = m_list->ListIndex();
-    const qint32 to = i + by;
-    if (i < 0 || to < 0 || to >= m_list->ListCount())
-        return;
-    const QString text = m_list->Text();
-    m_list->RemoveItem(i);
-    m_list->AddItem(text, to);
-    m_list->setListIndex(to);
+    UTIL::MoveSelectedListItem(*m_list, by);
     m_list->setFocus();
 }
 

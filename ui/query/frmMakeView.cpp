@@ -317,26 +317,14 @@ void frmMakeView::DeleteFromViewList()
     });
 }
 
-void frmMakeView::move(int by)
-{
-    const qint32 i = lstInView->ListIndex();
-    const qint32 to = i + by;
-    if (i < 0 || to < 0 || to >= lstInView->ListCount())
-        return;
-    const QString text = lstInView->Text();
-    lstInView->RemoveItem(i);
-    lstInView->AddItem(text, to);
-    lstInView->setListIndex(to);
-}
-
 void frmMakeView::cmdUp_Click()
 {
-    ErrorLog::EndOfChain("frmMakeView:cmdUp_Click ", [&] { move(-1); });
+    ErrorLog::EndOfChain("frmMakeView:cmdUp_Click ", [&] { UTIL::MoveSelectedListItem(*lstInView, -1); });
 }
 
 void frmMakeView::cmdDown_Click()
 {
-    ErrorLog::EndOfChain("frmMakeView:cmdDown_Click ", [&] { move(+1); });
+    ErrorLog::EndOfChain("frmMakeView:cmdDown_Click ", [&] { UTIL::MoveSelectedListItem(*lstInView, +1); });
 }
 
 void frmMakeView::sortBoxClick(int box)

@@ -72,7 +72,6 @@ protected:
 private:
     void Form_Load();
     void sortBoxClick(int box);
-    void move(int by);
     bool isNewMode() const;
     ViewBuilderRules::Input readInput() const;
 
