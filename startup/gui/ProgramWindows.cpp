@@ -9,7 +9,6 @@
 #include "startup/gui/frmSupport.h"
 #include "ui/admin/frmSelProj.h"
 #include "ui/list/frmProblemList.h"
-#include "ui/query/QueryEditors.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -25,7 +24,6 @@ void ProgramWindows::Install()
 
     KELD::InstallLinkServices();
     frmProblemList::InstallFactory();
-    QueryEditors::Install();
     Link().OpenUrl = [](const QString& url) { return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode)); };
 
     // The splash stays loaded, hidden, after start-up.

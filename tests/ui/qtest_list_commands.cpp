@@ -2,6 +2,7 @@
 // grid events, the Edit pop-up, search, Goto Problem, the Query and View
 // menu commands and a failed run.
 #include "ListFixture.h"
+#include "ModalDialogs.h"
 #include "tests/support/Texts.h"
 
 #include "ScriptedPrompt.h"
@@ -10,8 +11,9 @@
 #include "model/query/clsQueryRule.h"
 #include "model/report/clsProblemReport.h"
 #include "model/system/KEY.h"
-#include "ui/list/rules/QueryViewEditors.h"
 #include "ui/list/frmProblemList.h"
+#include "core/gui/ListBox.h"
+#include "ui/query/frmMakeView.h"
 #include "ui/report/frmProblemReport.h"
 
 #include <QAction>
@@ -119,7 +121,6 @@ private slots:
     {
         p = std::make_unique<ListProject>();
         prompt = std::make_unique<ScriptedPrompt>();
-        ResetQueryViewEditors();
     }
 
     void cleanup()
@@ -129,7 +130,6 @@ private slots:
             windows << dynamic_cast<QWidget*>(w);
         qDeleteAll(windows);
         deleteClosed();
-        ResetQueryViewEditors();
         prompt.reset();
         p.reset();
     }
@@ -430,34 +430,34 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
     }
 
-    void editorsOnlyWhereTheyAreInstalled()
+    // The Query and View menus open their editors; the view builder starts
+    // from the default view.
+    void editorsOpenFromTheMenus()
     {
         QRY().gcolSavedQueries.Add(ListProject::query("Saved"), "Saved");
         VIEW().gcolSavedViews.Add(ListProject::view("Wide", {"Title"}), "Wide");
-        frmProblemList* bare = openWith(fiveReports(), {"Number", "Title"});
-        Query::SetQueryMenu();
-        View::SetViewMenus();
-        for (const char* item : {"mnuQueryNew", "mnuQueryManage", "mnuViewNew", "mnuViewManage"})
-            QVERIFY2(!bare->itemNamed(item)->isEnabled(), item);
-        QVERIFY(bare->itemNamed("mnuViewOptions")->isEnabled());
-
-        QStringList calls;
-        QVEDITORS().NewQuery = [&](frmProblemList& list) { calls << "new query " + list.Tag; };
-        QVEDITORS().ManageQueries = [&](frmProblemList&) { calls << "manage queries"; };
-        QVEDITORS().NewView = [&](frmProblemList&, std::shared_ptr<clsView> layout) {
-            calls << (layout == VIEW().gobjDefaultView ? "new view from the default" : "new view");
-        };
-        QVEDITORS().ManageViews = [&](frmProblemList&) { calls << "manage views"; };
         frmProblemList* w = open();
         Query::SetQueryMenu();
         View::SetViewMenus();
         for (const char* item : {"mnuQueryNew", "mnuQueryManage", "mnuViewNew", "mnuViewManage"})
             QVERIFY2(w->itemNamed(item)->isEnabled(), item);
+        QVERIFY(w->itemNamed("mnuViewOptions")->isEnabled());
         QCOMPARE(w->itemNamed("mnuQueryNew")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-        for (const char* item : {"mnuQueryNew", "mnuQueryManage", "mnuViewNew", "mnuViewManage"})
+
+        QStringList shown;
+        qint32 viewBuilderColumns = -1;
+        for (const char* item : {"mnuQueryNew", "mnuQueryManage", "mnuViewNew", "mnuViewManage"}) {
+            whenModalShown<QDialog>([&](QDialog* d) {
+                shown << d->objectName();
+                if (auto* builder = qobject_cast<frmMakeView*>(d))
+                    viewBuilderColumns = builder->lstInView->ListCount();
+                d->reject();
+            });
             w->itemNamed(item)->trigger();
-        QCOMPARE(calls, QStringList({"new query " + w->Tag, "manage queries", "new view from the default",
-                                     "manage views"}));
+        }
+        QCOMPARE(shown, QStringList({"frmMakeQuery", "frmManageQueries", "frmMakeView", "frmManageViews"}));
+        QCOMPARE(viewBuilderColumns, VIEW().gobjDefaultView->ViewFields.Count());
+        QVERIFY(prompt->errors.isEmpty());
 
         // Without a saved query Manage Queries is off again.
         QRY().gcolSavedQueries.Clear();

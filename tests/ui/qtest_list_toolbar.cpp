@@ -32,10 +32,10 @@
 #include "tests/support/Texts.h"
 #include "ui/admin/frmManageProjects.h"
 #include "ui/admin/frmSelProj.h"
-#include "ui/list/rules/QueryViewEditors.h"
 #include "ui/list/rules/ProblemListRows.h"
 #include "ui/list/rules/ToolbarCommands.h"
 #include "ui/list/frmProblemList.h"
+#include "ui/query/frmMakeQuery.h"
 
 #include <QAction>
 #include <QDir>
@@ -291,11 +291,12 @@ private slots:
              }},
             {"NewQuery", "NewQuery",
              [&] {
-                 QVEDITORS().NewQuery = [&](frmProblemList& list) {
+                 whenDialogUp<frmMakeQuery>([&](frmMakeQuery* d) {
                      // No second button while the command runs.
-                     QVERIFY(!list.toolbar()->isEnabled());
-                     ++newQueries;
-                 };
+                     if (!w->toolbar()->isEnabled())
+                         ++newQueries;
+                     static_cast<QDialog*>(d)->reject();
+                 });
              },
              0, {}, 0, [&] { QCOMPARE(newQueries, 1); }},
             {"StartupQuery naming a field the project lacks", "StartupQuery",

@@ -12,7 +12,6 @@
 #include "model/report/clsProblemReport.h"
 #include "startup/INIT.h"
 #include "ui/list/frmProblemList.h"
-#include "ui/query/QueryEditors.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -140,7 +139,6 @@ private slots:
         // The menus read the configuration file again as they open; the
         // editors and report windows are there, as in the program.
         p->project->SaveProjectConfiguration();
-        QueryEditors::Install();
         frmProblemList* w = open();
         const QMetaMethod triggered = QMetaMethod::fromSignal(&QAction::triggered);
         // Asks an item, legally, whether anything listens to it.

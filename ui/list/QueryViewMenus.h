@@ -18,15 +18,12 @@ class ActionMenuItem : public MenuItem {
 public:
     explicit ActionMenuItem(QAction* action) : m_action(action) {}
     void setVisible(bool visible) override { m_action->setVisible(visible); }
-    void setEnabled(bool enabled) override { m_action->setEnabled(enabled && (!m_gate || m_gate())); }
+    void setEnabled(bool enabled) override { m_action->setEnabled(enabled); }
     void setCaption(const QString& caption) override;
     QAction* action() const { return m_action; }
-    // A further condition for the item to be enabled (its command is present).
-    void setGate(std::function<bool()> gate) { m_gate = std::move(gate); }
 
 private:
     QAction* m_action;
-    std::function<bool()> m_gate;
 };
 
 // A control that is switched as a whole (the toolbar, a status-bar panel);

@@ -17,7 +17,10 @@
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
 #include "startup/gui/frmViewOptions.h"
-#include "ui/list/rules/QueryViewEditors.h"
+#include "ui/query/frmMakeQuery.h"
+#include "ui/query/frmMakeView.h"
+#include "ui/query/frmManageQueries.h"
+#include "ui/query/frmManageViews.h"
 
 #include <QAction>
 #include <QMenu>
@@ -32,23 +35,19 @@ void frmProblemList::connectQueryViewCommands()
         item->setEnabled(enabled);
         connect(item, &QAction::triggered, this, handler);
     };
-    command("mnuQueryNew", &frmProblemList::NewQuery, bool(QVEDITORS().NewQuery));
+    command("mnuQueryNew", &frmProblemList::NewQuery);
     command("mnuQueryManage", &frmProblemList::mnuQueryManage_Click, false);
     command("mnuQueryRefresh", &frmProblemList::mnuQueryRefresh_Click);
     command("mnuQueryListAll", &frmProblemList::mnuQueryListAll_Click);
-    command("mnuViewNew", &frmProblemList::mnuViewNew_Click, bool(QVEDITORS().NewView));
+    command("mnuViewNew", &frmProblemList::mnuViewNew_Click);
     command("mnuViewManage", &frmProblemList::mnuViewManage_Click, false);
     command("mnuViewOptions", &frmProblemList::mnuViewOptions_Click);
     command("mnuViewDefault", &frmProblemList::mnuViewDefault_Click);
-    // Manage is offered while anything is saved, and only once its dialog is there.
-    static_cast<ActionMenuItem&>(m_queries->manage()).setGate([] { return bool(QVEDITORS().ManageQueries); });
-    static_cast<ActionMenuItem&>(m_views->manage()).setGate([] { return bool(QVEDITORS().ManageViews); });
 }
 
 void frmProblemList::mnuQuery_Click()
 {
     ErrorLog::EndOfChain("frmProblemList:mnuQuery_Click ", [&] {
-        itemNamed(QStringLiteral("mnuQueryNew"))->setEnabled(bool(QVEDITORS().NewQuery));
         m_queries->manage().setEnabled(QRY().gcolSavedQueries.Count() > 0);
         if (m_projectConfiguration)
             m_projectConfiguration->Refresh();
@@ -58,7 +57,6 @@ void frmProblemList::mnuQuery_Click()
 void frmProblemList::mnuView_Click()
 {
     ErrorLog::EndOfChain("frmProblemList:mnuView_Click ", [&] {
-        itemNamed(QStringLiteral("mnuViewNew"))->setEnabled(bool(QVEDITORS().NewView));
         m_views->manage().setEnabled(VIEW().gcolSavedViews.Count() > 0);
         if (m_projectConfiguration)
             m_projectConfiguration->Refresh();
@@ -68,16 +66,14 @@ void frmProblemList::mnuView_Click()
 void frmProblemList::NewQuery()
 {
     ErrorLog::EndOfChain("frmProblemList:mnuQueryNew_Click ", [&] {
-        if (QVEDITORS().NewQuery)
-            QVEDITORS().NewQuery(*this);
+        frmMakeQuery::ShowForNewQuery(this);
     });
 }
 
 void frmProblemList::mnuQueryManage_Click()
 {
     ErrorLog::EndOfChain("frmProblemList:mnuQueryManage_Click ", [&] {
-        if (QVEDITORS().ManageQueries)
-            QVEDITORS().ManageQueries(*this);
+        frmManageQueries::ShowManageQueries(this);
     });
 }
 
@@ -127,16 +123,14 @@ void frmProblemList::mnuViewNew_Click()
     ErrorLog::EndOfChain("frmProblemList:mnuViewNew_Click ", [&] {
         if (!VIEW().gobjDefaultView)
             View::MakeDefaultView();
-        if (QVEDITORS().NewView)
-            QVEDITORS().NewView(*this, VIEW().gobjDefaultView);
+        frmMakeView::ShowForNewView(this, VIEW().gobjDefaultView);
     });
 }
 
 void frmProblemList::mnuViewManage_Click()
 {
     ErrorLog::EndOfChain("frmProblemList:mnuViewManage_Click ", [&] {
-        if (QVEDITORS().ManageViews)
-            QVEDITORS().ManageViews(*this);
+        frmManageViews::ShowManageViews(this);
     });
 }
 

@@ -18,7 +18,6 @@
 #include "startup/ClientSubs_Status.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
-#include "ui/list/rules/QueryViewEditors.h"
 #include "ui/list/rules/ToolbarCommands.h"
 
 #include <QAction>
@@ -58,9 +57,6 @@ bool frmProblemList::ToolbarCommandBuilt(const QString& key)
     switch (ToolbarCommands::CommandOf(key)) {
     case Command::None:
         return false;
-    case Command::NewQuery:
-        // The query builder is installed with the program's windows.
-        return bool(QVEDITORS().NewQuery);
     default:
         return true;
     }

@@ -28,7 +28,12 @@ TEST(ProgramHooks, AFreshProgramHasNoneInstalled)
 {
     linkWhatTheProgramLinks();
     const auto hooks = ProgramState::Hooks();
-    ASSERT_GE(hooks.size(), 20);
+    // Some of each layer's, so a hook that is no longer linked shows.
+    QSet<QString> names;
+    for (const auto& hook : hooks)
+        names << hook.name;
+    for (const char* expected : {"UserPrompt", "Link().EndProgram", "FORMS().NewProblemList", "KELD::Windows().SelectProject"})
+        EXPECT_TRUE(names.contains(QString::fromLatin1(expected))) << expected;
     for (const auto& hook : hooks)
         EXPECT_FALSE(hook.installed()) << hook.name;
 }
