@@ -7,7 +7,7 @@
 #include "core/gui/FONTS.h"
 #include "core/gui/FormUtil.h"
 #include "core/gui/QtUserPrompt.h"
-#include "core/gui/SupportWindow.h"
+#include "startup/gui/frmSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -68,7 +68,6 @@ void frmDisplayError::Form_Load()
     tryStep([this] { cmdHelp->setText(Local::ResolveLocString(3902)); });
     tryStep([this] { cmdClose->setText(Local::ResolveLocString(10602)); });
     tryStep([this] { UTIL::CenterForm(this); });
-    cmdHelp->setEnabled(SupportWindow::IsAvailable());
 }
 
 void frmDisplayError::setErrorText(const QString& text)
@@ -88,8 +87,7 @@ void frmDisplayError::cmdCopyToClipboard_Click()
 
 void frmDisplayError::cmdHelp_Click()
 {
-    // The opener centres the support window over this one.
-    SupportWindow::Show(this);
+    frmSupport::ShowSupport(this);
 }
 
 void frmDisplayError::DisplayError(qint32 number, const QString& source, const QString& description,

@@ -5,7 +5,6 @@
 #include "core/UTIL.h"
 #include "core/gui/FONTS.h"
 #include "core/gui/FormUtil.h"
-#include "core/gui/SupportWindow.h"
 #include "model/LinkServices.h"
 #include "model/system/KEY.h"
 
@@ -99,6 +98,5 @@ void frmSupport::ShowSupport(QWidget* over)
 
 void frmSupport::installForProgram()
 {
-    SupportWindow::setOpener([](QWidget* over) { ShowSupport(over); });
     Link().ShowSupportWindow = [] { ShowSupport(nullptr); };
 }

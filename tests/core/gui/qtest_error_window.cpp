@@ -4,8 +4,8 @@
 #include "core/gui/ActiveForm.h"
 #include "core/gui/FormUtil.h"
 #include "core/gui/QtUserPrompt.h"
-#include "core/gui/SupportWindow.h"
 #include "core/gui/frmDisplayError.h"
+#include "startup/gui/frmSupport.h"
 
 #include "ModalDialogs.h"
 
@@ -85,13 +85,16 @@ private slots:
 
     void helpOpensTheSupportWindowOverTheErrorWindow()
     {
-        QWidget* over = nullptr;
-        SupportWindow::setOpener([&](QWidget* w) { over = w; });
         QWidget* form = nullptr;
+        QWidget* over = nullptr;
         bool enabled = false;
         whenModalShown<frmDisplayError>([&](frmDisplayError* f) {
             form = f;
             enabled = f->cmdHelp->isEnabled();
+            whenModalShown<frmSupport>([&](frmSupport* support) {
+                over = support->parentWidget();
+                support->close();
+            });
             f->cmdHelp->click();
             QVERIFY(f->isVisible());
             f->cmdClose->click();
@@ -99,12 +102,6 @@ private slots:
         frmDisplayError::DisplayError(1, QString(), QStringLiteral("x"), QString());
         QVERIFY(enabled);
         QCOMPARE(over, form);
-    }
-
-    void helpIsOffUntilThereIsASupportWindow()
-    {
-        frmDisplayError form;
-        QVERIFY(!form.cmdHelp->isEnabled());
     }
 
     void loadingRestoresTheDefaultPointer()
