@@ -54,12 +54,7 @@ void frmProblemList::connectToolbar()
 
 bool frmProblemList::ToolbarCommandBuilt(const QString& key)
 {
-    switch (ToolbarCommands::CommandOf(key)) {
-    case Command::None:
-        return false;
-    default:
-        return true;
-    }
+    return ToolbarCommands::CommandOf(key) != Command::None;
 }
 
 void frmProblemList::Toolbar_ButtonClick(const QString& key)
