@@ -40,12 +40,31 @@ ConnectionStream::ConnectionStream(socket_t sock, const Limits& limits) : m_sock
 void ConnectionStream::startHead()
 {
     m_phase = Phase::Head;
-    m_deadline = Clock::now() + m_limits.headTime;
+    m_start = Clock::now();
     m_headBytes = 0;
     m_headLines = 0;
     m_lineLength = 0;
     m_lineStartsWithCR = false;
     m_bodyBytes = 0;
+}
+
+void ConnectionStream::startBody()
+{
+    if (m_phase == Phase::Body)
+        m_start = Clock::now();
+}
+
+ConnectionStream::Clock::time_point ConnectionStream::readDeadline(Clock::time_point pauseFrom) const
+{
+    const bool busy = crowded();
+    if (m_phase == Phase::Head)
+        return m_start + (busy ? std::min(m_limits.headTime, m_limits.crowdedGrace) : m_limits.headTime);
+    // The bytes come at the minimum rate once the grace has passed, and
+    // none of the pauses is longer than a read time-out.
+    const auto grace = busy ? std::min(m_limits.bodyGrace, m_limits.crowdedGrace) : m_limits.bodyGrace;
+    const auto paced = std::chrono::milliseconds(
+        m_bodyBytes * 1000 / std::max<std::size_t>(1, m_limits.minBodyBytesPerSecond));
+    return std::min(m_start + grace + paced, pauseFrom + m_limits.readTimeout);
 }
 
 int ConnectionStream::faultStatus() const
@@ -92,15 +111,19 @@ bool ConnectionStream::is_writable() const
 bool ConnectionStream::fill()
 {
     m_pos = m_end = 0;
-    // A head has its whole time; a body may pause for a read time-out at most
-    // and must be done by its deadline.
-    const auto until = m_phase == Phase::Head ? m_deadline : std::min(m_deadline, Clock::now() + m_limits.readTimeout);
+    const auto pauseFrom = Clock::now();
     for (;;) {
-        const int ready = waitFor(POLLIN, until);
-        if (ready == 0) {
+        // The limit is looked at again every slice: the server may have
+        // become crowded meanwhile.
+        const auto until = readDeadline(pauseFrom);
+        const auto now = Clock::now();
+        if (now >= until) {
             m_fault = m_phase == Phase::Head ? Fault::HeadTooSlow : Fault::BodyStalled;
             return false;
         }
+        const int ready = waitFor(POLLIN, std::min(until, now + kSlice));
+        if (ready == 0)
+            continue;
         if (ready < 0)
             return false;
         const ssize_t got = ::recv(m_sock, m_buf, sizeof(m_buf), 0);
@@ -126,9 +149,7 @@ std::size_t ConnectionStream::takeHead(std::size_t n)
             // A line of CR LF alone after the request line ends the head.
             if (m_headLines > 1 && m_lineLength == 2 && m_lineStartsWithCR) {
                 m_phase = Phase::Body;
-                // Time enough for the largest body on a slow link: ten
-                // seconds, and one more for every megabyte it may hold.
-                m_deadline = Clock::now() + std::chrono::seconds(10 + m_limits.maxBodyBytes / (1024 * 1024));
+                m_start = Clock::now();
                 return i + 1;
             }
             m_lineLength = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 
 #include <poll.h>
 
@@ -15,7 +16,10 @@
 // declared length, so a chunked body, or one that runs until the connection
 // closes, has none. Here a request's whole head must arrive within a time
 // from its first byte and within a size and a number of lines, and no body
-// may pass its cap (with room for the framing of a chunked one) or stall.
+// may pass its cap (with room for the framing of a chunked one), fall behind
+// a minimum rate or stall. While connections wait for a thread (crowded),
+// the wait for a next request, a head and the start of a body get a short
+// time only, so slow or idle clients give their threads up to the others.
 // Once a limit is passed every later read fails, the library answers the
 // request with an error status and the connection ends.
 class ConnectionStream : public httplib::Stream {
@@ -29,6 +33,17 @@ public:
         std::size_t maxBodyBytes = 64 * 1024 * 1024;
         std::chrono::milliseconds readTimeout{5000};
         std::chrono::milliseconds writeTimeout{5000};
+        // A body must arrive at this rate at least once its first bodyGrace
+        // has passed: by any moment, all but this rate times the time past
+        // the grace. A declared body is so done by its grace plus its size at
+        // this rate.
+        std::size_t minBodyBytesPerSecond = 1024 * 1024;
+        std::chrono::milliseconds bodyGrace{5000};
+        // While crowded: the wait for the next request, and the time a head
+        // and the grace of a body have.
+        std::chrono::milliseconds crowdedIdle{500};
+        std::chrono::milliseconds crowdedGrace{1000};
+        std::function<bool()> crowded;
     };
 
     ConnectionStream(socket_t sock, const Limits& limits);
@@ -39,16 +54,21 @@ public:
     template <class StillServing>
     bool waitForRequest(std::chrono::milliseconds idle, StillServing stillServing)
     {
-        const auto end = Clock::now() + idle;
+        const auto start = Clock::now();
         while (m_pos == m_end) {
+            const auto end = start + (crowded() ? std::min(idle, m_limits.crowdedIdle) : idle);
             if (!stillServing() || Clock::now() >= end)
                 return false;
-            if (waitFor(POLLIN, std::min(end, Clock::now() + std::chrono::milliseconds(200))) != 0)
+            if (waitFor(POLLIN, std::min(end, Clock::now() + kSlice)) != 0)
                 break; // data, or the end of the connection: the first read tells
         }
         startHead();
         return true;
     }
+
+    // The body's clock starts again: the request waited for memory before
+    // its body was read.
+    void startBody();
 
     Fault fault() const { return m_fault; }
     // The reply to this request ends the connection (its body was not read).
@@ -69,6 +89,12 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
     enum class Phase { Head, Body };
+    // How often a wait looks again whether the server is crowded.
+    static constexpr std::chrono::milliseconds kSlice{200};
+
+    bool crowded() const { return m_limits.crowded && m_limits.crowded(); }
+    // When the read now waited for fails, from the phase's limits.
+    Clock::time_point readDeadline(Clock::time_point pauseFrom) const;
 
     void startHead();
     // How many of the n buffered bytes belong to the head; sets a fault when
@@ -83,7 +109,7 @@ private:
     Phase m_phase = Phase::Head;
     Fault m_fault = Fault::None;
     bool m_closeAfterReply = false;
-    Clock::time_point m_deadline;
+    Clock::time_point m_start; // of the head, or of the body
     std::size_t m_headBytes = 0;
     std::size_t m_headLines = 0;
     std::size_t m_lineLength = 0;

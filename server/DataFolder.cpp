@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr qint64 kMaxChunk = 16 * 1024 * 1024;
-
 [[noreturn]] void raiseIo(qint32 number, const QString& what, const QString& name)
 {
     Raise(number, QStringLiteral("%1: %2").arg(what, name));
@@ -92,9 +90,9 @@ QDateTime DataFolder::fileDate(const QString& name) const
 
 QByteArray DataFolder::chunk(const QString& name, qint64 start, qint64 length) const
 {
-    if (start < 1 || length < 0 || length > kMaxChunk)
+    if (start < 1 || length < 0 || length > MaxChunk)
         Raise(VbErr::InvalidProcedureCall,
-              QStringLiteral("A chunk starts at byte 1 or later and holds at most %1 bytes.").arg(kMaxChunk));
+              QStringLiteral("A chunk starts at byte 1 or later and holds at most %1 bytes.").arg(MaxChunk));
     QFile f(existingFile(name));
     if (!f.open(QIODevice::ReadOnly))
         raiseIo(VbErr::PermissionDenied, f.errorString(), name);

@@ -18,6 +18,9 @@ class DataFolder {
 public:
     explicit DataFolder(QString root);
 
+    // The largest chunk one GetFileChunk reads.
+    static constexpr qint64 MaxChunk = 16 * 1024 * 1024;
+
     const QString& root() const { return m_root; }
 
     // The local path of a name; refuses names outside the folder.

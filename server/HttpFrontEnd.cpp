@@ -1,6 +1,7 @@
 #include "server/HttpFrontEnd.h"
 
 #include "server/ConnectionStream.h"
+#include "server/MemoryBudget.h"
 #include "server/ServerPage.h"
 
 #include "core/Codec.h"
@@ -14,6 +15,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -66,17 +68,36 @@ QString rawQuery(const httplib::Request& req)
 // Replies go out as they are, as the server page sends them. The library
 // compresses a whole body for a client that accepts it, with brotli at its
 // slowest setting, which costs more than the page's own work; a body of known
-// size sent as a stream it leaves alone.
-void setReply(httplib::Response& res, const QByteArray& body, const std::string& type)
+// size sent as a stream it leaves alone. The reply is sent from the page's
+// own bytes, not a copy.
+void setReply(httplib::Response& res, QByteArray body, const std::string& type)
 {
     if (body.isEmpty()) {
         res.set_content(std::string(), type);
         return;
     }
-    auto bytes = std::make_shared<const std::string>(body.toStdString());
-    res.set_content_provider(bytes->size(), type, [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
-        return sink.write(bytes->data() + offset, std::min(length, bytes->size() - offset));
+    auto bytes = std::make_shared<const QByteArray>(std::move(body));
+    res.set_content_provider(size_t(bytes->size()), type, [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+        return sink.write(bytes->constData() + offset, std::min(length, size_t(bytes->size()) - offset));
     });
+}
+
+bool isChunked(const httplib::Request& req)
+{
+    return QByteArray::fromStdString(req.get_header_value("Transfer-Encoding")).compare("chunked", Qt::CaseInsensitive) == 0;
+}
+
+// Parameters of a form body ("a=1&b=2"), as the library adds them when it
+// reads a body itself.
+void addFormParams(const QByteArray& body, httplib::Params& params)
+{
+    for (const QByteArray& pair : body.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const qsizetype eq = pair.indexOf('=');
+        auto decode = [](QByteArray text) { return QByteArray::fromPercentEncoding(text.replace('+', ' ')).toStdString(); };
+        params.emplace(decode(pair.left(eq < 0 ? pair.size() : eq)), eq < 0 ? std::string() : decode(pair.mid(eq + 1)));
+    }
 }
 
 // A thread for every connection, up to a bound: a connection holds its thread
@@ -85,7 +106,8 @@ void setReply(httplib::Response& res, const QByteArray& body, const std::string&
 // and kept for the next ones.
 class ConnectionThreads : public httplib::TaskQueue {
 public:
-    explicit ConnectionThreads(size_t limit) : m_limit(limit) {}
+    // crowded: set while connections wait for a thread, every thread busy.
+    ConnectionThreads(size_t limit, std::atomic<bool>& crowded) : m_limit(limit), m_crowded(crowded) {}
     ~ConnectionThreads() override { shutdown(); }
 
     void enqueue(std::function<void()> fn) override
@@ -95,6 +117,7 @@ public:
             m_jobs.push_back(std::move(fn));
             if (m_idle < m_jobs.size() && m_threads.size() < m_limit)
                 m_threads.emplace_back([this] { work(); });
+            updateCrowded();
         }
         m_wake.notify_one();
     }
@@ -126,12 +149,16 @@ private:
                     return;
                 fn = std::move(m_jobs.front());
                 m_jobs.pop_front();
+                updateCrowded();
             }
             fn();
         }
     }
 
+    void updateCrowded() { m_crowded = m_threads.size() >= m_limit && m_jobs.size() > m_idle; }
+
     const size_t m_limit;
+    std::atomic<bool>& m_crowded;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
@@ -140,18 +167,15 @@ private:
     bool m_stopping = false;
 };
 
-// Connections served at once; more wait for a thread. A connection holds its
-// thread also while its head arrives, which the head's time limit bounds, so
-// even many slow clients leave threads for the others.
-constexpr size_t kMaxConnectionThreads = 1024;
 // An idle keep-alive connection is closed after this many seconds, and every
 // connection after this many requests, so no client holds a thread for long.
 constexpr time_t kKeepAliveSeconds = 5;
 constexpr size_t kRequestsPerConnection = 100;
 
 // The connection served on this thread, for the handlers that end it or name
-// its fault.
+// its fault, and the memory its request holds until its reply is sent.
 thread_local ConnectionStream* t_connection = nullptr;
+thread_local MemoryBudget::Grant* t_memory = nullptr;
 
 // The library's server, reading every connection through a ConnectionStream:
 // the library's options (read time-out, payload length) cannot bound a whole
@@ -168,16 +192,21 @@ private:
         bool ok = true;
         {
             ConnectionStream connection(sock, limits);
+            MemoryBudget::Grant memory;
             t_connection = &connection;
+            t_memory = &memory;
             for (size_t served = 0; served < kRequestsPerConnection; ++served) {
                 if (!connection.waitForRequest(std::chrono::seconds(kKeepAliveSeconds), [this] { return is_running(); }))
                     break;
                 bool closed = false;
                 ok = process_request(connection, served + 1 == kRequestsPerConnection, closed, nullptr);
+                // The request's body and reply are gone.
+                memory.release();
                 if (!ok || closed || connection.closing())
                     break;
             }
             t_connection = nullptr;
+            t_memory = nullptr;
         }
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
@@ -218,14 +247,24 @@ struct HttpFrontEnd::Impl {
     ServerPage& page;
     ServerOptions options;
     FaultInjector faults;
+    MemoryBudget memory;
+    std::atomic<bool> crowded{false};
     GuardedServer server;
     QByteArray expectedCredentials; // "user:password", empty when no login is asked for
     std::mutex logMutex;
     QFile log;
 
-    Impl(ServerPage& p, const ServerOptions& o) : page(p), options(o) {}
+    Impl(ServerPage& p, const ServerOptions& o) : page(p), options(o), memory(o.maxMemoryBytes) {}
 
-    void serve(const httplib::Request& req, httplib::Response& res);
+    // Takes the memory the request's body and reply will hold, waiting
+    // while it is not free; false when the server stops meanwhile.
+    bool reserveMemory(const httplib::Request& req);
+    // Reads a POST body into memory already reserved for it; 0, or the
+    // status that says why it could not be read.
+    int readBody(const httplib::Request& req, const httplib::Response& res, const httplib::ContentReader& reader,
+                 QByteArray& body);
+    ServerRequest decode(const httplib::Request& req, const httplib::Params& form = {}) const;
+    void serve(const httplib::Request& req, httplib::Response& res, QByteArray body);
     bool authorised(const httplib::Request& req) const;
     void control(const httplib::Request& req, httplib::Response& res);
     void writeLog(const httplib::Request& req, const httplib::Response& res, double ms, const QString& note);
@@ -244,9 +283,25 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
                   QStringLiteral("Can't open the log file %1: %2").arg(options.logFile, d->log.errorString()));
     }
 
-    auto handler = [this](const httplib::Request& req, httplib::Response& res) { d->serve(req, res); };
-    d->server.Get(".*", handler);
-    d->server.Post(".*", handler);
+    d->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { d->serve(req, res, {}); });
+    // Bodies are read here, into memory of their size taken from the budget,
+    // rather than by the library, whose buffer grows to twice the body.
+    d->server.Post(".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        QByteArray body;
+        const int failed = d->readBody(req, res, reader, body);
+        if (failed == 0) {
+            d->serve(req, res, std::move(body));
+            return;
+        }
+        res.status = failed;
+        res.set_header("Connection", "close");
+        if (t_connection)
+            t_connection->closeAfterReply();
+        if (failed == 413) {
+            res.set_content("<html><body><h2>413 Payload Too Large</h2></body></html>", "text/html");
+            d->writeLog(req, res, 0, QStringLiteral("body over the cap"));
+        }
+    });
     // The library is built with Nagle on; a keep-alive client would wait about
     // 40 ms for every reply.
     d->server.set_tcp_nodelay(true);
@@ -256,17 +311,26 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
-    d->server.new_task_queue = [] { return new ConnectionThreads(kMaxConnectionThreads); };
+    d->server.new_task_queue = [this] { return new ConnectionThreads(size_t(d->options.maxConnections), d->crowded); };
+    d->server.limits.crowded = [this] { return d->crowded.load(std::memory_order_relaxed); };
     d->server.set_keep_alive_max_count(kRequestsPerConnection);
     d->server.set_keep_alive_timeout(kKeepAliveSeconds);
     d->server.limits.maxBodyBytes = size_t(options.maxBodyBytes);
     d->server.set_payload_max_length(size_t(options.maxBodyBytes));
     // No client sends a compressed body; the library would inflate one
     // without bound before any cap could count it.
-    d->server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+    d->server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         const std::string encoding = req.get_header_value("Content-Encoding");
-        if (encoding.empty() || QByteArray::fromStdString(encoding).trimmed().toLower() == "identity")
+        if (encoding.empty() || QByteArray::fromStdString(encoding).trimmed().toLower() == "identity") {
+            if (!d->reserveMemory(req)) {
+                res.status = 503;
+                res.set_header("Connection", "close");
+                if (t_connection)
+                    t_connection->closeAfterReply();
+                return httplib::Server::HandlerResponse::Handled;
+            }
             return httplib::Server::HandlerResponse::Unhandled;
+        }
         res.status = 415;
         res.set_header("Connection", "close");
         res.set_content("<html><body><h2>415 Unsupported Media Type</h2></body></html>", "text/html");
@@ -343,7 +407,81 @@ void HttpFrontEnd::Impl::control(const httplib::Request& req, httplib::Response&
     }
 }
 
-void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& res)
+ServerRequest HttpFrontEnd::Impl::decode(const httplib::Request& req, const httplib::Params& form) const
+{
+    ServerRequest request;
+    request.method = QString::fromStdString(req.method);
+    httplib::Params all = req.params;
+    all.insert(form.begin(), form.end());
+    for (const auto& [key, value] : all) {
+        const QString k = decodeValue(key);
+        const QString v = decodeValue(value);
+        if (k.compare(QLatin1String("function"), Qt::CaseInsensitive) == 0)
+            request.function = v;
+        request.params.append({k, v});
+    }
+    if (!expectedCredentials.isEmpty())
+        request.account = options.authUser;
+    return request;
+}
+
+bool HttpFrontEnd::Impl::reserveMemory(const httplib::Request& req)
+{
+    if (!t_memory)
+        return true;
+    // A body of declared length gets its size (one over the cap is not
+    // kept); any other body may grow to the cap.
+    qint64 body = 0;
+    if (req.method == "POST" || req.method == "PUT" || req.method == "PATCH" || req.method == "DELETE") {
+        if (req.has_header("Content-Length") && !isChunked(req)) {
+            const qint64 declared = QByteArray::fromStdString(req.get_header_value("Content-Length")).trimmed().toLongLong();
+            body = declared <= options.maxBodyBytes ? std::max<qint64>(declared, 0) : 0;
+        } else {
+            body = options.maxBodyBytes;
+        }
+    }
+    const qint64 reply = authorised(req) && isPagePath(req.path) ? page.replySize(decode(req)) : 0;
+    *t_memory = memory.acquire(body + reply, [this] { return server.is_running(); });
+    if (t_memory->bytes() == 0 && body + reply > 0)
+        return false;
+    // The time the request waited is not the body's.
+    if (t_connection)
+        t_connection->startBody();
+    return true;
+}
+
+int HttpFrontEnd::Impl::readBody(const httplib::Request& req, const httplib::Response& res,
+                                 const httplib::ContentReader& reader, QByteArray& body)
+{
+    const qint64 cap = options.maxBodyBytes;
+    if (req.has_header("Content-Length") && !isChunked(req)) {
+        const qint64 declared = QByteArray::fromStdString(req.get_header_value("Content-Length")).trimmed().toLongLong();
+        if (declared > 0 && declared <= cap)
+            body.reserve(declared);
+    }
+    bool over = false;
+    const bool read = reader([&](const char* data, size_t n) {
+        const qint64 size = body.size() + qint64(n);
+        if (size > cap) {
+            over = true;
+            return false;
+        }
+        // A body of unknown length grows to the cap at most, which is what
+        // was reserved for it.
+        if (size > body.capacity())
+            body.reserve(std::min(cap, std::max(size, 2 * body.capacity())));
+        body.append(data, qsizetype(n));
+        return true;
+    });
+    const int fault = t_connection ? t_connection->faultStatus() : 0;
+    if (read)
+        return 0;
+    if (over || fault == 413 || res.status == 413)
+        return 413;
+    return fault != 0 ? fault : 400;
+}
+
+void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& res, QByteArray body)
 {
     const auto started = std::chrono::steady_clock::now();
     QString note;
@@ -372,29 +510,11 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
         return;
     }
 
-    ServerRequest request;
-    request.method = QString::fromStdString(req.method);
-    for (const auto& [key, value] : req.params) {
-        const QString k = decodeValue(key);
-        const QString v = decodeValue(value);
-        if (k.compare(QLatin1String("function"), Qt::CaseInsensitive) == 0)
-            request.function = v;
-        request.params.append({k, v});
-    }
-    if (req.body.size() > size_t(options.maxBodyBytes)) {
-        // A chunked body is counted only once it is read.
-        res.status = 413;
-        res.set_header("Connection", "close");
-        res.set_content("<html><body><h2>413 Payload Too Large</h2></body></html>", "text/html");
-        if (t_connection)
-            t_connection->closeAfterReply();
-        note = QStringLiteral("body over the cap");
-        finish();
-        return;
-    }
-    request.body = QByteArray::fromStdString(req.body);
-    if (!expectedCredentials.isEmpty())
-        request.account = options.authUser;
+    httplib::Params form;
+    if (QByteArray::fromStdString(req.get_header_value("Content-Type")).startsWith("application/x-www-form-urlencoded"))
+        addFormParams(body, form);
+    ServerRequest request = decode(req, form);
+    request.body = std::move(body);
 
     const QString faultName = request.function.isEmpty() ? QStringLiteral("Probe") : request.function;
     const std::optional<FaultRule> fault = faults.take(faultName);
@@ -450,6 +570,10 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
     ServerReply reply = page.handle(request);
     if (fault && fault->kind == Kind::Crash)
         crashNow();
+    // The body is done with; the reply is held until it is sent.
+    request.body = QByteArray();
+    if (t_memory)
+        t_memory->resize(reply.body.size());
 
     if (fault && fault->kind == Kind::Delay && fault->afterHandling)
         std::this_thread::sleep_for(std::chrono::milliseconds(fault->arg.isEmpty() ? 1000 : fault->arg.toInt()));
@@ -463,7 +587,7 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
         return;
     }
     res.status = reply.status;
-    setReply(res, reply.body, reply.contentType.toStdString());
+    setReply(res, std::move(reply.body), reply.contentType.toStdString());
     finish();
 }
 

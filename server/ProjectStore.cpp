@@ -156,6 +156,17 @@ std::optional<QByteArray> ProjectStore::block(qint32 number) const
     return columnBlob(s, 0);
 }
 
+qint64 ProjectStore::blockSize(qint32 number) const
+{
+    if (!hasReport(number))
+        return 0;
+    sqlite3_stmt* s = cached("SELECT length(block) FROM reports WHERE number = ?");
+    sqlite3_bind_int64(s, 1, number);
+    if (sqlite3_step(s) != SQLITE_ROW)
+        return 0;
+    return sqlite3_column_int64(s, 0);
+}
+
 QString ProjectStore::groupChecksums(qint64 first, qint64 size, qint64 groups) const
 {
     if (groups <= 0)

@@ -47,6 +47,8 @@ public:
     qint32 lastNumber() const;
     bool hasReport(qint32 number) const;
     std::optional<QByteArray> block(qint32 number) const;
+    // The size of the block, without reading it; 0 when there is no such report.
+    qint64 blockSize(qint32 number) const;
     qint16 checksum(qint32 number) const; // 0 when there is no such report
     // Four upper-case hexadecimal digits per group: the stored checksums of
     // the group's reports summed modulo 32768.

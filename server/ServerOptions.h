@@ -8,6 +8,7 @@
 //   vantrel-server serve DIR [--port P] [--auth USER:PASSWORD | --auth-file FILE | --auth-env NAME]
 //                  [--log FILE] [--fault RULE]... [--control] [--max-reply BYTES]
 //                  [--max-locks N] [--max-user-locks N] [--max-body BYTES]
+//                  [--max-memory BYTES] [--max-connections N]
 struct ServerOptions {
     enum class Command { Init, Serve };
 
@@ -29,6 +30,11 @@ struct ServerOptions {
     int maxLocks = 10000;
     int maxUserLocks = 1000;
     qint64 maxBodyBytes = 64 * 1024 * 1024;
+    // Request bodies and replies held at once; enough for a few of the
+    // largest at a time on a small machine.
+    qint64 maxMemoryBytes = 256 * 1024 * 1024;
+    // Connections served at once; more wait for a thread.
+    int maxConnections = 1024;
 
     // Raises error 5 with a message that names the problem.
     static ServerOptions parse(const QStringList& arguments);

@@ -11,6 +11,8 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
+
 ServerPage::ServerPage(const QString& dataDir, qint64 maxReplyBytes, qsizetype maxLocks, qsizetype maxOwnerLocks)
     : m_maxReply(maxReplyBytes), m_folder(dataDir), m_locks(maxLocks, maxOwnerLocks),
       m_emptyStore(std::make_unique<ProjectStore>(QStringLiteral(":memory:")))
@@ -44,18 +46,11 @@ ServerPage::ServerPage(const QString& dataDir, qint64 maxReplyBytes, qsizetype m
     for (const auto& [name, handler] : table)
         m_handlers.insert(QString::fromLatin1(name).toLower(), handler);
 
-    // Uploads a crash left behind after their save was committed go before
-    // the first request, so none is taken for a new one.
-    for (const QFileInfo& dir : QDir(m_folder.root()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        ++m_requestSerial;
-        try {
-            if (QFileInfo::exists(Paths::Resolve(m_folder.root(), Paths::ProjectFileName(dir.fileName(), QStringLiteral(".mdb")))))
-                removeCommittedUploads(dir.absoluteFilePath(), store(dir.fileName()));
-        } catch (const VanError&) {
-            // A folder no request can name, or a store that can't be opened:
-            // its requests fail later, with their error.
-        }
-    }
+    // No upload is under way before the first request: the report uploads
+    // in project folders are what killed clients and crashes left behind,
+    // committed or not. A client that saves again sends its upload again.
+    for (const QFileInfo& dir : QDir(m_folder.root()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        removeUploads(dir.absoluteFilePath());
 }
 
 ServerReply ServerPage::handle(const ServerRequest& request)
@@ -72,6 +67,44 @@ ServerReply ServerPage::handle(const ServerRequest& request)
     } catch (const std::exception& e) {
         return ServerReply::error(VbErr::InternalError, QString::fromLocal8Bit(e.what()));
     }
+}
+
+qint64 ServerPage::replySize(const ServerRequest& request)
+{
+    const QString function = request.function.toLower();
+    std::lock_guard lock(m_mutex);
+    try {
+        if (function == QLatin1String("getfilechunk")) {
+            const qint64 start = request.numberParam("start");
+            const qint64 length = request.numberParam("length");
+            return std::clamp<qint64>(std::min(length, m_folder.fileSize(request.param("filename")) - start + 1), 0,
+                                      DataFolder::MaxChunk);
+        }
+        if (function == QLatin1String("getchecksums"))
+            return std::clamp<qint64>(request.numberParam("groups"), 0, 1000000) * 12;
+        if (function == QLatin1String("getproblemreportsxml")) {
+            ProjectStore& reports = storeToRead(request.param("ProjectSubdir"));
+            qint64 size = 0;
+            QSet<qint32> counted;
+            for (const QString& item : request.param("ProblemList").split(u';')) {
+                bool ok = false;
+                const qint32 number = item.trimmed().toInt(&ok);
+                if (!ok || counted.contains(number))
+                    continue;
+                counted.insert(number);
+                const qint64 block = reports.blockSize(number);
+                // Past the cap the reply is an error (a first report is sent alone).
+                if (size > 0 && size + block > m_maxReply)
+                    break;
+                size += block;
+            }
+            return size;
+        }
+    } catch (const VanError&) {
+        // The request fails with a short error reply.
+    } catch (const std::exception&) {
+    }
+    return 0;
 }
 
 void ServerPage::shutdown()

@@ -33,6 +33,9 @@ public:
 
     // Never throws: failures become "Error NNNN text" replies.
     ServerReply handle(const ServerRequest& request);
+    // About the size of the reply the request will get, before it is made,
+    // so its memory can be set aside; 0 for a short reply.
+    qint64 replySize(const ServerRequest& request);
 
     // Waits for the request being served, closes the report stores and keeps
     // every later request waiting: the process can then end at once.
@@ -98,10 +101,9 @@ private:
 
     // The chunk that follows the leading "A" of an upload body.
     static QByteArrayView uploadContent(const ServerRequest& request);
-    // Removes the report uploads of a project folder that a save has
-    // committed already (left by a crash between the commit and the removal);
-    // run when the server starts.
-    void removeCommittedUploads(const QString& folder, ProjectStore& reports);
+    // Removes the report uploads ("*.qxx") of a project folder; run when
+    // the server starts.
+    void removeUploads(const QString& folder);
 
     std::mutex m_mutex;
     qint64 m_maxReply;

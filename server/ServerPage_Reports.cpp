@@ -251,16 +251,15 @@ void ServerPage::refuseStaleSave(const clsProblemReport& upload, const QByteArra
     }
 }
 
-void ServerPage::removeCommittedUploads(const QString& folder, ProjectStore& reports)
+void ServerPage::removeUploads(const QString& folder)
 {
-    const QString project = QFileInfo(folder).fileName();
+    bool removed = false;
     for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) {
-        if (!file.fileName().endsWith(QLatin1String(".qxx"), Qt::CaseInsensitive))
-            continue;
-        const QByteArray digest = QCryptographicHash::hash(readAll(file.absoluteFilePath()), QCryptographicHash::Sha256);
-        if (reports.isCommitted((project + u'\\' + file.fileName()).toLower(), digest))
-            QFile::remove(file.absoluteFilePath());
+        if (file.fileName().endsWith(QLatin1String(".qxx"), Qt::CaseInsensitive))
+            removed = QFile::remove(file.absoluteFilePath()) || removed;
     }
+    if (removed)
+        DataFolder::syncFolder(folder);
 }
 
 ServerReply ServerPage::copyProblems(const ServerRequest& r)

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <csignal>
+#include <malloc.h>
 #include <cstdio>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -49,6 +50,11 @@ int serve(const ServerOptions& options)
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
+    // Bodies and replies of a megabyte or more get pages of their own, given
+    // back to the system when they are freed; the allocator would otherwise
+    // raise that bound as large blocks come and go and keep them in its
+    // arenas after a burst.
+    ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     ServerPage page(options.dataDir, options.maxReplyBytes, options.maxLocks, options.maxUserLocks);
     HttpFrontEnd front(page, options);
     const int port = front.bind();

@@ -1,0 +1,106 @@
+#include "server/MemoryBudget.h"
+
+#include <malloc.h>
+
+namespace {
+
+// A burst that held at least this much is followed by a trim of the heap:
+// the allocator keeps freed pages of its many thread arenas otherwise.
+constexpr std::int64_t kTrimAfter = 16 * 1024 * 1024;
+
+} // namespace
+
+MemoryBudget::Grant::Grant(Grant&& other) noexcept : m_budget(other.m_budget), m_bytes(other.m_bytes)
+{
+    other.m_budget = nullptr;
+    other.m_bytes = 0;
+}
+
+MemoryBudget::Grant& MemoryBudget::Grant::operator=(Grant&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_budget = other.m_budget;
+        m_bytes = other.m_bytes;
+        other.m_budget = nullptr;
+        other.m_bytes = 0;
+    }
+    return *this;
+}
+
+MemoryBudget::Grant::~Grant()
+{
+    release();
+}
+
+void MemoryBudget::Grant::resize(std::int64_t bytes)
+{
+    if (!m_budget || bytes == m_bytes)
+        return;
+    if (bytes > m_bytes) {
+        std::lock_guard lock(m_budget->m_mutex);
+        m_budget->m_inUse += bytes - m_bytes;
+        if (m_budget->m_inUse > m_budget->m_peakSinceTrim)
+            m_budget->m_peakSinceTrim = m_budget->m_inUse;
+    } else {
+        m_budget->give(m_bytes - bytes);
+    }
+    m_bytes = bytes;
+}
+
+void MemoryBudget::Grant::release()
+{
+    if (m_budget)
+        m_budget->give(m_bytes);
+    m_budget = nullptr;
+    m_bytes = 0;
+}
+
+MemoryBudget::MemoryBudget(std::int64_t limit) : m_limit(limit) {}
+
+std::int64_t MemoryBudget::inUse() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_inUse;
+}
+
+MemoryBudget::Grant MemoryBudget::acquire(std::int64_t bytes, const std::function<bool()>& stillWaiting)
+{
+    std::unique_lock lock(m_mutex);
+    if (bytes > SmallRequest) {
+        const std::uint64_t me = m_nextWaiter++;
+        m_waiters.push_back(me);
+        auto fits = [&] { return m_waiters.front() == me && (m_inUse + bytes <= m_limit || m_inUse == 0); };
+        while (!fits()) {
+            if (!stillWaiting()) {
+                m_waiters.remove(me);
+                m_freed.notify_all();
+                return {};
+            }
+            m_freed.wait_for(lock, std::chrono::milliseconds(200));
+        }
+        m_waiters.pop_front();
+        // The next in line may fit as well.
+        m_freed.notify_all();
+    }
+    m_inUse += bytes;
+    if (m_inUse > m_peakSinceTrim)
+        m_peakSinceTrim = m_inUse;
+    return Grant(this, bytes);
+}
+
+void MemoryBudget::give(std::int64_t bytes)
+{
+    bool trim = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_inUse -= bytes;
+        if (m_inUse <= kTrimAfter / 4 && m_peakSinceTrim >= kTrimAfter) {
+            m_peakSinceTrim = 0;
+            trim = true;
+        }
+    }
+    m_freed.notify_all();
+    if (trim)
+        ::malloc_trim(0);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <mutex>
+
+// One bound on the memory that request bodies and replies hold at once. A
+// request takes its share before its body is read or its reply made, and
+// waits, in the order they came, while that would pass the bound; a request
+// larger than the whole bound is let through when nothing else holds any.
+// Small requests are counted but never wait, so a burst of large ones does not
+// hold up the requests every client sends all the time. When the memory held
+// drops back to little after a burst, the allocator gives its free pages
+// back to the system.
+class MemoryBudget {
+public:
+    // A share of the budget, given back when it ends.
+    class Grant {
+    public:
+        Grant() = default;
+        Grant(Grant&& other) noexcept;
+        Grant& operator=(Grant&& other) noexcept;
+        ~Grant();
+        Grant(const Grant&) = delete;
+        Grant& operator=(const Grant&) = delete;
+
+        std::int64_t bytes() const { return m_bytes; }
+        // What the request holds now that it knows (a reply made, a body let
+        // go); never waits, so a request never blocks with memory in hand.
+        void resize(std::int64_t bytes);
+        void release();
+
+    private:
+        friend class MemoryBudget;
+        Grant(MemoryBudget* budget, std::int64_t bytes) : m_budget(budget), m_bytes(bytes) {}
+        MemoryBudget* m_budget = nullptr;
+        std::int64_t m_bytes = 0;
+    };
+
+    // Requests of up to this many bytes never wait.
+    static constexpr std::int64_t SmallRequest = 64 * 1024;
+
+    explicit MemoryBudget(std::int64_t limit);
+
+    // Waits for the bytes; an empty grant when stillWaiting turns false first.
+    Grant acquire(std::int64_t bytes, const std::function<bool()>& stillWaiting);
+
+    std::int64_t limit() const { return m_limit; }
+    std::int64_t inUse() const;
+
+private:
+    void give(std::int64_t bytes);
+
+    const std::int64_t m_limit;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_freed;
+    std::int64_t m_inUse = 0;
+    std::int64_t m_peakSinceTrim = 0;
+    std::list<std::uint64_t> m_waiters; // in the order they came
+    std::uint64_t m_nextWaiter = 0;
+};

@@ -1,0 +1,272 @@
+// The stand-in server under slow and parallel clients: bodies that trickle,
+// connections that never ask anything, more large bodies and replies at once
+// than its memory bound holds, and the uploads killed clients leave behind.
+
+#include "tests/support/ServerProcess.h"
+#include "tests/support/Wire.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <sys/socket.h>
+
+namespace {
+
+void pause(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+QByteArray putHead(const QString& name, qint64 length)
+{
+    return "POST /vantrel.asp" + ServerProcess::query(QStringLiteral("PutFile"), {{QStringLiteral("filename"), name}})
+           + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+}
+
+QByteArray getHead(const QString& function, const ServerProcess::Params& params)
+{
+    return "GET /vantrel.asp" + ServerProcess::query(function, params) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+const QByteArray kVersionRequest = "GET /vantrel.asp?function=GetAspVersion HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+QString fileSize(const ServerProcess& server, const QString& name)
+{
+    return server.get(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), name}}).text();
+}
+
+double residentMb(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+TEST(ServerCrowds, ABodyThatFallsBehindItsPaceIsCut)
+{
+    ServerProcess server;
+    server.start();
+    // A byte a second, each pause well within the read time-out: once only
+    // the cap bounded such a body, about a minute and more.
+    Wire slow(server.port());
+    ASSERT_TRUE(slow.connected());
+    ASSERT_TRUE(slow.send(putHead(QStringLiteral("slow.bin"), 4096) + "A"));
+    bool cut = false;
+    for (int second = 0; second < 25 && !cut; ++second) {
+        pause(1000);
+        cut = slow.endedByServer() || !slow.send("x", 1000);
+    }
+    EXPECT_TRUE(cut) << "a body of 4 KB still trickled in after 25 s";
+    const int status = slow.status(5000);
+    EXPECT_TRUE(status == 408 || status == 0) << status;
+    EXPECT_TRUE(fileSize(server, QStringLiteral("slow.bin")).startsWith(QStringLiteral("Error 53 ")));
+
+    // A body that waits a moment before it comes, then comes whole, is stored.
+    Wire late(server.port());
+    ASSERT_TRUE(late.connected());
+    const QByteArray body = "A" + QByteArray(300 * 1024, 'l');
+    ASSERT_TRUE(late.send(putHead(QStringLiteral("late.bin"), body.size())));
+    pause(2000);
+    ASSERT_TRUE(late.send(body));
+    QByteArray reply;
+    EXPECT_EQ(late.reply(&reply), 200);
+    EXPECT_EQ(reply, "success");
+    EXPECT_EQ(fileSize(server, QStringLiteral("late.bin")), QString::number(body.size() - 1));
+}
+
+// Connections that each hold a thread, far more than the server has: a
+// request sent after them is answered while they wait on, within seconds
+// (before, it waited for their time limits, batch after batch).
+struct CrowdCase {
+    const char* name;
+    QByteArray start;   // what each crowding connection sends at once
+    QByteArray trickle; // sent every second after that; empty: nothing
+};
+
+TEST(ServerCrowds, SlowAndIdleConnectionsGiveWayToOtherClients)
+{
+    ServerProcess::Options o;
+    o.serveArgs = {QStringLiteral("--max-connections"), QStringLiteral("8")};
+    ServerProcess server(o);
+    server.start();
+    const CrowdCase cases[] = {
+        {"bodies a byte a second", putHead(QStringLiteral("crowd.bin"), 100 * 1024) + "A", "x"},
+        {"connections that never ask", QByteArray(), QByteArray()},
+        {"keep-alive connections after one request", kVersionRequest, QByteArray()},
+    };
+    for (const CrowdCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<Wire>> crowd;
+        for (int i = 0; i < 64; ++i) {
+            crowd.push_back(std::make_unique<Wire>(server.port()));
+            ASSERT_TRUE(crowd.back()->connected());
+            if (!c.start.isEmpty())
+                ASSERT_TRUE(crowd.back()->send(c.start));
+        }
+        Wire newcomer(server.port());
+        ASSERT_TRUE(newcomer.connected());
+        ASSERT_TRUE(newcomer.send(kVersionRequest));
+        // Up to 25 s; the crowd held its threads for minutes (bodies) or for
+        // eight rounds of five seconds (idle connections).
+        bool answered = false;
+        for (int tick = 0; tick < 100 && !answered; ++tick) {
+            pause(250);
+            answered = newcomer.endedByServer();
+            if (tick % 4 == 3 && !c.trickle.isEmpty())
+                for (auto& w : crowd)
+                    if (!w->endedByServer())
+                        w->send(c.trickle, 100);
+        }
+        EXPECT_TRUE(answered) << "no answer within 25 s";
+        if (!answered)
+            continue;
+        QByteArray body;
+        EXPECT_EQ(newcomer.reply(&body), 200);
+        EXPECT_EQ(body, "5.30.0005");
+    }
+    EXPECT_TRUE(fileSize(server, QStringLiteral("crowd.bin")).startsWith(QStringLiteral("Error 53 ")));
+}
+
+TEST(ServerMemory, BodiesBeyondTheBoundWaitForMemory)
+{
+    ServerProcess::Options o;
+    o.serveArgs = {QStringLiteral("--max-memory"), QStringLiteral("1048576")};
+    ServerProcess server(o);
+    server.start();
+    const QByteArray first = "A" + QByteArray(700 * 1024, 'f');
+    const QByteArray second = "A" + QByteArray(700 * 1024, 's');
+    // The first upload holds 700 KB of the 1 MB while its body comes.
+    Wire a(server.port());
+    ASSERT_TRUE(a.connected());
+    ASSERT_TRUE(a.send(putHead(QStringLiteral("first.bin"), first.size()) + first.left(200 * 1024)));
+    pause(300);
+    // The second is sent whole, but there is no room for it yet.
+    Wire b(server.port());
+    ASSERT_TRUE(b.connected());
+    ASSERT_TRUE(b.send(putHead(QStringLiteral("second.bin"), second.size())));
+    std::thread sender([&] { b.send(second, 30000); });
+    bool answeredEarly = false;
+    for (int tick = 0; tick < 8 && !answeredEarly; ++tick) {
+        pause(250);
+        answeredEarly = b.endedByServer();
+    }
+    EXPECT_FALSE(answeredEarly) << "the second body was taken in beside the first";
+    // Small requests go on meanwhile.
+    EXPECT_EQ(server.probe().body, "Connected");
+
+    ASSERT_TRUE(a.send(first.mid(200 * 1024)));
+    QByteArray reply;
+    EXPECT_EQ(a.reply(&reply), 200);
+    EXPECT_EQ(reply, "success");
+    // Then the second is read and answered as ever.
+    sender.join();
+    EXPECT_EQ(b.reply(&reply), 200);
+    EXPECT_EQ(reply, "success");
+    EXPECT_EQ(fileSize(server, QStringLiteral("first.bin")), QString::number(first.size() - 1));
+    EXPECT_EQ(fileSize(server, QStringLiteral("second.bin")), QString::number(second.size() - 1));
+}
+
+TEST(ServerMemory, RepliesBeyondTheBoundWaitForMemory)
+{
+    // A reply held while its client reads nothing counts until it is sent.
+    ServerProcess::Options o;
+    o.serveArgs = {QStringLiteral("--max-memory"), QString::number(16 * 1024 * 1024)};
+    ServerProcess server(o);
+    server.start();
+    const QByteArray content = "A" + QByteArray(12 * 1024 * 1024, 'r');
+    ASSERT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("big.bin")}}, content).body,
+              "success");
+    const QByteArray chunk = getHead(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), QStringLiteral("big.bin")},
+                                                                      {QStringLiteral("start"), QStringLiteral("1")},
+                                                                      {QStringLiteral("length"), QString::number(content.size() - 1)}});
+    Wire reader(server.port());
+    ASSERT_TRUE(reader.connected());
+    ASSERT_TRUE(reader.send(chunk));
+    pause(300);
+    Wire waiter(server.port());
+    ASSERT_TRUE(waiter.connected());
+    ASSERT_TRUE(waiter.send(chunk));
+    bool answeredEarly = false;
+    for (int tick = 0; tick < 8 && !answeredEarly; ++tick) {
+        pause(250);
+        answeredEarly = waiter.endedByServer();
+    }
+    EXPECT_FALSE(answeredEarly) << "a second reply of 12 MB was made beside the first";
+    EXPECT_EQ(server.probe().body, "Connected");
+    QByteArray body;
+    EXPECT_EQ(reader.reply(&body), 200);
+    EXPECT_EQ(body.size(), content.size() - 1);
+    EXPECT_EQ(waiter.reply(&body), 200);
+    EXPECT_EQ(body.size(), content.size() - 1);
+}
+
+TEST(ServerMemory, MemoryReturnsAfterABurst)
+{
+    ServerProcess server;
+    server.start();
+    ASSERT_EQ(server.probe().body, "Connected");
+    const double start = residentMb(server.pid());
+    // Eight uploads of 8 MB at once, each on a connection of its own.
+    const QByteArray content = "A" + QByteArray(8 * 1024 * 1024, 'm');
+    std::vector<std::unique_ptr<Wire>> uploads;
+    for (int i = 0; i < 8; ++i) {
+        uploads.push_back(std::make_unique<Wire>(server.port()));
+        ASSERT_TRUE(uploads.back()->connected());
+        ASSERT_TRUE(uploads.back()->send(putHead(QStringLiteral("burst%1.bin").arg(i), content.size())));
+    }
+    std::vector<std::thread> senders;
+    for (auto& w : uploads)
+        senders.emplace_back([&w, &content] { w->send(content, 30000); });
+    for (std::thread& t : senders)
+        t.join();
+    for (auto& w : uploads) {
+        QByteArray reply;
+        EXPECT_EQ(w->reply(&reply, 30000), 200);
+        EXPECT_EQ(reply, "success");
+    }
+    // Well below the 64 MB the burst held; the allocator kept most of it.
+    double now = residentMb(server.pid());
+    QElapsedTimer waited;
+    waited.start();
+    while (now > start + 24 && waited.elapsed() < 20000) {
+        pause(250);
+        now = residentMb(server.pid());
+    }
+    EXPECT_LE(now, start + 24) << "resident " << now << " MB after the burst, " << start << " MB before";
+}
+
+TEST(ServerUploads, UploadsLeftBehindAreRemovedAtStart)
+{
+    ServerProcess::Options o;
+    o.projects = 2;
+    ServerProcess server(o);
+    server.start();
+    // Uploads of killed clients, never saved; and files that are no uploads.
+    const QString uploads[] = {QStringLiteral("DEMO\\26.qxx"), QStringLiteral("DEMO\\alice.qxx"), QStringLiteral("PROJ2\\28.QXX")};
+    const QString others[] = {QStringLiteral("DEMO\\notes.txt"), QStringLiteral("DEMO\\Attachments\\5\\kept.qxx")};
+    for (const QString& name : uploads)
+        ASSERT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), name}}, "Areport").body, "success");
+    for (const QString& name : others)
+        ASSERT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), name}}, "Aother").body, "success");
+    server.restart();
+    for (const QString& name : uploads)
+        EXPECT_TRUE(fileSize(server, name).startsWith(QStringLiteral("Error 53 "))) << name.toStdString();
+    for (const QString& name : others)
+        EXPECT_EQ(fileSize(server, name), QStringLiteral("5")) << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(server.dataPath(QStringLiteral("DEMO\\26.qxx"))));
+}
+
+} // namespace
