@@ -5,12 +5,16 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kSlowConnections = 100;
-constexpr int kTicksPerRound = 32; // of 250 ms: 8 s, past the 5 s a head may take
+constexpr int kSlowBodies = 100;
+constexpr int kIdleConnections = 300;
+constexpr int kParallelUploads = 16;
+constexpr int kTicksPerRound = 32; // of 250 ms: 8 s, past the 5 s a head, a body's start or an idle wait may take
 
 QByteArray request(const QString& function, const ServerProcess::Params& params)
 {
@@ -26,6 +30,18 @@ int ask(int port, const QByteArray& head, QByteArray* body = nullptr)
     return w.reply(body);
 }
 
+QByteArray putHead(const QString& name, qint64 length)
+{
+    return "POST /vantrel.asp" + ServerProcess::query(QStringLiteral("PutFile"), {{QStringLiteral("filename"), name}})
+           + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: " + QByteArray::number(length) + "\r\n\r\n";
+}
+
+// A connection that sends nothing, and when it was opened.
+struct IdleConnection {
+    std::unique_ptr<Wire> wire;
+    std::chrono::steady_clock::time_point opened;
+};
+
 QByteArray chunkedBody(qint64 size)
 {
     QByteArray out;
@@ -40,14 +56,21 @@ QByteArray chunkedBody(qint64 size)
 QString HostileTraffic::Counts::summary() const
 {
     return QStringLiteral("slow heads cut %1, left open %2; header floods cut %3, read whole %4; "
-                          "bodies over the cap refused %5, stored %6; junk locks taken %7, refused %8; "
-                          "folders asked %9; hostile requests unanswered %10")
+                          "bodies over the cap refused %5, stored %6; slow bodies cut %7, left open %8; "
+                          "idle connections closed %9, left open %10; parallel uploads stored %11, failed %12; "
+                          "junk locks taken %13, refused %14; folders asked %15; hostile requests unanswered %16")
         .arg(slowHeadsCut)
         .arg(slowHeadsLeft)
         .arg(floodsCut)
         .arg(floodsRead)
         .arg(bodiesRefused)
         .arg(bodiesStored)
+        .arg(slowBodiesCut)
+        .arg(slowBodiesLeft)
+        .arg(idleClosed)
+        .arg(idleLeft)
+        .arg(uploadsStored)
+        .arg(uploadsFailed)
         .arg(locksTaken)
         .arg(locksRefused)
         .arg(foldersAsked)
@@ -78,21 +101,78 @@ void HostileTraffic::run()
                                 + QByteArray(400, 'x') + "\r\n\r\n";
     const QByteArray floodLines = QByteArray("X-Flood: a\r\n").repeated(4096);
     const QByteArray oversize = chunkedBody(m_bodyCap + 65536);
+    const QByteArray upload = "A" + QByteArray(m_bodyCap - 1, 'p');
     int round = 0;
     int lock = 0;
     int folder = 0;
+    std::vector<IdleConnection> idle(kIdleConnections);
     while (!m_stop) {
         ++round;
         std::vector<std::unique_ptr<Wire>> slow;
         for (int i = 0; i < kSlowConnections; ++i)
             slow.push_back(std::make_unique<Wire>(m_port));
         std::vector<bool> open(slow.size(), true);
+        // Bodies of 100 KB that come a byte a tick.
+        std::vector<std::unique_ptr<Wire>> slowBodies;
+        for (int i = 0; i < kSlowBodies; ++i) {
+            slowBodies.push_back(std::make_unique<Wire>(m_port));
+            slowBodies.back()->send(putHead(QStringLiteral("slowbody%1.bin").arg(i), 100 * 1024) + "A", 1000);
+        }
+        std::vector<bool> bodyOpen(slowBodies.size(), true);
         for (int tick = 0; tick < kTicksPerRound && !m_stop; ++tick) {
             for (size_t i = 0; i < slow.size(); ++i) {
                 if (open[i] && (!slow[i]->connected() || slow[i]->endedByServer()
                                 || !slow[i]->send(slowHead.mid(tick % slowHead.size(), 1), 1000))) {
                     open[i] = false;
                     ++m_counts.slowHeadsCut;
+                }
+            }
+            for (size_t i = 0; i < slowBodies.size(); ++i) {
+                if (bodyOpen[i] && (!slowBodies[i]->connected() || slowBodies[i]->endedByServer()
+                                    || !slowBodies[i]->send("b", 1000))) {
+                    bodyOpen[i] = false;
+                    ++m_counts.slowBodiesCut;
+                }
+            }
+            // Idle connections, each opened again once the server closed it.
+            const auto now = std::chrono::steady_clock::now();
+            for (IdleConnection& c : idle) {
+                if (c.wire && c.wire->connected() && !c.wire->endedByServer()) {
+                    if (now - c.opened > std::chrono::seconds(8)) {
+                        ++m_counts.idleLeft;
+                        c.wire.reset();
+                    }
+                    continue;
+                }
+                if (c.wire && c.wire->connected())
+                    ++m_counts.idleClosed;
+                c.wire = std::make_unique<Wire>(m_port);
+                c.opened = now;
+            }
+            if (tick == kTicksPerRound / 2) {
+                // Parallel uploads of the largest body the server takes, more
+                // than its memory bound holds at once: each is answered
+                // "success" and stored whole, some after a wait.
+                std::vector<int> statuses(kParallelUploads, 0);
+                std::vector<QByteArray> replies(kParallelUploads);
+                std::vector<std::thread> senders;
+                for (int i = 0; i < kParallelUploads; ++i) {
+                    senders.emplace_back([&, i] {
+                        Wire w(m_port);
+                        if (w.connected() && w.send(putHead(QStringLiteral("upload%1.bin").arg(i), upload.size()))
+                            && w.send(upload, 30000))
+                            statuses[size_t(i)] = w.reply(&replies[size_t(i)], 30000);
+                    });
+                }
+                for (std::thread& t : senders)
+                    t.join();
+                for (int i = 0; i < kParallelUploads; ++i) {
+                    QByteArray size;
+                    ask(m_port, request(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), QStringLiteral("upload%1.bin").arg(i)}}), &size);
+                    if (statuses[size_t(i)] == 200 && replies[size_t(i)] == "success" && size == QByteArray::number(upload.size() - 1))
+                        ++m_counts.uploadsStored;
+                    else
+                        ++m_counts.uploadsFailed;
                 }
             }
             switch (tick % 4) {
@@ -153,5 +233,8 @@ void HostileTraffic::run()
         for (size_t i = 0; i < slow.size(); ++i)
             if (open[i])
                 ++(slow[i]->endedByServer() ? m_counts.slowHeadsCut : m_counts.slowHeadsLeft);
+        for (size_t i = 0; i < slowBodies.size(); ++i)
+            if (bodyOpen[i])
+                ++(slowBodies[i]->endedByServer() ? m_counts.slowBodiesCut : m_counts.slowBodiesLeft);
     }
 }

@@ -194,8 +194,14 @@ SoakResult RunSoak(const SoakOptions& o)
     serverOptions.reports = o.reports;
     serverOptions.seed = o.seed;
     constexpr qint64 hostileBodyCap = 1024 * 1024; // far above any upload chunk
+    // Room for eight of the largest bodies at once, and fewer threads than
+    // the hostile side opens connections, so both bounds are met.
+    constexpr qint64 hostileMemory = 8 * hostileBodyCap;
+    constexpr int hostileConnections = 256;
     if (o.hostile)
-        serverOptions.serveArgs << QStringLiteral("--max-body") << QString::number(hostileBodyCap);
+        serverOptions.serveArgs << QStringLiteral("--max-body") << QString::number(hostileBodyCap) << QStringLiteral("--max-memory")
+                                << QString::number(hostileMemory) << QStringLiteral("--max-connections")
+                                << QString::number(hostileConnections);
     ServerProcess server(serverOptions);
     server.start();
     std::unique_ptr<HostileTraffic> hostile;
