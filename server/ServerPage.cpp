@@ -72,6 +72,9 @@ ServerReply ServerPage::handle(const ServerRequest& request)
 qint64 ServerPage::replySize(const ServerRequest& request)
 {
     const QString function = request.function.toLower();
+    if (function != QLatin1String("getfilechunk") && function != QLatin1String("getchecksums")
+        && function != QLatin1String("getproblemreportsxml"))
+        return 0;
     std::lock_guard lock(m_mutex);
     try {
         if (function == QLatin1String("getfilechunk")) {

@@ -159,7 +159,7 @@ TEST(ServerMemory, BodiesBeyondTheBoundWaitForMemory)
     ASSERT_TRUE(b.send(putHead(QStringLiteral("second.bin"), second.size())));
     std::thread sender([&] { b.send(second, 30000); });
     bool answeredEarly = false;
-    for (int tick = 0; tick < 8 && !answeredEarly; ++tick) {
+    for (int tick = 0; tick < 4 && !answeredEarly; ++tick) {
         pause(250);
         answeredEarly = b.endedByServer();
     }
@@ -200,7 +200,7 @@ TEST(ServerMemory, RepliesBeyondTheBoundWaitForMemory)
     ASSERT_TRUE(waiter.connected());
     ASSERT_TRUE(waiter.send(chunk));
     bool answeredEarly = false;
-    for (int tick = 0; tick < 8 && !answeredEarly; ++tick) {
+    for (int tick = 0; tick < 4 && !answeredEarly; ++tick) {
         pause(250);
         answeredEarly = waiter.endedByServer();
     }

@@ -112,11 +112,12 @@ void HostileTraffic::run()
         for (int i = 0; i < kSlowConnections; ++i)
             slow.push_back(std::make_unique<Wire>(m_port));
         std::vector<bool> open(slow.size(), true);
-        // Bodies of 100 KB that come a byte a tick.
+        // Bodies of 32 KB that come a byte a tick (small enough never to
+        // wait for memory, so each meets its pace from the start).
         std::vector<std::unique_ptr<Wire>> slowBodies;
         for (int i = 0; i < kSlowBodies; ++i) {
             slowBodies.push_back(std::make_unique<Wire>(m_port));
-            slowBodies.back()->send(putHead(QStringLiteral("slowbody%1.bin").arg(i), 100 * 1024) + "A", 1000);
+            slowBodies.back()->send(putHead(QStringLiteral("slowbody%1.bin").arg(i), 32 * 1024) + "A", 1000);
         }
         std::vector<bool> bodyOpen(slowBodies.size(), true);
         for (int tick = 0; tick < kTicksPerRound && !m_stop; ++tick) {
