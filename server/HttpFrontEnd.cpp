@@ -257,8 +257,8 @@ struct HttpFrontEnd::Impl {
     Impl(ServerPage& p, const ServerOptions& o) : page(p), options(o), memory(o.maxMemoryBytes) {}
 
     // Takes the memory the request's body and reply will hold, waiting
-    // while it is not free; false when the server stops meanwhile.
-    bool reserveMemory(const httplib::Request& req);
+    // while it is not free.
+    void reserveMemory(const httplib::Request& req);
     // Reads a POST body into memory already reserved for it; 0, or the
     // status that says why it could not be read.
     int readBody(const httplib::Request& req, const httplib::Response& res, const httplib::ContentReader& reader,
@@ -322,13 +322,7 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
     d->server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         const std::string encoding = req.get_header_value("Content-Encoding");
         if (encoding.empty() || QByteArray::fromStdString(encoding).trimmed().toLower() == "identity") {
-            if (!d->reserveMemory(req)) {
-                res.status = 503;
-                res.set_header("Connection", "close");
-                if (t_connection)
-                    t_connection->closeAfterReply();
-                return httplib::Server::HandlerResponse::Handled;
-            }
+            d->reserveMemory(req);
             return httplib::Server::HandlerResponse::Unhandled;
         }
         res.status = 415;
@@ -425,10 +419,10 @@ ServerRequest HttpFrontEnd::Impl::decode(const httplib::Request& req, const http
     return request;
 }
 
-bool HttpFrontEnd::Impl::reserveMemory(const httplib::Request& req)
+void HttpFrontEnd::Impl::reserveMemory(const httplib::Request& req)
 {
     if (!t_memory)
-        return true;
+        return;
     // A body of declared length gets its size (one over the cap is not
     // kept); any other body may grow to the cap.
     qint64 body = 0;
@@ -442,12 +436,9 @@ bool HttpFrontEnd::Impl::reserveMemory(const httplib::Request& req)
     }
     const qint64 reply = authorised(req) && isPagePath(req.path) ? page.replySize(decode(req)) : 0;
     *t_memory = memory.acquire(body + reply, [this] { return server.is_running(); });
-    if (t_memory->bytes() == 0 && body + reply > 0)
-        return false;
     // The time the request waited is not the body's.
     if (t_connection)
         t_connection->startBody();
-    return true;
 }
 
 int HttpFrontEnd::Impl::readBody(const httplib::Request& req, const httplib::Response& res,

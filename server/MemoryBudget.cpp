@@ -72,14 +72,11 @@ MemoryBudget::Grant MemoryBudget::acquire(std::int64_t bytes, const std::functio
         m_waiters.push_back(me);
         auto fits = [&] { return m_waiters.front() == me && (m_inUse + bytes <= m_limit || m_inUse == 0); };
         while (!fits()) {
-            if (!stillWaiting()) {
-                m_waiters.remove(me);
-                m_freed.notify_all();
-                return {};
-            }
+            if (!stillWaiting())
+                break;
             m_freed.wait_for(lock, std::chrono::milliseconds(200));
         }
-        m_waiters.pop_front();
+        m_waiters.remove(me);
         // The next in line may fit as well.
         m_freed.notify_all();
     }

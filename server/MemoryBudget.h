@@ -45,7 +45,9 @@ public:
 
     explicit MemoryBudget(std::int64_t limit);
 
-    // Waits for the bytes; an empty grant when stillWaiting turns false first.
+    // Waits for the bytes; when stillWaiting turns false first (the server
+    // stops) they are granted at once, as the request would have been served
+    // without the bound.
     Grant acquire(std::int64_t bytes, const std::function<bool()>& stillWaiting);
 
     std::int64_t limit() const { return m_limit; }
