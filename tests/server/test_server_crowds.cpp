@@ -215,6 +215,9 @@ TEST(ServerMemory, RepliesBeyondTheBoundWaitForMemory)
 
 TEST(ServerMemory, MemoryReturnsAfterABurst)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator holds freed memory back on purpose";
+#endif
     ServerProcess server;
     server.start();
     ASSERT_EQ(server.probe().body, "Connected");
