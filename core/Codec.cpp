@@ -53,6 +53,36 @@ quint8 Codec::cp1252Code(QChar c)
     return quint8('?');
 }
 
+namespace {
+bool held(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x80 || (u >= 0xA0 && u <= 0xFF) || Codec::cp1252Code(c) != quint8('?');
+}
+} // namespace
+
+bool Codec::Holds(QStringView text)
+{
+    for (const QChar c : text)
+        if (!held(c))
+            return false;
+    return true;
+}
+
+QString Codec::Storable(const QString& text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && held(text[first]))
+        ++first;
+    if (first == text.size())
+        return text;
+    QString out = text;
+    for (qsizetype i = first; i < out.size(); ++i)
+        if (!held(out[i]))
+            out[i] = u'?';
+    return out;
+}
+
 QByteArray Codec::toCp1252(QStringView text)
 {
     QByteArray out(text.size(), Qt::Uninitialized);

@@ -1,5 +1,6 @@
 #include "startup/gui/ProgramWindows.h"
 
+#include "core/gui/CodePageGuard.h"
 #include "core/gui/QtUserPrompt.h"
 #include "model/LinkServices.h"
 #include "startup/KELD.h"
@@ -18,6 +19,7 @@
 void ProgramWindows::Install()
 {
     QtUserPrompt::installForProgram();
+    CodePageGuard::Install();
     frmConnect::installForProgram();
     frmSupport::installForProgram();
     OrderlyEnd::Install();

@@ -26,6 +26,22 @@ TEST(Codec, MapsTheHighTableAndReplacesWhatItLacks)
     EXPECT_EQ(Codec::cp1252Code(QChar(0x2122)), 0x99);
 }
 
+// What a text box keeps is what the code page stores: the same text after a
+// trip through the bytes.
+TEST(Codec, StorableTextIsWhatTheBytesGiveBack)
+{
+    const QString mixed = QString::fromUtf8("caf\u00E9 \u20AC \u03B1\u03B2 \u4E2D\u56FD \U0001F600 \u2122 \u0081");
+    EXPECT_FALSE(Codec::Holds(mixed));
+    EXPECT_EQ(Codec::Storable(mixed), Codec::fromCp1252(Codec::toCp1252(mixed)));
+    EXPECT_EQ(Codec::Storable(mixed), QString::fromUtf8("caf\u00E9 \u20AC ?? ?? ?? \u2122 \u0081"));
+    QString all;
+    for (int b = 0; b < 256; ++b)
+        all += Codec::fromCp1252(QByteArray(1, char(b)));
+    EXPECT_TRUE(Codec::Holds(all));
+    EXPECT_EQ(Codec::Storable(all), all);
+    EXPECT_TRUE(Codec::Holds(QString()));
+}
+
 TEST(Codec, SplitsLinesAtCrAndCrLfButNotAtLoneLf)
 {
     EXPECT_EQ(Codec::splitLines(QStringLiteral("a\r\nb\rc\nd\r\n")), (QStringList{"a", "b", "c\nd"}));

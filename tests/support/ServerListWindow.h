@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/Paths.h"
+#include "core/gui/CodePageGuard.h"
 #include "model/query/ProblemListWindow.h"
 #include "model/query/Query.h"
 #include "model/query/View.h"
@@ -40,6 +41,7 @@ inline void startClient(const ServerProcess& server, const QString& cacheFolder,
     Settings().gstrKeyFilePath = Paths::Join(cacheFolder, "vantrel.key");
     KELD::InstallLinkServices();
     frmProblemList::InstallFactory();
+    CodePageGuard::Install();
     FORMS().QuitProgram = [] {};
     fixtures::buildStandardFields();
     ManageCache::UpdateDbFile("vantrel.key");

@@ -1,3 +1,4 @@
+#include "core/gui/CodePageGuard.h"
 #include "tests/support/FreshProgramState.h"
 
 #include <QApplication>
@@ -15,5 +16,7 @@ int main(int argc, char** argv)
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProgramState);
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // Text boxes keep what the code page stores, as in the program.
+    CodePageGuard::Install();
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #include "ui/report/rules/DetailsModel.h"
 
+#include "core/Codec.h"
 #include "core/VanError.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ void DetailsModel::rebuildBreaks()
 
 void DetailsModel::SetText(const QString& text)
 {
-    m_text = NormalizeLineBreaks(text);
+    m_text = Codec::Storable(NormalizeLineBreaks(text));
     rebuildBreaks();
     emit textReset();
 }
@@ -123,7 +124,7 @@ qint32 DetailsModel::Replace(qint32 start, qint32 length, const QString& text)
         if (to > 0 && to < Length() && m_text.at(to - 1) == u'\r' && m_text.at(to) == u'\n')
             ++to;
     }
-    const QString inserted = NormalizeLineBreaks(text);
+    const QString inserted = Codec::Storable(NormalizeLineBreaks(text));
     const qint32 viewFrom = ToView(from);
     const qint32 viewRemoved = ToView(to) - viewFrom;
 

@@ -32,7 +32,8 @@ public:
     const QString& Text() const { return m_text; }
     qint32 Length() const { return qint32(m_text.size()); }
     // Replaces the whole text; every line break (CR LF, a lone CR, a lone LF)
-    // becomes CR LF, as the rich-text box stores it.
+    // becomes CR LF, as the rich-text box stores it. Here and in Replace a
+    // character the code page cannot hold comes in as "?", as it is stored.
     void SetText(const QString& text);
     // The one gate through which the text changes: replaces the characters
     // from start up to start + length by text (its line breaks made CR LF)

@@ -1,0 +1,138 @@
+#include "core/gui/CodePageGuard.h"
+
+#include "core/Codec.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QValidator>
+
+namespace {
+
+constexpr const char* GuardedProperty = "vtCodePageGuarded";
+
+// Put in front of the box's own validator: the text is made storable first,
+// then the box's own rule judges it. A read-only box shows what it is given.
+class StorableText : public QValidator {
+public:
+    StorableText(QLineEdit* box, const QValidator* own) : QValidator(box), m_box(box), m_own(own) {}
+
+    State validate(QString& input, int& pos) const override
+    {
+        if (!m_box->isReadOnly())
+            input = Codec::Storable(input);
+        return m_own ? m_own->validate(input, pos) : Acceptable;
+    }
+    void fixup(QString& input) const override
+    {
+        if (m_own)
+            m_own->fixup(input);
+    }
+
+private:
+    QLineEdit* m_box;
+    QPointer<const QValidator> m_own;
+};
+
+// The document's own characters that stand for its structure, not for text.
+bool structural(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == QChar::ParagraphSeparator || u == QChar::LineSeparator || u == QChar::ObjectReplacementCharacter
+           || u == 0xFDD0 || u == 0xFDD1;
+}
+
+bool storable(QChar c)
+{
+    return structural(c) || Codec::Holds(QStringView(&c, 1));
+}
+
+// Each run of characters the code page cannot hold becomes as many "?"; one
+// undo step takes back the edit and this together.
+void makeStorable(QTextDocument* document)
+{
+    const QString text = document->toRawText();
+    qsizetype i = 0;
+    while (i < text.size() && storable(text[i]))
+        ++i;
+    if (i == text.size())
+        return;
+    QTextCursor cursor(document);
+    cursor.joinPreviousEditBlock();
+    while (i < text.size()) {
+        qsizetype end = i;
+        while (end < text.size() && !storable(text[end]))
+            ++end;
+        cursor.setPosition(int(i));
+        cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+        cursor.insertText(QString(end - i, u'?'));
+        i = end;
+        while (i < text.size() && storable(text[i]))
+            ++i;
+    }
+    cursor.endEditBlock();
+}
+
+template <class Edit>
+void guardDocument(Edit* box)
+{
+    QObject::connect(box->document(), &QTextDocument::contentsChanged, box, [box] {
+        // Only what the user can edit; a box that shows text keeps it whole.
+        if (!(box->textInteractionFlags() & Qt::TextEditable))
+            return;
+        static bool busy = false;
+        if (busy)
+            return;
+        busy = true;
+        makeStorable(box->document());
+        busy = false;
+    });
+}
+
+class Watcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish && watched->isWidgetType())
+            CodePageGuard::Guard(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+} // namespace
+
+void CodePageGuard::Install()
+{
+    static QPointer<Watcher> watcher;
+    if (watcher || !qApp)
+        return;
+    watcher = new Watcher(qApp);
+    qApp->installEventFilter(watcher);
+}
+
+void CodePageGuard::Guard(QWidget* box)
+{
+    if (!box || box->property(GuardedProperty).toBool())
+        return;
+    const bool isText = qobject_cast<QLineEdit*>(box) || qobject_cast<QTextEdit*>(box) || qobject_cast<QPlainTextEdit*>(box);
+    if (!isText)
+        return;
+    box->setProperty(GuardedProperty, true);
+    // A spin box's edit takes only numbers by its own rule; a file name is the system's.
+    if (qobject_cast<QAbstractSpinBox*>(box->parentWidget()) || qobject_cast<QFileDialog*>(box->window()))
+        return;
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        line->setValidator(new StorableText(line, line->validator()));
+    else if (auto* rich = qobject_cast<QTextEdit*>(box))
+        guardDocument(rich);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+        guardDocument(plain);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+class QWidget;
+
+// Text boxes take only what the code page stores. A character it cannot hold
+// becomes "?" where it enters a box (typed, pasted or dropped), so what the
+// user sees is what is stored, and checks for duplicates compare the stored
+// names. Boxes that only show text, and the file dialog's boxes (local file
+// names are the system's, not the code page's), are left alone.
+namespace CodePageGuard {
+
+// Guards every text box of the application from its first showing on.
+void Install();
+// Guards one box now: a line edit, a plain or rich text edit; any other
+// widget, or a box guarded already, is left as it is.
+void Guard(QWidget* box);
+
+} // namespace CodePageGuard

@@ -1,0 +1,168 @@
+// Text boxes keep only what the code page stores: typed, pasted and dropped
+// characters it cannot hold become "?" as they come in, in every kind of box
+// the windows use; boxes that only show text, and the file dialog's, keep
+// what they are given.
+#include "core/gui/CodePageGuard.h"
+#include "core/gui/ComboBox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpressionValidator>
+#include <QTextEdit>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString Foreign = QString::fromUtf8("\u03B1\u4E2D\U0001F600");
+const QString Stored = QStringLiteral("????");
+const QString Kept = QString::fromUtf8("\u00E9\u20AC");
+
+// A key that types text, as a keyboard or an input method gives it.
+void type(QWidget* box, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(box, &release);
+}
+
+void paste(QWidget* box, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        line->paste();
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+        plain->paste();
+    else if (auto* rich = qobject_cast<QTextEdit*>(box))
+        rich->paste();
+}
+
+QString textOf(QWidget* box)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        return line->text();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+        return plain->toPlainText();
+    if (auto* rich = qobject_cast<QTextEdit*>(box))
+        return rich->toPlainText();
+    return {};
+}
+
+} // namespace
+
+class TestCodePageGuard : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<QDialog> window;
+
+    // A box of the kind in a shown window, as the program shows its windows.
+    QWidget* shownBox(const QString& kind)
+    {
+        window = std::make_unique<QDialog>();
+        auto* layout = new QVBoxLayout(window.get());
+        QWidget* box = nullptr;
+        if (kind == QLatin1String("line"))
+            box = new QLineEdit;
+        else if (kind == QLatin1String("plain"))
+            box = new QPlainTextEdit;
+        else if (kind == QLatin1String("rich"))
+            box = new QTextEdit;
+        else if (kind == QLatin1String("combo")) {
+            auto* combo = new ComboBox;
+            combo->setEditable(true);
+            layout->addWidget(combo);
+            window->show();
+            return combo->lineEdit();
+        }
+        layout->addWidget(box);
+        window->show();
+        box->setFocus();
+        return box;
+    }
+
+private slots:
+    void initTestCase() { CodePageGuard::Install(); }
+    void cleanup() { window.reset(); }
+
+    void typedAndPasted_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"line", "plain", "rich", "combo"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void typedAndPasted()
+    {
+        QFETCH(QString, kind);
+        QWidget* box = shownBox(kind);
+        QVERIFY(box);
+        type(box, QStringLiteral("a"));
+        type(box, Foreign);
+        QCOMPARE(textOf(box), QStringLiteral("a") + Stored);
+        paste(box, QStringLiteral(" ") + Kept + Foreign + QStringLiteral("z"));
+        QCOMPARE(textOf(box), QStringLiteral("a") + Stored + QStringLiteral(" ") + Kept + Stored + QStringLiteral("z"));
+    }
+
+    // The box's own rule judges the storable text: a "?" it refuses keeps the
+    // character out altogether.
+    void aBoxOfItsOwnRule()
+    {
+        window = std::make_unique<QDialog>();
+        auto* line = new QLineEdit(window.get());
+        line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[a-z]*")), line));
+        window->show();
+        type(line, QStringLiteral("ab"));
+        type(line, Foreign);
+        paste(line, QStringLiteral("c") + Foreign);
+        QCOMPARE(line->text(), QStringLiteral("ab"));
+        type(line, QStringLiteral("c"));
+        QCOMPARE(line->text(), QStringLiteral("abc"));
+    }
+
+    // Boxes that show text keep it, and so do the file dialog's: a local file
+    // name is the system's.
+    void shownTextAndFileNamesStay()
+    {
+        auto* plain = qobject_cast<QPlainTextEdit*>(shownBox(QStringLiteral("plain")));
+        QVERIFY(plain);
+        plain->setReadOnly(true);
+        plain->setPlainText(Foreign);
+        QCOMPARE(plain->toPlainText(), Foreign);
+        auto* line = new QLineEdit(window.get());
+        line->setReadOnly(true);
+        line->show();
+        line->setText(Foreign);
+        QCOMPARE(line->text(), Foreign);
+
+        QFileDialog files(nullptr, QString(), QDir::tempPath());
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.show();
+        QLineEdit* name = files.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setFocus();
+        type(name, Foreign);
+        QVERIFY(name->text().contains(Foreign));
+    }
+
+    // A question box's input (a project's new name, say) is a text box too.
+    void inputBoxes()
+    {
+        QInputDialog dialog;
+        dialog.show();
+        auto* line = dialog.findChild<QLineEdit*>();
+        QVERIFY(line);
+        type(line, QStringLiteral("x") + Foreign);
+        QCOMPARE(dialog.textValue(), QStringLiteral("x") + Stored);
+    }
+};
+
+QTEST_MAIN(TestCodePageGuard)
+#include "qtest_code_page_guard.moc"

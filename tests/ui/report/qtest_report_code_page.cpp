@@ -1,0 +1,143 @@
+// What the report window shows is what the server stores: text the code page
+// cannot hold comes in as "?"; checked against the stand-in server right
+// after the save.
+#include "ScriptedPrompt.h"
+#include "cache/clsProjectDB.h"
+#include "core/Local.h"
+#include "core/gui/ComboBox.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/config/clsProjectConfiguration.h"
+#include "model/report/clsProblemReport.h"
+#include "tests/support/DemoListSession.h"
+#include "tests/support/ModalDialogs.h"
+#include "tests/support/ServerListWindow.h"
+#include "tests/support/ServerProcess.h"
+#include "tests/support/Texts.h"
+#include "ui/list/frmProblemList.h"
+#include "ui/report/DetailsBox.h"
+#include "ui/report/frmInsertHyperlink.h"
+#include "ui/report/frmProblemReport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString Greek = QString::fromUtf8("\u0394\u03BF\u03BA\u03B9\u03BC\u03AE");
+const QString Cjk = QString::fromUtf8("\u65E5\u672C\u8A9E");
+const QString Emoji = QString::fromUtf8("\U0001F600");
+
+void type(QWidget* box, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(box, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(box, &release);
+}
+
+} // namespace
+
+class ReportCodePageTest : public QObject, private DemoListSession<> {
+    Q_OBJECT
+private:
+    std::unique_ptr<QTemporaryDir> files;
+
+    qint32 serverLastNumber() { return server->get("GetLastQxNumber", {{"project", "DEMO"}}).text().toInt(); }
+
+    std::shared_ptr<clsProblemReport> cachedReport(qint32 number)
+    {
+        clsProjectDB db;
+        db.OpenDb(project().MdbPathname(), dbReadShared);
+        auto report = db.GetQxData(number, project());
+        db.CloseDb();
+        return report;
+    }
+
+    frmProblemReport* originate()
+    {
+        w->mnuNew_Click();
+        frmProblemReport* r = onlyReportWindow();
+        if (!r || r->mblnViewMode)
+            return nullptr;
+        r->cmbPriority->setListIndex(1);
+        return r;
+    }
+
+    // Clicks Save; true when the window closed.
+    bool save(frmProblemReport* r)
+    {
+        QPointer<frmProblemReport> alive(r);
+        r->cmdSave_Click();
+        serverlist::deleteClosed();
+        return !alive || !reportWindows().contains(r);
+    }
+
+    QString makeFile(const QString& name)
+    {
+        const QString path = files->filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        f.write("attached");
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ServerProcess::Options options;
+        options.reports = 4;
+        startServer(options);
+    }
+    void cleanupTestCase() { stopServer(); }
+    void init()
+    {
+        files = std::make_unique<QTemporaryDir>();
+        if (!start())
+            return;
+        for (const auto& field : project().CustomFields)
+            field->EntryRequired = 0;
+    }
+    void cleanup() { stop(); }
+
+    // Typed into the title, typed and pasted into the details: the window
+    // shows "?" where the server stores one, and the author's cache holds
+    // what the server holds right after the save.
+    void textTheCodePageCannotHold()
+    {
+        frmProblemReport* r = originate();
+        QVERIFY(r);
+        r->txtTitle->setFocus();
+        type(r->txtTitle, QStringLiteral("T ") + Greek + u' ' + Emoji);
+        QCOMPARE(r->txtTitle->text(), QStringLiteral("T ?????? ??"));
+
+        r->txtInfo->setFocus();
+        r->txtInfo->setSelStart(r->txtInfo->Text().size());
+        type(r->txtInfo, QStringLiteral("a"));
+        type(r->txtInfo, Greek.left(1));
+        QApplication::clipboard()->setText(QStringLiteral(" caf\u00E9 \u20AC ") + Cjk);
+        r->mnuPaste_Click();
+        const QString shown = r->txtInfo->Text();
+        QVERIFY2(shown.endsWith(QString::fromUtf8("a? caf\u00E9 \u20AC ???")), qPrintable(shown));
+
+        QVERIFY(save(r));
+        QVERIFY(prompt->errors.isEmpty());
+        const qint32 number = serverLastNumber();
+        const auto there = serverReport(number);
+        const auto here = cachedReport(number);
+        QVERIFY(there && here);
+        QCOMPARE(there->Title, QStringLiteral("T ?????? ??"));
+        QCOMPARE(here->Title, there->Title);
+        QVERIFY(there->Details.endsWith(QString::fromUtf8("a? caf\u00E9 \u20AC ???")));
+        QCOMPARE(here->Details, there->Details);
+    }
+};
+
+QTEST_MAIN(ReportCodePageTest)
+#include "qtest_report_code_page.moc"
