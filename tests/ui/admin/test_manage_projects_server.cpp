@@ -362,6 +362,35 @@ TEST_F(ManageProjects, DeleteAndRestore)
     EXPECT_TRUE(onServer.gcolDeletedProjects->isEmpty());
 }
 
+// Two projects may show one name (names typed before the code page was kept
+// both came back "??"): the commands act on the row the user chose.
+TEST_F(ManageProjects, TheChosenRowIsTheSelectedProject)
+{
+    for (qint32 r = 1; r < dialog->VSFlexGridProjects.Rows(); ++r)
+        dialog->VSFlexGridProjects.setTextMatrix(r, 0, QStringLiteral("??"));
+    dialog->UpdateProjectListCollection();
+    const qint32 second = dialog->VSFlexGridProjects.FindRow(QStringLiteral("PROJ2"), 1, 1, true);
+    ASSERT_GE(second, 1);
+
+    for (const bool byKey : {false, true}) {
+        if (byKey) {
+            dialog->VSFlexGridProjects.setRow(second == 1 ? 2 : 1);
+            dialog->VSFlexGridProjects_KeyDown(second == 1 ? 38 : 40);
+        } else {
+            dialog->VSFlexGridProjects.setRow(second);
+            dialog->VSFlexGridProjects_Click();
+        }
+        EXPECT_EQ(dialog->VSFlexGridProjects.Row(), second) << byKey;
+        EXPECT_EQ(dialog->mstrSelectedProjectSubdir, QStringLiteral("PROJ2")) << byKey;
+    }
+
+    prompt->msgBoxAnswers = {Vb::vbYes};
+    dialog->cmdDelete_Click();
+    EXPECT_FALSE(asked(3127)) << "not the project of the window";
+    EXPECT_EQ(projectLines(serverConfiguration().gcolProjects), QStringList({"??;DEMO"}));
+    EXPECT_EQ(projectLines(serverConfiguration().gcolDeletedProjects), QStringList({"??;PROJ2"}));
+}
+
 // A subdirectory already on the deleted list keeps its older entry and name.
 TEST_F(ManageProjects, DeletingAProjectAlreadyOnTheDeletedListKeepsTheOlderEntry)
 {

@@ -115,7 +115,13 @@ void ManageProjectsModel::UpdateProjectListCollection()
 
 void ManageProjectsModel::ReselectItemInProjectList(const QString& strProjectName)
 {
-    const qint32 row = strProjectName.isEmpty() ? -1 : VSFlexGridProjects.FindRow(strProjectName, 1, 0, true);
+    selectRow(strProjectName.isEmpty() ? -1 : VSFlexGridProjects.FindRow(strProjectName, 1, 0, true));
+}
+
+void ManageProjectsModel::selectRow(qint32 row)
+{
+    if (row >= VSFlexGridProjects.Rows())
+        row = -1;
     if (row >= 1) {
         mstrSelectedProjectSubdir = VSFlexGridProjects.TextMatrix(row, 1);
         mstrSelectedProjectName = VSFlexGridProjects.TextMatrix(row, 0);
@@ -131,8 +137,8 @@ void ManageProjectsModel::ReselectItemInProjectList(const QString& strProjectNam
 
 void ManageProjectsModel::VSFlexGridProjects_Click()
 {
-    const qint32 row = VSFlexGridProjects.Row();
-    ReselectItemInProjectList(row >= 1 ? VSFlexGridProjects.TextMatrix(row, 0) : QString());
+    // The row the user chose: two projects may show one name.
+    selectRow(VSFlexGridProjects.Row());
 }
 
 void ManageProjectsModel::VSFlexGridProjects_KeyDown(int keyCode)
@@ -150,11 +156,7 @@ void ManageProjectsModel::VSFlexGridProjects_KeyDown(int keyCode)
         row = current + 1;
     else if (keyCode == KeyUp && current > 1)
         row = current - 1;
-    // The row's own name selects it; two rows of one name select the first.
-    VSFlexGridProjects.setRow(row);
-    mstrSelectedProjectName = VSFlexGridProjects.TextMatrix(row, 0);
-    mstrSelectedProjectSubdir = VSFlexGridProjects.TextMatrix(row, 1);
-    Enabled.cmdRename = Enabled.cmdDelete = Enabled.cmdOpen = Enabled.cmdSetup = Enabled.cmdManageUsers = true;
+    selectRow(row);
 }
 
 bool ManageProjectsModel::KeyAccepted(QChar c)
@@ -172,7 +174,8 @@ void ManageProjectsModel::addRow(const QString& name, const QString& subdir)
 {
     VSFlexGridProjects.AddItem(name + u'\t' + subdir);
     VSFlexGridProjects.Sort(0);
-    ReselectItemInProjectList(name);
+    // By its subdirectory, which no other project has.
+    selectRow(VSFlexGridProjects.FindRow(subdir, 1, 1, true));
     UpdateProjectListCollection();
 }
 
