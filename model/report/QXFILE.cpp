@@ -16,6 +16,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -374,6 +375,42 @@ void importLine(clsProblemReport& udtQX, QStringView line)
 void QXFILE::ImportXml(clsProblemReport& udtQX, const QString& strLine)
 {
     importLine(udtQX, strLine);
+}
+
+namespace {
+
+// The item's line read back as a list is read; nothing when it is not read.
+std::optional<clsProblemReport> readItemLine(const QString& tag, const QString& value)
+{
+    if (value.contains(u'\r') || value.contains(u'\n') || !Codec::Holds(value))
+        return std::nullopt;
+    clsProblemReport read;
+    try {
+        importLine(read, QString(u'<' + tag + u'>' + value + QStringLiteral("</") + tag + u'>'));
+    } catch (const VanError&) {
+        return std::nullopt;
+    }
+    return read;
+}
+
+} // namespace
+
+bool QXFILE::HyperlinkReadsBack(const clsHyperlink& udtHyperlink)
+{
+    const auto read = readItemLine(QStringLiteral("Hyperlink"), udtHyperlink.Text());
+    if (!read || read->Hyperlinks.Count() != 1)
+        return false;
+    const auto& back = read->Hyperlinks.Item(1);
+    return back->LinkText() == udtHyperlink.LinkText() && back->Url() == udtHyperlink.Url();
+}
+
+bool QXFILE::AttachmentReadsBack(const clsAttachment& udtAttachment)
+{
+    const auto read = readItemLine(QStringLiteral("Attachment"), udtAttachment.Text());
+    if (!read || read->Attachments.Count() != 1)
+        return false;
+    const auto& back = read->Attachments.Item(1);
+    return back->DisplayName() == udtAttachment.DisplayName() && back->Filename() == udtAttachment.Filename();
 }
 
 std::vector<std::shared_ptr<clsProblemReport>> QXFILE::ImportReportList(const QString& strReply)

@@ -33,6 +33,13 @@ void ParseXMLLine(const QString& strLine, QString& strTag, QString& strValue, QS
 // Applies one line to the report; tags it does not know change nothing.
 void ImportXml(clsProblemReport& udtQX, const QString& strLine);
 
+// True when the item's line, as the writer writes it (unescaped, in the code
+// page), reads back as the same item: no line break, no escape, no closing
+// tag of its element, no blank that reading trims. An item that does not
+// would reach the server or come back from it changed.
+bool HyperlinkReadsBack(const clsHyperlink& udtHyperlink);
+bool AttachmentReadsBack(const clsAttachment& udtAttachment);
+
 // The reports of a server list: lines separated by CR, each report between a
 // "<ProblemReport>" and a "</ProblemReport>" line; a report whose closing line
 // is missing is left out. Lines outside a report are read but change nothing.

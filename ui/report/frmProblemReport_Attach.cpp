@@ -8,9 +8,11 @@
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
+#include "model/report/QXFILE.h"
 #include "startup/ClientSubs_Status.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmInsertHyperlink.h"
+#include "ui/report/rules/AttachmentFiles.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -28,6 +30,32 @@ bool storable(const QString& text)
         if (c == u';' || c.unicode() < 0x20 || c.unicode() == 0x7F)
             return false;
     return true;
+}
+
+qint32 nameRefusal(AttachmentFiles::NameFault fault)
+{
+    switch (fault) {
+    case AttachmentFiles::NameFault::None:
+        return 0;
+    case AttachmentFiles::NameFault::ItemLine:
+        return 5605;
+    case AttachmentFiles::NameFault::NotPlain:
+        return 9970;
+    case AttachmentFiles::NameFault::CodePage:
+        return 9971;
+    case AttachmentFiles::NameFault::ReadBack:
+        return 9972;
+    }
+    return 9970;
+}
+
+// A link the report's line would bring back changed is refused as it is entered.
+bool readsBack(const QString& linkText, const QString& url)
+{
+    clsHyperlink link;
+    link.setLinkText(linkText);
+    link.setUrl(url);
+    return QXFILE::HyperlinkReadsBack(link);
 }
 
 QString titleOf(qint32 text)
@@ -84,9 +112,10 @@ void frmProblemReport::AttachFile(const QString& path)
         QApplication::beep();
         return;
     }
-    if (!storable(name)) {
-        UserPrompt::current().msgBox(Local::ResolveLocString(5605, {QStringLiteral("$AttachFilename"), name}),
-                                     Vb::vbOKOnly | Vb::vbExclamation, titleOf(5522));
+    // Refused here what the save could not send or store, before anything is saved.
+    if (const qint32 refusal = nameRefusal(AttachmentFiles::AttachmentNameFault(name))) {
+        UserPrompt::current().msgBox(Local::ResolveLocString(refusal, {QStringLiteral("$AttachFilename"), name}),
+                                     Vb::vbOKOnly | Vb::vbExclamation, titleOf(5581));
         return;
     }
     if (IsDuplicateAttachment(name)) {
@@ -160,12 +189,17 @@ void frmProblemReport::mnuEditInsertHyperlink_Click()
             return;
         linkText = dialog.txtLinkText->text();
         // A link of no characters could be neither seen nor deleted.
-        const qint32 refusal = linkText.isEmpty() ? 5603 : !storable(linkText) ? 5604 : 0;
+        qint32 refusal = linkText.isEmpty() ? 5603 : !storable(linkText) ? 5604 : 0;
+        if (refusal == 0 && !readsBack(linkText, dialog.txtURL->text()))
+            refusal = 9973;
         if (refusal == 0)
             break;
         UserPrompt::current().msgBox(Local::ResolveLocString(refusal), Vb::vbOKOnly | Vb::vbExclamation,
                                      QString::fromLatin1(HyperlinkTitle));
-        dialog.txtLinkText->setFocus();
+        if (refusal == 9973)
+            dialog.txtURL->setFocus();
+        else
+            dialog.txtLinkText->setFocus();
     }
     auto link = std::make_shared<clsHyperlink>();
     link->setUrl(dialog.txtURL->text());
@@ -185,7 +219,17 @@ void frmProblemReport::mnuEditEditHyperlink_Click()
     dialog.txtLinkText->setEnabled(false);
     dialog.txtURL->setText(link->Url());
     dialog.setWindowTitle(QStringLiteral("Edit Hyperlink"));
-    dialog.exec();
-    if (dialog.Tag == QLatin1String("OK"))
-        link->setUrl(dialog.txtURL->text());
+    // A refused address brings the dialog back with what was typed.
+    for (;;) {
+        dialog.Tag.clear();
+        dialog.exec();
+        if (dialog.Tag != QLatin1String("OK"))
+            return;
+        if (readsBack(link->LinkText(), dialog.txtURL->text()))
+            break;
+        UserPrompt::current().msgBox(Local::ResolveLocString(9973), Vb::vbOKOnly | Vb::vbExclamation,
+                                     QStringLiteral("Edit Hyperlink"));
+        dialog.txtURL->setFocus();
+    }
+    link->setUrl(dialog.txtURL->text());
 }

@@ -421,3 +421,46 @@ TEST(IniFile, CommandLineFileOrTheProgramFolder)
 }
 
 } // namespace
+
+// Item values are written as they are: an item whose line would come back
+// changed, from the upload or from a server list, is caught before it is kept.
+TEST(LineXmlItems, ReadBackAsTheyWere)
+{
+    const struct {
+        const char* linkText;
+        const char* url;
+        bool readsBack;
+    } links[] = {
+        {"Manual", "http://host/p?a=1&c=2;x", true},
+        {"a < b", "mailto:x@y", true},
+        {"Manual", "http://host/p?a=1&amp;c=2", false},
+        {"Manual", "http://host/&lt;p&gt;", false},
+        {"Manual", "http://host/</Hyperlink>x", false},
+        {"Manual", "http://host/p\r\nx", false},
+        {"Manual", "http://host/p\nx", false},
+        {"Manual", "http://host/p ", false},
+        {"Man&#13;ual", "http://host/", false},
+        {"Man;ual", "http://host/", false},
+    };
+    for (const auto& c : links) {
+        clsHyperlink link;
+        link.setStart(12);
+        link.setLinkText(QString::fromLatin1(c.linkText));
+        link.setUrl(QString::fromLatin1(c.url));
+        EXPECT_EQ(QXFILE::HyperlinkReadsBack(link), c.readsBack) << c.linkText << " " << c.url;
+    }
+    clsHyperlink foreign;
+    foreign.setLinkText(QStringLiteral("x"));
+    foreign.setUrl(QString::fromUtf8("http://host/\u4E2D"));
+    EXPECT_FALSE(QXFILE::HyperlinkReadsBack(foreign)) << "not held by the code page";
+
+    for (const auto& [name, readsBack] : std::initializer_list<std::pair<const char*, bool>>{
+             {"a b.txt", true}, {" a.txt", true}, {"a.txt ", false}, {"a&amp;b.txt", false}, {"a;b.txt", false},
+             {"a&b.txt", true}}) {
+        clsAttachment attachment;
+        attachment.setStart(3);
+        attachment.setDisplayName(QString::fromLatin1(name));
+        attachment.setFilename(QString::fromLatin1(name));
+        EXPECT_EQ(QXFILE::AttachmentReadsBack(attachment), readsBack) << name;
+    }
+}

@@ -1,6 +1,7 @@
 // What the report window shows is what the server stores: text the code page
-// cannot hold comes in as "?"; checked against the stand-in server right
-// after the save.
+// cannot hold comes in as "?", attachment names that cannot be sent or stored
+// are refused when attached, and so are hyperlinks whose line would not come
+// back as they were; checked against the stand-in server right after the save.
 #include "ScriptedPrompt.h"
 #include "cache/clsProjectDB.h"
 #include "core/Local.h"
@@ -136,6 +137,90 @@ private slots:
         QCOMPARE(here->Title, there->Title);
         QVERIFY(there->Details.endsWith(QString::fromUtf8("a? caf\u00E9 \u20AC ???")));
         QCOMPARE(here->Details, there->Details);
+    }
+
+    // A name the upload or the report could not take is refused when the
+    // file is attached, before anything is saved, under the command's title.
+    void attachmentNamesRefusedWhenAttached_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("message");
+        QTest::newRow("colon") << QStringLiteral("colon:x.txt") << 9970;
+        QTest::newRow("semicolon") << QStringLiteral("semi;x.txt") << 5605;
+        QTest::newRow("code page") << QString(QStringLiteral("uni-") + Cjk.left(2) + QStringLiteral(".txt")) << 9971;
+        QTest::newRow("escape") << QStringLiteral("a&amp;b.txt") << 5605;
+    }
+    void attachmentNamesRefusedWhenAttached()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, message);
+        frmProblemReport* r = originate();
+        QVERIFY(r);
+        r->txtTitle->setText(QStringLiteral("Attachment"));
+        const QString path = makeFile(name);
+        QVERIFY(!path.isEmpty());
+        r->txtInfo->setSelStart(r->txtInfo->Text().size());
+        const QString before = r->txtInfo->Text();
+        prompt->fileAnswers = {path};
+        prompt->asked.clear();
+        r->mnuEditAttach_Click();
+        QCOMPARE(r->mcolAttachments().Count(), 0);
+        QCOMPARE(r->txtInfo->Text(), before);
+        QVERIFY(!prompt->asked.isEmpty());
+        const auto& refusal = prompt->asked.back();
+        QCOMPARE(refusal.text, text(message, {"$AttachFilename", name}));
+        QCOMPARE(refusal.title, Local::ResolveLocString(5581).remove(u'&'));
+
+        // A plain name next to it goes in and up.
+        const QString fine = makeFile(QStringLiteral("plain.txt"));
+        prompt->fileAnswers = {fine};
+        r->mnuEditAttach_Click();
+        QCOMPARE(r->mcolAttachments().Count(), 1);
+        prompt->asked.clear();
+        QVERIFY(save(r));
+        QVERIFY(prompt->asked.isEmpty());
+        const auto there = serverReport(serverLastNumber());
+        QVERIFY(there);
+        QCOMPARE(there->Attachments.Count(), 1);
+        QCOMPARE(there->Attachments.Item(1)->Filename(), QStringLiteral("plain.txt"));
+    }
+
+    // An address the report's line would not give back is refused in the
+    // dialog, which comes back with it; the address saved is the one shown.
+    void hyperlinkRefusedWhenEntered()
+    {
+        frmProblemReport* r = originate();
+        QVERIFY(r);
+        r->txtTitle->setText(QStringLiteral("Link"));
+        r->txtInfo->setSelStart(r->txtInfo->Text().size());
+        const QString refused = QStringLiteral("http://host/p?a=1&amp;c=2");
+        const QString url = QStringLiteral("http://host/p?a=1&c=2");
+        QString shownAgain;
+        whenShown<frmInsertHyperlink>(this, [&](frmInsertHyperlink* d) {
+            d->txtURL->setText(refused);
+            d->txtLinkText->setText(QStringLiteral("manual"));
+            whenShown<frmInsertHyperlink>(this, [&](frmInsertHyperlink* again) {
+                shownAgain = again->txtURL->text();
+                again->txtURL->setText(url);
+                again->cmdOK->click();
+            });
+            d->cmdOK->click();
+        });
+        prompt->asked.clear();
+        r->mnuEditInsertHyperlink_Click();
+        QCOMPARE(shownAgain, refused);
+        QVERIFY(!prompt->asked.isEmpty());
+        QCOMPARE(prompt->asked.first().text, text(9973));
+        QCOMPARE(r->mcolHyperlinks().Count(), 1);
+        QCOMPARE(r->mcolHyperlinks().Item(1)->Url(), url);
+
+        QVERIFY(save(r));
+        QVERIFY(prompt->errors.isEmpty());
+        const auto there = serverReport(serverLastNumber());
+        QVERIFY(there);
+        QCOMPARE(there->Hyperlinks.Count(), 1);
+        QCOMPARE(there->Hyperlinks.Item(1)->Url(), url);
+        QCOMPARE(there->Hyperlinks.Item(1)->LinkText(), QStringLiteral("manual"));
     }
 };
 

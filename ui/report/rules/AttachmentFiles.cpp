@@ -1,8 +1,11 @@
 #include "ui/report/rules/AttachmentFiles.h"
 
+#include "core/Codec.h"
 #include "core/Paths.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
+#include "model/report/QXFILE.h"
+#include "model/report/clsAttachment.h"
 
 #include <cmath>
 #include <limits>
@@ -34,6 +37,23 @@ bool AttachmentFiles::IsBareName(const QString& filename)
     if (!filename.isEmpty() && filename.count(u'.') == filename.size())
         return false;
     return Paths::IsSafeName(filename);
+}
+
+AttachmentFiles::NameFault AttachmentFiles::AttachmentNameFault(const QString& filename)
+{
+    for (const QChar c : filename)
+        if (c == u';' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return NameFault::ItemLine;
+    if (!Paths::IsPlainFileName(filename))
+        return NameFault::NotPlain;
+    if (!Codec::Holds(filename))
+        return NameFault::CodePage;
+    clsAttachment item;
+    item.setDisplayName(filename);
+    item.setFilename(filename);
+    if (!QXFILE::AttachmentReadsBack(item))
+        return NameFault::ReadBack;
+    return NameFault::None;
 }
 
 QString AttachmentFiles::ServerName(const QString& subdir, qint32 number, const QString& filename, Layout layout)

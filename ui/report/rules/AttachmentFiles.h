@@ -18,6 +18,17 @@ QString ReportFolder(qint32 number, Layout layout);
 // are not are never turned into a path.
 bool IsBareName(const QString& filename);
 
+// Why a file cannot be attached under its name; one rule for attaching and
+// for the upload of the save, so that what is attached can be sent.
+enum class NameFault {
+    None,
+    ItemLine, // ";" or a control character, which end or break the report's item line
+    NotPlain, // not one plain file name in its folder (a folder part, ":", only dots)
+    CodePage, // a character that reports cannot store
+    ReadBack, // what the report's item line would not give back as it is (a blank at the end)
+};
+NameFault AttachmentNameFault(const QString& filename);
+
 // "SUBDIR\Attachments\7\name", as the server's file requests name it. Raises
 // 52 for a name that is not bare.
 QString ServerName(const QString& subdir, qint32 number, const QString& filename, Layout layout);

@@ -19,6 +19,7 @@
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
+#include "ui/report/rules/AttachmentFiles.h"
 
 #include <QFile>
 
@@ -328,7 +329,7 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
             try {
                 // The name becomes a file in the report's folder here and on the server.
                 const QString name = attachment->Filename();
-                if (!Paths::IsPlainFileName(name))
+                if (AttachmentFiles::AttachmentNameFault(name) != AttachmentFiles::NameFault::None)
                     Raise(VbErr::BadFileNameOrNumber,
                           QStringLiteral("The attachment's file name \"%1\" is not a plain file name.").arg(name));
                 copyWhole(attachment->FilePathname(), Paths::Resolve(localFolder, name));

@@ -198,3 +198,30 @@ TEST(ReportNavigation, RowsOfNextAndPrevious)
 }
 
 } // namespace
+
+// One rule for attaching and for the upload: what is attached can be sent,
+// and stored in the report's line as it is.
+TEST(AttachmentFiles, NamesThatCanBeAttached)
+{
+    using Fault = AttachmentFiles::NameFault;
+    const struct {
+        const char* name;
+        Fault fault;
+    } cases[] = {
+        {"a.txt", Fault::None},
+        {"report v1.2 (final).doc", Fault::None},
+        {"\xC3\x9Cn\xC3\xAF" "code \xE2\x82\xAC.pdf", Fault::None},
+        {"semi;colon.txt", Fault::ItemLine},
+        {"tab\there.txt", Fault::ItemLine},
+        {"colon:x.txt", Fault::NotPlain},
+        {"sub\\a.txt", Fault::NotPlain},
+        {"sub/a.txt", Fault::NotPlain},
+        {"..", Fault::NotPlain},
+        {"uni-\xE6\x97\xA5\xE6\x9C\xAC.txt", Fault::CodePage},
+        {"trailing.txt ", Fault::ReadBack},
+        {"a&amp;b.txt", Fault::ItemLine},
+        {"a&b.txt", Fault::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AttachmentFiles::AttachmentNameFault(QString::fromUtf8(c.name)), c.fault) << c.name;
+}
