@@ -214,6 +214,25 @@ private slots:
         QCOMPARE(r->mcolHyperlinks().Count(), 1);
         QCOMPARE(r->mcolHyperlinks().Item(1)->Url(), url);
 
+        // Editing the address is held to the same rule.
+        const auto link = r->mcolHyperlinks().Item(1);
+        r->txtInfo->setSelStart(link->Start() + 1);
+        shownAgain.clear();
+        whenShown<frmInsertHyperlink>(this, [&](frmInsertHyperlink* d) {
+            d->txtURL->setText(QStringLiteral("http://host/</Hyperlink>"));
+            whenShown<frmInsertHyperlink>(this, [&](frmInsertHyperlink* again) {
+                shownAgain = again->txtURL->text();
+                again->cmdCancel->click();
+            });
+            d->cmdOK->click();
+        });
+        prompt->asked.clear();
+        r->mnuEditEditHyperlink_Click();
+        QCOMPARE(shownAgain, QStringLiteral("http://host/</Hyperlink>"));
+        QVERIFY(!prompt->asked.isEmpty());
+        QCOMPARE(prompt->asked.first().text, text(9973));
+        QCOMPARE(link->Url(), url);
+
         QVERIFY(save(r));
         QVERIFY(prompt->errors.isEmpty());
         const auto there = serverReport(serverLastNumber());
