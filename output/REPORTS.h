@@ -8,7 +8,7 @@ class PrintControl;
 class QIODevice;
 class clsProblemReport;
 class clsProjectConfiguration;
-class frmProblemList;
+class IProblemListWindow;
 
 // Reports of a list: printed one after the other, or written as text.
 namespace REPORTS {
@@ -21,10 +21,14 @@ struct ListRows {
     std::function<QString(qint32 row)> NumberText;
 };
 
+// The rows of a list window's grid as a run over them reads them: none once
+// the window has gone or a close was asked for during the run.
+ListRows ListedRowsOf(IProblemListWindow& window);
+
 // Prints every report of the window's list in the order shown, each as a
-// document of its own, with a progress message whose Stop ends the run
-// between two reports.
-void PrintProblemsInList(frmProblemList& window);
+// document of its own on the window's print control, with a progress message
+// whose Stop ends the run between two reports.
+void PrintProblemsInList(IProblemListWindow& window, PrintControl& VSPrinter1);
 void PrintProblemsInList(PrintControl& VSPrinter1, const clsProjectConfiguration& udtProject, const ListRows& list);
 
 // ---- plain text: Windows-1252, CR LF line ends, fixed columns

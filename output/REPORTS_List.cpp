@@ -1,21 +1,29 @@
 #include "output/REPORTS.h"
 
+#include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
-#include "ui/list/frmProblemList.h"
+#include "model/query/ProblemListWindow.h"
 
+#include <QObject>
 #include <QPointer>
 
-void REPORTS::PrintProblemsInList(frmProblemList& window)
+REPORTS::ListRows REPORTS::ListedRowsOf(IProblemListWindow& window)
+{
+    // Events run between reports: the window may go meanwhile.
+    const QPointer<QObject> alive(dynamic_cast<QObject*>(&window));
+    IProblemListWindow* list = &window;
+    ListRows rows;
+    // A window asked to close ends the run at its next report.
+    rows.Rows = [alive, list] { return alive && !list->OutputStopped() ? list->ListedRows() : 0; };
+    rows.FixedRows = 1;
+    rows.NumberText = [list](qint32 row) { return list->ListedNumberText(row); };
+    return rows;
+}
+
+void REPORTS::PrintProblemsInList(IProblemListWindow& window, PrintControl& VSPrinter1)
 {
     const std::shared_ptr<clsProjectConfiguration> project = window.ProjectConfiguration();
     if (!project)
         Raise(VbErr::ObjectNotSet, {}, QStringLiteral("Reports:PrintProblemsInList "));
-    // Events run between reports: the window may go meanwhile.
-    const QPointer<frmProblemList> list(&window);
-    ListRows rows;
-    // A window asked to close ends the run at its next report.
-    rows.Rows = [list] { return list && !list->OutputStopped() ? list->lstProblems()->Rows() : 0; };
-    rows.FixedRows = 1;
-    rows.NumberText = [list](qint32 row) { return list->lstProblems()->TextMatrix(row, 0); };
-    PrintProblemsInList(window.VSPrinter1(), *project, rows);
+    PrintProblemsInList(VSPrinter1, *project, ListedRowsOf(window));
 }

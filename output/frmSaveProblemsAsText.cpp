@@ -8,8 +8,8 @@
 #include "core/gui/FormUtil.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "model/query/ProblemListWindow.h"
 #include "output/SaveProblemsAsText.h"
-#include "ui/list/frmProblemList.h"
 
 #include <QApplication>
 #include <QDir>
@@ -94,12 +94,7 @@ void frmSaveProblemsAsText::cmdOK_Click()
     ErrorLog::EndOfChain("frmSaveProblemsAsText:cmdOK_Click ", [&] {
         if (!ParentForm || !ParentForm->ProjectConfiguration())
             Raise(VbErr::ObjectNotSet);
-        // Events run while the files are written: the list window may go meanwhile.
-        const QPointer<frmProblemList> list = ParentForm;
-        REPORTS::ListRows rows;
-        // A window asked to close ends the run at its next report.
-        rows.Rows = [list] { return list && !list->OutputStopped() ? list->lstProblems()->Rows() : 0; };
-        rows.NumberText = [list](qint32 row) { return list->lstProblems()->TextMatrix(row, 0); };
+        const REPORTS::ListRows rows = REPORTS::ListedRowsOf(*ParentForm);
         const std::shared_ptr<clsProjectConfiguration> project = ParentForm->ProjectConfiguration();
         switch (SaveProblemsAsText::Save(txtDir->text(), rows, *project, [this] { hide(); })) {
         case SaveProblemsAsText::Outcome::Beep:

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <QDialog>
-#include <QPointer>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class frmProblemList;
+class IProblemListWindow;
 
 // Saves every report listed in a problem list window as a text file of its
 // own in a folder the user names.
@@ -16,7 +15,7 @@ public:
     explicit frmSaveProblemsAsText(QWidget* parent = nullptr);
 
     // The window whose list is saved; set before the dialog is shown.
-    QPointer<frmProblemList> ParentForm;
+    IProblemListWindow* ParentForm = nullptr;
 
     QLabel* Label1 = nullptr;
     QLineEdit* txtDir = nullptr;

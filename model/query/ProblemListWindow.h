@@ -96,6 +96,13 @@ public:
     // there is one, is rewritten from the report, the list font put over every
     // cell and the row scrolled into view. The list never gains a row here.
     virtual void RewriteReportRow(const clsProblemReport& report) = 0;
+    // What printing or saving the listed reports reads of the list: the rows
+    // of its grid (the header row included) and the report number text of a
+    // row. Such a run lets events run between reports; a close asked for
+    // meanwhile waits for it and sets OutputStopped.
+    virtual qint32 ListedRows() const = 0;
+    virtual QString ListedNumberText(qint32 row) const = 0;
+    virtual bool OutputStopped() const = 0;
     // Lays the window out again after the list display settings changed.
     virtual void AdjustFormSize() = 0;
     // Restores the stored window geometry and lays out the grid's columns

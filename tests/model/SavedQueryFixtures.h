@@ -96,6 +96,9 @@ struct FakeListWindow : FakePlaced<IProblemListWindow> {
     void SaveViewSettings() override { ++viewSettingsSaved; }
     void EnableDisableButtons() override { ++buttonsUpdated; }
     void RewriteReportRow(const clsProblemReport&) override {}
+    qint32 ListedRows() const override { return 1; }
+    QString ListedNumberText(qint32) const override { return {}; }
+    bool OutputStopped() const override { return false; }
     void AdjustFormSize() override { ++laidOut; }
     void Init_ProbListView_Settings() override {}
     void ShowForm() override {}

@@ -53,6 +53,9 @@ public:
     }
     void SaveViewSettings() override {}
     void RewriteReportRow(const clsProblemReport&) override {}
+    qint32 ListedRows() const override { return 1; }
+    QString ListedNumberText(qint32) const override { return {}; }
+    bool OutputStopped() const override { return false; }
 
     double Top() const override { return 0; }
     double Left() const override { return 0; }

@@ -186,7 +186,9 @@ public:
         frmProblemList& m_window;
     };
     // True once a close has been asked for during such a command.
-    bool OutputStopped() const { return m_closeAfterOutput; }
+    bool OutputStopped() const override { return m_closeAfterOutput; }
+    qint32 ListedRows() const override;
+    QString ListedNumberText(qint32 row) const override;
 
     // ---- toolbar, copying, File menu opening, Connect, Help and Tools
     // (frmProblemList_Toolbar.cpp, frmProblemList_Copy.cpp, frmProblemList_Help.cpp)

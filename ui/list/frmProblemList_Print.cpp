@@ -65,6 +65,16 @@ PrintControl& frmProblemList::VSPrinter1()
     return m_printing->Control();
 }
 
+qint32 frmProblemList::ListedRows() const
+{
+    return m_lstProblems->Rows();
+}
+
+QString frmProblemList::ListedNumberText(qint32 row) const
+{
+    return m_lstProblems->TextMatrix(row, 0);
+}
+
 void frmProblemList::mnuPrinterSetup_Click()
 {
     ErrorLog::EndOfChain("frmProblemList:mnuPrinterSetup_Click ", [&] {
@@ -107,7 +117,7 @@ void frmProblemList::mnuPrintProblemsInList_Click()
         }
         if (!m_printing->ChooseDestination(QStringLiteral("ProblemReports.pdf")))
             return;
-        REPORTS::PrintProblemsInList(*this);
+        REPORTS::PrintProblemsInList(*this, VSPrinter1());
     });
 }
 
