@@ -5,6 +5,7 @@
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/query/Query.h"
+#include "model/query/QueryCondition.h"
 #include "model/query/SavedFiles.h"
 
 namespace {
@@ -33,17 +34,24 @@ QString clsQuery::SqlWhereCondition(const clsProjectConfiguration& project, QVar
         QString where;
         if (Condition.isEmpty())
             return where;
-        for (int i = 1;; ++i) {
-            const QString token = UTIL::GetWord(Condition, i);
-            if (token.isEmpty())
-                break;
-            const QString upper = token.toUpper();
-            if (upper == u"(" || upper == u")")
+        // The order of the tokens is the builder's to check; a query file's
+        // condition is written out as it stands.
+        for (const QString& token : QueryCondition::Tokens(Condition)) {
+            switch (QueryCondition::Classify(token)) {
+            case QueryCondition::TokenClass::Open:
+            case QueryCondition::TokenClass::Close:
                 where += token;
-            else if (upper == u"AND" || upper == u"OR" || upper == u"NOT")
+                break;
+            case QueryCondition::TokenClass::Operator:
+            case QueryCondition::TokenClass::Negation:
                 where += u' ' + token + u' ';
-            else
+                break;
+            case QueryCondition::TokenClass::Letter:
+            case QueryCondition::TokenClass::Invalid:
+                // Any other word names a rule: a search within results goes on past H.
                 where += Rules.Item(token)->SQL(project, binds);
+                break;
+            }
         }
         return where;
     });

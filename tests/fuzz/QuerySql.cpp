@@ -4,11 +4,11 @@
 
 #include "cache/JetSql.h"
 #include "cache/clsProjectDB.h"
-#include "core/UTIL.h"
 #include "model/ClientSubs_Fields.h"
 #include "model/GLOBAL.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/Query.h"
+#include "model/query/QueryCondition.h"
 #include "model/query/View.h"
 
 #include <QDir>
@@ -202,49 +202,6 @@ fuzz::SqlRun fuzz::RunSelect(const QString& sql, const QSet<QString>& columns)
 
 bool fuzz::ConditionIsWellFormed(const QString& condition)
 {
-    int depth = 0;
-    for (QChar c : condition) {
-        if (c == u'(')
-            ++depth;
-        else if (c == u')' && --depth < 0)
-            return false;
-    }
-    if (depth != 0)
-        return false;
-
-    QStringList tokens;
-    for (int n = 1;; ++n) {
-        const QString t = UTIL::GetWord(condition, n).toUpper();
-        if (t.isEmpty())
-            break;
-        tokens << t;
-    }
-    const auto isLetter = [](const QString& t) { return t.size() == 1 && t[0] >= u'A' && t[0] <= u'H'; };
-    const auto isOperator = [](const QString& t) { return t == u"AND" || t == u"OR"; };
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const QString& t = tokens[i];
-        const QString previous = i > 0 ? tokens[i - 1] : QString();
-        const QString next = i + 1 < tokens.size() ? tokens[i + 1] : QString();
-        if (t == u"(") {
-            if (isOperator(next) || next == u")") // "()" is left open; it is no predicate
-                return false;
-        } else if (t == u")") {
-            if (!(next.isEmpty() || next == u")" || isOperator(next)))
-                return false;
-        } else if (isOperator(t)) {
-            if (!(next == u"(" || next == u"NOT" || isLetter(next)))
-                return false;
-            if (previous.isEmpty() || isOperator(previous) || previous == u"(" || previous == u"NOT")
-                return false;
-        } else if (t == u"NOT") {
-            if (!(next == u"(" || next == u"NOT" || isLetter(next)))
-                return false;
-        } else if (isLetter(t)) {
-            if (!(next.isEmpty() || isOperator(next) || next == u")"))
-                return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
+    return QueryCondition::VerifyParenthesesAreBalanced(condition) && !QueryCondition::FirstInvalidToken(condition) &&
+           QueryCondition::VerifyTokensInValidOrder(condition);
 }

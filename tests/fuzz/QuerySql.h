@@ -30,8 +30,8 @@ struct SqlRun {
 // else the run fails as a finding: outside input changed what the SQL does.
 SqlRun RunSelect(const QString& sql, const QSet<QString>& columns);
 
-// The condition passes the query builder's syntax checks (balanced
-// parentheses, valid tokens in a valid order) and holds no empty "()".
+// The condition passes the query builder's syntax checks: balanced
+// parentheses, valid tokens in a valid order, no empty "()".
 bool ConditionIsWellFormed(const QString& condition);
 
 } // namespace fuzz

@@ -9,9 +9,9 @@
 #include "QuerySql.h"
 
 #include "core/Codec.h"
-#include "core/UTIL.h"
 #include "model/query/ListSql.h"
 #include "model/query/Query.h"
+#include "model/query/QueryCondition.h"
 #include "model/query/View.h"
 
 namespace {
@@ -54,11 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     query.Rules = rules().Rules;
     query.Condition = Codec::fromCp1252(QByteArrayView(data, qsizetype(size)));
 
-    // The tokens, as the condition checks and the SQL take them.
-    if (!fuzz::Expected([&] {
-            for (int n = 1; !UTIL::GetWord(query.Condition, n).isEmpty(); ++n) {
-            }
-        }))
+    // The tokens, as the condition grammar reads them.
+    if (!fuzz::Expected([&] { QueryCondition::Tokens(query.Condition); }))
         return 0;
 
     QString where;

@@ -1,8 +1,9 @@
 #include "ui/list/rules/ListSearch.h"
 
 #include "core/ListControl.h"
+#include "core/VanError.h"
 #include "core/Local.h"
-#include "core/UTIL.h"
+#include "model/query/QueryCondition.h"
 #include "model/query/clsQuery.h"
 #include "model/query/clsQueryRule.h"
 
@@ -13,20 +14,7 @@ namespace {
 
 bool isKeyword(const QString& token)
 {
-    const QString upper = token.toUpper();
-    return upper == u"(" || upper == u")" || upper == u"AND" || upper == u"OR" || upper == u"NOT";
-}
-
-QStringList tokensOf(const QString& condition)
-{
-    QStringList tokens;
-    for (int i = 1;; ++i) {
-        const QString token = UTIL::GetWord(condition, i);
-        if (token.isEmpty())
-            break;
-        tokens << token;
-    }
-    return tokens;
+    return QueryCondition::IsKeyword(QueryCondition::Classify(token));
 }
 
 std::shared_ptr<clsQueryRule> containsRule(const QString& field, const QString& text, const QString& letter)
@@ -79,7 +67,7 @@ bool renumbered(const clsQuery& current, QString& condition, Collection<std::sha
     QString text;
     QString previous;
     next = ListSearch::FirstLetter;
-    for (const QString& token : tokensOf(current.Condition)) {
+    for (const QString& token : QueryCondition::Tokens(current.Condition)) {
         QString word = token;
         if (!isKeyword(token)) {
             if (!current.Rules.Exists(token))
@@ -115,7 +103,7 @@ QString ListSearch::GetConditionLetter(const QString& condition)
         if (condition.isEmpty())
             return QString();
         QString letter = QString(FirstLetter);
-        for (const QString& token : tokensOf(condition))
+        for (const QString& token : QueryCondition::Tokens(condition))
             if (!isKeyword(token) && token.at(0).unicode() > letter.at(0).unicode())
                 letter = token;
         return letter;

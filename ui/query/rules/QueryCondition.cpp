@@ -10,120 +10,18 @@ namespace {
 constexpr qint32 TitleInvalidEntry = 3115;
 constexpr qint32 TitleQuery = 4519;
 
-bool isTerm(const QString& upper)
-{
-    const TokenClass c = Classify(upper);
-    return c == TokenClass::Open || c == TokenClass::Negation || c == TokenClass::Letter;
-}
-
-bool isOperator(const QString& upper)
-{
-    return Classify(upper) == TokenClass::Operator;
-}
-
 } // namespace
-
-TokenClass Classify(const QString& token)
-{
-    const QString t = token.toUpper();
-    if (t == u"(")
-        return TokenClass::Open;
-    if (t == u")")
-        return TokenClass::Close;
-    if (t == u"AND" || t == u"OR")
-        return TokenClass::Operator;
-    if (t == u"NOT")
-        return TokenClass::Negation;
-    if (t.size() == 1 && t.at(0) >= u'A' && t.at(0) <= u'H')
-        return TokenClass::Letter;
-    return TokenClass::Invalid;
-}
-
-QStringList Tokens(const QString& condition)
-{
-    QStringList tokens;
-    for (int n = 1;; ++n) {
-        const QString token = UTIL::GetWord(condition, n);
-        if (token.isEmpty())
-            return tokens;
-        tokens << token;
-    }
-}
-
-bool VerifyParenthesesAreBalanced(const QString& condition)
-{
-    return withErrorTag("frmMakeQuery:VerifyParenthesesAreBalanced ", [&] {
-        int depth = 0;
-        for (QChar c : condition) {
-            if (c == u'(')
-                ++depth;
-            else if (c == u')' && --depth < 0)
-                return false;
-        }
-        return depth == 0;
-    });
-}
-
-std::optional<QString> FirstInvalidToken(const QString& condition)
-{
-    return withErrorTag("frmMakeQuery:VerifyTokensAreValid ", [&]() -> std::optional<QString> {
-        for (const QString& token : Tokens(condition))
-            if (Classify(token) == TokenClass::Invalid)
-                return token;
-        return std::nullopt;
-    });
-}
-
-bool VerifyTokensInValidOrder(const QString& condition)
-{
-    return withErrorTag("frmMakeQuery:VerifyTokensInValidOrder ", [&] {
-        QStringList tokens = Tokens(condition);
-        for (QString& t : tokens)
-            t = t.toUpper();
-        for (qsizetype i = 0; i < tokens.size(); ++i) {
-            const QString& token = tokens.at(i);
-            const QString previous = i > 0 ? tokens.at(i - 1) : QString();
-            const QString next = i + 1 < tokens.size() ? tokens.at(i + 1) : QString();
-            switch (Classify(token)) {
-            case TokenClass::Open:
-                if (isOperator(next) || Classify(next) == TokenClass::Close)
-                    return false;
-                break;
-            case TokenClass::Close:
-                if (!next.isEmpty() && Classify(next) != TokenClass::Close && !isOperator(next))
-                    return false;
-                break;
-            case TokenClass::Operator:
-                if (!isTerm(next))
-                    return false;
-                if (previous.isEmpty() || isOperator(previous) || Classify(previous) == TokenClass::Open ||
-                    Classify(previous) == TokenClass::Negation)
-                    return false;
-                break;
-            case TokenClass::Negation:
-                if (!isTerm(next))
-                    return false;
-                break;
-            case TokenClass::Letter:
-                if (!next.isEmpty() && !isOperator(next) && Classify(next) != TokenClass::Close)
-                    return false;
-                break;
-            case TokenClass::Invalid:
-                break;
-            }
-        }
-        return true;
-    });
-}
 
 std::optional<Refusal> VerifyConditionSyntax(const QString& condition)
 {
     return withErrorTag("frmMakeQuery:VerifyConditionSyntax ", [&]() -> std::optional<Refusal> {
-        if (!VerifyParenthesesAreBalanced(condition))
+        if (!withErrorTag("frmMakeQuery:VerifyParenthesesAreBalanced ",
+                          [&] { return VerifyParenthesesAreBalanced(condition); }))
             return Refusal{4527, TitleInvalidEntry, {}};
-        if (const auto token = FirstInvalidToken(condition))
+        if (const auto token =
+                withErrorTag("frmMakeQuery:VerifyTokensAreValid ", [&] { return FirstInvalidToken(condition); }))
             return Refusal{4529, TitleInvalidEntry, {QStringLiteral("$Token"), *token}};
-        if (!VerifyTokensInValidOrder(condition))
+        if (!withErrorTag("frmMakeQuery:VerifyTokensInValidOrder ", [&] { return VerifyTokensInValidOrder(condition); }))
             return Refusal{4528, TitleInvalidEntry, {}};
         return std::nullopt;
     });

@@ -1,21 +1,19 @@
 #pragma once
 
+#include "model/query/QueryCondition.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <optional>
 
-// The condition of a query builder: rule letters A to H combined with AND, OR,
-// NOT and parentheses. Tokens are split as UTIL::GetWord splits them (blanks
-// separate, "(" and ")" stand alone) and read in any letter case. Widget-free:
-// the query builder window calls these with the texts of its controls.
+// The query builder's work on its condition: the syntax check as the builder
+// reports it, the agreement of rules and condition, the default condition and
+// the re-lettering of Adjust. The grammar itself is the query's
+// (model/query/QueryCondition.h). Widget-free: the query builder window calls
+// these with the texts of its controls.
 namespace QueryCondition {
-
-enum class TokenClass { Open, Close, Operator, Negation, Letter, Invalid };
-
-TokenClass Classify(const QString& token);
-QStringList Tokens(const QString& condition);
 
 // A message the builder shows: text and title numbers and the "$" pairs.
 struct Refusal {
@@ -24,13 +22,6 @@ struct Refusal {
     QStringList Pairs;
 };
 
-// Counts characters, not tokens: false as soon as a ")" closes nothing.
-bool VerifyParenthesesAreBalanced(const QString& condition);
-// The first token that is neither keyword nor rule letter, as typed.
-std::optional<QString> FirstInvalidToken(const QString& condition);
-// Whether each token may follow the one before it. "()" is refused: it can
-// stand where a term may, but makes no predicate.
-bool VerifyTokensInValidOrder(const QString& condition);
 // The three checks in order; the first that fails gives its message.
 std::optional<Refusal> VerifyConditionSyntax(const QString& condition);
 

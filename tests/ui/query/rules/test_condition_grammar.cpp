@@ -1,6 +1,6 @@
-// One table of conditions read by both readers of a query's condition: the
-// query builder's check and the SQL the list runs. Where they part, the row
-// says which way the program goes.
+// One table of conditions read by both readers of a query's condition, the
+// query builder's check and the SQL the list runs, which share one grammar
+// (model/query/QueryCondition.h). Where they part, the row says why.
 #include "tests/model/QueryFixtures.h"
 #include "tests/support/PrintQt.h"
 

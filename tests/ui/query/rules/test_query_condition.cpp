@@ -1,5 +1,5 @@
-// The query builder's condition: tokens, the three syntax checks, the
-// agreement of rules and condition, the default condition and Adjust.
+// The query builder's condition: the syntax check as the builder reports it,
+// the agreement of rules and condition, the default condition and Adjust.
 #include "ui/query/rules/QueryCondition.h"
 
 #include "tests/support/PrintQt.h"
@@ -9,23 +9,6 @@
 using namespace QueryCondition;
 
 namespace {
-
-TEST(QueryCondition, TokensAndTheirClasses)
-{
-    EXPECT_EQ(Tokens("(A)AND(B)"), QStringList({"(", "A", ")", "AND", "(", "B", ")"}));
-    EXPECT_EQ(Tokens("  a  and not\tb "), QStringList({"a", "and", "not\tb"}));
-    EXPECT_EQ(Tokens(""), QStringList());
-    EXPECT_EQ(Tokens("   "), QStringList());
-
-    const struct { const char* token; TokenClass want; } cases[] = {
-        {"(", TokenClass::Open},      {")", TokenClass::Close},       {"AND", TokenClass::Operator},
-        {"or", TokenClass::Operator}, {"Not", TokenClass::Negation},  {"a", TokenClass::Letter},
-        {"H", TokenClass::Letter},    {"I", TokenClass::Invalid},     {"AB", TokenClass::Invalid},
-        {"&", TokenClass::Invalid},   {"ANDA", TokenClass::Invalid},  {"1", TokenClass::Invalid},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Classify(c.token), c.want) << c.token;
-}
 
 TEST(QueryCondition, EachSyntaxCheck)
 {
@@ -71,14 +54,6 @@ TEST(QueryCondition, EachSyntaxCheck)
                 EXPECT_TRUE(r->Pairs.isEmpty()) << c.condition;
         }
     }
-}
-
-TEST(QueryCondition, ParenthesesAreCountedByCharacter)
-{
-    EXPECT_TRUE(VerifyParenthesesAreBalanced("((A) and B)"));
-    EXPECT_FALSE(VerifyParenthesesAreBalanced(")("));
-    EXPECT_FALSE(VerifyParenthesesAreBalanced("(()"));
-    EXPECT_TRUE(VerifyParenthesesAreBalanced("no parentheses"));
 }
 
 TEST(QueryCondition, RulesAreUsedIffDefined)
