@@ -1,6 +1,6 @@
 // What the query builder offers per field, OK's checks in their order and
 // the query OK builds.
-#include "QueryWindowFixture.h"
+#include "QueryRulesFixture.h"
 #include "tests/support/Texts.h"
 
 #include "core/DateTime.h"

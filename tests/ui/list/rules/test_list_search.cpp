@@ -1,9 +1,8 @@
 // Search in the list: the queries a search makes, their letters after many
-// narrowings, the search box's history, and what a search finds in a project
-// database when its text holds wildcards.
-#include "ListFixture.h"
+// narrowings, and what a search finds in a project database when its text
+// holds wildcards.
+#include "ListProjectFixture.h"
 
-#include "core/gui/ComboBox.h"
 #include "model/query/ListSql.h"
 #include "model/query/clsQueryRule.h"
 #include "tests/support/PrintQt.h"
@@ -170,26 +169,6 @@ TEST(ListSearch, NarrowingFindsRoomWhereTheNextLettersAreTaken)
     QString source;
     EXPECT_EQ(errorOf([&] { ListSearch::NarrowedQuery(*broken, "w"); }, &source), VbErr::DuplicateKey);
     EXPECT_TRUE(source.startsWith("frmProblemList:SearchTitles ")) << source.toStdString();
-}
-
-TEST(ListSearch, HistoryKeepsEachTextOnceMostRecentFirst)
-{
-    ComboBox box;
-    box.setEditable(true);
-    const auto search = [&](const QString& text) {
-        box.setEditText(text);
-        ListSearch::UpdateSearchChoices(box, box.currentText());
-    };
-    search("printer");
-    search(" printer ");
-    search("Printer");
-    search("printer");
-    QStringList items;
-    for (qint32 i = 0; i < box.ListCount(); ++i)
-        items << box.List(i);
-    EXPECT_EQ(items, QStringList({"printer", "Printer", " printer "}));
-    EXPECT_EQ(box.currentText(), "printer"); // the box keeps its text
-    EXPECT_EQ(box.ListIndex(), -1);
 }
 
 // What a search finds: the text anywhere in the title or the details,

@@ -1,7 +1,7 @@
 // Every relation the query builder offers for every field type, built the
 // way OK builds the query, run through the list's own statement on a
 // project database, against the reports expected.
-#include "QueryWindowFixture.h"
+#include "QueryRulesFixture.h"
 #include "tests/support/Texts.h"
 
 #include "cache/JetSql.h"

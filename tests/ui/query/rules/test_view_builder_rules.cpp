@@ -1,6 +1,6 @@
 // The view builder's widths and sort keys, and the replacement of a saved
 // view with the queries that name it.
-#include "QueryWindowFixture.h"
+#include "QueryRulesFixture.h"
 #include "tests/support/Texts.h"
 
 #include "core/Local.h"
