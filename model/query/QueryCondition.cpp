@@ -71,7 +71,11 @@ bool VerifyTokensInValidOrder(const QString& condition)
     for (const QString& token : Tokens(condition))
         classes << Classify(token);
     // The start and the end of the condition read as no token at all.
-    const auto at = [&](qsizetype i) { return i >= 0 && i < classes.size() ? std::optional(classes.at(i)) : std::nullopt; };
+    const auto at = [&](qsizetype i) -> std::optional<TokenClass> {
+        if (i < 0 || i >= classes.size())
+            return std::nullopt;
+        return classes.at(i);
+    };
     for (qsizetype i = 0; i < classes.size(); ++i) {
         const auto previous = at(i - 1);
         const auto next = at(i + 1);

@@ -21,7 +21,8 @@ std::optional<Refusal> VerifyConditionSyntax(const QString& condition)
         if (const auto token =
                 withErrorTag("frmMakeQuery:VerifyTokensAreValid ", [&] { return FirstInvalidToken(condition); }))
             return Refusal{4529, TitleInvalidEntry, {QStringLiteral("$Token"), *token}};
-        if (!withErrorTag("frmMakeQuery:VerifyTokensInValidOrder ", [&] { return VerifyTokensInValidOrder(condition); }))
+        if (!withErrorTag("frmMakeQuery:VerifyTokensInValidOrder ",
+                          [&] { return VerifyTokensInValidOrder(condition); }))
             return Refusal{4528, TitleInvalidEntry, {}};
         return std::nullopt;
     });
