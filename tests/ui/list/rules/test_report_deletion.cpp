@@ -1,6 +1,6 @@
 // Deleting a report from the project's cache: its database rows and its
 // attachment files, and only those.
-#include "ListFixture.h"
+#include "ListProjectFixture.h"
 
 #include "model/report/clsAttachment.h"
 #include "model/report/clsProblemReport.h"

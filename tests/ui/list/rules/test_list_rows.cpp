@@ -1,5 +1,5 @@
 // The list's columns, row texts and caption, without a window.
-#include "ListFixture.h"
+#include "ListProjectFixture.h"
 
 #include "core/DateTime.h"
 #include "model/report/clsProblemReport.h"
