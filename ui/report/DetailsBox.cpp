@@ -669,18 +669,29 @@ void DetailsBox::mouseDoubleClickEvent(QMouseEvent* e)
     emit DblClick();
 }
 
-// Switching to another program or opening a menu keeps the box's focus, as
-// far as the window's code is concerned.
+namespace {
+
+// Switching to another program or opening a menu, with the mouse or from the
+// keyboard through the menu bar, keeps the box's focus, as far as the
+// window's code is concerned.
+bool keepsFocus(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+        || reason == Qt::MenuBarFocusReason;
+}
+
+} // namespace
+
 void DetailsBox::focusInEvent(QFocusEvent* e)
 {
     QTextEdit::focusInEvent(e);
-    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+    if (!keepsFocus(e->reason()))
         emit GotFocus();
 }
 
 void DetailsBox::focusOutEvent(QFocusEvent* e)
 {
     QTextEdit::focusOutEvent(e);
-    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+    if (!keepsFocus(e->reason()))
         emit LostFocus();
 }
