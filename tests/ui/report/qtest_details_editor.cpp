@@ -2,6 +2,7 @@
 // it: keys, the clipboard keys, a drop, a paste of rich text, the Edit menu
 // and its pop-up, the focus, and the item commands with their dialogs.
 #include "../ListFixture.h"
+#include "ItemLooks.h"
 #include "tests/support/Texts.h"
 
 #include "ModalDialogs.h"
@@ -164,12 +165,16 @@ private slots:
         QTest::keyClick(box, Qt::Key_Backspace);
         QCOMPARE(w->mcolHyperlinks().Item(1)->LinkText(), QString("ixyt"));
         expectItemsInPlace(w);
-        // Enter inside the link ends it there; the text behind moves by two.
+        QCOMPARE(LooksAgainstItems(w), QString());
+        // Enter inside the link ends it there; the text behind moves by two
+        // and is shown as what it now is, plain text.
         box->setSelStart(at(w, "ixyt") + 2);
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(w->mcolHyperlinks().Item(1)->LinkText(), QString("ix"));
         QCOMPARE(box->Text(), History + "see plan.doc or ix\r\nyt.");
         expectItemsInPlace(w);
+        QCOMPARE(LooksAgainstItems(w), QString());
+        QCOMPARE(box->SelStart(), at(w, "yt."));
         // Enter in front of the attachment moves it by two.
         const qint32 before = w->mcolAttachments().Item(1)->Start();
         box->setSelStart(before);
@@ -395,6 +400,51 @@ private slots:
         QCOMPARE(w->txtTitle->text(), QString());
         QCOMPARE(QApplication::clipboard()->text(), QString("Editing"));
         QCOMPARE(box->Text(), History);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
+    }
+
+    // The Edit menu opened from the keyboard while typing in the details
+    // offers the item commands as it does opened with the mouse: the menu
+    // bar taking the keys is no leaving of the box.
+    void editMenuFromTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("altAlone");
+        QTest::newRow("Alt+E") << false;
+        QTest::newRow("Alt, then E") << true;
+    }
+
+    void editMenuFromTheKeyboard()
+    {
+        QFETCH(bool, altAlone);
+        frmProblemReport* w = edit();
+        DetailsBox* box = w->txtInfo;
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        box->setFocus(Qt::MouseFocusReason);
+        box->setSelStart(box->Text().size());
+        QTest::keyClicks(box, "more");
+        QVERIFY(w->tlbEditButton("Attach")->isEnabled());
+        QMenu* menu = w->menuNamed("mnuEdit");
+        if (altAlone) {
+            QTest::keyClick(box, Qt::Key_Alt, Qt::AltModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_E);
+        } else {
+            QTest::keyClick(box, Qt::Key_E, Qt::AltModifier);
+        }
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(w->itemNamed("mnuEditAttach")->isEnabled());
+        QVERIFY(w->itemNamed("mnuEditInsertHyperlink")->isEnabled());
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
+        if (QApplication::focusWidget() != box)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        // Back in the box the keys type there, and the buttons stay on.
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        QTest::keyClicks(box, "!");
+        QVERIFY(box->Text().endsWith("more!"));
+        QVERIFY(w->tlbEditButton("Attach")->isEnabled());
+        QVERIFY(w->tlbEditButton("Insert Hyperlink")->isEnabled());
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
     }
 

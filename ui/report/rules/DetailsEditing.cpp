@@ -770,17 +770,26 @@ void DetailsEditing::KeyPress(int& keyAscii)
             return;
         }
         const qint32 position = m_s.SelStart();
+        // The character goes in here, and the links are drawn again, so that
+        // the window shows the links as they are saved: typed text, which the
+        // box makes plain, belongs to the link.
+        Change change(m_s);
         if (keyAscii == 13) {
             // A line break ends the link there; what followed it in the link
             // stays as plain text behind the break.
             for (const auto& h : m_model.Hyperlinks())
                 if (h && h->Start() < position && position <= h->Last())
                     h->setLinkText(h->LinkText().left(position - h->Start()));
+            m_s.setSelText(QStringLiteral("\r\n"));
             m_model.UpdateLinkPositions(position, 2);
         } else {
-            InsertCharInHyperlink(position, QString(QChar(char16_t(keyAscii))));
+            const QString typed{QChar(char16_t(keyAscii))};
+            InsertCharInHyperlink(position, typed);
+            m_s.setSelText(typed);
             m_model.UpdateLinkPositions(position, 1);
         }
+        keyAscii = 0;
+        m_s.MarkAttachmentsAndHyperlinks();
         return;
     }
     m_s.StatusBarMessage(QString());
