@@ -11,6 +11,7 @@
 #include "core/gui/FONTS.h"
 #include "core/gui/FormUtil.h"
 #include "model/ClientSubs_Forms.h"
+#include "model/ProblemReportWindow.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/View.h"
 #include "model/system/Privileges.h"
@@ -427,9 +428,14 @@ void frmProblemList::mnuExit_Click()
             if (form != this)
                 if (auto* widget = dynamic_cast<QWidget*>(form))
                     others << widget;
-        for (const QPointer<QWidget>& widget : others)
-            if (widget)
-                widget->close();
+        for (const QPointer<QWidget>& widget : others) {
+            // A report window whose user kept it open (its typing not to be
+            // thrown away) stops the exit there.
+            if (widget && !widget->close() && dynamic_cast<IProblemReportWindow*>(widget.data())) {
+                show();
+                return;
+            }
+        }
         UpdateListViewDimensions();
         INIT::WriteSettings();
         close();

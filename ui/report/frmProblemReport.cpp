@@ -492,9 +492,9 @@ bool frmProblemReport::Form_QueryUnload(bool fromCode)
     // The size is kept whatever happens next; the settings file is written on unload.
     Settings().glngProblemReportWidth = qint32(std::lround(Twips::FromX(this, width())));
     Settings().glngProblemReportHeight = qint32(std::lround(Twips::FromY(this, height())));
-    // After an earlier save went through nothing more can be saved; the
-    // user has been told what stays unsaved.
-    if (mblnViewMode || m_editSavedBefore || RunState().gstrConnectionState == ConnectionStates::Offline)
+    // After an earlier save went through, or was refused, nothing more can
+    // be saved; the user has been told what stays unsaved.
+    if (mblnViewMode || CanNoLongerSave())
         return true;
     if (fromCode) {
         if (!mstrCloseButton.isEmpty())
@@ -502,6 +502,25 @@ bool frmProblemReport::Form_QueryUnload(bool fromCode)
         // A window that was never shown cannot be asked about.
         if (!m_everShown || !isVisible())
             return true;
+    }
+    // Offline nothing can be saved and no lock is held: what the user typed
+    // goes only when the user says so.
+    if (RunState().gstrConnectionState == ConnectionStates::Offline) {
+        if (!TypedSinceEntry())
+            return true;
+        try {
+            if (fromCode) {
+                activateWindow();
+                raise();
+            }
+            return UserPrompt::current().msgBox(Local::ResolveLocString(9952), Vb::vbYesNo | Vb::vbExclamation,
+                                                windowTitle())
+                == Vb::vbYes;
+        } catch (const VanError& e) {
+            if (!fromCode)
+                ErrorLog::DisplayError(e.Number, QStringLiteral("frmProbRpt:QueryUnload ") + e.Source, e.Description);
+            return false;
+        }
     }
     // From code an error before the save lets the close go on quietly; when
     // the user closes, it is shown.
@@ -583,8 +602,9 @@ void frmProblemReport::cmdCancel_Click()
         return;
     mstrCloseButton = QStringLiteral("Cancel");
     try {
-        // A lock that went with an earlier save's commit may be another user's now.
-        if (mintTransaction != 1 && !m_editSavedBefore)
+        // A lock that went with an earlier save's commit or refusal may be
+        // another user's now.
+        if (mintTransaction != 1 && !CanNoLongerSave())
             UnlockQxFile(mlngCurrentQxNumber, nullptr);
     } catch (const VanError& e) {
         // The unlock took no reservation, so it gives none back: one held

@@ -255,23 +255,31 @@ public:
     void Copy_QX_From_Form(clsProblemReport& udtQX, const ReportForm& form);
     void CopyCustomFieldsFromForm(clsProblemReport& udtQX);
     // Saves the edit through the server; closes the window once the server
-    // has committed it or refused it. Raises when nothing is known to be
-    // saved: the edit goes on, the record lock held.
+    // has committed it. A refusal leaves the window open with everything
+    // typed. Raises when nothing is known to be saved: the edit goes on, the
+    // record lock held.
     void Save_QX();
     void SaveAndUploadAttachments(const clsProblemReport& udtQX, const clsProjectConfiguration& project);
     void cmdSave_Click();
     // The fields as saving reads them, and the focus sent to one of them.
     ReportForm ReadForm() const;
     void FocusControl(ReportControl control, int slot);
-    // Whether the last Save_QX ended the edit: saved, or refused by the server.
+    // Whether the last Save_QX ended the edit: saved on the server.
     bool SaveEnded() const { return m_saveEnded; }
     // A save is running: it lets events run while it waits on the server.
     bool SaveRunning() const { return m_saveRuns > 0 && !m_saveEnded; }
     // An earlier Save of this edit, whose answer was lost, went through, and
     // what was typed after it stays in the window unsaved: Save stays off.
     bool EditSavedBefore() const { return m_editSavedBefore; }
+    // The server refused the save of a report whose lock is gone with the
+    // refusal: the window keeps what was typed, and Save stays off.
+    bool SaveRefused() const { return m_saveRefused; }
+    // This window can save nothing more; what it shows is there to be copied.
+    bool CanNoLongerSave() const { return m_editSavedBefore || m_saveRefused; }
     // Closes the window as the user's close button does: an edit asks first.
     void CloseAsUser();
+    // The entries differ from what the action put in the window.
+    bool TypedSinceEntry() const;
     // A save whose request went out and whose outcome is not known yet.
     const ReportSave::Unanswered& UnansweredSave() const { return m_unansweredSave; }
 
@@ -419,7 +427,23 @@ private:
     private:
         frmProblemReport& m_window;
     };
+    // While a save runs the window takes no typing and no clicks: what went
+    // into its entries then would miss the save, or change what it sends.
+    class InputHold : public QObject {
+    public:
+        explicit InputHold(QWidget& window);
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        QWidget& m_window;
+    };
+    std::unique_ptr<InputHold> m_inputHold;
+    QPointer<QWidget> m_focusBeforeSave;
     ReportSave::Unanswered m_unansweredSave;
+    // The entries as the action left them for the user; none before.
+    std::optional<ReportForm> m_formAtEntry;
     // The entries of the window when the unanswered save went out.
     std::optional<ReportForm> m_unansweredForm;
     bool m_saveEnded = false;
@@ -427,6 +451,7 @@ private:
     bool m_closeAfterSave = false;
     bool m_closeAsUser = false;
     bool m_editSavedBefore = false;
+    bool m_saveRefused = false;
     // Save_QX has told the user that the server did not answer.
     bool m_toldNoAnswer = false;
     qint32 m_lockedQxNumber = 0;

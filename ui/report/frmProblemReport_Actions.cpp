@@ -154,6 +154,7 @@ void frmProblemReport::RunAction(qint16 code, qint32 lngQxNumber, const QString&
             editing = true;
             FocusForAction(code);
             SetPanelText(QStringLiteral("mode"), QString::fromLatin1(action.ModeText));
+            m_formAtEntry = ReadForm();
             defaultPointer();
         });
     } catch (const VanError& e) {
@@ -201,6 +202,7 @@ void frmProblemReport::Originate_QX()
             CopyCustomFieldDefaultValuesToForm();
             FocusForAction(T::Originate);
             SetPanelText(QStringLiteral("mode"), QString::fromLatin1(W::ActionOf(T::Originate).ModeText));
+            m_formAtEntry = ReadForm();
         });
     } catch (const VanError& e) {
         if (e.Number != Interface::ErrNoReply)

@@ -18,7 +18,9 @@
 #include "ui/report/rules/ReportCollect.h"
 #include "ui/report/rules/ReportValidation.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -95,6 +97,11 @@ void frmProblemReport::FocusControl(ReportControl control, int slot)
     }
     if (target && target->isEnabled())
         target->setFocus(Qt::OtherFocusReason);
+}
+
+bool frmProblemReport::TypedSinceEntry() const
+{
+    return m_formAtEntry && ReadForm() != *m_formAtEntry;
 }
 
 // ---------------------------------------------------------------- validating
@@ -218,6 +225,12 @@ void frmProblemReport::Save_QX()
 
             report = std::make_shared<clsProblemReport>();
             Copy_QX_From_Form(*report, form);
+            // One the server could not store is not sent; the edit goes on.
+            if (!ReportSave::FitsTheChecksum(*report, project, mlngCurrentQxNumber)) {
+                prompt.waitPointer(false);
+                prompt.msgBox(text(9953), Vb::vbOKOnly | Vb::vbExclamation, text(9925));
+                return;
+            }
             const ReportSave::Outcome outcome = save.Save(report);
             switch (outcome.Kind) {
             case ReportSave::Result::Busy:
@@ -250,9 +263,20 @@ void frmProblemReport::Save_QX()
 
 void frmProblemReport::EndRefused(qint32 number, const QString& reply)
 {
+    // The window stays with everything typed. A report that was locked for
+    // this edit is no longer, after the refusal: this window cannot save it
+    // any more. A new report holds no lock and can be saved again.
+    const bool lockGoes = mlngCurrentQxNumber != 0;
+    if (lockGoes) {
+        m_saveRefused = true;
+        cmdSaveButton->setEnabled(false);
+    }
+    UserPrompt::current().waitPointer(false);
     // The server's own refusals show their message only.
     const bool own = number >= LockHeldByAnother && number <= LastRefusalShownShort;
-    UserPrompt::current().msgBox(own ? reply.mid(11) : reply, Vb::vbOKOnly, text(9925));
+    UserPrompt::current().msgBox((own ? reply.mid(11) : reply) + QStringLiteral("\r\n\r\n")
+                                     + text(lockGoes ? 9950 : 9951),
+                                 Vb::vbOKOnly, text(9925));
     if (number == LockHeldByAnother) {
         // The lock is another user's now: giving it back would free theirs.
         m_lockedQxNumber = 0;
@@ -264,9 +288,6 @@ void frmProblemReport::EndRefused(qint32 number, const QString& reply)
             ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
         }
     }
-    m_saveEnded = true;
-    Unload();
-    UserPrompt::current().waitPointer(false);
 }
 
 void frmProblemReport::EndSaved(const clsProblemReport& saved)
@@ -311,19 +332,77 @@ void frmProblemReport::EndSavedBefore(const clsProblemReport& saved)
 
 frmProblemReport::SaveRun::SaveRun(frmProblemReport& window) : m_window(window)
 {
-    if (m_window.m_saveRuns++ == 0)
-        m_window.cmdCancel->setEnabled(false);
+    if (m_window.m_saveRuns++ > 0)
+        return;
+    // The focus is held by the window itself while the save runs: the
+    // buttons that go off would hand it on to the next entry, which would
+    // then take the keys typed meanwhile.
+    m_window.m_focusBeforeSave = m_window.focusWidget();
+    m_window.setFocus(Qt::OtherFocusReason);
+    m_window.m_inputHold = std::make_unique<InputHold>(m_window);
+    m_window.cmdCancel->setEnabled(false);
 }
 
 frmProblemReport::SaveRun::~SaveRun()
 {
-    if (--m_window.m_saveRuns > 0 || m_window.m_unloaded)
+    if (--m_window.m_saveRuns > 0)
+        return;
+    m_window.m_inputHold.reset();
+    if (m_window.m_unloaded)
         return;
     m_window.cmdCancel->setEnabled(true);
+    // Back where it was, unless the save sent it to an entry to mend.
+    QWidget* before = m_window.m_focusBeforeSave;
+    if (m_window.focusWidget() == &m_window && before && before->isEnabled() && before->isVisible())
+        before->setFocus(Qt::OtherFocusReason);
     // A close asked for while the save ran comes now that the edit goes on,
     // once the command's handler has returned.
     if (std::exchange(m_window.m_closeAfterSave, false))
         QMetaObject::invokeMethod(&m_window, [w = &m_window] { w->CloseAsUser(); }, Qt::QueuedConnection);
+}
+
+frmProblemReport::InputHold::InputHold(QWidget& window) : m_window(window)
+{
+    qApp->installEventFilter(this);
+}
+
+bool frmProblemReport::InputHold::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        break;
+    case QEvent::Shortcut:
+        // A menu's shortcut goes to its action while the window is active.
+        if (QApplication::activeWindow() == &m_window)
+            return true;
+        break;
+    case QEvent::FocusIn: {
+        // A click gives an entry the focus before any filter sees the click:
+        // the window takes it back.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget != &m_window && m_window.isAncestorOf(widget) && reason != Qt::OtherFocusReason
+            && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            QMetaObject::invokeMethod(
+                this, [this] { m_window.setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+        return false;
+    }
+    default:
+        return false;
+    }
+    // The window's own widgets; a message box of the save is a window of its own.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    return widget && (widget == &m_window || m_window.isAncestorOf(widget));
 }
 
 void frmProblemReport::SaveAndUploadAttachments(const clsProblemReport& udtQX, const clsProjectConfiguration& project)
@@ -334,8 +413,9 @@ void frmProblemReport::SaveAndUploadAttachments(const clsProblemReport& udtQX, c
 
 void frmProblemReport::cmdSave_Click()
 {
-    // After an earlier save went through, none; and one save at a time.
-    if (m_editSavedBefore) {
+    // After an earlier save went through or was refused, none; and one
+    // save at a time.
+    if (CanNoLongerSave()) {
         cmdSaveButton->setEnabled(false);
         return;
     }
@@ -358,6 +438,6 @@ void frmProblemReport::cmdSave_Click()
         else if (!m_toldNoAnswer)
             ClientSubs::TellServerNotResponding();
     }
-    if (!m_unloaded && !m_editSavedBefore)
+    if (!m_unloaded && !CanNoLongerSave())
         cmdSaveButton->setEnabled(true);
 }

@@ -38,6 +38,7 @@
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmProblemReport.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -702,54 +703,303 @@ private slots:
     }
 
     // The server's refusals: their own numbers show only their message, any
-    // other the whole reply; the window closes, the edit discarded, and the
-    // record lock is given back unless another user holds it now.
+    // other the whole reply; the window stays with everything typed and says
+    // so. A report that was locked for the edit gives its lock back and can
+    // no longer be saved from the window; a new one can be saved again.
     void refusals_data()
     {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("shown");
         QTest::newRow("9013") << "Error 9013 No such report." << "No such report.";
         QTest::newRow("9014") << "Error 9014 Bad save." << "Bad save.";
-        QTest::newRow("9020") << "Error 9020 Something else." << "Error 9020 Something else.";
+        QTest::newRow("9020") << "Error 9020 Can't write the database." << "Error 9020 Can't write the database.";
+        QTest::newRow("6") << "Error 6     Overflow" << "Error 6     Overflow";
     }
 
     void refusals()
     {
         QFETCH(QString, reply);
         QFETCH(QString, shown);
-        const qint32 number = 5;
-        const qint32 history = serverReport(number)->Transactions.Count();
-        frmProblemReport* r = startAction(T::Append, number);
-        QVERIFY(r);
-        typeDetails(r, QStringLiteral("refused"));
-        server->injectFault("function=SaveProblemReport&kind=reply&count=1&arg=" + QString(reply).replace(u' ', "%20"));
-        prompt->asked.clear();
-        QVERIFY(save(r));
-        const auto* told = askedWithTitle(text(9925));
-        QVERIFY(told);
-        QCOMPARE(told->text, shown);
-        QCOMPARE(serverReport(number)->Transactions.Count(), history);
-        expectFree(number);
+        for (const bool isNew : {false, true}) {
+            const qint32 lastBefore = serverLastNumber();
+            const qint32 number = isNew ? 0 : 5;
+            const qint32 history = isNew ? 0 : serverReport(number)->Transactions.Count();
+            const QString title = QStringLiteral("Refused when new: ") + reply;
+            frmProblemReport* r = isNew ? originate(title) : startAction(T::Append, number);
+            QVERIFY(r);
+            r->show();
+            typeDetails(r, QStringLiteral("typed and refused"));
+            const QString typed = r->txtInfo->Text();
+            server->injectFault("function=SaveProblemReport&kind=reply&count=1&arg=" + QString(reply).replace(u' ', "%20"));
+            prompt->asked.clear();
+            prompt->errors.clear();
+            QVERIFY(!save(r));
+            const auto* told = askedWithTitle(text(9925));
+            QVERIFY(told);
+            QCOMPARE(told->text, shown + "\r\n\r\n" + text(isNew ? 9951 : 9950));
+            QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+            // Everything typed is still there.
+            QVERIFY(r->isVisible());
+            QCOMPARE(r->txtInfo->Text(), typed);
+            QCOMPARE(r->txtTitle->text(), isNew ? title : serverReport(5)->Title);
+            QCOMPARE(serverLastNumber(), lastBefore);
+            if (isNew) {
+                // Nothing was locked: Save again goes through.
+                QVERIFY(r->cmdSaveButton->isEnabled());
+                QVERIFY(!r->CanNoLongerSave());
+                QVERIFY(save(r));
+                QCOMPARE(serverLastNumber(), lastBefore + 1);
+                QVERIFY(serverReport(lastBefore + 1)->Details.contains(QStringLiteral("typed and refused")));
+                expectInStep(lastBefore + 1);
+                continue;
+            }
+            QCOMPARE(serverReport(number)->Transactions.Count(), history);
+            expectFree(number);
+            QVERIFY(!r->cmdSaveButton->isEnabled());
+            QVERIFY(r->SaveRefused());
+            // Save sends nothing more, even when a reconnection offers it again.
+            r->cmdSaveButton->setEnabled(true);
+            r->cmdSave_Click();
+            QVERIFY(!r->cmdSaveButton->isEnabled());
+            QCOMPARE(serverReport(number)->Transactions.Count(), history);
+            // Closing asks nothing more, and leaves another user's lock alone.
+            QCOMPARE(server->get("LockDbFile", {{"filename", "DEMO\\5"}, {"user", "bob"}}).text(), QStringLiteral("success"));
+            prompt->asked.clear();
+            QPointer<frmProblemReport> alive(r);
+            r->CloseAsUser();
+            serverlist::deleteClosed();
+            QVERIFY(!alive);
+            QVERIFY(prompt->asked.isEmpty());
+            QVERIFY(lockHolder(number).contains(QStringLiteral("bob")));
+            server->get("UnlockDbFile", {{"filename", "DEMO\\5"}});
+        }
+    }
+
+    // Another user broke the lock, or saved the report after it was loaded:
+    // the refusal is told, the window keeps what was typed, and Cancel
+    // leaves the other user's lock alone.
+    void anotherUsersLockInTheWay_data()
+    {
+        QTest::addColumn<bool>("lockBroken");
+        QTest::newRow("lock broken and taken") << true;
+        QTest::newRow("changed after it was loaded") << false;
     }
 
     void anotherUsersLockInTheWay()
     {
+        QFETCH(bool, lockBroken);
         const qint32 number = 6;
-        const qint32 history = serverReport(number)->Transactions.Count();
         frmProblemReport* r = startAction(T::Append, number);
         QVERIFY(r);
-        // Another user broke the lock meanwhile.
-        server->get("UnlockDbFile", {{"filename", "DEMO\\6"}});
-        QCOMPARE(server->get("LockDbFile", {{"filename", "DEMO\\6"}, {"user", "bob"}}).text(), QStringLiteral("success"));
+        typeDetails(r, QStringLiteral("kept after the refusal"));
+        if (lockBroken) {
+            server->get("UnlockDbFile", {{"filename", "DEMO\\6"}});
+            QCOMPARE(server->get("LockDbFile", {{"filename", "DEMO\\6"}, {"user", "bob"}}).text(),
+                     QStringLiteral("success"));
+        } else {
+            storeOnServer(number, [](clsProblemReport& report) { report.Title += QStringLiteral(" (changed)"); });
+        }
+        const qint32 history = serverReport(number)->Transactions.Count();
         prompt->asked.clear();
-        QVERIFY(save(r));
+        QVERIFY(!save(r));
         const auto* told = askedWithTitle(text(9925));
         QVERIFY(told);
-        QVERIFY2(told->text.startsWith(QStringLiteral("Problem report 6 is locked by bob")), qPrintable(told->text));
+        const QString refusal = lockBroken ? QStringLiteral("Problem report 6 is locked by bob")
+                                           : QStringLiteral("Problem report 6 was changed by admin");
+        QVERIFY2(told->text.startsWith(refusal), qPrintable(told->text));
+        QVERIFY(told->text.endsWith(text(9950)));
         QCOMPARE(serverReport(number)->Transactions.Count(), history);
-        // Bob's lock stays his.
+        QVERIFY(r->txtInfo->Text().endsWith(QStringLiteral("kept after the refusal")));
+        QVERIFY(!r->cmdSaveButton->isEnabled());
+        QCOMPARE(r->LockedQxNumber(), 0);
+        if (!lockBroken)
+            QCOMPARE(lockHolder(number), QString());
+        // Cancel gives nothing back: the lock is bob's, or nobody's until he takes it.
+        if (!lockBroken)
+            QCOMPARE(server->get("LockDbFile", {{"filename", "DEMO\\6"}, {"user", "bob"}}).text(),
+                     QStringLiteral("success"));
+        prompt->asked.clear();
+        r->cmdCancel_Click();
+        serverlist::deleteClosed();
+        QVERIFY(reportWindows().isEmpty());
         QVERIFY(lockHolder(number).contains(QStringLiteral("bob")));
         server->get("UnlockDbFile", {{"filename", "DEMO\\6"}});
+    }
+
+    // A report whose checksum the server could not sum in 32 bits (a details
+    // text of more than a megabyte) is refused before anything is sent, and
+    // says why; the window keeps it, and a shorter text saves.
+    void tooLargeForTheChecksum_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::newRow("existing report") << false;
+        QTest::newRow("new report") << true;
+    }
+
+    void tooLargeForTheChecksum()
+    {
+        QFETCH(bool, isNew);
+        const qint32 lastBefore = serverLastNumber();
+        const qint32 number = isNew ? 0 : 10;
+        const qint32 history = isNew ? 0 : serverReport(number)->Transactions.Count();
+        frmProblemReport* r = isNew ? originate(QStringLiteral("Long log pasted")) : startAction(T::Append, number);
+        QVERIFY(r);
+        // 1.3 MB of the code page's highest letter, in lines.
+        const QString line = QString(78, QChar(0xFF)) + QStringLiteral("\r\n");
+        typeDetails(r, line.repeated(16000));
+        const QString typed = r->txtInfo->Text();
+        // Nothing may reach the server: any upload fails loudly.
+        server->injectFault("function=PutFile&kind=error&arg=70 Permission denied");
+        prompt->asked.clear();
+        prompt->errors.clear();
+        QVERIFY(!save(r));
+        const auto* told = askedWithTitle(text(9925));
+        QVERIFY(told);
+        QCOMPARE(told->text, text(9953));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(r->txtInfo->Text(), typed);
+        QVERIFY(r->cmdSaveButton->isEnabled());
+        QCOMPARE(serverLastNumber(), lastBefore);
+        if (!isNew) {
+            QCOMPARE(serverReport(number)->Transactions.Count(), history);
+            QCOMPARE(r->LockedQxNumber(), number);
+        }
+        server->clearFaults();
+        // Shortened to its last 200 lines, it saves.
+        const qint32 cut = r->txtInfo->Text().indexOf(line);
+        r->txtInfo->setSelStart(cut);
+        r->txtInfo->setSelLength(qint32(r->txtInfo->Text().size()) - cut - 200 * qint32(line.size()));
+        r->txtInfo->setSelText(QString());
+        QVERIFY(save(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        const qint32 saved = isNew ? lastBefore + 1 : number;
+        QVERIFY(serverReport(saved)->Details.contains(line.repeated(150).trimmed()));
+        expectInStep(saved);
+    }
+
+    // Keys and clicks while a save waits on a slow server go nowhere: the
+    // focus stays on Save (no jump into the title with its text selected),
+    // and nothing typed then is saved or left on the screen.
+    void typingDuringASlowSave_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("saved") << true;
+        QTest::newRow("no answer") << false;
+    }
+
+    void typingDuringASlowSave()
+    {
+        QFETCH(bool, answered);
+        const qint32 lastBefore = serverLastNumber();
+        frmProblemReport* r = originate(QStringLiteral("Printer jams"));
+        QVERIFY(r);
+        typeDetails(r, QStringLiteral("typed before saving"));
+        r->show();
+        r->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(r));
+        server->injectFault("function=GetFileSize&kind=delay&arg=1500&count=1");
+        if (!answered)
+            server->injectFault("function=SaveProblemReport&kind=empty&count=1");
+        DuringSave seen;
+        bool titleFocused = true;
+        QString titleShown, detailsShown;
+        whileSaving(r, seen, [&] {
+            titleFocused = QApplication::focusWidget() == r->txtTitle;
+            QTest::keyClicks(static_cast<QWidget*>(nullptr), QStringLiteral("x"));
+            QTest::mouseClick(r->txtTitle, Qt::LeftButton);
+            QTest::keyClicks(static_cast<QWidget*>(nullptr), QStringLiteral("y"));
+            QTest::mouseClick(r->txtInfo->viewport(), Qt::LeftButton);
+            QTest::keyClicks(r->txtInfo, QStringLiteral(" typed while saving"));
+            titleShown = r->txtTitle->text();
+            detailsShown = r->txtInfo->Text();
+        });
+        QPointer<frmProblemReport> alive(r);
+        QTest::mouseClick(r->cmdSaveButton, Qt::LeftButton);
+        QTRY_VERIFY(seen.ran);
+        QTRY_VERIFY(!alive || !r->SaveRunning());
+        serverlist::deleteClosed();
+        // Nothing went in while the save ran.
+        QVERIFY(!titleFocused);
+        QCOMPARE(titleShown, QStringLiteral("Printer jams"));
+        QVERIFY(detailsShown.endsWith(QStringLiteral("typed before saving")));
+        if (answered) {
+            QVERIFY(!alive);
+            const auto saved = serverReport(lastBefore + 1);
+            QVERIFY(saved);
+            QCOMPARE(saved->Title, QStringLiteral("Printer jams"));
+            QVERIFY(saved->Details.endsWith(QStringLiteral("typed before saving")));
+            return;
+        }
+        QVERIFY(alive);
+        QCOMPARE(r->txtTitle->text(), QStringLiteral("Printer jams"));
+        QVERIFY(r->txtInfo->Text().endsWith(QStringLiteral("typed before saving")));
+        QVERIFY(r->cmdSaveButton->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), r->cmdSaveButton);
+        QCOMPARE(serverLastNumber(), lastBefore);
+        // The window takes typing again.
+        QTest::keyClicks(r->txtTitle, QStringLiteral(" again"));
+        QCOMPARE(r->txtTitle->text(), QStringLiteral("Printer jams again"));
+    }
+
+    // Offline a report cannot be saved: closing one with typing in it asks
+    // first, by its close box and by File > Exit, and No keeps it (and stops
+    // the exit); one with nothing typed closes unasked.
+    void closingOfflineAsksFirst_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<bool>("byExit");
+        QTest::addColumn<int>("answer");
+        for (const bool byExit : {false, true}) {
+            const char* how = byExit ? "File > Exit" : "close box";
+            QTest::newRow(qPrintable(QStringLiteral("%1, typed, No").arg(how))) << true << byExit << int(Vb::vbNo);
+            QTest::newRow(qPrintable(QStringLiteral("%1, typed, Yes").arg(how))) << true << byExit << int(Vb::vbYes);
+            QTest::newRow(qPrintable(QStringLiteral("%1, nothing typed").arg(how))) << false << byExit << 0;
+        }
+    }
+
+    void closingOfflineAsksFirst()
+    {
+        QFETCH(bool, typed);
+        QFETCH(bool, byExit);
+        QFETCH(int, answer);
+        RunState().gstrConnectionState = ConnectionStates::Offline;
+        w->mnuNew_Click();
+        frmProblemReport* r = onlyReportWindow();
+        QVERIFY(inEditMode(r));
+        QVERIFY(!r->cmdSaveButton->isEnabled());
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r));
+        if (typed) {
+            r->txtTitle->setText(QStringLiteral("Written on the train"));
+            typeDetails(r, QStringLiteral("Every second page."));
+        }
+        prompt->asked.clear();
+        if (answer)
+            prompt->msgBoxAnswers = {answer};
+        QPointer<frmProblemReport> alive(r);
+        if (byExit)
+            w->mnuExit_Click();
+        else
+            r->CloseAsUser();
+        serverlist::deleteClosed();
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(askedText(text(9952)), typed ? 1 : 0);
+        QCOMPARE(prompt->asked.size(), typed ? 1 : 0);
+        if (typed)
+            QCOMPARE(prompt->asked.front().buttons, QString::number(Vb::vbYesNo | Vb::vbExclamation));
+        if (answer == Vb::vbNo) {
+            QVERIFY(alive);
+            QVERIFY(r->isVisible());
+            QVERIFY(r->txtInfo->Text().endsWith(QStringLiteral("Every second page.")));
+            QCOMPARE(r->txtTitle->text(), QStringLiteral("Written on the train"));
+            // The exit stopped there: the list window is back.
+            QVERIFY(w->isVisible());
+            QCOMPARE(FORMS().gcolForms.Count(), 2);
+            return;
+        }
+        QVERIFY(!alive);
+        QCOMPARE(FORMS().gcolForms.Count(), byExit ? 0 : 1);
     }
 
     // Another command holds the transport: nothing is sent, the edit goes on.

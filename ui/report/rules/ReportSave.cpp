@@ -30,6 +30,9 @@ constexpr qint16 Assign = 2;
 // Numbers asked of the server in one request while a lost new report is looked for.
 constexpr qint32 LookupBatch = 100;
 constexpr qint64 CopyChunk = 1 << 20;
+// The number a new report gets and the time of the commit add to the
+// checksum's sum on the server and are not known before: room for them.
+constexpr qint32 ChecksumRoom = 1000000;
 // Characters of an unreadable answer shown to the user.
 constexpr qsizetype AnswerShown = 500;
 const QString CrLf = QStringLiteral("\r\n");
@@ -79,6 +82,23 @@ VanError ReportSave::UnreadableAnswer(const QString& reply)
     QString shown = reply.trimmed().startsWith(u'<') ? InetComm::HtmlToText(reply) : reply;
     shown = shown.trimmed().left(AnswerShown);
     return VanError(VbErr::TypeMismatch, QStringLiteral("The server's answer to the save could not be read:\r\n\r\n") + shown);
+}
+
+bool ReportSave::FitsTheChecksum(const clsProblemReport& report, const clsProjectConfiguration& project, qint32 number)
+{
+    // Summed as the server sums the report it stores.
+    const auto stored = report.Copy();
+    stored->Number = number + ChecksumRoom;
+    stored->ModDate = DateTime::Now();
+    stored->AssignedTo = stored->ComputeAssignedTo(project);
+    try {
+        stored->ComputeQxChecksum(project);
+    } catch (const VanError& e) {
+        if (e.Number == VbErr::Overflow)
+            return false;
+        throw;
+    }
+    return true;
 }
 
 bool ReportSave::ServerDidNotAnswer(qint32 number)

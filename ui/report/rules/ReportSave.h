@@ -79,6 +79,12 @@ public:
     static void SaveAndUploadAttachments(const clsProblemReport& udtQX, const clsProjectConfiguration& project,
                                          std::shared_ptr<clsWebInterface>& server);
 
+    // Whether the server can store the report: its checksum is a sum of its
+    // texts in 32 bits, and a report whose sum passes that (a details text
+    // of a megabyte or more) is refused there with error 6. number is the
+    // report's, 0 for a new one.
+    static bool FitsTheChecksum(const clsProblemReport& report, const clsProjectConfiguration& project, qint32 number);
+
     // Errors after which the edit goes on: the transfer failed, timed out or
     // got no answer, or the upload arrived incomplete. The user gets the
     // server-not-responding notice.
