@@ -431,16 +431,19 @@ private:
     // into its entries then would miss the save, or change what it sends.
     class InputHold : public QObject {
     public:
-        explicit InputHold(QWidget& window);
+        explicit InputHold(frmProblemReport& window);
 
     protected:
         bool eventFilter(QObject* watched, QEvent* event) override;
 
     private:
-        QWidget& m_window;
+        frmProblemReport& m_window;
     };
     std::unique_ptr<InputHold> m_inputHold;
+    // Where the focus was when the save began; while it runs the focus
+    // stays there, or with the window when that entry has gone off.
     QPointer<QWidget> m_focusBeforeSave;
+    void HoldFocus();
     ReportSave::Unanswered m_unansweredSave;
     // The entries as the action left them for the user; none before.
     std::optional<ReportForm> m_formAtEntry;

@@ -334,11 +334,11 @@ frmProblemReport::SaveRun::SaveRun(frmProblemReport& window) : m_window(window)
 {
     if (m_window.m_saveRuns++ > 0)
         return;
-    // The focus is held by the window itself while the save runs: the
-    // buttons that go off would hand it on to the next entry, which would
-    // then take the keys typed meanwhile.
+    // The focus stays where it was. On a button that goes off it is held
+    // by the window itself: the button would hand it on to the next entry,
+    // which would then take the keys typed meanwhile.
     m_window.m_focusBeforeSave = m_window.focusWidget();
-    m_window.setFocus(Qt::OtherFocusReason);
+    m_window.HoldFocus();
     m_window.m_inputHold = std::make_unique<InputHold>(m_window);
     m_window.cmdCancel->setEnabled(false);
 }
@@ -351,17 +351,29 @@ frmProblemReport::SaveRun::~SaveRun()
     if (m_window.m_unloaded)
         return;
     m_window.cmdCancel->setEnabled(true);
-    // Back where it was, unless the save sent it to an entry to mend.
+    // Back on its button, unless the save sent it to an entry to mend.
     QWidget* before = m_window.m_focusBeforeSave;
     if (m_window.focusWidget() == &m_window && before && before->isEnabled() && before->isVisible())
         before->setFocus(Qt::OtherFocusReason);
+    m_window.m_focusBeforeSave = nullptr;
     // A close asked for while the save ran comes now that the edit goes on,
     // once the command's handler has returned.
     if (std::exchange(m_window.m_closeAfterSave, false))
         QMetaObject::invokeMethod(&m_window, [w = &m_window] { w->CloseAsUser(); }, Qt::QueuedConnection);
 }
 
-frmProblemReport::InputHold::InputHold(QWidget& window) : m_window(window)
+void frmProblemReport::HoldFocus()
+{
+    QWidget* before = m_focusBeforeSave;
+    if (before && before != cmdSaveButton && before != cmdCancel && before->isEnabled() && before->isVisible()) {
+        if (focusWidget() != before)
+            before->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    setFocus(Qt::OtherFocusReason);
+}
+
+frmProblemReport::InputHold::InputHold(frmProblemReport& window) : m_window(window)
 {
     qApp->installEventFilter(this);
 }
@@ -393,8 +405,7 @@ bool frmProblemReport::InputHold::eventFilter(QObject* watched, QEvent* event)
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget != &m_window && m_window.isAncestorOf(widget) && reason != Qt::OtherFocusReason
             && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            QMetaObject::invokeMethod(
-                this, [this] { m_window.setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { m_window.HoldFocus(); }, Qt::QueuedConnection);
         return false;
     }
     default:
