@@ -901,10 +901,18 @@ private slots:
         server->injectFault("function=GetFileSize&kind=delay&arg=1500&count=1");
         if (!answered)
             server->injectFault("function=SaveProblemReport&kind=empty&count=1");
-        DuringSave seen;
+        // At the first moment the save lets events in: the validation's
+        // look at the project's users, then the upload.
+        bool ran = false;
         bool titleFocused = true;
         QString titleShown, detailsShown;
-        whileSaving(r, seen, [&] {
+        QPointer<QTimer> poll = new QTimer(r);
+        poll->setInterval(5);
+        connect(poll, &QTimer::timeout, r, [&] {
+            if (ran || !r->SaveRunning())
+                return;
+            ran = true;
+            poll->stop();
             titleFocused = QApplication::focusWidget() == r->txtTitle;
             QTest::keyClicks(static_cast<QWidget*>(nullptr), QStringLiteral("x"));
             QTest::mouseClick(r->txtTitle, Qt::LeftButton);
@@ -914,10 +922,12 @@ private slots:
             titleShown = r->txtTitle->text();
             detailsShown = r->txtInfo->Text();
         });
+        poll->start();
         QPointer<frmProblemReport> alive(r);
         QTest::mouseClick(r->cmdSaveButton, Qt::LeftButton);
-        QTRY_VERIFY(seen.ran);
         QTRY_VERIFY(!alive || !r->SaveRunning());
+        delete poll;
+        QVERIFY(ran);
         serverlist::deleteClosed();
         // Nothing went in while the save ran.
         QVERIFY(!titleFocused);
