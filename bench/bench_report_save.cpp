@@ -124,13 +124,13 @@ void BM_AttachmentUpload10MB(benchmark::State& state)
     }
     for (auto _ : state) {
         std::shared_ptr<clsWebInterface> web;
-        if (!InetComm::ReserveInet())
+        const InetComm::Reservation inet;
+        if (!inet.held())
             die(QStringLiteral("transport taken"));
         QElapsedTimer t;
         t.start();
         Interface::UploadDbFile(name, web);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
-        InetComm::ReleaseInet();
     }
     state.SetBytesProcessed(state.iterations() * 10 * (1 << 20));
     (void)s;

@@ -31,15 +31,30 @@ bool InetComm::InetInUse()
     return RunState().gintInetInUse > 0;
 }
 
+namespace {
+void tryAgainLater(const QString& title)
+{
+    RunState().gblnStopUpdate = true;
+    UserPrompt::current().msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, title);
+}
+} // namespace
+
 bool InetComm::ReserveWithTryAgainMessage(const QString& title)
 {
     return withErrorTag("InetComm:ReserveWithTryAgainMessage ", [&] {
         if (ReserveInet())
             return true;
-        RunState().gblnStopUpdate = true;
-        UserPrompt::current().msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, title);
+        tryAgainLater(title);
         return false;
     });
+}
+
+bool InetComm::RefusedWhileInUse(const QString& title)
+{
+    if (!InetInUse())
+        return false;
+    tryAgainLater(title);
+    return true;
 }
 
 InetComm::Reservation::Reservation(Ask ask, const QString& title)
@@ -69,5 +84,11 @@ void InetComm::Reservation::release()
 {
     if (m_held)
         ReleaseInet();
+    m_held = false;
+}
+
+void InetComm::Reservation::handOver()
+{
+    take(Ask::Quietly);
     m_held = false;
 }

@@ -23,6 +23,9 @@ bool InetInUse();
 // running synchronisation to stop, tells the user to try again (message 3143
 // under the caller's title) and returns False.
 bool ReserveWithTryAgainMessage(const QString& title);
+// For user commands that only look: True when the transport is reserved, after
+// the same answer as ReserveWithTryAgainMessage; nothing is reserved either way.
+bool RefusedWhileInUse(const QString& title);
 
 // A reservation held for a scope: taken (or not) when made or by take(),
 // given back when the scope ends or on release(), and only when this object
@@ -45,6 +48,10 @@ public:
     bool take(Ask ask, const QString& title = {});
     bool held() const { return m_held; }
     void release();
+    // Leaves the reservation to a callee that gives one back itself (the
+    // notices of a silent server): taken first when free, so that the one
+    // given back is this scope's; this scope then holds nothing.
+    void handOver();
 
 private:
     bool m_held = false;

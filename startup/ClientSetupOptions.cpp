@@ -27,15 +27,10 @@ void refreshCachedCopy()
     if (RunState().gstrConnectionState == u"Offline" || !Interface::DatabaseFileExists(name))
         return;
     // A series of requests already under way keeps the copy as it is.
-    if (!InetComm::ReserveInet())
+    const InetComm::Reservation inet;
+    if (!inet.held())
         return;
-    try {
-        ManageCache::UpdateDbFile(name);
-    } catch (...) {
-        InetComm::ReleaseInet();
-        throw;
-    }
-    InetComm::ReleaseInet();
+    ManageCache::UpdateDbFile(name);
 }
 
 } // namespace

@@ -32,6 +32,7 @@ namespace {
 void afterNotice()
 {
     ClientSubs::StatusBarMessage(QString());
+    // The notices give back the reservation their caller holds (or handed over).
     InetComm::ReleaseInet();
     UserPrompt::current().waitPointer(false);
 }
@@ -40,7 +41,7 @@ void afterNotice()
 void ClientSubs::NotifyServerNotResponding()
 {
     TellServerNotResponding();
-    InetComm::ReleaseInet();
+    InetComm::ReleaseInet(); // as afterNotice
 }
 
 void ClientSubs::TellServerNotResponding()

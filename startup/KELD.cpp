@@ -180,6 +180,9 @@ void runStep(int step, WebInterfacePtr& server)
         View::InitViewSetting();
         break;
     case 8:
+        // Held by hand across the steps, over the connection and the first
+        // refreshes, up to step 13; a retry from step 12 gives it back again,
+        // which leaves a free transport free. Nothing else holds it yet.
         InetComm::ReserveInet();
         break;
     case 9:

@@ -14,27 +14,6 @@
 
 namespace {
 
-// The reservation taken at the start and again before each later window;
-// given back before every synchronisation, which takes it for itself.
-class TimedReservation {
-public:
-    bool take()
-    {
-        m_held = InetComm::ReserveInet();
-        return m_held;
-    }
-    void release()
-    {
-        if (m_held)
-            InetComm::ReleaseInet();
-        m_held = false;
-    }
-    bool held() const { return m_held; }
-
-private:
-    bool m_held = false;
-};
-
 // A window may close while a synchronisation lets events run.
 bool stillOpen(const IMainWindow* form)
 {
@@ -48,8 +27,10 @@ bool stillOpen(const IMainWindow* form)
 
 void ManageCache::DoTimedUpdateOfMdbFiles()
 {
-    TimedReservation inet;
-    if (!inet.take())
+    // Taken at the start and again before each later window; given back
+    // before every synchronisation, which takes it for itself.
+    InetComm::Reservation inet;
+    if (!inet.held())
         return;
     try {
         withErrorTag("ManageCache:DoTimedUpdateOfMdbFiles ", [&] {
@@ -80,7 +61,7 @@ void ManageCache::DoTimedUpdateOfMdbFiles()
                         continue;
                     // Another operation may have taken the transport meanwhile:
                     // this window's configuration then waits for the next time.
-                    if (first || inet.take())
+                    if (first || inet.take(InetComm::Reservation::Ask::Quietly))
                         UpdateDbFile(project->DbFilenameCfg());
                     first = false;
                     inet.release();
@@ -94,13 +75,9 @@ void ManageCache::DoTimedUpdateOfMdbFiles()
             RunState().gstrConnectionState = ConnectionStates::Connected;
         });
     } catch (const VanError& e) {
-        if (e.Number != Interface::ErrNoReply) {
-            inet.release();
+        if (e.Number != Interface::ErrNoReply)
             throw;
-        }
-        // The notice gives a reservation back: let it be one this update holds.
-        if (!inet.held())
-            InetComm::ReserveInet();
+        inet.handOver(); // the notice gives it back
         ClientSubs::NotifyServerDisconnected();
     }
 }

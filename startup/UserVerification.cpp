@@ -32,14 +32,10 @@ void bindLogin(const QString& login)
     if (!ClientSubs::LockSystemConfiguration())
         return; // not bound this time; the check below decides
     try {
-        if (InetComm::ReserveInet()) {
-            try {
+        {
+            const InetComm::Reservation inet;
+            if (inet.held())
                 ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
-            } catch (...) {
-                InetComm::ReleaseInet();
-                throw;
-            }
-            InetComm::ReleaseInet();
         }
         KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
         const UserPtr user = KEY::State().gcolUsers->Item(Settings().gstrUserName);

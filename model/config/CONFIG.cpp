@@ -19,15 +19,10 @@ QString cfgName(const QString& subdir)
 
 void refresh(const QString& name)
 {
-    if (!InetComm::ReserveInet())
+    const InetComm::Reservation inet;
+    if (!inet.held())
         return; // the transport is busy: the cached copy serves
-    try {
-        Link().UpdateDbFile(name);
-    } catch (...) {
-        InetComm::ReleaseInet();
-        throw;
-    }
-    InetComm::ReleaseInet();
+    Link().UpdateDbFile(name);
 }
 
 void checkDatabaseVersion(const QString& version)

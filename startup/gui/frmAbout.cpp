@@ -78,15 +78,18 @@ void frmAbout::Form_Load()
         lblVantrel->setText(Local::ResolveLocString(3013));
         lblVersion->setText(VersionLine(QString()));
         // Nobody waits for the transport: while it is busy the line stays without the server part.
-        if (RunState().gstrConnectionState != u"Offline" && InetComm::ReserveInet()) {
-            QString reply;
-            try {
-                reply = Interface::MakeVantrelObjectInterface()->VanthostVersion();
-            } catch (const VanError&) {
-                // A server that does not answer leaves the line as it is.
+        if (RunState().gstrConnectionState != u"Offline") {
+            InetComm::Reservation inet;
+            if (inet.held()) {
+                QString reply;
+                try {
+                    reply = Interface::MakeVantrelObjectInterface()->VanthostVersion();
+                } catch (const VanError&) {
+                    // A server that does not answer leaves the line as it is.
+                }
+                inet.release();
+                lblVersion->setText(VersionLine(reply));
             }
-            InetComm::ReleaseInet();
-            lblVersion->setText(VersionLine(reply));
         }
         setWindowTitle(Local::ResolveLocString(3000));
         lblWarning->setText(Local::ResolveLocString(3004));

@@ -1,8 +1,11 @@
+#include "ServerFixture.h"
 #include "StartupFixture.h"
 
 #include "core/InetReservation.h"
 #include "core/Local.h"
+#include "startup/ClientSetupOptions.h"
 #include "startup/ClientSubs_Status.h"
+#include "startup/ManageCache.h"
 
 #include <QTimer>
 
@@ -74,6 +77,103 @@ TEST(Reservation, ScopeTakenLaterGivesBackOnlyWhatItTook)
         EXPECT_TRUE(inet.take(InetComm::Reservation::Ask::WithTryAgainMessage, "Copy"));
     }
     EXPECT_EQ(RunState().gintInetInUse, 0);
+}
+
+TEST(Reservation, CommandsThatOnlyLookAnswerABusyTransportAsTheOthers)
+{
+    ScriptedPrompt prompt;
+    EXPECT_FALSE(InetComm::RefusedWhileInUse("Connected"));
+    EXPECT_TRUE(prompt.asked.isEmpty());
+    EXPECT_FALSE(RunState().gblnStopUpdate);
+    EXPECT_EQ(RunState().gintInetInUse, 0) << "nothing taken";
+
+    ASSERT_TRUE(InetComm::ReserveInet());
+    EXPECT_TRUE(InetComm::RefusedWhileInUse("Connected"));
+    EXPECT_TRUE(RunState().gblnStopUpdate);
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0].title, "Connected");
+    EXPECT_EQ(prompt.asked[0].icon, Vb::vbExclamation);
+    EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(3143));
+    EXPECT_EQ(RunState().gintInetInUse, 1) << "the holder keeps it";
+    InetComm::ReleaseInet();
+}
+
+// The notice of a silent server gives one reservation back: the scope hands
+// its own over (taking it first when free), and gives back nothing more when
+// it ends, whoever reserves the transport after the notice.
+TEST(Reservation, AScopeHandsItsReservationToTheNotice)
+{
+    struct Case { const char* name; bool scopeHolds; bool otherHolds; } cases[] = {
+        {"held by the scope", true, false},
+        {"given back before, transport free", false, false},
+        {"given back before, another task's", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetRunState();
+        ScriptedPrompt prompt;
+        RunState().gstrConnectionState = QStringLiteral("Connected");
+        {
+            InetComm::Reservation inet{InetComm::Reservation::Later{}};
+            if (c.scopeHolds)
+                ASSERT_TRUE(inet.take(InetComm::Reservation::Ask::Quietly));
+            if (c.otherHolds)
+                ASSERT_TRUE(InetComm::ReserveInet());
+            inet.handOver();
+            EXPECT_FALSE(inet.held());
+            EXPECT_EQ(RunState().gintInetInUse, 1);
+            ClientSubs::NotifyServerDisconnected();
+            EXPECT_EQ(RunState().gintInetInUse, 0);
+            ASSERT_TRUE(InetComm::ReserveInet()); // a user command after the notice
+        }
+        EXPECT_EQ(RunState().gintInetInUse, 1) << "the command's reservation stays";
+        InetComm::ReleaseInet();
+    }
+}
+
+// Every holder, on every way out: what it took is given back, another task's
+// reservation stays, and the notice of a silent server gives back the one the
+// holder handed it.
+class TransportHolders : public ServerFixture {
+protected:
+    void SetUp() override
+    {
+        ServerFixture::SetUp();
+        QFile onServer(server->dataPath("setup.txt"));
+        ASSERT_TRUE(onServer.open(QIODevice::WriteOnly));
+        onServer.write("network_setup=n\r\nEOF\r\n");
+    }
+};
+
+TEST_F(TransportHolders, TheCountAfterEveryWayOut)
+{
+    struct Holder { const char* name; std::function<void()> run; } holders[] = {
+        {"client setup options", [] { ClientSetupOptions::ReadClientSetupOptions(); }},
+        {"timed update", [] { ManageCache::DoTimedUpdateOfMdbFiles(); }},
+    };
+    struct Way { const char* name; const char* fault; bool otherHolds; } ways[] = {
+        {"answered", nullptr, false},
+        {"server error", "function=GetFileDate&kind=error", false},
+        {"no reply", "function=GetFileDate&kind=empty", false},
+        {"another task holds the transport", nullptr, true},
+    };
+    for (const auto& h : holders) {
+        for (const auto& w : ways) {
+            SCOPED_TRACE(std::string(h.name) + ", " + w.name);
+            QFile::remove(Settings().gstrDatabaseHome + "/setup.txt");
+            QFile::remove(Settings().gstrKeyFilePath);
+            if (w.fault)
+                server->injectFault(QString::fromLatin1(w.fault));
+            if (w.otherHolds)
+                ASSERT_TRUE(InetComm::ReserveInet());
+            const qint32 error = errorOf(h.run);
+            server->clearFaults();
+            if (QByteArray(w.name) == "server error")
+                EXPECT_NE(error, 0) << "the refresh failed while held";
+            EXPECT_EQ(RunState().gintInetInUse, w.otherHolds ? 1 : 0);
+            InetComm::ReleaseInet();
+        }
+    }
 }
 
 TEST(HtmlToText, ReducesMarkup)

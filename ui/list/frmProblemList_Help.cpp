@@ -85,15 +85,10 @@ void frmProblemList::mnuFileConnect_Click()
 {
     const QString tag = QStringLiteral("frmProbList:mnuFileConnect ");
     const QString title = QStringLiteral("Connect");
-    // Only a reservation taken here is given back: a background update that
-    // holds the transport keeps it.
-    bool reserved = InetComm::ReserveInet();
-    const auto release = [&] {
-        if (reserved)
-            InetComm::ReleaseInet();
-        reserved = false;
-    };
     try {
+        // Only a reservation taken here is given back: a background update that
+        // holds the transport keeps it. The command goes on either way.
+        InetComm::Reservation inet;
         if (ConnectWindow::installed())
             ConnectWindow::current().Unload();
         InetComm::ConnectToInternet();
@@ -105,14 +100,12 @@ void frmProblemList::mnuFileConnect_Click()
         } catch (const VanError& e) {
             ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description, title);
         }
-        release();
+        inet.release();
         KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
         ClientSubs::VerifyUserName();
     } catch (const VanError& e) {
-        release();
         ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description, title);
     } catch (const std::exception& e) {
-        release();
         ErrorLog::DisplayError(VbErr::InternalError, tag, QString::fromLocal8Bit(e.what()), title);
     }
 }

@@ -58,11 +58,8 @@ void frmProblemList::mnuNewProject_Click()
             prompt.msgBox(Local::ResolveLocString(5374), Vb::vbCritical, Local::ResolveLocString(5361));
             return;
         }
-        if (InetComm::InetInUse()) {
-            RunState().gblnStopUpdate = true;
-            prompt.msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, RunState().gstrConnectionState);
+        if (InetComm::RefusedWhileInUse(RunState().gstrConnectionState))
             return;
-        }
         if (RunState().gstrConnectionState == ConnectionStates::Offline) {
             prompt.msgBox(Local::ResolveLocString(9901), Vb::vbExclamation, Local::ResolveLocString(3100));
             return;

@@ -63,13 +63,9 @@ void frmProblemList::mnuReports_Click()
         CustomReport::ReadReportCfg(reportListPath());
         mnuManageReports().setEnabled(Privileges::SystemSetupPrivilege());
         IDLE().glngIdleSeconds = 0;
-        if (InetComm::InetInUse()) {
-            // The report entries keep what they showed; the update is asked to stop.
-            RunState().gblnStopUpdate = true;
-            UserPrompt::current().msgBox(Local::ResolveLocString(3143), Vb::vbOKOnly | Vb::vbExclamation,
-                                         RunState().gstrConnectionState);
+        // The report entries keep what they showed; the update is asked to stop.
+        if (InetComm::RefusedWhileInUse(RunState().gstrConnectionState))
             return;
-        }
         m_projectConfiguration->Refresh();
         bool mayManage = Privileges::ProjectConfigurationPrivilegeEx(m_projectConfiguration->Subdir());
         if (RunState().gstrConnectionState == ConnectionStates::Offline)

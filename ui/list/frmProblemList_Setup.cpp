@@ -57,12 +57,10 @@ void frmProblemList::mnuSetup_Click()
     ErrorLog::EndOfChain("frmProbList:mnuSetup_Click ", [&] {
         IDLE().glngIdleSeconds = 0;
         UserPrompt& prompt = UserPrompt::current();
-        if (InetComm::InetInUse()) {
-            RunState().gblnStopUpdate = true;
-            prompt.msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, RunState().gstrConnectionState);
-        } else if (RunState().gstrConnectionState == ConnectionStates::Offline) {
+        if (InetComm::RefusedWhileInUse(RunState().gstrConnectionState))
+            return;
+        if (RunState().gstrConnectionState == ConnectionStates::Offline)
             prompt.msgBox(Local::ResolveLocString(9900), Vb::vbExclamation, QString());
-        }
     });
 }
 

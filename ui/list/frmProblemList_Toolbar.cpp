@@ -92,9 +92,8 @@ void frmProblemList::runToolbarCommand(const QString& key)
     case Command::NewProject:
         if (!Privileges::SystemSetupPrivilege()) {
             message(5374, 5361, Vb::vbCritical);
-        } else if (InetComm::InetInUse()) {
-            RunState().gblnStopUpdate = true;
-            message(3143, 0, Vb::vbExclamation);
+        } else if (InetComm::RefusedWhileInUse(QString())) {
+            // answered: the update is asked to stop
         } else if (offline()) {
             message(9901, 3100, Vb::vbExclamation);
         } else {
@@ -202,11 +201,8 @@ void frmProblemList::runToolbarCommand(const QString& key)
 
 void frmProblemList::toolbarOpenProject()
 {
-    if (InetComm::InetInUse()) {
-        RunState().gblnStopUpdate = true;
-        message(3143, 0, Vb::vbExclamation);
+    if (InetComm::RefusedWhileInUse(QString()))
         return;
-    }
     try {
         OpenProjectCommand();
     } catch (const VanError& e) {
@@ -226,20 +222,16 @@ void frmProblemList::toolbarRefreshQuery()
     const clsProjectConfiguration& project = *m_projectConfiguration;
     UserPrompt::current().waitPointer(true);
     ClientSubs::disableProblemListMenus();
-    // A busy transport has been answered with its warning and asked to stop;
-    // the list is still run again from the local database.
-    if (InetComm::ReserveWithTryAgainMessage(T(9915))) {
-        try {
-            ManageCache::UpdateUserPrivileges(project.Subdir());
-            ManageCache::UpdateDbFile(project.DbFilenameCfg());
-        } catch (...) {
-            InetComm::ReleaseInet();
-            UserPrompt::current().waitPointer(false);
-            throw;
-        }
-        InetComm::ReleaseInet();
-    }
     try {
+        {
+            // A busy transport has been answered with its warning and asked to
+            // stop; the list is still run again from the local database.
+            InetComm::Reservation inet(InetComm::Reservation::Ask::WithTryAgainMessage, T(9915));
+            if (inet.held()) {
+                ManageCache::UpdateUserPrivileges(project.Subdir());
+                ManageCache::UpdateDbFile(project.DbFilenameCfg());
+            }
+        }
         ManageCache::UpdateMdbFile(project.DbFilenameMdb(), project);
         DoQueryView(m_currentQuery, m_currentView);
     } catch (...) {
