@@ -46,9 +46,6 @@ struct ProgramSettings {
     QString gstrTextDirectory;
     QString gstrShowColumnHeaders = QStringLiteral("yes");
     QString gstrShowToolbar = QStringLiteral("yes");
-    // The report runner the Reports menu starts: a path, or a bare name in the
-    // program folder. Written to the settings file only when changed.
-    QString gstrReportRunner = QStringLiteral("SHEETCAST.EXE");
     QString gstrProblemSelectedAfterQuery = QStringLiteral("last");
     QString gstrListViewDimensions;
     qint32 glngProblemReportWidth = 0;

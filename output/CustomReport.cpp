@@ -145,11 +145,7 @@ CustomReport::ReportConfigurationLock::~ReportConfigurationLock()
 
 QString CustomReport::ReportRunnerPath()
 {
-    const QString setting = UTIL::TrimBlanks(Settings().gstrReportRunner);
-    if (QDir::isAbsolutePath(setting))
-        return setting;
-    const QString folder = UTIL::TrimBlanks(Settings().gstrProgramDirectory);
-    return Paths::IsSafeName(setting) ? Paths::Resolve(folder, setting) : Paths::Join(folder, setting);
+    return Paths::Resolve(UTIL::TrimBlanks(Settings().gstrProgramDirectory), QLatin1String(ReportRunnerProgram));
 }
 
 QStringList CustomReport::ReportRunnerArguments(const QString& iniFile, const QString& projectName,

@@ -64,8 +64,13 @@ private:
 
 // ---- running a report
 
-// The report runner program: the setting's path, a bare name looked up in
-// the program folder.
+// The report runner: a separate program in the program folder, under the
+// platform's name for it (found whatever its letter case).
+#ifdef Q_OS_WIN
+inline constexpr const char* ReportRunnerProgram = "SHEETCAST.EXE";
+#else
+inline constexpr const char* ReportRunnerProgram = "sheetcast";
+#endif
 QString ReportRunnerPath();
 // The runner's arguments for a report of a project.
 QStringList ReportRunnerArguments(const QString& iniFile, const QString& projectName, const QString& reportFile);

@@ -6,7 +6,6 @@
 #include "core/VanError.h"
 #include "output/ClientSubs_Print.h"
 #include "output/PainterPrintTarget.h"
-#include "output/PrintPreviewTarget.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -18,6 +17,12 @@ std::function<bool()>& printerCheck()
 {
     static std::function<bool()> check;
     return check;
+}
+
+WindowPrinter::PdfPrinter& pdfPrinter()
+{
+    static WindowPrinter::PdfPrinter hook;
+    return hook;
 }
 
 } // namespace
@@ -33,7 +38,14 @@ bool WindowPrinter::PrinterInstalled()
 {
     if (printerCheck())
         return printerCheck()();
+    if (pdfPrinter())
+        return true;
     return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+void WindowPrinter::setPdfPrinter(PdfPrinter pathFor)
+{
+    pdfPrinter() = std::move(pathFor);
 }
 
 void WindowPrinter::setPrinterCheck(std::function<bool()> check)
@@ -74,23 +86,21 @@ void WindowPrinter::PrinterSetup()
     dialog.exec();
 }
 
-bool WindowPrinter::ChooseDestination(const QString& pdfFileName)
+bool WindowPrinter::PrinterReady(const QString& suggestedName)
 {
     m_pdfForNextRun.clear();
-    if (Preview || PrinterInstalled())
-        return true;
-    NoPrinterWarning();
-    const QString path = UserPrompt::current().saveFileName(Local::ResolveLocString(7921), pdfFileName,
-                                                            Local::ResolveLocString(7922));
-    if (path.isEmpty())
+    if (!PrinterInstalled()) {
+        NoPrinterWarning();
         return false;
-    m_pdfForNextRun = path;
+    }
+    if (pdfPrinter())
+        m_pdfForNextRun = pdfPrinter()(suggestedName);
     return true;
 }
 
 void WindowPrinter::PrintProblem(qint32 lngQxNumber, const clsProjectConfiguration& udtProject)
 {
-    if (lngQxNumber != 0 && !ChooseDestination(QStringLiteral("QX%1.pdf").arg(lngQxNumber)))
+    if (!PrinterReady(QStringLiteral("QX%1.pdf").arg(lngQxNumber)))
         return;
     ClientSubs::PrintProblemCommand(m_control, lngQxNumber, udtProject);
 }
@@ -100,8 +110,6 @@ std::shared_ptr<PrintTarget> WindowPrinter::makeTarget()
     if (!m_pdfForNextRun.isEmpty())
         return std::make_shared<PdfFilePrintTarget>(std::exchange(m_pdfForNextRun, QString()));
     QPrinter& printer = Printer();
-    if (Preview)
-        return std::make_shared<PrintPreviewTarget>(printer, m_window);
     // "Print to file" chosen in the printer dialog: one PDF for the whole command.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
         return std::make_shared<PdfFilePrintTarget>(printer.outputFileName(), printer.pageLayout().pageSize());
@@ -109,5 +117,8 @@ std::shared_ptr<PrintTarget> WindowPrinter::makeTarget()
 }
 
 namespace {
-const bool registered = ProgramState::AddReset([] { printerCheck() = {}; });
+const bool registered = ProgramState::AddReset([] {
+    printerCheck() = {};
+    pdfPrinter() = {};
+});
 } // namespace

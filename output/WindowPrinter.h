@@ -12,9 +12,9 @@ class QPrinter;
 class QWidget;
 class clsProjectConfiguration;
 
-// The printing of one main window: its print control, the printer chosen with
-// its Printer Setup command, and where its documents go: to that printer, to a
-// print preview, or to a PDF file the user names when no printer is installed.
+// The printing of one main window: its print control and the printer chosen
+// with its Printer Setup command, where its documents go. Without a printer
+// installed a print command shows the no-printer warning and prints nothing.
 class WindowPrinter {
 public:
     explicit WindowPrinter(QWidget* window);
@@ -24,25 +24,29 @@ public:
 
     PrintControl& Control() { return m_control; }
 
-    // Documents go to a print preview, from which the user may print them.
-    bool Preview = false;
-
     // A printer counts as present when the system has one installed. Tests
     // may put their own answer here; an empty one restores the system's.
     static bool PrinterInstalled();
     static void setPrinterCheck(std::function<bool()> check);
 
+    // Tests and the demo print into PDF files instead of onto paper: while
+    // set, the hook stands for an installed printer and gives, from the file
+    // name a command suggests, the path of the one PDF file the command's
+    // documents go to. An empty hook removes it.
+    using PdfPrinter = std::function<QString(const QString& suggestedName)>;
+    static void setPdfPrinter(PdfPrinter pathFor);
+
     // Printer Setup: the printer dialog when a printer is installed; without
     // one, or when the dialog fails, the no-printer warning.
     void PrinterSetup();
 
-    // Before a print command: true when its documents have somewhere to go.
-    // Without a printer (and no preview) the no-printer warning is shown and
-    // the user may name a PDF file for this one command instead.
-    bool ChooseDestination(const QString& pdfFileName);
+    // Before a print command: true when a printer is present; without one the
+    // no-printer warning is shown and the command stops. The name is the
+    // command's output for the PDF stand-in.
+    bool PrinterReady(const QString& suggestedName);
 
     // A window's Print Problem command for one report (0: a report not saved
-    // yet, refused with its message): the destination, then the print.
+    // yet, refused with its message once a printer is present).
     void PrintProblem(qint32 lngQxNumber, const clsProjectConfiguration& udtProject);
 
     // The no-printer warning.
@@ -56,5 +60,5 @@ private:
     QPointer<QWidget> m_window;
     PrintControl m_control;
     std::unique_ptr<QPrinter> m_printer;
-    QString m_pdfForNextRun;
+    QString m_pdfForNextRun; // the PDF stand-in's file for the coming run
 };

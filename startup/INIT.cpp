@@ -119,7 +119,6 @@ void setDefaults()
     g.gvntDescriptionFontSize = d.gvntDescriptionFontSize;
     g.gstrShowColumnHeaders = d.gstrShowColumnHeaders;
     g.gstrShowToolbar = d.gstrShowToolbar;
-    g.gstrReportRunner = d.gstrReportRunner;
     g.gstrProblemSelectedAfterQuery = d.gstrProblemSelectedAfterQuery;
     g.glngProblemReportWidth = d.glngProblemReportWidth;
     g.glngProblemReportHeight = d.glngProblemReportHeight;
@@ -197,8 +196,6 @@ bool applyLine(const QString& line, TextFileReader& file, std::optional<QString>
         g.gstrShowColumnHeaders = value;
     } else if (key == u"show_toolbar") {
         g.gstrShowToolbar = value;
-    } else if (key == u"report_runner") {
-        g.gstrReportRunner = value;
     } else if (key == u"problem_selected_after_query") {
         g.gstrProblemSelectedAfterQuery = value;
     } else if (key == u"list_view_dimensions") {
@@ -381,10 +378,8 @@ void INIT::WriteVanterm()
               << QStringLiteral("problem_list_font=") + font(g.gstrProblemListFontName, g.gvntProblemListFontSize)
               << QStringLiteral("problem_description_font=") + font(g.gstrDescriptionFontName, g.gvntDescriptionFontSize)
               << QStringLiteral("show_column_headers=") + g.gstrShowColumnHeaders
-              << QStringLiteral("show_toolbar=") + g.gstrShowToolbar;
-        if (g.gstrReportRunner != ProgramSettings().gstrReportRunner)
-            lines << QStringLiteral("report_runner=") + g.gstrReportRunner;
-        lines << QStringLiteral("problem_selected_after_query=") + g.gstrProblemSelectedAfterQuery
+              << QStringLiteral("show_toolbar=") + g.gstrShowToolbar
+              << QStringLiteral("problem_selected_after_query=") + g.gstrProblemSelectedAfterQuery
               << QStringLiteral("list_view_dimensions=") + g.gstrListViewDimensions
               << QStringLiteral("problem_report_width=") + QString::number(g.glngProblemReportWidth)
               << QStringLiteral("problem_report_height=") + QString::number(g.glngProblemReportHeight)

@@ -1,8 +1,11 @@
 #include "model/query/ProblemListWindow.h"
+#include "output/WindowPrinter.h"
 #include "startup/KELD.h"
 #include "startup/ProgramEnd.h"
 #include "startup/gui/ProgramApplication.h"
 #include "startup/gui/ProgramWindows.h"
+
+#include <QDir>
 
 int main(int argc, char** argv)
 {
@@ -11,6 +14,10 @@ int main(int argc, char** argv)
     // The program ends when its last main window closes, not its last window.
     app.setQuitOnLastWindowClosed(false);
     ProgramWindows::Install();
+    // The demo's stand-in printer: each print command writes a PDF file into
+    // the folder it names, under the name the command suggests.
+    if (const QString folder = qEnvironmentVariable("VT_DEMO_PDF_FOLDER"); !folder.isEmpty())
+        WindowPrinter::setPdfPrinter([folder](const QString& name) { return QDir(folder).filePath(name); });
     try {
         KELD::Main();
     } catch (const ProgramEnd::EndNow& end) {

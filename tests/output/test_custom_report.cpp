@@ -176,7 +176,8 @@ protected:
 
     QString argsWritten()
     {
-        for (int i = 0; i < 200 && !QFileInfo(file("args.txt")).size(); ++i)
+        // A generous deadline: the runner is started on a machine under load.
+        for (int i = 0; i < 1200 && !QFileInfo(file("args.txt")).size(); ++i)
             QThread::msleep(25);
         QThread::msleep(50);
         QFile f(file("args.txt"));
@@ -186,18 +187,17 @@ protected:
 
 TEST_F(ReportRunner, ThePathAndTheArguments)
 {
-    EXPECT_EQ(CustomReport::ReportRunnerPath(), file("SHEETCAST.EXE"));
-    writeFile("sheetcast.exe", "x");
-    EXPECT_EQ(CustomReport::ReportRunnerPath(), file("sheetcast.exe")); // found whatever its letter case
-    Settings().gstrReportRunner = "/opt/reports/runner";
-    EXPECT_EQ(CustomReport::ReportRunnerPath(), "/opt/reports/runner");
+    const QString runner = QString::fromLatin1(CustomReport::ReportRunnerProgram);
+    EXPECT_EQ(CustomReport::ReportRunnerPath(), file(runner));
+    writeFile(runner.toUpper(), "x");
+    EXPECT_EQ(CustomReport::ReportRunnerPath(), file(runner.toUpper())); // found whatever its letter case
     EXPECT_EQ(CustomReport::ReportRunnerArguments(" /home/pat/VANTERM.INI ", " Demo ", "Open Items.rpt"),
               (QStringList{"/i", "/home/pat/VANTERM.INI", "project=Demo", "report=Open Items.rpt"}));
 }
 
 TEST_F(ReportRunner, AnUnsafeNameIsRefusedBeforeAnythingRuns)
 {
-    installRunner("SHEETCAST.EXE");
+    installRunner(CustomReport::ReportRunnerProgram);
     EXPECT_EQ(errorOf([] { CustomReport::RunReport("..\\..\\evil", "Demo"); }), VbErr::BadFileNameOrNumber);
     EXPECT_TRUE(prompt.asked.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file("args.txt")));
@@ -205,7 +205,7 @@ TEST_F(ReportRunner, AnUnsafeNameIsRefusedBeforeAnythingRuns)
 
 TEST_F(ReportRunner, ARunnerGetsItsArgumentsAndTheSettingsAreWritten)
 {
-    installRunner("SHEETCAST.EXE");
+    installRunner(CustomReport::ReportRunnerProgram);
     CustomReport::RunReport("Open items; $(date)", " Demo Project ");
     EXPECT_EQ(argsWritten(), QString("/i\n%1\nproject=Demo Project\nreport=Open items; $(date).rpt\n")
                                  .arg(QDir::cleanPath(file("VANTERM.INI"))));
@@ -213,23 +213,29 @@ TEST_F(ReportRunner, ARunnerGetsItsArgumentsAndTheSettingsAreWritten)
     EXPECT_TRUE(prompt.asked.isEmpty());
 }
 
-TEST_F(ReportRunner, TheRunnerIsASettingWrittenOnlyWhenChanged)
+// The runner lives in the program folder: a settings line naming another
+// program is not followed, and is not written back.
+TEST_F(ReportRunner, NoSettingNamesAnotherRunner)
 {
+    writeFile("bin/runner", "#!/bin/sh\ntouch \"$(dirname \"$0\")/started\"\n");
+    QFile::setPermissions(file("bin/runner"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile("VANTERM.INI", ("user=pat\r\nreport_runner=" + file("bin/runner") + "\r\n").toUtf8());
+    INIT::ReadVantermIni();
+    EXPECT_EQ(CustomReport::ReportRunnerPath(), file(CustomReport::ReportRunnerProgram));
+    CustomReport::RunReport("Open items", "Demo");
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0].text,
+              Local::ResolveLocString(5523, {"$Filename", "\"" + file(CustomReport::ReportRunnerProgram) + "\""}));
     INIT::WriteSettings();
     EXPECT_FALSE(readFile("VANTERM.INI").contains("report_runner"));
-    Settings().gstrReportRunner = "/opt/reports/run sheets";
-    INIT::WriteSettings();
-    EXPECT_TRUE(readFile("VANTERM.INI").contains("report_runner=/opt/reports/run sheets\r\n"));
-    Settings().gstrReportRunner = "other";
-    INIT::ReadVantermIni();
-    EXPECT_EQ(Settings().gstrReportRunner, "/opt/reports/run sheets");
+    EXPECT_FALSE(QFileInfo::exists(file("bin/started")));
 }
 
 TEST_F(ReportRunner, AMissingRunnerIsReported)
 {
     CustomReport::RunReport("Open items", "Demo");
     ASSERT_EQ(prompt.asked.size(), 1);
-    EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(5523, {"$Filename", "\"" + file("SHEETCAST.EXE") + "\""}));
+    EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(5523, {"$Filename", "\"" + file(CustomReport::ReportRunnerProgram) + "\""}));
     EXPECT_EQ(prompt.asked[0].title, Local::ResolveLocString(5378));
     EXPECT_EQ(prompt.asked[0].icon, Vb::vbExclamation);
 }

@@ -1,6 +1,6 @@
-// The list window's print commands with no printer installed: the warning,
-// then a PDF file the user names; the list printed as a table; empty lists
-// and missing selections.
+// The list window's print commands: its File menu's four print entries, the
+// documents printed into the PDF stand-in for a printer, the list printed as
+// a table; no printer, empty lists and missing selections.
 #include "ListFixture.h"
 #include "tests/support/Texts.h"
 
@@ -12,10 +12,10 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
-#include <QPrintPreviewDialog>
 #include <QtTest>
 
 using namespace fixtures;
@@ -47,15 +47,22 @@ private:
     std::unique_ptr<ListProject> p;
     std::unique_ptr<ScriptedPrompt> prompt;
     frmProblemList* w = nullptr;
+    // The names the print commands suggested to the PDF stand-in, in order.
+    QStringList printed;
 
     void trigger(const char* item) { w->itemNamed(item)->trigger(); }
+    QString pdf(const QString& name) const { return p->path(name); }
 
 private slots:
     void init()
     {
         p = std::make_unique<ListProject>();
         prompt = std::make_unique<ScriptedPrompt>();
-        WindowPrinter::setPrinterCheck([] { return false; });
+        printed.clear();
+        WindowPrinter::setPdfPrinter([this](const QString& name) {
+            printed << name;
+            return pdf(name);
+        });
         ReportRows::InsertGenerated(p->project->MdbPathname(), *p->project, 4);
         w = static_cast<frmProblemList*>(frmProblemList::NewProblemList(p->project));
         w->Init_ProbListView_Settings();
@@ -69,6 +76,7 @@ private slots:
             windows << dynamic_cast<QWidget*>(form);
         qDeleteAll(windows);
         WindowPrinter::setPrinterCheck({});
+        WindowPrinter::setPdfPrinter({});
         prompt.reset();
         p.reset();
     }
@@ -85,8 +93,7 @@ private slots:
         // then the window closes.
         QPointer<frmProblemList> first(w);
         w->lstProblems()->SetRow(2);
-        const QString one = p->path("one.pdf");
-        prompt->fileAnswers = {one};
+        const QString one = pdf("QX" + w->lstProblems()->TextMatrix(2, 0) + ".pdf");
         QTimer::singleShot(0, w, [first] { first->close(); });
         trigger("mnuPrintProblem");
         QVERIFY(prompt->errors.isEmpty());
@@ -96,8 +103,7 @@ private slots:
 
         // Asked for during a run over the list: the run ends at its next report.
         QPointer<frmProblemList> list(second);
-        const QString all = p->path("stopped.pdf");
-        prompt->fileAnswers = {all};
+        const QString all = pdf("ProblemReports.pdf");
         QTimer::singleShot(0, second, [list] { list->close(); });
         second->itemNamed("mnuPrintProblemsInList")->trigger();
         QVERIFY(prompt->errors.isEmpty());
@@ -107,50 +113,63 @@ private slots:
         QTRY_VERIFY(!list);
     }
 
-    void printCommandsAreOffered()
+    // The File menu as designed: four print entries, no other.
+    void fileMenuHoldsTheFourPrintEntries()
     {
-        for (const char* item : {"mnuPrinterSetup", "mnuPrintProblem", "mnuPrintProblemsInList", "mnuPrintList",
-                                 "mnuPrintPreview"})
+        QStringList items;
+        for (QAction* action : w->menuNamed("mnuFile")->actions())
+            items << action->objectName();
+        QCOMPARE(items, (QStringList{"mnuNewProject", "mnuOpenProject", "mnuFileSep0", "mnuFileCopyProblem",
+                                     "mnuFileCopyProblems", "mnuFileSep1", "mnuSaveProblemAsText",
+                                     "mnuSaveProblemsAsText", "mnuFileSep2", "mnuPrinterSetup", "mnuPrintProblem",
+                                     "mnuPrintProblemsInList", "mnuPrintList", "mnuFileSep3", "mnuFileConnect",
+                                     "mnuExit"}));
+        for (const char* item : {"mnuPrinterSetup", "mnuPrintProblem", "mnuPrintProblemsInList", "mnuPrintList"})
             QVERIFY2(w->itemNamed(item)->isEnabled(), item);
         QCOMPARE(w->itemNamed("mnuPrintProblem")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
-        QCOMPARE(w->itemNamed("mnuPrintPreview")->text(), text(7924));
-        QVERIFY(w->itemNamed("mnuPrintPreview")->isCheckable());
     }
 
-    void printProblemWithoutAPrinterOffersAPdfFile()
+    // No printer: each print command shows the no-printer warning and stops;
+    // nothing else is asked, nothing is printed, the selection stays.
+    void printCommandsWithoutAPrinterWarnAndStop()
     {
-        w->lstProblems()->SetRow(3);
-        const QString path = p->path("QX3.pdf");
-        prompt->fileAnswers = {path};
-        trigger("mnuPrintProblem");
-        QVERIFY(prompt->errors.isEmpty());
-        QCOMPARE(prompt->asked.size(), 2);
-        QCOMPARE(prompt->asked[0].text, text(5375));
-        QCOMPARE(prompt->asked[0].title, text(5376));
-        QCOMPARE(prompt->asked[1].kind, QString("saveFileName"));
-        QCOMPARE(pdfPages(path), 1);
-        QVERIFY(pdfText(path).contains(text(5519) + " 3"));
-
-        // Cancelling the file dialog prints nothing.
-        prompt->asked.clear();
-        prompt->fileAnswers = {""};
-        QFile::remove(path);
-        trigger("mnuPrintProblem");
-        QCOMPARE(prompt->asked.size(), 2);
-        QVERIFY(!QFileInfo::exists(path));
-
+        WindowPrinter::setPrinterCheck([] { return false; });
+        for (const char* item : {"mnuPrintProblem", "mnuPrintProblemsInList", "mnuPrintList"}) {
+            prompt->asked.clear();
+            w->lstProblems()->SetRow(3);
+            trigger(item);
+            QVERIFY2(prompt->errors.isEmpty(), item);
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].kind, QString("msgBox"));
+            QCOMPARE(prompt->asked[0].text, text(5375));
+            QCOMPARE(prompt->asked[0].title, text(5376));
+            QCOMPARE(prompt->asked[0].icon, int(Vb::vbExclamation));
+            QCOMPARE(w->lstProblems()->Row(), 3);
+        }
         // No row selected: the no-printer warning alone.
         prompt->asked.clear();
         w->lstProblems()->SetRow(-1);
         trigger("mnuPrintProblem");
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].text, text(5375));
+        QVERIFY(printed.isEmpty());
+        QVERIFY(QDir(p->path("")).entryList({"*.pdf"}, QDir::Files).isEmpty());
+    }
+
+    void printProblemPrintsTheSelectedReport()
+    {
+        w->lstProblems()->SetRow(3);
+        trigger("mnuPrintProblem");
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(prompt->asked.isEmpty());
+        QCOMPARE(printed, QStringList{"QX3.pdf"});
+        QCOMPARE(pdfPages(pdf("QX3.pdf")), 1);
+        QVERIFY(pdfText(pdf("QX3.pdf")).contains(text(5519) + " 3"));
     }
 
     void printProblemsInListIntoOneFile()
     {
-        const QString path = p->path("all.pdf");
-        prompt->fileAnswers = {path};
+        const QString path = pdf("ProblemReports.pdf");
         trigger("mnuPrintProblemsInList");
         QVERIFY(prompt->errors.isEmpty());
         QCOMPARE(pdfPages(path), 4);
@@ -164,11 +183,9 @@ private slots:
     {
         // A report printed first leaves its settings on the control.
         w->lstProblems()->SetRow(1);
-        prompt->fileAnswers = {p->path("QX1.pdf")};
         trigger("mnuPrintProblem");
         w->lstProblems()->SetRow(2);
-        const QString path = p->path("list.pdf");
-        prompt->fileAnswers = {path};
+        const QString path = pdf("ProblemList.pdf");
         trigger("mnuPrintList");
         QVERIFY(prompt->errors.isEmpty());
         QCOMPARE(pdfPages(path), 1);
@@ -214,32 +231,9 @@ private slots:
         QCOMPARE(prompt->asked[0].title, text(5411));
     }
 
-    void previewShowsTheDocumentsInsteadOfPrinting()
-    {
-        trigger("mnuPrintPreview");
-        QVERIFY(w->Printing().Preview);
-        // The report is laid out, with events let through, before the preview opens.
-        bool shown = false;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, [&] {
-            if (auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
-                shown = true;
-                dialog->reject();
-            }
-        });
-        poll.start(20);
-        w->lstProblems()->SetRow(1);
-        trigger("mnuPrintProblem");
-        QVERIFY(shown);
-        // No printer is needed and no file is asked for.
-        QVERIFY(prompt->asked.isEmpty());
-        QVERIFY(prompt->errors.isEmpty());
-        trigger("mnuPrintPreview");
-        QVERIFY(!w->Printing().Preview);
-    }
-
     void printerSetupWithoutAPrinterWarns()
     {
+        WindowPrinter::setPrinterCheck([] { return false; });
         trigger("mnuPrinterSetup");
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].text, text(5375));

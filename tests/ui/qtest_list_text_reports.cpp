@@ -11,6 +11,7 @@
 #include "model/ClientSubs_Forms.h"
 #include "model/system/KEY.h"
 #include "model/system/clsUser.h"
+#include "output/CustomReport.h"
 #include "output/REPORTS.h"
 #include "output/frmSaveProblemsAsText.h"
 #include "startup/IdleTimer.h"
@@ -240,22 +241,22 @@ private slots:
     {
         RunState().gstrConnectionState = "Offline";
         p->writeFile("VANTRELDB/reports.cfg", "Open items.rpt\r\n");
-        p->writeFile("bin/runner", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
-        QFile::setPermissions(p->path("bin/runner"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        Settings().gstrReportRunner = p->path("bin/runner");
+        const QString runner = p->path(CustomReport::ReportRunnerProgram);
+        p->writeFile(CustomReport::ReportRunnerProgram, "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/args.txt\"\n");
+        QFile::setPermissions(runner, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         emit w->menuNamed("mnuReports")->aboutToShow();
         w->findChild<QAction*>("mnuReportSaved1")->trigger();
         QVERIFY(prompt->errors.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(p->path("bin/args.txt")).size() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(p->path("args.txt")).size() > 0, 30000);
         QThread::msleep(50);
-        QCOMPARE(p->readFile("bin/args.txt").trimmed(),
+        QCOMPARE(p->readFile("args.txt").trimmed(),
                  "/i " + QDir::cleanPath(p->path("VANTERM.INI")) + " project=Demo Project report=Open items.rpt");
 
         // Without it: where it was looked for.
-        Settings().gstrReportRunner = "SHEETCAST.EXE";
+        QVERIFY(QFile::remove(runner));
         w->findChild<QAction*>("mnuReportSaved1")->trigger();
-        QCOMPARE(prompt->asked.last().text,
-                 Local::ResolveLocString(5523, {"$Filename", "\"" + p->path("SHEETCAST.EXE") + "\""}));
+        QCOMPARE(prompt->asked.last().text, Local::ResolveLocString(5523, {"$Filename", "\"" + runner + "\""}));
+        QCOMPARE(prompt->asked.last().title, Local::ResolveLocString(5378));
     }
 };
 

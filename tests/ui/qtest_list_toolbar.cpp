@@ -162,8 +162,9 @@ private slots:
         ProgramEnd::SetRunning(true);
         if (!server->running())
             server->start();
-        WindowPrinter::setPrinterCheck([] { return false; });
         startClient(QDir::tempPath() + "/vt program XXXXXX");
+        // The print commands write into one PDF file in the program folder.
+        WindowPrinter::setPdfPrinter([this](const QString&) { return program->path() + "/out.pdf"; });
         if (!openDemoList())
             return;
         allRows = w->lstProblems()->Model().RowCount();
@@ -174,7 +175,7 @@ private slots:
     void cleanup()
     {
         stop();
-        WindowPrinter::setPrinterCheck({});
+        WindowPrinter::setPdfPrinter({});
         ConnectWindow::install(nullptr);
         ProgramEnd::SetRunning(false);
     }
@@ -224,23 +225,16 @@ private slots:
             {"OpenProject while the transport is busy", "OpenProject", busy, 3143, "", Vb::vbExclamation, stopAsked},
             {"OpenProject", "OpenProject", [] { whenDialogUp<frmSelProj>([](frmSelProj* d) { d->reject(); }); }, 0,
              {}, 0, [] { QCOMPARE(FORMS().gcolForms.Count(), 1); }},
-            {"PrintList", "PrintList", [&] { prompt->fileAnswers = {pdf}; }, -1, {}, 0,
+            {"PrintList", "PrintList", {}, 0, {}, 0,
              [&] {
-                 QCOMPARE(prompt->asked.size(), 2);
-                 QCOMPARE(prompt->asked[0].text, text(5375));
                  QVERIFY(QFileInfo(pdf).size() > 0);
                  QFile::remove(pdf);
              }},
             {"PrintProblemReport on an empty list", "PrintProblemReport", empty, 7903, text(5411), Vb::vbInformation,
              {}},
             {"PrintProblemReport", "PrintProblemReport",
+             [&] { w->lstProblems()->SetRow(2); }, 0, {}, 0,
              [&] {
-                 w->lstProblems()->SetRow(2);
-                 prompt->fileAnswers = {pdf};
-             },
-             -1, {}, 0,
-             [&] {
-                 QCOMPARE(prompt->asked.size(), 2);
                  QVERIFY(QFileInfo(pdf).size() > 0);
                  QFile::remove(pdf);
              }},

@@ -169,7 +169,6 @@ void frmProblemList::buildMenus()
     addItem(file, QStringLiteral("mnuPrintProblem"), QStringLiteral("&Print Problem"), QKeySequence(Qt::CTRL | Qt::Key_P));
     addItem(file, QStringLiteral("mnuPrintProblemsInList"), QStringLiteral("Print Problems In List"));
     addItem(file, QStringLiteral("mnuPrintList"), QStringLiteral("Print &List"));
-    addItem(file, QStringLiteral("mnuPrintPreview"), QStringLiteral("Print Pre&view"))->setCheckable(true);
     addSeparator(file, QStringLiteral("mnuFileSep3"));
     addItem(file, QStringLiteral("mnuFileConnect"), QStringLiteral("Connect ..."));
     QAction* exit = addItem(file, QStringLiteral("mnuExit"), QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_X));

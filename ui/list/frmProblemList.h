@@ -168,7 +168,6 @@ public:
     void mnuPrintProblem_Click();
     void mnuPrintProblemsInList_Click();
     void mnuPrintList_Click();
-    void mnuPrintPreview_Click();
     // Prints the grid under the window's caption.
     void PrintProblemList();
     // The printing and the text export of the listed reports let events run

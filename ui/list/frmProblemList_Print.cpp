@@ -1,5 +1,5 @@
 // The list window's print commands: Printer Setup, Print Problem, Print
-// Problems In List, Print List and the print preview switch.
+// Problems In List and Print List.
 #include "ui/list/frmProblemList.h"
 
 #include "core/ErrorLog.h"
@@ -38,8 +38,6 @@ void frmProblemList::connectPrintCommands()
     wire("mnuPrintProblem", &frmProblemList::mnuPrintProblem_Click);
     wire("mnuPrintProblemsInList", &frmProblemList::mnuPrintProblemsInList_Click);
     wire("mnuPrintList", &frmProblemList::mnuPrintList_Click);
-    wire("mnuPrintPreview", &frmProblemList::mnuPrintPreview_Click);
-    m_items.value(QStringLiteral("mnuPrintPreview"))->setText(Local::ResolveLocString(7924));
 }
 
 frmProblemList::OutputRun::OutputRun(frmProblemList& window) : m_window(window)
@@ -94,7 +92,7 @@ void frmProblemList::mnuPrintProblem_Click()
     ErrorLog::EndOfChain("frmProblemList:mnuPrintProblem ", [&] {
         const qint32 row = m_lstProblems->FirstSelectedRow();
         if (row < 1) {
-            if (!WindowPrinter::PrinterInstalled() && !m_printing->Preview)
+            if (!WindowPrinter::PrinterInstalled())
                 WindowPrinter::NoPrinterWarning();
             else
                 information(5406, 5411);
@@ -115,7 +113,7 @@ void frmProblemList::mnuPrintProblemsInList_Click()
             information(7903, 7902);
             return;
         }
-        if (!m_printing->ChooseDestination(QStringLiteral("ProblemReports.pdf")))
+        if (!m_printing->PrinterReady(QStringLiteral("ProblemReports.pdf")))
             return;
         REPORTS::PrintProblemsInList(*this, VSPrinter1());
     });
@@ -124,11 +122,6 @@ void frmProblemList::mnuPrintProblemsInList_Click()
 void frmProblemList::mnuPrintList_Click()
 {
     ErrorLog::EndOfChain("frmProblemList:mnuPrintList_Click ", [&] { PrintProblemList(); });
-}
-
-void frmProblemList::mnuPrintPreview_Click()
-{
-    m_printing->Preview = m_items.value(QStringLiteral("mnuPrintPreview"))->isChecked();
 }
 
 void frmProblemList::PrintProblemList()
@@ -140,7 +133,7 @@ void frmProblemList::PrintProblemList()
             information(7903, 7902);
             return;
         }
-        if (!m_printing->ChooseDestination(QStringLiteral("ProblemList.pdf")))
+        if (!m_printing->PrinterReady(QStringLiteral("ProblemList.pdf")))
             return;
         const qint32 remembered = grid.RowSel();
         // No row is printed highlighted.

@@ -230,7 +230,7 @@ void frmProblemReport::ButtonPrint()
         [&] {
             if (!m_projectConfiguration)
                 Raise(VbErr::ObjectNotSet);
-            // Without a printer the user is told so and may save the pages as a PDF file.
+            // Without a printer the user is told so and nothing is printed.
             Printing().PrintProblem(mvntQxNumber.value_or(0), *m_projectConfiguration);
         },
         text(8000));

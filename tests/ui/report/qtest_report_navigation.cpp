@@ -203,6 +203,7 @@ private slots:
         deleteClosed();
         list = nullptr;
         WindowPrinter::setPrinterCheck({});
+        WindowPrinter::setPdfPrinter({});
         prompt.reset();
         p.reset();
     }
@@ -382,14 +383,30 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
     }
 
+    // Without a printer the print commands warn and stop: nothing else is
+    // asked and nothing is printed, not even into the PDF stand-in.
     void printWithoutAPrinter()
     {
         WindowPrinter::setPrinterCheck([] { return false; });
+        QStringList printed;
+        WindowPrinter::setPdfPrinter([&](const QString& name) {
+            printed << name;
+            return QDir(Settings().gstrProgramDirectory).filePath(name);
+        });
         frmProblemReport* w = viewRow(1);
-        w->tlbView_ButtonClick("Print");
-        QVERIFY(!prompt->asked.isEmpty());
-        QCOMPARE(prompt->asked.front().text, text(5375));
-        QCOMPARE(prompt->asked.front().title, text(5376));
+        for (const char* command : {"toolbar", "mnuFilePrintProblem"}) {
+            prompt->asked.clear();
+            if (command == std::string("toolbar"))
+                w->tlbView_ButtonClick("Print");
+            else
+                itemOf(w, command)->trigger();
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked.front().kind, QString("msgBox"));
+            QCOMPARE(prompt->asked.front().text, text(5375));
+            QCOMPARE(prompt->asked.front().title, text(5376));
+            QCOMPARE(prompt->asked.front().icon, int(Vb::vbExclamation));
+        }
+        QVERIFY(printed.isEmpty());
         prompt->asked.clear();
         itemOf(w, "mnuFilePrinterSetup")->trigger();
         QCOMPARE(prompt->asked.size(), 1);
@@ -399,10 +416,9 @@ private slots:
 
     void aCloseDuringAPrintWaitsForIt()
     {
-        WindowPrinter::setPrinterCheck([] { return false; });
         QPointer<frmProblemReport> w = viewRow(1);
         const QString pdf = QDir(Settings().gstrProgramDirectory).filePath("closing.pdf");
-        prompt->fileAnswers = {pdf};
+        WindowPrinter::setPdfPrinter([&](const QString&) { return pdf; });
         // Asked for while the report is laid out: it is printed whole, then the window closes.
         QTimer::singleShot(0, w, [w] { w->close(); });
         w->tlbView_ButtonClick("Print");
