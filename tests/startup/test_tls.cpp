@@ -9,7 +9,17 @@
 
 namespace {
 
-class Tls : public StartupFixture {};
+// No test here waits for a time-out: the transport keeps its own, since the
+// first TLS connection of a process reads the system's certificates, slow on
+// a busy machine.
+class Tls : public StartupFixture {
+protected:
+    void SetUp() override
+    {
+        StartupFixture::SetUp();
+        InetTransfer::setSecondLength(1000);
+    }
+};
 
 // A TLS server whose certificate no one vouches for (a throwaway test
 // certificate): the transport must refuse it and send nothing.
@@ -63,11 +73,11 @@ QSslConfiguration serverTls(const QString& name)
 
 // The test certificate authority is trusted by this process while a test
 // runs, so a refusal is for the reason the test gives and no other.
-class TrustedTls : public StartupFixture {
+class TrustedTls : public Tls {
 protected:
     void SetUp() override
     {
-        StartupFixture::SetUp();
+        Tls::SetUp();
         if (!QSslSocket::supportsSsl())
             GTEST_SKIP() << "no TLS backend";
         m_saved = QSslConfiguration::defaultConfiguration();
@@ -80,7 +90,7 @@ protected:
     {
         if (!m_saved.isNull())
             QSslConfiguration::setDefaultConfiguration(m_saved);
-        StartupFixture::TearDown();
+        Tls::TearDown();
     }
 
     static QString pageUrl(const QString& scheme, const QString& host, quint16 port)

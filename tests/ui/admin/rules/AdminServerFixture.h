@@ -61,7 +61,10 @@ protected:
         options.reports = 5;
         server = std::make_unique<ServerProcess>(options);
         server->start();
-        InetTransfer::setSecondLength(50);
+        // The transport's own time-outs: no test here waits for one, and the
+        // server commits every write to disk before it answers, which takes
+        // its time on a busy machine.
+        InetTransfer::setSecondLength(1000);
         KELD::InstallLinkServices();
         Link().EndProgram = [] {};
         prompt = std::make_unique<ScriptedPrompt>();
