@@ -13,6 +13,7 @@
 #include <QIODevice>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QUrl>
 
@@ -275,9 +276,14 @@ void InetTransfer::prepareSendOnce(const QUrl& url)
 void InetTransfer::start(const QUrl& u, const QByteArray& operation, const QByteArray& body, const Headers& headers,
                          bool sendOnce)
 {
-    if (m_last) {
-        m_last->deleteLater();
-        m_last = nullptr;
+    // The last reply goes now, not when the event the caller runs in ends: a
+    // synchronisation inside one window event makes hundreds of requests.
+    // Started from a handler of the last one's end, it is still emitting.
+    if (QNetworkReply* last = std::exchange(m_last, nullptr)) {
+        if (m_finishing > 0)
+            last->deleteLater();
+        else
+            delete last;
     }
 
     QNetworkRequest req(u);
@@ -371,6 +377,8 @@ void InetTransfer::finish(QNetworkReply* reply)
 {
     if (reply != m_reply)
         return;
+    ++m_finishing;
+    const auto finished = qScopeGuard([this] { --m_finishing; });
     m_timer->stop();
     takeBody(reply);
     if (m_refusedLength >= 0) {

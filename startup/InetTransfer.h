@@ -125,6 +125,7 @@ private:
     QNetworkAccessManager m_nam;
     QPointer<QNetworkReply> m_reply;  // the running request
     QPointer<QNetworkReply> m_last;   // the finished one
+    int m_finishing = 0;              // inside finish(): its reply is still emitting
     QByteArray m_body;                // the body of the running or last request
     qint64 m_bodyRead = 0;            // bytes of m_body handed out by GetChunk
     qint64 m_refusedLength = -1;      // the length of a body too long to take in

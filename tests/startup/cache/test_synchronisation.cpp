@@ -18,11 +18,16 @@
 #include "startup/QXBASE.h"
 
 #include <QEventLoop>
+#include <QNetworkReply>
+#include <QThread>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QUrl>
 
 #include <functional>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
 
 extern quintptr qtHookData[];
 
@@ -60,14 +65,19 @@ struct SyncReport : FakeReportForm {
     std::shared_ptr<clsProjectConfiguration> project;
 };
 
-// Counts the objects alive through the hooks Qt keeps for object inspectors.
+// Counts the objects of this thread made and not freed while it lives,
+// through the hooks Qt keeps for object inspectors. The network layer's own
+// thread makes and frees objects on its own time (some of them made here and
+// moved there); only those that live in this thread at the end count, so the
+// figure does not depend on how far that thread has got on a busy machine.
 class LiveObjects {
 public:
     LiveObjects()
     {
         m_add = qtHookData[AddQObject];
         m_remove = qtHookData[RemoveQObject];
-        s_alive = 0;
+        s_thread = std::this_thread::get_id();
+        s_made.clear();
         qtHookData[AddQObject] = reinterpret_cast<quintptr>(&added);
         qtHookData[RemoveQObject] = reinterpret_cast<quintptr>(&removed);
     }
@@ -75,18 +85,50 @@ public:
     {
         qtHookData[AddQObject] = m_add;
         qtHookData[RemoveQObject] = m_remove;
+        const std::lock_guard lock(s_mutex);
+        s_made.clear();
     }
     LiveObjects(const LiveObjects&) = delete;
     LiveObjects& operator=(const LiveObjects&) = delete;
-    // Made less freed since the count began.
-    static qint64 count() { return s_alive; }
+
+    // The class names of the objects made here since the count began that
+    // are alive and live in this thread. An object of this thread is freed
+    // only by this thread, so it can be looked at safely.
+    static QStringList alive() { return aliveOf([](QObject*) { return true; }); }
+    static QStringList aliveReplies()
+    {
+        return aliveOf([](QObject* o) { return qobject_cast<QNetworkReply*>(o) != nullptr; });
+    }
 
 private:
+    template <class Pred>
+    static QStringList aliveOf(Pred pred)
+    {
+        const std::lock_guard lock(s_mutex);
+        QStringList names;
+        for (QObject* o : s_made)
+            if (o->thread() == QThread::currentThread() && pred(o))
+                names << QString::fromLatin1(o->metaObject()->className());
+        names.sort();
+        return names;
+    }
     static constexpr int AddQObject = 3;
     static constexpr int RemoveQObject = 4;
-    static void added(QObject*) { ++s_alive; }
-    static void removed(QObject*) { --s_alive; }
-    static inline qint64 s_alive = 0;
+    static void added(QObject* o)
+    {
+        if (std::this_thread::get_id() != s_thread)
+            return;
+        const std::lock_guard lock(s_mutex);
+        s_made.insert(o);
+    }
+    static void removed(QObject* o)
+    {
+        const std::lock_guard lock(s_mutex);
+        s_made.erase(o);
+    }
+    static inline std::mutex s_mutex;
+    static inline std::unordered_set<QObject*> s_made;
+    static inline std::thread::id s_thread;
     quintptr m_add = 0;
     quintptr m_remove = 0;
 };
@@ -250,23 +292,27 @@ TEST_F(SyncTest, AFreshCacheIsFilledAndThenLeftAlone)
 
 // Run from a window event, as Refresh and the timed update run it, a fill
 // of the cache does not keep the replies of its requests until the event
-// ends: what is left alive when it returns is a handful of objects, not
-// some for every request.
+// ends: what is left alive when it returns is the last request's reply and
+// a handful of objects, not some for every request.
 TEST_F(SyncTest, AFillInsideAnEventKeepsNoReplyAlive)
 {
-    qint64 grown = -1;
+    QStringList alive;
+    QStringList replies;
     QEventLoop loop;
     QTimer::singleShot(0, &loop, [&] {
         LiveObjects live;
         sync();
-        grown = LiveObjects::count();
+        alive = LiveObjects::alive();
+        replies = LiveObjects::aliveReplies();
         loop.quit();
     });
     loop.exec();
     EXPECT_EQ(localCount(), 250);
     const qsizetype sent = requests().size();
     ASSERT_GE(sent, 27) << "the last number, the checksums and 25 batches";
-    EXPECT_LT(grown, 10) << "objects left alive by " << sent << " requests";
+    EXPECT_LE(replies.size(), 1) << "only the last request's reply is kept";
+    EXPECT_LT(alive.size(), 10) << "objects left alive by " << sent << " requests: "
+                                << alive.join(u' ').toStdString();
 }
 
 TEST_F(SyncTest, ChangesOnTheServerAreFollowed)
