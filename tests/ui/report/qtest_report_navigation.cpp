@@ -24,6 +24,7 @@
 #include <QTextCursor>
 #include <QToolBar>
 #include <QUrl>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QFileInfo>
@@ -394,6 +395,10 @@ private slots:
             return QDir(Settings().gstrProgramDirectory).filePath(name);
         });
         frmProblemReport* w = viewRow(1);
+        QStringList fileMenu;
+        for (QAction* action : w->menuNamed("mnuFile")->actions())
+            fileMenu << action->objectName();
+        QCOMPARE(fileMenu, (QStringList{"mnuFilePrinterSetup", "mnuFilePrintProblem"}));
         for (const char* command : {"toolbar", "mnuFilePrintProblem"}) {
             prompt->asked.clear();
             if (command == std::string("toolbar"))
