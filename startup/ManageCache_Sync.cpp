@@ -75,10 +75,10 @@ public:
         m_server = Interface::MakeVantrelObjectInterface();
         const qint32 last = Interface::GetLastQxNumber(m_project.Subdir(), m_server);
         if (last == 0) {
+            // Nothing to compare against: a server that answers 0 for a
+            // project the cache holds reports of may be wrong or broken, and
+            // the cache may hold the last copy of them.
             m_inet.release();
-            // A project emptied on the server: its reports go from the cache too.
-            m_db.OpenDb(m_path, dbReadWriteExclusive);
-            deleteAbove(0);
             return;
         }
         const auto [size, groups] = ManageCache::GroupLayoutFor(last);

@@ -399,14 +399,26 @@ TEST_F(SyncTest, BatchesOfTenGoAsTheyFillAndTheFinalPassDeletesAboveTheLast)
     EXPECT_EQ(localChecksums(1, 310), serverChecksums(1, 310));
 }
 
-TEST_F(SyncTest, AProjectEmptiedOnTheServerIsEmptiedInTheCache)
+// A server that answers 0 as the last number (its project emptied, or the
+// server wrong) compares nothing: the cached reports stay.
+TEST_F(SyncTest, AServerWithoutReportsLeavesTheCachedReports)
 {
     sync();
+    ASSERT_EQ(localCount(), 250);
     for (int n = 1; n <= 250; ++n)
         server->get(QStringLiteral("DeleteProblemReport"), {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")},
                                                             {QStringLiteral("QxNumber"), QString::number(n)}});
+    requests();
+    prompt->statusTexts.clear();
     sync();
-    EXPECT_EQ(localCount(), 0);
+    EXPECT_EQ(requests(), QStringList{"GetLastQxNumber"}) << "that one request and nothing compared";
+    EXPECT_EQ(localCount(), 250);
+    EXPECT_FALSE(InetComm::InetInUse());
+    EXPECT_TRUE(Mutex::MutexTryLock(project->MdbPathname())) << "the database was never locked";
+    Mutex::MutexUnlock(project->MdbPathname());
+    EXPECT_EQ(list->stop.shown.last(), false);
+    EXPECT_FALSE(prompt->statusTexts.isEmpty());
+    EXPECT_EQ(prompt->statusTexts.last(), u"");
 }
 
 TEST_F(SyncTest, TheStopButtonEndsItAfterTheBatchUnderWay)
