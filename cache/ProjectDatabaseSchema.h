@@ -1,8 +1,11 @@
 #pragma once
 
+#include "cache/JetCatalog.h"
 #include "cache/JetSql.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -31,6 +34,21 @@ inline const QString ChecksumIndex = QStringLiteral("IdxChecksum");
 // ListSql::SortIndexedColumns names (ModDate, OrigDate): a list sorted by a
 // date shows its first rows at once. A synchronisation adds them
 // (clsProjectDB::AddSortIndexes).
+
+// The columns a table has by the fixed design, in their order: every table's
+// but the report table's whole, and the report table's before the custom
+// fields' columns. Empty for a table the design does not name.
+const QList<JetCatalog::ColumnDef>& FixedColumns(const QString& table);
+
+// Every column name of the fixed design, of every table. A custom field's
+// column is named by the field: one of these names would make a column name
+// of a joined query ambiguous, and the design update keeps a column of the
+// report table's own.
+QStringList OwnColumnNames();
+
+// True for a column the report table has by the fixed design (in any letter
+// case: the database's column names ignore it).
+bool IsFixedReportColumn(const QString& name);
 
 // The column kind of a custom field's data type; none for an unknown type.
 std::optional<JetSql::Column> CustomFieldColumn(const QString& dataType);

@@ -70,7 +70,10 @@ void clsProjectDB::DeleteColumns(JetCatalog& objCatalog, const clsProjectConfigu
     withErrorTag("ProjectDb:DeleteColumns ", [&] {
         QStringList noted;
         for (const auto& column : objCatalog.Columns(Schema::ProblemReports)) {
-            if (IsStandardField(column.Name) || project.FieldWithTypeExists(column.Name, column.Type))
+            // Only the table's own columns are kept for their names: a column
+            // named like a standard field of another table ("Status
+            // Abbreviation") came from a custom field and goes with it.
+            if (Schema::IsFixedReportColumn(column.Name) || project.FieldWithTypeExists(column.Name, column.Type))
                 continue;
             noted << column.Name;
         }

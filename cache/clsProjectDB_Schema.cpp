@@ -20,6 +20,82 @@
 using JetSql::Column;
 namespace Schema = ProjectDatabaseSchema;
 
+const QList<JetCatalog::ColumnDef>& ProjectDatabaseSchema::FixedColumns(const QString& table)
+{
+    static const QList<JetCatalog::ColumnDef> reports = {
+        {QStringLiteral("Number"), Column::Long},
+        {QStringLiteral("Title"), Column::Text, 100},
+        {QStringLiteral("OrigDate"), Column::DateTime},
+        {QStringLiteral("ModDate"), Column::DateTime},
+        {QStringLiteral("Priority"), Column::Long},
+        {QStringLiteral("StatusId"), Column::Long},
+        {QStringLiteral("Originator"), Column::Text, 25},
+        {QStringLiteral("Investigator"), Column::Text, 25},
+        {QStringLiteral("Resolver"), Column::Text, 25},
+        {QStringLiteral("Verifier"), Column::Text, 25},
+        {QStringLiteral("Assigned To"), Column::Text, 25},
+        {QStringLiteral("EstInvHours"), Column::Single},
+        {QStringLiteral("EstResHours"), Column::Single},
+        {QStringLiteral("EstVerHours"), Column::Single},
+        {QStringLiteral("ActInvHours"), Column::Single},
+        {QStringLiteral("ActResHours"), Column::Single},
+        {QStringLiteral("ActVerHours"), Column::Single},
+        {QStringLiteral("Checksum"), Column::Long},
+        {QStringLiteral("Details"), Column::Memo},
+    };
+    static const QList<JetCatalog::ColumnDef> transactions = {
+        {QStringLiteral("DateTime"), Column::DateTime},
+        {QStringLiteral("QxNumber"), Column::Long},
+        {QStringLiteral("Transaction"), Column::Long},
+        {QStringLiteral("StatusId"), Column::Long},
+        {QStringLiteral("Modifier"), Column::Text, 25},
+    };
+    static const QList<JetCatalog::ColumnDef> statusLookup = {
+        {QStringLiteral("StatusId"), Column::Long},
+        {QStringLiteral("Status"), Column::Text, 12},
+        {QStringLiteral("Status Abbreviation"), Column::Text, 1},
+    };
+    static const QList<JetCatalog::ColumnDef> attachments = {
+        {QStringLiteral("QxNumber"), Column::Long},
+        {QStringLiteral("StartPosition"), Column::Long},
+        {QStringLiteral("Filename"), Column::Memo},
+    };
+    static const QList<JetCatalog::ColumnDef> hyperlinks = {
+        {QStringLiteral("QxNumber"), Column::Long},
+        {QStringLiteral("StartPosition"), Column::Long},
+        {QStringLiteral("LinkText"), Column::Memo},
+        {QStringLiteral("Url"), Column::Memo},
+    };
+    static const QList<JetCatalog::ColumnDef> users = {{QStringLiteral("Username"), Column::Text, 25}};
+    static const QList<JetCatalog::ColumnDef> none;
+    const std::pair<const QString&, const QList<JetCatalog::ColumnDef>&> tables[] = {
+        {ProblemReports, reports}, {Transactions, transactions}, {StatusLookup, statusLookup},
+        {Attachments, attachments}, {Hyperlinks, hyperlinks},    {Users, users},
+    };
+    for (const auto& [name, columns] : tables)
+        if (name == table)
+            return columns;
+    return none;
+}
+
+QStringList ProjectDatabaseSchema::OwnColumnNames()
+{
+    QStringList names;
+    for (const QString& table : {ProblemReports, Transactions, StatusLookup, Attachments, Hyperlinks, Users})
+        for (const auto& column : FixedColumns(table))
+            if (!names.contains(column.Name, Qt::CaseInsensitive))
+                names << column.Name;
+    return names;
+}
+
+bool ProjectDatabaseSchema::IsFixedReportColumn(const QString& name)
+{
+    for (const auto& column : FixedColumns(ProblemReports))
+        if (column.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 std::optional<JetSql::Column> ProjectDatabaseSchema::CustomFieldColumn(const QString& dataType)
 {
     if (dataType == u"Number")
@@ -72,27 +148,7 @@ void clsProjectDB::CreateDb(const QString& strDbPathname, const clsProjectConfig
 void clsProjectDB::CreateQxTable(JetCatalog& objDatabase, const clsProjectConfiguration& project)
 {
     withErrorTag("ProjectDB.CreateQxTable ", [&] {
-        QList<JetCatalog::ColumnDef> columns = {
-            {QStringLiteral("Number"), Column::Long},
-            {QStringLiteral("Title"), Column::Text, 100},
-            {QStringLiteral("OrigDate"), Column::DateTime},
-            {QStringLiteral("ModDate"), Column::DateTime},
-            {QStringLiteral("Priority"), Column::Long},
-            {QStringLiteral("StatusId"), Column::Long},
-            {QStringLiteral("Originator"), Column::Text, 25},
-            {QStringLiteral("Investigator"), Column::Text, 25},
-            {QStringLiteral("Resolver"), Column::Text, 25},
-            {QStringLiteral("Verifier"), Column::Text, 25},
-            {QStringLiteral("Assigned To"), Column::Text, 25},
-            {QStringLiteral("EstInvHours"), Column::Single},
-            {QStringLiteral("EstResHours"), Column::Single},
-            {QStringLiteral("EstVerHours"), Column::Single},
-            {QStringLiteral("ActInvHours"), Column::Single},
-            {QStringLiteral("ActResHours"), Column::Single},
-            {QStringLiteral("ActVerHours"), Column::Single},
-            {QStringLiteral("Checksum"), Column::Long},
-            {QStringLiteral("Details"), Column::Memo},
-        };
+        QList<JetCatalog::ColumnDef> columns = Schema::FixedColumns(Schema::ProblemReports);
         // Deactivated fields keep their columns, so their values survive.
         for (const auto& field : project.CustomFields)
             if (const auto kind = Schema::CustomFieldColumn(field->DataType))
@@ -106,13 +162,7 @@ void clsProjectDB::CreateQxTable(JetCatalog& objDatabase, const clsProjectConfig
 void clsProjectDB::CreateTransactionTable(JetCatalog& objDatabase)
 {
     withErrorTag("ProjectDb:CreateTransactionTable ", [&] {
-        objDatabase.CreateTable(Schema::Transactions, {
-                                                          {QStringLiteral("DateTime"), Column::DateTime},
-                                                          {QStringLiteral("QxNumber"), Column::Long},
-                                                          {QStringLiteral("Transaction"), Column::Long},
-                                                          {QStringLiteral("StatusId"), Column::Long},
-                                                          {QStringLiteral("Modifier"), Column::Text, 25},
-                                                      });
+        objDatabase.CreateTable(Schema::Transactions, Schema::FixedColumns(Schema::Transactions));
         objDatabase.CreateIndex(Schema::Transactions, QStringLiteral("IdxDateTime"), QStringLiteral("DateTime"));
         objDatabase.CreateIndex(Schema::Transactions, Schema::ReportIndex, QStringLiteral("QxNumber"));
     });
@@ -121,24 +171,14 @@ void clsProjectDB::CreateTransactionTable(JetCatalog& objDatabase)
 void clsProjectDB::CreateStatusLookupTable(JetCatalog& objDatabase)
 {
     withErrorTag("ProjectDb:CreateStatusLookupTable ", [&] {
-        objDatabase.CreateTable(Schema::StatusLookup,
-                                {
-                                    {QStringLiteral("StatusId"), Column::Long},
-                                    {QStringLiteral("Status"), Column::Text, 12},
-                                    {QStringLiteral("Status Abbreviation"), Column::Text, 1},
-                                },
-                                QStringLiteral("StatusId"));
+        objDatabase.CreateTable(Schema::StatusLookup, Schema::FixedColumns(Schema::StatusLookup), QStringLiteral("StatusId"));
     });
 }
 
 void clsProjectDB::CreateAttachmentsTable(JetCatalog& objDatabase)
 {
     withErrorTag("ProjectDb:CreateAttachmentsTable ", [&] {
-        objDatabase.CreateTable(Schema::Attachments, {
-                                                         {QStringLiteral("QxNumber"), Column::Long},
-                                                         {QStringLiteral("StartPosition"), Column::Long},
-                                                         {QStringLiteral("Filename"), Column::Memo},
-                                                     });
+        objDatabase.CreateTable(Schema::Attachments, Schema::FixedColumns(Schema::Attachments));
         objDatabase.CreateIndex(Schema::Attachments, Schema::ReportIndex, QStringLiteral("QxNumber"));
     });
 }
@@ -146,12 +186,7 @@ void clsProjectDB::CreateAttachmentsTable(JetCatalog& objDatabase)
 void clsProjectDB::CreateHyperlinksTable(JetCatalog& objDatabase)
 {
     withErrorTag("ProjectDb:CreateHyperlinksTable ", [&] {
-        objDatabase.CreateTable(Schema::Hyperlinks, {
-                                                        {QStringLiteral("QxNumber"), Column::Long},
-                                                        {QStringLiteral("StartPosition"), Column::Long},
-                                                        {QStringLiteral("LinkText"), Column::Memo},
-                                                        {QStringLiteral("Url"), Column::Memo},
-                                                    });
+        objDatabase.CreateTable(Schema::Hyperlinks, Schema::FixedColumns(Schema::Hyperlinks));
         objDatabase.CreateIndex(Schema::Hyperlinks, Schema::ReportIndex, QStringLiteral("QxNumber"));
     });
 }
@@ -159,7 +194,7 @@ void clsProjectDB::CreateHyperlinksTable(JetCatalog& objDatabase)
 void clsProjectDB::CreateUsersTable(JetCatalog& dbNewProject)
 {
     withErrorTag("ProjectDb:CreateUsersTable ", [&] {
-        dbNewProject.CreateTable(Schema::Users, {{QStringLiteral("Username"), Column::Text, 25}}, QStringLiteral("Username"));
+        dbNewProject.CreateTable(Schema::Users, Schema::FixedColumns(Schema::Users), QStringLiteral("Username"));
     });
 }
 

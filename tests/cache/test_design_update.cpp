@@ -2,6 +2,7 @@
 // project's fields, checksums are recomputed and the file compacted.
 #include "ProjectDbFixture.h"
 
+#include "model/query/ListSql.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestHelpers.h"
 
@@ -100,6 +101,31 @@ TEST_F(DesignUpdateTest, ARemovedFieldLosesColumnAndIndex)
     update();
     EXPECT_TRUE(columnOf("Severity").isEmpty());
     EXPECT_EQ(design().indexes, (QStringList{"IdxNumber", "IdxChecksum", "IdxCost"}));
+}
+
+// A field named like a column of the status table (made before such names
+// were refused) makes every status query ambiguous; removing the field
+// removes its column, so the queries work again.
+TEST_F(DesignUpdateTest, RemovingAFieldNamedLikeAStatusColumnRepairsTheStatusQueries)
+{
+    const QString statusQuery = ListSql::Statement(QStringLiteral("Number, [Status Abbreviation]"),
+                                                   QStringLiteral("[Status Abbreviation] LIKE '[NA]'"),
+                                                   QStringLiteral("Number"));
+    sql({QStringLiteral("UPDATE [Problem Reports] SET StatusId = CASE Number WHEN 1 THEN 1 ELSE 6 END")}); // New, Verified
+    auto clash = customField(QStringLiteral("Status Abbreviation"), QStringLiteral("Text"));
+    clash->IndexForSorting = 1;
+    addField(clash);
+    update();
+    ASSERT_FALSE(columnOf("Status Abbreviation").isEmpty());
+    ASSERT_TRUE(scalar(statusQuery).toString().startsWith(QLatin1String("<no row: ambiguous column name")))
+        << scalar(statusQuery).toString().toStdString();
+
+    project->CustomFields.Remove(QStringLiteral("Status Abbreviation"));
+    project->RebuildActiveCustomFields();
+    update();
+    EXPECT_TRUE(columnOf("Status Abbreviation").isEmpty());
+    EXPECT_FALSE(design().indexes.contains(QStringLiteral("IdxStatus Abbreviation")));
+    EXPECT_EQ(scalar(statusQuery).toInt(), 1);
 }
 
 TEST_F(DesignUpdateTest, TheSortingIndexFollowsItsSwitch)

@@ -1,5 +1,6 @@
 #include "ui/config/rules/FieldDialogRules.h"
 
+#include "cache/ProjectDatabaseSchema.h"
 #include "core/Local.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
@@ -201,6 +202,12 @@ const QStringList& ReservedNames()
     return names;
 }
 
+bool IsReservedName(const QString& name)
+{
+    return ReservedNames().contains(name, Qt::CaseInsensitive) ||
+           ProjectDatabaseSchema::OwnColumnNames().contains(name, Qt::CaseInsensitive);
+}
+
 std::optional<QChar> FirstRefusedCharacter(const QString& name)
 {
     for (QChar c : name)
@@ -222,9 +229,8 @@ std::optional<Failure> Field_Is_Valid(Input& in)
     in.Name = UTIL::TrimBlanks(in.Name);
     if (in.Name.isEmpty())
         return failure(1, Focus::Name, 4215);
-    for (const QString& reserved : ReservedNames())
-        if (in.Name.compare(reserved, Qt::CaseInsensitive) == 0)
-            return failure(2, Focus::Name, 4222, {QStringLiteral("$FieldName"), in.Name}, 4223);
+    if (IsReservedName(in.Name))
+        return failure(2, Focus::Name, 4222, {QStringLiteral("$FieldName"), in.Name}, 4223);
     if (const auto c = FirstRefusedCharacter(in.Name))
         return failure(3, Focus::Name, 4224, {QStringLiteral("$InvalidCharacter"), CharacterForMessage(*c)}, 4225);
     if (in.Add && UTIL::IsInSemicolonListNoCase(in.UsedFieldNames, in.Name))

@@ -77,6 +77,9 @@ QString TransactionsMask(const TransactionStates& states);
 
 // Names refused in any letter case: the report's own columns.
 const QStringList& ReservedNames();
+// A reserved name, or the name of any column the project database has of its
+// own: a custom field's column of that name would clash with it.
+bool IsReservedName(const QString& name);
 // Characters refused in a name: the six that a bracketed column name of the
 // project database cannot hold and, as the database's identifiers refuse
 // them, control characters.

@@ -51,6 +51,16 @@ TEST(FieldIsValid, EveryCheckInItsOrder)
         {"reserved name with its blank", [](Input& i) { i.Name = " Assigned to "; }, 2, 4222,
          {"$FieldName", "Assigned to"}, 4223, Vb::vbCritical},
         {"only begins like a reserved name", [](Input& i) { i.Name = "Detail"; }, 0, 0, {}, 0, 0},
+        {"a column of the status table", [](Input& i) { i.Name = "status abbreviation"; }, 2, 4222,
+         {"$FieldName", "status abbreviation"}, 4223, Vb::vbCritical},
+        {"a column of the transactions table", [](Input& i) { i.Name = "Modifier"; }, 2, 4222,
+         {"$FieldName", "Modifier"}, 4223, Vb::vbCritical},
+        {"a column of the hyperlinks table, in Modify too",
+         [](Input& i) {
+             i.Name = "URL";
+             i.Add = false;
+         },
+         2, 4222, {"$FieldName", "URL"}, 4223, Vb::vbCritical},
         {"full stop", [](Input& i) { i.Name = "Found.In"; }, 3, 4224, {"$InvalidCharacter", "."}, 4225, Vb::vbCritical},
         {"apostrophe", [](Input& i) { i.Name = "O'Neil"; }, 3, 4224, {"$InvalidCharacter", "'"}, 4225, Vb::vbCritical},
         {"bracket", [](Input& i) { i.Name = "a]b"; }, 3, 4224, {"$InvalidCharacter", "]"}, 4225, Vb::vbCritical},
