@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,6 +179,7 @@ void frmFields::buildControls()
     connect(txtNewChoice, &QLineEdit::returnPressed, this, &frmFields::cmdAdd_Click);
     cmbFieldType->installEventFilter(this);
     txtFieldLabel->installEventFilter(this);
+    txtFieldName->installEventFilter(this);
 }
 
 void frmFields::setChoiceListHeight(double twips)
@@ -670,8 +672,41 @@ void frmFields::txtFieldLabel_GotFocus()
     txtFieldLabel->selectAll();
 }
 
+void frmFields::txtFieldName_KeyDown(int& keyCode, Qt::KeyboardModifiers shift)
+{
+    const Qt::KeyboardModifiers ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+    if (keyCode != Qt::Key_T || (shift & (ctrlAlt | Qt::ShiftModifier)) != ctrlAlt)
+        return;
+    keyCode = 0;
+    ErrorLog::EndOfChain("frmFields:txtFieldName_KeyDown ", [&] { fillSampleField(); });
+}
+
+void frmFields::fillSampleField()
+{
+    const QString position = cmbPosition->ListIndex() >= 0 ? cmbPosition->Text() : QString();
+    txtFieldName->setText(QStringLiteral("Field") + position);
+    txtFieldLabel->setText(QStringLiteral("Field #") + position);
+    // Selecting the type runs its handling; a type the dialog does not offer
+    // (only a check box has a free place) is not put in.
+    const QString type = Local::EnglishToLocal(FieldTypes::TextChoiceRestricted);
+    for (int i = 0; i < cmbFieldType->ListCount(); ++i)
+        if (cmbFieldType->List(i) == type)
+            cmbFieldType->setListIndex(i);
+    selectText(cmbFieldLength, QStringLiteral("18"));
+    txtDefaultValue->setText(QStringLiteral("abc"));
+    for (const char* choice : {"abc", "abcd", "abcde", "abcdef"})
+        lstChoices->AddItem(QString::fromLatin1(choice));
+}
+
 bool frmFields::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == txtFieldName && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        int code = key->key();
+        txtFieldName_KeyDown(code, key->modifiers());
+        if (code == 0)
+            return true;
+    }
     if (watched == cmbFieldType && event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         ccmbFieldType_LostFocus();

@@ -62,6 +62,9 @@ public:
     void cmdOK_Click();
     void cmdCancel_Click();
     void txtFieldLabel_GotFocus();
+    // Ctrl+Alt+T fills a sample field, for trying the dialog out; the key
+    // code is then 0, so the box does not take the key.
+    void txtFieldName_KeyDown(int& keyCode, Qt::KeyboardModifiers shift);
 
     // ---- controls
     QLabel* Label1 = nullptr;
@@ -114,6 +117,7 @@ private:
     FieldDialog::Input readInput() const;
     void focusOn(FieldDialog::Focus focus);
     void selectText(ComboBox* combo, const QString& text);
+    void fillSampleField();
 
     bool mblnLoadingField = false;
     qint16 mintFieldDeactivated = 0;

@@ -351,6 +351,48 @@ private slots:
         QCOMPARE(d.txtFieldLabel->text(), QString("ab"));
     }
 
+    // Ctrl+Alt+T in the name box fills a sample choice field at the chosen
+    // place; the field passes the checks as it is.
+    void ctrlAltTFillsASampleField()
+    {
+        frmFields d(config);
+        d.UsedFieldNames = "Area;Part;Due;Urgent;Old;Kind;";
+        d.mudtCustomField = std::make_shared<clsCustomFieldDefinition>();
+        d.show();
+        choose(d.cmbPosition, "4");
+        d.txtFieldName->setFocus();
+        // T with other modifiers fills nothing.
+        QTest::keyClick(d.txtFieldName, Qt::Key_T, Qt::ControlModifier);
+        QTest::keyClick(d.txtFieldName, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+        QVERIFY(!d.txtFieldName->text().startsWith("Field"));
+        QCOMPARE(d.cmbFieldType->ListIndex(), -1);
+
+        QTest::keyClick(d.txtFieldName, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(d.txtFieldName->text(), QString("Field4"));
+        QCOMPARE(d.txtFieldLabel->text(), QString("Field #4"));
+        QCOMPARE(d.cmbFieldType->Text(), text(4238));
+        QVERIFY(d.cmdAdd->isEnabled() && d.cmdDelete->isEnabled());
+        QCOMPARE(d.cmbFieldLength->Text(), QString("18"));
+        QCOMPARE(d.txtDefaultValue->text(), QString("abc"));
+        QCOMPARE(entries(*d.lstChoices), (QStringList{"abc", "abcd", "abcde", "abcdef"}));
+        QCOMPARE(d.cmbPosition->Text(), QString("4"));
+        d.cmdOK->click();
+        QVERIFY2(prompt->asked.isEmpty(), qPrintable(askedTexts().join('|')));
+        QCOMPARE(d.Tag, QString("OK"));
+        QCOMPARE(d.mudtCustomField->Name, QString("Field4"));
+        QCOMPARE(d.mudtCustomField->FieldType, FieldTypes::TextChoiceRestricted);
+        QCOMPARE(d.mudtCustomField->DefaultValue, QString("abc"));
+
+        // Pressed again, the choices are added once more, unchecked.
+        frmFields again(config);
+        again.show();
+        again.txtFieldName->setFocus();
+        QTest::keyClick(again.txtFieldName, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(again.txtFieldName, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(again.txtFieldName->text(), QString("Field"));
+        QCOMPARE(entries(*again.lstChoices).size(), 8);
+    }
+
     void okWritesANewFieldAndReportsAFailedCheck()
     {
         frmFields d(config);
