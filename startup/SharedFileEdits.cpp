@@ -5,6 +5,7 @@
 #include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/Paths.h"
+#include "core/ProgramState.h"
 #include "core/SaveFile.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
@@ -14,12 +15,44 @@
 #include "startup/ManageCache.h"
 
 #include <QFile>
+#include <QHash>
 
 namespace {
 
 bool connected()
 {
     return RunState().gstrConnectionState == ConnectionStates::Connected;
+}
+
+// The server date of the copy a save started from that the server did not
+// take, by lower-case file name: the cached copy's date is cleared then, and
+// the same save pressed again still starts from that copy.
+QHash<QString, double>& unsavedFrom()
+{
+    static QHash<QString, double> dates;
+    return dates;
+}
+
+const bool registered = ProgramState::AddReset([] { unsavedFrom().clear(); });
+
+// The server date of the copy a change of the file starts from; 0 when the
+// copy was never the server's as far as this client knows.
+double startedFrom(const QString& dbFilename)
+{
+    const double recorded = ClientSubs::GetDbFileDate(dbFilename);
+    return recorded != 0 ? recorded : unsavedFrom().value(dbFilename.toLower(), 0);
+}
+
+// The server's date of its copy; none when the server has no such file.
+std::optional<double> serverDate(const QString& dbFilename, WebInterfacePtr& server)
+{
+    try {
+        return Interface::GetFileDateTime(dbFilename, server);
+    } catch (const VanError& e) {
+        if (e.Number == Interface::ErrNoFile || e.Number == Interface::ErrCantAccessFile)
+            return std::nullopt;
+        throw;
+    }
 }
 
 // The transport for the lock and the refresh, so neither slips into a
@@ -99,8 +132,31 @@ void SharedFileEdits::CachedCopy::PutBack() const
     SaveFile::Commit(*file);
 }
 
+bool SharedFileEdits::ServerCopyChanged(const QString& dbFilename, WebInterfacePtr& server)
+{
+    if (RunState().gstrConnectionState == ConnectionStates::Offline)
+        return false;
+    const double from = startedFrom(dbFilename);
+    // A copy this client never had from the server has no date to hold
+    // against the server's; a file the server lacks loses nothing.
+    if (from == 0)
+        return false;
+    const std::optional<double> now = serverDate(dbFilename, server);
+    return now && *now != from;
+}
+
 bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::function<void()>& write)
 {
+    WebInterfacePtr server;
+    // Another window or another desk of the same user (a lock is granted to
+    // its holder again) may have replaced the file since this copy was read:
+    // replacing it now would undo that change.
+    if (ServerCopyChanged(dbFilename, server)) {
+        UserPrompt::current().msgBox(Local::ResolveLocString(9990, {QStringLiteral("$FileName"), dbFilename}),
+                                     Vb::vbExclamation, Local::ResolveLocString(9991));
+        return false;
+    }
+    const double from = startedFrom(dbFilename);
     const CachedCopy before(dbFilename);
     const auto putBack = [&] {
         try {
@@ -108,12 +164,20 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
         } catch (const VanError&) {
             // The cleared date stands in for it.
         }
+        if (from != 0)
+            unsavedFrom().insert(dbFilename.toLower(), from);
     };
     try {
         write();
-        WebInterfacePtr server;
-        if (Interface::ReplaceDbFile(dbFilename, server))
+        if (Interface::ReplaceDbFile(dbFilename, server)) {
+            unsavedFrom().remove(dbFilename.toLower());
+            // The cached copy is now the server's: the next change of it in
+            // this client starts from this date.
+            if (RunState().gstrConnectionState != ConnectionStates::Offline)
+                if (const std::optional<double> now = serverDate(dbFilename, server))
+                    ClientSubs::SetDbFileDate(dbFilename, *now);
             return true;
+        }
     } catch (...) {
         // The server may or may not have swapped it in before the transfer
         // failed: either way its next refresh brings the server's copy.

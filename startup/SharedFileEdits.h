@@ -1,5 +1,6 @@
 #pragma once
 
+#include "startup/Interface.h"
 #include "startup/ServerLocks.h"
 
 #include <QByteArray>
@@ -46,12 +47,22 @@ private:
     std::optional<QByteArray> m_bytes;
 };
 
+// True when the server's copy of a shared file is no longer the one the
+// cached copy was read from (its server date differs from the recorded one,
+// or, after a save the server did not take, from the one that save started
+// from). False offline, when the server has no copy, and for a copy with no
+// server date.
+bool ServerCopyChanged(const QString& dbFilename, WebInterfacePtr& server);
+
 // Writes the cached copy of a shared file with write and replaces the
-// server's copy with it; offline only the cached copy is written. When the
+// server's copy with it; offline only the cached copy is written. A server
+// copy changed since the cached one was read is not replaced: nothing is
+// written, the user is told (9990) and the result is false. When the
 // server's copy was not replaced, refused (false; the user has been told) or
 // the transfer failed (raised again), the cached copy is put back as it was
 // and its date cleared: the cache never holds a change the server does not
-// have as if it were the server's. Errors keep the sources of their steps.
+// have as if it were the server's. After a replace the cached copy's date is
+// the server's new one. Errors keep the sources of their steps.
 bool WriteAndReplace(const QString& dbFilename, const std::function<void()>& write);
 
 // Only while connected (ErrNotConnected): writes the loaded system

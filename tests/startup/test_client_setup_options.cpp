@@ -3,6 +3,8 @@
 #include "../support/ReplaceFaults.h"
 #include "../support/TestHelpers.h"
 #include "startup/ClientSetupOptions.h"
+#include "startup/ClientSubs_Cache.h"
+#include "startup/ManageCache.h"
 
 #include <QFile>
 
@@ -101,7 +103,10 @@ TEST_F(SetupOptions, ASaveTheServerDidNotTakeLeavesTheServersCopyInTheCache)
         ASSERT_TRUE(onServer.open(QIODevice::WriteOnly));
         onServer.write(before);
         onServer.close();
-        writeCacheFile("setup.txt", before);
+        // The client reads the server's copy, and records its date.
+        ClientSubs::SetDbFileDate("setup.txt", 0);
+        ManageCache::UpdateDbFile("setup.txt");
+        ASSERT_EQ(cached(), before);
 
         server->injectFault(QString::fromLatin1(f.rule));
         bool saved = false;

@@ -1,5 +1,6 @@
 #include "AdminServerFixture.h"
 #include "tests/support/ReplaceFaults.h"
+#include "tests/support/Texts.h"
 
 #include "model/system/Privileges.h"
 #include "startup/ClientSubs_Cache.h"
@@ -401,6 +402,56 @@ TEST_F(ManageUsers, LoginNameSecurityIsSavedWithOk)
     EXPECT_FALSE(KEY::State().gblnCheckLoginName) << "only OK stores it";
     ASSERT_TRUE(dialog->cmdOK_Click());
     EXPECT_TRUE(serverConfiguration().gblnCheckLoginName);
+}
+
+// The same administrator at two desks: the server grants the lock to the
+// user holding it, so both dialogs open on one copy of "vantrel.key". The
+// first save goes through; the second would undo it, so it replaces nothing
+// and says why, until its dialog starts again from the server's new copy.
+TEST_F(ManageUsers, ASaveOverAChangeMadeMeanwhileReplacesNothing)
+{
+    const auto contactLines = [this] {
+        QStringList lines;
+        const KeyState onServer = serverConfiguration();
+        for (const QString& line : *onServer.gcolAdminInfo)
+            lines << line;
+        return lines;
+    };
+    const QStringList contactBefore = contactLines();
+    Client otherDesk{QStringLiteral("admin")};
+    become(otherDesk);
+    ServerFileLock otherLock = SharedFileEdits::LockAndReadSystemConfiguration();
+    ASSERT_TRUE(otherLock.Held()) << "granted to its holder again";
+
+    become(admin);
+    addUser("dave");
+    ASSERT_TRUE(dialog->cmdOK_Click());
+    addUser("erin");
+    ASSERT_TRUE(dialog->cmdOK_Click()) << "a second save of the same dialog starts from its own first";
+    closeDialog();
+    ASSERT_TRUE(serverUsers().join('|').contains("dave"));
+
+    become(otherDesk);
+    for (int press = 1; press <= 2; ++press) {
+        prompt->asked.clear();
+        EXPECT_FALSE(SetupAdmin::SaveContactText("Call Pat")) << press;
+        EXPECT_EQ(messages(), QStringList{text(9990, {"$FileName", "vantrel.key"})}) << press;
+        EXPECT_EQ(prompt->asked.value(0).title, text(9991));
+        EXPECT_TRUE(serverUsers().join('|').contains("dave")) << press;
+        EXPECT_TRUE(serverUsers().join('|').contains("erin")) << press;
+        EXPECT_EQ(contactLines(), contactBefore) << press;
+    }
+    otherLock.Release();
+
+    // Opened again, the dialog reads the new copy and saves on it.
+    otherLock = SharedFileEdits::LockAndReadSystemConfiguration();
+    ASSERT_TRUE(otherLock.Held());
+    prompt->asked.clear();
+    EXPECT_TRUE(SetupAdmin::SaveContactText("Call Pat"));
+    EXPECT_TRUE(prompt->asked.isEmpty());
+    EXPECT_EQ(contactLines(), QStringList{"Call Pat"});
+    EXPECT_TRUE(serverUsers().join('|').contains("dave"));
+    otherLock.Release();
 }
 
 TEST_F(ManageUsers, AdministratorContactLines)

@@ -12,6 +12,7 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/ProblemListWindow.h"
 #include "model/system/KEY.h"
+#include "startup/ClientSubs_Cache.h"
 #include "startup/INIT.h"
 #include "startup/InetComm.h"
 #include "startup/Interface.h"
@@ -125,6 +126,7 @@ TEST_F(ConfigurationSave, PrioritiesAndTemplatesReachASecondClient)
 {
     auto other = openAs(cache2.path());
     const QString before = other->PriorityList;
+    const double otherCopy = ClientSubs::GetDbFileDate(other->DbFilenameCfg());
 
     UseServerWithCache(*server, cache.path(), program.path());
     save(*project, false, [](FormValues& v) {
@@ -137,8 +139,10 @@ TEST_F(ConfigurationSave, PrioritiesAndTemplatesReachASecondClient)
     EXPECT_TRUE(requests("UpdateDatabaseDesign").isEmpty()) << "no field changed";
     EXPECT_EQ(requests("ReplaceFile").size(), 1);
 
-    // The other client's next read of the project follows the server's date.
+    // The other client's next read of the project follows the server's date
+    // (its settings record the date of the copy it read).
     UseServerWithCache(*server, cache2.path(), program.path());
+    ClientSubs::SetDbFileDate(other->DbFilenameCfg(), otherCopy);
     other = CONFIG::GetProjectConfiguration(QStringLiteral("DEMO"));
     EXPECT_NE(before, other->PriorityList);
     EXPECT_EQ(other->PriorityList, "1 Now;2 Soon;3 Later;");
@@ -151,6 +155,7 @@ TEST_F(ConfigurationSave, PrioritiesAndTemplatesReachASecondClient)
 TEST_F(ConfigurationSave, AFieldChangeRaisesTheVersionAndUpdatesBothDatabases)
 {
     auto other = openAs(cache2.path());
+    const double otherCopy = ClientSubs::GetDbFileDate(other->DbFilenameCfg());
     UseServerWithCache(*server, cache.path(), program.path());
     const qint16 before = project->CustomFieldsVersion;
     addField(*project, QStringLiteral("Budget"), FieldTypes::Number);
@@ -169,10 +174,11 @@ TEST_F(ConfigurationSave, AFieldChangeRaisesTheVersionAndUpdatesBothDatabases)
     EXPECT_EQ(prompt->statusTexts.count(ProjectConfigurationSave::WaitingText), 1);
     EXPECT_EQ(prompt->statusTexts.last(), "");
 
-    // The second client, whose settings still record the old version: its
-    // next synchronisation applies the new design.
+    // The second client, whose settings still record the old version and the
+    // date of the copy it read: its next synchronisation applies the new design.
     UseServerWithCache(*server, cache2.path(), program.path());
     INIT::SetCustomFieldsVersion(versionKey(), before);
+    ClientSubs::SetDbFileDate(other->DbFilenameCfg(), otherCopy);
     other = CONFIG::GetProjectConfiguration(QStringLiteral("DEMO"));
     EXPECT_EQ(other->CustomFieldsVersion, project->CustomFieldsVersion);
     ManageCache::UpdateMdbFile(other->DbFilenameMdb(), *other);
