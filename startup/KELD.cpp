@@ -458,7 +458,9 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
                 window->SetCaption(project->Name);
                 break;
             case 12:
-                dbPath = Paths::Resolve(Settings().gstrDatabaseHome, DbFilenameMdb(strProjectSubdir));
+                // The path every later step opens: named by the configuration
+                // read, in whatever letter case the cache has the project in.
+                dbPath = project->MdbPathname();
                 PrepareCacheDb(dbPath, *project);
                 break;
             case 13:

@@ -58,15 +58,27 @@ void clsProjectConfiguration::SetPathname(const QString& pathname)
     mstrSubDir = UTIL::FilenameFromPath(mstrDirPath);
 }
 
+QString clsProjectConfiguration::ProjectFilePath(const QString& extension) const
+{
+    const QString name = mstrSubDir + extension;
+    // The folder's name may differ in letter case from the subdirectory the
+    // project is listed under, and so may the files in it: a file of the
+    // project is the one there under its name in any letter case, as the
+    // other names of the cache find it.
+    if (mstrDirPath.isEmpty() || !Paths::IsPlainFileName(name))
+        return Paths::Join(mstrDirPath, name);
+    return Paths::Resolve(mstrDirPath, name);
+}
+
 QString clsProjectConfiguration::MdbPathname() const
 {
-    return Paths::Join(mstrDirPath, mstrSubDir + QStringLiteral(".mdb"));
+    return ProjectFilePath(QStringLiteral(".mdb"));
 }
 
 QString clsProjectConfiguration::DbPathname() const
 {
     if (DatabaseProvider == DatabaseProviders::SqlServer)
-        return Paths::Join(mstrDirPath, mstrSubDir + QStringLiteral(".mdf"));
+        return ProjectFilePath(QStringLiteral(".mdf"));
     return MdbPathname();
 }
 

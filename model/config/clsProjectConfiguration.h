@@ -100,6 +100,9 @@ public:
     QString Subdir() const { return mstrSubDir; }
     QString DbPathname() const;
     QString MdbPathname() const;
+    // The project's file named by its subdirectory and the extension (with
+    // its point) in the project's folder, in the letter case it has there.
+    QString ProjectFilePath(const QString& extension) const;
     // Names relative to the cache folder, also the server's names: "\" stays.
     QString DbFilenameMdb() const;
     QString DbFilenameCfg() const;

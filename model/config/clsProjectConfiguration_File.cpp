@@ -312,7 +312,7 @@ void clsProjectConfiguration::SaveFieldConfiguration(TextFileWriter& file) const
 void clsProjectConfiguration::SaveProjectConfiguration(const QString& path) const
 {
     withErrorTag("clsProjectConfiguration.SaveProjectConfiguration ", [&] {
-        TextFileWriter file(path.isEmpty() ? Paths::Join(mstrDirPath, mstrSubDir + QStringLiteral(".cfg")) : path);
+        TextFileWriter file(path.isEmpty() ? ProjectFilePath(QStringLiteral(".cfg")) : path);
         // Always the current format: the project opener upgrades an older
         // database before its configuration is written back.
         file.WriteLine(QStringLiteral("database=") + DatabaseVersions::V520);

@@ -1,5 +1,6 @@
 #include "AdminServerFixture.h"
 
+#include "cache/clsProjectDB.h"
 #include "core/InetReservation.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "startup/ClientSubs_Cache.h"
@@ -9,6 +10,7 @@
 #include "ui/admin/rules/ProjectLists.h"
 #include "ui/admin/rules/SelectProjectModel.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -158,6 +160,35 @@ TEST_F(ManageProjects, AddListsAProjectPresentOnTheServer)
     EXPECT_EQ(projectLines(onServer.gcolProjects), QStringList({"Demo;DEMO", "Second;PROJ2"}));
     EXPECT_TRUE(onServer.gcolDeletedProjects->isEmpty());
     EXPECT_FALSE(cacheHas("PROJ2\\PROJ2.mdb")) << "nothing is made in the cache for a listed project";
+}
+
+// Listed again under its subdirectory in other letters ("proj2" for PROJ2,
+// whose folder the cache already has), the project is the same project in
+// the cache too: it opens on one configuration file and one database.
+TEST_F(ManageProjects, AProjectListedAgainInOtherLettersOpens)
+{
+    select("Project 2");
+    prompt->msgBoxAnswers = {Vb::vbYes};
+    dialog->cmdDelete_Click();
+    ASSERT_TRUE(cacheHas("PROJ2")) << "the deletion's privilege check made the folder";
+    prompt->msgBoxAnswers = {Vb::vbYes};
+    add("Old P2", "proj2");
+    ASSERT_TRUE(asked(3120, {"$ProjectSubDir", "proj2"}));
+    dialog->OpenProject = [](const QString& name, const QString& subdir) { KELD::OpenProject(name, subdir); };
+    select("Old P2");
+    EXPECT_TRUE(dialog->cmdOpen_Click());
+    EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
+    ASSERT_EQ(windows.size(), 1u);
+    const auto& project = windows.front()->project;
+    EXPECT_EQ(project->Name, "Old P2");
+    EXPECT_TRUE(QFileInfo::exists(project->MdbPathname()));
+    const QDir folder(Paths::Resolve(Settings().gstrDatabaseHome, QStringLiteral("PROJ2")));
+    EXPECT_EQ(folder.entryList({"*.cfg"}, QDir::Files).size(), 1) << folder.entryList().join(' ').toStdString();
+    EXPECT_EQ(folder.entryList({"*.mdb"}, QDir::Files).size(), 1) << folder.entryList().join(' ').toStdString();
+    clsProjectDB db;
+    db.OpenDb(project->MdbPathname(), dbReadShared);
+    EXPECT_EQ(db.LastQxNumber(), 5) << "the synchronisation filled the database the list reads";
+    db.CloseDb();
 }
 
 TEST_F(ManageProjects, AddChecksItsInputsInOrder)
