@@ -487,6 +487,13 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
                 break;
             }
             ++step;
+            if (window && window->DatabaseFailed()) {
+                // The window has shown why and closes itself: nothing the
+                // later steps would do on the database has a window to serve.
+                enableMenus();
+                prompt.waitPointer(false);
+                return;
+            }
         } catch (VanError& e) {
             if (e.Number == Interface::ErrNoReply && !ProgramEnd::Ending()) {
                 // The opening holds no reservation of its own: the steps that

@@ -17,6 +17,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 
@@ -28,7 +29,9 @@ QString QtUserPrompt::messageBox(const QString& message, const QString& buttons,
 
 int QtUserPrompt::msgBox(const QString& prompt, int style, const QString& title)
 {
-    QMessageBox box(gfrmActiveForm());
+    // On the heap, as the error window: its parent may go while it is up.
+    QPointer<QMessageBox> owned = new QMessageBox(gfrmActiveForm());
+    QMessageBox& box = *owned;
     box.setTextFormat(Qt::PlainText);
     // Messages break lines with CR, CR LF or LF; a label breaks only at LF.
     box.setText(QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n'));
@@ -61,7 +64,9 @@ int QtUserPrompt::msgBox(const QString& prompt, int style, const QString& title)
             box.setDefaultButton(b);
     }
     box.exec();
-    const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
+    // A box gone with its parent was closed without a button.
+    const QMessageBox::StandardButton pressed = owned ? box.standardButton(box.clickedButton()) : QMessageBox::NoButton;
+    delete owned.data();
     for (const Choice& c : choices)
         if (c.button == pressed)
             return c.answer;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 frmDisplayError::frmDisplayError(QWidget* parent)
@@ -93,8 +94,12 @@ void frmDisplayError::cmdHelp_Click()
 void frmDisplayError::DisplayError(qint32 number, const QString& source, const QString& description,
                                    const QString& title)
 {
-    frmDisplayError form(gfrmActiveForm());
-    form.setErrorText(ErrorLog::ErrorText(number, source, description));
-    form.setWindowTitle(ErrorLog::ErrorCaption(title));
-    form.exec();
+    // Made on the heap: a window that goes while the error is up (closed by
+    // an event the error's own loop runs) takes its child windows with it,
+    // and this one must then not be freed a second time.
+    QPointer<frmDisplayError> form = new frmDisplayError(gfrmActiveForm());
+    form->setErrorText(ErrorLog::ErrorText(number, source, description));
+    form->setWindowTitle(ErrorLog::ErrorCaption(title));
+    form->exec();
+    delete form.data();
 }

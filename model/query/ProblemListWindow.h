@@ -85,6 +85,10 @@ public:
 
     // Runs a query with the view it names into the list.
     virtual void DoQuery(std::shared_ptr<clsQuery> query) = 0;
+    // True once a query found that the project's database cannot be opened:
+    // the failure has been shown and the window closes itself as soon as
+    // its caller is done, so an opening of the project stops there.
+    virtual bool DatabaseFailed() const = 0;
     // Runs a query with a view into the list.
     virtual void DoQueryView(std::shared_ptr<clsQuery> query, std::shared_ptr<clsView> view) = 0;
     // Stores the shown view's column widths and window width.

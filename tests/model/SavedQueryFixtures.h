@@ -92,6 +92,7 @@ struct FakeListWindow : FakePlaced<IProblemListWindow> {
     MenuItem& mnuManageReports() override { return manageReports; }
     MenuItem& StopPanel() override { return stopPanel; }
     void DoQuery(std::shared_ptr<clsQuery> q) override { queried.append(q); }
+    bool DatabaseFailed() const override { return false; }
     void DoQueryView(std::shared_ptr<clsQuery> q, std::shared_ptr<clsView> v) override { shown.append({q, v}); }
     void SaveViewSettings() override { ++viewSettingsSaved; }
     void EnableDisableButtons() override { ++buttonsUpdated; }

@@ -77,6 +77,7 @@ public:
     MenuItem& mnuManageReports() override { return unused; }
     MenuItem& StopPanel() override { return unused; }
     // As a list window runs a query: in the view it names, then it is the current one.
+    bool DatabaseFailed() const override { return false; }
     void DoQuery(std::shared_ptr<clsQuery> q) override
     {
         DoQueryView(q, ProblemList::ViewOfQuery(*q, view));

@@ -65,6 +65,7 @@ public:
 
     // ---- running a query and a view
     void DoQuery(std::shared_ptr<clsQuery> udtQuery) override;
+    bool DatabaseFailed() const override { return mblnForgetProject; }
     void DoQueryView(std::shared_ptr<clsQuery> udtQuery, std::shared_ptr<clsView> udtView) override;
 
     // ---- rows and columns

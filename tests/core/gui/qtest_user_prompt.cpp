@@ -71,6 +71,37 @@ private slots:
         QCOMPARE(prompt.msgBox(QStringLiteral("x"), Vb::vbOKCancel, QString()), Vb::vbCancel);
     }
 
+    // A main window that goes while a message or an error it parents is up
+    // (it closes itself from an event the message's loop runs) takes the
+    // window with it; the question ends as if closed without a button.
+    void aWindowGoingUnderItsMessageEndsTheMessage()
+    {
+        QtUserPrompt prompt;
+        auto* owner = new QMainWindow;
+        owner->show();
+        gfrmActiveForm() = owner;
+        bool parented = false;
+        whenModalShown<QMessageBox>([&](QMessageBox* box) {
+            parented = box->parent() == owner;
+            delete owner;
+        });
+        QCOMPARE(prompt.msgBox(QStringLiteral("x"), Vb::vbYesNoCancel, QString()), Vb::vbCancel);
+        QVERIFY(parented);
+        QVERIFY(!QApplication::activeModalWidget());
+
+        owner = new QMainWindow;
+        owner->show();
+        gfrmActiveForm() = owner;
+        parented = false;
+        whenModalShown<QDialog>([&](QDialog* form) {
+            parented = form->parent() == owner && form->objectName() == QLatin1String("frmDisplayError");
+            owner->deleteLater();
+        });
+        prompt.displayError(53, QStringLiteral("src "), QStringLiteral("File not found"), QString());
+        QVERIFY(parented);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
     void inputBoxGivesTheTextOrNothing()
     {
         QtUserPrompt prompt;

@@ -1,21 +1,68 @@
 #include "ListWindowFixture.h"
 
 #include "core/InetReservation.h"
+#include "core/gui/frmDisplayError.h"
 #include "model/ClientSubs_Forms.h"
 #include "tests/model/ConfigFixtures.h"
 #include "ui/admin/AdminGrid.h"
 #include "ui/admin/frmManageProjects.h"
 #include "ui/admin/frmSelProj.h"
+#include "ui/admin/rules/ManageProjectsModel.h"
 #include "ui/list/frmProblemList.h"
 
 #include <QAction>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
 namespace {
 
 using fixtures::AdminServer;
+
+// A list window whose project's database is taken away (by another program,
+// say) after the opening has prepared it, just before the first fill.
+class VanishingDatabaseList : public frmProblemList {
+public:
+    void DoQuery(std::shared_ptr<clsQuery> query) override
+    {
+        if (!m_taken) {
+            m_taken = true;
+            QFile::remove(ProjectConfiguration()->MdbPathname());
+        }
+        frmProblemList::DoQuery(std::move(query));
+    }
+
+private:
+    bool m_taken = false;
+};
+
+// Shows the real error window, parented as the program parents it, and
+// presses its Close once the window watched has gone (and its children with
+// it) or, when it stays, after a while.
+class ErrorWindowPrompt : public ScriptedPrompt {
+public:
+    void displayError(qint32 number, const QString& source, const QString& description, const QString& title) override
+    {
+        ScriptedPrompt::displayError(number, source, description, title);
+        auto* closer = new QTimer;
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        QObject::connect(closer, &QTimer::timeout, [closer, clock, watched = watched] {
+            if (watched && clock->elapsed() < 2000)
+                return;
+            closer->stop();
+            closer->deleteLater();
+            if (auto* shown = qobject_cast<frmDisplayError*>(QApplication::activeModalWidget()))
+                shown->cmdClose->click();
+        });
+        closer->start(20);
+        frmDisplayError::DisplayError(number, source, description, title);
+    }
+    QPointer<QWidget> watched;
+};
 
 using ProjectCommands = fixtures::ListWindowOnServer;
 
@@ -132,6 +179,50 @@ TEST_F(ProjectCommands, ManageProjectsWithTheLockRefused)
     EXPECT_TRUE(lockAs("lee", "vantrel.key").contains("carol"));
     EXPECT_TRUE(window->menuNamed("mnuFile")->menuAction()->isEnabled());
     unlock("vantrel.key");
+}
+
+// Opened from Manage Projects, a project whose cached database cannot be
+// opened ends in that error alone: the opening stops, and the new window
+// closes without taking the error window it parents with it.
+TEST_F(ProjectCommands, AProjectWhoseDatabaseCannotBeOpenedEndsInItsErrorAlone)
+{
+    prompt.reset();
+    auto* errors = new ErrorWindowPrompt;
+    prompt.reset(errors);
+    FORMS().NewProblemList = [errors](std::shared_ptr<clsProjectConfiguration> project) -> IProblemListWindow* {
+        auto* opened = new VanishingDatabaseList;
+        opened->setAttribute(Qt::WA_DeleteOnClose);
+        opened->SetProjectConfiguration(std::move(project));
+        opened->Form_Load();
+        errors->watched = opened;
+        return opened;
+    };
+    ServerFileLock lock = SharedFileEdits::LockAndReadSystemConfiguration();
+    ASSERT_TRUE(lock.Held());
+    ManageProjectsModel dialog;
+    dialog.ParentProject = window->ProjectConfiguration();
+    dialog.Form_Load();
+    dialog.ReselectItemInProjectList(QStringLiteral("Project 2"));
+    ASSERT_EQ(dialog.mstrSelectedProjectSubdir, "PROJ2");
+    EXPECT_TRUE(dialog.cmdOpen_Click()) << "the dialog has gone";
+    lock.Release();
+
+    ASSERT_EQ(errors->errors.size(), 1);
+    EXPECT_TRUE(errors->errors.front().source.startsWith(QLatin1String("QXBASE:OpenProjectDb ")))
+        << errors->errors.front().source.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    while (errors->watched && clock.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(errors->watched) << "the window closed itself";
+    ASSERT_EQ(FORMS().gcolForms.Count(), 1);
+    EXPECT_EQ(FORMS().gcolForms.Item(1), window);
+    EXPECT_EQ(errors->errors.size(), 1) << "nothing more was told";
+    EXPECT_TRUE(Settings().gstrProjectSubdir.isEmpty()) << "the next start does not open it again";
+    EXPECT_TRUE(window->menuNamed("mnuFile")->menuAction()->isEnabled());
+    EXPECT_EQ(RunState().gintInetInUse, 0);
 }
 
 // Open Project: the picker over the window, then the project in a second
