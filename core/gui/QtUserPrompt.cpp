@@ -79,15 +79,16 @@ int QtUserPrompt::msgBox(const QString& prompt, int style, const QString& title)
 
 std::optional<QString> QtUserPrompt::inputBox(const QString& prompt, const QString& title, const QString& defaultText)
 {
-    QInputDialog dialog(gfrmActiveForm());
-    dialog.setWindowTitle(title);
-    dialog.setLabelText(prompt);
-    dialog.setTextValue(defaultText);
-    for (QLabel* label : dialog.findChildren<QLabel*>())
+    QPointer<QInputDialog> dialog = new QInputDialog(gfrmActiveForm());
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(prompt);
+    dialog->setTextValue(defaultText);
+    for (QLabel* label : dialog->findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.textValue();
+    const bool accepted = dialog->exec() == QDialog::Accepted && dialog;
+    const std::optional<QString> answer = accepted ? std::optional<QString>(dialog->textValue()) : std::nullopt;
+    delete dialog.data();
+    return answer;
 }
 
 QString QtUserPrompt::QtFilter(const QString& filter)
@@ -119,12 +120,14 @@ QString QtUserPrompt::saveFileName(const QString& title, const QString& dir, con
 QString QtUserPrompt::folderName(const QString& title, const QString& dir)
 {
     RunState().gstrSelectedPath = dir;
-    frmPath chooser(gfrmActiveForm());
+    QPointer<frmPath> chooser = new frmPath(gfrmActiveForm());
     if (!title.isEmpty())
-        chooser.setWindowTitle(title);
-    UTIL::CenterFormOnForm(&chooser, gfrmActiveForm());
-    chooser.exec();
-    return chooser.Tag == QLatin1String("OK") ? RunState().gstrSelectedPath : QString();
+        chooser->setWindowTitle(title);
+    UTIL::CenterFormOnForm(chooser, gfrmActiveForm());
+    chooser->exec();
+    const bool chosen = chooser && chooser->Tag == QLatin1String("OK");
+    delete chooser.data();
+    return chosen ? RunState().gstrSelectedPath : QString();
 }
 
 void QtUserPrompt::statusText(const QString& text)

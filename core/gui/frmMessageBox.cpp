@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -184,8 +185,12 @@ void frmMessageBox::reject()
 QString frmMessageBox::MessageBox(const QString& message, const QString& buttons, int icon, const QString& title,
                                   const QString& helpTopic)
 {
-    frmMessageBox box(gfrmActiveForm());
-    box.Prepare(message, buttons, icon, title, helpTopic);
-    box.exec();
-    return box.Tag;
+    // On the heap, as the error window: its parent may go while it is up,
+    // and the question then ends unanswered.
+    QPointer<frmMessageBox> box = new frmMessageBox(gfrmActiveForm());
+    box->Prepare(message, buttons, icon, title, helpTopic);
+    box->exec();
+    const QString answer = box ? box->Tag : QString();
+    delete box.data();
+    return answer;
 }

@@ -6,6 +6,7 @@
 #include "ModalDialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,35 +72,38 @@ private slots:
         QCOMPARE(prompt.msgBox(QStringLiteral("x"), Vb::vbOKCancel, QString()), Vb::vbCancel);
     }
 
-    // A main window that goes while a message or an error it parents is up
-    // (it closes itself from an event the message's loop runs) takes the
-    // window with it; the question ends as if closed without a button.
-    void aWindowGoingUnderItsMessageEndsTheMessage()
+    // A main window that goes while a question, message or error it parents
+    // is up (it closes itself from an event the question's own loop runs)
+    // takes that window with it; the question ends as if closed without an
+    // answer, and nothing is freed twice.
+    void aWindowGoingUnderItsQuestionEndsTheQuestion()
     {
         QtUserPrompt prompt;
-        auto* owner = new QMainWindow;
-        owner->show();
-        gfrmActiveForm() = owner;
-        bool parented = false;
-        whenModalShown<QMessageBox>([&](QMessageBox* box) {
-            parented = box->parent() == owner;
-            delete owner;
-        });
-        QCOMPARE(prompt.msgBox(QStringLiteral("x"), Vb::vbYesNoCancel, QString()), Vb::vbCancel);
-        QVERIFY(parented);
-        QVERIFY(!QApplication::activeModalWidget());
-
-        owner = new QMainWindow;
-        owner->show();
-        gfrmActiveForm() = owner;
-        parented = false;
-        whenModalShown<QDialog>([&](QDialog* form) {
-            parented = form->parent() == owner && form->objectName() == QLatin1String("frmDisplayError");
-            owner->deleteLater();
-        });
-        prompt.displayError(53, QStringLiteral("src "), QStringLiteral("File not found"), QString());
-        QVERIFY(parented);
-        QVERIFY(!QApplication::activeModalWidget());
+        const std::pair<const char*, std::function<QString()>> asks[] = {
+            {"msgBox", [&] { return QString::number(prompt.msgBox("x", Vb::vbYesNoCancel, QString())); }},
+            {"messageBox", [&] { return prompt.messageBox("x", "&Yes;&No;", 0, QString()); }},
+            {"inputBox", [&] { return prompt.inputBox("x", QString(), "typed").value_or("<none>"); }},
+            {"folderName", [&] { return prompt.folderName(QString(), QDir::tempPath()); }},
+            {"displayError", [&] {
+                 prompt.displayError(53, QStringLiteral("src "), QStringLiteral("File not found"), QString());
+                 return QString();
+             }},
+        };
+        const QString answers[] = {QString::number(Vb::vbCancel), QString(), "<none>", QString(), QString()};
+        int n = 0;
+        for (const auto& [name, ask] : asks) {
+            auto* owner = new QMainWindow;
+            owner->show();
+            gfrmActiveForm() = owner;
+            bool parented = false;
+            whenModalShown<QDialog>([&](QDialog* dialog) {
+                parented = dialog->parent() == owner;
+                owner->deleteLater();
+            });
+            QCOMPARE(ask(), answers[n++]);
+            QVERIFY2(parented, name);
+            QVERIFY2(!QApplication::activeModalWidget(), name);
+        }
     }
 
     void inputBoxGivesTheTextOrNothing()
