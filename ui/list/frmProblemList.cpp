@@ -18,7 +18,7 @@
 #include "output/CustomReport.h"
 #include "output/WindowPrinter.h"
 #include "startup/INIT.h"
-#include "ui/list/frmIconHolder.h"
+#include "core/gui/frmIconHolder.h"
 
 #include <QAction>
 #include <QApplication>

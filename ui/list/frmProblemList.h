@@ -2,6 +2,7 @@
 
 #include "core/Collection.h"
 #include "core/gui/PlacedMainWindow.h"
+#include "model/ParentListWindow.h"
 #include "model/query/ProblemListWindow.h"
 #include "model/system/clsUserPrivileges.h"
 #include "ui/list/rules/CommandAvailability.h"
@@ -31,7 +32,8 @@ struct ListWorkflowCommand;
 // project's reports that a query selects, laid out by a view, and carries the
 // menus, the toolbar, the search box and the status bar from which every list
 // command starts. Commands that are not built yet stay present and disabled.
-class frmProblemList : public PlacedMainWindow<IProblemListWindow> {
+// Its report windows see it only as their IParentListWindow.
+class frmProblemList : public PlacedMainWindow<IProblemListWindow>, public IParentListWindow {
     Q_OBJECT
 public:
     explicit frmProblemList(QWidget* parent = nullptr);
@@ -72,9 +74,9 @@ public:
     void InitializeProblemList(const std::shared_ptr<clsView>& udtView);
     QString MakeListItem(const clsProblemReport& udtQX) const;
     void MakeCheckboxListItem(const clsProblemReport& udtQX, qint32 lngIndex);
-    void AddQxToList(const clsProblemReport& udtQX);
+    void AddQxToList(const clsProblemReport& udtQX) override;
     void RewriteReportRow(const clsProblemReport& udtQX) override;
-    qint32 FindQxListIndex(qint32 lngQxNumber) const;
+    qint32 FindQxListIndex(qint32 lngQxNumber) const override;
     void SaveViewSettings(const std::shared_ptr<clsView>& udtView);
     void SaveViewSettings() override;
 
@@ -157,7 +159,7 @@ public:
     // Makes a new, not yet loaded report window a child of this list and loads it.
     void AddChild(frmProblemReport& child);
     // A report window leaves the children of this list: it goes on without a parent.
-    void DeleteChild(IMainWindow& child);
+    void DeleteChild(IMainWindow& child) override;
     void lstProblems_DblClick();
     void lstProblems_KeyPress(int KeyAscii);
 
@@ -267,6 +269,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // ---- IParentListWindow: what only the report windows ask of the list
+    // (frmProblemList_Report.cpp)
+    qint32 CurrentRow() const override;
+    qint32 SelectedRow() const override;
+    void SelectRow(qint32 row) override;
+    bool SelectGotoRow(qint32 number) override;
+    void ShowGotoRow(const clsProblemReport& report, bool listed) override;
+    void ActivateList() override;
+    void CascadeChild(IMainWindow& child) const override;
+    const UserPrivilegesList& UserPrivileges() const override { return ProjectUserPrivileges; }
+
     void connectProjectCommands();
     void connectSetupCommands();
     void buildMenus();

@@ -11,7 +11,7 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/clsProblemReport.h"
 #include "startup/ClientSubs_Cache.h"
-#include "ui/list/rules/GotoNumber.h"
+#include "model/GotoNumber.h"
 #include "ui/report/frmProblemReport.h"
 
 #include <QAction>
@@ -81,9 +81,17 @@ void frmProblemList::mnuViewGoto_Click()
     }
 }
 
-void frmProblemList::showGotoReport(const clsProblemReport& report, bool listed)
+bool frmProblemList::SelectGotoRow(qint32 number)
 {
-    // The row first: the report window selects its report's row when it is activated.
+    const qint32 found = m_lstProblems->Model().FindNumber(number);
+    if (found == -1)
+        return false;
+    m_lstProblems->SetRow(found + 1);
+    return true;
+}
+
+void frmProblemList::ShowGotoRow(const clsProblemReport& report, bool listed)
+{
     if (!listed) {
         const qint32 row = m_lstProblems->AddItem(MakeListItem(report));
         m_lstProblems->SetRow(row);
@@ -91,6 +99,12 @@ void frmProblemList::showGotoReport(const clsProblemReport& report, bool listed)
         UTIL::SetGridFont(m_lstProblems, true);
     }
     m_lstProblems->ShowCell(m_lstProblems->Row(), ProblemListRows::FirstFieldColumn);
+}
+
+void frmProblemList::showGotoReport(const clsProblemReport& report, bool listed)
+{
+    // The row first: the report window selects its report's row when it is activated.
+    ShowGotoRow(report, listed);
     // Goto lays out the window's custom fields itself: it does not set the
     // window up through INIT.
     OpenReportWindow([&](frmProblemReport& child) {

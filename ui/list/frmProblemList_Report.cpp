@@ -10,6 +10,7 @@
 #include "core/Mutex.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
+#include "model/ClientSubs_Forms.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/Privileges.h"
 #include "ui/report/rules/ReportModes.h"
@@ -72,6 +73,32 @@ void frmProblemList::AddChild(frmProblemReport& child)
         child.Form_Load();
         mcolChildForms.Add(&child, child.Tag);
     });
+}
+
+qint32 frmProblemList::CurrentRow() const
+{
+    return m_lstProblems->Row();
+}
+
+qint32 frmProblemList::SelectedRow() const
+{
+    return m_lstProblems->RowSel();
+}
+
+void frmProblemList::SelectRow(qint32 row)
+{
+    m_lstProblems->SetRow(row);
+}
+
+void frmProblemList::ActivateList()
+{
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void frmProblemList::CascadeChild(IMainWindow& child) const
+{
+    ClientSubs::CascadeForm(child, *this);
 }
 
 void frmProblemList::DeleteChild(IMainWindow& child)

@@ -13,14 +13,13 @@
 #include "core/gui/ComboBox.h"
 #include "core/gui/FONTS.h"
 #include "core/gui/FormUtil.h"
+#include "core/gui/MenuItems.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/ClientSubs_Users.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "startup/ClientSubs_Status.h"
 #include "startup/INIT.h"
 #include "startup/Interface.h"
-#include "ui/list/QueryViewMenus.h"
-#include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/rules/ReportFieldLayout.h"
 #include "ui/report/rules/ReportModes.h"
@@ -393,7 +392,7 @@ void frmProblemReport::Form_Load()
         resize(Twips::X(this, ReportModes::StartWidth(g.glngProblemReportWidth)),
                Twips::Y(this, ReportModes::StartHeight(g.glngProblemReportHeight)));
         if (ParentForm)
-            ClientSubs::CascadeForm(*this, *ParentForm);
+            ParentForm->CascadeChild(*this);
         else
             UTIL::CenterForm(this);
         // A stored size or a parent placed off every screen still gives a
@@ -412,7 +411,7 @@ void frmProblemReport::Form_Load()
         for (const LabelSpec& spec : Labels)
             label(QString::fromLatin1(spec.Name))->setText(Local::ResolveLocString(spec.Text));
 
-        const UserPrivilegesList& privileges = ParentForm ? ParentForm->ProjectUserPrivileges : ProjectUserPrivileges;
+        const UserPrivilegesList& privileges = ParentForm ? ParentForm->UserPrivileges() : ProjectUserPrivileges;
         for (ComboBox* people : {cmbInvestigator, cmbResolver, cmbVerifier})
             ClientSubs::SetUserList(privileges, *people);
 
@@ -458,7 +457,7 @@ void frmProblemReport::Form_Activate()
             if (ParentForm && mintTransaction != 1 && mudtQX) {
                 const qint32 row = ParentForm->FindQxListIndex(mudtQX->Number);
                 if (row != -1)
-                    ParentForm->lstProblems()->SetRow(row);
+                    ParentForm->SelectRow(row);
             }
             FORMS().gfrmProblemList = nullptr;
             FORMS().gblnProblemListActive = false;

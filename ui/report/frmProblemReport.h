@@ -2,6 +2,7 @@
 
 #include "core/Collection.h"
 #include "core/gui/PlacedMainWindow.h"
+#include "model/ParentListWindow.h"
 #include "model/ProblemReportWindow.h"
 #include "model/report/clsProblemReport.h"
 #include "model/system/clsUserPrivileges.h"
@@ -33,7 +34,6 @@ class QToolBar;
 class PrintControl;
 class WindowPrinter;
 class clsWebInterface;
-class frmProblemList;
 struct ReportWorkflowCommand;
 
 // The problem report window: shows one report, read-only in view mode, or
@@ -60,7 +60,7 @@ public:
     ~frmProblemReport() override;
 
     // ---- public fields, set by the list window before the window loads
-    QPointer<frmProblemList> ParentForm; // none once that list window has closed
+    ParentListPointer ParentForm; // none once that list window has closed
     UserPrivilegesList ProjectUserPrivileges; // read afresh for this window; empty: every user
     void SetProjectConfiguration(std::shared_ptr<clsProjectConfiguration> project);
     std::shared_ptr<clsProjectConfiguration> ProjectConfiguration() const override { return m_projectConfiguration; }

@@ -10,7 +10,7 @@
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
 #include "model/config/clsProjectConfiguration.h"
-#include "ui/list/frmIconHolder.h"
+#include "core/gui/frmIconHolder.h"
 #include "ui/report/rules/ReportModes.h"
 
 #include <QAction>

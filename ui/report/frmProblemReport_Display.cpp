@@ -9,7 +9,6 @@
 #include "core/gui/ComboBox.h"
 #include "core/gui/FormUtil.h"
 #include "model/config/clsProjectConfiguration.h"
-#include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/rules/ReportFieldLayout.h"
 #include "ui/report/ReportFieldText.h"

@@ -15,10 +15,7 @@
 #include "output/PrintControl.h"
 #include "output/WindowPrinter.h"
 #include "startup/ClientSubs_Cache.h"
-#include "ui/list/rules/GotoNumber.h"
-#include "ui/list/ProblemListGrid.h"
-#include "ui/list/rules/ProblemListRows.h"
-#include "ui/list/frmProblemList.h"
+#include "model/GotoNumber.h"
 #include "ui/report/rules/ReportNavigation.h"
 
 #include <QAction>
@@ -33,10 +30,10 @@ QString text(qint32 number, const QStringList& pairs = {})
     return Local::ResolveLocString(number, pairs);
 }
 
-// The report number in column 0 of a list row.
-qint32 numberOfRow(ProblemListGrid& grid, qint32 row)
+// The report number of a list row.
+qint32 numberOfRow(const IParentListWindow& list, qint32 row)
 {
-    const double value = UTIL::Val(grid.TextMatrix(row, 0));
+    const double value = UTIL::Val(list.ListedNumberText(row));
     if (!(value >= -2147483648.0 && value <= 2147483647.0))
         Raise(VbErr::Overflow);
     return qint32(value);
@@ -77,9 +74,9 @@ void frmProblemReport::StepThroughList(int direction)
     if (!m_projectConfiguration)
         Raise(VbErr::ObjectNotSet);
     const clsProjectConfiguration& project = *m_projectConfiguration;
-    ProblemListGrid& grid = *ParentForm->lstProblems();
-    const qint32 last = grid.RowSel();
-    const qint32 target = direction > 0 ? ReportNavigation::NextRow(grid.Rows(), last, FixedRows)
+    IParentListWindow& rows = *ParentForm;
+    const qint32 last = rows.SelectedRow();
+    const qint32 target = direction > 0 ? ReportNavigation::NextRow(rows.ListedRows(), last, FixedRows)
                                         : ReportNavigation::PreviousRow(last, FixedRows);
     if (target < 0) {
         UserPrompt::current().msgBox(text(direction > 0 ? 5583 : 5584), Vb::vbOKOnly | Vb::vbInformation, QString());
@@ -88,17 +85,17 @@ void frmProblemReport::StepThroughList(int direction)
 
     // The list and the window stay in step: when no report comes, the list's
     // row goes back to the report the window still shows.
-    const qint32 keptRow = grid.Row();
+    const qint32 keptRow = rows.CurrentRow();
     const qint32 keptNumber = mlngCurrentQxNumber;
-    const QPointer<frmProblemList> list = ParentForm;
+    const ParentListPointer list = ParentForm;
     const auto putBack = [&] {
         mlngCurrentQxNumber = keptNumber;
         if (list)
-            list->lstProblems()->SetRow(keptRow);
+            list->SelectRow(keptRow);
     };
     try {
-        grid.SetRow(target);
-        mlngCurrentQxNumber = numberOfRow(grid, target);
+        rows.SelectRow(target);
+        mlngCurrentQxNumber = numberOfRow(rows, target);
         const QString dbPath = project.MdbPathname();
         if (!Mutex::MutexLockOrWarn(dbPath, text(9928))) {
             putBack();
@@ -147,13 +144,8 @@ void frmProblemReport::ButtonGoto()
         wait.emplace();
 
         // The list shows the report's row before the report is read.
-        const QPointer<frmProblemList> list = ParentForm;
-        qint32 found = -1;
-        if (list) {
-            found = list->lstProblems()->Model().FindNumber(number);
-            if (found != -1)
-                list->lstProblems()->SetRow(found + FixedRows);
-        }
+        const ParentListPointer list = ParentForm;
+        const bool listed = list && list->SelectGotoRow(number);
 
         std::shared_ptr<clsProblemReport> report;
         const QString dbPath = project.MdbPathname();
@@ -167,16 +159,8 @@ void frmProblemReport::ButtonGoto()
             return;
         }
         CopyQxToForm(report);
-        if (list) {
-            ProblemListGrid& grid = *list->lstProblems();
-            if (found == -1) {
-                const qint32 row = grid.AddItem(list->MakeListItem(*report));
-                grid.SetRow(row);
-                list->MakeCheckboxListItem(*report, row);
-                UTIL::SetGridFont(&grid, true);
-            }
-            grid.ShowCell(grid.Row(), ProblemListRows::FirstFieldColumn);
-        }
+        if (list)
+            list->ShowGotoRow(*report, listed);
         SetCaption(text(5388, {QStringLiteral("$ProjectName"), project.Name, QStringLiteral("$QxNumber"),
                                QString::number(number)}));
     } catch (const VanError& e) {

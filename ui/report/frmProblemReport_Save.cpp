@@ -12,8 +12,6 @@
 #include "core/gui/ComboBox.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "startup/ClientSubs_Status.h"
-#include "ui/list/ProblemListGrid.h"
-#include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/rules/ReportCollect.h"
 #include "ui/report/rules/ReportValidation.h"
@@ -299,9 +297,8 @@ void frmProblemReport::EndSaved(const clsProblemReport& saved)
         if (ParentForm) {
             ParentForm->AddQxToList(saved);
             if (mintTransaction == 1) {
-                ParentForm->lstProblems()->SetRow(ParentForm->FindQxListIndex(saved.Number));
-                ParentForm->activateWindow();
-                ParentForm->setFocus(Qt::OtherFocusReason);
+                ParentForm->SelectRow(ParentForm->FindQxListIndex(saved.Number));
+                ParentForm->ActivateList();
             }
         }
     } catch (const VanError& e) {

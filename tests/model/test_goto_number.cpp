@@ -1,6 +1,6 @@
 // Reading the number typed for Goto Problem.
 #include "tests/support/PrintQt.h"
-#include "ui/list/rules/GotoNumber.h"
+#include "model/GotoNumber.h"
 
 #include <gtest/gtest.h>
 

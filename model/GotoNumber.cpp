@@ -1,4 +1,4 @@
-#include "ui/list/rules/GotoNumber.h"
+#include "model/GotoNumber.h"
 
 #include "core/UTIL.h"
 #include "core/VanError.h"

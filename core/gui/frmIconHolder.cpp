@@ -1,4 +1,4 @@
-#include "ui/list/frmIconHolder.h"
+#include "core/gui/frmIconHolder.h"
 
 #include "core/VanError.h"
 
