@@ -31,6 +31,9 @@ expect fail ui/list/rules/a.h core/gui/FormUtil.h
 expect fail startup/a.cpp ui/report/rules/WorkflowRules.h
 expect fail tests/ui/report/rules/test_a.cpp tests/ui/report/ItemLooks.h
 expect fail output/a.cpp ui/list/frmProblemList.h
+expect fail ui/report/a.cpp ui/list/frmProblemList.h
+expect fail ui/report/a.cpp ui/list/QueryViewMenus.h
+expect fail ui/report/rules/a.cpp ui/list/rules/ProblemListRows.h
 expect pass model/a.cpp core/UTIL.h
 expect pass startup/gui/a.cpp ui/list/frmProblemList.h
 expect pass core/gui/a.cpp startup/Interface.h
@@ -44,4 +47,6 @@ expect pass ui/list/rules/a.cpp ui/report/rules/WorkflowRules.h
 expect pass output/a.cpp model/query/ProblemListWindow.h
 expect pass ui/list/a.cpp output/REPORTS.h
 expect pass tests/output/qtest_a.cpp ui/list/frmProblemList.h
+expect pass tests/ui/report/qtest_a.cpp ui/list/frmProblemList.h
+expect pass ui/list/a.cpp ui/report/frmProblemReport.h
 echo "ok"
