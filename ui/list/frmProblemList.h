@@ -73,7 +73,6 @@ public:
     // ---- rows and columns
     void InitializeProblemList(const std::shared_ptr<clsView>& udtView);
     QString MakeListItem(const clsProblemReport& udtQX) const;
-    void MakeCheckboxListItem(const clsProblemReport& udtQX, qint32 lngIndex);
     void AddQxToList(const clsProblemReport& udtQX) override;
     void RewriteReportRow(const clsProblemReport& udtQX) override;
     qint32 FindQxListIndex(qint32 lngQxNumber) const override;
@@ -279,6 +278,9 @@ private:
     void ActivateList() override;
     void CascadeChild(IMainWindow& child) const override;
     const UserPrivilegesList& UserPrivileges() const override { return ProjectUserPrivileges; }
+
+    // The check marks of a report's custom check-box cells in its row.
+    void MakeCheckboxListItem(const clsProblemReport& udtQX, qint32 lngIndex);
 
     void connectProjectCommands();
     void connectSetupCommands();
