@@ -120,12 +120,29 @@ QString Paths::NameBelow(const QString& root, const QString& localPath)
     return path.mid(top.size()).replace(u'/', u'\\');
 }
 
+bool Paths::MakeOwnFolder(const QString& dir)
+{
+    const QString local = ToNative(dir);
+    if (local.isEmpty() || !QDir().mkdir(local))
+        return false;
+    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
+}
+
 bool Paths::MakePrivateFolder(const QString& dir)
 {
     if (dir.isEmpty())
         return false;
-    const QString local = ToNative(dir);
-    if (!QDir().mkpath(local))
-        return false;
-    return QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QString local = QDir::cleanPath(QFileInfo(ToNative(dir)).absoluteFilePath());
+    QStringList missing;
+    while (!QFileInfo::exists(local)) {
+        missing.prepend(local);
+        const QString parent = QFileInfo(local).path();
+        if (parent == local)
+            break;
+        local = parent;
+    }
+    for (const QString& folder : std::as_const(missing))
+        MakeOwnFolder(folder);
+    return QFileInfo(ToNative(dir)).isDir();
 }

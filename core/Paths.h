@@ -36,8 +36,13 @@ QString ToNative(const QString& path);
 // empty for a path that is not below root (or an empty root).
 QString NameBelow(const QString& root, const QString& localPath);
 
-// Makes the folder, with any missing parents, and lets only its owner in,
-// also when it existed. Never fails; false when it could not.
+// Makes the folder, with any missing parents; each folder made here lets
+// only its owner in. A folder that existed keeps its permissions: it may be a
+// folder the user shares with others. Never fails; false when the folder is
+// not there afterwards.
 bool MakePrivateFolder(const QString& dir);
+// Makes one folder whose parent exists, letting only its owner in; false when
+// it was not made (it existed, or could not be made).
+bool MakeOwnFolder(const QString& dir);
 
 } // namespace Paths

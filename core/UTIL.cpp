@@ -1,7 +1,9 @@
 #include "core/UTIL.h"
 
 #include "core/Codec.h"
+#include "core/Globals.h"
 #include "core/ListControl.h"
+#include "core/Paths.h"
 #include "core/VanError.h"
 
 #include <QCoreApplication>
@@ -36,6 +38,16 @@ void checkPosition(qsizetype position)
 bool isSeparator(QChar c)
 {
     return c == u'\\' || c == u'/';
+}
+
+// The cache folder itself, or a folder below it.
+bool inCacheFolder(const QString& local)
+{
+    const QString home = Settings().gstrDatabaseHome;
+    if (home.isEmpty())
+        return false;
+    const auto clean = [](const QString& p) { return QDir::cleanPath(QFileInfo(Paths::ToNative(p)).absoluteFilePath()); };
+    return clean(home) == clean(local) || !Paths::NameBelow(home, local).isEmpty();
 }
 
 } // namespace
@@ -214,7 +226,13 @@ void UTIL::MakeDirectoryPath(const QString& path)
     for (const QString& folder : folders) {
         if (folder.isEmpty())
             continue;
-        QDir().mkdir(QString(folder).replace(u'\\', u'/'));
+        const QString local = QString(folder).replace(u'\\', u'/');
+        // The cache holds the users and the projects' reports: what is made
+        // there is the user's alone.
+        if (inCacheFolder(local))
+            Paths::MakeOwnFolder(local);
+        else
+            QDir().mkdir(local);
     }
 }
 

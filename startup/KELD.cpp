@@ -171,8 +171,10 @@ void runStep(int step, WebInterfacePtr& server)
         break;
     case 6:
         INIT::ReadVantermIni();
-        // The cache holds the users and the projects' reports: no other
-        // local user may look in, whatever an older client left.
+        // The cache holds the users and the projects' reports: a folder made
+        // for it is the user's alone. One that exists keeps its permissions:
+        // the user may share it on purpose, and what is written into it is
+        // the user's alone all the same.
         Paths::MakePrivateFolder(g.gstrDatabaseHome);
         break;
     case 7:

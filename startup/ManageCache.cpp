@@ -13,7 +13,6 @@
 #include "startup/INIT.h"
 #include "startup/Interface.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 
@@ -97,7 +96,7 @@ void ManageCache::UpdateDbFile(const QString& strDbFilename, std::shared_ptr<cls
                 // One level only: a project's folder below the cache folder.
                 const QString folder = UTIL::DirectoryFromPath(local);
                 if (!folder.isEmpty() && !UTIL::DirectoryExists(folder))
-                    QDir().mkdir(folder);
+                    Paths::MakeOwnFolder(folder);
             }
 
             ClientSubs::StatusBarMessage(

@@ -107,20 +107,27 @@ TEST_F(PathsTest, NameBelowARoot)
     EXPECT_EQ(Paths::NameBelow(QString(), r + "/vantrel.key"), QString());
 }
 
-TEST_F(PathsTest, PrivateFolderLetsOnlyItsOwnerIn)
+// A folder made here lets only its owner in, and so does every missing
+// parent made on the way; a folder that exists is left as it is.
+TEST_F(PathsTest, PrivateFolderLetsOnlyItsOwnerInWhenItMakesIt)
 {
     constexpr auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
     const QString existing = root.path() + "/Demo";
-    ASSERT_TRUE(QFile::setPermissions(existing, owner | QFileDevice::ReadOther | QFileDevice::ExeOther));
-    for (const QString& folder : {existing, root.path() + "/new/cache"}) {
-        EXPECT_TRUE(Paths::MakePrivateFolder(folder));
+    const auto shared = owner | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(existing, shared));
+    EXPECT_TRUE(Paths::MakePrivateFolder(existing));
+    EXPECT_EQ(QFile::permissions(existing) & (owner | others), shared);
+
+    EXPECT_TRUE(Paths::MakePrivateFolder(root.path() + "/new/cache"));
+    for (const QString& folder : {root.path() + "/new", root.path() + "/new/cache"}) {
         EXPECT_TRUE(QFileInfo(folder).isDir());
         EXPECT_EQ(QFile::permissions(folder) & others, 0) << folder.toStdString();
         EXPECT_EQ(QFile::permissions(folder) & owner, owner) << folder.toStdString();
     }
     EXPECT_FALSE(Paths::MakePrivateFolder(QString()));
+    EXPECT_FALSE(Paths::MakeOwnFolder(existing));
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QSqlQuery>
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <functional>
 
@@ -300,29 +302,35 @@ TEST_F(StartUp, CorruptKeyFileIsFetchedAgainOnce)
     EXPECT_EQ(prompt->errors[0].title, Local::ResolveLocString(8000));
 }
 
-// The cache holds the users and the projects' reports: start-up makes its
-// folder the user's alone, also one an older client left open to all or one
-// the settings name that does not exist yet, and what it fetches into it is
-// readable by the user alone.
-TEST_F(StartUp, TheCacheIsTheUsersAlone)
+// The cache holds the users and the projects' reports: a folder the
+// settings name that does not exist yet is made the user's alone; one that
+// exists, such as a team's shared folder, keeps its permissions (sticky bit
+// included). What start-up makes or fetches into either is the user's alone.
+TEST_F(StartUp, TheCacheIsTheUsersAloneAndASharedFolderStaysShared)
 {
     constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    const QString own = programDir.filePath("VANTRELDB");
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    const QString shared = programDir.filePath("team");
     const QString named = programDir.filePath("elsewhere/cache");
-    for (const QString& folder : {own, named}) {
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    for (const QString& folder : {shared, named}) {
         SCOPED_TRACE(folder.toStdString());
-        if (folder == own) {
-            ASSERT_TRUE(QFile::setPermissions(own, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                       QFileDevice::ReadGroup | QFileDevice::ExeGroup |
-                                                       QFileDevice::ReadOther | QFileDevice::ExeOther));
-        } else {
-            forgetWindows();
-            settingsLine("database_home=" + named.toLocal8Bit());
-        }
+        forgetWindows();
+        settingsLine("database_home=" + folder.toLocal8Bit());
         EXPECT_FALSE(ends());
         EXPECT_EQ(Settings().gstrDatabaseHome, folder);
-        EXPECT_EQ(QFile::permissions(folder) & others, 0);
+        if (folder == shared) {
+            EXPECT_EQ(mode(folder), 01777u);
+        } else {
+            EXPECT_EQ(QFile::permissions(folder) & others, 0);
+            EXPECT_EQ(QFile::permissions(programDir.filePath("elsewhere")) & others, 0);
+        }
+        EXPECT_EQ(QFile::permissions(QDir(folder).filePath("DEMO")) & others, 0);
         for (const char* name : {"vantrel.key", "reports.cfg", "DEMO/DEMO.cfg"}) {
             const QString path = QDir(folder).filePath(QString::fromLatin1(name));
             EXPECT_TRUE(QFile::exists(path)) << name;
