@@ -28,6 +28,7 @@ namespace {
 const bool registered = ProgramState::AddReset(&ResetLinkServices) && VT_LINK_HOOK(UpdateDbFile) &&
                         VT_LINK_HOOK(UpdateUserPrivileges) && VT_LINK_HOOK(NotifyServerNotResponding) && VT_LINK_HOOK(WriteSettings) &&
                         VT_LINK_HOOK(ReadClientSetupOptions) && VT_LINK_HOOK(ShowSupportWindow) &&
-                        VT_LINK_HOOK(OpenUrl) && VT_LINK_HOOK(EndProgram);
+                        VT_LINK_HOOK(OpenUrl) && VT_LINK_HOOK(EndProgram) &&
+                        VT_LINK_HOOK(EndProgramAtOnce);
 #undef VT_LINK_HOOK
 } // namespace

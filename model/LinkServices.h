@@ -32,6 +32,9 @@ struct LinkServices {
     // Ends the program in an orderly way: every window closed, reports being
     // edited asked about. Returns at once; the end follows from the event loop.
     std::function<void()> EndProgram = [] {};
+    // Ends the program at once: no window is asked and nothing is saved.
+    // Does not return once the program has installed it.
+    std::function<void()> EndProgramAtOnce = [] {};
 };
 
 LinkServices& Link();

@@ -53,6 +53,15 @@ void ProgramEnd::Quit()
     Raise(ErrProgramEnding, QStringLiteral("The program is ending."));
 }
 
+void ProgramEnd::QuitAtOnce()
+{
+    if (!running())
+        EndAtOnce();
+    RunState().gblnEndingProgram = true;
+    Link().EndProgramAtOnce();
+    Raise(ErrProgramEnding, QStringLiteral("The program is ending."));
+}
+
 namespace {
 const bool registered = ProgramState::AddReset([] { running() = false; });
 } // namespace

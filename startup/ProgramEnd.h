@@ -32,5 +32,10 @@ bool Running();
 // Ends the program from wherever it is: at once during start-up (EndNow),
 // else in the orderly way, raising ErrProgramEnding.
 [[noreturn]] void Quit();
+// Ends the program from wherever it is, at once: during start-up as Quit
+// does, later without asking any window (one the user keeps open cannot call
+// it off) and without saving anything. Raises ErrProgramEnding should the
+// installed end return.
+[[noreturn]] void QuitAtOnce();
 
 } // namespace ProgramEnd

@@ -66,7 +66,7 @@ void ClientSubs::VerifyUserName()
     UserPrompt& prompt = UserPrompt::current();
     if (Settings().gstrUserName.isEmpty()) {
         prompt.msgBox(Local::ResolveLocString(6910), Vb::vbOKOnly, QString());
-        ProgramEnd::Quit();
+        ProgramEnd::QuitAtOnce();
     }
     if (findUser(Settings().gstrUserName))
         return;
@@ -74,7 +74,7 @@ void ClientSubs::VerifyUserName()
     prompt.msgBox(Local::ResolveLocString(6911, {QStringLiteral("$Username"), Settings().gstrUserName}), Vb::vbExclamation,
                   Local::ResolveLocString(6912));
     Link().ShowSupportWindow();
-    ProgramEnd::Quit();
+    ProgramEnd::QuitAtOnce();
 }
 
 void ClientSubs::VerifyLoginName()
@@ -95,6 +95,6 @@ void ClientSubs::VerifyLoginName()
                                                                     QStringLiteral("$LoginName"), login}),
                                      Vb::vbCritical, Local::ResolveLocString(8004));
         Link().ShowSupportWindow();
-        ProgramEnd::Quit();
+        ProgramEnd::QuitAtOnce();
     });
 }

@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdio>
+#include <cstdlib>
+
 void OrderlyEnd::EndProgram()
 {
     if (ProgramEnd::Running() && CloseWindows())
@@ -31,10 +34,17 @@ bool OrderlyEnd::CloseWindows()
     return true;
 }
 
+void OrderlyEnd::EndAtOnce()
+{
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
 void OrderlyEnd::Install()
 {
     Link().EndProgram = [] {
         RunState().gblnEndingProgram = true;
         EndProgram();
     };
+    Link().EndProgramAtOnce = [] { EndAtOnce(); };
 }

@@ -10,7 +10,9 @@ namespace OrderlyEnd {
 void EndProgram();
 // Closes every visible window; false (and the end called off) when one stays open.
 bool CloseWindows();
-// Makes this the program's end for the server link and the data model.
+// Ends the process at once: no window is asked, nothing is saved.
+[[noreturn]] void EndAtOnce();
+// Makes these the program's ends for the server link and the data model.
 void Install();
 
 } // namespace OrderlyEnd

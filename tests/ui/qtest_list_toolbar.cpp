@@ -502,7 +502,8 @@ private slots:
         QVERIFY(!w->itemNamed("mnuFileConnect")->isEnabled());
     }
 
-    // A user taken off the system's list meanwhile: told, and the program ends.
+    // A user taken off the system's list meanwhile: told, and the program
+    // ends at once; no window is asked, so none can call the end off.
     void connectAfterTheUserWasRemoved()
     {
         const QString keyPath = server->dataPath("vantrel.key");
@@ -517,8 +518,10 @@ private slots:
             KEY::WriteSystemConfiguration(keyPath, state);
         }
         int ended = 0;
+        int endedAtOnce = 0;
         int supportShown = 0;
         Link().EndProgram = [&] { ++ended; };
+        Link().EndProgramAtOnce = [&] { ++endedAtOnce; };
         Link().ShowSupportWindow = [&] { ++supportShown; };
         ScriptedConnectWindow window;
         ConnectWindow::install(&window);
@@ -535,7 +538,9 @@ private slots:
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].text, text(6911, {"$Username", "carol"}));
         QCOMPARE(supportShown, 1);
-        QCOMPARE(ended, 1);
+        QCOMPARE(endedAtOnce, 1);
+        QCOMPARE(ended, 0);
+        QVERIFY(ProgramEnd::Ending());
         QVERIFY(prompt->errors.isEmpty()); // the end is no error for the user
         QVERIFY(!InetComm::InetInUse());
     }

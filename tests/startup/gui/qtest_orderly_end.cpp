@@ -8,6 +8,9 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 // A window with unsaved edits: its close asks, and the answer is given here.
 class EditingWindow : public QWidget {
@@ -61,6 +64,30 @@ private slots:
         QCOMPARE(report.asked, 1);
         QVERIFY(report.isVisible());
         QVERIFY(!ProgramEnd::Ending());
+    }
+
+    // The end at once asks no window: one that would stay open cannot call it
+    // off. Run in a child process, which it ends.
+    void theEndAtOnceAsksNoWindow()
+    {
+        EditingWindow report;
+        report.keepOpen = true;
+        report.show();
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // Going on after the end is a failure.
+            try {
+                ProgramEnd::QuitAtOnce();
+            } catch (...) {
+            }
+            _exit(report.asked ? 4 : 5);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(report.asked, 0);
     }
 
     void duringStartUpNothingIsClosed()
