@@ -282,6 +282,35 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
     }
 
+    // A list the server cannot reach and that could not be made again, or
+    // another file the server cannot reach: the error window says so, and
+    // the dialog is not opened.
+    void aListThatCannotBeHadIsShown_data()
+    {
+        QTest::addColumn<bool>("listOnServer");
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("list made again, not sent") << false << "function=PutFile&kind=html&arg=500";
+        QTest::newRow("another file out of reach")
+            << true << "function=GetFileDate&kind=error&arg=9024%20Can%27t%20access%20Vantrel%20Database%20File%20vantrel.key&count=1";
+    }
+
+    void aListThatCannotBeHadIsShown()
+    {
+        QFETCH(bool, listOnServer);
+        QFETCH(QString, rule);
+        if (!listOnServer)
+            QFile::remove(server->dataPath("reports.cfg"));
+        server->injectFault(rule);
+        const bool shown = manage([](frmManageReports* d) { d->cmdClose->click(); });
+        server->clearFaults();
+        QVERIFY(!shown);
+        QCOMPARE(prompt->errors.size(), 1);
+        QVERIFY(prompt->errors[0].source.startsWith("frmProblemList:mnuManageReports_Click "));
+        if (listOnServer)
+            QCOMPARE(prompt->errors[0].number, 9024);
+        QVERIFY(lockAs("reports.cfg", "bob")); // the lock was given back
+    }
+
     void aReservationHeldByAnUpdateStaysWithIt()
     {
         // A background update holds the transport while the list is managed.

@@ -106,11 +106,9 @@ void frmProblemList::mnuManageReports_Click()
             if (e.Number != Interface::ErrCantAccessFile ||
                 !e.Description.contains(QLatin1String(CustomReport::ReportListFile), Qt::CaseInsensitive))
                 throw;
-            try {
-                recreateReportList();
-            } catch (const VanError&) {
-                return;
-            }
+            // A list that could not be made again is shown below, as any
+            // other failure: the dialog is not opened on it.
+            recreateReportList();
         }
         CustomReport::gcolReports().Clear();
         CustomReport::ReadReportCfg(reportListPath());
@@ -118,9 +116,6 @@ void frmProblemList::mnuManageReports_Click()
         dialog.ProjectConfiguration = m_projectConfiguration;
         dialog.exec();
     } catch (const VanError& e) {
-        // The server cannot reach another of its files: nothing to tell here.
-        if (e.Number == Interface::ErrCantAccessFile)
-            return;
         ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description);
     }
 }
