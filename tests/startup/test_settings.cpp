@@ -467,6 +467,8 @@ TEST_F(SettingsFile, LegacyPasswordLineIsMovedToTheStore)
     EXPECT_FALSE(iniBytes().contains("old secret"));
 }
 
+// Without a store the password is not remembered, and the user is told so
+// once, however often the settings are written.
 TEST_F(SettingsFile, WithoutAStoreThePasswordIsNotRemembered)
 {
     store.available = false;
@@ -474,7 +476,11 @@ TEST_F(SettingsFile, WithoutAStoreThePasswordIsNotRemembered)
     Settings().gstrPassword = "s3cret";
     Settings().gstrRememberPassword = "yes";
     EXPECT_NO_THROW(INIT::WriteSettings());
+    EXPECT_NO_THROW(INIT::WriteSettings());
     EXPECT_FALSE(iniBytes().contains("s3cret"));
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(10030));
+    EXPECT_EQ(prompt.asked[0].icon, int(Vb::vbExclamation));
     ResetSettings();
     ResetRunState();
     Settings().gstrProgramDirectory = dir.path();
