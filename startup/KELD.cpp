@@ -372,6 +372,13 @@ bool KELD::VerifyCacheDb(const QString& strDbPathname)
 
 void KELD::PrepareCacheDb(const QString& strDbPathname, const clsProjectConfiguration& project)
 {
+    // The database, its journals and the reports fetched for it are written
+    // beside it: in a folder that cannot be written even a sound database
+    // fails its check and could not be moved aside, so the folder is named.
+    const QFileInfo folder(QFileInfo(strDbPathname).absolutePath());
+    if (folder.isDir() && !folder.isWritable())
+        Raise(VbErr::PermissionDenied,
+              Local::ResolveLocString(10031, {QStringLiteral("$Folder"), QDir::toNativeSeparators(folder.filePath())}));
     bool create = !QFileInfo::exists(strDbPathname);
     if (!create && !VerifyCacheDb(strDbPathname)) {
         // An older copy moved aside before is replaced, so the database can always be made again.

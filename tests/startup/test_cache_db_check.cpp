@@ -4,9 +4,16 @@
 
 #include "../cache/ProjectDbFixture.h"
 
+#include "core/Local.h"
 #include "startup/KELD.h"
+#include "tests/support/RaisedError.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +22,49 @@ void exec(sqlite3* db, const char* sql)
     char* message = nullptr;
     ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
 }
+
+// A folder no file can be made in while it lives: its mode forbids writing,
+// and for a user whom modes do not stop (root) it is made immutable.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const QString& folder) : m_path(QFile::encodeName(folder))
+    {
+        ::chmod(m_path.constData(), 0555);
+        if (writable())
+            setImmutable(true);
+    }
+    ~UnwritableFolder()
+    {
+        setImmutable(false);
+        ::chmod(m_path.constData(), 0755);
+    }
+    bool writable() const
+    {
+        const QByteArray probe = m_path + "/probe";
+        const int fd = ::open(probe.constData(), O_CREAT | O_WRONLY, 0600);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        ::unlink(probe.constData());
+        return true;
+    }
+
+private:
+    void setImmutable(bool on) const
+    {
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+    }
+
+    QByteArray m_path;
+};
 
 class CacheDbCheck : public fixtures::ProjectDbTest {
 protected:
@@ -109,6 +159,25 @@ TEST_F(CacheDbCheck, DamageAnywhereInTheFileFailsTheCheck)
         EXPECT_TRUE(KELD::VerifyCacheDb(path()));
         EXPECT_TRUE(users().isEmpty()) << "a new database";
     }
+}
+
+// A sound database in a folder that cannot be written: the folder is named,
+// and the database is left where it is.
+TEST_F(CacheDbCheck, AFolderThatCannotBeWrittenIsNamed)
+{
+    clsProjectDB().CreateDb(path(), *project);
+    addUser(QStringLiteral("pat"));
+    const QString folder = QFileInfo(path()).absolutePath();
+    {
+        UnwritableFolder locked(folder);
+        if (locked.writable())
+            GTEST_SKIP() << "this file system lets the folder be written whatever is done";
+        const VanError e = raisedBy([&] { KELD::PrepareCacheDb(path(), *project); });
+        EXPECT_EQ(e.Number, VbErr::PermissionDenied);
+        EXPECT_EQ(e.Description, Local::ResolveLocString(10031, {"$Folder", QDir::toNativeSeparators(folder)}));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral(".old")));
+    EXPECT_EQ(users(), QStringList{QStringLiteral("pat")});
 }
 
 } // namespace
