@@ -1,5 +1,6 @@
 #include "model/config/CONFIG.h"
 
+#include "core/ConnectionStates.h"
 #include "core/Globals.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
@@ -58,7 +59,7 @@ std::shared_ptr<clsProjectConfiguration> load(const QString& subdir, bool& told)
     }
     const QString path = local();
     if (!UTIL::FileExistsSimple(path))
-        Raise(9020, Local::ResolveLocString(7106));
+        Raise(9020, Local::ResolveLocString(RunState().gstrConnectionState == ConnectionStates::Offline ? 10032 : 10033));
     auto configuration = std::make_shared<clsProjectConfiguration>();
     configuration->GetProjectConfiguration(path);
     configuration->Name = KEY::GetProjectName(subdir);

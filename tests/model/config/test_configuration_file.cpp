@@ -447,13 +447,24 @@ TEST_F(ConfigLoadTest, DatabaseVersions)
     EXPECT_TRUE(Local::ResolveLocString(7101, {"$ProjectDatabaseVersion", "5.30"}).contains("5.30"));
 }
 
+// No copy in the cache, with no silent server to blame: the text says why.
 TEST_F(ConfigLoadTest, NoCachedCopyIs9020)
 {
-    const VanError e = raisedBy([] { CONFIG::GetProjectConfiguration("Other"); });
-    EXPECT_EQ(e.Number, 9020);
-    EXPECT_EQ(e.Source, "Config:GetProjectConfiguration ");
-    EXPECT_EQ(e.Description, Local::ResolveLocString(7106));
-    EXPECT_EQ(notified, 0);
+    const struct {
+        const char* state;
+        qint32 text;
+    } cases[] = {{"Offline", 10032}, {"Connected", 10033}, {"", 10033}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        RunState().gstrConnectionState = QString::fromLatin1(c.state);
+        const VanError e = raisedBy([] { CONFIG::GetProjectConfiguration("Other"); });
+        EXPECT_EQ(e.Number, 9020);
+        EXPECT_EQ(e.Source, "Config:GetProjectConfiguration ");
+        EXPECT_EQ(e.Description, Local::ResolveLocString(c.text));
+        EXPECT_EQ(notified, 0);
+    }
+    EXPECT_TRUE(Local::ResolveLocString(10032).contains("working offline"));
+    EXPECT_FALSE(Local::ResolveLocString(10032).contains("not responding"));
 }
 
 TEST_F(ConfigLoadTest, ASilentServer)

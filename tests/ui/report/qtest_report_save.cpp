@@ -503,6 +503,10 @@ private slots:
         QVERIFY(save(r));
         QCOMPARE(serverLastNumber(), lastBefore + 1);
         QVERIFY(askedWithTitle(text(5551)));
+        // Nothing was typed since: the user is not told that something was lost.
+        const QString told = text(9934, {QStringLiteral("$QxNumber"), QString::number(lastBefore + 1)});
+        QCOMPARE(askedText(told), 1);
+        QVERIFY(!told.contains(QStringLiteral("not saved")));
         expectInStep(lastBefore + 1);
     }
 
@@ -694,6 +698,10 @@ private slots:
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
         QCOMPARE(askedText(text(10004)) + askedText(text(10005)), 1);
         QCOMPARE(RunState().gstrConnectionState, QString(ConnectionStates::Disconnected));
+        // The notice sends the user to no command that is off now: File >
+        // Connect is offered only offline; the timed update connects again.
+        QVERIFY(!text(10004).contains(QStringLiteral("connect again"), Qt::CaseInsensitive));
+        QVERIFY(text(10004).contains(QStringLiteral("timed update")));
         QVERIFY(inEditMode(r));
         QCOMPARE(r->txtInfo->Text(), shown);
         QVERIFY(r->cmdSaveButton->isEnabled());
