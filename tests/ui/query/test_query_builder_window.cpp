@@ -234,6 +234,28 @@ TEST_F(QueryBuilderWindow, RefusedOkKeepsTheInputAndCancelReturnsCancel)
     EXPECT_TRUE(window.queried.isEmpty());
 }
 
+// A number rule of a sign or a separator alone is refused at the value
+// check: the builder stays open with every rule typed.
+TEST_F(QueryBuilderWindow, ASignAloneIsNoNumberAndTheBuilderStaysOpen)
+{
+    for (const char* value : {"+", "-", "."}) {
+        SCOPED_TRACE(value);
+        prompt.asked.clear();
+        const auto b = newBuilder();
+        b->show();
+        setRow(*b, 0, text(5562), text(4532), "kept");
+        setRow(*b, 1, "Cost", text(4532), QString::fromLatin1(value));
+        b->txtCondition->setText("B and C");
+        b->cmdOk_Click();
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(prompt.asked[0].text, text(4522, {"$FieldLabel", "Cost"}));
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_EQ(b->cmbFieldValue[0]->currentText(), "kept");
+        EXPECT_EQ(b->cmbFieldValue[1]->currentText(), QString::fromLatin1(value));
+        EXPECT_TRUE(window.queried.isEmpty());
+    }
+}
+
 TEST_F(QueryBuilderWindow, EmptyConditionIsProposedInBlue)
 {
     const auto b = newBuilder();

@@ -9,6 +9,7 @@
 #include "model/config/clsCustomFieldDefinition.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/Query.h"
+#include "model/query/SqlText.h"
 #include "model/query/clsQuery.h"
 #include "model/system/KEY.h"
 
@@ -165,7 +166,11 @@ std::optional<Refusal> CheckOk(Input& input, const clsProjectConfiguration& proj
         if ((type == FieldTypes::Date || type == FieldTypes::Number) && r.Relation != Local::ResolveLocString(TextIsNull) &&
             UTIL::TrimBlanks(r.Value).isEmpty())
             return Refusal{4521, TitleInvalidEntry, label, Focus::Value, row};
-        if (type == FieldTypes::Number && !UTIL::IsDecimalNumber(r.Value))
+        // A sign or a separator alone passes the typing check but is no
+        // number the query can compare with: refused here, the builder open.
+        if (type == FieldTypes::Number &&
+            (!UTIL::IsDecimalNumber(r.Value) ||
+             (r.Relation != Local::ResolveLocString(TextIsNull) && !SqlText::DecimalNumber(r.Value))))
             return Refusal{4522, TitleInvalidEntry, label, Focus::Value, row};
         // A value that is neither a date nor a day count would select some other
         // day; what the value box itself offers stays valid.
