@@ -146,6 +146,10 @@ frmMakeQuery::frmMakeQuery(QWidget* parent)
     lblView->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cmbView = new ComboBox;
     cmbView->setObjectName(QStringLiteral("cmbView"));
+    // A long view name must not widen the window past the screen: the box
+    // keeps its width and shows the name's start.
+    cmbView->setMinimumContentsLength(30);
+    cmbView->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     lblView->setBuddy(cmbView);
     cmdCancel = new QPushButton;
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));

@@ -6,6 +6,7 @@
 #include "core/Local.h"
 #include "core/UTIL.h"
 #include "core/gui/ComboBox.h"
+#include "core/gui/FormUtil.h"
 #include "ui/query/frmMakeQuery.h"
 #include "ui/query/frmSaveQuery.h"
 
@@ -93,6 +94,31 @@ TEST_F(QueryBuilderWindow, NewQueryStartsEmpty)
     EXPECT_EQ(b->txtCondition->text(), "");
     EXPECT_EQ(entries(*b->cmbView), QStringList({text(4808), "Wide"}));
     EXPECT_EQ(b->cmbView->ListIndex(), 0);
+}
+
+// A saved view with a long name does not widen the builder: centred over
+// the list window it takes the place it takes with short names, where the
+// screen holds it.
+TEST_F(QueryBuilderWindow, ALongViewNameKeepsTheBuildersPlace)
+{
+    QWidget list;
+    list.setGeometry(100, 100, 600, 400);
+    list.show();
+    const auto placed = [&](const QString& name) {
+        VIEW().gcolSavedViews.Add(view(name, {"Number"}), name);
+        frmMakeQuery builder(&list);
+        builder.Initialize();
+        UTIL::CenterFormOnForm(&builder, &list);
+        builder.show();
+        EXPECT_EQ(entries(*builder.cmbView).last(), name);
+        VIEW().gcolSavedViews.Remove(name);
+        return builder.frameGeometry();
+    };
+    const QRect usual = placed(QStringLiteral("Short"));
+    const QRect longName = placed(QString(200, u'W'));
+    EXPECT_EQ(longName, usual) << longName.x() << "," << longName.y() << " " << longName.width() << "x"
+                               << longName.height() << " instead of " << usual.x() << "," << usual.y() << " "
+                               << usual.width() << "x" << usual.height();
 }
 
 TEST_F(QueryBuilderWindow, OffersFollowWhenTheFieldBoxIsLeft)
