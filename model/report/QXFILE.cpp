@@ -436,12 +436,17 @@ QString QXFILE::QxxFilename(qint32 lngQxNumber, const QString& strUserName)
 {
     if (lngQxNumber != 0)
         return QString::number(lngQxNumber) + QStringLiteral(".qxx");
-    // The user name becomes a file name in the project folder: one plain name only.
     const QString name = strUserName + QStringLiteral(".qxx");
-    if (strUserName.isEmpty() || !Paths::IsPlainFileName(name))
+    if (!UserNameIsFileName(strUserName))
         Raise(VbErr::BadFileNameOrNumber,
               QStringLiteral("The user name \"%1\" can't be used as a file name.").arg(strUserName), QStringLiteral("QXFILE:QxxFilename "));
     return name;
+}
+
+bool QXFILE::UserNameIsFileName(const QString& strUserName)
+{
+    // The user name becomes a file name in the project folder: one plain name only.
+    return !strUserName.isEmpty() && Paths::IsPlainFileName(strUserName + QStringLiteral(".qxx"));
 }
 
 QString QXFILE::QxxPathname(const QString& strProjectFolder, qint32 lngQxNumber, const QString& strUserName)

@@ -49,6 +49,8 @@ std::vector<std::shared_ptr<clsProblemReport>> ImportReportList(const QString& s
 // new report (number 0) the user name and ".qxx". A user name that can't be
 // one file name is error 52.
 QString QxxFilename(qint32 lngQxNumber, const QString& strUserName);
+// Whether a user name can name a new report's upload file (QxxFilename).
+bool UserNameIsFileName(const QString& strUserName);
 // The upload file's local path in the project's cache folder.
 QString QxxPathname(const QString& strProjectFolder, qint32 lngQxNumber, const QString& strUserName);
 

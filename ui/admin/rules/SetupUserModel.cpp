@@ -4,6 +4,7 @@
 #include "core/Local.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
+#include "model/report/QXFILE.h"
 #include "startup/UserVerification.h"
 
 namespace {
@@ -42,6 +43,14 @@ bool SetupUserModel::cmdOK_Click()
     if (Mode == Modes::AddUser && UTIL::TrimBlanks(txtUserName).isEmpty()) {
         FocusWanted = Focus::UserName;
         prompt.msgBox(Local::ResolveLocString(6403), Vb::vbExclamation, Local::ResolveLocString(4520));
+        return false;
+    }
+    // A new report's upload file is named after its originator: a name that
+    // cannot be a file name could never save one.
+    if (Mode == Modes::AddUser && !QXFILE::UserNameIsFileName(txtUserName)) {
+        FocusWanted = Focus::UserName;
+        prompt.msgBox(Local::ResolveLocString(10034, {QStringLiteral("$UserName"), txtUserName}), Vb::vbExclamation,
+                      Local::ResolveLocString(4520));
         return false;
     }
     if (Mode == Modes::Change) {

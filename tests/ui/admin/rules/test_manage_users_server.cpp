@@ -7,6 +7,7 @@
 #include "startup/UserVerification.h"
 #include "ui/admin/rules/ManageUsersModel.h"
 #include "ui/admin/rules/SetupAdminModel.h"
+#include "model/report/QXFILE.h"
 #include "ui/admin/rules/SetupUserModel.h"
 
 #include <functional>
@@ -214,6 +215,27 @@ TEST_F(ManageUsers, NamesAddressesAndLoginsThatWouldSplitTheUserLine)
         EXPECT_TRUE(asked(3164)) << c.name.toStdString();
         EXPECT_EQ(properties.FocusWanted, c.focus) << c.name.toStdString();
         EXPECT_FALSE(properties.UserProperties);
+    }
+}
+
+// A new report's upload file is named after its originator: a name that
+// cannot be one file name is refused at entry, the dialog open.
+TEST_F(ManageUsers, NamesThatCannotNameAFileAreRefused)
+{
+    for (const char* name : {"../../evil", "a/b", "a\\b", "c:d", "a\tb"}) {
+        SetupUserModel properties;
+        properties.txtUserName = QString::fromLatin1(name);
+        prompt->asked.clear();
+        EXPECT_FALSE(properties.cmdOK_Click()) << name;
+        EXPECT_TRUE(asked(10034, {"$UserName", QString::fromLatin1(name)})) << name;
+        EXPECT_EQ(properties.FocusWanted, SetupUserModel::Focus::UserName) << name;
+        EXPECT_FALSE(properties.UserProperties) << name;
+    }
+    for (const char* name : {"eve", "o'brien", "j.doe", "Mary Ann"}) {
+        SetupUserModel properties;
+        properties.txtUserName = QString::fromLatin1(name);
+        EXPECT_TRUE(properties.cmdOK_Click()) << name;
+        EXPECT_TRUE(QXFILE::UserNameIsFileName(properties.UserProperties->Name)) << name;
     }
 }
 
