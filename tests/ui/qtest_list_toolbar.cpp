@@ -24,6 +24,7 @@
 #include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
 #include "startup/gui/frmAbout.h"
+#include "startup/gui/frmConnect.h"
 #include "startup/gui/frmSupport.h"
 #include "tests/model/QueryFixtures.h"
 #include "tests/support/DemoListSession.h"
@@ -38,6 +39,8 @@
 #include "ui/query/frmMakeQuery.h"
 
 #include <QAction>
+#include <QPushButton>
+#include <QStatusBar>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -56,13 +59,17 @@ class ScriptedConnectWindow : public ConnectWindow {
 public:
     ConnectForm form;
     QString press = QStringLiteral("Connect");
+    // Pressed first, one a showing, before press.
+    QStringList pressFirst;
     int unloaded = 0;
     int hidden = 0;
+    int shown = 0;
 
     ConnectForm& Form() override { return form; }
-    void ShowForm() override {}
+    void ShowForm() override { ++shown; }
     void WaitForTag() override
     {
+        const QString press = pressFirst.isEmpty() ? this->press : pressFirst.takeFirst();
         if (press == u"Connect")
             form.Connect();
         else if (press == u"Work Offline")
@@ -461,9 +468,12 @@ private slots:
         ScriptedConnectWindow window;
         ConnectWindow::install(&window);
         RunState().gstrConnectionState = "Offline";
-        // No server: the failure in one window titled "Connect".
+        // No server: the failure in one window titled "Connect", then the
+        // connection window again, where the user cancels.
         server->stop();
+        window.pressFirst = {"Connect", "Cancel"};
         w->mnuFileConnect_Click();
+        QCOMPARE(window.shown, 2);
         QCOMPARE(RunState().gstrConnectionState, QString("Offline"));
         QCOMPARE(prompt->errors.size(), 1);
         QCOMPARE(prompt->errors[0].title, QString("Connect"));
@@ -492,14 +502,53 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(prompt->asked.isEmpty());
         QCOMPARE(RunState().gstrConnectionState, QString("Connected"));
-        QCOMPARE(window.unloaded, 3);
-        QCOMPARE(window.hidden, 2);
+        QCOMPARE(window.unloaded, 5);
+        QCOMPARE(window.hidden, 3);
         QVERIFY(QFile::exists(Paths::Join(cache->path(), "reports.cfg")));
         QVERIFY(prompt->statusTexts.contains(text(9815)));
         QVERIFY(w->menuNamed("mnuEditQx")->menuAction()->isEnabled());
         QVERIFY(!InetComm::InetInUse());
         w->mnuFile_Click();
         QVERIFY(!w->itemNamed("mnuFileConnect")->isEnabled());
+    }
+
+    // The connection window after a failed Connect: offered again with its
+    // buttons alive and its status line clear, and Cancel ends the command.
+    void aFailedConnectLeavesTheWindowUsable()
+    {
+        frmConnect::installForProgram();
+        RunState().gstrConnectionState = "Offline";
+        Settings().gstrLoginRequired = "no";
+        server->stop();
+        int shown = 0;
+        bool usable = false;
+        QTimer user;
+        user.setInterval(20);
+        connect(&user, &QTimer::timeout, [&] {
+            if (!frmConnect::IsLoaded())
+                return;
+            frmConnect& f = frmConnect::Instance();
+            if (!f.isVisible() || !f.Form().Tag.isEmpty() || !f.cmdConnect->isEnabled())
+                return;
+            if (++shown == 1) {
+                f.cmdConnect->click();
+                return;
+            }
+            usable = f.cmdCancel->isEnabled() && f.StatusBar->currentMessage().isEmpty();
+            f.cmdCancel->click();
+        });
+        user.start();
+        w->mnuFileConnect_Click();
+        user.stop();
+        QCOMPARE(shown, 2);
+        QVERIFY(usable);
+        QCOMPARE(prompt->errors.size(), 1);
+        QCOMPARE(prompt->errors[0].title, QString("Connect"));
+        QCOMPARE(RunState().gstrConnectionState, QString("Offline"));
+        QVERIFY(!InetComm::InetInUse());
+        if (frmConnect::IsLoaded())
+            frmConnect::Instance().Unload();
+        QCoreApplication::processEvents();
     }
 
     // A user taken off the system's list meanwhile: told, and the program

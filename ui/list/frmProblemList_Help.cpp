@@ -16,6 +16,7 @@
 #include "output/CustomReport.h"
 #include "startup/ConnectWindow.h"
 #include "startup/ManageCache.h"
+#include "startup/ProgramEnd.h"
 #include "startup/UserVerification.h"
 #include "startup/gui/frmAbout.h"
 #include "startup/gui/frmSupport.h"
@@ -89,9 +90,20 @@ void frmProblemList::mnuFileConnect_Click()
         // Only a reservation taken here is given back: a background update that
         // holds the transport keeps it. The command goes on either way.
         InetComm::Reservation inet;
-        if (ConnectWindow::installed())
-            ConnectWindow::current().Unload();
-        InetComm::ConnectToInternet();
+        // A connection that fails is told, and the window is offered afresh:
+        // the user may try again, work offline or cancel.
+        for (;;) {
+            try {
+                if (ConnectWindow::installed())
+                    ConnectWindow::current().Unload();
+                InetComm::ConnectToInternet();
+                break;
+            } catch (const VanError& e) {
+                if (e.Number == ProgramEnd::ErrProgramEnding || ProgramEnd::Ending() || !ConnectWindow::installed())
+                    throw;
+                ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description, title);
+            }
+        }
         if (ConnectWindow::installed())
             ConnectWindow::current().Hide();
         ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
