@@ -20,6 +20,7 @@
 #include "startup/ClientSubs_Cache.h"
 #include "startup/ConnectWindow.h"
 #include "startup/INIT.h"
+#include "startup/InetTransfer.h"
 #include "startup/KELD.h"
 #include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
@@ -510,6 +511,31 @@ private slots:
         QVERIFY(!InetComm::InetInUse());
         w->mnuFile_Click();
         QVERIFY(!w->itemNamed("mnuFileConnect")->isEnabled());
+    }
+
+    // Enter on a row while Edit > New still waits on the server for the
+    // project's privileges: the report opens on the cached privileges, both
+    // windows open, and no error is shown.
+    void enterWhileNewWaitsOnTheServer()
+    {
+        server->injectFault("function=GetFileSize&kind=delay&arg=1500&count=1");
+        bool entered = false;
+        QTimer user;
+        user.setInterval(10);
+        connect(&user, &QTimer::timeout, [&] {
+            if (entered || !InetComm::Inet().StillExecuting())
+                return;
+            entered = true;
+            w->lstProblems()->SetRow(2);
+            w->lstProblems_KeyPress(13);
+        });
+        user.start();
+        w->mnuNew_Click();
+        user.stop();
+        QVERIFY(entered);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(reportWindows().size(), 2);
+        QVERIFY(!InetComm::InetInUse());
     }
 
     // The connection window after a failed Connect: offered again with its

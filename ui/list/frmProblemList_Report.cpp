@@ -13,6 +13,7 @@
 #include "model/ClientSubs_Forms.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/Privileges.h"
+#include "startup/InetTransfer.h"
 #include "ui/report/rules/ReportModes.h"
 #include "ui/report/frmProblemReport.h"
 
@@ -64,12 +65,16 @@ void frmProblemList::AddChild(frmProblemReport& child)
             Raise(VbErr::ObjectNotSet);
         child.ParentForm = this;
         child.SetProjectConfiguration(m_projectConfiguration);
-        // The refresh reserves nothing; while another task holds the
-        // transport its requests could collide with that task's, so the
-        // cached privileges serve.
+        // The refresh holds the transport for its requests, whose waits let
+        // other commands run; while another task holds it, or a request is
+        // still under way, the cached privileges serve.
         const QString& subdir = m_projectConfiguration->Subdir();
-        child.ProjectUserPrivileges = InetComm::InetInUse() ? Privileges::CachedProjectUserPrivileges(subdir)
-                                                            : Privileges::GetProjectUserPrivileges(subdir);
+        InetComm::Reservation transport;
+        if (transport.held() && !InetComm::Inet().StillExecuting())
+            child.ProjectUserPrivileges = Privileges::GetProjectUserPrivileges(subdir);
+        else
+            child.ProjectUserPrivileges = Privileges::CachedProjectUserPrivileges(subdir);
+        transport.release();
         child.Form_Load();
         mcolChildForms.Add(&child, child.Tag);
     });
