@@ -44,17 +44,6 @@ QString fileSize(const ServerProcess& server, const QString& name)
     return server.get(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), name}}).text();
 }
 
-double residentMb(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
 TEST(ServerCrowds, ABodyThatFallsBehindItsPaceIsCut)
 {
     ServerProcess server;
@@ -221,7 +210,7 @@ TEST(ServerMemory, MemoryReturnsAfterABurst)
     ServerProcess server;
     server.start();
     ASSERT_EQ(server.probe().body, "Connected");
-    const double start = residentMb(server.pid());
+    const double start = server.residentMb();
     // Eight uploads of 8 MB at once, each on a connection of its own.
     const QByteArray content = "A" + QByteArray(8 * 1024 * 1024, 'm');
     std::vector<std::unique_ptr<Wire>> uploads;
@@ -241,12 +230,12 @@ TEST(ServerMemory, MemoryReturnsAfterABurst)
         EXPECT_EQ(reply, "success");
     }
     // Well below the 64 MB the burst held; the allocator kept most of it.
-    double now = residentMb(server.pid());
+    double now = server.residentMb();
     QElapsedTimer waited;
     waited.start();
     while (now > start + 24 && waited.elapsed() < 20000) {
         pause(250);
-        now = residentMb(server.pid());
+        now = server.residentMb();
     }
     EXPECT_LE(now, start + 24) << "resident " << now << " MB after the burst, " << start << " MB before";
 }

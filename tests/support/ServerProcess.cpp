@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -86,6 +87,17 @@ bool ServerProcess::running() const
 qint64 ServerProcess::pid() const
 {
     return m_process ? m_process->processId() : 0;
+}
+
+double ServerProcess::residentMb() const
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid()));
+    if (!pid() || !f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
 }
 
 bool ServerProcess::waitForExit(int ms)

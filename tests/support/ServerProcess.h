@@ -39,6 +39,8 @@ public:
     void restart();
     bool running() const;
     qint64 pid() const;
+    // The server's resident memory in MB (0 when it is not running).
+    double residentMb() const;
     // After the process was told to end by other means: waits for it.
     bool waitForExit(int ms);
     int exitCode() const;

@@ -36,17 +36,6 @@ void pauseMs(int ms)
     loop.exec();
 }
 
-double residentMb(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
-
 std::vector<std::shared_ptr<clsProblemReport>> fetchAll(const ServerProcess& server, int reports)
 {
     std::vector<std::shared_ptr<clsProblemReport>> all;
@@ -207,7 +196,7 @@ SoakResult RunSoak(const SoakOptions& o)
     std::unique_ptr<HostileTraffic> hostile;
     if (o.hostile)
         hostile = std::make_unique<HostileTraffic>(server.port(), hostileBodyCap);
-    result.serverMbStart = residentMb(server.pid());
+    result.serverMbStart = server.residentMb();
 
     QHash<qint32, int> before;
     for (const auto& r : fetchAll(server, o.reports))
@@ -257,7 +246,7 @@ SoakResult RunSoak(const SoakOptions& o)
             p->waitForFinished(5000);
         }
     }
-    result.serverMbEnd = residentMb(server.pid());
+    result.serverMbEnd = server.residentMb();
 
     std::vector<SoakCheck::Hold> holds;
     std::vector<SoakCheck::Save> saves;

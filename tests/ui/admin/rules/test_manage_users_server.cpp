@@ -83,6 +83,14 @@ protected:
             lines << u->Text();
         return lines;
     }
+    QStringList contactLines() const
+    {
+        QStringList lines;
+        const KeyState onServer = serverConfiguration();
+        for (const QString& line : *onServer.gcolAdminInfo)
+            lines << line;
+        return lines;
+    }
 
     ServerFileLock lock;
     std::unique_ptr<ManageUsersModel> dialog;
@@ -432,13 +440,6 @@ TEST_F(ManageUsers, LoginNameSecurityIsSavedWithOk)
 // and says why, until its dialog starts again from the server's new copy.
 TEST_F(ManageUsers, ASaveOverAChangeMadeMeanwhileReplacesNothing)
 {
-    const auto contactLines = [this] {
-        QStringList lines;
-        const KeyState onServer = serverConfiguration();
-        for (const QString& line : *onServer.gcolAdminInfo)
-            lines << line;
-        return lines;
-    };
     const QStringList contactBefore = contactLines();
     Client otherDesk{QStringLiteral("admin")};
     become(otherDesk);
@@ -478,13 +479,6 @@ TEST_F(ManageUsers, ASaveOverAChangeMadeMeanwhileReplacesNothing)
 
 TEST_F(ManageUsers, AdministratorContactLines)
 {
-    const auto contactLines = [this] {
-        QStringList lines;
-        const KeyState onServer = serverConfiguration();
-        for (const QString& line : *onServer.gcolAdminInfo)
-            lines << line;
-        return lines;
-    };
     EXPECT_TRUE(SetupAdmin::SaveContactText("Call Pat\n\n  ext. 42\r\n\r\nmail pat@example.com\n\n"));
     EXPECT_EQ(contactLines(), QStringList({"Call Pat", "  ext. 42", "mail pat@example.com"}));
     EXPECT_EQ(SetupAdmin::ContactText(), "Call Pat\r\n  ext. 42\r\nmail pat@example.com\r\n");
