@@ -512,8 +512,9 @@ bool frmProblemReport::Form_QueryUnload(bool fromCode)
                 activateWindow();
                 raise();
             }
-            return UserPrompt::current().msgBox(Local::ResolveLocString(9952), Vb::vbYesNo | Vb::vbExclamation,
-                                                windowTitle())
+            // No is the default: Enter alone must not throw the typing away.
+            return UserPrompt::current().msgBox(Local::ResolveLocString(9952),
+                                                Vb::vbYesNo | Vb::vbExclamation | Vb::vbDefaultButton2, windowTitle())
                 == Vb::vbYes;
         } catch (const VanError& e) {
             if (!fromCode)

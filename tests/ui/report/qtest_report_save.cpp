@@ -1005,7 +1005,7 @@ private slots:
         QCOMPARE(askedText(text(9952)), typed ? 1 : 0);
         QCOMPARE(prompt->asked.size(), typed ? 1 : 0);
         if (typed)
-            QCOMPARE(prompt->asked.front().buttons, QString::number(Vb::vbYesNo | Vb::vbExclamation));
+            QCOMPARE(prompt->asked.front().buttons, QString::number(Vb::vbYesNo | Vb::vbExclamation | Vb::vbDefaultButton2));
         if (answer == Vb::vbNo) {
             QVERIFY(alive);
             QVERIFY(r->isVisible());
