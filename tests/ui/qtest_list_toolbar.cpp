@@ -560,7 +560,8 @@ private slots:
                 f.cmdConnect->click();
                 return;
             }
-            usable = f.cmdCancel->isEnabled() && f.StatusBar->currentMessage().isEmpty();
+            usable = f.cmdCancel->isEnabled() && f.StatusBar->currentMessage().isEmpty()
+                     && !prompt->statusTexts.isEmpty() && prompt->statusTexts.last().isEmpty();
             f.cmdCancel->click();
         });
         user.start();

@@ -14,6 +14,7 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/KEY.h"
 #include "output/CustomReport.h"
+#include "startup/ClientSubs_Status.h"
 #include "startup/ConnectWindow.h"
 #include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
@@ -101,6 +102,8 @@ void frmProblemList::mnuFileConnect_Click()
             } catch (const VanError& e) {
                 if (e.Number == ProgramEnd::ErrProgramEnding || ProgramEnd::Ending() || !ConnectWindow::installed())
                     throw;
+                // The transfer's last state ("Connecting ...") is not true any more.
+                ClientSubs::StatusBarMessage(QString());
                 ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description, title);
             }
         }
