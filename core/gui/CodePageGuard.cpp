@@ -54,27 +54,32 @@ bool storable(QChar c)
     return structural(c) || Codec::Holds(QStringView(&c, 1));
 }
 
-// Each run of characters the code page cannot hold becomes as many "?"; one
-// undo step takes back the edit and this together.
-void makeStorable(QTextDocument* document)
+// Each run of characters the code page cannot hold in the part just changed
+// becomes as many "?"; one undo step takes back the edit and this together.
+void makeStorable(QTextDocument* document, int position, int charsAdded)
 {
-    const QString text = document->toRawText();
-    qsizetype i = 0;
-    while (i < text.size() && storable(text[i]))
-        ++i;
-    if (i == text.size())
-        return;
     QTextCursor cursor(document);
+    // A change reported over the whole document counts its closing separator.
+    const int last = document->characterCount() - 1;
+    const int start = qMin(position, last);
+    cursor.setPosition(start);
+    cursor.setPosition(qMin(position + charsAdded, last), QTextCursor::KeepAnchor);
+    const QString added = cursor.selectedText();
+    qsizetype i = 0;
+    while (i < added.size() && storable(added[i]))
+        ++i;
+    if (i == added.size())
+        return;
     cursor.joinPreviousEditBlock();
-    while (i < text.size()) {
+    while (i < added.size()) {
         qsizetype end = i;
-        while (end < text.size() && !storable(text[end]))
+        while (end < added.size() && !storable(added[end]))
             ++end;
-        cursor.setPosition(int(i));
-        cursor.setPosition(int(end), QTextCursor::KeepAnchor);
+        cursor.setPosition(start + int(i));
+        cursor.setPosition(start + int(end), QTextCursor::KeepAnchor);
         cursor.insertText(QString(end - i, u'?'));
         i = end;
-        while (i < text.size() && storable(text[i]))
+        while (i < added.size() && storable(added[i]))
             ++i;
     }
     cursor.endEditBlock();
@@ -83,15 +88,15 @@ void makeStorable(QTextDocument* document)
 template <class Edit>
 void guardDocument(Edit* box)
 {
-    QObject::connect(box->document(), &QTextDocument::contentsChanged, box, [box] {
+    QObject::connect(box->document(), &QTextDocument::contentsChange, box, [box](int position, int, int charsAdded) {
         // Only what the user can edit; a box that shows text keeps it whole.
-        if (!(box->textInteractionFlags() & Qt::TextEditable))
+        if (charsAdded <= 0 || !(box->textInteractionFlags() & Qt::TextEditable))
             return;
         static bool busy = false;
         if (busy)
             return;
         busy = true;
-        makeStorable(box->document());
+        makeStorable(box->document(), position, charsAdded);
         busy = false;
     });
 }
