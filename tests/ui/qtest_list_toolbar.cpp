@@ -578,6 +578,41 @@ private slots:
         QCoreApplication::processEvents();
     }
 
+    // The probe answers and a later step of the connection fails: Cancel in
+    // the window offered again leaves the client offline, as it was.
+    void aConnectFailingAfterTheProbeCanGoBackOffline()
+    {
+        frmConnect::installForProgram();
+        RunState().gstrConnectionState = "Offline";
+        Settings().gstrLoginRequired = "no";
+        server->injectFault("function=GetAspVersion&kind=drop");
+        int shown = 0;
+        QTimer user;
+        user.setInterval(20);
+        connect(&user, &QTimer::timeout, [&] {
+            if (!frmConnect::IsLoaded())
+                return;
+            frmConnect& f = frmConnect::Instance();
+            if (!f.isVisible() || !f.Form().Tag.isEmpty() || !f.cmdConnect->isEnabled())
+                return;
+            if (++shown == 1)
+                f.cmdConnect->click();
+            else
+                f.cmdCancel->click();
+        });
+        user.start();
+        w->mnuFileConnect_Click();
+        user.stop();
+        server->clearFaults();
+        QCOMPARE(shown, 2);
+        QCOMPARE(prompt->errors.size(), 1);
+        QCOMPARE(RunState().gstrConnectionState, QString("Offline"));
+        QVERIFY(!InetComm::InetInUse());
+        if (frmConnect::IsLoaded())
+            frmConnect::Instance().Unload();
+        QCoreApplication::processEvents();
+    }
+
     // A user taken off the system's list meanwhile: told, and the program
     // ends at once; no window is asked, so none can call the end off.
     void connectAfterTheUserWasRemoved()

@@ -102,6 +102,9 @@ void frmProblemList::mnuFileConnect_Click()
             } catch (const VanError& e) {
                 if (e.Number == ProgramEnd::ErrProgramEnding || ProgramEnd::Ending() || !ConnectWindow::installed())
                     throw;
+                // The command started offline: a connection that failed after
+                // its probe answered is not one, whatever the user picks next.
+                RunState().gstrConnectionState = ConnectionStates::Offline;
                 // The transfer's last state ("Connecting ...") is not true any more.
                 ClientSubs::StatusBarMessage(QString());
                 ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description, title);
