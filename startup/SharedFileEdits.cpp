@@ -169,14 +169,9 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
     };
     try {
         write();
-        if (Interface::ReplaceDbFile(dbFilename, server)) {
-            unsavedFrom().remove(dbFilename.toLower());
-            // The cached copy is now the server's: the next change of it in
-            // this client starts from this date.
-            if (RunState().gstrConnectionState != ConnectionStates::Offline)
-                if (const std::optional<double> now = serverDate(dbFilename, server))
-                    ClientSubs::SetDbFileDate(dbFilename, *now);
-            return true;
+        if (!Interface::ReplaceDbFile(dbFilename, server)) {
+            putBack();
+            return false;
         }
     } catch (...) {
         // The server may or may not have swapped it in before the transfer
@@ -184,8 +179,19 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
         putBack();
         throw;
     }
-    putBack();
-    return false;
+    unsavedFrom().remove(dbFilename.toLower());
+    // The cached copy is now the server's: the next change of it in this
+    // client starts from the server's date. Without that date the copy is
+    // held against nothing, and the next refresh brings the server's.
+    double now = 0;
+    if (RunState().gstrConnectionState != ConnectionStates::Offline) {
+        try {
+            now = serverDate(dbFilename, server).value_or(0);
+        } catch (const VanError&) {
+        }
+    }
+    ClientSubs::SetDbFileDate(dbFilename, now);
+    return true;
 }
 
 bool SharedFileEdits::SaveSystemConfiguration()

@@ -477,6 +477,21 @@ TEST_F(ManageUsers, ASaveOverAChangeMadeMeanwhileReplacesNothing)
     otherLock.Release();
 }
 
+// The server took the file but its new date could not be read: the save is
+// reported as made, and the next save is not taken for another desk's change.
+TEST_F(ManageUsers, ASaveWhoseNewDateCannotBeReadStillCounts)
+{
+    server->injectFault(QStringLiteral("function=GetFileDate&kind=error&after=1"));
+    addUser("dave");
+    EXPECT_TRUE(dialog->cmdOK_Click());
+    server->clearFaults();
+    addUser("erin");
+    EXPECT_TRUE(dialog->cmdOK_Click());
+    EXPECT_TRUE(messages().isEmpty()) << messages().join("|").toStdString();
+    EXPECT_TRUE(serverUsers().join('|').contains("dave"));
+    EXPECT_TRUE(serverUsers().join('|').contains("erin"));
+}
+
 TEST_F(ManageUsers, AdministratorContactLines)
 {
     EXPECT_TRUE(SetupAdmin::SaveContactText("Call Pat\n\n  ext. 42\r\n\r\nmail pat@example.com\n\n"));
