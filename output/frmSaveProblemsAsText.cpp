@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/UserPrompt.h"
+#include "core/gui/CodePageGuard.h"
 #include "core/gui/FONTS.h"
 #include "core/gui/FormUtil.h"
 #include "model/ClientSubs_Forms.h"
@@ -26,6 +27,7 @@ frmSaveProblemsAsText::frmSaveProblemsAsText(QWidget* parent)
     setObjectName(QStringLiteral("frmSaveProblemsAsText"));
     Label1 = new QLabel;
     txtDir = new QLineEdit;
+    CodePageGuard::Exempt(txtDir);
     txtDir->setObjectName(QStringLiteral("txtDir"));
     txtDir->setMinimumWidth(Twips::X(this, 4800));
     Label1->setBuddy(txtDir);

@@ -123,6 +123,12 @@ void CodePageGuard::Install()
     qApp->installEventFilter(watcher);
 }
 
+void CodePageGuard::Exempt(QWidget* box)
+{
+    if (box)
+        box->setProperty(GuardedProperty, true);
+}
+
 void CodePageGuard::Guard(QWidget* box)
 {
     if (!box || box->property(GuardedProperty).toBool())

@@ -12,7 +12,11 @@ namespace CodePageGuard {
 // Guards every text box of the application from its first showing on.
 void Install();
 // Guards one box now: a line edit, a plain or rich text edit; any other
-// widget, or a box guarded already, is left as it is.
+// widget, or a box guarded already, is left as it is. A line edit whose text
+// is made storable loses its undo history then.
 void Guard(QWidget* box);
+// Leaves a box alone: one that holds a local path, which is the system's
+// and never stored in the code page's files or sent.
+void Exempt(QWidget* box);
 
 } // namespace CodePageGuard

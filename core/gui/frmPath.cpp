@@ -10,6 +10,7 @@
 #include "core/gui/ComboBox.h"
 #include "core/gui/FONTS.h"
 #include "core/gui/FormUtil.h"
+#include "core/gui/CodePageGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +32,7 @@ frmPath::frmPath(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWi
     Twips::SetGeometry(lblDir, 360, 360, 5535, 255);
 
     txtPath = new QLineEdit(this);
+    CodePageGuard::Exempt(txtPath);
     txtPath->setObjectName(QStringLiteral("txtPath"));
     Twips::SetGeometry(txtPath, 360, 600, 5535, 375);
     lblDir->setBuddy(txtPath);

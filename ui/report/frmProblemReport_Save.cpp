@@ -385,6 +385,9 @@ bool frmProblemReport::InputHold::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel: // a combo box takes the wheel without the focus
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
     case QEvent::ContextMenu:
     case QEvent::DragEnter:
     case QEvent::DragMove:

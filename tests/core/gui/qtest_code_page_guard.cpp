@@ -150,6 +150,15 @@ private slots:
         name->setFocus();
         type(name, Foreign);
         QVERIFY(name->text().contains(Foreign));
+
+        // A box that holds a local folder, such as the folder chooser's.
+        auto* folder = new QLineEdit;
+        CodePageGuard::Exempt(folder);
+        window->layout()->addWidget(folder);
+        folder->show();
+        folder->setFocus();
+        type(folder, Foreign);
+        QCOMPARE(folder->text(), Foreign);
     }
 
     // A question box's input (a project's new name, say) is a text box too.

@@ -1,5 +1,6 @@
 #include "ui/report/rules/DetailsEditing.h"
 
+#include "core/Codec.h"
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/UserPrompt.h"
@@ -783,7 +784,8 @@ void DetailsEditing::KeyPress(int& keyAscii)
             m_s.setSelText(QStringLiteral("\r\n"));
             m_model.UpdateLinkPositions(position, 2);
         } else {
-            const QString typed{QChar(char16_t(keyAscii))};
+            // As the details store it, so the link keeps the text it covers.
+            const QString typed = Codec::Storable(QString(QChar(char16_t(keyAscii))));
             InsertCharInHyperlink(position, typed);
             m_s.setSelText(typed);
             m_model.UpdateLinkPositions(position, 1);
