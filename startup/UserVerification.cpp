@@ -33,9 +33,14 @@ void bindLogin(const QString& login)
         return; // not bound this time; the check below decides
     try {
         {
+            // Without a fresh copy the binding waits for another time: a
+            // stale one would be refused as changed meanwhile.
             const InetComm::Reservation inet;
-            if (inet.held())
-                ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
+            if (!inet.held()) {
+                ClientSubs::UnlockSystemConfiguration();
+                return;
+            }
+            ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
         }
         KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
         const UserPtr user = KEY::State().gcolUsers->Item(Settings().gstrUserName);
