@@ -15,7 +15,6 @@
 #include "startup/ManageCache.h"
 #include "startup/ServerLocks.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 

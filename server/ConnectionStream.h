@@ -34,8 +34,8 @@ public:
         std::chrono::milliseconds readTimeout{5000};
         std::chrono::milliseconds writeTimeout{5000};
         // A body must arrive at this rate at least once its first bodyGrace
-        // has passed: by any moment, all but this rate times the time past
-        // the grace. A declared body is so done by its grace plus its size at
+        // has passed: by any moment, at least this rate times the time past
+        // the grace has arrived. A declared body is so done by its grace plus its size at
         // this rate.
         std::size_t minBodyBytesPerSecond = 1024 * 1024;
         std::chrono::milliseconds bodyGrace{5000};

@@ -87,6 +87,13 @@ bool isChunked(const httplib::Request& req)
     return QByteArray::fromStdString(req.get_header_value("Transfer-Encoding")).compare("chunked", Qt::CaseInsensitive) == 0;
 }
 
+// The body length a request declares, read as the library reads it when it
+// takes the body, so what is kept for a body is what the library will read.
+qint64 declaredLength(const httplib::Request& req)
+{
+    return qint64(std::min<uint64_t>(req.get_header_value<uint64_t>("Content-Length"), uint64_t(INT64_MAX)));
+}
+
 // Parameters of a form body ("a=1&b=2"), as the library adds them when it
 // reads a body itself.
 void addFormParams(const QByteArray& body, httplib::Params& params)
@@ -428,8 +435,8 @@ void HttpFrontEnd::Impl::reserveMemory(const httplib::Request& req)
     qint64 body = 0;
     if (req.method == "POST" || req.method == "PUT" || req.method == "PATCH" || req.method == "DELETE") {
         if (req.has_header("Content-Length") && !isChunked(req)) {
-            const qint64 declared = QByteArray::fromStdString(req.get_header_value("Content-Length")).trimmed().toLongLong();
-            body = declared <= options.maxBodyBytes ? std::max<qint64>(declared, 0) : 0;
+            const qint64 declared = declaredLength(req);
+            body = declared <= options.maxBodyBytes ? declared : 0;
         } else {
             body = options.maxBodyBytes;
         }
@@ -446,7 +453,7 @@ int HttpFrontEnd::Impl::readBody(const httplib::Request& req, const httplib::Res
 {
     const qint64 cap = options.maxBodyBytes;
     if (req.has_header("Content-Length") && !isChunked(req)) {
-        const qint64 declared = QByteArray::fromStdString(req.get_header_value("Content-Length")).trimmed().toLongLong();
+        const qint64 declared = declaredLength(req);
         if (declared > 0 && declared <= cap)
             body.reserve(declared);
     }

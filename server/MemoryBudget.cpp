@@ -58,12 +58,6 @@ void MemoryBudget::Grant::release()
 
 MemoryBudget::MemoryBudget(std::int64_t limit) : m_limit(limit) {}
 
-std::int64_t MemoryBudget::inUse() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_inUse;
-}
-
 MemoryBudget::Grant MemoryBudget::acquire(std::int64_t bytes, const std::function<bool()>& stillWaiting)
 {
     std::unique_lock lock(m_mutex);

@@ -27,7 +27,6 @@ public:
         Grant(const Grant&) = delete;
         Grant& operator=(const Grant&) = delete;
 
-        std::int64_t bytes() const { return m_bytes; }
         // What the request holds now that it knows (a reply made, a body let
         // go); never waits, so a request never blocks with memory in hand.
         void resize(std::int64_t bytes);
@@ -50,8 +49,6 @@ public:
     // without the bound.
     Grant acquire(std::int64_t bytes, const std::function<bool()>& stillWaiting);
 
-    std::int64_t limit() const { return m_limit; }
-    std::int64_t inUse() const;
 
 private:
     void give(std::int64_t bytes);

@@ -257,16 +257,6 @@ std::optional<QString> ProjectStore::committedReply(const Upload& upload) const
     return reply;
 }
 
-bool ProjectStore::isCommitted(const QString& name, const QByteArray& digest) const
-{
-    sqlite3_stmt* s = cached("SELECT 1 FROM uploads WHERE name = ? AND digest = ?");
-    bindText(s, 1, name);
-    sqlite3_bind_blob(s, 2, digest.constData(), int(digest.size()), SQLITE_TRANSIENT);
-    const bool found = sqlite3_step(s) == SQLITE_ROW;
-    sqlite3_reset(s);
-    return found;
-}
-
 void ProjectStore::recordUpload(const Upload& upload, const QString& reply)
 {
     sqlite3_stmt* s = cached("INSERT OR REPLACE INTO uploads (name, digest, user, code, reply) VALUES (?, ?, ?, ?, ?)");

@@ -73,8 +73,6 @@ public:
     };
     // The answer of the save that committed this upload, if one did.
     std::optional<QString> committedReply(const Upload& upload) const;
-    // True when some save committed an upload of that name and content.
-    bool isCommitted(const QString& name, const QByteArray& digest) const;
     // Marks the upload used up, in the transaction that stores its report.
     void recordUpload(const Upload& upload, const QString& reply);
 
