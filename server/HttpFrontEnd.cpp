@@ -441,7 +441,12 @@ void HttpFrontEnd::Impl::reserveMemory(const httplib::Request& req)
             body = options.maxBodyBytes;
         }
     }
-    const qint64 reply = authorised(req) && isPagePath(req.path) ? page.replySize(decode(req)) : 0;
+    // Only a few replies can be large: the others are decoded once, when served.
+    bool large = false;
+    for (const auto& [key, value] : req.params)
+        if (QByteArray::fromStdString(key).compare("function", Qt::CaseInsensitive) == 0)
+            large = large || ServerPage::MayReplyLarge(QString::fromStdString(value));
+    const qint64 reply = large && authorised(req) && isPagePath(req.path) ? page.replySize(decode(req)) : 0;
     *t_memory = memory.acquire(body + reply, [this] { return server.is_running(); });
     // The time the request waited is not the body's.
     if (t_connection)

@@ -69,12 +69,18 @@ ServerReply ServerPage::handle(const ServerRequest& request)
     }
 }
 
+bool ServerPage::MayReplyLarge(const QString& function)
+{
+    const QString f = function.toLower();
+    return f == QLatin1String("getfilechunk") || f == QLatin1String("getchecksums")
+           || f == QLatin1String("getproblemreportsxml");
+}
+
 qint64 ServerPage::replySize(const ServerRequest& request)
 {
-    const QString function = request.function.toLower();
-    if (function != QLatin1String("getfilechunk") && function != QLatin1String("getchecksums")
-        && function != QLatin1String("getproblemreportsxml"))
+    if (!MayReplyLarge(request.function))
         return 0;
+    const QString function = request.function.toLower();
     std::lock_guard lock(m_mutex);
     try {
         if (function == QLatin1String("getfilechunk")) {

@@ -36,6 +36,8 @@ public:
     // About the size of the reply the request will get, before it is made,
     // so its memory can be set aside; 0 for a short reply.
     qint64 replySize(const ServerRequest& request);
+    // The requests whose reply can be large enough to wait for memory.
+    static bool MayReplyLarge(const QString& function);
 
     // Waits for the request being served, closes the report stores and keeps
     // every later request waiting: the process can then end at once.
