@@ -1,7 +1,7 @@
 // Manage Reports against the stand-in server: the lock around the dialog, the
 // list read under it, deleting, reordering, adding (the report file uploaded
-// at once), the replace on Close, an emptied list, a server without its list,
-// and a lock another user holds.
+// at once), the replace on Close, an emptied list, a list the server cannot
+// reach, and a lock another user holds.
 #include "ReplaceFaults.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
@@ -269,45 +269,63 @@ private slots:
         QCOMPARE(serverFile("reports.cfg"), QByteArray("Open problems by priority.rpt\r\nWorkload by person.rpt\r\n"));
     }
 
-    void aServerWithoutItsListGetsAnEmptyOne()
-    {
-        QFile::remove(server->dataPath("reports.cfg"));
-        bool empty = false;
-        manage([&](frmManageReports* d) {
-            empty = d->lstReportFiles->ListCount() == 0;
-            d->cmdClose->click();
-        });
-        QVERIFY(empty);
-        QCOMPARE(serverFile("reports.cfg"), QByteArray("\r\n"));
-        QVERIFY(prompt->errors.isEmpty());
-    }
-
-    // A list the server cannot reach and that could not be made again, or
-    // another file the server cannot reach: the error window says so, and
-    // the dialog is not opened.
-    void aListThatCannotBeHadIsShown_data()
+    // A server that cannot reach its list (9024), whether it lost the file or
+    // answers so for a while: the cached list is emptied and the upload,
+    // given an empty file, sends nothing but warns. The list the server still
+    // holds or will reach again is not written over.
+    void aListTheServerCannotReachIsNotWrittenOver_data()
     {
         QTest::addColumn<bool>("listOnServer");
         QTest::addColumn<QString>("rule");
-        QTest::newRow("list made again, not sent") << false << "function=PutFile&kind=html&arg=500";
-        QTest::newRow("another file out of reach")
-            << true << "function=GetFileDate&kind=error&arg=9024%20Can%27t%20access%20Vantrel%20Database%20File%20vantrel.key&count=1";
+        QTest::newRow("no list on the server") << false << QString();
+        QTest::newRow("the list out of reach")
+            << true << "function=GetFileDate&kind=error&arg=9024%20Can%27t%20access%20Vantrel%20Database%20File%20reports.cfg&count=1";
     }
 
-    void aListThatCannotBeHadIsShown()
+    void aListTheServerCannotReachIsNotWrittenOver()
     {
         QFETCH(bool, listOnServer);
         QFETCH(QString, rule);
         if (!listOnServer)
             QFile::remove(server->dataPath("reports.cfg"));
-        server->injectFault(rule);
+        const QByteArray before = serverFile("reports.cfg");
+        if (!rule.isEmpty())
+            server->injectFault(rule);
+        QFile::resize(requestLog, 0);
+        bool empty = false;
+        QString cached;
+        const bool shown = manage([&](frmManageReports* d) {
+            empty = d->lstReportFiles->ListCount() == 0;
+            cached = p->readFile("VANTRELDB/reports.cfg");
+            d->cmdClose->click();
+        });
+        server->clearFaults();
+        QVERIFY(shown);
+        QVERIFY(empty);
+        QCOMPARE(serverFile("reports.cfg"), before);
+        QFile log(requestLog);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray requests = log.readAll();
+        QVERIFY(!requests.contains("PutFile") && !requests.contains("ReplaceFile"));
+        QCOMPARE(cached, QString());
+        QCOMPARE(prompt->asked.size(), 1);
+        QVERIFY(prompt->asked[0].text.startsWith(text(7214)));
+        QCOMPARE(prompt->asked[0].title, text(7215));
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(lockAs("reports.cfg", "bob")); // the lock was given back
+    }
+
+    // Another file the server cannot reach: the error window says so, and
+    // the dialog is not opened.
+    void anotherFileOutOfReachIsShown()
+    {
+        server->injectFault("function=GetFileDate&kind=error&arg=9024%20Can%27t%20access%20Vantrel%20Database%20File%20vantrel.key&count=1");
         const bool shown = manage([](frmManageReports* d) { d->cmdClose->click(); });
         server->clearFaults();
         QVERIFY(!shown);
         QCOMPARE(prompt->errors.size(), 1);
         QVERIFY(prompt->errors[0].source.startsWith("frmProblemList:mnuManageReports_Click "));
-        if (listOnServer)
-            QCOMPARE(prompt->errors[0].number, 9024);
+        QCOMPARE(prompt->errors[0].number, 9024);
         QVERIFY(lockAs("reports.cfg", "bob")); // the lock was given back
     }
 

@@ -29,12 +29,14 @@ QString reportListPath()
     return Paths::Join(Settings().gstrDatabaseHome, QString::fromLatin1(CustomReport::ReportListFile));
 }
 
-// The server cannot reach its report list: an empty list is written and sent,
-// so the server has one again.
+// The server cannot reach its report list: the cached list becomes an empty
+// file, which the upload does not send (it warns instead), so the server's
+// list, still there or reachable again later, is not written over.
 void recreateReportList()
 {
     CustomReport::gcolReports().Clear();
-    CustomReport::SaveReportCfg(reportListPath());
+    TextFileWriter empty(reportListPath());
+    empty.Commit();
     std::shared_ptr<clsWebInterface> server;
     Interface::UploadDbFile(QString::fromLatin1(CustomReport::ReportListFile), server);
 }
