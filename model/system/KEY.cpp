@@ -395,8 +395,11 @@ UserPrivilegesList KEY::ReadPrivilegeFile(const QString& path)
         if (!UTIL::FileExistsSimple(Paths::ToNative(path)))
             return list;
         KeyFileReader file(path);
+        QString line;
+        // An entry read from a line the file holds with its line end.
+        bool wholeEntry = false;
         try {
-            QString line = file.ReadKeyLine();
+            line = file.ReadKeyLine();
             for (;;) {
                 QString key, value;
                 UTIL::SplitKeyValue(line, key, value);
@@ -405,13 +408,19 @@ UserPrivilegesList KEY::ReadPrivilegeFile(const QString& path)
                     entry->setText(value);
                     if (!list.Exists(entry->Name)) // the first entry wins
                         list.Add(entry, entry->Name);
+                    wholeEntry = wholeEntry || !file.AtCutLine();
                 }
                 line = file.ReadKeyLine();
                 if (line == u"EOF")
                     break;
             }
         } catch (const VanError& e) {
-            if (e.Number != VbErr::InputPastEndOfFile) {
+            // A file that ends before its "EOF" gives the entries read so
+            // far. One cut inside a line before any whole entry does not
+            // decode: read as no entry, it would open the project to every
+            // user. An end marker without its line end is whole.
+            const bool cutBeforeAnEntry = file.AtCutLine() && !wholeEntry && line != u"EOF";
+            if (e.Number != VbErr::InputPastEndOfFile || cutBeforeAnEntry) {
                 CachedCopies::ForgetUnreadable(path, e);
                 throw;
             }

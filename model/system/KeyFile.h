@@ -16,6 +16,9 @@ public:
     // stops inside a group of hex digits and has no line end is a file still
     // being written, and also reads as error 62.
     QString ReadKeyLine();
+    // True when the line last read, or failed to read, is the file's last and
+    // has no line end: the file was cut inside it.
+    bool AtCutLine() const { return m_file.AtEnd() && !m_file.LastLineEnded(); }
 
 private:
     TextFileReader m_file;

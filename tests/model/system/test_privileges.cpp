@@ -2,6 +2,8 @@
 
 #include "model/system/Privileges.h"
 
+#include <optional>
+
 namespace {
 
 using Check = bool (*)(const UserPrivilegesList*);
@@ -160,6 +162,65 @@ TEST_F(PrivilegesTest, NamesThatAreNoSystemUsersAreDroppedAndAnEmptiedFileDelete
     EXPECT_FALSE(QFile::exists(privilegeFile()));
     Settings().gstrUserName = "Bob";
     EXPECT_TRUE(Privileges::UserHasProjectAccess("Bob", "DEMO"));
+}
+
+// A privilege file that lists only Ann, cut at several places, through the
+// reading and the access rule. One cut before any whole entry does not
+// decode: read as no entry, it would open the project to everyone.
+TEST_F(PrivilegesTest, AFileCutBeforeItsFirstEntryKeepsTheProjectClosed)
+{
+    const auto bytesOf = [this](const QStringList& lines) {
+        const QString scratch = path("scratch.key");
+        writeKeyFile(scratch, lines);
+        QFile f(scratch);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const QByteArray listed = bytesOf({"user_privileges=Ann;OAPIRVFC  AMD.;", "EOF"});
+    const qsizetype firstLine = listed.indexOf("\r\n"); // four digits a character
+    const QByteArray emptyList = bytesOf({"EOF"});
+    const struct {
+        const char* name;
+        std::optional<QByteArray> bytes; // none: no file
+        std::optional<QStringList> entries; // none: the read fails with 62
+    } cases[] = {
+        {"cut inside a character of its first line", listed.left(30), std::nullopt},
+        {"cut between characters of its first line", listed.left(4 * 18), std::nullopt}, // "user_privileges=An"
+        {"first line whole but without its line end", listed.left(firstLine), std::nullopt},
+        {"cut inside its end marker", listed.left(firstLine + 2 + 6), QStringList{"Ann;OAPIRVFC  AMD.;"}},
+        {"ends after whole entries", listed.left(firstLine + 2), QStringList{"Ann;OAPIRVFC  AMD.;"}},
+        {"whole", listed, QStringList{"Ann;OAPIRVFC  AMD.;"}},
+        {"zero bytes", QByteArray(), QStringList{}},
+        {"an empty list", emptyList, QStringList{}},
+        {"an empty list whose end marker has no line end", emptyList.chopped(2), QStringList{}},
+        {"missing", std::nullopt, QStringList{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(privilegeFile());
+        if (c.bytes) {
+            QFile f(privilegeFile());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*c.bytes);
+        }
+        if (!c.entries) {
+            const VanError read = raisedBy([this] { KEY::ReadPrivilegeFile(privilegeFile()); });
+            EXPECT_EQ(read.Number, VbErr::InputPastEndOfFile);
+            EXPECT_EQ(read.Source, "Key:ReadPrivilegeFile ");
+            const VanError access = raisedBy([] { Privileges::UserHasProjectAccess("Bob", "DEMO"); });
+            EXPECT_EQ(access.Number, VbErr::InputPastEndOfFile);
+            EXPECT_TRUE(access.Source.startsWith("Privileges:UserHasProjectAccess Privileges:GetProjectUserPrivileges "));
+            EXPECT_TRUE(access.Source.endsWith("Key:ReadPrivilegeFile ")) << access.Source.toStdString();
+            EXPECT_TRUE(QFile::exists(privilegeFile())) << "the cached copy is not taken for an empty list";
+            continue;
+        }
+        QStringList read;
+        for (const auto& entry : KEY::ReadPrivilegeFile(privilegeFile()))
+            read << entry->Text();
+        EXPECT_EQ(read, *c.entries);
+        EXPECT_EQ(Privileges::UserHasProjectAccess("Bob", "DEMO"), c.entries->isEmpty());
+        EXPECT_TRUE(Privileges::UserHasProjectAccess("Ann", "DEMO"));
+    }
 }
 
 TEST_F(PrivilegesTest, OfflineAProjectNeedsItsCacheFolder)
