@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class VanError;
 class clsProjectConfiguration;
 class SqliteStatement;
 
@@ -82,6 +83,11 @@ public:
     // Writes the report (title and names cut, AssignedTo and Checksum set on
     // the caller's object) with its child rows in one transaction.
     void UpdateProblemReport(clsProblemReport& udtQX, const clsProjectConfiguration& project);
+    // True when an error of UpdateProblemReport comes from a value of the
+    // report that does not convert (a date or number the server holds in a
+    // form no client writes), not from the database: nothing of the report
+    // was written, and the database is as before the call.
+    static bool IsUnconvertibleValue(const VanError& e);
     void UpdateQxAttachments(const clsProblemReport& udtQX);
     void UpdateQxTransactions(const clsProblemReport& udtQX);
     void UpdateQxHyperlinks(const clsProblemReport& udtQX);

@@ -190,6 +190,18 @@ void clsProjectDB::UpdateProblemReport(clsProblemReport& udtQX, const clsProject
     }
 }
 
+bool clsProjectDB::IsUnconvertibleValue(const VanError& e)
+{
+    // The database's own failures, a value it refuses included, keep their
+    // numbers; the conversions raise the run-time ones.
+    for (const qint32 number : {DbErr::ObjectClosed, DbErr::NoCurrentRecord, DbErr::ItemNotFound, DbErr::MultipleStep,
+                                DbErr::EngineFailure, VbErr::OutOfMemory, VbErr::InternalError})
+        if (e.Number == number)
+            return false;
+    return e.Source.contains(QLatin1String("ProblemReport:ComputeQxChecksum "))
+           || e.Source.contains(QLatin1String("ProjectDb:CopyCustomFieldToTable "));
+}
+
 void clsProjectDB::UpdateQxAttachments(const clsProblemReport& udtQX)
 {
     withErrorTag("ProjectDB:UpdateQxAttachments ", [&] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Collection.h"
+#include "model/report/QXFILE.h"
 #include "startup/Interface.h"
 #include "startup/clsWebInterface.h"
 
@@ -59,29 +60,40 @@ GroupLayout GroupLayoutFor(qint32 lngLastQxNumber);
 using NumberList = Collection<qint32>;
 
 // The reports of the numbers as the server has them, in reply order; 9037
-// for an error reply.
-ProblemReportList GetProblemReports(clsWebInterface& server, const QString& subdir, const Collection<qint32>& numbers);
+// for an error reply. A report that cannot be read raises its error; with
+// `unread` given, it is left out and added there instead.
+ProblemReportList GetProblemReports(clsWebInterface& server, const QString& subdir, const Collection<qint32>& numbers,
+                                    std::vector<QXFILE::UnreadReport>* unread = nullptr);
 
 // Brings the project's cached database in step with the server. The first
 // argument is the database's name relative to the cache folder; everything
 // is located through the project. Ends quietly when the transport or the
 // database is in use (9021, 9022), the server's checksum reply has the wrong
 // length (9019) or the stop flag is set. Does nothing while working offline.
+// Reports it has to leave out (UpdateProblemSet) cost none of the others; it
+// tells the user of them once (7240), not at every synchronisation.
 void UpdateMdbFile(const QString& strDbFilename, const clsProjectConfiguration& project);
 
 // Fetches one batch of reports and writes them into the cached database, on
 // a connection of its own, or through the caller's open read-write exclusive
 // connection when one is given (the synchronisation's own, which spares a
 // connection and its prepared statements per batch).
-void UpdateProblemSet(const NumberList& colProblemSet, const clsProjectConfiguration& project,
-                      const std::shared_ptr<clsWebInterface>& server, clsProjectDB* through = nullptr);
+// A report that cannot be read, or holds a value that cannot be stored, is
+// left out: the error log names it and says why, the rest of the batch is
+// written, and its number is returned. The cache keeps what it held of it,
+// so its checksum still differs from the server's and the next
+// synchronisation fetches it again.
+NumberList UpdateProblemSet(const NumberList& colProblemSet, const clsProjectConfiguration& project,
+                            const std::shared_ptr<clsWebInterface>& server, clsProjectDB* through = nullptr);
 
 // Writes fetched reports through an open read-write connection, as one
 // transaction with each report a unit of its own: a report that fails is
 // undone alone, the reports written before it stay written, and the error is
-// passed on. The caller holds the named lock on the database.
+// passed on. With `leftOut` given, a report holding a value that cannot be
+// stored is added there instead, and the rest are written. The caller holds
+// the named lock on the database.
 void WriteProblemSet(const Collection<std::shared_ptr<clsProblemReport>>& reports, const clsProjectConfiguration& project,
-                     clsProjectDB& db);
+                     clsProjectDB& db, std::vector<QXFILE::UnreadReport>* leftOut = nullptr);
 
 // The status text of a batch: its numbers as runs ("3-5, 9, 11-12").
 QString ProblemUpdateMessage(const NumberList& colProblemSet);

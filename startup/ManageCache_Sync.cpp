@@ -3,12 +3,15 @@
 #include "cache/DbTransaction.h"
 #include "cache/clsProjectDB.h"
 #include "core/ConnectionStates.h"
+#include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/Mutex.h"
 #include "core/Paths.h"
+#include "core/ProgramState.h"
 #include "core/UTIL.h"
+#include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/config/clsProjectConfiguration.h"
@@ -21,8 +24,48 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 namespace {
+
+// Reports a synchronisation left out that the user has been told of, per
+// cached database: each is told once, not at every synchronisation, until it
+// has been written.
+QHash<QString, QSet<qint32>>& toldLeftOut()
+{
+    static QHash<QString, QSet<qint32>> told;
+    return told;
+}
+const bool registered = ProgramState::AddReset([] { toldLeftOut().clear(); });
+
+QString toldKey(const clsProjectConfiguration& project)
+{
+    return project.MdbPathname().toLower();
+}
+
+// Tells the user of the reports left out that have not been told of yet.
+void tellLeftOut(const clsProjectConfiguration& project, const QList<qint32>& leftOut)
+{
+    QSet<qint32>& told = toldLeftOut()[toldKey(project)];
+    QList<qint32> news;
+    for (const qint32 n : leftOut)
+        if (!told.contains(n) && !news.contains(n))
+            news << n;
+    if (news.isEmpty())
+        return;
+    std::sort(news.begin(), news.end());
+    QStringList numbers;
+    for (const qint32 n : news) {
+        numbers << QString::number(n);
+        told.insert(n);
+    }
+    UserPrompt::current().msgBox(Local::ResolveLocString(7240, {QStringLiteral("$ProjectName"), project.Name,
+                                                                QStringLiteral("$QxNumbers"), numbers.join(QStringLiteral(", "))}),
+                                 Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(7241));
+}
 
 void takeLock(Mutex::MutexGuard& guard, const QString& name)
 {
@@ -103,6 +146,9 @@ public:
         deleteAbove(last);
     }
 
+    // The reports left out so far.
+    const QList<qint32>& leftOut() const { return m_leftOut; }
+
 private:
     void updateDesign()
     {
@@ -144,7 +190,8 @@ private:
 
     void sendBatch()
     {
-        ManageCache::UpdateProblemSet(m_batch, m_project, m_server, &m_db);
+        for (const qint32 n : ManageCache::UpdateProblemSet(m_batch, m_project, m_server, &m_db))
+            m_leftOut << n;
         m_batch.Clear();
     }
 
@@ -174,6 +221,7 @@ private:
     clsProjectDB m_db;
     std::shared_ptr<clsWebInterface> m_server;
     ManageCache::NumberList m_batch;
+    QList<qint32> m_leftOut;
 };
 
 } // namespace
@@ -196,8 +244,14 @@ void ManageCache::UpdateMdbFile(const QString&, const clsProjectConfiguration& p
     ClientSubs::ShowStopButton();
     try {
         withErrorTag("ManageCache:UpdateMdbFile ", [&] {
-            Synchronisation sync(project);
-            sync.run();
+            QList<qint32> leftOut;
+            {
+                Synchronisation sync(project);
+                sync.run();
+                leftOut = sync.leftOut();
+            }
+            // Told once the transport and the database are free again.
+            tellLeftOut(project, leftOut);
         });
     } catch (const VanError& e) {
         ClientSubs::HideStopButton();
@@ -208,16 +262,18 @@ void ManageCache::UpdateMdbFile(const QString&, const clsProjectConfiguration& p
     ClientSubs::StatusBarMessage(QString());
 }
 
-void ManageCache::UpdateProblemSet(const NumberList& colProblemSet, const clsProjectConfiguration& project,
-                                   const std::shared_ptr<clsWebInterface>& server, clsProjectDB* through)
+ManageCache::NumberList ManageCache::UpdateProblemSet(const NumberList& colProblemSet, const clsProjectConfiguration& project,
+                                                      const std::shared_ptr<clsWebInterface>& server, clsProjectDB* through)
 {
-    withErrorTag("ManageCache:UpdateProblemSet ", [&] {
+    static const char tag[] = "ManageCache:UpdateProblemSet ";
+    return withErrorTag(tag, [&] {
         InetComm::Reservation inet{InetComm::Reservation::Later{}};
         Mutex::MutexGuard lock;
         clsProjectDB second;
         inet.take(InetComm::Reservation::Ask::OrRaise);
         ClientSubs::StatusBarMessage(ProblemUpdateMessage(colProblemSet));
-        const ProblemReportList reports = GetProblemReports(*server, project.Subdir(), colProblemSet);
+        std::vector<QXFILE::UnreadReport> leftOut;
+        const ProblemReportList reports = GetProblemReports(*server, project.Subdir(), colProblemSet, &leftOut);
         inet.release();
 
         const QString path = project.MdbPathname();
@@ -226,20 +282,43 @@ void ManageCache::UpdateProblemSet(const NumberList& colProblemSet, const clsPro
             second.OpenDb(path, dbReadWriteExclusive);
             through = &second;
         }
-        WriteProblemSet(reports, project, *through);
+        WriteProblemSet(reports, project, *through, &leftOut);
         second.CloseDb();
         lock.release();
+
+        NumberList numbers;
+        QSet<qint32> left;
+        for (const auto& report : leftOut) {
+            ErrorLog::LogError(report.Error.Number, QLatin1String(tag) + report.Error.Source,
+                               report.Error.Description + QStringLiteral("\r\nQxNumber=") + QString::number(report.Number));
+            numbers.Add(report.Number);
+            left.insert(report.Number);
+        }
+        // A report written is told of again should it be left out later.
+        if (auto told = toldLeftOut().find(toldKey(project)); told != toldLeftOut().end())
+            for (const auto& report : reports)
+                if (!left.contains(report->Number))
+                    told->remove(report->Number);
         ClientSubs::StatusBarMessage(QString());
+        return numbers;
     });
 }
 
 void ManageCache::WriteProblemSet(const Collection<std::shared_ptr<clsProblemReport>>& reports,
-                                  const clsProjectConfiguration& project, clsProjectDB& db)
+                                  const clsProjectConfiguration& project, clsProjectDB& db,
+                                  std::vector<QXFILE::UnreadReport>* leftOut)
 {
     DbTransaction batch(db.Connection());
     try {
-        for (const auto& report : reports)
-            db.UpdateProblemReport(*report, project);
+        for (const auto& report : reports) {
+            try {
+                db.UpdateProblemReport(*report, project);
+            } catch (const VanError& e) {
+                if (!leftOut || !clsProjectDB::IsUnconvertibleValue(e))
+                    throw;
+                leftOut->push_back({report->Number, e});
+            }
+        }
     } catch (...) {
         try {
             batch.commit();
@@ -307,9 +386,11 @@ void ManageCache::UpdateUsersTable(const QString& strSubdir)
 }
 
 ProblemReportList ManageCache::GetProblemReports(clsWebInterface& server, const QString& subdir,
-                                                 const Collection<qint32>& numbers)
+                                                 const Collection<qint32>& numbers,
+                                                 std::vector<QXFILE::UnreadReport>* unread)
 {
-    return withErrorTag("ManageCache:GetProblemReports ", [&] {
+    static const char tag[] = "ManageCache:GetProblemReports ";
+    return withErrorTag(tag, [&] {
         QString list;
         for (qint32 n : numbers)
             list += QString::number(n) + u';';
@@ -318,8 +399,12 @@ ProblemReportList ManageCache::GetProblemReports(clsWebInterface& server, const 
             Raise(Interface::ErrProblemReports,
                   QStringLiteral("Error retrieving problem reports from server.") + QStringLiteral("\r\n\r\n") + UTIL::TrimCRLFs(reply));
         ProblemReportList result;
-        for (const auto& report : QXFILE::ImportReportList(reply))
+        const std::size_t before = unread ? unread->size() : 0;
+        for (const auto& report : QXFILE::ImportReportList(reply, unread))
             result.Add(report);
+        if (unread)
+            for (std::size_t i = before; i < unread->size(); ++i)
+                (*unread)[i].Error.prependSource(QLatin1String(tag));
         return result;
     });
 }

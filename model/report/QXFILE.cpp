@@ -413,20 +413,32 @@ bool QXFILE::AttachmentReadsBack(const clsAttachment& udtAttachment)
     return back->DisplayName() == udtAttachment.DisplayName() && back->Filename() == udtAttachment.Filename();
 }
 
-std::vector<std::shared_ptr<clsProblemReport>> QXFILE::ImportReportList(const QString& strReply)
+std::vector<std::shared_ptr<clsProblemReport>> QXFILE::ImportReportList(const QString& strReply,
+                                                                        std::vector<UnreadReport>* unread)
 {
     std::vector<std::shared_ptr<clsProblemReport>> reports;
     std::shared_ptr<clsProblemReport> current;
+    bool currentUnread = false; // the rest of its lines are passed over
     clsProblemReport outside; // takes lines that stand outside any report
     for (const QStringView piece : QStringView(strReply).tokenize(u'\r')) {
         if (piece == u"<ProblemReport>") {
             current = std::make_shared<clsProblemReport>();
+            currentUnread = false;
         } else if (piece == u"</ProblemReport>") {
-            if (current)
+            if (current && !currentUnread)
                 reports.push_back(current);
             current.reset();
-        } else {
-            importLine(current ? *current : outside, piece);
+        } else if (!current) {
+            importLine(outside, piece);
+        } else if (!currentUnread) {
+            try {
+                importLine(*current, piece);
+            } catch (const VanError& e) {
+                if (!unread)
+                    throw;
+                unread->push_back({current->Number, e});
+                currentUnread = true;
+            }
         }
     }
     return reports;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VanError.h"
 #include "model/report/clsProblemReport.h"
 
 #include <QString>
@@ -40,10 +41,21 @@ void ImportXml(clsProblemReport& udtQX, const QString& strLine);
 bool HyperlinkReadsBack(const clsHyperlink& udtHyperlink);
 bool AttachmentReadsBack(const clsAttachment& udtAttachment);
 
+// A report of a server list that could not be read: its number (0 when no
+// number line came before the line that failed) and that line's error.
+struct UnreadReport {
+    qint32 Number = 0;
+    VanError Error;
+};
+
 // The reports of a server list: lines separated by CR, each report between a
 // "<ProblemReport>" and a "</ProblemReport>" line; a report whose closing line
 // is missing is left out. Lines outside a report are read but change nothing.
-std::vector<std::shared_ptr<clsProblemReport>> ImportReportList(const QString& strReply);
+// A line that cannot be read raises its error; with `unread` given, a report
+// holding such a line is left out instead and added to `unread`, so that one
+// report cannot cost the others.
+std::vector<std::shared_ptr<clsProblemReport>> ImportReportList(const QString& strReply,
+                                                                std::vector<UnreadReport>* unread = nullptr);
 
 // The name of a save's upload file: the report number and ".qxx", or for a
 // new report (number 0) the user name and ".qxx". A user name that can't be

@@ -7,6 +7,7 @@
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestHelpers.h"
 
+#include <functional>
 #include <random>
 
 using fixtures::ProjectDbTest;
@@ -345,6 +346,39 @@ TEST_F(ProjectDbWriteTest, AReportThatCannotBePreparedChangesNothing)
     EXPECT_TRUE(logText().isEmpty()) << "nothing is logged before the transaction";
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM [Problem Reports]")), 0);
     EXPECT_TRUE(noTransactionOpen());
+}
+
+// A value of the report that does not convert is told from a failure of the
+// database: either way nothing of the report is written.
+TEST_F(ProjectDbWriteTest, ValuesThatDoNotConvertAreToldFromDatabaseFailures)
+{
+    const struct {
+        const char* name;
+        std::function<void(clsProblemReport&)> change;
+        bool unconvertible;
+    } cases[] = {
+        {"a date that is no date, for the checksum",
+         [](clsProblemReport& r) { r.Fields.Item(QStringLiteral("Due"))->Value = QStringLiteral("#2006-13-45 00:00:00#"); }, true},
+        {"a number too large to read, for its column",
+         [](clsProblemReport& r) { r.Fields.Item(QStringLiteral("Cost"))->Value = QStringLiteral("1e999"); }, true},
+        {"a table the database has lost",
+         [this](clsProblemReport&) { QSqlQuery(db.Connection()).exec(QStringLiteral("DROP TABLE Attachments")); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = sampleReport(20);
+        c.change(*r);
+        VanError e(0, {});
+        try {
+            write(*r);
+            ADD_FAILURE() << "no error";
+        } catch (const VanError& raised) {
+            e = raised;
+        }
+        EXPECT_EQ(clsProjectDB::IsUnconvertibleValue(e), c.unconvertible) << e.Number << ' ' << e.Source.toStdString();
+        EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM [Problem Reports]")), 0);
+        EXPECT_TRUE(noTransactionOpen());
+    }
 }
 
 TEST_F(ProjectDbWriteTest, WritingNeedsAnOpenWritableConnection)

@@ -1,5 +1,7 @@
 #include "FakeForms.h"
 #include "ServerFixture.h"
+#include "tests/support/StoredReports.h"
+#include "tests/support/TestHelpers.h"
 
 #include "cache/clsProjectDB.h"
 #include "core/Local.h"
@@ -437,6 +439,28 @@ TEST_F(StartUp, DamagedCachedDatabaseIsMadeAgain)
     EXPECT_EQ(old.readAll(), "this is no database");
     EXPECT_EQ(windows.size(), 2u);
     EXPECT_TRUE(prompt->errors.isEmpty());
+}
+
+// A report of the start-up project that the client cannot read (a date no
+// client writes, left by a peer or a hand edit on the server) costs neither
+// the project nor the program: the other reports are brought, and the user
+// is told of the one left out.
+TEST_F(StartUp, AReportTheClientCannotReadCostsNeitherTheProjectNorTheProgram)
+{
+    StoredReports::Edit(*server, {{"DEMO", 7, "<CustomField name=\"DueDate\"",
+                                   "<CustomField name=\"DueDate\" type=\"Date\">#2024-13-45 00:00:00#</CustomField>"}});
+    settingsLine("vantrel_asp=" + server->serverAddress().toLatin1());
+    EXPECT_FALSE(ends());
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0]->queried.size(), 2);
+    EXPECT_TRUE(prompt->errors.isEmpty());
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_TRUE(asked(7240, {"$ProjectName", "Demo", "$QxNumbers", "7"}));
+    EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(7241));
+    EXPECT_TRUE(ProgramEnd::Running());
+    EXPECT_EQ(endRequests, 0);
+    EXPECT_EQ(ClientSubs::GetProblemReport(8, *windows[0]->project)->Number, 8);
+    EXPECT_NE(errorOf([&] { ClientSubs::GetProblemReport(7, *windows[0]->project); }), 0);
 }
 
 // The server cannot access the project's files: told here, no error for the

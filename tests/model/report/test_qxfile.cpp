@@ -391,6 +391,34 @@ TEST(ImportReportList, ReportsBetweenTheirMarkers)
     EXPECT_TRUE(QXFILE::ImportReportList(QString()).empty());
 }
 
+// A report holding a line that cannot be read costs the others nothing when
+// the caller asks for the unread ones; otherwise its error is raised.
+TEST(ImportReportList, AReportThatCannotBeReadIsLeftOutWhenAskedFor)
+{
+    const QString reply = QStringLiteral(
+        "<ProblemReport>\r<Number>7</Number>\r<Title>One</Title>\r</ProblemReport>\r"
+        "<ProblemReport>\r<Number>8</Number>\r<OriginationDate>#2024-13-45 00:00:00#</OriginationDate>\r"
+        "<Title>Bad</Title>\r</ProblemReport>\r"
+        "<ProblemReport>\r<Number>9</Number>\r<EstInvHours>1e99</EstInvHours>\r</ProblemReport>\r"
+        "<ProblemReport>\r<Number>10</Number>\r<Title>Four</Title>\r</ProblemReport>\r");
+    std::vector<QXFILE::UnreadReport> unread;
+    const auto reports = QXFILE::ImportReportList(reply, &unread);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0]->Number, 7);
+    EXPECT_EQ(reports[1]->Number, 10);
+    EXPECT_EQ(reports[1]->Title, "Four");
+    ASSERT_EQ(unread.size(), 2u);
+    EXPECT_EQ(unread[0].Number, 8);
+    EXPECT_EQ(unread[0].Error.Number, VbErr::TypeMismatch);
+    EXPECT_TRUE(unread[0].Error.Description.endsWith("\r\nFieldname=OriginationDate"));
+    EXPECT_EQ(unread[1].Number, 9);
+    EXPECT_EQ(unread[1].Error.Number, VbErr::Overflow);
+
+    const auto e = errorOf([&] { QXFILE::ImportReportList(reply); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Number, VbErr::TypeMismatch);
+}
+
 TEST(UploadFile, NamedByNumberOrUser)
 {
     QTemporaryDir dir;

@@ -4,7 +4,11 @@
 #include "tests/support/CacheClient.h"
 #include "tests/startup/FakeForms.h"
 
+#include "tests/support/RaisedError.h"
+#include "tests/support/StoredReports.h"
+
 #include "cache/clsProjectDB.h"
+#include "core/Codec.h"
 #include "core/ConnectionStates.h"
 #include "core/ErrorLog.h"
 #include "model/LinkServices.h"
@@ -229,6 +233,41 @@ protected:
                                                                            {QStringLiteral("user"), QStringLiteral("admin")},
                                                                            {QStringLiteral("transaction"), QString::number(transaction)}});
         ASSERT_FALSE(saved.text().startsWith(QLatin1String("Error"))) << saved.text().toStdString();
+    }
+
+    // Reports of "DEMO" as a peer or a hand edit on the server can leave
+    // them (StoredReports): one line each.
+    struct ServerEdit {
+        qint32 number;
+        QString starts;
+        QString line;
+    };
+    void editOnServer(const QList<ServerEdit>& edits)
+    {
+        QList<StoredReports::LineEdit> lines;
+        for (const ServerEdit& e : edits)
+            lines.append({QStringLiteral("DEMO"), e.number, e.starts, e.line});
+        StoredReports::Edit(*server, lines);
+        Settings().gstrServerAddress = server->serverAddress();
+    }
+
+    QString errorLog() const
+    {
+        QFile f(ErrorLog::LogFilePath());
+        return f.open(QIODevice::ReadOnly) ? Codec::fromCp1252(f.readAll()) : QString();
+    }
+    // The messages telling of reports left out.
+    QStringList leftOutTold() const
+    {
+        QStringList told;
+        for (const auto& a : prompt->asked)
+            if (a.title == Local::ResolveLocString(7241))
+                told << a.text;
+        return told;
+    }
+    QString leftOutText(const QString& numbers) const
+    {
+        return Local::ResolveLocString(7240, {QStringLiteral("$ProjectName"), project->Name, QStringLiteral("$QxNumbers"), numbers});
     }
 
     QTemporaryDir cache;
@@ -529,6 +568,134 @@ TEST_F(SyncTest, TheUsersTableFollowsTheServers)
     EXPECT_TRUE(caught.Source.startsWith(QLatin1String("ManageCache:UpdateUsersTable "))) << caught.Source.toStdString();
     EXPECT_TRUE(caught.Description.startsWith(QLatin1String("Error returned from server.\r\n\r\n")));
     EXPECT_FALSE(caught.Description.contains(u'<')) << "the reply as plain text";
+}
+
+// ---- reports the client cannot read ----------------------------------------------
+
+namespace {
+
+const QString kNoDate = QStringLiteral("#2024-13-45 00:00:00#");
+
+// Reports whose values this client cannot convert, in the standard dates
+// and in custom fields, each with what the error log says of it.
+struct Unreadable {
+    qint32 number;
+    const char* starts;
+    QString line;
+    const char* reason;
+};
+const Unreadable kUnreadable[] = {
+    {17, "<CustomField name=\"DueDate\"", "<CustomField name=\"DueDate\" type=\"Date\">" + kNoDate + "</CustomField>",
+     "strDateTime=#2024-13-45 00:00:00#"},
+    {42, "<OriginationDate>", "<OriginationDate>" + kNoDate + "</OriginationDate>", "Fieldname=OriginationDate"},
+    {120, "<ModDate>", "<ModDate>" + kNoDate + "</ModDate>", "Fieldname=ModDate"},
+    {230, "<CustomField name=\"Effort\"", QStringLiteral("<CustomField name=\"Effort\" type=\"Number\">1e999</CustomField>"),
+     "Overflow"},
+};
+
+bool isUnreadable(qint32 n)
+{
+    for (const auto& u : kUnreadable)
+        if (u.number == n)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// One report the client cannot read costs none of the others: every other
+// report is stored, the one left out is named in the error log with its
+// reason, the user is told once, and each synchronisation tries it again.
+TEST_F(SyncTest, AReportTheClientCannotReadCostsNoneOfTheOthers)
+{
+    QList<ServerEdit> edits;
+    for (const auto& u : kUnreadable)
+        edits.append({u.number, QString::fromLatin1(u.starts), u.line});
+    editOnServer(edits);
+
+    // The first synchronisation, into an empty cache.
+    EXPECT_EQ(errorOf([&] { sync(); }), 0);
+    EXPECT_EQ(localCount(), 250 - int(std::size(kUnreadable)));
+    const auto checkChecksums = [&] {
+        // Each report left out keeps its group apart from the server's, by itself alone.
+        const QString local = localChecksums();
+        const QString remote = serverChecksums();
+        for (qint32 n = 1; n <= 250; ++n)
+            EXPECT_EQ(local.mid((n - 1) * 4, 4) != remote.mid((n - 1) * 4, 4), isUnreadable(n)) << n;
+    };
+    checkChecksums();
+    EXPECT_EQ(ClientSubs::GetProblemReport(18, *project)->Number, 18);
+    EXPECT_EQ(leftOutTold(), QStringList{leftOutText(QStringLiteral("17, 42, 120, 230"))});
+    const QString log = errorLog();
+    for (const auto& u : kUnreadable) {
+        const QString named = QStringLiteral("QxNumber=%1\r\n").arg(u.number);
+        ASSERT_EQ(log.count(named), 1) << u.number;
+        // Its entry: the description up to the number, then the source.
+        const qsizetype at = log.indexOf(named);
+        const qsizetype from = log.lastIndexOf(QStringLiteral("\r\n\r\n"), at) + 4;
+        const qsizetype to = log.indexOf(QStringLiteral("\r\n\r\n"), at + named.size());
+        const QString entry = log.mid(from, to - from);
+        EXPECT_TRUE(entry.contains(QLatin1String(u.reason))) << entry.toStdString();
+        EXPECT_TRUE(entry.contains(QLatin1String("\r\n\r\nManageCache:UpdateProblemSet "))) << entry.toStdString();
+    }
+
+    // The next one tries them again, in one batch and once each; the user
+    // has been told already.
+    requests();
+    prompt->asked.clear();
+    EXPECT_EQ(errorOf([&] { sync(); }), 0);
+    EXPECT_EQ(requests(), (QStringList{"GetLastQxNumber", "GetChecksums", "GetChecksums", "GetChecksums", "GetChecksums",
+                                       "GetProblemReportsXml"}));
+    EXPECT_EQ(errorLog().count(QStringLiteral("QxNumber=17\r\n")), 2);
+    EXPECT_TRUE(leftOutTold().isEmpty());
+    EXPECT_EQ(localCount(), 250 - int(std::size(kUnreadable)));
+    checkChecksums();
+
+    // A later synchronisation: a report the cache holds turns unreadable on
+    // the server, beside a change of its group that is brought as ever. The
+    // cached copy stays.
+    const QString fiveBefore = ClientSubs::GetProblemReport(5, *project)->Title;
+    editOnServer({{5, QStringLiteral("<CustomField name=\"DueDate\""),
+                   "<CustomField name=\"DueDate\" type=\"Date\">" + kNoDate + "</CustomField>"}});
+    auto six = ClientSubs::GetProblemReport(6, *project);
+    six->Title = QStringLiteral("Changed beside it");
+    saveOnServer(*six, QStringLiteral("DEMO\\6.qxx"), 9);
+    EXPECT_EQ(errorOf([&] { sync(); }), 0);
+    EXPECT_EQ(ClientSubs::GetProblemReport(5, *project)->Title, fiveBefore);
+    EXPECT_EQ(ClientSubs::GetProblemReport(6, *project)->Title, u"Changed beside it");
+    EXPECT_EQ(leftOutTold(), QStringList{leftOutText(QStringLiteral("5"))}) << "only the new one is told of";
+    EXPECT_NE(localChecksums().mid(16, 4), serverChecksums().mid(16, 4));
+
+    // Readable again, it is brought; left out later once more, it is told of again.
+    auto five = ClientSubs::GetProblemReport(5, *project);
+    five->Title = QStringLiteral("Readable again");
+    saveOnServer(*five, QStringLiteral("DEMO\\5.qxx"), 9);
+    prompt->asked.clear();
+    sync();
+    EXPECT_EQ(ClientSubs::GetProblemReport(5, *project)->Title, u"Readable again");
+    EXPECT_TRUE(leftOutTold().isEmpty());
+    editOnServer({{5, QStringLiteral("<OriginationDate>"), "<OriginationDate>" + kNoDate + "</OriginationDate>"}});
+    sync();
+    EXPECT_EQ(leftOutTold(), QStringList{leftOutText(QStringLiteral("5"))});
+}
+
+// A report fetched on its own, as a window opening it does: its own error,
+// which costs no other report; custom values come as the server holds them.
+TEST_F(SyncTest, AReportFetchedOnItsOwnGivesItsOwnError)
+{
+    QList<ServerEdit> edits;
+    for (const auto& u : kUnreadable)
+        edits.append({u.number, QString::fromLatin1(u.starts), u.line});
+    editOnServer(edits);
+    const VanError e = raisedBy([&] { Interface::GetProblemReportFromServer(42, *project); });
+    EXPECT_EQ(e.Number, VbErr::TypeMismatch);
+    EXPECT_TRUE(e.Source.startsWith(QLatin1String("Interface:GetProblemReportFromServer ManageCache:GetProblemReports QXFILE:ImportXml ")))
+        << e.Source.toStdString();
+    EXPECT_TRUE(e.Description.endsWith(QLatin1String("\r\nFieldname=OriginationDate"))) << e.Description.toStdString();
+    EXPECT_EQ(Interface::GetProblemReportFromServer(43, *project)->Number, 43);
+    const auto due = Interface::GetProblemReportFromServer(17, *project);
+    EXPECT_EQ(due->Fields.Item(QStringLiteral("DueDate"))->Value, kNoDate);
+    EXPECT_EQ(Interface::GetProblemReportFromServer(230, *project)->Fields.Item(QStringLiteral("Effort"))->Value, u"1e999");
 }
 
 // ---- opening the database for a window --------------------------------------------
