@@ -620,6 +620,11 @@ bool frmFields::Field_Is_Valid()
             txtDefaultValue->setText(in.Default);
         if (!in.Width.isEmpty() && in.Width != cmbFieldLength->Text())
             selectText(cmbFieldLength, in.Width);
+        if (in.Choices != choiceEntries()) {
+            lstChoices->Clear();
+            for (const QString& c : in.Choices)
+                lstChoices->AddItem(c);
+        }
         if (!failure)
             return true;
         focusOn(failure->FocusOn);

@@ -385,12 +385,25 @@ private slots:
 
         // Pressed again, the choices are added once more, unchecked.
         frmFields again(config);
+        again.mudtCustomField = std::make_shared<clsCustomFieldDefinition>();
         again.show();
         again.txtFieldName->setFocus();
         QTest::keyClick(again.txtFieldName, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
         QTest::keyClick(again.txtFieldName, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
         QCOMPARE(again.txtFieldName->text(), QString("Field"));
         QCOMPARE(entries(*again.lstChoices).size(), 8);
+
+        // OK keeps each choice once, letter case ignored, the first of its
+        // kind, and the list shows what is stored.
+        again.lstChoices->AddItem("ABCD");
+        choose(again.cmbPosition, "4");
+        prompt->asked.clear();
+        again.cmdOK->click();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY2(prompt->asked.isEmpty(), qPrintable(askedTexts().join('|')));
+        QCOMPARE(again.Tag, QString("OK"));
+        QCOMPARE(again.mudtCustomField->Choices->DelimitedList(), QString("abc;abcd;abcde;abcdef;"));
+        QCOMPARE(entries(*again.lstChoices), (QStringList{"abc", "abcd", "abcde", "abcdef"}));
     }
 
     void okWritesANewFieldAndReportsAFailedCheck()

@@ -249,6 +249,8 @@ std::optional<Failure> Field_Is_Valid(Input& in)
 
     // 9 to 11: choices and defaults.
     const bool textChoice = english.contains(QLatin1String("Choice"));
+    if (IsChoiceType(english))
+        in.Choices = DistinctChoices(in.Choices);
     if (textChoice && in.Choices.isEmpty())
         return failure(9, Focus::None, 4219);
     if (textChoice && in.Default != NoDefaultText() && !in.Default.isEmpty() && !isChoice(in.Choices, in.Default))
@@ -273,6 +275,20 @@ std::optional<Failure> Field_Is_Valid(Input& in)
     if (isType(in.Type, TextNumber) && in.Default != NoDefaultText() && !UTIL::IsNumber(in.Default))
         return fixedFailure(15, QStringLiteral("The default value of a field of type number must be a number."));
     return std::nullopt;
+}
+
+QStringList DistinctChoices(const QStringList& choices)
+{
+    // The stored list is keyed by its values, as the collection compares keys.
+    Collection<bool> seen;
+    QStringList kept;
+    for (const QString& c : choices) {
+        if (seen.Exists(c))
+            continue;
+        seen.Add(true, c);
+        kept << c;
+    }
+    return kept;
 }
 
 QString SignedDateDefault(const QString& text)

@@ -120,9 +120,14 @@ struct Failure {
 };
 
 // The fifteen checks in order; the first that fails ends them. On the way the
-// name is trimmed, a Date default trimmed and a choice field's width raised
-// to 4, in the input, also when a later check fails.
+// name is trimmed, a Date default trimmed, a choice field's width raised to 4
+// and a repeated choice of a Text Choice field dropped, in the input, also
+// when a later check fails.
 std::optional<Failure> Field_Is_Valid(Input& input);
+
+// The choices without the later ones that repeat an earlier one, letter case
+// ignored: the stored list holds each value once.
+QStringList DistinctChoices(const QStringList& choices);
 
 // Writes a checked input into the definition. Subchoice types take the
 // parent choices and subchoice lists given; other types have none.

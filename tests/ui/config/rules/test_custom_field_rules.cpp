@@ -6,6 +6,7 @@
 #include "core/clsString.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "tests/model/ConfigFixtures.h"
+#include "tests/support/TestHelpers.h"
 #include "tests/support/Texts.h"
 #include "ui/config/rules/CustomFieldsTab.h"
 #include "ui/config/rules/FieldDialogRules.h"
@@ -211,6 +212,35 @@ TEST(FieldIsValid, CorrectionsStandEvenWhenALaterCheckFails)
     blank.Name = "   ";
     Field_Is_Valid(blank);
     EXPECT_EQ(blank.Name, "");
+}
+
+// A choice list holding a value twice (letter case ignored) keeps its first:
+// the stored list holds each value once, and OK writes it without an error.
+TEST(FieldIsValid, RepeatedChoicesAreDroppedOnOk)
+{
+    EXPECT_EQ(DistinctChoices({"abc", "abcd", "abc", "ABCD", "abcd ", "e"}), (QStringList{"abc", "abcd", "abcd ", "e"}));
+    EXPECT_EQ(DistinctChoices({}), QStringList{});
+
+    for (const qint32 type : {4238, 4239}) {
+        Input in = validText();
+        in.Type = text(type);
+        in.Choices = {"abc", "abc", "abcd", "ABCD", "abcde", "abcdef", "abcdef"};
+        in.Position = "";
+        ASSERT_TRUE(Field_Is_Valid(in)) << "a later check fails";
+        EXPECT_EQ(in.Choices, (QStringList{"abc", "abcd", "abcde", "abcdef"})) << "the correction stands";
+        in.Position = "4";
+        EXPECT_FALSE(Field_Is_Valid(in));
+        clsCustomFieldDefinition f;
+        EXPECT_EQ(errorOf([&] { WriteDefinition(in, false, false, NewFieldTransactions(), {}, {}, f); }), 0);
+        EXPECT_EQ(f.Choices->DelimitedList(), "abc;abcd;abcde;abcdef;");
+    }
+
+    // Other types keep the list as it is: it is not theirs to store.
+    Input sub = validText();
+    sub.Type = text(4240);
+    sub.Choices = {"x", "X"};
+    Field_Is_Valid(sub);
+    EXPECT_EQ(sub.Choices, (QStringList{"x", "X"}));
 }
 
 TEST(FieldDefinition, WhatOkWrites)
