@@ -11,6 +11,7 @@
 #include "ui/config/ConfigurationCommands.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -108,7 +109,13 @@ frmManageProjects::frmManageProjects(QWidget* parent)
             ShowModel();
     });
     connect(cmdRename, &QPushButton::clicked, this, [this] { run([&] { Model.cmdRename_Click(); }); });
-    connect(cmdSetup, &QPushButton::clicked, this, [this] { run([&] { Model.cmdSetup_Click(); }); });
+    connect(cmdSetup, &QPushButton::clicked, this, [this] {
+        run([&] { Model.cmdSetup_Click(); });
+        // An error while it was out of sight for the configuration dialog
+        // ends it; the next opening builds it afresh from the lists.
+        if (isHidden())
+            reject();
+    });
     connect(cmdManageUsers, &QPushButton::clicked, this, [this] { run([&] { Model.cmdManageUsers_Click(); }); });
     connect(cmdDelete, &QPushButton::clicked, this, [this] { run([&] { Model.cmdDelete_Click(); }); });
     connect(cmdRestore, &QPushButton::clicked, this, [this] { run([&] { Model.cmdRestore_Click(); }); });
@@ -231,5 +238,11 @@ void frmManageProjects::ShowManageProjects(QWidget* over, IProblemListWindow* pa
     frmManageProjects dialog(over);
     dialog.SetParentForm(parentForm);
     UTIL::CenterFormOnForm(&dialog, over);
-    dialog.exec();
+    // A loop of its own rather than exec(): Setup hides the dialog while the
+    // project configuration dialog is up, and hiding ends an exec().
+    QEventLoop loop;
+    connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    loop.exec(QEventLoop::DialogExec);
 }

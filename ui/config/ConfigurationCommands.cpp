@@ -50,8 +50,15 @@ bool ConfigurationCommands::ConfigureProject(const QString& subdir, const QStrin
     auto configuration = std::make_shared<clsProjectConfiguration>();
     configuration->GetProjectConfiguration(Paths::Resolve(Settings().gstrDatabaseHome, cacheName));
     configuration->Name = displayName;
+    // The asking dialog is out of sight while the configuration dialog is
+    // up; an error before it is shown again leaves it hidden for its owner
+    // to end.
+    if (over)
+        over->hide();
     frmConfigureProject::ShowFor(configuration, over);
     lock.Release();
+    if (over)
+        over->show();
     return true;
 }
 

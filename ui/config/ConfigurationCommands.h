@@ -18,8 +18,10 @@ void ConfigureCurrentProject(IProblemListWindow& window, QWidget* over);
 // Setup of the Manage Projects dialog, for any project: the configuration is
 // read from the cached file after the lock was taken, its name set to the
 // display name. The caller has checked the privilege and refreshed the
-// privilege file. False when the lock was refused (the user has been told);
-// errors are passed on.
+// privilege file. The dialog given as `over` is hidden while the
+// configuration dialog is open and shown again after the lock was given
+// back; it must not be in exec(), which hiding would end. False when the
+// lock was refused (the user has been told); errors are passed on.
 bool ConfigureProject(const QString& subdir, const QString& displayName, QWidget* over);
 
 // Setup > Email Notification. Errors are shown in the error window.

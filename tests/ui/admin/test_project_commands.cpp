@@ -8,6 +8,7 @@
 #include "ui/admin/frmManageProjects.h"
 #include "ui/admin/frmSelProj.h"
 #include "ui/admin/rules/ManageProjectsModel.h"
+#include "ui/config/frmConfigureProject.h"
 #include "ui/list/frmProblemList.h"
 
 #include <QAction>
@@ -155,6 +156,68 @@ TEST_F(ProjectCommands, ManageProjectsHoldsTheLockWhileTheDialogIsOpen)
     EXPECT_TRUE(window->menuNamed("mnuFile")->menuAction()->isEnabled());
     EXPECT_EQ(RunState().gintInetInUse, 0);
     EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
+}
+
+// Setup of a project from Manage Projects: the dialog is out of sight while
+// the configuration dialog is up under the configuration's lock, and comes
+// back modal with its selection once that lock is given back. An error
+// while it is out of sight ends it instead of leaving it hidden and modal.
+TEST_F(ProjectCommands, SetupHidesManageProjectsWhileTheConfigurationIsOpen)
+{
+    const auto selectDemo = [](frmManageProjects* dialog) {
+        for (qint32 r = 1; r < dialog->Model.VSFlexGridProjects.Rows(); ++r)
+            if (dialog->Model.VSFlexGridProjects.TextMatrix(r, 1) == u"DEMO")
+                dialog->Model.ReselectItemInProjectList(dialog->Model.VSFlexGridProjects.TextMatrix(r, 0));
+        dialog->ShowModel();
+    };
+    bool configured = false;
+    bool hiddenMeanwhile = false;
+    QString holder;
+    bool backModal = false;
+    QString selected;
+    fixtures::whenShown<frmManageProjects>([&](frmManageProjects* dialog) {
+        selectDemo(dialog);
+        fixtures::whenShown<frmConfigureProject>([&](frmConfigureProject* configuration) {
+            configured = true;
+            hiddenMeanwhile = !dialog->isVisible();
+            holder = lockAs("lee", "DEMO\\DEMO.cfg");
+            configuration->cmdCancel->click();
+        });
+        dialog->cmdSetup->click();
+        backModal = dialog->isVisible() && QApplication::activeModalWidget() == dialog;
+        selected = dialog->Model.mstrSelectedProjectSubdir;
+        dialog->cmdClose->click();
+    });
+    window->itemNamed("mnuSetupProjects")->trigger();
+    EXPECT_TRUE(configured);
+    EXPECT_TRUE(hiddenMeanwhile);
+    EXPECT_TRUE(holder.contains("admin")) << holder.toStdString();
+    EXPECT_TRUE(backModal);
+    EXPECT_EQ(selected, "DEMO");
+    EXPECT_EQ(lockAs("lee", "DEMO\\DEMO.cfg"), "success");
+    unlock("DEMO\\DEMO.cfg");
+    EXPECT_EQ(lockAs("lee", "vantrel.key"), "success");
+    unlock("vantrel.key");
+    EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
+
+    // An error after the dialog went out of sight: shown, and the dialog ends.
+    QPointer<frmManageProjects> shown;
+    fixtures::whenShown<frmManageProjects>([&](frmManageProjects* dialog) {
+        shown = dialog;
+        selectDemo(dialog);
+        dialog->Model.ConfigureProject = [dialog](const QString&, const QString&) {
+            dialog->hide();
+            Raise(VbErr::InternalError, QStringLiteral("gone"));
+        };
+        dialog->cmdSetup->click();
+    });
+    window->itemNamed("mnuSetupProjects")->trigger();
+    EXPECT_FALSE(shown) << "discarded once closed";
+    ASSERT_EQ(prompt->errors.size(), 1);
+    EXPECT_TRUE(prompt->errors.front().source.startsWith("frmManageProjects:cmdSetup_Click "))
+        << prompt->errors.front().source.toStdString();
+    EXPECT_EQ(lockAs("lee", "vantrel.key"), "success");
+    unlock("vantrel.key");
 }
 
 // Another administrator holds the lock and the user gives up: no dialog, and
