@@ -58,18 +58,35 @@ int QtUserPrompt::msgBox(const QString& prompt, int style, const QString& title)
     const int kind = (style & 7) <= 5 ? (style & 7) : 0;
     const auto& choices = kinds[kind];
     const int defaultAnswer = Vb::DefaultAnswer(style);
+    // Abort, Retry and Ignore read from left to right in this order whatever
+    // the platform's button layout: buttons of one role keep the order they
+    // were added in. Esc still aborts.
+    const bool inOrder = (style & 7) == Vb::vbAbortRetryIgnore;
+    std::vector<QPushButton*> buttons;
     for (const Choice& c : choices) {
         QPushButton* b = box.addButton(c.button);
+        if (inOrder) {
+            const QString text = b->text();
+            box.removeButton(b);
+            delete b;
+            b = box.addButton(text, QMessageBox::ActionRole);
+            if (c.answer == Vb::vbAbort)
+                box.setEscapeButton(b);
+        }
         if (c.answer == defaultAnswer)
             box.setDefaultButton(b);
+        buttons.push_back(b);
     }
     box.exec();
     // A box gone with its parent was closed without a button.
-    const QMessageBox::StandardButton pressed = owned ? box.standardButton(box.clickedButton()) : QMessageBox::NoButton;
+    const QAbstractButton* pressed = owned ? box.clickedButton() : nullptr;
+    int answer = 0;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (pressed && buttons[i] == pressed)
+            answer = choices[i].answer;
     delete owned.data();
-    for (const Choice& c : choices)
-        if (c.button == pressed)
-            return c.answer;
+    if (answer)
+        return answer;
     // Closed without a button: what Esc gives.
     for (const Choice& c : choices)
         if (c.answer == Vb::vbCancel)

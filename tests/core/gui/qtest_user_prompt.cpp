@@ -5,17 +5,22 @@
 
 #include "ModalDialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QStatusBar>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 
 class TestUserPrompt : public QObject {
@@ -63,6 +68,65 @@ private slots:
         });
         prompt.msgBox(QStringLiteral("one\rtwo\r\nthree\n\rfour"), Vb::vbOKOnly, QString());
         QCOMPARE(text, QStringLiteral("one\ntwo\nthree\n\nfour"));
+    }
+
+    // Abort, Retry and Ignore stand from left to right in this order under
+    // every platform's button layout, each giving its own answer; Esc aborts.
+    void abortRetryIgnoreStandInThisOrder_data()
+    {
+        QTest::addColumn<int>("layout");
+        QTest::newRow("Windows") << int(QDialogButtonBox::WinLayout);
+        QTest::newRow("macOS") << int(QDialogButtonBox::MacLayout);
+        QTest::newRow("KDE") << int(QDialogButtonBox::KdeLayout);
+        QTest::newRow("GNOME") << int(QDialogButtonBox::GnomeLayout);
+        QTest::newRow("this platform's") << -1;
+    }
+
+    void abortRetryIgnoreStandInThisOrder()
+    {
+        QFETCH(int, layout);
+        // The platform's layout comes from the style.
+        class LayoutStyle : public QProxyStyle {
+        public:
+            explicit LayoutStyle(int layout) : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), m_layout(layout) {}
+            int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                          QStyleHintReturn* returned) const override
+            {
+                if (hint == SH_DialogButtonLayout && m_layout >= 0)
+                    return m_layout;
+                return QProxyStyle::styleHint(hint, option, widget, returned);
+            }
+
+        private:
+            int m_layout;
+        };
+        const QString before = QApplication::style()->name();
+        if (layout >= 0)
+            QApplication::setStyle(new LayoutStyle(layout));
+        const int expected[] = {Vb::vbAbort, Vb::vbRetry, Vb::vbIgnore};
+        QtUserPrompt prompt;
+        for (int i = 0; i <= 3; ++i) {
+            QList<int> xs;
+            whenModalShown<QMessageBox>([&](QMessageBox* box) {
+                QList<QAbstractButton*> shown = box->buttons();
+                std::sort(shown.begin(), shown.end(), [box](QAbstractButton* a, QAbstractButton* b) {
+                    return a->mapTo(box, QPoint()).x() < b->mapTo(box, QPoint()).x();
+                });
+                for (QAbstractButton* b : shown)
+                    xs << b->mapTo(box, QPoint()).x();
+                if (i < 3)
+                    shown.value(i)->click();
+                else
+                    QTest::keyClick(box, Qt::Key_Escape);
+            });
+            const int answer = prompt.msgBox(QStringLiteral("Locked by lee"), Vb::vbAbortRetryIgnore | Vb::vbQuestion,
+                                             QStringLiteral("T"));
+            QCOMPARE(xs.size(), 3);
+            QVERIFY(xs[0] < xs[1] && xs[1] < xs[2]);
+            QCOMPARE(answer, expected[i < 3 ? i : 0]);
+        }
+        if (layout >= 0)
+            QApplication::setStyle(QStyleFactory::create(before));
     }
 
     void msgBoxEscapeCancels()
