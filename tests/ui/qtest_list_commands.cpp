@@ -306,6 +306,53 @@ private slots:
         QCOMPARE(w->cmbSearchText()->ListCount(), 1);
     }
 
+    // What is typed and entered is what is searched and what the box keeps:
+    // the history offers earlier texts in its list and never puts one in
+    // place of a prefix of it, another letter case or blanks typed around it.
+    void searchBoxRunsTheTextAsTyped()
+    {
+        const QStringList titles = {"Login page", "Login fails twice", "Login rejects", "Slow restart", "Two tweaks",
+                                    "e-mail bounce"};
+        QList<ReportRows::Row> rows;
+        for (int i = 0; i < titles.size(); ++i) {
+            ReportRows::Row r;
+            r.Number = i + 1;
+            r.Title = titles[i];
+            rows << r;
+        }
+        frmProblemList* w = openWith(rows, {"Number", "Title"});
+        ComboBox* box = w->cmbSearchText();
+        // Typed as a user types: into the focused box of the active window.
+        w->activateWindow();
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        const char* typed[] = {"Login", "L",       "lo", "login", "twice",    "tw",
+                               "rejects", "re",    "e-mail", "Login", "e-mail", "  Login "};
+        QStringList history;
+        for (const char* t : typed) {
+            const QString text = QString::fromLatin1(t);
+            QVERIFY(box->hasFocus());
+            box->lineEdit()->clear();
+            QTest::keyClicks(box, text);
+            QTest::keyClick(box, Qt::Key_Return);
+            QCOMPARE(box->currentText(), text);
+            QCOMPARE(w->CurrentQuery()->Rules.Item("B")->FieldValue, text);
+            QCOMPARE(w->CurrentQuery()->Rules.Item("C")->FieldValue, text);
+            QList<qint32> found;
+            for (int i = 0; i < titles.size(); ++i)
+                if (titles[i].contains(text, Qt::CaseInsensitive))
+                    found << i + 1;
+            QCOMPARE(numbers(w), found);
+            history.removeOne(text);
+            history.prepend(text);
+        }
+        QStringList listed;
+        for (qint32 i = 0; i < box->ListCount(); ++i)
+            listed << box->List(i);
+        QCOMPARE(listed, history);
+        QVERIFY(prompt->asked.isEmpty());
+    }
+
     // Each narrowing takes two more letters, past H too, and "*" and "?" are
     // the builder's wildcards.
     void narrowingGoesOnPastTheLetterH()
