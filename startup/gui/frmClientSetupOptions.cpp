@@ -78,12 +78,12 @@ void frmClientSetupOptions::Form_Load()
 
 void frmClientSetupOptions::cmdOk_Click()
 {
-    // A failed save leaves the dialog open; a refused one has been shown, and
-    // the cached copy stays the server's.
+    // A save that failed or was refused (it has said why, and the cached
+    // copy stays the server's) leaves the dialog open with what was typed.
     ErrorLog::EndOfChain("frmClientSetupOptions:cmdOk ", [&] {
-        ClientSetupOptions::SaveClientSetupOptions(txtNetworkSetup->text(), txtWebClientSetup->text(),
-                                                   txtDownloadLocation->text());
-        accept();
+        if (ClientSetupOptions::SaveClientSetupOptions(txtNetworkSetup->text(), txtWebClientSetup->text(),
+                                                       txtDownloadLocation->text()))
+            accept();
     });
 }
 

@@ -1,0 +1,146 @@
+// The client set-up options dialog against the stand-in server: OK closes it
+// only when the server took the new file; a save refused or failed leaves it
+// open with the three texts typed.
+#include "core/ProgramState.h"
+#include "startup/InetTransfer.h"
+#include "startup/gui/frmClientSetupOptions.h"
+#include "tests/support/CacheClient.h"
+#include "tests/support/ReplaceFaults.h"
+#include "tests/support/Texts.h"
+
+#include "ScriptedPrompt.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+class ClientSetupDialogTest : public QObject {
+    Q_OBJECT
+private:
+    std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<ScriptedPrompt> prompt;
+
+    const QByteArray before = "network_setup=old\r\nweb_client_setup=oldweb\r\nEOF\r\n";
+
+    QByteArray serverFile() const
+    {
+        QFile f(server->dataPath(QStringLiteral("setup.txt")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void writeServerFile(const QByteArray& bytes, const QDateTime& date) const
+    {
+        QFile f(server->dataPath(QStringLiteral("setup.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QVERIFY(f.open(QIODevice::Append));
+        QVERIFY(f.setFileTime(date, QFileDevice::FileModificationTime));
+    }
+    static void type(frmClientSetupOptions& dialog)
+    {
+        dialog.txtNetworkSetup->setText(QStringLiteral("\\\\srv\\new"));
+        dialog.txtWebClientSetup->setText(QStringLiteral("\\\\srv\\newweb"));
+        dialog.txtDownloadLocation->setText(QStringLiteral("https://dl.example/"));
+    }
+    static void expectTyped(const frmClientSetupOptions& dialog)
+    {
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.txtNetworkSetup->text(), QStringLiteral("\\\\srv\\new"));
+        QCOMPARE(dialog.txtWebClientSetup->text(), QStringLiteral("\\\\srv\\newweb"));
+        QCOMPARE(dialog.txtDownloadLocation->text(), QStringLiteral("https://dl.example/"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        server = std::make_unique<ServerProcess>();
+        server->start();
+    }
+    void cleanupTestCase() { server.reset(); }
+
+    void init()
+    {
+        ProgramState::Reset();
+        InetTransfer::setSecondLength(50);
+        dir = std::make_unique<QTemporaryDir>();
+        QDir(dir->path()).mkpath(QStringLiteral("VANTRELDB"));
+        UseServerWithCache(*server, dir->filePath(QStringLiteral("VANTRELDB")), dir->path());
+        prompt = std::make_unique<ScriptedPrompt>();
+        server->clearFaults();
+        writeServerFile(before, QDateTime::currentDateTimeUtc().addSecs(-3600));
+    }
+    void cleanup()
+    {
+        server->clearFaults();
+        prompt.reset();
+        ProgramState::Reset();
+    }
+
+    // Another workstation changed the file after the dialog read it: the
+    // save replaces nothing and says so, and the dialog keeps what was typed.
+    void aChangeMadeMeanwhileKeepsTheDialog()
+    {
+        frmClientSetupOptions dialog;
+        QCOMPARE(dialog.txtNetworkSetup->text(), QStringLiteral("old"));
+        dialog.show();
+        const QByteArray meanwhile = "network_setup=other desk\r\nEOF\r\n";
+        writeServerFile(meanwhile, QDateTime::currentDateTimeUtc().addSecs(-60));
+        type(dialog);
+        dialog.cmdOk->click();
+        expectTyped(dialog);
+        QCOMPARE(serverFile(), meanwhile);
+        bool told = false;
+        for (const auto& a : prompt->asked)
+            told = told || a.text == text(9990, {"$FileName", "setup.txt"});
+        QVERIFY(told);
+    }
+
+    // The server refused the new file or the transfer failed: the dialog
+    // stays open with the three texts.
+    void aSaveTheServerDidNotTakeKeepsTheDialog_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<bool>("serverReplaced");
+        for (const ReplaceFault& f : kReplaceFaults)
+            QTest::newRow(f.name) << QString::fromLatin1(f.rule) << f.serverReplaced;
+    }
+    void aSaveTheServerDidNotTakeKeepsTheDialog()
+    {
+        QFETCH(QString, rule);
+        QFETCH(bool, serverReplaced);
+        frmClientSetupOptions dialog;
+        dialog.show();
+        type(dialog);
+        server->injectFault(rule);
+        dialog.cmdOk->click();
+        server->clearFaults();
+        expectTyped(dialog);
+        if (!serverReplaced)
+            QCOMPARE(serverFile(), before);
+        QVERIFY(!prompt->asked.isEmpty() || !prompt->errors.isEmpty());
+    }
+
+    // Taken by the server, the save closes the dialog.
+    void aSaveTheServerTookClosesTheDialog()
+    {
+        frmClientSetupOptions dialog;
+        dialog.show();
+        type(dialog);
+        dialog.cmdOk->click();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(serverFile(), QByteArray("network_setup=\\\\srv\\new\r\nweb_client_setup=\\\\srv\\newweb\r\n"
+                                          "web_client_download_location=https://dl.example/\r\nEOF\r\n"));
+        QVERIFY(prompt->errors.isEmpty());
+    }
+};
+
+QTEST_MAIN(ClientSetupDialogTest)
+#include "qtest_client_setup_dialog.moc"
