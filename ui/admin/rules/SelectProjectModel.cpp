@@ -41,7 +41,9 @@ void SelectProjectModel::ListProjects()
 {
     withErrorTag("frmSelProj:ListProjects ", [&] {
         resetGrid();
-        cmdOkEnabled = false;
+        // A list that could not be built leaves OK usable: the access test
+        // still decides what it takes.
+        cmdOkEnabled = true;
         mstrAccessibleProjects = Interface::GetProjectAccessList();
         const bool tell = !m_refusalsShown;
         m_refusalsShown = true;
@@ -56,7 +58,7 @@ void SelectProjectModel::ListAllProjects()
 {
     withErrorTag("frmSelProj:ListAllProjects ", [&] {
         resetGrid();
-        cmdOkEnabled = false;
+        cmdOkEnabled = true;
         const bool tell = !m_refusalsShown;
         m_refusalsShown = true;
         for (const ProjectItemPtr& project : ProjectLists::Usable(KEY::State().gcolProjects, Local::ResolveLocString(6200), tell))

@@ -108,7 +108,40 @@ TEST_F(ProjectPicker, WebPageInPlaceOfTheListIsAnError)
     EXPECT_EQ(errorOf([&] { picker.Form_Load(); }, &source), Interface::ErrProjectAccessList);
     EXPECT_TRUE(source.startsWith("frmSelProj:ListProjects ")) << source.toStdString();
     EXPECT_EQ(picker.VSFlexGridProjects.Rows(), 1) << "the header stays";
-    EXPECT_FALSE(picker.cmdOkEnabled);
+    EXPECT_TRUE(picker.cmdOkEnabled) << "the access test guards OK";
+    prompt->asked.clear();
+    EXPECT_FALSE(picker.cmdOk_Click());
+    EXPECT_TRUE(asked(5360, {"$ProjectName", ""}));
+    server->clearFaults();
+}
+
+// A list that could not be built leaves the picker usable: OK stays on and
+// takes the project chosen before only when the access list last fetched
+// holds it.
+TEST_F(ProjectPicker, AFailedFetchLeavesOkToTheAccessTest)
+{
+    server->injectFault(QStringLiteral("function=GetProjectAccessList&kind=reply&arg=DEMO%3B"));
+    SelectProjectModel picker;
+    picker.Form_Load();
+    ASSERT_EQ(listed(picker), QStringList({"DEMO"}));
+    for (const bool accessible : {false, true}) {
+        SCOPED_TRACE(accessible ? "DEMO" : "PROJ2");
+        picker.ListAllProjects();
+        if (!accessible)
+            picker.KeyDown(40);
+        ASSERT_EQ(picker.ProjectSubdir, accessible ? "DEMO" : "PROJ2");
+        server->clearFaults();
+        server->injectFault(QStringLiteral("function=GetProjectAccessList&kind=html&arg=200"));
+        EXPECT_EQ(errorOf([&] { picker.ListProjects(); }), Interface::ErrProjectAccessList);
+        EXPECT_EQ(picker.VSFlexGridProjects.Rows(), 1);
+        EXPECT_TRUE(picker.cmdOkEnabled);
+        EXPECT_EQ(picker.AccessibleProjects(), "DEMO;") << "the last list fetched";
+        prompt->asked.clear();
+        EXPECT_EQ(picker.cmdOk_Click(), accessible);
+        EXPECT_EQ(picker.Tag, accessible ? "OK" : "");
+        if (!accessible)
+            EXPECT_TRUE(asked(5360, {"$ProjectName", "Project 2"}));
+    }
     server->clearFaults();
 }
 
