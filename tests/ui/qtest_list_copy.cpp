@@ -441,29 +441,41 @@ private slots:
         expectSettled();
     }
 
-    // The server cannot reach the target's files: for one report that is no
-    // access; for the list an error.
+    // The server cannot reach a file the copy refreshes: both commands show
+    // the server's error as it came.
     void targetFilesOutOfReach()
     {
-        w->lstProblems()->SetRow(2);
-        server->injectFault("function=GetFileDate&kind=error&arg=9024 Can't access Vantrel Database File&count=1");
-        pickTarget("PROJ3");
-        w->mnuFileCopyProblem_Click();
-        QVERIFY(prompt->errors.isEmpty());
-        QCOMPARE(prompt->asked.size(), 1);
-        QCOMPARE(prompt->asked[0].text, text(5360, {"$ProjectName", "Project 3"}));
-        QCOMPARE(prompt->asked[0].title, text(5359));
-        expectSettled();
-
-        prompt->asked.clear();
-        server->injectFault("function=GetFileDate&kind=error&arg=9024 Can't access Vantrel Database File&count=1");
-        pickTarget("PROJ3");
-        w->mnuFileCopyProblems_Click();
-        QCOMPARE(prompt->errors.size(), 1);
-        QCOMPARE(prompt->errors[0].number, 9024);
-        QVERIFY(prompt->asked.isEmpty());
-        QVERIFY(!InetComm::InetInUse());
-        QCOMPARE(prompt->waitDepth, 0);
+        const struct {
+            const char* step;
+            const char* fault;
+        } faults[] = {
+            {"target's privileges", "function=GetFileDate&kind=error&arg=9024 Can't access Vantrel Database File&count=1"},
+            {"a configuration",
+             "function=GetFileDate&kind=error&arg=9024 Can't access Vantrel Database File&after=1&count=1"},
+        };
+        for (const auto& f : faults) {
+            for (const bool list : {false, true}) {
+                const QString name = QString::fromLatin1(f.step) + (list ? " list" : " one");
+                prompt->asked.clear();
+                prompt->errors.clear();
+                w->lstProblems()->SetRow(2);
+                server->injectFault(QString::fromLatin1(f.fault));
+                pickTarget("PROJ3");
+                if (list)
+                    w->mnuFileCopyProblems_Click();
+                else
+                    w->mnuFileCopyProblem_Click();
+                QVERIFY2(prompt->errors.size() == 1, qPrintable(name));
+                QCOMPARE(prompt->errors[0].number, 9024);
+                QVERIFY2(prompt->errors[0].description.contains("Can't access Vantrel Database File"), qPrintable(name));
+                QVERIFY2(prompt->errors[0].source.startsWith(list ? "frmProblemList:mnuFileCopyProblems "
+                                                                  : "frmProblemList:mnuFileCopyProblem_Click "),
+                         qPrintable(prompt->errors[0].source));
+                QVERIFY2(prompt->asked.isEmpty(), qPrintable(name));
+                server->clearFaults();
+                expectSettled();
+            }
+        }
     }
 };
 

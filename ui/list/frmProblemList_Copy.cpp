@@ -257,7 +257,6 @@ void frmProblemList::CopyProblemToAnotherProject()
     Hourglass hourglass;
     InetComm::Reservation inet{InetComm::Reservation::Later{}};
     StatusCleared status;
-    std::optional<CopyTarget> target;
     try {
         withErrorTag("frmProblemList:CopyProblemToAnotherProject ", [&] {
             if (offlineOrAlone())
@@ -268,7 +267,8 @@ void frmProblemList::CopyProblemToAnotherProject()
             if (row < 1)
                 return; // the File menu offers the command only while reports are listed
             const qint32 number = m_lstProblems->Model().Number(row - 1);
-            target = chooseTarget(this, T(5358, {QStringLiteral("$QxNumber"), QString::number(number)}));
+            const std::optional<CopyTarget> target =
+                chooseTarget(this, T(5358, {QStringLiteral("$QxNumber"), QString::number(number)}));
             if (!target)
                 return;
             ManageCache::UpdateUserPrivileges(target->Subdir);
@@ -312,15 +312,12 @@ void frmProblemList::CopyProblemToAnotherProject()
             if (reply != u"success")
                 warn(reply, T(9910));
         });
-    } catch (const VanError& e) {
+    } catch (const VanError&) {
         hourglassOff();
         inet.release();
         ClientSubs::StatusBarMessage(QString());
-        // The server cannot reach the target's files: as no access to it.
-        if (e.Number == Interface::ErrCantAccessFile && target) {
-            warn(T(5360, {QStringLiteral("$ProjectName"), target->Name}), T(5359));
-            return;
-        }
+        // Every error, the server's included, goes to the error window as it
+        // came, as in the list's copy.
         throw;
     }
 }
