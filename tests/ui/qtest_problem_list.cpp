@@ -238,10 +238,14 @@ private slots:
         QVERIFY(RunState().gblnStopUpdate);
         QCOMPARE(w->windowTitle(), caption);
         QCOMPARE(w->lstProblems()->Rows(), 5);
-        // A query the list does not show does not become the current one.
-        QCOMPARE(w->CurrentQuery(), QRY().gobjListAllProblemsQuery);
+        // The refused query is the current one all the same: the next run of
+        // the current query is its run.
+        QCOMPARE(w->CurrentQuery(), other);
         QVERIFY(!Mutex::MutexTryLock(p->project->MdbPathname())); // still its owner's
         Mutex::MutexUnlock(p->project->MdbPathname());
+        w->DoQuery(w->CurrentQuery());
+        QCOMPARE(w->windowTitle(), QString("Demo Project: Other [4]"));
+        w->DoQuery(QRY().gobjListAllProblemsQuery);
 
         // A query the project cannot run: the reason, the list as it was.
         auto broken = ListProject::query("Broken", "No such view");
@@ -251,7 +255,8 @@ private slots:
         QCOMPARE(prompt->asked[0].title, text(4519));
         QVERIFY(prompt->asked[0].text.endsWith("\r\r"));
         QCOMPARE(w->windowTitle(), caption);
-        QCOMPARE(w->CurrentQuery(), QRY().gobjListAllProblemsQuery);
+        QCOMPARE(w->lstProblems()->Rows(), 5);
+        QCOMPARE(w->CurrentQuery(), broken);
 
         // The built-in waiting query runs even when refused.
         auto waiting = std::make_shared<clsQuery>(*QRY().gobjWaitingForMeQuery);

@@ -300,9 +300,9 @@ private:
     void connectTextCommands();
     void connectReportCommands();
     void showGridNow();
-    // The run behind DoQueryView; false when it ended early and the list
-    // was left as it was.
-    bool runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std::shared_ptr<clsView> udtView);
+    // The run behind DoQueryView; one that ends early leaves the list as
+    // it was.
+    void runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std::shared_ptr<clsView> udtView);
 
     // The commands' connections to their menu items and controls.
     void connectGridEvents();

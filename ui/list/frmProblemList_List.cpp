@@ -42,10 +42,11 @@ void frmProblemList::DoQuery(std::shared_ptr<clsQuery> udtQuery)
     withErrorTag("frmProblemList:DoQuery ", [&] {
         if (!udtQuery)
             Raise(VbErr::ObjectNotSet);
-        // A query the list does not show (refused, or the database busy) does
-        // not become the current one: a refresh would run it.
-        if (runQueryView(udtQuery, ProblemList::ViewOfQuery(*udtQuery, m_currentView)))
-            m_currentQuery = udtQuery;
+        // A run refused (the query invalid, the database busy) still makes
+        // the query the current one, so a refresh tries it again; a run that
+        // failed does not.
+        runQueryView(udtQuery, ProblemList::ViewOfQuery(*udtQuery, m_currentView));
+        m_currentQuery = udtQuery;
     });
 }
 
@@ -54,20 +55,20 @@ void frmProblemList::DoQueryView(std::shared_ptr<clsQuery> udtQuery, std::shared
     runQueryView(udtQuery, std::move(udtView));
 }
 
-bool frmProblemList::runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std::shared_ptr<clsView> udtView)
+void frmProblemList::runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std::shared_ptr<clsView> udtView)
 {
-    return withErrorTag("frmProblemList:DoQueryView ", [&] {
+    withErrorTag("frmProblemList:DoQueryView ", [&] {
         if (!udtQuery || !m_projectConfiguration)
             Raise(VbErr::ObjectNotSet);
         const clsProjectConfiguration& project = *m_projectConfiguration;
         QVariantList binds;
         const std::optional<QString> sql = ProblemList::QueryViewStatement(*udtQuery, udtView, project, &binds);
         if (!sql)
-            return false;
+            return;
 
         const QString dbPath = project.MdbPathname();
         if (!Mutex::MutexLockOrWarn(dbPath, Local::ResolveLocString(5415)))
-            return false;
+            return;
         Mutex::MutexGuard lock(dbPath);
         if (!mudtProjectDB)
             mudtProjectDB = std::make_unique<clsProjectDB>();
@@ -77,7 +78,7 @@ bool frmProblemList::runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std
             // next start does not open this project again.
             mblnForgetProject = true;
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-            return false;
+            return;
         }
         try {
             InitializeProblemList(udtView);
@@ -125,7 +126,6 @@ bool frmProblemList::runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std
 
         m_currentView = udtView;
         VIEW().gobjLastUsedView = udtView;
-        return true;
     });
 }
 
