@@ -23,11 +23,15 @@ namespace {
 using Run = void (frmProblemReport::*)();
 
 // A button key or menu item and the command it runs; no command yet leaves
-// it present and disabled.
+// it present and disabled. A menu item that stands for a toolbar button
+// names that button's handler in the sources of its errors.
 struct Command {
     const char* Name;
     Run Command;
+    const char* Tag = nullptr;
 };
+
+constexpr const char* ViewToolbarTag = "frmProblemReport:tlbView_ButtonClick ";
 
 const Command ViewToolbar[] = {
     {"Assign", &frmProblemReport::ButtonAssign},
@@ -77,8 +81,8 @@ const Command MenuItems[] = {
     {"mnuEditClose", &frmProblemReport::ButtonClose},
     {"mnuEditAppend", &frmProblemReport::ButtonAppend},
     {"mnuEditModify", &frmProblemReport::ButtonModify},
-    {"mnuViewNext", &frmProblemReport::mnuViewNext_Click},
-    {"mnuViewPrevious", &frmProblemReport::mnuViewPrevious_Click},
+    {"mnuViewNext", &frmProblemReport::mnuViewNext_Click, ViewToolbarTag},
+    {"mnuViewPrevious", &frmProblemReport::mnuViewPrevious_Click, ViewToolbarTag},
     {"mnuViewGoto", &frmProblemReport::mnuViewGoto_Click},
     {"mnuEditMinMax", &frmProblemReport::mnuEditMinMax_Click},
 };
@@ -148,7 +152,7 @@ void frmProblemReport::connectCommands()
         item->setEnabled(c.Command != nullptr);
         if (!c.Command)
             continue;
-        const QByteArray tag = "frmProblemReport:" + QByteArray(c.Name) + "_Click ";
+        const QByteArray tag = c.Tag ? QByteArray(c.Tag) : "frmProblemReport:" + QByteArray(c.Name) + "_Click ";
         connect(item, &QAction::triggered, this, [this, tag, run = c.Command] {
             ErrorLog::EndOfChain(tag.constData(), [&] { (this->*run)(); }, Local::ResolveLocString(8000));
         });
@@ -223,7 +227,7 @@ void frmProblemReport::ViewModeMenus()
 void frmProblemReport::tlbView_ButtonClick(const QString& key)
 {
     ErrorLog::EndOfChain(
-        "frmProblemReport:tlbView_ButtonClick ",
+        ViewToolbarTag,
         [&] {
             if (const Run run = commandOf(ViewToolbar, key))
                 (this->*run)();

@@ -256,6 +256,43 @@ private slots:
         expectShowing(w, numberOfRow(5));
     }
 
+    // A step that fails names the view toolbar's handler before its own
+    // source, whether it came from the toolbar or from the View menu.
+    void aFailedStepNamesTheToolbarHandler()
+    {
+        const struct {
+            const char* command; // a toolbar key, or a View menu item
+            bool menu;
+            qint32 row;
+            int direction;
+            const char* step;
+        } cases[] = {
+            {"Next", false, 2, +1, "frmProblemReport:ButtonNext "},
+            {"mnuViewNext", true, 5, +1, "frmProblemReport:ButtonNext "},
+            {"Previous", false, 8, -1, "frmProblemReport:ButtonPrevious "},
+            {"mnuViewPrevious", true, 10, -1, "frmProblemReport:ButtonPrevious "},
+        };
+        for (const auto& c : cases) {
+            frmProblemReport* w = viewRow(c.row);
+            const qint32 shown = numberOfRow(c.row);
+            // The neighbouring row's report has left the database.
+            clsProjectDB db;
+            db.OpenDb(p->project->MdbPathname(), dbReadWriteShared);
+            db.DeleteProblemReport(numberOfRow(c.row + c.direction));
+            db.CloseDb();
+            prompt->errors.clear();
+            if (c.menu)
+                itemOf(w, c.command)->trigger();
+            else
+                w->tlbView_ButtonClick(c.command);
+            QVERIFY2(prompt->errors.size() == 1, c.command);
+            const QString expected = QStringLiteral("frmProblemReport:tlbView_ButtonClick ") + QLatin1String(c.step);
+            QVERIFY2(prompt->errors[0].source.startsWith(expected), qPrintable(prompt->errors[0].source));
+            QCOMPARE(prompt->errors[0].title, text(8000));
+            expectShowing(w, shown);
+        }
+    }
+
     // A database lock held elsewhere: its warning, and the window and the
     // list both stay with the report shown.
     void busyDatabaseKeepsTheReport()
