@@ -255,6 +255,16 @@ bool frmProblemReport::fieldEvent(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type != QEvent::FocusIn && type != QEvent::FocusOut && type != QEvent::KeyPress)
         return false;
+    // An hour box selects its figure whenever it gains the focus, also when
+    // the window's activation brings it: an action puts the focus there
+    // before its window is active, and what the user types then must
+    // replace the figure, not add to it.
+    if (type == QEvent::FocusIn && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+        for (int i = 0; i < 6; ++i)
+            if (watched == txtHours[size_t(i)]) {
+                txtHours_GotFocus(i);
+                return false;
+            }
     // Focus moving between windows or into a pop-up is no field event.
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
