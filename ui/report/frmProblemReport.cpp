@@ -118,6 +118,7 @@ frmProblemReport::frmProblemReport(QWidget* parent) : PlacedMainWindow(parent), 
     connectFieldEvents();
     connectDetailsEditor();
     connectItemOpening();
+    connectEntryFocus();
 }
 
 frmProblemReport::~frmProblemReport()

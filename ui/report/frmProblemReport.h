@@ -444,6 +444,14 @@ private:
     // stays there, or with the window when that entry has gone off.
     QPointer<QWidget> m_focusBeforeSave;
     void HoldFocus();
+    // The text box of the window that last had the focus, and that one as
+    // it was when the save began: a save that leaves the window open gives
+    // it the focus back, so the keys go on into it.
+    QPointer<QWidget> m_lastEntry;
+    QPointer<QWidget> m_entryBeforeSave;
+    void connectEntryFocus();
+    bool IsEntry(const QWidget* widget) const;
+    void ReturnFocusAfterSave();
     ReportSave::Unanswered m_unansweredSave;
     // The entries as the action left them for the user; none before.
     std::optional<ReportForm> m_formAtEntry;

@@ -18,9 +18,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 
 #include <utility>
 
@@ -335,6 +337,7 @@ frmProblemReport::SaveRun::SaveRun(frmProblemReport& window) : m_window(window)
     // by the window itself: the button would hand it on to the next entry,
     // which would then take the keys typed meanwhile.
     m_window.m_focusBeforeSave = m_window.focusWidget();
+    m_window.m_entryBeforeSave = m_window.m_lastEntry;
     m_window.HoldFocus();
     m_window.m_inputHold = std::make_unique<InputHold>(m_window);
     m_window.cmdCancel->setEnabled(false);
@@ -348,15 +351,49 @@ frmProblemReport::SaveRun::~SaveRun()
     if (m_window.m_unloaded)
         return;
     m_window.cmdCancel->setEnabled(true);
-    // Back on its button, unless the save sent it to an entry to mend.
-    QWidget* before = m_window.m_focusBeforeSave;
-    if (m_window.focusWidget() == &m_window && before && before->isEnabled() && before->isVisible())
-        before->setFocus(Qt::OtherFocusReason);
+    m_window.ReturnFocusAfterSave();
     m_window.m_focusBeforeSave = nullptr;
+    m_window.m_entryBeforeSave = nullptr;
     // A close asked for while the save ran comes now that the edit goes on,
     // once the command's handler has returned.
     if (std::exchange(m_window.m_closeAfterSave, false))
         QMetaObject::invokeMethod(&m_window, [w = &m_window] { w->CloseAsUser(); }, Qt::QueuedConnection);
+}
+
+void frmProblemReport::connectEntryFocus()
+{
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (IsEntry(now))
+            m_lastEntry = now;
+    });
+}
+
+bool frmProblemReport::IsEntry(const QWidget* widget) const
+{
+    if (!widget || widget == this || !isAncestorOf(widget))
+        return false;
+    // A box's own parts (a combo's line, the details' viewport) count as the box.
+    for (const QWidget* w = widget; w && w != this; w = w->parentWidget())
+        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) || qobject_cast<const QTextEdit*>(w))
+            return true;
+    return false;
+}
+
+void frmProblemReport::ReturnFocusAfterSave()
+{
+    // An entry the save sent the user to, to mend it, keeps the focus. Held
+    // by the window itself or left on a button, the focus would take the
+    // keys nowhere: it goes back to the text box that had it before Save.
+    if (!IsEntry(focusWidget())) {
+        QWidget* entry = m_entryBeforeSave;
+        if (!entry || !entry->isEnabled() || !entry->isVisible())
+            entry = txtInfo;
+        entry->setFocus(Qt::OtherFocusReason);
+    }
+    // The save's message has just been closed: nothing else of the program
+    // took the keyboard from this window.
+    if (!QApplication::activeWindow() && isVisible())
+        activateWindow();
 }
 
 void frmProblemReport::HoldFocus()

@@ -193,6 +193,62 @@ private slots:
         QTest::keyClicks(keyboard(), QStringLiteral("3"));
         QCOMPARE(reached->text(), QStringLiteral("3"));
     }
+
+    // After a save that keeps the window open and its message, the keys go
+    // into the text box that had the focus before Save, the details when
+    // none had; Tab goes on from there. Save may be off by then.
+    void keysAfterASaveMessage_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("typedIn");
+        const char* rules[][2] = {{"refused", "function=SaveProblemReport&kind=error&arg=9020 Cannot write"},
+                                  {"answer lost", "function=SaveProblemReport&kind=drop"}};
+        for (const auto& [name, rule] : rules)
+            for (const char* box : {"details", "title", "none"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, typed in %2").arg(name, box)))
+                    << QString::fromLatin1(rule) << QString::fromLatin1(box);
+    }
+
+    void keysAfterASaveMessage()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, typedIn);
+        const qint32 number = 2;
+        // Close opens no field and sets no focus.
+        setOnServer(number, typedIn == u"none" ? S::Verified : S::Assigned, QStringLiteral("admin"));
+        select(number);
+        runFromList(typedIn == u"none" ? T::Close : T::Modify);
+        frmProblemReport* r = onlyReportWindow();
+        QVERIFY(r);
+        activate(r);
+        QWidget* box = typedIn == u"title" ? static_cast<QWidget*>(r->txtTitle) : static_cast<QWidget*>(r->txtInfo);
+        if (typedIn != u"none") {
+            QTest::mouseClick(typedIn == u"title" ? static_cast<QWidget*>(r->txtTitle) : r->txtInfo->viewport(),
+                              Qt::LeftButton);
+            QTRY_COMPARE(QApplication::focusWidget(), box);
+            QTest::keyClicks(keyboard(), QStringLiteral("abc"));
+        }
+        server->injectFault(rule + "&count=1");
+        prompt->asked.clear();
+        QTest::mouseClick(r->cmdSaveButton, Qt::LeftButton);
+        QVERIFY(!r->SaveRunning());
+        QCOMPARE(prompt->asked.size(), 1);
+        QVERIFY(r->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        const auto shown = [&] {
+            return box == r->txtInfo ? r->txtInfo->Text() : r->txtTitle->text();
+        };
+        const QString before = shown();
+        // The caret of an untouched details box stands in the history.
+        if (typedIn == u"none")
+            QTest::keyClick(keyboard(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(keyboard(), QStringLiteral("xyz"));
+        QCOMPARE(shown().size(), before.size() + 3);
+        QVERIFY(shown().contains(QStringLiteral("xyz")));
+        QTest::keyClick(keyboard(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != box);
+        QVERIFY(r->isAncestorOf(QApplication::focusWidget()));
+    }
 };
 
 QTEST_MAIN(ReportFocusTest)

@@ -953,7 +953,8 @@ private slots:
         QCOMPARE(r->txtTitle->text(), QStringLiteral("Printer jams"));
         QVERIFY(r->txtInfo->Text().endsWith(QStringLiteral("typed before saving")));
         QVERIFY(r->cmdSaveButton->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), r->cmdSaveButton);
+        // Back in the box that had the focus before Save.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r->txtTitle));
         QCOMPARE(serverLastNumber(), lastBefore);
         // The window takes typing again.
         QTest::keyClicks(r->txtTitle, QStringLiteral(" again"));
