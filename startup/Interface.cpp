@@ -126,7 +126,7 @@ qint32 Interface::GetLastQxNumber(const QString& strSubdir, std::shared_ptr<clsW
     });
 }
 
-bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server)
+bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal)
 {
     return withErrorTag("Interface:UploadDbFile ", [&] {
         QFile file;
@@ -143,6 +143,18 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server)
                 return false;
             }
             clsWebInterface& web = *ensure(server);
+            // A chunk the server did not take ends the upload with the
+            // server's own error: the rest could only make a file it refuses.
+            const auto check = [&](const QString& answer) {
+                if (!ServerReplyForms::IsError(answer))
+                    return;
+                if (refusal)
+                    *refusal = answer;
+                const qint32 number = ServerReplyForms::ErrorNumber(answer);
+                QString description = answer;
+                UTIL::TrimCRLFs(description);
+                Raise(number > 0 ? number : ErrServerError, description);
+            };
             auto readAt = [&](qint64 offset, qint64 length) {
                 file.seek(offset);
                 const QByteArray bytes = file.read(length);
@@ -157,10 +169,7 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server)
             qint64 sent = 0;
             for (qint64 chunk = 1; chunk < chunks; ++chunk) {
                 const QByteArray bytes = readAt((chunk - 1) * UploadChunkSize, UploadChunkSize);
-                if (chunk == 1)
-                    web.PutFile(dbFilename, bytes);
-                else
-                    web.AppendToFile(dbFilename, bytes);
+                check(chunk == 1 ? web.PutFile(dbFilename, bytes) : web.AppendToFile(dbFilename, bytes));
                 // A chunk that failed leaves the server's copy short whatever
                 // follows: the rest is not sent (a server that stopped
                 // answering would make each of them wait for its time-out).
@@ -173,10 +182,7 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server)
             }
             const QByteArray lastBytes = readAt((chunks - 1) * UploadChunkSize, last);
             file.close();
-            if (chunks == 1)
-                web.PutFile(dbFilename, lastBytes);
-            else
-                web.AppendToFile(dbFilename, lastBytes);
+            check(chunks == 1 ? web.PutFile(dbFilename, lastBytes) : web.AppendToFile(dbFilename, lastBytes));
 
             const QString reply = web.GetFileSize(dbFilename);
             // Compared as numbers: a reply far beyond any file size fits no integer.

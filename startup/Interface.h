@@ -57,10 +57,12 @@ bool DatabaseFileExists(const QString& strDbFilename);
 qint32 GetLastQxNumber(const QString& strSubdir, WebInterfacePtr& server);
 
 // Sends the cached file in chunks (the first replaces the server's file, the
-// others are appended), then compares the server's size (9001). An empty file
-// is not sent: the user is warned and the caller goes on; the result is then
-// false.
-bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server);
+// others are appended), then compares the server's size (9001). A chunk the
+// server answers with an "Error" text stops the upload with that error (its
+// number, the answer as description; 9038 when it has no number), and the
+// answer goes to refusal when given. An empty file is not sent: the user is
+// warned and the caller goes on; the result is then false.
+bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal = nullptr);
 
 // Uploads the cached file as NAME.new and asks the server to swap it in.
 // Nothing while offline. A refusal is shown to the user here and is no error:

@@ -17,12 +17,16 @@ using InetComm::OpenURL;
 using InetComm::Resend;
 
 namespace {
+// Of an upload chunk's answer, as much as any refusal says.
+constexpr qint64 UploadAnswerBytes = 64 * 1024;
+
 QString num(qint64 n)
 {
     return QString::number(n);
 }
 
-void upload(const char* function, const QString& path, const QByteArray& contents)
+// Sends one chunk; the server's answer, or "" when none came.
+QString upload(const char* function, const QString& path, const QByteArray& contents)
 {
     const QString url = clsWebInterface::RequestUrl(QString::fromLatin1(function), {{QStringLiteral("filename"), path}});
     // The server drops the first byte of the body.
@@ -46,6 +50,10 @@ void upload(const char* function, const QString& path, const QByteArray& content
         if (inet.LastError() == 0 || inet.LastRequestSent())
             break;
     }
+    if (inet.LastError() != 0)
+        return {};
+    // "success", or an "Error" text when the server did not take the chunk.
+    return Codec::fromCp1252(inet.GetChunk(UploadAnswerBytes));
 }
 } // namespace
 
@@ -173,14 +181,15 @@ QString clsWebInterface::GetChecksums(const QString& vntSubdir, qint32 vntFirstQ
     });
 }
 
-void clsWebInterface::PutFile(const QString& strDbFile, const QByteArray& bytFileContents)
+QString clsWebInterface::PutFile(const QString& strDbFile, const QByteArray& bytFileContents)
 {
-    withErrorTag("clsWebInterface:PutFile ", [&] { upload("PutFile", strDbFile, bytFileContents); });
+    return withErrorTag("clsWebInterface:PutFile ", [&] { return upload("PutFile", strDbFile, bytFileContents); });
 }
 
-void clsWebInterface::AppendToFile(const QString& strDbFile, const QByteArray& bytFileContents)
+QString clsWebInterface::AppendToFile(const QString& strDbFile, const QByteArray& bytFileContents)
 {
-    withErrorTag("clsWebInterface:AppendToFile ", [&] { upload("AppendToFile", strDbFile, bytFileContents); });
+    return withErrorTag("clsWebInterface:AppendToFile ",
+                        [&] { return upload("AppendToFile", strDbFile, bytFileContents); });
 }
 
 QString clsWebInterface::LockDbFile(const QString& strDbFilename, const QString&)

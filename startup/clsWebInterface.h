@@ -44,8 +44,9 @@ public:
     QString GetFileDate(const QString& vntRelPathname);
     QString GetLastQxNumber(const QString& strSubdir);
     QString GetChecksums(const QString& vntSubdir, qint32 vntFirstQx, qint32 vntGroupSize, qint32 vntGroups);
-    void PutFile(const QString& strDbFile, const QByteArray& bytFileContents);
-    void AppendToFile(const QString& strDbFile, const QByteArray& bytFileContents);
+    // One chunk of an upload; the server's answer ("" when none came).
+    QString PutFile(const QString& strDbFile, const QByteArray& bytFileContents);
+    QString AppendToFile(const QString& strDbFile, const QByteArray& bytFileContents);
     QString LockDbFile(const QString& strDbFilename, const QString& vntUsername);
     void UnlockDbFile(const QString& vntDbFilename);
     QString SaveProblemReport(const QString& vntDbFilename, const QString& vntUsername, qint32 vntTransaction);

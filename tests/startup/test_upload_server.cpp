@@ -102,6 +102,46 @@ TEST_F(UploadAgainstServer, SizeTheServerDoesNotConfirmIs9001)
     }
 }
 
+// A chunk the server answers with an error ends the upload with that error:
+// the chunks after it are not sent, and the caller gets the answer.
+TEST_F(UploadAgainstServer, ARefusedChunkStopsTheUpload)
+{
+    struct Case {
+        const char* rule;
+        qint32 number;
+        QString answer;
+        qint64 onServer; // bytes the server holds afterwards
+    } cases[] = {
+        {"function=PutFile&kind=error&arg=9013 No room&count=1", 9013, "Error 9013 No room", 500},
+        {"function=AppendToFile&kind=error&arg=9013 No room&count=1", 9013, "Error 9013 No room", 10240},
+        {"function=AppendToFile&kind=reply&arg=Error: disk full&count=1", 9038, "Error: disk full", 10240},
+    };
+    for (const auto& c : cases) {
+        WebInterfacePtr web;
+        writeCacheFile("DEMO\\up.bin", pattern(500));
+        ASSERT_TRUE(Interface::UploadDbFile("DEMO\\up.bin", web));
+        writeCacheFile("DEMO\\up.bin", pattern(30000));
+        server->injectFault(QString::fromLatin1(c.rule));
+        QString refusal;
+        QString source, description;
+        qint32 number = 0;
+        try {
+            Interface::UploadDbFile("DEMO\\up.bin", web, &refusal);
+        } catch (const VanError& e) {
+            number = e.Number;
+            source = e.Source;
+            description = e.Description;
+        }
+        EXPECT_EQ(number, c.number) << c.rule;
+        EXPECT_EQ(description, c.answer) << c.rule;
+        EXPECT_EQ(refusal, c.answer) << c.rule;
+        EXPECT_TRUE(source.startsWith("Interface:UploadDbFile ")) << source.toStdString();
+        EXPECT_EQ(serverFile("DEMO\\up.bin").size(), c.onServer) << c.rule;
+        EXPECT_EQ(prompt->statusTexts.last(), "");
+        server->clearFaults();
+    }
+}
+
 TEST_F(UploadAgainstServer, MissingLocalFileIsAnError)
 {
     WebInterfacePtr web;

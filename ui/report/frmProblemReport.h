@@ -409,6 +409,7 @@ private:
     // Saving (frmProblemReport_Save.cpp).
     ReportSave::Edit SaveEdit() const;
     void EndRefused(qint32 number, const QString& reply);
+    void EndUploadRefused(qint32 number, const QString& reply);
     void EndSaved(const clsProblemReport& saved);
     // An earlier save of this edit committed while the window holds later
     // entries: the window stays with them, the record lock gone with the commit.

@@ -7,6 +7,7 @@
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Local.h"
+#include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
@@ -241,6 +242,9 @@ void frmProblemReport::Save_QX()
             case ReportSave::Result::Refused:
                 EndRefused(outcome.RefusalNumber, outcome.Reply);
                 return;
+            case ReportSave::Result::UploadRefused:
+                EndUploadRefused(outcome.RefusalNumber, outcome.Reply);
+                return;
             case ReportSave::Result::Saved:
                 EndSaved(*outcome.Report);
                 return;
@@ -261,6 +265,27 @@ void frmProblemReport::Save_QX()
     }
 }
 
+namespace {
+
+// A refusal as the user is shown it: the server's own refusals by their message only.
+QString refusalShown(qint32 number, const QString& reply)
+{
+    const bool own = number >= LockHeldByAnother && number <= LastRefusalShownShort;
+    return own ? reply.mid(11) : reply;
+}
+
+} // namespace
+
+void frmProblemReport::EndUploadRefused(qint32 number, const QString& reply)
+{
+    // The server has nothing of this try: the edit and its record lock stay
+    // as they were, and Save can go again.
+    UserPrompt::current().waitPointer(false);
+    QString shown = refusalShown(number, reply);
+    UTIL::TrimCRLFs(shown);
+    UserPrompt::current().msgBox(shown + QStringLiteral("\r\n\r\n") + text(9951), Vb::vbOKOnly, text(9925));
+}
+
 void frmProblemReport::EndRefused(qint32 number, const QString& reply)
 {
     // The window stays with everything typed. A report that was locked for
@@ -272,9 +297,7 @@ void frmProblemReport::EndRefused(qint32 number, const QString& reply)
         cmdSaveButton->setEnabled(false);
     }
     UserPrompt::current().waitPointer(false);
-    // The server's own refusals show their message only.
-    const bool own = number >= LockHeldByAnother && number <= LastRefusalShownShort;
-    UserPrompt::current().msgBox((own ? reply.mid(11) : reply) + QStringLiteral("\r\n\r\n")
+    UserPrompt::current().msgBox(refusalShown(number, reply) + QStringLiteral("\r\n\r\n")
                                      + text(lockGoes ? 9950 : 9951),
                                  Vb::vbOKOnly, text(9925));
     if (number == LockHeldByAnother) {

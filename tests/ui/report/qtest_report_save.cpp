@@ -385,7 +385,6 @@ private slots:
         QTest::addColumn<QString>("rule");
         QTest::addColumn<bool>("committed");
         QTest::addColumn<bool>("told");
-        QTest::newRow("upload refused") << "function=PutFile&kind=error&arg=70 Permission denied" << false << true;
         QTest::newRow("upload dropped") << "function=PutFile&kind=drop" << false << true;
         QTest::newRow("upload chunk dropped") << "function=AppendToFile&kind=drop" << false << true;
         QTest::newRow("size check wrong") << "function=GetFileSize&kind=reply&arg=1&after=1" << false << true;
@@ -783,6 +782,70 @@ private slots:
         }
     }
 
+    // The server refuses the upload of the report, at its first chunk or a
+    // later one: its answer is shown as a refused save, and nothing changes
+    // for the edit: the window keeps everything typed, the record lock stays
+    // held, Save stays on and the connection as it was. Save again goes through.
+    void uploadRefused_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<bool>("longText");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("first chunk, the server's refusal")
+            << "function=PutFile&kind=error&arg=9013 No room for the file." << false << "No room for the file.";
+        QTest::newRow("a later chunk, the server's refusal")
+            << "function=AppendToFile&kind=error&arg=9013 No room for the file." << true << "No room for the file.";
+        QTest::newRow("first chunk, another error")
+            << "function=PutFile&kind=error&arg=70 Permission denied" << false << "Error 70   Permission denied";
+    }
+
+    void uploadRefused()
+    {
+        QFETCH(QString, rule);
+        QFETCH(bool, longText);
+        QFETCH(QString, shown);
+        for (const bool isNew : {false, true}) {
+            const qint32 lastBefore = serverLastNumber();
+            const qint32 number = isNew ? 0 : 7;
+            const qint32 history = isNew ? 0 : serverReport(number)->Transactions.Count();
+            frmProblemReport* r = isNew ? originate(QStringLiteral("Upload refused")) : startAction(T::Append, number);
+            QVERIFY(r);
+            typeDetails(r, longText ? QString(12000, u'x') : QStringLiteral("typed and not taken"));
+            const QString typed = r->txtInfo->Text();
+            server->injectFault(rule + "&count=1");
+            prompt->asked.clear();
+            prompt->errors.clear();
+            QVERIFY(!save(r));
+            const auto* told = askedWithTitle(text(9925));
+            QVERIFY(told);
+            QCOMPARE(told->text, shown + "\r\n\r\n" + text(9951));
+            QCOMPARE(prompt->asked.size(), 1);
+            QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+            QCOMPARE(RunState().gstrConnectionState, QString(ConnectionStates::Connected));
+            QVERIFY(inEditMode(r));
+            QCOMPARE(r->txtInfo->Text(), typed);
+            QVERIFY(r->cmdSaveButton->isEnabled());
+            QVERIFY(!r->CanNoLongerSave());
+            QVERIFY(!r->UnansweredSave().Pending);
+            QVERIFY(!InetComm::InetInUse());
+            QCOMPARE(serverLastNumber(), lastBefore);
+            if (!isNew) {
+                QCOMPARE(serverReport(number)->Transactions.Count(), history);
+                QCOMPARE(r->LockedQxNumber(), number);
+                QVERIFY(lockHolder(number).contains(QStringLiteral("admin")));
+            }
+            prompt->asked.clear();
+            QVERIFY(save(r));
+            QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+            const qint32 saved = isNew ? lastBefore + 1 : number;
+            QCOMPARE(serverLastNumber(), isNew ? lastBefore + 1 : lastBefore);
+            QCOMPARE(serverReport(saved)->Transactions.Count(), history + 1);
+            QVERIFY(serverReport(saved)->Details.endsWith(typed.right(100).trimmed()));
+            expectInStep(saved);
+            expectFree(number);
+        }
+    }
+
     // Another user broke the lock, or saved the report after it was loaded:
     // the refusal is told, the window keeps what was typed, and Cancel
     // leaves the other user's lock alone.
@@ -1059,8 +1122,21 @@ private slots:
 
     // Attachments added in the edit are copied into the cache and uploaded;
     // one that fails is named, the others still go up, the save stands.
+    void attachments_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("arrived short") << "function=GetFileSize&kind=reply&arg=3&after=2&count=1" << "";
+        // The report's own upload is the first PutFile.
+        QTest::newRow("refused by the server")
+            << "function=PutFile&kind=error&arg=9013 No room for attachments&after=1&count=1"
+            << "Error 9013 No room for attachments";
+    }
+
     void attachments()
     {
+        QFETCH(QString, rule);
+        QFETCH(QString, told);
         const qint32 number = 9;
         frmProblemReport* r = startAction(T::Append, number);
         QVERIFY(r);
@@ -1082,14 +1158,16 @@ private slots:
             attachment->setStart(attachment->Start() + 2);
             r->mcolAttachments().Add(attachment);
         }
-        // The first attachment's upload arrives short.
-        server->injectFault("function=GetFileSize&kind=reply&arg=3&after=2&count=1");
+        // The first attachment's upload fails.
+        server->injectFault(rule);
         prompt->asked.clear();
         QVERIFY(save(r));
+        QCOMPARE(prompt->asked.size(), 1);
         const auto* warned = askedWithTitle(text(9922));
         QVERIFY(warned);
         QVERIFY(warned->text.startsWith(text(9921)));
         QVERIFY(warned->text.contains(paths[0]));
+        QVERIFY(warned->text.contains(told));
         const QString folder = "DEMO\\Attachments\\" + QString::number(number) + "\\";
         QCOMPARE(server->get("GetFileSize", {{"filename", folder + "second.txt"}}).text(), QStringLiteral("15010"));
         for (const QString& name : {QStringLiteral("first.log"), QStringLiteral("second.txt")})

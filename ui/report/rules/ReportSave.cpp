@@ -154,9 +154,10 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
         qint32 lastNumberBefore = m_unanswered.Pending ? m_unanswered.LastNumberBefore : 0;
         bool requestStarted = false;
         QString reply;
+        QString uploadRefusal;
         std::optional<VanError> unanswered;
         try {
-            Interface::UploadDbFile(serverName, server);
+            Interface::UploadDbFile(serverName, server, &uploadRefusal);
             // A new report is found among the numbers given out after this one.
             if (m_edit.CurrentQxNumber == 0 && !m_unanswered.Pending)
                 lastNumberBefore = Interface::GetLastQxNumber(m_project.Subdir(), server);
@@ -166,6 +167,14 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
             // Nothing was committed unless the request itself went out.
             if (!requestStarted || !InetComm::Inet().LastRequestSent()) {
                 ClientSubs::StatusBarMessage(QString());
+                // The server is there and said no to the file: nothing was
+                // saved, and nothing of the edit or its lock has changed.
+                if (!uploadRefusal.isEmpty()) {
+                    Outcome refused = outcomeOf(Result::UploadRefused);
+                    refused.RefusalNumber = e.Number;
+                    refused.Reply = uploadRefusal;
+                    return refused;
+                }
                 throw;
             }
             unanswered = e;

@@ -51,19 +51,20 @@ public:
         Busy,     // the transport was taken: the user was told, nothing was sent
         NotFound, // LookForUnansweredSave: the server does not hold it; save as usual
         Refused,  // the server refused the save (an "Error" answer)
+        UploadRefused, // the server refused the upload: nothing was saved, the save can be tried again
         Saved,    // committed on the server
     };
     struct Outcome {
         Result Kind = Result::NotFound;
         std::shared_ptr<clsProblemReport> Report; // Saved: with its number and new transaction
         bool FoundOnServer = false;               // Saved: known from the server's copy
-        qint32 RefusalNumber = 0;                 // Refused
-        QString Reply;                            // Refused: the server's answer
+        qint32 RefusalNumber = 0;                 // Refused, UploadRefused
+        QString Reply;                            // Refused, UploadRefused: the server's answer
     };
 
     ReportSave(const clsProjectConfiguration& project, Edit edit, Unanswered& unanswered);
 
-    // Saves the collected report. Busy, Refused or Saved; an error when
+    // Saves the collected report. Busy, Refused, UploadRefused or Saved; an error when
     // nothing was saved (or whether it was cannot be known yet: then
     // Unanswered is kept).
     Outcome Save(const std::shared_ptr<clsProblemReport>& report);
