@@ -466,6 +466,8 @@ private slots:
                 QVERIFY2(prompt->errors[0].description.contains(QStringLiteral("Service Unavailable"))
                              || prompt->errors[0].description.contains(QStringLiteral("Internal Server Error")),
                          qPrintable(prompt->errors[0].description));
+                // Whether it was saved is not known, and the user is told so.
+                QVERIFY(prompt->errors[0].description.startsWith(text(9954, {QStringLiteral("$Answer"), QString()})));
                 // The lost-save look-up is kept for the next Save.
                 QVERIFY(r->UnansweredSave().Pending);
             }

@@ -81,7 +81,8 @@ VanError ReportSave::UnreadableAnswer(const QString& reply)
 {
     QString shown = reply.trimmed().startsWith(u'<') ? InetComm::HtmlToText(reply) : reply;
     shown = shown.trimmed().left(AnswerShown);
-    return VanError(VbErr::TypeMismatch, QStringLiteral("The server's answer to the save could not be read:\r\n\r\n") + shown);
+    // Whether the save was committed is not known: the next Save looks.
+    return VanError(VbErr::TypeMismatch, text(9954, {QStringLiteral("$Answer"), shown}));
 }
 
 bool ReportSave::FitsTheChecksum(const clsProblemReport& report, const clsProjectConfiguration& project, qint32 number)
