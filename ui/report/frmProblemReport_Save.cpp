@@ -224,6 +224,16 @@ void frmProblemReport::Save_QX()
                                                     form.Resolver.Text, form.Verifier.Text))
                 ReportCollect::ApplyAssignment(form);
 
+            // A value that cannot be stored is named before anything is sent.
+            if (const auto unreadable = ReportCollect::FindUnreadableValue(form, project, Fields.get())) {
+                prompt.waitPointer(false);
+                prompt.msgBox(text(9955, {QStringLiteral("$FieldLabel"), unreadable->Label, QStringLiteral("$FieldValue"),
+                                          unreadable->Value}),
+                              Vb::vbOKOnly | Vb::vbExclamation, text(9925));
+                if (unreadable->Slot >= 0)
+                    FocusControl(ReportControl::SlotText, unreadable->Slot);
+                return;
+            }
             report = std::make_shared<clsProblemReport>();
             Copy_QX_From_Form(*report, form);
             // One the server could not store is not sent; the edit goes on.

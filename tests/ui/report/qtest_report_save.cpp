@@ -37,6 +37,7 @@
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmProblemReport.h"
+#include "ui/report/rules/ReportFieldLayout.h"
 
 #include <QApplication>
 #include <QFile>
@@ -44,7 +45,9 @@
 #include <QPushButton>
 #include <QToolBar>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QUrl>
 #include <QtTest>
 
 #include <functional>
@@ -846,6 +849,68 @@ private slots:
             expectInStep(saved);
             expectFree(number);
         }
+    }
+
+    // A report holding a date the client cannot read (stored so by another
+    // program) is not saved: the message names the field and its value, and
+    // the edit goes on with the lock held.
+    void unreadableDate_data()
+    {
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<bool>("active");
+        QTest::newRow("field open to the action") << "OAPIRVFC  AM" << true;
+        // Append is the 11th letter of the mask.
+        QTest::newRow("field closed to the action") << "OAPIRVFC  .M" << true;
+        QTest::newRow("field no longer active") << "OAPIRVFC  AM" << false;
+    }
+
+    void unreadableDate()
+    {
+        QFETCH(QString, mask);
+        QFETCH(bool, active);
+        const qint32 number = 8;
+        const QString bad = QStringLiteral("#2024-13-45 00:00:00#");
+        const qint32 history = serverReport(number)->Transactions.Count();
+        // The server sends the report with it (it would store no such date).
+        QString xml = server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"}, {"ProblemList", "8;"}}).text();
+        const QRegularExpression dueLine(QStringLiteral("<CustomField name=\"DueDate\"[^>]*>[^<]*</CustomField>"));
+        const QString badLine = QStringLiteral("<CustomField name=\"DueDate\" type=\"Date\">%1</CustomField>").arg(bad);
+        if (xml.contains(dueLine))
+            xml.replace(dueLine, badLine);
+        else
+            xml.replace(QStringLiteral("</ProblemReport>"), badLine + QStringLiteral("\r</ProblemReport>"));
+        server->injectFault("function=GetProblemReportsXml&kind=reply&count=1&arg="
+                            + QString::fromLatin1(QUrl::toPercentEncoding(xml)));
+        auto due = project().CustomFields.Item(QStringLiteral("DueDate"));
+        due->TransactionsEnabled = mask;
+        if (!active)
+            due->Deactivated = 1;
+        project().RebuildActiveCustomFields();
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        typeDetails(r, QStringLiteral("typed beside a bad date"));
+        const QString typed = r->txtInfo->Text();
+        prompt->asked.clear();
+        prompt->errors.clear();
+        QVERIFY(!save(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(prompt->asked.size(), 1);
+        QLineEdit* dueBox = r->txtField[size_t(ReportFieldLayout::TextComboIndex(due->Position))];
+        if (mask.at(10) == u'A' && active) {
+            // An entry the user can mend is checked as typed, the focus put on it.
+            QCOMPARE(prompt->asked[0].text, text(8400));
+            QCOMPARE(r->focusWidget(), static_cast<QWidget*>(dueBox));
+        } else {
+            QCOMPARE(prompt->asked[0].title, text(9925));
+            QCOMPARE(prompt->asked[0].text,
+                     text(9955, {QStringLiteral("$FieldLabel"), QStringLiteral("Due date"), QStringLiteral("$FieldValue"), bad}));
+        }
+        QCOMPARE(RunState().gstrConnectionState, QString(ConnectionStates::Connected));
+        QVERIFY(r->cmdSaveButton->isEnabled());
+        QVERIFY(inEditMode(r));
+        QCOMPARE(r->txtInfo->Text(), typed);
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+        QCOMPARE(r->LockedQxNumber(), number);
     }
 
     // Another user broke the lock, or saved the report after it was loaded:

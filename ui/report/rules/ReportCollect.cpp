@@ -11,6 +11,8 @@
 #include "ui/report/rules/ReportFieldLayout.h"
 #include "ui/report/rules/WorkflowRules.h"
 
+#include <functional>
+
 namespace {
 
 constexpr qsizetype NameLength = 25;
@@ -103,6 +105,42 @@ void ReportCollect::CopyCustomFieldsFromForm(const ReportForm& form, const clsPr
                 setting->Value = slot.Combo;
         }
     });
+}
+
+std::optional<ReportCollect::UnreadableValue>
+ReportCollect::FindUnreadableValue(const ReportForm& form, const clsProjectConfiguration& project,
+                                   const Collection<std::shared_ptr<clsCustomFieldSetting>>* fields)
+{
+    const auto readable = [](const std::function<void()>& convert) {
+        try {
+            convert();
+            return true;
+        } catch (const VanError&) {
+            return false;
+        }
+    };
+    // Read as the collection reads them.
+    for (const auto& definition : project.ActiveCustomFields) {
+        if (!definition || definition->FieldType != FieldTypes::Date)
+            continue;
+        const qint16 slot = ReportFieldLayout::TextComboIndex(definition->Position);
+        const QString& text = form.Slots.at(size_t(slot)).Text;
+        if (!readable([&] { DateTime::StringToDate(text); }))
+            return UnreadableValue{definition->Label, text, slot};
+    }
+    // Carried as stored, and summed as the server sums them.
+    if (fields)
+        for (const auto& setting : *fields) {
+            if (!setting || project.ActiveCustomFields.find(setting->Name)
+                || project.DataType(setting->Name) != FieldDataTypes::Date)
+                continue;
+            if (!readable([&] { DateTime::ConvertDate(setting->Value); })) {
+                const auto* definition = project.CustomFields.find(setting->Name);
+                const QString label = definition && *definition ? (*definition)->Label : setting->Name;
+                return UnreadableValue{label, setting->Value, -1};
+            }
+        }
+    return std::nullopt;
 }
 
 ReportCollect::Closing ReportCollect::ClosingOnSave(qint16 whenToClose, qint16 promptBeforeClose, qint16 mode)

@@ -4,6 +4,8 @@
 #include "model/report/clsProblemReport.h"
 #include "ui/report/rules/ReportForm.h"
 
+#include <optional>
+
 class clsProjectConfiguration;
 
 // The edited window turned back into a report for the save, and the rules
@@ -29,6 +31,19 @@ void CopyQxFromForm(const ReportForm& form, const clsProjectConfiguration& proje
 // Writes each active custom field's value from its control into the report's
 // setting of that name, made when missing.
 void CopyCustomFieldsFromForm(const ReportForm& form, const clsProjectConfiguration& project, clsProblemReport& report);
+
+// A custom-field value that cannot be stored as its type asks: a date that
+// cannot be read, such as one another program stored. Slot is the text slot
+// of an active field, -1 for a field no longer active (its stored value).
+struct UnreadableValue {
+    QString Label;
+    QString Value;
+    qint16 Slot = -1;
+};
+// The first such value the report would carry: the active date fields as
+// the form shows them, then the stored values of the others.
+std::optional<UnreadableValue> FindUnreadableValue(const ReportForm& form, const clsProjectConfiguration& project,
+                                                   const Collection<std::shared_ptr<clsCustomFieldSetting>>* fields);
 
 // Whether saving a transaction closes the report as well.
 enum class Closing { No, Ask, Now };
