@@ -95,8 +95,7 @@ void frmProblemReport::CopyQxToForm(const std::shared_ptr<clsProblemReport>& udt
             if (type == u"Checkbox") {
                 if (definition->CheckboxIndex < 0 || definition->CheckboxIndex >= L::CheckboxCount)
                     Raise(VbErr::SubscriptOutOfRange);
-                // 1 ticks the box; a value the box cannot show reads as not ticked.
-                chkField[size_t(definition->CheckboxIndex)]->setChecked(UTIL::Val(setting->Value) == 1.0);
+                chkField[size_t(definition->CheckboxIndex)]->setChecked(L::CheckboxTicked(setting->Value));
             } else if (type == u"Date") {
                 txtField[size_t(slot)]->setText(dateText(setting->Value));
             } else if (type == u"Text" || type == u"Number") {

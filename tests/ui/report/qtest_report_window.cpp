@@ -409,6 +409,31 @@ private slots:
         QCOMPARE(list->lstProblems()->Row(), list->FindQxListIndex(2));
     }
 
+    // A checkbox field shows the whole number of its stored value: 1 ticks it.
+    void checkboxShowsTheWholeNumberOfItsValue_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("ticked");
+        const std::pair<const char*, bool> values[] = {
+            {"1", true},    {"1.0", true}, {"2", false},   {"0", false},    {"-1", false}, {"0.4", false},
+            {"1.6", false}, {"", false},   {"abc", false}, {"True", false}, {"0.6", true}, {"1.4", true},
+        };
+        for (const auto& [value, ticked] : values)
+            QTest::newRow(*value ? value : "empty") << QString::fromLatin1(value) << ticked;
+    }
+
+    void checkboxShowsTheWholeNumberOfItsValue()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, ticked);
+        frmProblemList* list = openList();
+        auto report = fullReport();
+        report->Fields.Item(QStringLiteral("Urgent"))->Value = value;
+        frmProblemReport* w = forTransaction(list, 9, report);
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(w->chkField[2]->isChecked(), ticked);
+    }
+
     void rowWrittenBackToTheList()
     {
         frmProblemList* list = openList();

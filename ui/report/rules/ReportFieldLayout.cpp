@@ -60,6 +60,12 @@ qint16 TextComboIndex(const QString& position)
     return 0;
 }
 
+bool CheckboxTicked(const QString& value)
+{
+    const std::optional<double> number = UTIL::TryVal(value);
+    return number && std::nearbyint(*number) == 1.0;
+}
+
 qint16 LeadingRow(const QString& position)
 {
     const double row = std::nearbyint(UTIL::Val(position));

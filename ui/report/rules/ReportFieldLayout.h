@@ -61,6 +61,10 @@ qint16 TextComboIndex(const QString& position);
 // whole number at the start of the position; left by its last character
 // ("A" 240, "B" 2400, "C" 4680, "D" 6960), any other leaving left as it was.
 void CheckboxCoordinates(const QString& position, double toolbarHeight, double& top, double& left);
+// Whether a checkbox field's stored value shows ticked: when the whole
+// number of the text, its leading number rounded half to even, is 1 ("1",
+// "1.0", "0.6"); 0 and anything else the box cannot show read as not ticked.
+bool CheckboxTicked(const QString& value);
 // The whole number at the start of a position ("7B" 7, "" 0); 6 beyond 16 bits.
 qint16 LeadingRow(const QString& position);
 // A shown field's width: Length x 120 + 15 twips, in 16 bits (6 beyond).

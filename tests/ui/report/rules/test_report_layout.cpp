@@ -144,6 +144,23 @@ TEST_F(ReportLayout, ACheckboxOutsideTheEightSlotsIsAnError)
     EXPECT_TRUE(source.startsWith(QStringLiteral("frmProblemReport:Init "))) << source.toStdString();
 }
 
+// A checkbox shows the whole number of its stored text: ticked for 1.
+TEST_F(ReportLayout, CheckboxTickedByTheWholeNumberOfItsValue)
+{
+    const std::pair<const char*, bool> values[] = {
+        {"1", true},    {"1.0", true},  {"2", false},  {"0", false},   {"-1", false},  {"0.4", false},
+        {"1.6", false}, {"", false},    {"abc", false}, {"True", false}, {"0.6", true},  {"1.4", true},
+        // Halves go to the even neighbour.
+        {"0.5", false}, {"1.5", false},
+        // The number at the start, after blanks.
+        {" 1", true},   {"1abc", true}, {"1e0", true},
+        // Too large to hold: no number the box can show.
+        {"1e999", false},
+    };
+    for (const auto& [value, ticked] : values)
+        EXPECT_EQ(L::CheckboxTicked(QString::fromLatin1(value)), ticked) << value;
+}
+
 TEST_F(ReportLayout, HoursShownRightAlignedInFiveCharacters)
 {
     const std::pair<float, const char*> shown[] = {
