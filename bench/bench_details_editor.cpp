@@ -1,8 +1,11 @@
 // The details editor of a report window in edit mode, with 1 MB of details
 // holding 1,000 items (500 attachments, 500 hyperlinks): one typed
-// character, a paste of 10 KB (plain, and a copy holding items), and a
-// Delete across items; each through the box's keys as a user gives them, and
-// each until the box has painted (offscreen).
+// character, a paste of 10 KB, 1 MB and 4 MB (plain, and a copy holding
+// items) and of one long line the box cannot wrap at a word, a character
+// typed after the 4 MB paste, and a Delete across items;
+// each through the box's keys as a user gives them, and each until the box
+// has painted (offscreen). The pastes count their time per KB pasted, which
+// should not grow with the size of the paste.
 #include "bench/DetailsText.h"
 #include "model/system/KEY.h"
 #include "tests/ui/ListFixture.h"
@@ -70,7 +73,7 @@ struct Editing {
         QCoreApplication::processEvents();
         box->viewport()->repaint();
     }
-    bool consistent()
+    bool consistent(qint32 items = ItemCount)
     {
         for (const auto& a : window->mcolAttachments())
             if (!window->Details().InPlace(*a))
@@ -78,7 +81,7 @@ struct Editing {
         for (const auto& h : window->mcolHyperlinks())
             if (!window->Details().InPlace(*h))
                 return false;
-        return window->mcolAttachments().Count() + window->mcolHyperlinks().Count() == ItemCount;
+        return window->mcolAttachments().Count() + window->mcolHyperlinks().Count() == items;
     }
 
     ListProject p;
@@ -116,6 +119,12 @@ void BM_TypeCharacterAmongItems(benchmark::State& state)
 }
 BENCHMARK(BM_TypeCharacterAmongItems)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// Time per KB pasted.
+benchmark::Counter perKB(qint32 chars)
+{
+    return benchmark::Counter(double(chars) / 1024, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 void paste(benchmark::State& state, bool withItems)
 {
     Editing& e = editor();
@@ -150,6 +159,7 @@ void paste(benchmark::State& state, bool withItems)
     }
     if (!e.consistent() || e.window->mcolAttachments().Count() + e.window->mcolHyperlinks().Count() != itemsBefore)
         state.SkipWithError("the items do not stand on their text");
+    state.counters["per_KB"] = perKB(10 * 1024);
 }
 
 void BM_Paste10KBPlain(benchmark::State& state)
@@ -163,6 +173,141 @@ void BM_Paste10KBWithItems(benchmark::State& state)
     paste(state, true);
 }
 BENCHMARK(BM_Paste10KBWithItems)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// What a long paste brings: report text (line after line, with an item
+// every so often when it holds items), or a text in a script the code page
+// lacks without a line break, which comes in as one line of "?".
+enum class Pasted { Plain, WithItems, ForeignLine };
+
+// A long text for the clipboard: with items, the remembered copy of the
+// window holds them, as after a copy in the box, so that the paste brings
+// them in; else it comes from elsewhere.
+void putOnClipboard(Editing& e, qint32 chars, Pasted kind)
+{
+    clsProblemReport copied;
+    QString text;
+    if (kind == Pasted::ForeignLine) {
+        text.reserve(chars);
+        for (qint32 i = 0; i < chars; ++i)
+            text += i % 40 == 39 ? QChar(0x3002) : QChar(char16_t(0x4E00 + (i * 7) % 0x5000));
+    } else {
+        const int items = kind == Pasted::WithItems ? int(qint64(ItemCount) * chars / DetailsBytes) : 0;
+        text = benchdata::detailsWithItems(chars, copied, items / 2, items - items / 2, benchdata::ItemOrder::InTurn);
+        text.truncate(chars);
+    }
+    DetailsEditing& editing = e.window->Editing();
+    editing.mstrCopiedText = kind == Pasted::WithItems ? text : QString();
+    editing.mcolCopiedAttachments = std::make_shared<AttachmentList>();
+    editing.mcolCopiedHyperlinks = std::make_shared<HyperlinkList>();
+    for (const auto& a : copied.Attachments)
+        if (a->Start() + a->Length() <= chars)
+            editing.mcolCopiedAttachments->Add(a);
+    for (const auto& h : copied.Hyperlinks)
+        if (h->Start() + h->Length() <= chars)
+            editing.mcolCopiedHyperlinks->Add(h);
+    QApplication::clipboard()->setText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+// Into the middle of the details, a window of its own for each paste.
+void longPaste(benchmark::State& state, qint32 chars, Pasted kind)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        editing.reset();
+        Editing& e = editor();
+        putOnClipboard(e, chars, kind);
+        const qint32 expectedItems = ItemCount + e.window->Editing().mcolCopiedAttachments->Count()
+                                     + e.window->Editing().mcolCopiedHyperlinks->Count();
+        const qint32 before = e.box->Text().size();
+        e.caretAt(before / 2);
+        state.ResumeTiming();
+        QTest::keyClick(e.box, Qt::Key_V, Qt::ControlModifier);
+        e.box->viewport()->repaint();
+        state.PauseTiming();
+        if (e.box->Text().size() - before < chars - chars / 50) {
+            state.SkipWithError("nothing was pasted");
+            break;
+        }
+        if (!e.consistent(expectedItems)) {
+            state.SkipWithError("the items do not stand on their text");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    editing.reset();
+    state.counters["per_KB"] = perKB(chars);
+}
+
+void BM_Paste1MBPlain(benchmark::State& state)
+{
+    longPaste(state, 1024 * 1024, Pasted::Plain);
+}
+BENCHMARK(BM_Paste1MBPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Paste1MBWithItems(benchmark::State& state)
+{
+    longPaste(state, 1024 * 1024, Pasted::WithItems);
+}
+BENCHMARK(BM_Paste1MBWithItems)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Paste4MBPlain(benchmark::State& state)
+{
+    longPaste(state, 4 * 1024 * 1024, Pasted::Plain);
+}
+BENCHMARK(BM_Paste4MBPlain)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_Paste4MBWithItems(benchmark::State& state)
+{
+    longPaste(state, 4 * 1024 * 1024, Pasted::WithItems);
+}
+BENCHMARK(BM_Paste4MBWithItems)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One line of 256 KB and 1 MB that the box cannot wrap at a word.
+void BM_Paste256KBForeignLine(benchmark::State& state)
+{
+    longPaste(state, 256 * 1024, Pasted::ForeignLine);
+}
+BENCHMARK(BM_Paste256KBForeignLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Paste1MBForeignLine(benchmark::State& state)
+{
+    longPaste(state, 1024 * 1024, Pasted::ForeignLine);
+}
+BENCHMARK(BM_Paste1MBForeignLine)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A character typed after a 4 MB paste with items: at the end of the text, or
+// in the middle of it, among the items.
+void typeAfterLongPaste(benchmark::State& state, bool atEnd)
+{
+    editing.reset();
+    Editing& e = editor();
+    putOnClipboard(e, 4 * 1024 * 1024, Pasted::WithItems);
+    e.caretAt(e.box->Text().size() / 2);
+    QTest::keyClick(e.box, Qt::Key_V, Qt::ControlModifier);
+    e.painted();
+    const qint32 start = atEnd ? e.box->Text().size() : e.box->Text().size() / 2;
+    e.caretAt(start);
+    for (auto _ : state) {
+        QTest::keyClick(e.box, Qt::Key_X);
+        e.box->viewport()->repaint();
+    }
+    if (e.box->SelStart() != start + qint32(state.iterations()))
+        state.SkipWithError("the characters were not typed");
+    state.counters["details_chars"] = double(e.box->Text().size());
+    editing.reset();
+}
+
+void BM_TypeAtEndAfter4MBPaste(benchmark::State& state)
+{
+    typeAfterLongPaste(state, true);
+}
+BENCHMARK(BM_TypeAtEndAfter4MBPaste)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+void BM_TypeInMiddleAfter4MBPaste(benchmark::State& state)
+{
+    typeAfterLongPaste(state, false);
+}
+BENCHMARK(BM_TypeInMiddleAfter4MBPaste)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void BM_DeleteAcrossItems(benchmark::State& state)
 {
