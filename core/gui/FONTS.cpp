@@ -64,8 +64,9 @@ Kind kindOf(QWidget* w)
 {
     if (qobject_cast<QTextEdit*>(w))
         return Kind::RichText;
+    // The details box is the rich-text box, drawn by a plain text edit.
     if (qobject_cast<QPlainTextEdit*>(w))
-        return Kind::TextBox;
+        return w->objectName() == QLatin1String("txtInfo") ? Kind::RichText : Kind::TextBox;
     if (qobject_cast<QLineEdit*>(w))
         return Kind::TextBox;
     if (qobject_cast<QComboBox*>(w))

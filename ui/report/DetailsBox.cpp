@@ -16,8 +16,10 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <algorithm>
@@ -49,10 +51,9 @@ QString typedText(const QString& text)
 
 } // namespace
 
-DetailsBox::DetailsBox(QWidget* parent) : QTextEdit(parent)
+DetailsBox::DetailsBox(QWidget* parent) : QPlainTextEdit(parent)
 {
     setObjectName(QStringLiteral("txtInfo"));
-    setAcceptRichText(false);
     setUndoRedoEnabled(false);
     setTabChangesFocus(true);
     // The document is never edited by Qt itself: every change goes through the model.
@@ -61,12 +62,17 @@ DetailsBox::DetailsBox(QWidget* parent) : QTextEdit(parent)
     // when the keyboard asks for it.
     setContextMenuPolicy(Qt::DefaultContextMenu);
     setAcceptDrops(true);
-    setLineWrapMode(QTextEdit::WidgetWidth);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // A scroll bar that comes and goes would change the width and lay a long
     // text out again.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    connect(this, &QTextEdit::cursorPositionChanged, this, &DetailsBox::onCursorMoved);
-    connect(this, &QTextEdit::selectionChanged, this, &DetailsBox::onCursorMoved);
+    // The code page holds no right-to-left letter: the direction is not read
+    // from each line's text whenever it is laid out.
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    document()->setDefaultTextOption(option);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &DetailsBox::onCursorMoved);
+    connect(this, &QPlainTextEdit::selectionChanged, this, &DetailsBox::onCursorMoved);
 }
 
 void DetailsBox::setModel(DetailsModel* model)
@@ -265,12 +271,15 @@ void DetailsBox::onReset()
     if (m_changeDepth > 0)
         m_change.endEditBlock();
     forgetCaretFormat();
-    QTextEdit::setPlainText(m_model->ViewText());
+    QPlainTextEdit::setPlainText(m_model->ViewText());
     if (m_changeDepth > 0) {
         m_change = QTextCursor(document());
         m_change.beginEditBlock();
     }
     m_looks.Reset(m_model->ViewLength());
+    m_unbrokenLines = 0;
+    countUnbroken(document()->firstBlock(), document()->lastBlock(), 1);
+    followUnbroken();
     m_lastSelStart = -1;
     onCursorMoved();
 }
@@ -289,13 +298,79 @@ void DetailsBox::forgetCaretFormat()
 
 void DetailsBox::onReplaced(qint32 viewStart, qint32 viewRemoved, const QString& viewText)
 {
-    QTextCursor c(document());
+    QTextDocument* doc = document();
+    countUnbroken(doc->findBlock(viewStart), doc->findBlock(viewStart + viewRemoved), -1);
+    QTextCursor c(doc);
     c.setPosition(viewStart);
     c.setPosition(viewStart + viewRemoved, QTextCursor::KeepAnchor);
     // Inserted text is plain: typed text never takes an item's look.
     c.insertText(viewText, QTextCharFormat());
     m_looks.Replace(viewStart, viewRemoved, qint32(viewText.size()));
+    countUnbroken(doc->findBlock(viewStart), doc->findBlock(viewStart + qint32(viewText.size())), 1);
+    followUnbroken();
     m_changedText = true;
+}
+
+namespace {
+
+constexpr int Unbroken = 1; // the mark of a line holding a long run without a place to wrap
+
+// Whether the text holds more than limit characters with no place to wrap
+// between them: no line break opportunity and no white space, as the layout
+// finds them.
+bool holdsUnbrokenRun(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return false;
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    qsizetype from = 0;
+    for (qsizetype to = breaks.toNextBoundary(); to >= 0; to = breaks.toNextBoundary()) {
+        if (to - from > limit) {
+            qsizetype run = 0;
+            for (qsizetype i = from; i < to; ++i) {
+                run = text.at(i).isSpace() ? 0 : run + 1;
+                if (run > limit)
+                    return true;
+            }
+        }
+        from = to;
+    }
+    return false;
+}
+
+} // namespace
+
+void DetailsBox::countUnbroken(const QTextBlock& first, const QTextBlock& last, int sign)
+{
+    if (!first.isValid())
+        return;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        if (sign < 0) {
+            if (block.userState() == Unbroken)
+                --m_unbrokenLines;
+        } else {
+            const bool unbroken = block.length() > LongestWord && holdsUnbrokenRun(block.text(), LongestWord);
+            block.setUserState(unbroken ? Unbroken : -1);
+            // A long line keeps its shaped text between layouts: finding the
+            // caret in it would shape all of it again each time.
+            if (block.length() > LongestWord)
+                block.layout()->setCacheEnabled(true);
+            if (unbroken)
+                ++m_unbrokenLines;
+        }
+        if (block == last)
+            break;
+    }
+}
+
+void DetailsBox::followUnbroken()
+{
+    // Wrapped at words, such a run would keep the window from input for
+    // minutes; while one is there every line wraps where the box is full.
+    const QTextOption::WrapMode mode = m_unbrokenLines > 0 ? QTextOption::WrapAnywhere
+                                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (wordWrapMode() != mode)
+        setWordWrapMode(mode);
 }
 
 void DetailsBox::onCursorMoved()
@@ -391,7 +466,7 @@ bool DetailsBox::event(QEvent* e)
         key->ignore();
         return false;
     }
-    return QTextEdit::event(e);
+    return QPlainTextEdit::event(e);
 }
 
 void DetailsBox::keyPressEvent(QKeyEvent* e)
@@ -463,12 +538,12 @@ void DetailsBox::keyPressEvent(QKeyEvent* e)
         return;
     }
     // Moving the caret and selecting are the document view's own.
-    QTextEdit::keyPressEvent(e);
+    QPlainTextEdit::keyPressEvent(e);
 }
 
 void DetailsBox::keyReleaseEvent(QKeyEvent* e)
 {
-    QTextEdit::keyReleaseEvent(e);
+    QPlainTextEdit::keyReleaseEvent(e);
     const int keyCode = VirtualKey(e->key());
     if (keyCode != 0 && !e->isAutoRepeat())
         emit KeyUp(keyCode, ShiftState(e->modifiers()));
@@ -643,7 +718,7 @@ void DetailsBox::contextMenuEvent(QContextMenuEvent* e)
 
 void DetailsBox::mouseReleaseEvent(QMouseEvent* e)
 {
-    QTextEdit::mouseReleaseEvent(e);
+    QPlainTextEdit::mouseReleaseEvent(e);
     // The middle button puts in the text selected elsewhere, where it is clicked.
     if (e->button() == Qt::MiddleButton && QApplication::clipboard()->supportsSelection()) {
         const QString text = QApplication::clipboard()->text(QClipboard::Selection);
@@ -665,7 +740,7 @@ void DetailsBox::mouseReleaseEvent(QMouseEvent* e)
 
 void DetailsBox::mouseDoubleClickEvent(QMouseEvent* e)
 {
-    QTextEdit::mouseDoubleClickEvent(e);
+    QPlainTextEdit::mouseDoubleClickEvent(e);
     emit DblClick();
 }
 
@@ -684,14 +759,14 @@ bool keepsFocus(Qt::FocusReason reason)
 
 void DetailsBox::focusInEvent(QFocusEvent* e)
 {
-    QTextEdit::focusInEvent(e);
+    QPlainTextEdit::focusInEvent(e);
     if (!keepsFocus(e->reason()))
         emit GotFocus();
 }
 
 void DetailsBox::focusOutEvent(QFocusEvent* e)
 {
-    QTextEdit::focusOutEvent(e);
+    QPlainTextEdit::focusOutEvent(e);
     if (!keepsFocus(e->reason()))
         emit LostFocus();
 }

@@ -3,8 +3,8 @@
 #include "ui/report/rules/DetailsLooks.h"
 
 #include <QColor>
+#include <QPlainTextEdit>
 #include <QTextCursor>
-#include <QTextEdit>
 
 #include <functional>
 #include <vector>
@@ -25,7 +25,12 @@ class DetailsModel;
 // from elsewhere (a drop, the middle button, insertFromMimeData) goes to
 // InsertText, files dropped to DropFiles; the box inserts nothing of its own
 // accord but what its keys make.
-class DetailsBox : public QTextEdit {
+//
+// A plain text edit, whose layout works only on the lines a change touches
+// and the lines shown: a rich text edit places every line behind a change
+// again, which a long history makes slow on every key. Characters keep the
+// underline and colour the window gives them.
+class DetailsBox : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit DetailsBox(QWidget* parent = nullptr);
@@ -134,6 +139,12 @@ private:
     bool userEdit(const QString& text);
     void insertOutsideText(const QString& text);
     void applyLooks(const std::vector<DetailsLooks::Piece>& pieces);
+    // Counts the lines from first to last that hold a run of characters with
+    // no place to wrap between them longer than LongestWord, marking each;
+    // sign -1 takes the marked ones out before they change.
+    void countUnbroken(const QTextBlock& first, const QTextBlock& last, int sign);
+    // Wraps anywhere while a line holds such a run, else at words.
+    void followUnbroken();
     // Whether a key is one the box acts on itself (menus' shortcuts leave it).
     bool handlesKey(const QKeyEvent* e) const;
 
@@ -145,4 +156,8 @@ private:
     QTextCursor m_change;
     int m_changeDepth = 0;
     bool m_changedText = false;
+    // Lines whose runs without a place to wrap are longer than this are laid
+    // out in a time that grows with the square of the run, when wrapped at words.
+    static constexpr qsizetype LongestWord = 2000;
+    int m_unbrokenLines = 0;
 };

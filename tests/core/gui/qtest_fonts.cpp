@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -76,6 +77,23 @@ private slots:
         }
         QCOMPARE(details->font().family(), Description);
         QCOMPARE(details->font().pointSizeF(), 15.0);
+    }
+
+    // The details box draws its items in a plain text edit: it keeps the
+    // description font, any other plain text edit the general one.
+    void detailsInAPlainTextEdit()
+    {
+        QDialog window;
+        auto* details = new QPlainTextEdit(&window);
+        details->setObjectName(QStringLiteral("txtInfo"));
+        auto* other = new QPlainTextEdit(&window);
+
+        FONTS::SetFonts(&window);
+
+        QCOMPARE(details->font().family(), Description);
+        QCOMPARE(details->font().pointSizeF(), 15.0);
+        QCOMPARE(other->font().family(), General);
+        QCOMPARE(other->font().pointSizeF(), 11.0);
     }
 
     void anEditableComboEndsWithNothingSelected()

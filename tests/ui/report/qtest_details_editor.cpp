@@ -286,6 +286,50 @@ private slots:
         QCOMPARE(box->Text(), History + "onetwoone");
     }
 
+    // A line with a long run of characters and no place to wrap between them
+    // (a text in a script the code page lacks comes in as "?"s) would take
+    // the layout minutes when wrapped at words: while there is one, the box
+    // wraps anywhere.
+    void aLineWithoutAPlaceToWrap()
+    {
+        frmProblemReport* w = edit(10, false);
+        DetailsBox* box = w->txtInfo;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const auto wrap = [&] { return box->wordWrapMode(); };
+        QCOMPARE(wrap(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        box->setSelStart(box->Text().size());
+        QApplication::clipboard()->setText(QStringLiteral("word ").repeated(1000));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(wrap(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+        const qint32 start = box->SelStart();
+        QApplication::clipboard()->setText(QString(3000, QChar(0x65E5)));
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(box->Text().mid(start), QString(3000, u'?'));
+        QCOMPARE(wrap(), QTextOption::WrapAnywhere);
+        // A space that parts the run into two short ones, and a line break.
+        box->setSelStart(start + 1500);
+        QTest::keyClick(box, Qt::Key_Space);
+        QCOMPARE(wrap(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(wrap(), QTextOption::WrapAnywhere);
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(wrap(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(wrap(), QTextOption::WrapAnywhere);
+        // Gone with its line, and shown again with a report.
+        box->setSelStart(start);
+        box->setSelLength(3000);
+        QTest::keyClick(box, Qt::Key_Delete);
+        QCOMPARE(box->Text().size(), start);
+        QCOMPARE(wrap(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        box->setText(QString(2500, u'=') + QStringLiteral("\r\n"));
+        QCOMPARE(wrap(), QTextOption::WrapAnywhere);
+        box->setText(QStringLiteral("=").repeated(100) + QStringLiteral("\r\n"));
+        QCOMPARE(wrap(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+
     void dropsAndPastesGoThroughTheRules()
     {
         frmProblemReport* w = edit();
