@@ -76,10 +76,25 @@ QString Codec::Storable(const QString& text)
         ++first;
     if (first == text.size())
         return text;
-    QString out = text;
-    for (qsizetype i = first; i < out.size(); ++i)
-        if (!held(out[i]))
-            out[i] = u'?';
+    // What the code page holds is composed already and composes with nothing
+    // before it: the composing starts at the letter an accent may belong to.
+    const qsizetype from = first > 0 ? first - 1 : 0;
+    const QString composed = text.mid(from).normalized(QString::NormalizationForm_C);
+    QString out;
+    out.reserve(from + composed.size());
+    out.append(QStringView(text).left(from));
+    const qsizetype n = composed.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = composed[i];
+        if (held(c)) {
+            out += c;
+            continue;
+        }
+        // One "?" for each code point, a pair of surrogates being one.
+        if (c.isHighSurrogate() && i + 1 < n && composed[i + 1].isLowSurrogate())
+            ++i;
+        out += u'?';
+    }
     return out;
 }
 
@@ -89,7 +104,19 @@ QByteArray Codec::toCp1252(QStringView text)
     char* d = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
-        d[i] = u < 0x80 ? char(u) : char(cp1252Code(text[i]));
+        if (u < 0x80) {
+            d[i] = char(u);
+        } else if (held(text[i])) {
+            d[i] = char(cp1252Code(text[i]));
+        } else {
+            // Something to compose or to replace: the text as it is stored.
+            const QString stored = Storable(text.toString());
+            out.resize(stored.size());
+            d = out.data();
+            for (qsizetype k = 0; k < stored.size(); ++k)
+                d[k] = char(cp1252Code(stored[k]));
+            break;
+        }
     }
     return out;
 }

@@ -14,6 +14,8 @@
 #include <QTextEdit>
 #include <QValidator>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* GuardedProperty = "vtCodePageGuarded";
@@ -26,8 +28,13 @@ public:
 
     State validate(QString& input, int& pos) const override
     {
-        if (!m_box->isReadOnly())
-            input = Codec::Storable(input);
+        if (!m_box->isReadOnly()) {
+            const QString stored = Codec::Storable(input);
+            // The caret stays behind what stood before it, which may now be shorter.
+            if (stored.size() != input.size())
+                pos = int(std::min(Codec::Storable(input.left(pos)).size(), stored.size()));
+            input = stored;
+        }
         return m_own ? m_own->validate(input, pos) : Acceptable;
     }
     void fixup(QString& input) const override
@@ -55,15 +62,17 @@ bool storable(QChar c)
 }
 
 // Each run of characters the code page cannot hold in the part just changed
-// becomes as many "?"; one undo step takes back the edit and this together.
+// becomes what the code page stores, an accent with the letter before it
+// (that letter may have come before the change): one undo step takes back
+// the edit and this together.
 void makeStorable(QTextDocument* document, int position, int charsAdded)
 {
     QTextCursor cursor(document);
     // A change reported over the whole document counts its closing separator.
     const int last = document->characterCount() - 1;
-    const int start = qMin(position, last);
+    const int start = std::max(0, std::min(position, last) - 1);
     cursor.setPosition(start);
-    cursor.setPosition(qMin(position + charsAdded, last), QTextCursor::KeepAnchor);
+    cursor.setPosition(std::min(position + charsAdded, last), QTextCursor::KeepAnchor);
     const QString added = cursor.selectedText();
     qsizetype i = 0;
     while (i < added.size() && storable(added[i]))
@@ -71,13 +80,19 @@ void makeStorable(QTextDocument* document, int position, int charsAdded)
     if (i == added.size())
         return;
     cursor.joinPreviousEditBlock();
+    int shift = 0;
     while (i < added.size()) {
+        qsizetype from = i;
         qsizetype end = i;
         while (end < added.size() && !storable(added[end]))
             ++end;
-        cursor.setPosition(start + int(i));
-        cursor.setPosition(start + int(end), QTextCursor::KeepAnchor);
-        cursor.insertText(QString(end - i, u'?'));
+        if (from > 0 && added[from].isMark() && !structural(added[from - 1]))
+            --from;
+        const QString stored = Codec::Storable(added.mid(from, end - from));
+        cursor.setPosition(start + shift + int(from));
+        cursor.setPosition(start + shift + int(end), QTextCursor::KeepAnchor);
+        cursor.insertText(stored);
+        shift += int(stored.size() - (end - from));
         i = end;
         while (i < added.size() && storable(added[i]))
             ++i;

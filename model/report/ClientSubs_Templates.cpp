@@ -1,5 +1,6 @@
 #include "model/report/ClientSubs_Templates.h"
 
+#include "core/Codec.h"
 #include "core/DateTime.h"
 #include "core/Globals.h"
 #include "core/VanError.h"
@@ -41,9 +42,10 @@ QString ClientSubs::ExpandTemplate(qint16 intTransactionCode, const clsProjectCo
     lngProtectedLength = 0;
     return withErrorTag("ClientSubs:ExpandTemplate ", [&] {
         QString text = templateOf(intTransactionCode, udtProjectConfiguration);
-        replaceFirst(text, QLatin1String("$U"), Settings().gstrUserName);
-        replaceFirst(text, QLatin1String("$D"), DateTime::DateString(DateTime::Now()));
-        replaceFirst(text, QLatin1String("$T"), DateTime::ShortTimeString(DateTime::Now()));
+        // As the details store them: the protected length counts the stored text.
+        replaceFirst(text, QLatin1String("$U"), Codec::Storable(Settings().gstrUserName));
+        replaceFirst(text, QLatin1String("$D"), Codec::Storable(DateTime::DateString(DateTime::Now())));
+        replaceFirst(text, QLatin1String("$T"), Codec::Storable(DateTime::ShortTimeString(DateTime::Now())));
         if (!text.endsWith(QLatin1String("\r\n")))
             text += QLatin1String("\r\n");
         DetermineProtectedText(text, lngProtectedLength);

@@ -33,13 +33,40 @@ TEST(Codec, StorableTextIsWhatTheBytesGiveBack)
     const QString mixed = QString::fromUtf8("caf\u00E9 \u20AC \u03B1\u03B2 \u4E2D\u56FD \U0001F600 \u2122 \u0081");
     EXPECT_FALSE(Codec::Holds(mixed));
     EXPECT_EQ(Codec::Storable(mixed), Codec::fromCp1252(Codec::toCp1252(mixed)));
-    EXPECT_EQ(Codec::Storable(mixed), QString::fromUtf8("caf\u00E9 \u20AC ?? ?? ?? \u2122 \u0081"));
+    EXPECT_EQ(Codec::Storable(mixed), QString::fromUtf8("caf\u00E9 \u20AC ?? ?? ? \u2122 \u0081"));
     QString all;
     for (int b = 0; b < 256; ++b)
         all += Codec::fromCp1252(QByteArray(1, char(b)));
     EXPECT_TRUE(Codec::Holds(all));
     EXPECT_EQ(Codec::Storable(all), all);
     EXPECT_TRUE(Codec::Holds(QString()));
+}
+
+// A text is composed first, then each code point the code page lacks is one
+// "?"; what the bytes give back is the same.
+TEST(Codec, StorableComposesThenMarksEachCodePointLacking)
+{
+    const struct {
+        const char* name;
+        QString text;
+        QString stored;
+    } cases[] = {
+        {"decomposed e acute", QString::fromUtf8("cafe\u0301!"), QString::fromUtf8("caf\u00E9!")},
+        {"decomposed A ring", QString::fromUtf8("A\u030Angstr\u00F6m"), QString::fromUtf8("\u00C5ngstr\u00F6m")},
+        {"accent on a letter the code page lacks", QString::fromUtf8("q\u0301"), QStringLiteral("q?")},
+        {"accent alone", QString::fromUtf8("\u0301x"), QStringLiteral("?x")},
+        {"emoji", QString::fromUtf8("a\U0001F600b"), QStringLiteral("a?b")},
+        {"flag", QString::fromUtf8("\U0001F1EB\U0001F1F7"), QStringLiteral("??")},
+        {"CJK", QString::fromUtf8("\u4E2D\u6587"), QStringLiteral("??")},
+        {"lone surrogate", QString(QChar(0xD800)) + u'x', QStringLiteral("?x")},
+        {"plain", QStringLiteral("plain text\r\n"), QStringLiteral("plain text\r\n")},
+        {"code page's own", QString::fromUtf8("\u20AC \u0152 \u00E9 \u00B4"), QString::fromUtf8("\u20AC \u0152 \u00E9 \u00B4")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Codec::Storable(c.text), c.stored) << c.name;
+        EXPECT_EQ(Codec::toCp1252(c.text), Codec::toCp1252(c.stored)) << c.name;
+        EXPECT_EQ(Codec::fromCp1252(Codec::toCp1252(c.text)), c.stored) << c.name;
+    }
 }
 
 TEST(Codec, SplitsLinesAtCrAndCrLfButNotAtLoneLf)

@@ -1,5 +1,6 @@
 #include "ui/report/DetailsBox.h"
 
+#include "core/Codec.h"
 #include "core/Twips.h"
 #include "core/VanError.h"
 #include "core/gui/FormUtil.h"
@@ -47,6 +48,17 @@ QString typedText(const QString& text)
         if (c == u'\r' || c == u'\n' || c == u'\t' || c.unicode() >= 0x20)
             out += c;
     return out;
+}
+
+// Whether a key's text types something: its first character (an emoji's
+// pair of surrogates counting as one) is printable.
+bool typesText(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    if (text.size() > 1 && text.at(0).isHighSurrogate() && text.at(1).isLowSurrogate())
+        return QChar::isPrint(QChar::surrogateToUcs4(text.at(0), text.at(1)));
+    return text.at(0).isPrint();
 }
 
 } // namespace
@@ -452,7 +464,7 @@ bool DetailsBox::handlesKey(const QKeyEvent* e) const
         break;
     }
     // Plain typing; Ctrl and Alt combinations are the menus'.
-    return (shift & 6) == 0 && !e->text().isEmpty() && e->text().at(0).isPrint();
+    return (shift & 6) == 0 && typesText(e->text());
 }
 
 bool DetailsBox::event(QEvent* e)
@@ -532,8 +544,10 @@ void DetailsBox::keyPressEvent(QKeyEvent* e)
         break;
     }
     const QString text = e->text();
-    if ((shift & 6) == 0 && !text.isEmpty() && text.at(0).isPrint()) {
-        for (const QChar c : text)
+    if ((shift & 6) == 0 && typesText(text)) {
+        // A key's text as the details store it, an accent with its letter,
+        // then character by character through the typing rules.
+        for (const QChar c : Codec::Storable(text))
             typeCharacter(c);
         return;
     }
@@ -552,7 +566,7 @@ void DetailsBox::keyReleaseEvent(QKeyEvent* e)
 void DetailsBox::inputMethodEvent(QInputMethodEvent* e)
 {
     // A committed line break is Enter; other control characters are not typed.
-    for (const QChar c : e->commitString()) {
+    for (const QChar c : Codec::Storable(e->commitString())) {
         if (c == u'\n' || c == u'\r')
             typeCharacter(QChar(u'\r'));
         else if (c.unicode() >= 0x20)

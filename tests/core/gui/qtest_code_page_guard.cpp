@@ -23,7 +23,7 @@
 namespace {
 
 const QString Foreign = QString::fromUtf8("\u03B1\u4E2D\U0001F600");
-const QString Stored = QStringLiteral("????");
+const QString Stored = QStringLiteral("???");
 const QString Kept = QString::fromUtf8("\u00E9\u20AC");
 
 // A key that types text, as a keyboard or an input method gives it.
@@ -109,6 +109,77 @@ private slots:
         QCOMPARE(textOf(box), QStringLiteral("a") + Stored);
         paste(box, QStringLiteral(" ") + Kept + Foreign + QStringLiteral("z"));
         QCOMPARE(textOf(box), QStringLiteral("a") + Stored + QStringLiteral(" ") + Kept + Stored + QStringLiteral("z"));
+    }
+
+    // Text comes in composed, then one "?" for each code point the code page
+    // lacks, typed or pasted, in every kind of box.
+    void composedThenOneMarkEach_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("stored");
+        const struct {
+            const char* name;
+            QString given;
+            QString stored;
+        } cases[] = {
+            {"decomposed e acute", QString::fromUtf8("e\u0301"), QString::fromUtf8("\u00E9")},
+            {"emoji", QString::fromUtf8("\U0001F600"), QStringLiteral("?")},
+            {"flag", QString::fromUtf8("\U0001F1EB\U0001F1F7"), QStringLiteral("??")},
+            {"CJK", QString::fromUtf8("\u4E2D"), QStringLiteral("?")},
+            {"plain", QStringLiteral("plain"), QStringLiteral("plain")},
+        };
+        for (const char* kind : {"line", "plain", "rich", "combo"})
+            for (const auto& c : cases)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kind), QLatin1String(c.name))))
+                    << QString::fromLatin1(kind) << c.given << c.stored;
+    }
+    void composedThenOneMarkEach()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, given);
+        QFETCH(QString, stored);
+        QWidget* box = shownBox(kind);
+        QVERIFY(box);
+        type(box, QStringLiteral("x"));
+        type(box, given);
+        QCOMPARE(textOf(box), QStringLiteral("x") + stored);
+        paste(box, given + QStringLiteral("y"));
+        QCOMPARE(textOf(box), QStringLiteral("x") + stored + stored + QStringLiteral("y"));
+    }
+
+    // An accent typed on its own after its letter joins it.
+    void accentTypedAfterItsLetter_data() { typedAndPasted_data(); }
+    void accentTypedAfterItsLetter()
+    {
+        QFETCH(QString, kind);
+        QWidget* box = shownBox(kind);
+        QVERIFY(box);
+        type(box, QStringLiteral("cafe"));
+        type(box, QString::fromUtf8("\u0301"));
+        type(box, QStringLiteral("s"));
+        QCOMPARE(textOf(box), QString::fromUtf8("caf\u00E9s"));
+    }
+
+    // The caret of a line edit stays right behind what was typed, which the
+    // code page may store shorter.
+    void caretBehindWhatWasTyped()
+    {
+        auto* line = qobject_cast<QLineEdit*>(shownBox(QStringLiteral("line")));
+        QVERIFY(line);
+        line->setText(QStringLiteral("abcd"));
+        line->setCursorPosition(2);
+        type(line, QString::fromUtf8("\U0001F600"));
+        QCOMPARE(line->text(), QStringLiteral("ab?cd"));
+        QCOMPARE(line->cursorPosition(), 3);
+        type(line, QString::fromUtf8("e\u0301"));
+        QCOMPARE(line->text(), QString::fromUtf8("ab?\u00E9cd"));
+        QCOMPARE(line->cursorPosition(), 4);
+        paste(line, QString::fromUtf8("\U0001F1EB\U0001F1F7"));
+        QCOMPARE(line->text(), QString::fromUtf8("ab?\u00E9??cd"));
+        QCOMPARE(line->cursorPosition(), 6);
+        type(line, QStringLiteral("z"));
+        QCOMPARE(line->text(), QString::fromUtf8("ab?\u00E9??zcd"));
     }
 
     // The box's own rule judges the storable text: a "?" it refuses keeps the

@@ -70,6 +70,17 @@ TEST_F(Templates, Expansion)
     }
 }
 
+// A name that comes in as the details store it (its accent with its letter,
+// one "?" for an emoji): the protected length is that of the stored text.
+TEST_F(Templates, ProtectedLengthOfTheStoredName)
+{
+    Settings().gstrUserName = QString::fromUtf8("Rene\u0301 \U0001F600");
+    qint32 count = -1;
+    const QString text = expand(4, "!By $U\r\nfree", count);
+    EXPECT_EQ(text, QString::fromUtf8("By Ren\u00E9 ?\r\nfree\r\n"));
+    EXPECT_EQ(count, qint32(QStringLiteral("By Ren? ?\r\n").size()));
+}
+
 TEST_F(Templates, DateAndTimeAreFilledOnce)
 {
     qint32 count = 0;

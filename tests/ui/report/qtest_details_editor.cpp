@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -284,6 +285,26 @@ private slots:
         box->setSelStart(History.size() + 3);
         QTest::keyClick(box, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(box->Text(), History + "onetwoone");
+    }
+
+    // A key's text goes in as the details store it: a letter and its accent
+    // as the one letter, an emoji as one "?"; the items behind move by that.
+    void keysTypeWhatTheCodePageStores()
+    {
+        frmProblemReport* w = edit();
+        DetailsBox* box = w->txtInfo;
+        const qint32 see = at(w, "see");
+        box->setSelStart(see);
+        for (const QString& typed : {QString::fromUtf8("e\u0301"), QString::fromUtf8("\U0001F600")}) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+            QApplication::sendEvent(box, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, typed);
+            QApplication::sendEvent(box, &release);
+        }
+        QCOMPARE(box->Text(), History + QString::fromUtf8("\u00E9?see plan.doc or site."));
+        QCOMPARE(box->SelStart(), see + 2);
+        expectItemsInPlace(w);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
     }
 
     // A line with a long run of characters and no place to wrap between them

@@ -116,7 +116,7 @@ private slots:
         QVERIFY(r);
         r->txtTitle->setFocus();
         type(r->txtTitle, QStringLiteral("T ") + Greek + u' ' + Emoji);
-        QCOMPARE(r->txtTitle->text(), QStringLiteral("T ?????? ??"));
+        QCOMPARE(r->txtTitle->text(), QStringLiteral("T ?????? ?"));
 
         r->txtInfo->setFocus();
         r->txtInfo->setSelStart(r->txtInfo->Text().size());
@@ -133,7 +133,7 @@ private slots:
         const auto there = serverReport(number);
         const auto here = cachedReport(number);
         QVERIFY(there && here);
-        QCOMPARE(there->Title, QStringLiteral("T ?????? ??"));
+        QCOMPARE(there->Title, QStringLiteral("T ?????? ?"));
         QCOMPARE(here->Title, there->Title);
         QVERIFY(there->Details.endsWith(QString::fromUtf8("a? caf\u00E9 \u20AC ???")));
         QCOMPARE(here->Details, there->Details);

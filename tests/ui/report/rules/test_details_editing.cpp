@@ -626,6 +626,19 @@ TEST(DetailsEditingClipboard, PasteRules)
     EXPECT_EQ(view.box.beeps, 1);
 }
 
+// Pasted text comes in as the details store it, which may be shorter: the
+// items behind it move by what went in.
+TEST(DetailsEditingClipboard, ItemsBehindAPasteMoveByTheStoredLength)
+{
+    Editor e("ab^ [a.doc] {site}");
+    e.box.clipboard = QString::fromUtf8("cafe\u0301 \U0001F600 \U0001F1EB\U0001F1F7 \u4E2D");
+    EXPECT_TRUE(e.editing.HandlePaste());
+    EXPECT_EQ(e.marked(), QString::fromUtf8("abcaf\u00E9 ? ?? ?^ [a.doc] {site}"));
+    EXPECT_TRUE(e.itemsInPlace());
+    EXPECT_EQ(e.box.model.Attachments().Item(1)->Start(), 14);
+    EXPECT_EQ(e.box.model.Hyperlinks().Item(1)->Start(), 20);
+}
+
 TEST(DetailsEditingClipboard, CutIsACopyThenTheDeletionRules)
 {
     Editor e("a^b{site}c^d");

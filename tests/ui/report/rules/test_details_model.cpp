@@ -105,6 +105,31 @@ TEST(DetailsModelText, CharactersTheViewWouldSplitStayOneCharacter)
     EXPECT_FALSE(m.ViewText().contains(QChar(0x2029)));
 }
 
+// Text comes in composed, then one "?" for each code point the code page
+// lacks; the gate says how much went in.
+TEST(DetailsModelText, TextComesInAsTheCodePageStoresIt)
+{
+    const struct {
+        const char* name;
+        QString given;
+        QString stored;
+    } cases[] = {
+        {"decomposed e acute", QString::fromUtf8("e\u0301"), QString::fromUtf8("\u00E9")},
+        {"emoji", QString::fromUtf8("\U0001F600"), QStringLiteral("?")},
+        {"flag", QString::fromUtf8("\U0001F1EB\U0001F1F7"), QStringLiteral("??")},
+        {"CJK", QString::fromUtf8("\u4E2D"), QStringLiteral("?")},
+        {"plain", QStringLiteral("plain\r\n"), QStringLiteral("plain\r\n")},
+    };
+    for (const auto& c : cases) {
+        DetailsModel m;
+        m.SetText(QStringLiteral("a") + c.given + QStringLiteral("b"));
+        EXPECT_EQ(m.Text(), QStringLiteral("a") + c.stored + QStringLiteral("b")) << c.name;
+        EXPECT_EQ(m.Replace(1, 0, c.given), c.stored.size()) << c.name;
+        EXPECT_EQ(m.Text(), QStringLiteral("a") + c.stored + c.stored + QStringLiteral("b")) << c.name;
+        EXPECT_EQ(m.ViewLength(), m.ViewText().size()) << c.name;
+    }
+}
+
 TEST(DetailsModelGate, ReplaceKeepsTextIndexAndViewInStep)
 {
     DetailsModel m;
