@@ -30,7 +30,6 @@ struct IniState {
     QString databaseHomeSetting; // a "database_home" value read from the file
     QString storedAccount;       // the account whose password the store holds, as far as this run knows
     QByteArray storedDigest;     // and a digest of that password
-    bool toldNotRemembered = false; // the user knows the store could not keep it
 };
 
 IniState& state()
@@ -93,13 +92,11 @@ void storePassword()
         } else {
             s.storedAccount.clear();
             s.storedDigest.clear();
-            // The box stays ticked, so the next start would show it with an
-            // empty password: the user is told, once a run.
-            if (!s.toldNotRemembered) {
-                s.toldNotRemembered = true;
-                UserPrompt::current().msgBox(Local::ResolveLocString(10030), Vb::vbOKOnly | Vb::vbExclamation,
-                                             QString::fromLatin1(App::Title));
-            }
+            // Not remembered, so not "remember" either: a ticked box would
+            // come back at every start with an empty password and this message.
+            Settings().gstrRememberPassword = QStringLiteral("no");
+            UserPrompt::current().msgBox(Local::ResolveLocString(10030), Vb::vbOKOnly | Vb::vbExclamation,
+                                         QString::fromLatin1(App::Title));
         }
     } else if (!s.storedAccount.isEmpty()) {
         store.Remove(s.storedAccount);

@@ -3,6 +3,7 @@
 #include "core/Codec.h"
 #include "core/DateTime.h"
 #include "../support/TestHelpers.h"
+#include "../support/Texts.h"
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/VanError.h"
@@ -467,8 +468,9 @@ TEST_F(SettingsFile, LegacyPasswordLineIsMovedToTheStore)
     EXPECT_FALSE(iniBytes().contains("old secret"));
 }
 
-// Without a store the password is not remembered, and the user is told so
-// once, however often the settings are written.
+// Without a store the password is not remembered, and neither is the wish
+// to remember it: the user is told once that the box was cleared, and the
+// next start neither ticks it nor tells again. The password serves this run.
 TEST_F(SettingsFile, WithoutAStoreThePasswordIsNotRemembered)
 {
     store.available = false;
@@ -478,15 +480,30 @@ TEST_F(SettingsFile, WithoutAStoreThePasswordIsNotRemembered)
     EXPECT_NO_THROW(INIT::WriteSettings());
     EXPECT_NO_THROW(INIT::WriteSettings());
     EXPECT_FALSE(iniBytes().contains("s3cret"));
+    EXPECT_FALSE(iniLines().contains("remember_password=yes"));
+    EXPECT_EQ(Settings().gstrRememberPassword, "no");
+    EXPECT_EQ(Settings().gstrPassword, "s3cret");
     ASSERT_EQ(prompt.asked.size(), 1);
-    EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(10030));
+    EXPECT_EQ(prompt.asked[0].text, text(10030));
     EXPECT_EQ(prompt.asked[0].icon, int(Vb::vbExclamation));
     ResetSettings();
     ResetRunState();
     Settings().gstrProgramDirectory = dir.path();
     INIT::ReadVantermIni();
     EXPECT_EQ(Settings().gstrPassword, "");
-    EXPECT_EQ(Settings().gstrRememberPassword, "yes");
+    EXPECT_NE(Settings().gstrRememberPassword, "yes");
+    INIT::WriteSettings();
+    EXPECT_EQ(prompt.asked.size(), 1);
+
+    // A password an older client wrote in the clear, with the box ticked.
+    writeIni("login_name=pat\r\npassword=old secret\r\nvantrel_asp=host/vantrel.asp\r\nremember_password=yes\r\n");
+    INIT::ReadVantermIni();
+    EXPECT_EQ(Settings().gstrPassword, "old secret");
+    EXPECT_EQ(Settings().gstrRememberPassword, "no");
+    EXPECT_EQ(prompt.asked.size(), 2);
+    INIT::WriteSettings();
+    EXPECT_FALSE(iniBytes().contains("old secret"));
+    EXPECT_FALSE(iniLines().contains("remember_password=yes"));
 }
 
 TEST_F(SettingsFile, FailedWriteKeepsTheOldFile)
