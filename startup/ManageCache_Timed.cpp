@@ -10,6 +10,7 @@
 #include "model/query/ProblemListWindow.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Status.h"
+#include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 
 namespace {
@@ -21,6 +22,15 @@ bool stillOpen(const IMainWindow* form)
         if (open == form)
             return true;
     return false;
+}
+
+// The server is lost: no reply, a connection refused or cut, or one that
+// timed out. The timed update says so once and keeps running, so that the
+// first round the server answers again connects the client again.
+bool serverLost(qint32 number)
+{
+    return number == Interface::ErrNoReply || number == InetTransfer::ErrTransferFailed
+           || number == InetTransfer::ErrRequestTimedOut;
 }
 
 } // namespace
@@ -75,7 +85,7 @@ void ManageCache::DoTimedUpdateOfMdbFiles()
             RunState().gstrConnectionState = ConnectionStates::Connected;
         });
     } catch (const VanError& e) {
-        if (e.Number != Interface::ErrNoReply)
+        if (!serverLost(e.Number))
             throw;
         inet.handOver(); // the notice gives it back
         ClientSubs::NotifyServerDisconnected();

@@ -6,9 +6,15 @@
 #include "core/Local.h"
 #include "model/LinkServices.h"
 #include "startup/IdleTimer.h"
+#include "startup/InetTransfer.h"
 #include "startup/ManageCache.h"
+#include "startup/clsWebInterface.h"
+#include "tests/support/Texts.h"
 
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -100,6 +106,58 @@ TEST_F(IdleTicks, ErrorStopsTheTimer)
     EXPECT_FALSE(IdleTimer::Timer1().Enabled());
     EXPECT_TRUE(forms.list.toolbar.enabled);
     EXPECT_TRUE(forms.list.editQx.enabled);
+}
+
+// A lost server, whether its connections are refused, cut or time out, is
+// told once; the rounds go on without an error window, and the first one the
+// server answers again connects the client again.
+TEST_F(IdleTicks, LostServerIsToldOnceAndTheRoundsGoOn)
+{
+    const int second = InetTransfer::secondLength();
+    InetTransfer::setSecondLength(20);
+    const auto restore = qScopeGuard([second] {
+        InetTransfer::setSecondLength(second);
+        if (!server->running())
+            server->startOnSamePort();
+    });
+    struct Case {
+        const char* name;
+        qint32 error;
+        std::function<void()> lose;
+        std::function<void()> back;
+    };
+    const auto fault = [](const char* rule) { return [rule] { server->injectFault(QString::fromLatin1(rule)); }; };
+    const auto clear = [] { server->clearFaults(); };
+    const Case cases[] = {
+        {"stopped", InetTransfer::ErrTransferFailed, [] { server->stop(); }, [] { server->startOnSamePort(); }},
+        {"cut", InetTransfer::ErrTransferFailed, fault("function=GetFileDate&kind=drop"), clear},
+        {"timed out", InetTransfer::ErrRequestTimedOut, fault("function=GetFileDate&kind=delay&arg=1000"), clear},
+    };
+    Settings().gintUpdateInterval = 1;
+    FORMS().gblnProblemListActive = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt->asked.clear();
+        RunState().gstrConnectionState = ConnectionStates::Connected;
+        c.lose();
+        EXPECT_EQ(errorOf([] { clsWebInterface().GetFileDate(QStringLiteral("vantrel.key")); }), c.error);
+        for (int round = 1; round <= 3; ++round) {
+            ticks(6);
+            EXPECT_TRUE(IdleTimer::Timer1().Enabled()) << "round " << round;
+        }
+        EXPECT_EQ(RunState().gstrConnectionState, ConnectionStates::Disconnected);
+        ASSERT_EQ(prompt->asked.size(), 1);
+        EXPECT_EQ(prompt->asked[0].text, text(10004));
+        EXPECT_TRUE(prompt->errors.isEmpty());
+        EXPECT_FALSE(InetComm::InetInUse());
+
+        c.back();
+        ticks(6);
+        EXPECT_EQ(RunState().gstrConnectionState, ConnectionStates::Connected);
+        EXPECT_TRUE(IdleTimer::Timer1().Enabled());
+        EXPECT_EQ(prompt->asked.size(), 1);
+        EXPECT_TRUE(prompt->errors.isEmpty());
+    }
 }
 
 } // namespace

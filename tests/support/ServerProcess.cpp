@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -125,7 +126,7 @@ void ServerProcess::start()
         m_initialised = true;
     }
 
-    QStringList args{QStringLiteral("serve"), dataDir(), QStringLiteral("--port"), QStringLiteral("0"),
+    QStringList args{QStringLiteral("serve"), dataDir(), QStringLiteral("--port"), QString::number(m_portAsked),
                      QStringLiteral("--control")};
     args << m_options.serveArgs;
 
@@ -181,6 +182,13 @@ void ServerProcess::stop()
 void ServerProcess::restart()
 {
     stop();
+    start();
+}
+
+void ServerProcess::startOnSamePort()
+{
+    m_portAsked = m_port;
+    const auto pickAgain = qScopeGuard([this] { m_portAsked = 0; });
     start();
 }
 

@@ -37,6 +37,9 @@ public:
     void start();
     void stop();
     void restart();
+    // Starts a stopped server again on the port of its last run, as a
+    // server that was down comes back at the address its clients know.
+    void startOnSamePort();
     bool running() const;
     qint64 pid() const;
     // The server's resident memory in MB (0 when it is not running).
@@ -91,6 +94,7 @@ private:
     std::unique_ptr<QProcess> m_process;
     bool m_initialised = false;
     int m_port = 0;
+    int m_portAsked = 0; // the port "serve" is given; 0 lets it pick a free one
     QString m_user;
     QString m_password;
 };
