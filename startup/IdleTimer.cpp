@@ -55,32 +55,42 @@ void IdleTimer::Timer1_Timer()
 {
     m_timer.stop();
     IdleState& idle = IDLE();
-    const bool ran = ErrorLog::EndOfChain(
-        "frmConnect:Timer1_Timer ",
-        [&] {
-            if (FORMS().gblnProblemListActive)
-                idle.glngIdleSeconds += qint32(std::lround(m_timer.interval() / 1000.0));
-            else
-                idle.glngIdleSeconds = 0;
-            if (idle.glngIdleSeconds / 60 >= Settings().gintUpdateInterval) {
-                ClientSubs::disableProblemListMenus();
-                try {
-                    ManageCache::DoTimedUpdateOfMdbFiles();
-                } catch (const ProgramEnd::EndNow&) {
-                    // Start-up is still on its way: it ends the program when it sees the request.
-                    RunState().gblnEndingProgram = true;
+    bool shown = false;
+    {
+        // An end asked for during the update (a server that has moved) waits
+        // until the update has unwound and the menus are on again, or the
+        // list windows would refuse to close.
+        const ProgramEnd::DeferEnd deferred;
+        const bool ran = ErrorLog::EndOfChain(
+            "frmConnect:Timer1_Timer ",
+            [&] {
+                if (FORMS().gblnProblemListActive)
+                    idle.glngIdleSeconds += qint32(std::lround(m_timer.interval() / 1000.0));
+                else
+                    idle.glngIdleSeconds = 0;
+                if (idle.glngIdleSeconds / 60 >= Settings().gintUpdateInterval) {
+                    ClientSubs::disableProblemListMenus();
+                    try {
+                        ManageCache::DoTimedUpdateOfMdbFiles();
+                    } catch (const ProgramEnd::EndNow&) {
+                        // Start-up is still on its way: it ends the program when it sees the request.
+                        RunState().gblnEndingProgram = true;
+                    }
+                    ClientSubs::EnableProblemListMenus();
+                    idle.glngIdleSeconds = 0;
                 }
-                ClientSubs::EnableProblemListMenus();
-                idle.glngIdleSeconds = 0;
-            }
-        },
-        Local::ResolveLocString(3900));
-    if (!ran) {
-        // Stays off until the next Connect.
-        ClientSubs::EnableProblemListMenus();
-        return;
+            },
+            Local::ResolveLocString(3900));
+        if (!ran) {
+            ClientSubs::EnableProblemListMenus();
+            idle.glngIdleSeconds = 0;
+            // While the program ends an error is only logged: it is the end's.
+            shown = !ProgramEnd::Ending();
+        }
     }
-    if (!ProgramEnd::Ending())
+    // A shown error stops the timer until the next Connect; an end the user
+    // called off (a report window kept open) lets it go on.
+    if (!shown && !ProgramEnd::Ending())
         m_timer.start();
 }
 

@@ -17,6 +17,7 @@
 #include "startup/INIT.h"
 #include "startup/InetComm.h"
 #include "startup/ManageCache.h"
+#include "startup/ProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -42,7 +43,9 @@ QString trimmed(QString reply)
                                          + QStringLiteral("\". Please restart Vantrel and connect with the new server name."),
                                      QStringLiteral("OK"), Vb::vbExclamation, QStringLiteral("Vantrel Server Change"));
     INIT::WriteSettings();
-    Link().EndProgram();
+    // Whatever runs now stops with the error below; the windows close when
+    // it has (see ProgramEnd::DeferEnd).
+    ProgramEnd::EndProgram();
     // Nothing may go on with this reply while the program ends.
     Raise(Interface::ErrServerMoved, trimmed(reply));
 }

@@ -11,12 +11,49 @@ bool& running()
     static bool r = false;
     return r;
 }
+
+struct Deferral {
+    int scopes = 0;        // DeferEnd scopes alive
+    bool endAsked = false; // an end waits for the last of them
+};
+
+Deferral& deferral()
+{
+    static Deferral d;
+    return d;
+}
 } // namespace
 
 void ProgramEnd::EndProgram()
 {
     RunState().gblnEndingProgram = true;
+    // During start-up there is nothing to wait for: start-up ends at its
+    // next check.
+    if (deferral().scopes > 0 && running()) {
+        deferral().endAsked = true;
+        return;
+    }
     Link().EndProgram();
+}
+
+ProgramEnd::DeferEnd::DeferEnd()
+{
+    ++deferral().scopes;
+}
+
+ProgramEnd::DeferEnd::~DeferEnd()
+{
+    Deferral& d = deferral();
+    if (--d.scopes > 0 || !d.endAsked)
+        return;
+    d.endAsked = false;
+    if (!Ending())
+        return;
+    try {
+        Link().EndProgram();
+    } catch (...) {
+        // The windows report their own errors; the end goes on as far as it can.
+    }
 }
 
 bool ProgramEnd::Ending()
@@ -63,5 +100,8 @@ void ProgramEnd::QuitAtOnce()
 }
 
 namespace {
-const bool registered = ProgramState::AddReset([] { running() = false; });
+const bool registered = ProgramState::AddReset([] {
+    running() = false;
+    deferral() = Deferral{};
+});
 } // namespace

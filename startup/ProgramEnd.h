@@ -9,12 +9,27 @@
 // at once when the end is asked for before the first window is open.
 namespace ProgramEnd {
 
-// Marks the program as ending and runs the installed orderly end.
+// Marks the program as ending and runs the installed orderly end, or, while
+// a DeferEnd lives, leaves it to the last one to end.
 void EndProgram();
 // True once the end was asked for (until it is called off).
 bool Ending();
 // The user kept a window open: the program goes on.
 void CallOffEnd();
+
+// Work that must unwind before the windows can be closed, such as a timed
+// update, whose list windows refuse to close while their menus are off. An
+// end asked for meanwhile marks the program as ending at once, so the work
+// stops quietly without error windows, and the orderly end follows when the
+// last such scope ends. Report windows are asked about their edits then, as
+// at any end, with the transport free for a save.
+class DeferEnd {
+public:
+    DeferEnd();
+    ~DeferEnd();
+    DeferEnd(const DeferEnd&) = delete;
+    DeferEnd& operator=(const DeferEnd&) = delete;
+};
 
 // Thrown to leave start-up at once: nothing more is shown or saved. Not a
 // VanError, so no error chain stops it on its way to main.

@@ -1,0 +1,158 @@
+// A server that has moved, found by the timed update while it has the list
+// window's menus off: the server-change box, the settings file written, and
+// the program's end carried out once the update has unwound, without an
+// error window. Report windows being edited are asked about as at any end.
+#include "ScriptedPrompt.h"
+#include "core/Globals.h"
+#include "core/ProgramState.h"
+#include "model/ClientSubs_Forms.h"
+#include "model/LinkServices.h"
+#include "startup/INIT.h"
+#include "startup/IdleTimer.h"
+#include "startup/ProgramEnd.h"
+#include "startup/gui/OrderlyEnd.h"
+#include "tests/support/DemoListSession.h"
+#include "tests/support/ServerListWindow.h"
+#include "tests/support/ServerProcess.h"
+#include "tests/support/Texts.h"
+#include "ui/list/frmProblemList.h"
+#include "ui/report/frmProblemReport.h"
+
+#include <QFile>
+#include <QtTest>
+
+class ListServerMovedTest : public QObject, private DemoListSession<> {
+    Q_OBJECT
+private:
+    int ends = 0;
+    bool windowsClosed = false;
+    bool settingsWrittenFirst = false;
+
+    // The program's orderly end, counted, up to the leaving of its event
+    // loop, which would end every later wait of the test at once. The
+    // settings file must be there by then.
+    void installEnd()
+    {
+        Link().EndProgram = [this] {
+            ++ends;
+            settingsWrittenFirst = QFile::exists(INIT::VantermIniFilename());
+            RunState().gblnEndingProgram = true;
+            windowsClosed = OrderlyEnd::CloseWindows();
+        };
+        ProgramEnd::SetRunning(true);
+    }
+
+    // The server answers the date request of the timed update's first file
+    // with its new address.
+    void serverMoves()
+    {
+        server->injectFault(QStringLiteral("function=GetFileDate&kind=reply&arg=Error%209041%20Server%20moved%0D%0A"
+                                           "server%3Dhttp%3A%2F%2Fnew.example%2Fvantrel.asp%0D%0A"));
+        QFile::remove(INIT::VantermIniFilename());
+    }
+
+    // One update interval of ticks with the list window active.
+    void timedUpdate()
+    {
+        Settings().gstrUpdateOption = QStringLiteral("ActiveProject");
+        Settings().gintUpdateInterval = 1;
+        IdleTimer::Timer1().Start();
+        for (int tick = 0; tick < 6; ++tick) {
+            FORMS().gblnProblemListActive = true;
+            IdleTimer::Timer1().Timer1_Timer();
+        }
+    }
+
+    int serverChangeBoxes() const
+    {
+        int boxes = 0;
+        for (const auto& a : prompt->asked)
+            if (a.title == u"Vantrel Server Change")
+                ++boxes;
+        return boxes;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        ServerProcess::Options options;
+        options.reports = 5;
+        startServer(options);
+    }
+
+    void cleanupTestCase() { stopServer(); }
+
+    void init()
+    {
+        ends = 0;
+        windowsClosed = false;
+        settingsWrittenFirst = false;
+        if (!start())
+            return;
+        w->show();
+    }
+
+    void cleanup()
+    {
+        IdleTimer::Timer1().Stop();
+        stop();
+    }
+
+    void theProgramEnds()
+    {
+        installEnd();
+        serverMoves();
+        timedUpdate();
+        QCOMPARE(serverChangeBoxes(), 1);
+        QVERIFY(prompt->asked.front().text.contains(u"\"http://new.example/vantrel.asp\""));
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(ends, 1);
+        QVERIFY(settingsWrittenFirst);
+        QVERIFY(windowsClosed);
+        QVERIFY(ProgramEnd::Ending());
+        QCOMPARE(FORMS().gcolForms.Count(), 0);
+        QVERIFY(!IdleTimer::Timer1().Enabled());
+        w = nullptr;
+    }
+
+    void aReportBeingEditedIsAskedAbout_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("programEnds");
+        QTest::newRow("No: the typing goes, the program ends") << int(Vb::vbNo) << true;
+        QTest::newRow("Cancel: the window stays, the program goes on") << int(Vb::vbCancel) << false;
+    }
+
+    void aReportBeingEditedIsAskedAbout()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, programEnds);
+        w->mnuNew_Click();
+        frmProblemReport* report = onlyReportWindow();
+        QVERIFY(report);
+        QVERIFY(report->isVisible());
+        QVERIFY(prompt->errors.isEmpty());
+        installEnd();
+        serverMoves();
+        prompt->msgBoxAnswers.push_back(answer);
+        timedUpdate();
+        QCOMPARE(serverChangeBoxes(), 1);
+        QVERIFY(prompt->asked.last().text == text(5520));
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(ends, 1);
+        QCOMPARE(windowsClosed, programEnds);
+        QCOMPARE(ProgramEnd::Ending(), programEnds);
+        if (programEnds) {
+            QCOMPARE(FORMS().gcolForms.Count(), 0);
+            QVERIFY(!IdleTimer::Timer1().Enabled());
+            w = nullptr;
+        } else {
+            QCOMPARE(reportWindows().size(), 1);
+            QVERIFY(reportWindows().front()->isVisible());
+            QVERIFY(IdleTimer::Timer1().Enabled());
+        }
+    }
+};
+
+QTEST_MAIN(ListServerMovedTest)
+#include "qtest_list_server_moved.moc"
