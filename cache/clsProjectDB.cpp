@@ -21,6 +21,40 @@
 #include <atomic>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The database holds the project's reports. The engine makes a new database
+// file readable by every user and gives its journals the permissions of the
+// database file, so that file is made, or kept, its owner's alone before the
+// engine opens it.
+void keepOwnFile(const QString& path, bool create)
+{
+    if (path.isEmpty() || path.startsWith(u':'))
+        return;
+    const QByteArray local = QFile::encodeName(path);
+    if (create) {
+        const int fd = ::open(local.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd >= 0) {
+            ::close(fd);
+            return;
+        }
+    }
+    // Files an older program left open to others.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QByteArray file = local + suffix;
+        struct stat info {};
+        if (::stat(file.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+            && (info.st_mode & (S_IRWXG | S_IRWXO)))
+            ::chmod(file.constData(), info.st_mode & S_IRWXU);
+    }
+}
+
+} // namespace
+
 // ---- connections --------------------------------------------------------------
 
 QSqlDatabase ProjectDbConnection::Make()
@@ -37,6 +71,7 @@ void ProjectDbConnection::OpenOn(QSqlDatabase& db, const QString& path, qint32 m
     // error, so a wrong path is never taken for an empty project.
     if (!create && !QFileInfo(path).isFile())
         Raise(DbErr::EngineFailure, QStringLiteral("Could not find file '%1'.").arg(path));
+    keepOwnFile(path, create);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(clsProjectDB::ConnectionTimeout * 1000);
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
@@ -232,6 +267,8 @@ void clsProjectDB::CompactDatabase(const QString& strSubdir)
         const QString copy = Paths::Resolve(home, strSubdir + u'\\' + QLatin1String(CompactFileName));
         // A copy left by an earlier failed compaction would make VACUUM INTO fail.
         ProjectDbConnection::RemoveJournals(copy, true);
+        // The engine copies into an empty file as into a new one.
+        keepOwnFile(copy, true);
         {
             ProjectDbConnection source(path, dbReadWriteShared);
             QSqlQuery vacuum(source.db());

@@ -82,6 +82,8 @@ QString ErrorLog::LogError(qint32 number, const QString& source, const QString& 
     try {
         QFile log(path);
         if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            // The log lies in the cache and names users, projects and reports.
+            log.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             log.write(Codec::toCp1252(generalDateTime(QDateTime::currentDateTime()) + QStringLiteral("  ") + entry + kCrLf));
             log.close();
         }

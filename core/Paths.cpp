@@ -1,10 +1,14 @@
 #include "core/Paths.h"
 
+#include "core/Local.h"
 #include "core/VanError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -145,4 +149,24 @@ bool Paths::MakePrivateFolder(const QString& dir)
     for (const QString& folder : std::as_const(missing))
         MakeOwnFolder(folder);
     return QFileInfo(ToNative(dir)).isDir();
+}
+
+void Paths::KeepOwnFolder(const QString& root, const QString& dir)
+{
+    if (NameBelow(root, dir).isEmpty())
+        return;
+    const QString local = QDir::cleanPath(QFileInfo(ToNative(dir)).absoluteFilePath());
+    const QByteArray path = QFile::encodeName(local);
+    struct stat entry {};
+    struct stat folder {};
+    if (::lstat(path.constData(), &entry) != 0 || ::stat(path.constData(), &folder) != 0)
+        return;
+    // A link another user made could be pointed elsewhere at any time.
+    const uid_t me = ::geteuid();
+    if (entry.st_uid != me || folder.st_uid != me)
+        Raise(VbErr::PermissionDenied,
+              Local::ResolveLocString(10041, {QStringLiteral("$Folder"), QDir::toNativeSeparators(local)}),
+              QStringLiteral("Paths:KeepOwnFolder "));
+    if (S_ISDIR(folder.st_mode) && (folder.st_mode & (S_IWGRP | S_IWOTH)))
+        ::chmod(path.constData(), S_IRWXU);
 }

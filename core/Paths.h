@@ -45,4 +45,11 @@ bool MakePrivateFolder(const QString& dir);
 // it was not made (it existed, or could not be made).
 bool MakeOwnFolder(const QString& dir);
 
+// A folder below root, the cache folder, about to be used for the projects'
+// files: one that another user owns is refused (error 70, with a text that
+// names it, since that user could read and replace what is kept there), and
+// one that others may write is made the user's alone. The root itself, a
+// folder not below it and a missing folder are let be.
+void KeepOwnFolder(const QString& root, const QString& dir);
+
 } // namespace Paths

@@ -214,7 +214,8 @@ bool UTIL::DirectoryExists(const QString& path)
 void UTIL::MakeDirectoryPath(const QString& path)
 {
     // Create from the top down; every failure is passed over, as the folder
-    // may exist already.
+    // may exist already. A folder of the cache that another user owns is
+    // refused (Paths::KeepOwnFolder).
     QStringList folders{path};
     QString current = path;
     for (;;) {
@@ -228,11 +229,13 @@ void UTIL::MakeDirectoryPath(const QString& path)
             continue;
         const QString local = QString(folder).replace(u'\\', u'/');
         // The cache holds the users and the projects' reports: what is made
-        // there is the user's alone.
-        if (inCacheFolder(local))
+        // there is the user's alone, and what is used there must be.
+        if (inCacheFolder(local)) {
+            Paths::KeepOwnFolder(Settings().gstrDatabaseHome, local);
             Paths::MakeOwnFolder(local);
-        else
+        } else {
             QDir().mkdir(local);
+        }
     }
 }
 

@@ -376,6 +376,7 @@ void KELD::PrepareCacheDb(const QString& strDbPathname, const clsProjectConfigur
     // beside it: in a folder that cannot be written even a sound database
     // fails its check and could not be moved aside, so the folder is named.
     const QFileInfo folder(QFileInfo(strDbPathname).absolutePath());
+    Paths::KeepOwnFolder(Settings().gstrDatabaseHome, folder.filePath());
     if (folder.isDir() && !folder.isWritable())
         Raise(VbErr::PermissionDenied,
               Local::ResolveLocString(10031, {QStringLiteral("$Folder"), QDir::toNativeSeparators(folder.filePath())}));

@@ -80,8 +80,10 @@ void ManageCache::UpdateDbFile(const QString& strDbFilename, std::shared_ptr<cls
         withErrorTag("ManageCache:UpdateDbFile ", [&] {
             if (!server)
                 server = Interface::MakeVantrelObjectInterface();
-            // A name that would leave the cache folder is refused before the server is asked.
+            // A name that would leave the cache folder is refused before the
+            // server is asked, and so is a folder another user owns.
             const QString local = cachePath(strDbFilename);
+            Paths::KeepOwnFolder(Settings().gstrDatabaseHome, UTIL::DirectoryFromPath(local));
             if (const auto text = checkingText(strDbFilename))
                 ClientSubs::StatusBarMessage(Local::ResolveLocString(*text));
 

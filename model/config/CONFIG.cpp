@@ -44,7 +44,9 @@ std::shared_ptr<clsProjectConfiguration> load(const QString& subdir, bool& told)
     const QString name = cfgName(subdir);
     // Resolved after the refresh, which may have made the project's folder.
     auto local = [&] { return Paths::Resolve(Settings().gstrDatabaseHome, name); };
-    local(); // a name that would leave the cache folder goes no further
+    // A name that would leave the cache folder goes no further, nor does a
+    // project folder another user owns, whatever the state of the connection.
+    Paths::KeepOwnFolder(Settings().gstrDatabaseHome, UTIL::DirectoryFromPath(local()));
     try {
         refresh(name);
     } catch (const VanError& e) {

@@ -116,11 +116,9 @@ QStringList QXFILE::XmlLines(clsProblemReport& udtQX)
 void QXFILE::WriteQxFileXML(const QString& strPathname, clsProblemReport& udtQX)
 {
     withErrorTag("qxfile:WriteQxFileXML ", [&] {
-        try {
-            UTIL::MakeDirectoryPath(UTIL::DirectoryFromPath(strPathname));
-        } catch (...) {
-            // a folder that can't be made shows as a failure to open the file
-        }
+        // A folder that can't be made shows as a failure to open the file;
+        // one another user owns is refused here.
+        UTIL::MakeDirectoryPath(UTIL::DirectoryFromPath(strPathname));
         const QStringList lines = XmlLines(udtQX);
         const std::unique_ptr<QSaveFile> file = SaveFile::Make(strPathname);
         if (!file->open(QIODevice::WriteOnly))

@@ -1,6 +1,10 @@
 #include "core/Codec.h"
+#include "core/Globals.h"
 #include "core/Paths.h"
+#include "core/UTIL.h"
 #include "core/VanError.h"
+#include "tests/support/TestHelpers.h"
+#include "tests/support/Texts.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,6 +12,11 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +164,68 @@ TEST_F(PathsTest, PrivateFolderLetsOnlyItsOwnerInWhenItMakesIt)
     }
     EXPECT_FALSE(Paths::MakePrivateFolder(QString()));
     EXPECT_FALSE(Paths::MakeOwnFolder(existing));
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// A folder below the cache about to be used: one another user owns is
+// refused with a text naming it, and nothing is made in it; the user's own
+// that others may write is made the user's alone; any other is let be, the
+// cache folder itself (a team's shared folder) included. Making the folders
+// of a path in the cache goes through the same check. Another user's folder
+// can be made only by root, as the tests run in CI.
+TEST_F(PathsTest, AFolderOfTheCacheIsTheUsersAlone)
+{
+    const QString demo = root.path() + QStringLiteral("/Demo");
+    const QString attachments = demo + QStringLiteral("/Attachments/12");
+    Settings().gstrDatabaseHome = root.path();
+    struct Case {
+        const char* name;
+        mode_t before;
+        uid_t owner; // 0: the user's
+        mode_t after;
+    } cases[] = {
+        {"others may write", 0777, 0, 0700},
+        {"the group may write", 0770, 0, 0700},
+        {"others may read", 0755, 0, 0755},
+        {"another user's", 0777, 65534, 0777},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner && ::geteuid() != 0)
+            continue;
+        ASSERT_TRUE(QDir(demo).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(demo));
+        ASSERT_EQ(::chmod(QFile::encodeName(demo).constData(), c.before), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(demo).constData(), c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
+        const std::function<void()> uses[] = {[&] { Paths::KeepOwnFolder(root.path(), demo); },
+                                               [&] { UTIL::MakeDirectoryPath(attachments); }};
+        for (const auto& use : uses) {
+            QString description;
+            try {
+                use();
+            } catch (const VanError& e) {
+                EXPECT_EQ(e.Number, VbErr::PermissionDenied);
+                description = e.Description;
+            }
+            EXPECT_EQ(description, c.owner ? text(10041, {"$Folder", QDir::toNativeSeparators(demo)}) : QString());
+            EXPECT_EQ(modeOf(demo), c.after);
+        }
+        EXPECT_EQ(QFileInfo::exists(attachments), !c.owner);
+        if (!c.owner)
+            EXPECT_EQ(modeOf(attachments), 0700u);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 01777), 0);
+    Paths::KeepOwnFolder(root.path(), root.path());
+    UTIL::MakeDirectoryPath(root.path() + QStringLiteral("/Other"));
+    EXPECT_EQ(modeOf(root.path()), 01777u);
+    EXPECT_EQ(modeOf(root.path() + QStringLiteral("/Other")), 0700u);
+    EXPECT_NO_THROW(Paths::KeepOwnFolder(root.path(), root.path() + QStringLiteral("/Missing")));
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0700), 0);
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 
 #include <stdexcept>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
@@ -79,6 +81,21 @@ TEST_F(ErrorLogTest, LogErrorAppendsADatedEntryAndReturnsIt)
         "^\\S[^\\r\\n]*\\S  Error 0: Disk gone\\r\\n\\r\\nclsProjectDb:CloseDb  5\\.30\\.0106\\r\\n\\r\\n\\r\\n"
         "\\S[^\\r\\n]*\\S  Error -2147467259: second\\r\\n\\r\\nx   5\\.30\\.0106\\r\\n\\r\\n\\r\\n$"));
     EXPECT_TRUE(shape.match(log).hasMatch()) << log.toStdString();
+}
+
+// The log lies in the cache and names users, projects and reports: it is
+// its owner's alone, a new one and one an older program left open to others.
+TEST_F(ErrorLogTest, TheLogIsItsOwnersAlone)
+{
+    constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const mode_t mask = ::umask(022);
+    ErrorLog::LogError(5, QStringLiteral("a "), QStringLiteral("new"));
+    ::umask(mask);
+    EXPECT_EQ(QFile::permissions(logPath()) & others, 0);
+    ASSERT_TRUE(QFile::setPermissions(logPath(), QFile::permissions(logPath()) | QFileDevice::ReadOther));
+    ErrorLog::LogError(5, QStringLiteral("a "), QStringLiteral("older"));
+    EXPECT_EQ(QFile::permissions(logPath()) & others, 0);
 }
 
 TEST_F(ErrorLogTest, LogErrorFindsTheLogWhateverTheCaseOfItsName)

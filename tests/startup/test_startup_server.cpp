@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <deque>
 #include <functional>
@@ -339,6 +340,56 @@ TEST_F(StartUp, TheCacheIsTheUsersAloneAndASharedFolderStaysShared)
             EXPECT_EQ(QFile::permissions(path) & others, 0) << name;
         }
     }
+}
+
+// In a team's shared cache folder, a project folder that others may write is
+// made the user's alone before anything is kept in it, and the project's
+// database and its journals are the user's alone too. One that another user
+// owns (made here by root, as CI runs the tests) is not used: start-up names
+// it and ends, having written nothing into it.
+TEST_F(StartUp, AProjectFolderOthersCouldUseIsMadeTheUsersOrRefused)
+{
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    const QString shared = programDir.filePath("team");
+    const QString demo = shared + "/DEMO";
+    ASSERT_TRUE(QDir().mkpath(demo));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(demo).constData(), 0777), 0);
+    settingsLine("database_home=" + shared.toLocal8Bit());
+    EXPECT_FALSE(ends());
+    EXPECT_TRUE(prompt->errors.isEmpty());
+    EXPECT_EQ(mode(shared), 01777u);
+    EXPECT_EQ(mode(demo), 0700u);
+    for (const char* name : {"DEMO.cfg", "DEMO.mdb"})
+        EXPECT_EQ(mode(demo + "/" + name), 0600u) << name;
+    {
+        clsProjectDB db;
+        db.OpenDb(demo + "/DEMO.mdb", dbReadWriteShared);
+        db.UpdateUsersTable(QStringLiteral("pat;kim;"));
+        for (const char* journal : {"-wal", "-shm"})
+            EXPECT_EQ(mode(demo + "/DEMO.mdb" + journal), 0600u) << journal;
+        db.CloseDb();
+    }
+
+    if (::geteuid() != 0)
+        return;
+    forgetWindows();
+    prompt->errors.clear();
+    ASSERT_TRUE(QDir(demo).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(demo));
+    ASSERT_EQ(::chmod(QFile::encodeName(demo).constData(), 0777), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(demo).constData(), 65534, 65534), 0);
+    EXPECT_TRUE(ends());
+    ASSERT_EQ(prompt->errors.size(), 1);
+    EXPECT_EQ(prompt->errors[0].number, VbErr::PermissionDenied);
+    EXPECT_EQ(prompt->errors[0].description,
+              Local::ResolveLocString(10041, {"$Folder", QDir::toNativeSeparators(demo)}));
+    EXPECT_TRUE(windows.empty());
+    EXPECT_TRUE(QDir(demo).isEmpty());
+    EXPECT_EQ(mode(demo), 0777u);
 }
 
 TEST_F(StartUp, OfflineOpensFromTheCache)

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace reportfixtures;
 
 namespace {
@@ -255,6 +258,24 @@ TEST_F(LineXml, FoldersAreMadeAndFilesReplaced)
     ASSERT_TRUE(e);
     EXPECT_EQ(e->Number, VbErr::PathFileAccessError);
     EXPECT_TRUE(e->Source.startsWith("qxfile:WriteQxFileXML "));
+}
+
+// An upload file is not written into a project folder of the cache that
+// another user owns (one root makes, as CI runs the tests).
+TEST_F(LineXml, NotIntoAnotherUsersFolderOfTheCache)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    Settings().gstrDatabaseHome = dir.path();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("DEMO"));
+    const QByteArray folder = QFile::encodeName(path("DEMO"));
+    ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+    ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0);
+    clsProblemReport r;
+    const auto e = errorOf([&] { QXFILE::WriteQxFileXML(path("DEMO/pat.qxx"), r); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Number, VbErr::PermissionDenied);
+    EXPECT_TRUE(QDir(path("DEMO")).isEmpty());
 }
 
 TEST(ParseXMLLine, Forms)
