@@ -23,6 +23,7 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 
 #include <utility>
@@ -407,7 +408,8 @@ bool frmProblemReport::IsEntry(const QWidget* widget) const
         return false;
     // A box's own parts (a combo's line, the details' viewport) count as the box.
     for (const QWidget* w = widget; w && w != this; w = w->parentWidget())
-        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) || qobject_cast<const QTextEdit*>(w))
+        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) || qobject_cast<const QTextEdit*>(w) ||
+            qobject_cast<const QPlainTextEdit*>(w))
             return true;
     return false;
 }

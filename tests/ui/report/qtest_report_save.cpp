@@ -815,7 +815,10 @@ private slots:
             const qint32 history = isNew ? 0 : serverReport(number)->Transactions.Count();
             frmProblemReport* r = isNew ? originate(QStringLiteral("Upload refused")) : startAction(T::Append, number);
             QVERIFY(r);
-            typeDetails(r, longText ? QString(12000, u'x') : QStringLiteral("typed and not taken"));
+            // Each row's report its own: the server answers a new report's
+            // upload it has seen before (same bytes) with its earlier answer.
+            typeDetails(r, (longText ? QString(12000, u'x') : QStringLiteral("typed and not taken ")) +
+                               QString::fromLatin1(QTest::currentDataTag()));
             const QString typed = r->txtInfo->Text();
             server->injectFault(rule + "&count=1");
             prompt->asked.clear();
