@@ -1,5 +1,7 @@
 #include "server/DataFolder.h"
 
+#include "server/WindowsNames.h"
+
 #include "core/Paths.h"
 #include "core/VanError.h"
 
@@ -33,7 +35,7 @@ DataFolder::DataFolder(QString root)
 QString DataFolder::resolve(const QString& name) const
 {
     try {
-        return Paths::Resolve(m_root, name);
+        return Paths::Resolve(m_root, WindowsNames::FileName(name));
     } catch (VanError&) {
         Raise(VbErr::BadFileNameOrNumber,
               QStringLiteral("The name \"%1\" is not a file of the data folder.").arg(name));

@@ -4,10 +4,16 @@
 #include <QDateTime>
 #include <QString>
 
+#include <memory>
+
+class QFile;
+
 // The server's data folder: every shared file is named by its path relative to
-// it, with "\" between folder and file, in any letter case. Names that would
-// leave the folder are refused (error 52); the project databases can be read
-// but not written through the file requests (error 70).
+// it, with "\" between folder and file, in any letter case, and as Windows
+// names files: trailing dots and blanks of each part are dropped, so
+// "DEMO\DEMO.mdb." is "DEMO\DEMO.mdb" (lock names are read the same way).
+// Names that would leave the folder are refused (error 52); the project
+// databases can be read but not written through the file requests (error 70).
 //
 // Every write is on disk (data, date and name) before it is answered.
 //

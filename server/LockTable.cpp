@@ -1,5 +1,7 @@
 #include "server/LockTable.h"
 
+#include "server/WindowsNames.h"
+
 #include "core/VanError.h"
 
 #include <QLocale>
@@ -21,10 +23,8 @@ QString LockTable::key(const QString& name)
             part.clear();
             return;
         }
-        // Windows drops trailing dots and blanks, so "x." is "x", and ".." or
-        // "..." leads out of the folder.
-        while (part.endsWith(u'.') || part.endsWith(u' '))
-            part.chop(1);
+        // "x." is "x", and ".." or "..." leads out of the folder.
+        part = WindowsNames::WithoutTrailingDotsAndBlanks(part);
         if (part.isEmpty())
             refuse(QStringLiteral("a name can't lead out of its folder."));
         parts.append(part.toLower());

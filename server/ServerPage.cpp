@@ -1,5 +1,7 @@
 #include "server/ServerPage.h"
 
+#include "server/WindowsNames.h"
+
 #include "core/Paths.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
@@ -316,7 +318,8 @@ ServerReply ServerPage::updateDatabaseFormat(const ServerRequest& r)
 ServerReply ServerPage::newProject(const ServerRequest& r)
 {
     const QString source = r.param("SourceProject");
-    const QString target = r.param("NewProject").trimmed();
+    // Named as its folder will be: "NEW." is the project "NEW".
+    const QString target = WindowsNames::WithoutTrailingDotsAndBlanks(r.param("NewProject").trimmed());
     const QString sourceFolder = m_folder.projectFolder(source);
     const QString sourceName = QFileInfo(sourceFolder).fileName();
     if (target.isEmpty() || target.contains(u'\\') || target.contains(u'/') || !Paths::IsSafeName(target))

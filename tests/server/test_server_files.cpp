@@ -126,6 +126,31 @@ TEST_F(ServerFiles, NamesMatchIgnoringCaseAndEitherSeparator)
     EXPECT_EQ(size(QStringLiteral("DEMO\\Notes.TXT")), QStringLiteral("5"));
 }
 
+TEST_F(ServerFiles, TrailingDotsAndBlanksOfANamePartAreDropped)
+{
+    // As Windows reads a name, and as lock names are read: "x." and "x " are "x".
+    ASSERT_EQ(put(QStringLiteral("DEMO\\notes.txt"), "one").body, "success");
+    for (const char* name : {"DEMO\\notes.txt.", "DEMO\\notes.txt ", "DEMO.\\notes.txt", "DEMO \\notes.txt. .", "demo../NOTES.TXT"})
+        EXPECT_EQ(size(QString::fromLatin1(name)), QStringLiteral("3")) << name;
+    ASSERT_EQ(put(QStringLiteral("DEMO\\notes.txt. "), "three").body, "success");
+    EXPECT_EQ(QDir(server.dataPath(QStringLiteral("DEMO"))).entryList({QStringLiteral("notes*")}, QDir::Files),
+              QStringList{QStringLiteral("notes.txt")});
+    EXPECT_EQ(size(QStringLiteral("DEMO\\notes.txt")), QStringLiteral("5"));
+
+    // So the project database is kept to the server under every spelling.
+    text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), QStringLiteral("DEMO")}});
+    for (const char* name : {"DEMO\\DEMO.mdb", "DEMO\\DEMO.mdb.", "DEMO\\DEMO.mdb ", "DEMO\\DEMO.mdb. . .", "DEMO.\\demo.MDB "}) {
+        SCOPED_TRACE(name);
+        const QString reply = put(QString::fromLatin1(name), "x").text();
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("Error 70"))) << reply.toStdString();
+        EXPECT_TRUE(text(QStringLiteral("DeleteFile"), {{QStringLiteral("filename"), QString::fromLatin1(name)}})
+                        .startsWith(QStringLiteral("Error 70")));
+    }
+    for (const char* made : {"DEMO.mdb.", "DEMO.mdb ", "DEMO.mdb. . ."})
+        EXPECT_FALSE(QFileInfo::exists(server.dataDir() + QStringLiteral("/DEMO/") + QString::fromLatin1(made))) << made;
+    EXPECT_EQ(text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), QStringLiteral("DEMO")}}), QStringLiteral("25"));
+}
+
 TEST_F(ServerFiles, NamesOutsideTheDataFolderAreRefused)
 {
     QFile outside(QFileInfo(server.dataDir()).absolutePath() + QStringLiteral("/outside.txt"));
