@@ -1,8 +1,10 @@
 #include "server/ConnectionStream.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -41,10 +43,14 @@ void ConnectionStream::startHead()
 {
     m_phase = Phase::Head;
     m_start = Clock::now();
+    m_headStart = m_start;
     m_headBytes = 0;
     m_headLines = 0;
     m_lineLength = 0;
     m_lineStartsWithCR = false;
+    m_lineName.clear();
+    m_inLength = false;
+    m_declaredLengths.clear();
     m_bodyBytes = 0;
 }
 
@@ -52,6 +58,13 @@ void ConnectionStream::startBody()
 {
     if (m_phase == Phase::Body)
         m_start = Clock::now();
+}
+
+bool ConnectionStream::waitForBody()
+{
+    if (m_abandoned || m_fault != Fault::None)
+        return false;
+    return m_phase != Phase::Body || m_pos < m_end || fill();
 }
 
 ConnectionStream::Clock::time_point ConnectionStream::readDeadline(Clock::time_point pauseFrom) const
@@ -138,14 +151,34 @@ bool ConnectionStream::fill()
 
 std::size_t ConnectionStream::takeHead(std::size_t n)
 {
+    static constexpr std::string_view kLengthName = "content-length:";
     for (std::size_t i = 0; i < n; ++i) {
         const char c = m_buf[m_pos + i];
         ++m_headBytes;
         ++m_lineLength;
         if (m_lineLength == 1)
             m_lineStartsWithCR = c == '\r';
+        if (m_inLength) {
+            if (c != '\r' && c != '\n')
+                m_declaredLengths.back() += c;
+        } else if (m_headLines > 0 && m_lineName.size() < kLengthName.size()) {
+            m_lineName += char(std::tolower(static_cast<unsigned char>(c)));
+            if (!kLengthName.starts_with(m_lineName)) {
+                m_lineName.assign(kLengthName.size(), ' '); // another header
+            } else if (m_lineName.size() == kLengthName.size()) {
+                m_inLength = true;
+                m_declaredLengths.emplace_back();
+            }
+        }
         if (c == '\n') {
             ++m_headLines;
+            if (m_inLength) {
+                std::string& value = m_declaredLengths.back();
+                value.erase(0, value.find_first_not_of(" \t"));
+                value.erase(value.find_last_not_of(" \t") + 1);
+            }
+            m_inLength = false;
+            m_lineName.clear();
             // A line of CR LF alone after the request line ends the head.
             if (m_headLines > 1 && m_lineLength == 2 && m_lineStartsWithCR) {
                 m_phase = Phase::Body;
@@ -164,7 +197,7 @@ std::size_t ConnectionStream::takeHead(std::size_t n)
 
 ssize_t ConnectionStream::read(char* ptr, std::size_t size)
 {
-    if (m_fault != Fault::None)
+    if (m_abandoned || m_fault != Fault::None)
         return -1;
     if (m_pos == m_end && !fill())
         return m_fault == Fault::None && m_end == 0 ? 0 : -1;
@@ -186,7 +219,7 @@ ssize_t ConnectionStream::read(char* ptr, std::size_t size)
 
 ssize_t ConnectionStream::write(const char* ptr, std::size_t size)
 {
-    if (!is_writable())
+    if (m_abandoned || !is_writable())
         return -1;
     return ::send(m_sock, ptr, size, MSG_NOSIGNAL);
 }

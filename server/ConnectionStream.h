@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <poll.h>
 
@@ -69,11 +71,23 @@ public:
     // The body's clock starts again: the request waited for memory before
     // its body was read.
     void startBody();
+    // Waits, within the limits of a body's start, for the body's first
+    // bytes, leaving them to be read; false when none came (a fault is set
+    // when the limit passed, none when the connection ended).
+    bool waitForBody();
+    // The connection ends without a reply: every later read and write fails.
+    void abandon() { m_abandoned = true; }
+    // When the head of the request being read began.
+    std::chrono::steady_clock::time_point headStarted() const { return m_headStart; }
+    // The values of the head's Content-Length lines as they came, without
+    // the blanks around them: the library drops an empty one and reads any
+    // other as some number.
+    const std::vector<std::string>& declaredLengths() const { return m_declaredLengths; }
 
     Fault fault() const { return m_fault; }
     // The reply to this request ends the connection (its body was not read).
     void closeAfterReply() { m_closeAfterReply = true; }
-    bool closing() const { return m_closeAfterReply || m_fault != Fault::None; }
+    bool closing() const { return m_closeAfterReply || m_abandoned || m_fault != Fault::None; }
     // The HTTP status that names a fault; 0 for none.
     int faultStatus() const;
 
@@ -109,11 +123,16 @@ private:
     Phase m_phase = Phase::Head;
     Fault m_fault = Fault::None;
     bool m_closeAfterReply = false;
+    bool m_abandoned = false;
     Clock::time_point m_start; // of the head, or of the body
+    Clock::time_point m_headStart;
     std::size_t m_headBytes = 0;
     std::size_t m_headLines = 0;
     std::size_t m_lineLength = 0;
     bool m_lineStartsWithCR = false;
+    std::string m_lineName;    // the start of a header line, lower case, until it is known
+    bool m_inLength = false;   // in the value of a Content-Length line
+    std::vector<std::string> m_declaredLengths;
     std::size_t m_bodyBytes = 0;
     char m_buf[16 * 1024];
     std::size_t m_pos = 0;

@@ -90,18 +90,33 @@ QDateTime DataFolder::fileDate(const QString& name) const
     return QFileInfo(existingFile(name)).lastModified().toUTC();
 }
 
-QByteArray DataFolder::chunk(const QString& name, qint64 start, qint64 length) const
+DataFolder::Chunk::Chunk() = default;
+DataFolder::Chunk::Chunk(Chunk&&) noexcept = default;
+DataFolder::Chunk& DataFolder::Chunk::operator=(Chunk&&) noexcept = default;
+DataFolder::Chunk::~Chunk() = default;
+
+DataFolder::Chunk DataFolder::openChunk(const QString& name, qint64 start, qint64 length) const
 {
     if (start < 1 || length < 0 || length > MaxChunk)
         Raise(VbErr::InvalidProcedureCall,
               QStringLiteral("A chunk starts at byte 1 or later and holds at most %1 bytes.").arg(MaxChunk));
-    QFile f(existingFile(name));
-    if (!f.open(QIODevice::ReadOnly))
-        raiseIo(VbErr::PermissionDenied, f.errorString(), name);
-    if (start - 1 >= f.size())
+    Chunk chunk;
+    chunk.m_name = name;
+    chunk.m_file = std::make_unique<QFile>(existingFile(name));
+    if (!chunk.m_file->open(QIODevice::ReadOnly))
+        raiseIo(VbErr::PermissionDenied, chunk.m_file->errorString(), name);
+    chunk.m_offset = start - 1;
+    chunk.m_length = std::clamp<qint64>(chunk.m_file->size() - chunk.m_offset, 0, length);
+    return chunk;
+}
+
+QByteArray DataFolder::Chunk::read()
+{
+    if (!m_file || m_length == 0)
         return {};
-    f.seek(start - 1);
-    return f.read(length);
+    if (!m_file->seek(m_offset))
+        raiseIo(VbErr::DeviceIOError, m_file->errorString(), m_name);
+    return m_file->read(m_length);
 }
 
 void DataFolder::putFile(const QString& name, QByteArrayView content)

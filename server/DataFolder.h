@@ -39,7 +39,27 @@ public:
 
     qint64 fileSize(const QString& name) const;
     QDateTime fileDate(const QString& name) const; // UTC
-    QByteArray chunk(const QString& name, qint64 start, qint64 length) const;
+
+    // A piece of a file, found and opened by openChunk and read later: its
+    // bytes are those the file held when it was opened, since a file written
+    // again is a new file under the old name (the open one stays as it was)
+    // and an append only adds beyond the size noted then.
+    class Chunk {
+    public:
+        Chunk();
+        Chunk(Chunk&&) noexcept;
+        Chunk& operator=(Chunk&&) noexcept;
+        ~Chunk();
+        QByteArray read();
+
+    private:
+        friend class DataFolder;
+        std::unique_ptr<QFile> m_file;
+        qint64 m_offset = 0;
+        qint64 m_length = 0;
+        QString m_name;
+    };
+    Chunk openChunk(const QString& name, qint64 start, qint64 length) const;
     void putFile(const QString& name, QByteArrayView content);
     void appendToFile(const QString& name, QByteArrayView content);
     void replaceFile(const QString& source, const QString& destination);

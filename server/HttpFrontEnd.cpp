@@ -15,12 +15,15 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -92,6 +95,34 @@ bool isChunked(const httplib::Request& req)
 qint64 declaredLength(const httplib::Request& req)
 {
     return qint64(std::min<uint64_t>(req.get_header_value<uint64_t>("Content-Length"), uint64_t(INT64_MAX)));
+}
+
+// The status that refuses a body's declared length at once, before any of
+// the body is read; 0 for a length the body may have. A length is digits
+// only, the same in every Content-Length line of the head: the library drops
+// an empty one and reads a sign, letters or a number beyond 64 bits as some
+// number. A chunked body's length is read from its chunks.
+int lengthRefusal(const httplib::Request& req, const std::vector<std::string>& lengths, qint64 cap)
+{
+    if (isChunked(req) || lengths.empty())
+        return 0;
+    std::string_view length;
+    for (const std::string& value : lengths) {
+        if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return 400;
+        std::string_view digits(value);
+        digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
+        if (&value != &lengths.front() && digits != length)
+            return 400;
+        length = digits;
+    }
+    return length.size() > 18 || std::stoll(std::string(length)) > cap ? 413 : 0;
+}
+
+QByteArray statusPage(int status)
+{
+    const char* what = status == 413 ? "413 Payload Too Large" : status == 415 ? "415 Unsupported Media Type" : "400 Bad Request";
+    return QByteArray("<html><body><h2>") + what + "</h2></body></html>";
 }
 
 // Parameters of a form body ("a=1&b=2"), as the library adds them when it
@@ -183,6 +214,8 @@ constexpr size_t kRequestsPerConnection = 100;
 // its fault, and the memory its request holds until its reply is sent.
 thread_local ConnectionStream* t_connection = nullptr;
 thread_local MemoryBudget::Grant* t_memory = nullptr;
+// The request being served has its line in the log.
+thread_local bool t_logged = false;
 
 // The library's server, reading every connection through a ConnectionStream:
 // the library's options (read time-out, payload length) cannot bound a whole
@@ -206,6 +239,7 @@ private:
                 if (!connection.waitForRequest(std::chrono::seconds(kKeepAliveSeconds), [this] { return is_running(); }))
                     break;
                 bool closed = false;
+                t_logged = false;
                 ok = process_request(connection, served + 1 == kRequestsPerConnection, closed, nullptr);
                 // The request's body and reply are gone.
                 memory.release();
@@ -264,8 +298,12 @@ struct HttpFrontEnd::Impl {
     Impl(ServerPage& p, const ServerOptions& o) : page(p), options(o), memory(o.maxMemoryBytes) {}
 
     // Takes the memory the request's body and reply will hold, waiting
-    // while it is not free.
-    void reserveMemory(const httplib::Request& req);
+    // while it is not free; false when it waited too long, and the connection
+    // is to end without a reply.
+    bool reserveMemory(const httplib::Request& req);
+    // Answers a request with an error status at once, without reading its
+    // body, and ends the connection.
+    void refuse(const httplib::Request& req, httplib::Response& res, int status, const QString& note);
     // Reads a POST body into memory already reserved for it; 0, or the
     // status that says why it could not be read.
     int readBody(const httplib::Request& req, const httplib::Response& res, const httplib::ContentReader& reader,
@@ -275,6 +313,8 @@ struct HttpFrontEnd::Impl {
     bool authorised(const httplib::Request& req) const;
     void control(const httplib::Request& req, httplib::Response& res);
     void writeLog(const httplib::Request& req, const httplib::Response& res, double ms, const QString& note);
+    // The time since the request's head began, for its log line.
+    static double msSinceHead();
 };
 
 HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(std::make_unique<Impl>(page, options))
@@ -304,10 +344,12 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
         res.set_header("Connection", "close");
         if (t_connection)
             t_connection->closeAfterReply();
-        if (failed == 413) {
-            res.set_content("<html><body><h2>413 Payload Too Large</h2></body></html>", "text/html");
-            d->writeLog(req, res, 0, QStringLiteral("body over the cap"));
-        }
+        if (failed == 413)
+            res.set_content(statusPage(413).toStdString(), "text/html");
+        d->writeLog(req, res, Impl::msSinceHead(),
+                    failed == 413   ? QStringLiteral("body over the cap")
+                    : failed == 408 ? QStringLiteral("body too slow")
+                                    : QStringLiteral("body not read"));
     });
     // The library is built with Nagle on; a keep-alive client would wait about
     // 40 ms for every reply.
@@ -328,24 +370,48 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
     // without bound before any cap could count it.
     d->server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         const std::string encoding = req.get_header_value("Content-Encoding");
-        if (encoding.empty() || QByteArray::fromStdString(encoding).trimmed().toLower() == "identity") {
-            d->reserveMemory(req);
-            return httplib::Server::HandlerResponse::Unhandled;
+        if (!encoding.empty() && QByteArray::fromStdString(encoding).trimmed().toLower() != "identity") {
+            d->refuse(req, res, 415, QStringLiteral("compressed body"));
+            return httplib::Server::HandlerResponse::Handled;
         }
-        res.status = 415;
-        res.set_header("Connection", "close");
-        res.set_content("<html><body><h2>415 Unsupported Media Type</h2></body></html>", "text/html");
-        if (t_connection)
-            t_connection->closeAfterReply();
-        return httplib::Server::HandlerResponse::Handled;
+        if (const int status = t_connection ? lengthRefusal(req, t_connection->declaredLengths(), d->options.maxBodyBytes) : 0) {
+            d->refuse(req, res, status, status == 413 ? QStringLiteral("body over the cap") : QStringLiteral("no body length"));
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!d->reserveMemory(req)) {
+            // Nothing goes out: the connection is closed.
+            res.status = 503;
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
     });
     // A request cut short by a limit of its connection gets the status that
-    // names the limit (the library answers 400 to any read that fails).
-    d->server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+    // names the limit (the library answers 400 to any read that fails), and
+    // its line in the log.
+    d->server.set_error_handler(httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
+        QString note;
         if (t_connection && t_connection->faultStatus() != 0) {
             res.status = t_connection->faultStatus();
             res.set_header("Connection", "close");
+            switch (t_connection->fault()) {
+            case ConnectionStream::Fault::HeadTooSlow:
+                note = QStringLiteral("head too slow");
+                break;
+            case ConnectionStream::Fault::HeadTooLarge:
+                note = QStringLiteral("head too large");
+                break;
+            case ConnectionStream::Fault::BodyTooLarge:
+                note = QStringLiteral("body over the cap");
+                break;
+            case ConnectionStream::Fault::BodyStalled:
+                note = QStringLiteral("body too slow");
+                break;
+            case ConnectionStream::Fault::None:
+                break;
+            }
         }
+        if (!t_logged)
+            d->writeLog(req, res, Impl::msSinceHead(), note);
         return httplib::Server::HandlerResponse::Unhandled;
     }));
     d->server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
@@ -426,31 +492,62 @@ ServerRequest HttpFrontEnd::Impl::decode(const httplib::Request& req, const http
     return request;
 }
 
-void HttpFrontEnd::Impl::reserveMemory(const httplib::Request& req)
+bool HttpFrontEnd::Impl::reserveMemory(const httplib::Request& req)
 {
     if (!t_memory)
-        return;
-    // A body of declared length gets its size (one over the cap is not
-    // kept); any other body may grow to the cap.
+        return true;
+    // A body of declared length gets its size; any other body may grow to
+    // the cap.
     qint64 body = 0;
-    if (req.method == "POST" || req.method == "PUT" || req.method == "PATCH" || req.method == "DELETE") {
-        if (req.has_header("Content-Length") && !isChunked(req)) {
-            const qint64 declared = declaredLength(req);
-            body = declared <= options.maxBodyBytes ? declared : 0;
-        } else {
-            body = options.maxBodyBytes;
-        }
-    }
+    if (req.method == "POST" || req.method == "PUT" || req.method == "PATCH" || req.method == "DELETE")
+        body = req.has_header("Content-Length") && !isChunked(req) ? declaredLength(req) : options.maxBodyBytes;
+    // Memory is taken for a body once it has begun: a head that declares a
+    // body and sends none holds none, and no place among those that wait,
+    // and its connection ends at the body's start limit. One that never
+    // begins is answered by that limit when it is read.
+    if (body > 0 && t_connection && !t_connection->waitForBody())
+        return true;
     // Only a few replies can be large: the others are decoded once, when served.
     bool large = false;
     for (const auto& [key, value] : req.params)
         if (QByteArray::fromStdString(key).compare("function", Qt::CaseInsensitive) == 0)
             large = large || ServerPage::MayReplyLarge(QString::fromStdString(value));
     const qint64 reply = large && authorised(req) && isPagePath(req.path) ? page.replySize(decode(req)) : 0;
-    *t_memory = memory.acquire(body + reply, [this] { return server.is_running(); });
+    const auto waited = std::chrono::steady_clock::now();
+    std::optional<MemoryBudget::Grant> grant = memory.acquire(
+        body + reply, [this] { return server.is_running(); }, waited + std::chrono::seconds(options.maxMemoryWaitSeconds));
+    if (!grant) {
+        // The request goes unanswered rather than with a status no client
+        // knows; the memory stays with the requests that have it.
+        if (t_connection)
+            t_connection->abandon();
+        httplib::Response closed;
+        writeLog(req, closed, msSinceHead(),
+                 QStringLiteral("closed unanswered: no memory for %1 bytes within %2 s").arg(body + reply).arg(options.maxMemoryWaitSeconds));
+        return false;
+    }
+    *t_memory = std::move(*grant);
     // The time the request waited is not the body's.
     if (t_connection)
         t_connection->startBody();
+    return true;
+}
+
+void HttpFrontEnd::Impl::refuse(const httplib::Request& req, httplib::Response& res, int status, const QString& note)
+{
+    res.status = status;
+    res.set_header("Connection", "close");
+    res.set_content(statusPage(status).toStdString(), "text/html");
+    if (t_connection)
+        t_connection->closeAfterReply();
+    writeLog(req, res, msSinceHead(), note);
+}
+
+double HttpFrontEnd::Impl::msSinceHead()
+{
+    if (!t_connection)
+        return 0;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t_connection->headStarted()).count();
 }
 
 int HttpFrontEnd::Impl::readBody(const httplib::Request& req, const httplib::Response& res,
@@ -596,13 +693,20 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
 
 void HttpFrontEnd::Impl::writeLog(const httplib::Request& req, const httplib::Response& res, double ms, const QString& note)
 {
+    t_logged = true;
     if (!log.isOpen())
         return;
+    // A head that could not be read leaves the address unset.
+    std::string address = req.remote_addr;
+    int port = 0;
+    if (address.empty() && t_connection)
+        t_connection->get_remote_ip_and_port(address, port);
     // Built by concatenation: the target holds "%5C" and the like.
     const QString line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + u' '
-                         + QString::fromStdString(req.remote_addr) + u' ' + QString::fromStdString(req.method) + u' '
-                         + QString::fromStdString(req.target) + QStringLiteral(" -> ") + QString::number(res.status)
-                         + u' ' + QString::number(res.body.empty() ? res.content_length_ : res.body.size()) + QStringLiteral(" bytes ")
+                         + QString::fromStdString(address) + u' ' + QString::fromStdString(req.method) + u' '
+                         + QString::fromStdString(req.target) + QStringLiteral(" -> ")
+                         + (res.status < 0 ? QStringLiteral("-") : QString::number(res.status)) + u' '
+                         + QString::number(res.body.empty() ? res.content_length_ : res.body.size()) + QStringLiteral(" bytes ")
                          + QString::number(ms, 'f', 2) + QStringLiteral(" ms")
                          + (note.isEmpty() ? QString() : u' ' + note) + u'\n';
     std::lock_guard lock(logMutex);

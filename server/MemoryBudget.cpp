@@ -1,5 +1,7 @@
 #include "server/MemoryBudget.h"
 
+#include <algorithm>
+
 #include <malloc.h>
 
 namespace {
@@ -58,21 +60,30 @@ void MemoryBudget::Grant::release()
 
 MemoryBudget::MemoryBudget(std::int64_t limit) : m_limit(limit) {}
 
-MemoryBudget::Grant MemoryBudget::acquire(std::int64_t bytes, const std::function<bool()>& stillWaiting)
+std::optional<MemoryBudget::Grant> MemoryBudget::acquire(std::int64_t bytes, const std::function<bool()>& stillWaiting,
+                                                        std::chrono::steady_clock::time_point deadline)
 {
     std::unique_lock lock(m_mutex);
     if (bytes > SmallRequest) {
         const std::uint64_t me = m_nextWaiter++;
         m_waiters.push_back(me);
         auto fits = [&] { return m_waiters.front() == me && (m_inUse + bytes <= m_limit || m_inUse == 0); };
+        bool late = false;
         while (!fits()) {
             if (!stillWaiting())
                 break;
-            m_freed.wait_for(lock, std::chrono::milliseconds(200));
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) {
+                late = true;
+                break;
+            }
+            m_freed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(200)));
         }
         m_waiters.remove(me);
         // The next in line may fit as well.
         m_freed.notify_all();
+        if (late)
+            return std::nullopt;
     }
     m_inUse += bytes;
     if (m_inUse > m_peakSinceTrim)

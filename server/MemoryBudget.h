@@ -6,11 +6,13 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 
 // One bound on the memory that request bodies and replies hold at once. A
 // request takes its share before its body is read or its reply made, and
-// waits, in the order they came, while that would pass the bound; a request
-// larger than the whole bound is let through when nothing else holds any.
+// waits, in the order they came, while that would pass the bound, up to a
+// deadline; a request larger than the whole bound is let through when nothing
+// else holds any.
 // Small requests are counted but never wait, so a burst of large ones does not
 // hold up the requests every client sends all the time. When the memory held
 // drops back to little after a burst, the allocator gives its free pages
@@ -44,11 +46,12 @@ public:
 
     explicit MemoryBudget(std::int64_t limit);
 
-    // Waits for the bytes; when stillWaiting turns false first (the server
-    // stops) they are granted at once, as the request would have been served
-    // without the bound.
-    Grant acquire(std::int64_t bytes, const std::function<bool()>& stillWaiting);
-
+    // Waits for the bytes until the deadline; nothing when it passed first.
+    // When stillWaiting turns false first (the server stops) they are
+    // granted at once, as the request would have been served without the
+    // bound.
+    std::optional<Grant> acquire(std::int64_t bytes, const std::function<bool()>& stillWaiting,
+                                 std::chrono::steady_clock::time_point deadline);
 
 private:
     void give(std::int64_t bytes);

@@ -16,6 +16,8 @@ struct StmtDeleter {
 using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
 
 constexpr qint32 kMaxNumber = 9999999; // keeps the in-memory table small
+// Snapshot connections kept open between reads; more are closed when done.
+constexpr size_t kIdleReaders = 2;
 
 void bindText(sqlite3_stmt* s, int i, const QString& text)
 {
@@ -69,9 +71,108 @@ void ProjectStore::loadChecksums()
 
 ProjectStore::~ProjectStore()
 {
+    for (const Reader& r : m_idleReaders)
+        close(r);
     for (sqlite3_stmt* s : std::as_const(m_statements))
         sqlite3_finalize(s);
     sqlite3_close_v2(m_db);
+}
+
+ProjectStore::Reader ProjectStore::takeReader() const
+{
+    {
+        std::unique_lock lock(m_readerMutex);
+        m_readerFree.wait(lock, [this] { return !m_idleReaders.empty() || m_readers < MaxSnapshots; });
+        if (!m_idleReaders.empty()) {
+            const Reader r = m_idleReaders.back();
+            m_idleReaders.pop_back();
+            return r;
+        }
+        ++m_readers;
+    }
+    Reader r;
+    auto failed = [&](const char* what) {
+        const QString message = QString::fromUtf8(r.db ? sqlite3_errmsg(r.db) : "out of memory");
+        close(r);
+        giveBack(Reader{});
+        Raise(VbErr::DeviceIOError,
+              QStringLiteral("Report store %1 (%2): %3").arg(QString::fromLatin1(what), m_path, message));
+    };
+    if (sqlite3_open_v2(QFile::encodeName(m_path).constData(), &r.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        failed("open for reading");
+    sqlite3_busy_timeout(r.db, 5000);
+    // The blocks are read once each; the system's file cache holds them.
+    if (sqlite3_exec(r.db, "PRAGMA query_only=1; PRAGMA cache_size=-256", nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(r.db, "SELECT block FROM reports WHERE number = ?", -1, &r.block, nullptr) != SQLITE_OK
+        || sqlite3_prepare_v2(r.db, "SELECT length(block) FROM reports WHERE number = ?", -1, &r.size, nullptr) != SQLITE_OK)
+        failed("prepare for reading");
+    return r;
+}
+
+void ProjectStore::giveBack(Reader reader) const
+{
+    {
+        std::lock_guard lock(m_readerMutex);
+        if (reader.db && m_idleReaders.size() < kIdleReaders) {
+            m_idleReaders.push_back(reader);
+            reader = Reader{};
+        } else {
+            --m_readers;
+        }
+    }
+    close(reader);
+    m_readerFree.notify_one();
+}
+
+void ProjectStore::close(Reader reader)
+{
+    sqlite3_finalize(reader.block);
+    sqlite3_finalize(reader.size);
+    if (reader.db)
+        sqlite3_close_v2(reader.db);
+}
+
+ProjectStore::Snapshot::Snapshot(const ProjectStore& store) : m_store(store)
+{
+    const Reader r = store.takeReader();
+    m_db = r.db;
+    m_block = r.block;
+    m_size = r.size;
+    if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        store.giveBack(r);
+        Raise(VbErr::DeviceIOError, QStringLiteral("Report store begin read (%1): %2").arg(store.m_path, message));
+    }
+}
+
+ProjectStore::Snapshot::~Snapshot()
+{
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_store.giveBack(Reader{m_db, m_block, m_size});
+}
+
+std::optional<QByteArray> ProjectStore::Snapshot::block(qint32 number)
+{
+    sqlite3_reset(m_block);
+    sqlite3_bind_int64(m_block, 1, number);
+    const int step = sqlite3_step(m_block);
+    if (step == SQLITE_DONE)
+        return std::nullopt;
+    if (step != SQLITE_ROW)
+        Raise(VbErr::DeviceIOError, QStringLiteral("Report store read report (%1): %2")
+                                        .arg(m_store.m_path, QString::fromUtf8(sqlite3_errmsg(m_db))));
+    QByteArray out = columnBlob(m_block, 0);
+    sqlite3_reset(m_block);
+    return out;
+}
+
+qint64 ProjectStore::Snapshot::blockSize(qint32 number)
+{
+    sqlite3_reset(m_size);
+    sqlite3_bind_int64(m_size, 1, number);
+    const qint64 size = sqlite3_step(m_size) == SQLITE_ROW ? sqlite3_column_int64(m_size, 0) : 0;
+    sqlite3_reset(m_size);
+    return size;
 }
 
 sqlite3_stmt* ProjectStore::cached(const char* sql) const
@@ -169,19 +270,24 @@ qint64 ProjectStore::blockSize(qint32 number) const
 
 QString ProjectStore::groupChecksums(qint64 first, qint64 size, qint64 groups) const
 {
-    if (groups <= 0)
-        return {};
-    if (size < 1 || groups > 1000000 || size > kMaxNumber)
-        Raise(VbErr::InvalidProcedureCall, QStringLiteral("Checksums are asked for at most 1000000 groups of 1 or more reports."));
+    if (first < 1 || size < 1 || groups < 1 || groups > 1000000)
+        Raise(VbErr::InvalidProcedureCall, QStringLiteral("Checksums are asked for 1 to 1000000 groups of 1 or more reports, "
+                                                          "from report 1 or later."));
     QString out;
     out.reserve(qsizetype(groups * 4));
-    const qint64 known = qint64(m_sums.size());
+    const qint64 last = qint64(m_sums.size()) - 1;
+    // Once a group reaches past the highest number, it and every later group
+    // hold nothing more: no group's end is counted beyond it, so no sum of
+    // numbers can overflow however large the groups.
+    qint64 from = first;
     for (qint64 g = 0; g < groups; ++g) {
-        const qint64 from = std::max<qint64>(first + g * size, 1);
-        const qint64 to = std::min<qint64>(first + (g + 1) * size - 1, known - 1);
         qint64 sum = 0;
-        for (qint64 n = from; n <= to; ++n)
-            sum += m_sums[size_t(n)];
+        if (from <= last) {
+            const qint64 to = size > last - from ? last : from + size - 1;
+            for (qint64 n = from; n <= to; ++n)
+                sum += m_sums[size_t(n)];
+            from = to + 1;
+        }
         out += QStringLiteral("%1").arg(sum % 32768, 4, 16, QLatin1Char('0')).toUpper();
     }
     return out;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -51,7 +53,8 @@ public:
     qint64 blockSize(qint32 number) const;
     qint16 checksum(qint32 number) const; // 0 when there is no such report
     // Four upper-case hexadecimal digits per group: the stored checksums of
-    // the group's reports summed modulo 32768.
+    // the group's reports summed modulo 32768. Groups past the highest
+    // number are "0000", however far they reach.
     QString groupChecksums(qint64 first, qint64 size, qint64 groups) const;
     QList<qint32> numbers() const;
 
@@ -76,6 +79,30 @@ public:
     // Marks the upload used up, in the transaction that stores its report.
     void recordUpload(const Upload& upload, const QString& reply);
 
+    // A read of the reports on a connection of its own, in one read
+    // transaction: what it reads is one state of the store, whatever is
+    // committed meanwhile, so it needs no lock of its callers. A few run at
+    // once; more wait for a connection.
+    class Snapshot {
+    public:
+        explicit Snapshot(const ProjectStore& store);
+        ~Snapshot();
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+
+        std::optional<QByteArray> block(qint32 number);
+        // The size of the block, without reading it; 0 when there is no such report.
+        qint64 blockSize(qint32 number);
+
+    private:
+        const ProjectStore& m_store;
+        sqlite3* m_db = nullptr;
+        sqlite3_stmt* m_block = nullptr;
+        sqlite3_stmt* m_size = nullptr;
+    };
+    // Snapshots of one store at once.
+    static constexpr int MaxSnapshots = 8;
+
     // What of the project's configuration the stored checksums were counted
     // with (ReportBlocks::ChecksumBasis).
     QByteArray checksumBasis() const;
@@ -94,8 +121,22 @@ private:
     sqlite3_stmt* cached(const char* sql) const;
     [[noreturn]] void fail(const char* what) const;
 
+    // A connection of a snapshot, with its statements.
+    struct Reader {
+        sqlite3* db = nullptr;
+        sqlite3_stmt* block = nullptr;
+        sqlite3_stmt* size = nullptr;
+    };
+    Reader takeReader() const;
+    void giveBack(Reader reader) const;
+    static void close(Reader reader);
+
     QString m_path;
     sqlite3* m_db = nullptr;
+    mutable std::mutex m_readerMutex;
+    mutable std::condition_variable m_readerFree;
+    mutable std::vector<Reader> m_idleReaders;
+    mutable int m_readers = 0; // taken or idle
     mutable QHash<const char*, sqlite3_stmt*> m_statements;
     std::vector<qint16> m_sums; // by report number; 0: no report
     qint32 m_last = 0;

@@ -51,7 +51,7 @@ QString ServerOptions::usage()
         "       vantrel-server serve DIR [--port P] [--auth USER:PASSWORD | --auth-file FILE | --auth-env NAME]\n"
         "                      [--log FILE] [--fault RULE]... [--control] [--max-reply BYTES]\n"
         "                      [--max-locks N] [--max-user-locks N] [--max-body BYTES]\n"
-        "                      [--max-memory BYTES] [--max-connections N]\n"
+        "                      [--max-memory BYTES] [--max-memory-wait SECONDS] [--max-connections N]\n"
         "  --auth-file FILE   basic authentication: USER:PASSWORD is the file's first line\n"
         "  --auth-env NAME    basic authentication: USER:PASSWORD is the environment variable NAME\n"
         "  --auth USER:PASSWORD  the same, but every local user sees the password in the\n"
@@ -112,6 +112,8 @@ ServerOptions ServerOptions::parse(const QStringList& arguments)
             o.maxBodyBytes = number(opt, value(), 1, 1024 * 1024 * 1024);
         } else if (!init && opt == QLatin1String("--max-memory")) {
             o.maxMemoryBytes = number(opt, value(), 1, 2147483647);
+        } else if (!init && opt == QLatin1String("--max-memory-wait")) {
+            o.maxMemoryWaitSeconds = number(opt, value(), 1, 3600);
         } else if (!init && opt == QLatin1String("--max-connections")) {
             o.maxConnections = number(opt, value(), 1, 100000);
         } else {

@@ -8,7 +8,7 @@
 //   vantrel-server serve DIR [--port P] [--auth USER:PASSWORD | --auth-file FILE | --auth-env NAME]
 //                  [--log FILE] [--fault RULE]... [--control] [--max-reply BYTES]
 //                  [--max-locks N] [--max-user-locks N] [--max-body BYTES]
-//                  [--max-memory BYTES] [--max-connections N]
+//                  [--max-memory BYTES] [--max-memory-wait SECONDS] [--max-connections N]
 struct ServerOptions {
     enum class Command { Init, Serve };
 
@@ -33,6 +33,9 @@ struct ServerOptions {
     // Request bodies and replies held at once; enough for a few of the
     // largest at a time on a small machine.
     qint64 maxMemoryBytes = 256 * 1024 * 1024;
+    // How long a request waits for that memory before its connection is
+    // closed; far longer than a burst of the largest uploads takes.
+    int maxMemoryWaitSeconds = 60;
     // Connections served at once; more wait for a thread.
     int maxConnections = 1024;
 

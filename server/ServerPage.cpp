@@ -17,36 +17,37 @@
 
 ServerPage::ServerPage(const QString& dataDir, qint64 maxReplyBytes, qsizetype maxLocks, qsizetype maxOwnerLocks)
     : m_maxReply(maxReplyBytes), m_folder(dataDir), m_locks(maxLocks, maxOwnerLocks),
-      m_emptyStore(std::make_unique<ProjectStore>(QStringLiteral(":memory:")))
+      m_emptyStore(std::make_shared<ProjectStore>(QStringLiteral(":memory:")))
 {
-    const std::pair<const char*, Handler> table[] = {
-        {"", &ServerPage::probe},
-        {"GetAspVersion", &ServerPage::getAspVersion},
-        {"GetVersion", &ServerPage::getVersion},
-        {"GetVantroVersion", &ServerPage::getVantroVersion},
-        {"GetFileSize", &ServerPage::getFileSize},
-        {"GetFileDate", &ServerPage::getFileDate},
-        {"GetFileChunk", &ServerPage::getFileChunk},
-        {"PutFile", &ServerPage::putFile},
-        {"AppendToFile", &ServerPage::appendToFile},
-        {"ReplaceFile", &ServerPage::replaceFile},
-        {"DeleteFile", &ServerPage::deleteFile},
-        {"LockDbFile", &ServerPage::lockDbFile},
-        {"UnlockDbFile", &ServerPage::unlockDbFile},
-        {"GetLastQxNumber", &ServerPage::getLastQxNumber},
-        {"GetChecksums", &ServerPage::getChecksums},
-        {"GetProblemReportsXml", &ServerPage::getProblemReportsXml},
-        {"DeleteProblemReport", &ServerPage::deleteProblemReport},
-        {"UpdateDatabaseFormat", &ServerPage::updateDatabaseFormat},
-        {"NewProject", &ServerPage::newProject},
-        {"SaveProblemReport", &ServerPage::saveProblemReport},
-        {"CopyProblems", &ServerPage::copyProblems},
-        {"UpdateUsersTable", &ServerPage::updateUsersTable},
-        {"GetProjectAccessList", &ServerPage::getProjectAccessList},
-        {"UpdateDatabaseDesign", &ServerPage::updateDatabaseDesign},
+    constexpr bool OwnLock = false;
+    const std::pair<const char*, Route> table[] = {
+        {"", {&ServerPage::probe, OwnLock}},
+        {"GetAspVersion", {&ServerPage::getAspVersion, OwnLock}},
+        {"GetVersion", {&ServerPage::getVersion, OwnLock}},
+        {"GetVantroVersion", {&ServerPage::getVantroVersion, OwnLock}},
+        {"GetFileSize", {&ServerPage::getFileSize}},
+        {"GetFileDate", {&ServerPage::getFileDate}},
+        {"GetFileChunk", {&ServerPage::getFileChunk, OwnLock}},
+        {"PutFile", {&ServerPage::putFile}},
+        {"AppendToFile", {&ServerPage::appendToFile}},
+        {"ReplaceFile", {&ServerPage::replaceFile}},
+        {"DeleteFile", {&ServerPage::deleteFile}},
+        {"LockDbFile", {&ServerPage::lockDbFile}},
+        {"UnlockDbFile", {&ServerPage::unlockDbFile}},
+        {"GetLastQxNumber", {&ServerPage::getLastQxNumber}},
+        {"GetChecksums", {&ServerPage::getChecksums}},
+        {"GetProblemReportsXml", {&ServerPage::getProblemReportsXml, OwnLock}},
+        {"DeleteProblemReport", {&ServerPage::deleteProblemReport}},
+        {"UpdateDatabaseFormat", {&ServerPage::updateDatabaseFormat}},
+        {"NewProject", {&ServerPage::newProject}},
+        {"SaveProblemReport", {&ServerPage::saveProblemReport}},
+        {"CopyProblems", {&ServerPage::copyProblems}},
+        {"UpdateUsersTable", {&ServerPage::updateUsersTable}},
+        {"GetProjectAccessList", {&ServerPage::getProjectAccessList}},
+        {"UpdateDatabaseDesign", {&ServerPage::updateDatabaseDesign}},
     };
-    for (const auto& [name, handler] : table)
-        m_handlers.insert(QString::fromLatin1(name).toLower(), handler);
+    for (const auto& [name, route] : table)
+        m_handlers.insert(QString::fromLatin1(name).toLower(), route);
 
     // No upload is under way before the first request: the report uploads
     // in project folders are what killed clients and crashes left behind,
@@ -60,10 +61,13 @@ ServerReply ServerPage::handle(const ServerRequest& request)
     const auto it = m_handlers.constFind(request.function.toLower());
     if (it == m_handlers.constEnd())
         return ServerReply::error(VbErr::InvalidProcedureCall, QStringLiteral("Unknown function: %1").arg(request.function));
-    std::lock_guard lock(m_mutex);
-    ++m_requestSerial;
+    std::unique_lock lock(m_mutex, std::defer_lock);
+    if (it->pageLock) {
+        lock.lock();
+        ++m_requestSerial;
+    }
     try {
-        return (this->*it.value())(request);
+        return (this->*it->handler)(request);
     } catch (const VanError& e) {
         return ServerReply::error(e.Number, e.Description);
     } catch (const std::exception& e) {
@@ -78,32 +82,50 @@ bool ServerPage::MayReplyLarge(const QString& function)
            || f == QLatin1String("getproblemreportsxml");
 }
 
+QList<qint32> ServerPage::ReportNumbers(const QString& list)
+{
+    QList<qint32> numbers;
+    QSet<qint32> listed;
+    for (const QString& item : list.split(u';')) {
+        const QString t = item.trimmed();
+        if (t.isEmpty())
+            continue;
+        bool ok = false;
+        const qint64 number = t.toLongLong(&ok);
+        if (!ok || number < 1 || number > MaxReportNumber)
+            Raise(VbErr::InvalidProcedureCall, QStringLiteral("\"%1\" is no report number.").arg(t));
+        // A number listed again adds nothing the client does not have.
+        if (!listed.contains(qint32(number))) {
+            listed.insert(qint32(number));
+            numbers.append(qint32(number));
+        }
+    }
+    return numbers;
+}
+
 qint64 ServerPage::replySize(const ServerRequest& request)
 {
     if (!MayReplyLarge(request.function))
         return 0;
     const QString function = request.function.toLower();
-    std::lock_guard lock(m_mutex);
     try {
         if (function == QLatin1String("getfilechunk")) {
-            const qint64 start = request.numberParam("start");
-            const qint64 length = request.numberParam("length");
-            return std::clamp<qint64>(std::min(length, m_folder.fileSize(request.param("filename")) - start + 1), 0,
-                                      DataFolder::MaxChunk);
+            const qint64 start = request.numberParam("start", 1);
+            const qint64 length = request.numberParam("length", 0, DataFolder::MaxChunk);
+            std::lock_guard lock(m_mutex);
+            return std::clamp<qint64>(m_folder.fileSize(request.param("filename")) - (start - 1), 0, length);
         }
         if (function == QLatin1String("getchecksums"))
-            return std::clamp<qint64>(request.numberParam("groups"), 0, 1000000) * 12;
+            return request.numberParam("groups", 1, MaxGroups) * 12;
         if (function == QLatin1String("getproblemreportsxml")) {
-            ProjectStore& reports = storeToRead(request.param("ProjectSubdir"));
+            const std::shared_ptr<ProjectStore> reports = lockedStoreToRead(request.param("ProjectSubdir"));
+            const QList<qint32> numbers = ReportNumbers(request.param("ProblemList"));
+            if (reports == m_emptyStore)
+                return 0;
+            ProjectStore::Snapshot snapshot(*reports);
             qint64 size = 0;
-            QSet<qint32> counted;
-            for (const QString& item : request.param("ProblemList").split(u';')) {
-                bool ok = false;
-                const qint32 number = item.trimmed().toInt(&ok);
-                if (!ok || counted.contains(number))
-                    continue;
-                counted.insert(number);
-                const qint64 block = reports.blockSize(number);
+            for (qint32 number : numbers) {
+                const qint64 block = snapshot.blockSize(number);
                 // Past the cap the reply is an error (a first report is sent alone).
                 if (size > 0 && size + block > m_maxReply)
                     break;
@@ -174,7 +196,15 @@ ServerReply ServerPage::getFileDate(const ServerRequest& r)
 
 ServerReply ServerPage::getFileChunk(const ServerRequest& r)
 {
-    return ServerReply::bytes(m_folder.chunk(r.param("filename"), r.numberParam("start"), r.numberParam("length")));
+    const QString name = r.param("filename");
+    const qint64 start = r.numberParam("start");
+    const qint64 length = r.numberParam("length");
+    DataFolder::Chunk chunk;
+    {
+        std::lock_guard lock(m_mutex);
+        chunk = m_folder.openChunk(name, start, length);
+    }
+    return ServerReply::bytes(chunk.read());
 }
 
 ServerReply ServerPage::putFile(const ServerRequest& r)
@@ -225,6 +255,11 @@ QString ServerPage::storePath(const QString& subdir) const
 
 ProjectStore& ServerPage::store(const QString& subdir)
 {
+    return *openStore(subdir);
+}
+
+std::shared_ptr<ProjectStore> ServerPage::openStore(const QString& subdir)
+{
     const QString path = storePath(subdir);
     auto it = m_stores.find(path);
     if (it == m_stores.end()) {
@@ -243,50 +278,54 @@ ProjectStore& ServerPage::store(const QString& subdir)
         it = m_stores.insert(path, OpenStore{std::make_shared<ProjectStore>(path), 0});
     }
     it->lastUse = m_requestSerial;
-    return *it->store;
+    return it->store;
 }
 
-ProjectStore& ServerPage::storeToRead(const QString& subdir)
+std::shared_ptr<ProjectStore> ServerPage::storeToRead(const QString& subdir)
 {
     const QString path = storePath(subdir);
     if (!m_stores.contains(path) && !QFileInfo::exists(path))
-        return *m_emptyStore;
-    return store(subdir);
+        return m_emptyStore;
+    return openStore(subdir);
+}
+
+std::shared_ptr<ProjectStore> ServerPage::lockedStoreToRead(const QString& subdir)
+{
+    std::lock_guard lock(m_mutex);
+    ++m_requestSerial;
+    return storeToRead(subdir);
 }
 
 ServerReply ServerPage::getLastQxNumber(const ServerRequest& r)
 {
-    return ServerReply::text(QString::number(storeToRead(r.param("project")).lastNumber()));
+    return ServerReply::text(QString::number(storeToRead(r.param("project"))->lastNumber()));
 }
 
 ServerReply ServerPage::getChecksums(const ServerRequest& r)
 {
     const QString project = r.param("project");
-    ProjectStore& reports = storeToRead(project);
+    const qint64 first = r.numberParam("firstqx", 1, MaxReportNumber);
+    const qint64 size = r.numberParam("groupsize", 1);
+    const qint64 groups = r.numberParam("groups", 1, MaxGroups);
+    ProjectStore& reports = *storeToRead(project);
     currentChecksums(project, reports);
-    return ServerReply::text(
-        reports.groupChecksums(r.numberParam("firstqx"), r.numberParam("groupsize"), r.numberParam("groups")));
+    return ServerReply::text(reports.groupChecksums(first, size, groups));
 }
 
 ServerReply ServerPage::getProblemReportsXml(const ServerRequest& r)
 {
-    ProjectStore& reports = storeToRead(r.param("ProjectSubdir"));
-    QByteArray out;
-    QSet<qint32> sent;
-    const QStringList items = r.param("ProblemList").split(u';');
-    for (const QString& item : items) {
-        const QString t = item.trimmed();
-        if (t.isEmpty())
-            continue;
-        bool ok = false;
-        const qint32 number = t.toInt(&ok);
-        if (!ok)
-            Raise(VbErr::InvalidProcedureCall, QStringLiteral("\"%1\" is no report number.").arg(t));
-        // A number listed again adds nothing the client does not have.
-        if (sent.contains(number))
-            continue;
-        sent.insert(number);
-        if (auto block = reports.block(number)) {
+    const std::shared_ptr<ProjectStore> reports = lockedStoreToRead(r.param("ProjectSubdir"));
+    const QList<qint32> numbers = ReportNumbers(r.param("ProblemList"));
+    ServerReply reply;
+    if (reports == m_emptyStore)
+        return reply;
+    // Read after the page's lock, in one read of the store: a list of a
+    // thousand reports holds up no other request, and it holds the reports
+    // as they were when it began, whatever is saved meanwhile.
+    ProjectStore::Snapshot snapshot(*reports);
+    QByteArray& out = reply.body;
+    for (qint32 number : numbers) {
+        if (auto block = snapshot.block(number)) {
             if (!out.isEmpty() && out.size() + block->size() > m_maxReply)
                 Raise(VbErr::OutOfMemory, QStringLiteral("The reports asked for make a reply of more than %1 bytes; "
                                                          "ask for fewer at a time.")
@@ -294,17 +333,15 @@ ServerReply ServerPage::getProblemReportsXml(const ServerRequest& r)
             out += *block;
         }
     }
-    ServerReply reply;
-    reply.body = out;
     return reply;
 }
 
 ServerReply ServerPage::deleteProblemReport(const ServerRequest& r)
 {
     const QString subdir = r.param("ProjectSubdir");
-    const qint64 number = r.numberParam("QxNumber");
+    const qint32 number = qint32(r.numberParam("QxNumber", 1, MaxReportNumber));
     ProjectStore& reports = store(subdir);
-    reports.transaction([&] { reports.deleteReport(qint32(number)); });
+    reports.transaction([&] { reports.deleteReport(number); });
     m_locks.unlock(folderName(subdir) + u'\\' + QString::number(number));
     return ServerReply::text(QStringLiteral("success"));
 }

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -16,8 +17,11 @@ class clsProjectConfiguration;
 struct KeyState;
 
 // The server page "vantrel.asp": one handler per request name. Requests are
-// served one at a time, so a reply always reflects every request answered
-// before it.
+// served one at a time under the page's lock, so a reply always reflects
+// every request answered before it. The large replies (report lists, file
+// chunks) hold the lock only to find what they read and are made after it,
+// from what was there then, and the versions take no lock: no request waits
+// for another's large reply to be made.
 class ServerPage {
 public:
     // maxReplyBytes caps a list of reports (at least one report is always
@@ -28,7 +32,11 @@ public:
                         qsizetype maxOwnerLocks = LockTable::DefaultMaxOwnerLocks);
 
     static constexpr qint64 DefaultMaxReply = 64 * 1024 * 1024;
-    // Report stores kept open at once; each holds three files open.
+    // The report numbers a request may name: what the store keeps.
+    static constexpr qint64 MaxReportNumber = std::numeric_limits<qint32>::max();
+    static constexpr qint64 MaxGroups = 1000000;
+    // Report stores kept open at once; each holds three files open, and
+    // three more for each snapshot read from it (ProjectStore::Snapshot).
     static constexpr qsizetype MaxOpenStores = 32;
 
     // Never throws: failures become "Error NNNN text" replies.
@@ -50,6 +58,14 @@ public:
 
 private:
     using Handler = ServerReply (ServerPage::*)(const ServerRequest&);
+    struct Route {
+        Handler handler = nullptr;
+        bool pageLock = true; // false: the handler takes the lock itself, for as long as it needs it
+    };
+
+    // The numbers of a report list ("12;13;20;"), each once, in its first
+    // place; error 5 for an item that is no report number.
+    static QList<qint32> ReportNumbers(const QString& list);
 
     ServerReply probe(const ServerRequest&);
     ServerReply getAspVersion(const ServerRequest&);
@@ -91,9 +107,13 @@ private:
     // has no folder), made when it has none. Stores stay open between
     // requests, the least recently used closed beyond MaxOpenStores.
     ProjectStore& store(const QString& subdir);
+    std::shared_ptr<ProjectStore> openStore(const QString& subdir);
     // As store, for requests that only read: a folder without a store is
-    // answered as a project without reports, and gets no store.
-    ProjectStore& storeToRead(const QString& subdir);
+    // answered as a project without reports (m_emptyStore), and gets no store.
+    std::shared_ptr<ProjectStore> storeToRead(const QString& subdir);
+    // storeToRead for a handler that runs outside the page's lock: takes it
+    // while it looks.
+    std::shared_ptr<ProjectStore> lockedStoreToRead(const QString& subdir);
     QString storePath(const QString& subdir) const;
     // Ends a save that would overwrite what was saved since its report was
     // loaded: the upload lacks a transaction of the stored report.
@@ -109,7 +129,7 @@ private:
 
     std::mutex m_mutex;
     qint64 m_maxReply;
-    QHash<QString, Handler> m_handlers; // by lower-case request name
+    QHash<QString, Route> m_handlers; // by lower-case request name
     DataFolder m_folder;
     LockTable m_locks;
     struct OpenStore {
@@ -118,7 +138,7 @@ private:
     };
     QHash<QString, OpenStore> m_stores; // by database path
     quint64 m_requestSerial = 0;
-    std::unique_ptr<ProjectStore> m_emptyStore; // what a folder without a store reads as
+    std::shared_ptr<ProjectStore> m_emptyStore; // what a folder without a store reads as
     QHash<QByteArray, std::shared_ptr<clsProjectConfiguration>> m_configs; // by the file's hash
     std::shared_ptr<KeyState> m_keyState;
     QByteArray m_keyHash;

@@ -371,7 +371,7 @@ ServerReply ServerPage::copyProblems(const ServerRequest& r)
 
 ServerReply ServerPage::updateUsersTable(const ServerRequest& r)
 {
-    ProjectStore& reports = storeToRead(r.param("ProjectSubdir"));
+    ProjectStore& reports = *storeToRead(r.param("ProjectSubdir"));
     const QStringList users = reports.users();
     quint32 total = 0;
     for (const QString& u : users)

@@ -20,7 +20,7 @@ QString ServerRequest::param(const char* name) const
     return *v;
 }
 
-qint64 ServerRequest::numberParam(const char* name) const
+qint64 ServerRequest::numberParam(const char* name, qint64 min, qint64 max) const
 {
     const QString text = param(name).trimmed();
     bool ok = false;
@@ -28,6 +28,12 @@ qint64 ServerRequest::numberParam(const char* name) const
     if (!ok)
         Raise(VbErr::InvalidProcedureCall,
               QStringLiteral("The parameter \"%1\" must be a whole number, not \"%2\".").arg(QLatin1String(name), text));
+    if (n < min || n > max) {
+        const QString range = max == std::numeric_limits<qint64>::max() ? QStringLiteral("at least %1").arg(min)
+                                                                        : QStringLiteral("from %1 to %2").arg(min).arg(max);
+        Raise(VbErr::InvalidProcedureCall,
+              QStringLiteral("The parameter \"%1\" must be %2, not %3.").arg(QLatin1String(name), range).arg(n));
+    }
     return n;
 }
 

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -21,8 +22,10 @@ struct ServerRequest {
     // query-string lookup does. A missing required one is error 5.
     QString param(const char* name) const;
     std::optional<QString> optionalParam(const char* name) const;
-    // A whole number parameter; anything else is error 5.
-    qint64 numberParam(const char* name) const;
+    // A whole number parameter from min to max, read whole in 64 bits;
+    // anything else is error 5.
+    qint64 numberParam(const char* name, qint64 min = std::numeric_limits<qint64>::min(),
+                       qint64 max = std::numeric_limits<qint64>::max()) const;
 };
 
 // A reply: text replies travel in Windows-1252.

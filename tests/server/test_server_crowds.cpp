@@ -129,6 +129,95 @@ TEST(ServerCrowds, SlowAndIdleConnectionsGiveWayToOtherClients)
     EXPECT_TRUE(fileSize(server, QStringLiteral("crowd.bin")).startsWith(QStringLiteral("Error 53 ")));
 }
 
+TEST(ServerCrowds, HeadsThatSendNoBodyHoldUpNoOtherClient)
+{
+    // Memory for one body of the largest size, and heads that declare such
+    // a body and send none, each opened again when the server ends it.
+    ServerProcess::Options o;
+    o.serveArgs = {QStringLiteral("--max-body"), QStringLiteral("1048576"), QStringLiteral("--max-memory"),
+                   QStringLiteral("1048576")};
+    ServerProcess server(o);
+    server.start();
+    const QByteArray head = putHead(QStringLiteral("empty.bin"), 1048576);
+    std::vector<std::unique_ptr<Wire>> heads;
+    for (int i = 0; i < 12; ++i) {
+        heads.push_back(std::make_unique<Wire>(server.port()));
+        ASSERT_TRUE(heads.back()->connected());
+        ASSERT_TRUE(heads.back()->send(head));
+    }
+    // Requests larger than those that never wait for memory: an upload and
+    // a download of it.
+    const QByteArray body = "A" + QByteArray(300 * 1024, 'n');
+    const QByteArray chunk = getHead(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), QStringLiteral("normal.bin")},
+                                                                      {QStringLiteral("start"), QStringLiteral("1")},
+                                                                      {QStringLiteral("length"), QString::number(body.size() - 1)}});
+    for (const QByteArray& request : {putHead(QStringLiteral("normal.bin"), body.size()) + body, chunk}) {
+        Wire newcomer(server.port());
+        ASSERT_TRUE(newcomer.connected());
+        std::thread sender([&] { newcomer.send(request, 30000); });
+        // Within the client's own limit of 15 s; each head held the memory
+        // for the 5 s a body has to begin, one after the other.
+        bool answered = false;
+        for (int tick = 0; tick < 60 && !answered; ++tick) {
+            pause(250);
+            answered = newcomer.endedByServer();
+            for (auto& h : heads) {
+                if (h->endedByServer()) {
+                    h = std::make_unique<Wire>(server.port());
+                    h->send(head);
+                }
+            }
+        }
+        sender.join();
+        EXPECT_TRUE(answered) << "no answer within 15 s";
+        QByteArray reply;
+        EXPECT_EQ(newcomer.reply(&reply), 200);
+        EXPECT_EQ(reply, request == chunk ? body.mid(1) : QByteArray("success"));
+    }
+    EXPECT_EQ(fileSize(server, QStringLiteral("normal.bin")), QString::number(body.size() - 1));
+    EXPECT_TRUE(fileSize(server, QStringLiteral("empty.bin")).startsWith(QStringLiteral("Error 53 ")));
+}
+
+TEST(ServerCrowds, SmallRequestsDoNotWaitForLargeRepliesToBeMade)
+{
+    // A hundred lists of a thousand reports asked for at once, with memory
+    // for all of them: a version and a lock asked for after them are answered
+    // before most of the lists, not after the lists are made one by one.
+    ServerProcess::Options o;
+    o.reports = 1000;
+    o.serveArgs = {QStringLiteral("--max-memory"), QString::number(1024 * 1024 * 1024)};
+    ServerProcess server(o);
+    server.start();
+    QString numbers;
+    for (int n = 1; n <= o.reports; ++n)
+        numbers += QString::number(n) + u';';
+    const QByteArray list = getHead(QStringLiteral("GetProblemReportsXml"),
+                                    {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")}, {QStringLiteral("ProblemList"), numbers}});
+    std::vector<std::unique_ptr<Wire>> lists;
+    for (int i = 0; i < 100; ++i) {
+        lists.push_back(std::make_unique<Wire>(server.port()));
+        ASSERT_TRUE(lists.back()->connected());
+        ASSERT_TRUE(lists.back()->send(list));
+    }
+    const QByteArray small[] = {kVersionRequest, getHead(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\7")},
+                                                                                       {QStringLiteral("user"), QStringLiteral("alice")}})};
+    for (const QByteArray& request : small) {
+        Wire newcomer(server.port());
+        ASSERT_TRUE(newcomer.connected());
+        ASSERT_TRUE(newcomer.send(request));
+        // Lists whose reply had begun when the newcomer's came.
+        int before = 0;
+        for (int tick = 0; tick < 6000 && !newcomer.endedByServer(); ++tick)
+            pause(5);
+        for (auto& w : lists)
+            before += w->endedByServer();
+        EXPECT_LT(before, 50) << request.left(60).toStdString();
+        QByteArray body;
+        EXPECT_EQ(newcomer.reply(&body), 200);
+        EXPECT_TRUE(body == "5.30.0005" || body == "success") << body.toStdString();
+    }
+}
+
 TEST(ServerMemory, BodiesBeyondTheBoundWaitForMemory)
 {
     ServerProcess::Options o;
@@ -199,6 +288,41 @@ TEST(ServerMemory, RepliesBeyondTheBoundWaitForMemory)
     EXPECT_EQ(reader.reply(&body), 200);
     EXPECT_EQ(body.size(), content.size() - 1);
     EXPECT_EQ(waiter.reply(&body), 200);
+    EXPECT_EQ(body.size(), content.size() - 1);
+}
+
+TEST(ServerMemory, AWaitForMemoryHasADeadline)
+{
+    // The first reply is held while its client reads nothing; the second
+    // request waits for its memory one second at most, then its connection
+    // is closed without a reply.
+    ServerProcess::Options o;
+    o.serveArgs = {QStringLiteral("--max-memory"), QString::number(16 * 1024 * 1024), QStringLiteral("--max-memory-wait"),
+                   QStringLiteral("1")};
+    ServerProcess server(o);
+    server.start();
+    const QByteArray content = "A" + QByteArray(12 * 1024 * 1024, 'd');
+    ASSERT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("big.bin")}}, content).body,
+              "success");
+    const QByteArray chunk = getHead(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), QStringLiteral("big.bin")},
+                                                                      {QStringLiteral("start"), QStringLiteral("1")},
+                                                                      {QStringLiteral("length"), QString::number(content.size() - 1)}});
+    Wire reader(server.port());
+    ASSERT_TRUE(reader.connected());
+    ASSERT_TRUE(reader.send(chunk));
+    pause(300);
+    Wire waiter(server.port());
+    ASSERT_TRUE(waiter.connected());
+    ASSERT_TRUE(waiter.send(chunk));
+    EXPECT_EQ(waiter.status(), 0) << "no reply, and no status a client does not know";
+    // The reply held meanwhile comes whole, and the memory serves the next.
+    QByteArray body;
+    EXPECT_EQ(reader.reply(&body), 200);
+    EXPECT_EQ(body.size(), content.size() - 1);
+    Wire next(server.port());
+    ASSERT_TRUE(next.connected());
+    ASSERT_TRUE(next.send(chunk));
+    EXPECT_EQ(next.reply(&body), 200);
     EXPECT_EQ(body.size(), content.size() - 1);
 }
 

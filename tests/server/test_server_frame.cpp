@@ -2,6 +2,7 @@
 // faults, the command line and an orderly stop.
 
 #include "tests/support/ServerProcess.h"
+#include "tests/support/Wire.h"
 
 #include <QFile>
 #include <QProcess>
@@ -10,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -89,6 +94,50 @@ TEST(ServerFrame, LogHasOneLinePerRequestWithoutCredentials)
         EXPECT_FALSE(line.contains("pa55word"));
         EXPECT_FALSE(line.contains(QByteArray("ann:pa55word").toBase64()));
     }
+}
+
+TEST(ServerFrame, RefusedRequestsAreLoggedToo)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("server.log"));
+    ServerProcess::Options o;
+    o.serveArgs = {QStringLiteral("--log"), log};
+    ServerProcess server(o);
+    server.start();
+    struct Case {
+        QByteArray sent;
+        int status;
+    };
+    const QByteArray put = "POST /vantrel.asp?function=PutFile&filename=x.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const Case cases[] = {
+        {"GET /vantrel.asp HTTP/1.1\r\n" + QByteArray("X-Line: a\r\n").repeated(120), 431},
+        {"GET /vantrel.asp?function=GetAspVersion HTTP/1.1\r\nHost: 1", 408},
+        {put + "Content-Length: 10\r\n\r\nA", 408},
+        {put + "Content-Length: 99999999999999999999\r\n\r\n", 413},
+        {put + "Content-Length: -1\r\n\r\n", 400},
+        {put + "Content-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc", 415},
+    };
+    std::vector<std::unique_ptr<Wire>> wires;
+    for (const Case& c : cases) {
+        wires.push_back(std::make_unique<Wire>(server.port()));
+        ASSERT_TRUE(wires.back()->connected());
+        wires.back()->send(c.sent); // the server may refuse before it has it all
+    }
+    for (size_t i = 0; i < wires.size(); ++i)
+        EXPECT_EQ(wires[i]->status(), cases[i].status) << i;
+    server.get(QStringLiteral("GetAspVersion"));
+    server.stop();
+
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    EXPECT_EQ(lines.size(), qsizetype(std::size(cases)) + 1) << QByteArray(lines.join('\n')).toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const QByteArray& line) { return line.contains(" -> " + QByteArray::number(c.status) + ' '); }),
+                  std::count_if(std::begin(cases), std::end(cases), [&](const Case& other) { return other.status == c.status; }))
+            << c.status;
+    EXPECT_TRUE(lines.last().contains("function=GetAspVersion -> 200 ")) << lines.last().toStdString();
 }
 
 TEST(ServerFrame, RepliesAreSentAsTheyAre)

@@ -273,6 +273,53 @@ TEST(ServerLimits, EveryBodyIsCapped)
     }
 }
 
+TEST(ServerLimits, DeclaredLengthsAreRefusedAtOnce)
+{
+    // Refused from the head alone, before any body: a length over the cap,
+    // however long, is too large; anything but digits says no length.
+    ServerProcess::Options o;
+    o.serveArgs = {QStringLiteral("--max-body"), QStringLiteral("1048576")};
+    ServerProcess server(o);
+    server.start();
+    struct Case {
+        const char* lengths; // the Content-Length header lines
+        QByteArray body;
+        int status;
+    };
+    const Case cases[] = {
+        {"Content-Length: 1048577\r\n", {}, 413},
+        {"Content-Length: 18446744073709551615\r\n", {}, 413},
+        {"Content-Length: 999999999999999999999999999999\r\n", {}, 413},
+        {"Content-Length: -1\r\n", {}, 400},
+        {"Content-Length: +5\r\n", {}, 400},
+        {"Content-Length: 5x\r\n", {}, 400},
+        {"Content-Length: 0x5\r\n", {}, 400},
+        {"Content-Length:\r\n", {}, 400},
+        {"Content-Length: 5\r\nContent-Length: 6\r\n", {}, 400},
+        {"Content-Length: 6\r\ncontent-length: 6\r\n", "Asixes", 200},
+        {"Content-Length: 0000000006\r\n", "Asixes", 200},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lengths);
+        const QString name = QStringLiteral("declared%1.bin").arg(++n);
+        Wire w(server.port());
+        ASSERT_TRUE(w.connected());
+        w.send("POST /vantrel.asp" + ServerProcess::query(QStringLiteral("PutFile"), {{QStringLiteral("filename"), name}})
+               + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n" + c.lengths + "\r\n" + c.body);
+        QByteArray reply;
+        EXPECT_EQ(w.reply(&reply), c.status);
+        const QString size = server.get(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), name}}).text();
+        if (c.status == 200) {
+            EXPECT_EQ(reply, "success");
+            EXPECT_EQ(size, QStringLiteral("5"));
+        } else {
+            EXPECT_TRUE(size.startsWith(QStringLiteral("Error 53 "))) << "the request was served";
+            EXPECT_TRUE(w.endedByServer());
+        }
+    }
+}
+
 class ServerLocks : public ::testing::Test {
 protected:
     void SetUp() override { server.start(); }

@@ -244,7 +244,7 @@ TEST_F(ServerReports, ChecksumsEqualWhatTheClientStores)
         EXPECT_EQ(groups.right(4), QStringLiteral("0000"));
         EXPECT_EQ(checksums(project, 1, 30, 1), hex4(sum % 32768));
     }
-    EXPECT_EQ(checksums(QStringLiteral("DEMO"), 1, 100, 0), QString());
+    EXPECT_TRUE(checksums(QStringLiteral("DEMO"), 1, 100, 0).startsWith(QStringLiteral("Error 5 "))) << "no groups asked for";
 }
 
 TEST_F(ServerReports, ANewReportIsNumberedStoredAndItsUploadUsedUp)
