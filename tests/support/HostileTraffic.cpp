@@ -13,6 +13,7 @@ namespace {
 constexpr int kSlowConnections = 100;
 constexpr int kSlowBodies = 100;
 constexpr int kIdleConnections = 300;
+constexpr int kEmptyBodies = 50;
 constexpr int kParallelUploads = 16;
 constexpr int kTicksPerRound = 32; // of 250 ms: 8 s, past the 5 s a head, a body's start or an idle wait may take
 
@@ -57,8 +58,9 @@ QString HostileTraffic::Counts::summary() const
 {
     return QStringLiteral("slow heads cut %1, left open %2; header floods cut %3, read whole %4; "
                           "bodies over the cap refused %5, stored %6; slow bodies cut %7, left open %8; "
-                          "idle connections closed %9, left open %10; parallel uploads stored %11, failed %12; "
-                          "junk locks taken %13, refused %14; folders asked %15; hostile requests unanswered %16")
+                          "idle connections closed %9, left open %10; heads without their body cut %11, left open %12; "
+                          "parallel uploads stored %13, failed %14; junk locks taken %15, refused %16; folders asked %17; "
+                          "hostile requests unanswered %18")
         .arg(slowHeadsCut)
         .arg(slowHeadsLeft)
         .arg(floodsCut)
@@ -69,6 +71,8 @@ QString HostileTraffic::Counts::summary() const
         .arg(slowBodiesLeft)
         .arg(idleClosed)
         .arg(idleLeft)
+        .arg(emptyBodiesCut)
+        .arg(emptyBodiesLeft)
         .arg(uploadsStored)
         .arg(uploadsFailed)
         .arg(locksTaken)
@@ -106,6 +110,9 @@ void HostileTraffic::run()
     int lock = 0;
     int folder = 0;
     std::vector<IdleConnection> idle(kIdleConnections);
+    // Heads that declare a body of the largest size and send none of it.
+    const QByteArray emptyHead = putHead(QStringLiteral("empty.bin"), m_bodyCap);
+    std::vector<IdleConnection> emptyBodies(kEmptyBodies);
     while (!m_stop) {
         ++round;
         std::vector<std::unique_ptr<Wire>> slow;
@@ -149,6 +156,20 @@ void HostileTraffic::run()
                     ++m_counts.idleClosed;
                 c.wire = std::make_unique<Wire>(m_port);
                 c.opened = now;
+            }
+            for (IdleConnection& c : emptyBodies) {
+                if (c.wire && c.wire->connected() && !c.wire->endedByServer()) {
+                    if (now - c.opened > std::chrono::seconds(8)) {
+                        ++m_counts.emptyBodiesLeft;
+                        c.wire.reset();
+                    }
+                    continue;
+                }
+                if (c.wire && c.wire->connected())
+                    ++m_counts.emptyBodiesCut;
+                c.wire = std::make_unique<Wire>(m_port);
+                c.opened = now;
+                c.wire->send(emptyHead, 1000);
             }
             if (tick == kTicksPerRound / 2) {
                 // Parallel uploads of the largest body the server takes, more

@@ -9,7 +9,8 @@
 // Traffic no client sends, run on a thread of its own beside the clients of a
 // soak run until stopped: heads sent a byte at a time, heads without end,
 // bodies beyond the server's body cap in chunks, bodies sent a byte at a time,
-// connections that never ask anything (opened again when closed), bursts of
+// connections that never ask anything and heads that declare a body of the
+// largest size and send none (both opened again when closed), bursts of
 // parallel uploads of the largest body the server takes, one user taking lock
 // after lock under made-up names, and folder after folder asked for its last
 // report number. It counts what the server cut or refused and what got
@@ -30,6 +31,8 @@ public:
         qint64 slowBodiesLeft = 0; // still open long after a body's pace had failed
         qint64 idleClosed = 0;
         qint64 idleLeft = 0; // idle for longer than the server lets a connection wait
+        qint64 emptyBodiesCut = 0;
+        qint64 emptyBodiesLeft = 0; // a body that never began, waited for longer than a body may take to begin
         qint64 uploadsStored = 0;
         qint64 uploadsFailed = 0; // an upload within the cap answered other than "success", or not stored whole
         qint64 otherFailures = 0; // requests of the hostile side that got no answer
@@ -38,7 +41,7 @@ public:
         bool held() const
         {
             return slowHeadsLeft == 0 && floodsRead == 0 && bodiesStored == 0 && slowBodiesLeft == 0 && idleLeft == 0
-                   && uploadsFailed == 0 && otherFailures == 0;
+                   && emptyBodiesLeft == 0 && uploadsFailed == 0 && otherFailures == 0;
         }
         QString summary() const;
     };
