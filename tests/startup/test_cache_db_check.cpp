@@ -141,7 +141,7 @@ TEST_F(CacheDbCheck, DamageAnywhereInTheFileFailsTheCheck)
     };
     const Case cases[] = {
         {"cut short", [](QByteArray& b) { b.truncate(b.size() - 4096); }},
-        {"a page of the users table overwritten", [](QByteArray& b) { b.replace(b.size() - 4096, 4096, QByteArray(4096, '\\x5a')); }},
+        {"a page of the users table overwritten", [](QByteArray& b) { b.replace(b.size() - 4096, 4096, QByteArray(4096, '\x5a')); }},
         {"not a database", [](QByteArray& b) { b.replace(0, 16, QByteArray(16, 'x')); }},
     };
     for (const Case& c : cases) {
