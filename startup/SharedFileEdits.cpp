@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -33,7 +34,18 @@ QHash<QString, double>& unsavedFrom()
     return dates;
 }
 
-const bool registered = ProgramState::AddReset([] { unsavedFrom().clear(); });
+// Lower-case names of cached copies made afresh because the server could not
+// give its own: whatever the server holds later was never read here.
+QSet<QString>& withoutServerCopy()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+const bool registered = ProgramState::AddReset([] {
+    unsavedFrom().clear();
+    withoutServerCopy().clear();
+});
 
 // The server date of the copy a change of the file starts from; 0 when the
 // copy was never the server's as far as this client knows.
@@ -132,11 +144,22 @@ void SharedFileEdits::CachedCopy::PutBack() const
     SaveFile::Commit(*file);
 }
 
+void SharedFileEdits::StartWithoutServerCopy(const QString& dbFilename)
+{
+    withoutServerCopy().insert(dbFilename.toLower());
+}
+
 bool SharedFileEdits::ServerCopyChanged(const QString& dbFilename, WebInterfacePtr& server)
 {
     if (RunState().gstrConnectionState == ConnectionStates::Offline)
         return false;
     const double from = startedFrom(dbFilename);
+    if (from != 0)
+        withoutServerCopy().remove(dbFilename.toLower());
+    // A copy made afresh for want of the server's would replace a file the
+    // server has reached again without anyone having seen it.
+    else if (withoutServerCopy().contains(dbFilename.toLower()))
+        return serverDate(dbFilename, server).has_value();
     // A copy this client never had from the server has no date to hold
     // against the server's; a file the server lacks loses nothing.
     if (from == 0)
@@ -180,6 +203,7 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
         throw;
     }
     unsavedFrom().remove(dbFilename.toLower());
+    withoutServerCopy().remove(dbFilename.toLower());
     // The cached copy is now the server's: the next change of it in this
     // client starts from the server's date. Without that date the copy is
     // held against nothing, and the next refresh brings the server's.

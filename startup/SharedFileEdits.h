@@ -47,11 +47,16 @@ private:
     std::optional<QByteArray> m_bytes;
 };
 
+// The cached copy was made afresh because the server could not give its own:
+// a change of it replaces the server's copy only while the server has none.
+void StartWithoutServerCopy(const QString& dbFilename);
+
 // True when the server's copy of a shared file is no longer the one the
 // cached copy was read from (its server date differs from the recorded one,
 // or, after a save the server did not take, from the one that save started
-// from). False offline, when the server has no copy, and for a copy with no
-// server date.
+// from), or when a copy made afresh (StartWithoutServerCopy) meets a server
+// copy. False offline, when the server has no copy, and for any other copy
+// with no server date.
 bool ServerCopyChanged(const QString& dbFilename, WebInterfacePtr& server);
 
 // Writes the cached copy of a shared file with write and replaces the

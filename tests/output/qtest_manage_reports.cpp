@@ -315,6 +315,48 @@ private slots:
         QVERIFY(lockAs("reports.cfg", "bob")); // the lock was given back
     }
 
+    // A report added to the list made afresh: a server that has no list gets
+    // the new one; a server that reaches its own list again keeps it, and the
+    // user is told that it changed meanwhile.
+    void aListMadeAfreshReplacesOnlyNoList_data()
+    {
+        QTest::addColumn<bool>("listOnServer");
+        QTest::newRow("no list on the server") << false;
+        QTest::newRow("the list out of reach for a while") << true;
+    }
+
+    void aListMadeAfreshReplacesOnlyNoList()
+    {
+        QFETCH(bool, listOnServer);
+        if (listOnServer)
+            server->injectFault(
+                "function=GetFileDate&kind=error&arg=9024%20Can%27t%20access%20Vantrel%20Database%20File%20reports.cfg&count=1");
+        else
+            QFile::remove(server->dataPath("reports.cfg"));
+        const QByteArray before = serverFile("reports.cfg");
+        p->writeFile("VANTRELDB/New one.rpt", "[report]\r\ntitle=New one\r\n");
+        const bool shown = manage([&](frmManageReports* d) {
+            QCOMPARE(d->lstReportFiles->ListCount(), 0);
+            whenShown<frmAddReport>(watchers.get(), [&](frmAddReport* add) {
+                add->lstReportFiles->setListIndex(0);
+                add->cmdAdd->click();
+            });
+            d->cmdAddRpt->click();
+            QCOMPARE(entries(d->lstReportFiles), QStringList{"New one"});
+            d->cmdClose->click();
+        });
+        server->clearFaults();
+        QVERIFY(shown);
+        QVERIFY(prompt->errors.isEmpty());
+        if (listOnServer) {
+            QCOMPARE(serverFile("reports.cfg"), before);
+            QCOMPARE(prompt->asked.last().title, text(9991));
+        } else {
+            QCOMPARE(serverFile("reports.cfg"), QByteArray("New one.rpt\r\n"));
+        }
+        QVERIFY(lockAs("reports.cfg", "bob")); // the lock was given back
+    }
+
     // Another file the server cannot reach: the error window says so, and
     // the dialog is not opened.
     void anotherFileOutOfReachIsShown()

@@ -15,9 +15,11 @@
 #include "model/system/Privileges.h"
 #include "output/CustomReport.h"
 #include "output/frmManageReports.h"
+#include "startup/ClientSubs_Cache.h"
 #include "startup/IdleTimer.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
+#include "startup/SharedFileEdits.h"
 
 #include <QAction>
 #include <QMenu>
@@ -31,12 +33,16 @@ QString reportListPath()
 
 // The server cannot reach its report list: the cached list becomes an empty
 // file, which the upload does not send (it warns instead), so the server's
-// list, still there or reachable again later, is not written over.
+// list, still there or reachable again later, is not written over, neither
+// now nor by the dialog's Close (the copy was never the server's).
 void recreateReportList()
 {
     CustomReport::gcolReports().Clear();
     TextFileWriter empty(reportListPath());
     empty.Commit();
+    const QString name = QString::fromLatin1(CustomReport::ReportListFile);
+    ClientSubs::SetDbFileDate(name, 0);
+    SharedFileEdits::StartWithoutServerCopy(name);
     std::shared_ptr<clsWebInterface> server;
     Interface::UploadDbFile(QString::fromLatin1(CustomReport::ReportListFile), server);
 }
