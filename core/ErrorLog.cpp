@@ -1,7 +1,7 @@
 #include "core/ErrorLog.h"
 
 #include "core/Codec.h"
-#include "core/GLOBAL.h"
+#include "core/GLOBAL_Log.h"
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/Paths.h"

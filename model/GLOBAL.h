@@ -6,6 +6,8 @@
 
 #include <memory>
 
+// Program-wide routines that belong to no other module; the error log's trim
+// is in core/GLOBAL_Log.h.
 namespace GLOBAL {
 // The status number (1 to 8) of an English status name, compared exactly; 0 when none.
 qint16 StatusToNumber(QString statusName);

@@ -1,5 +1,5 @@
 #include "core/ErrorLog.h"
-#include "core/GLOBAL.h"
+#include "core/GLOBAL_Log.h"
 #include "core/Globals.h"
 #include "core/Version.h"
 

@@ -6,7 +6,7 @@
 #include "../support/ScriptedPrompt.h"
 #include "../support/TestHelpers.h"
 
-#include "core/GLOBAL.h"
+#include "core/GLOBAL_Log.h"
 #include "core/Globals.h"
 #include "core/TextFile.h"
 #include "core/VanError.h"

@@ -532,7 +532,7 @@ QueryBuilderRules::Input frmMakeQuery::readInput() const
     return in;
 }
 
-void frmMakeQuery::writeRows(const QueryCondition::RuleRows& rows)
+void frmMakeQuery::writeRows(const QueryBuilderCondition::RuleRows& rows)
 {
     // An undefined entry leaves the box it was in; it moves with its row.
     for (size_t i = 0; i < 7; ++i)
@@ -558,7 +558,7 @@ void frmMakeQuery::AdjustRuleSettings()
 {
     withErrorTag("frmMakeQuery:AdjustRuleSettings ", [&] {
         auto in = readInput();
-        QueryCondition::AdjustRuleSettings(in.Rows, in.Condition);
+        QueryBuilderCondition::AdjustRuleSettings(in.Rows, in.Condition);
         writeRows(in.Rows);
         if (txtCondition->text() != in.Condition)
             txtCondition->setText(in.Condition);
@@ -568,7 +568,7 @@ void frmMakeQuery::AdjustRuleSettings()
 bool frmMakeQuery::VerifyConditionSyntax(const QString& condition)
 {
     return withErrorTag("frmMakeQuery:VerifyConditionSyntax ", [&] {
-        const auto refusal = QueryCondition::VerifyConditionSyntax(condition);
+        const auto refusal = QueryBuilderCondition::VerifyConditionSyntax(condition);
         if (!refusal)
             return true;
         txtCondition->setFocus();
@@ -580,7 +580,7 @@ bool frmMakeQuery::VerifyConditionSyntax(const QString& condition)
 bool frmMakeQuery::RulesAreUsedIffDefined()
 {
     return withErrorTag("frmMakeQuery:RulesAreUsedIffDefined ", [&] {
-        const auto refusal = QueryCondition::RulesAreUsedIffDefined(readInput().DefinedLetters(), txtCondition->text());
+        const auto refusal = QueryBuilderCondition::RulesAreUsedIffDefined(readInput().DefinedLetters(), txtCondition->text());
         if (!refusal)
             return true;
         warn(refusal->Text, refusal->Title, refusal->Pairs);
@@ -596,7 +596,7 @@ QString frmMakeQuery::MakeDefaultCondition()
         std::array<bool, 7> defined{};
         for (int row = 0; row < 7; ++row)
             defined[size_t(row)] = in.RowDefined(row);
-        condition = QueryCondition::MakeDefaultCondition(in.AnyStatusTicked(), defined);
+        condition = QueryBuilderCondition::MakeDefaultCondition(in.AnyStatusTicked(), defined);
     });
     return condition;
 }

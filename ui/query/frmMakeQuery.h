@@ -102,7 +102,7 @@ private:
     void setConditionProposed(bool proposed);
     bool isNewMode() const;
     QueryBuilderRules::Input readInput() const;
-    void writeRows(const QueryCondition::RuleRows& rows);
+    void writeRows(const QueryBuilderCondition::RuleRows& rows);
     void showRefusal(const QueryBuilderRules::Refusal& refusal);
     // Runs the leaving of a field box that OK was pressed in by Enter.
     void settleFocusedFieldBox();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "AdminServerFixture.h"
+#include "tests/ui/admin/WhenShown.h"
+#include "tests/ui/admin/rules/AdminServerFixture.h"
 
 #include "tests/model/ConfigFixtures.h"
 #include "ui/list/frmProblemList.h"

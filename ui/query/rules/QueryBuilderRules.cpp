@@ -183,18 +183,18 @@ std::optional<Refusal> CheckOk(Input& input, const clsProjectConfiguration& proj
         std::array<bool, RowCount> defined{};
         for (int row = 0; row < RowCount; ++row)
             defined[size_t(row)] = input.RowDefined(row);
-        input.Condition = QueryCondition::MakeDefaultCondition(input.AnyStatusTicked(), defined);
+        input.Condition = QueryBuilderCondition::MakeDefaultCondition(input.AnyStatusTicked(), defined);
         effects.ConditionProposed = true;
         return Refusal{4523, TitleInvalidEntry, {}, Focus::Condition};
     }
 
-    if (const auto r = QueryCondition::RulesAreUsedIffDefined(input.DefinedLetters(), input.Condition))
+    if (const auto r = QueryBuilderCondition::RulesAreUsedIffDefined(input.DefinedLetters(), input.Condition))
         return Refusal{r->Text, r->Title, r->Pairs};
 
-    QueryCondition::AdjustRuleSettings(input.Rows, input.Condition);
+    QueryBuilderCondition::AdjustRuleSettings(input.Rows, input.Condition);
     effects.Adjusted = true;
 
-    if (const auto r = QueryCondition::VerifyConditionSyntax(input.Condition))
+    if (const auto r = QueryBuilderCondition::VerifyConditionSyntax(input.Condition))
         return Refusal{r->Text, r->Title, r->Pairs, Focus::Condition};
 
     // A new name must be free; a change of letter case only names the query itself.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/query/rules/QueryCondition.h"
+#include "ui/query/rules/QueryBuilderCondition.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,7 +41,7 @@ QStringList ValuesFor(const QString& label, const clsProjectConfiguration& proje
 struct Input {
     QString Name;
     std::array<bool, StatusCount> Status{};
-    QueryCondition::RuleRows Rows;
+    QueryBuilderCondition::RuleRows Rows;
     QString Condition;
     QString View;
 

@@ -6,7 +6,7 @@
 
 #include "core/VanError.h"
 #include "model/query/clsQuery.h"
-#include "ui/query/rules/QueryCondition.h"
+#include "ui/query/rules/QueryBuilderCondition.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +141,7 @@ TEST_F(ConditionGrammar, BothReadersOfEachCondition)
 {
     for (const Row& row : table) {
         const QString condition = QString::fromLatin1(row.condition);
-        const auto refusal = QueryCondition::VerifyConditionSyntax(condition);
+        const auto refusal = QueryBuilderCondition::VerifyConditionSyntax(condition);
         EXPECT_EQ(refusal ? refusal->Text : 0, row.builder.text) << row.condition;
         if (refusal && refusal->Text == 4529)
             EXPECT_EQ(refusal->Pairs, QStringList({"$Token", QString::fromLatin1(row.builder.token)})) << row.condition;

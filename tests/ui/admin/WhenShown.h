@@ -1,9 +1,7 @@
 #pragma once
 
-// The stand-in server fixture of the admin rules' tests, and what the tests
-// of the admin windows add to it.
-#include "tests/ui/admin/rules/AdminServerFixture.h"
-
+// The admin windows' tests wait for dialogs that show only after requests to
+// the server.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,11 +1,16 @@
-#include "ui/query/rules/QueryCondition.h"
+#include "ui/query/rules/QueryBuilderCondition.h"
 
 #include "core/UTIL.h"
 #include "core/VanError.h"
+#include "model/query/QueryCondition.h"
 
-namespace QueryCondition {
+namespace QueryBuilderCondition {
 
 namespace {
+
+using QueryCondition::Classify;
+using QueryCondition::TokenClass;
+using QueryCondition::Tokens;
 
 constexpr qint32 TitleInvalidEntry = 3115;
 constexpr qint32 TitleQuery = 4519;
@@ -16,13 +21,13 @@ std::optional<Refusal> VerifyConditionSyntax(const QString& condition)
 {
     return withErrorTag("frmMakeQuery:VerifyConditionSyntax ", [&]() -> std::optional<Refusal> {
         if (!withErrorTag("frmMakeQuery:VerifyParenthesesAreBalanced ",
-                          [&] { return VerifyParenthesesAreBalanced(condition); }))
+                          [&] { return QueryCondition::VerifyParenthesesAreBalanced(condition); }))
             return Refusal{4527, TitleInvalidEntry, {}};
         if (const auto token =
-                withErrorTag("frmMakeQuery:VerifyTokensAreValid ", [&] { return FirstInvalidToken(condition); }))
+                withErrorTag("frmMakeQuery:VerifyTokensAreValid ", [&] { return QueryCondition::FirstInvalidToken(condition); }))
             return Refusal{4529, TitleInvalidEntry, {QStringLiteral("$Token"), *token}};
         if (!withErrorTag("frmMakeQuery:VerifyTokensInValidOrder ",
-                          [&] { return VerifyTokensInValidOrder(condition); }))
+                          [&] { return QueryCondition::VerifyTokensInValidOrder(condition); }))
             return Refusal{4528, TitleInvalidEntry, {}};
         return std::nullopt;
     });
@@ -102,4 +107,4 @@ void AdjustRuleSettings(RuleRows& rows, QString& condition)
     });
 }
 
-} // namespace QueryCondition
+} // namespace QueryBuilderCondition

@@ -1,4 +1,4 @@
-#include "core/GLOBAL.h"
+#include "core/GLOBAL_Log.h"
 
 #include "core/Codec.h"
 #include "core/SaveFile.h"

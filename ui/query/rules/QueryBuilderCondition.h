@@ -1,7 +1,5 @@
 #pragma once
 
-#include "model/query/QueryCondition.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +11,7 @@
 // the re-lettering of Adjust. The grammar itself is the query's
 // (model/query/QueryCondition.h). Widget-free: the query builder window calls
 // these with the texts of its controls.
-namespace QueryCondition {
+namespace QueryBuilderCondition {
 
 // A message the builder shows: text and title numbers and the "$" pairs.
 struct Refusal {
@@ -53,4 +51,4 @@ using RuleRows = std::array<RuleRow, 7>;
 // and re-letters the condition to match.
 void AdjustRuleSettings(RuleRows& rows, QString& condition);
 
-} // namespace QueryCondition
+} // namespace QueryBuilderCondition

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Program-wide routines that belong to no other module.
+// GLOBAL's error-log routine, which the error log of this library needs; the
+// rest of GLOBAL works on the data model (model/GLOBAL.h).
 namespace GLOBAL {
 
 // The error log is cut back once it is larger than this many bytes ...

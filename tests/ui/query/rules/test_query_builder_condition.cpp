@@ -1,16 +1,16 @@
 // The query builder's condition: the syntax check as the builder reports it,
 // the agreement of rules and condition, the default condition and Adjust.
-#include "ui/query/rules/QueryCondition.h"
+#include "ui/query/rules/QueryBuilderCondition.h"
 
 #include "tests/support/PrintQt.h"
 
 #include <gtest/gtest.h>
 
-using namespace QueryCondition;
+using namespace QueryBuilderCondition;
 
 namespace {
 
-TEST(QueryCondition, EachSyntaxCheck)
+TEST(QueryBuilderCondition, EachSyntaxCheck)
 {
     // The first failing check names the message; nullopt (0) passes.
     const struct { const char* condition; qint32 text; const char* token; } cases[] = {
@@ -56,7 +56,7 @@ TEST(QueryCondition, EachSyntaxCheck)
     }
 }
 
-TEST(QueryCondition, RulesAreUsedIffDefined)
+TEST(QueryBuilderCondition, RulesAreUsedIffDefined)
 {
     const struct { const char* defined; const char* condition; qint32 text; const char* letter; } cases[] = {
         {"ABC", "A and B", 4530, "C"},
@@ -78,7 +78,7 @@ TEST(QueryCondition, RulesAreUsedIffDefined)
     }
 }
 
-TEST(QueryCondition, DefaultCondition)
+TEST(QueryBuilderCondition, DefaultCondition)
 {
     EXPECT_EQ(MakeDefaultCondition(true, {true, false, true, false, false, false, false}), "A and B and D");
     EXPECT_EQ(MakeDefaultCondition(false, {false, true, false, false, false, false, true}), "C and H");
@@ -86,7 +86,7 @@ TEST(QueryCondition, DefaultCondition)
     EXPECT_EQ(MakeDefaultCondition(false, {}), "");
 }
 
-TEST(QueryCondition, ReplacementSparesTheDOfAnd)
+TEST(QueryBuilderCondition, ReplacementSparesTheDOfAnd)
 {
     const struct { char search; const char* replacement; const char* before; const char* after; } cases[] = {
         {'D', "B", "D or D and not d", "B or B and not d"},
@@ -124,7 +124,7 @@ QString fieldsOf(const RuleRows& r)
     return out.join(u',');
 }
 
-TEST(QueryCondition, AdjustCompactsRowsAndReletters)
+TEST(QueryBuilderCondition, AdjustCompactsRowsAndReletters)
 {
     const struct { std::array<const char*, 7> fields; const char* condition; const char* fieldsAfter; const char* after; } cases[] = {
         {{"", "Title", "", "Cost", "", "", ""}, "(C or e) and not C", "Title,Cost,,,,,", "(B or C) and not B"},
@@ -144,7 +144,7 @@ TEST(QueryCondition, AdjustCompactsRowsAndReletters)
     }
 }
 
-TEST(QueryCondition, AdjustMovesWholeRowsWithTheirOldLetters)
+TEST(QueryBuilderCondition, AdjustMovesWholeRowsWithTheirOldLetters)
 {
     RuleRows r = rows({"", "Title", "", "Cost", "", "", ""});
     r[3].Red = true;
