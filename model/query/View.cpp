@@ -45,7 +45,7 @@ void View::MakeDefaultView()
     withErrorTag("View:MakeDefaultView ", [] {
         auto v = std::make_shared<clsView>();
         v->Name = Local::ResolveLocString(4615);
-        v->Width = 9600.0;
+        v->Width = DefaultViewWidth;
         v->SortField1 = QStringLiteral("Number");
         v->SortDirection1 = SortDirections::Ascending;
         const struct { const char* name; qint32 width; } columns[] = {

@@ -25,6 +25,9 @@ namespace View {
 
 // The file name the last used view is kept under.
 inline const QString CurrentViewFileName = QStringLiteral("Current View");
+// The list window's width in twips that the default view stores; a view made
+// on a list window that is minimised or maximised stores it too.
+inline constexpr double DefaultViewWidth = 9600;
 
 void MakeDefaultView();
 // Sets up the default, start-up and last-used views once the settings file is read.

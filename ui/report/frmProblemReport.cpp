@@ -143,7 +143,8 @@ void frmProblemReport::buildControls()
     QPalette linePalette = Line1->palette();
     linePalette.setColor(QPalette::Window, QColor(0xE0, 0xE0, 0xE0));
     Line1->setPalette(linePalette);
-    Twips::SetGeometry(Line1, 0, 0, 9600, 15);
+    // As long as the narrowest window opens; a resize makes it the window's width.
+    Twips::SetGeometry(Line1, 0, 0, ReportModes::MinimumWidth, 15);
 
     for (const LabelSpec& spec : Labels) {
         auto* label = new QLabel(QString::fromLatin1(spec.Caption), m_client);

@@ -37,7 +37,7 @@ qint32 RoundHalfEven(double value)
 
 double ViewWidth(bool normalState, double windowWidthTwips)
 {
-    return normalState ? double(float(windowWidthTwips)) : 9600.0;
+    return normalState ? double(float(windowWidthTwips)) : View::DefaultViewWidth;
 }
 
 QList<qint32> ColumnWidths(double width, bool singlePrecision, const QStringList& fieldNames)

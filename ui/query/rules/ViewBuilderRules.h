@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/query/View.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,8 +24,9 @@ QStringList OfferedFieldNames(const clsProjectConfiguration& project);
 // A whole number of twips, an exact half to the even neighbour.
 qint32 RoundHalfEven(double value);
 
-// The width of a view made on a list window: 9600 when the window is
-// minimized or maximized, else its width in twips as a single-precision number.
+// The width of a view made on a list window: the default view's when the
+// window is minimized or maximized, else its width in twips as a
+// single-precision number.
 double ViewWidth(bool normalState, double windowWidthTwips);
 
 // Column widths that fill the width less 100 twips: Title takes five shares,
@@ -34,7 +37,7 @@ QList<qint32> ColumnWidths(double width, bool singlePrecision, const QStringList
 // The builder's input as OK reads it: labels as shown.
 struct Input {
     QString Name;
-    double Width = 9600;
+    double Width = View::DefaultViewWidth;
     bool WidthFromWindow = false;
     QStringList InView;                  // labels in column order
     std::array<QString, 3> SortLabels;   // "" when a box shows nothing

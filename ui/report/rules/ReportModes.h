@@ -54,7 +54,8 @@ qint32 MinMaxCaption(qint16 detailsState);
 double MaximizedHeight(double scaleHeight, double top);
 double NormalHeight(double scaleHeight, double top, double statusBarHeight);
 
-// The window's first size from the stored values: at least 9600 x 7200 twips.
+// The window's first size from the stored values, in twips: at least its
+// design size.
 inline constexpr double MinimumWidth = 9600;
 inline constexpr double MinimumHeight = 7200;
 double StartWidth(qint32 stored);
