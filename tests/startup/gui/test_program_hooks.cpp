@@ -13,10 +13,6 @@
 
 namespace {
 
-// Hooks whose window is not built yet: the installation leaves them empty
-// and their commands say so. The window that fills one takes it off here.
-const QSet<QString> kWaitingForTheirWindow{};
-
 // Everything the program itself links registers its state and hooks.
 void linkWhatTheProgramLinks()
 {
@@ -42,16 +38,8 @@ TEST(ProgramHooks, TheProgramsInstallationFillsEveryOne)
 {
     linkWhatTheProgramLinks();
     ProgramWindows::Install();
-    QSet<QString> names;
-    for (const auto& hook : ProgramState::Hooks()) {
-        names << hook.name;
-        if (kWaitingForTheirWindow.contains(hook.name))
-            EXPECT_FALSE(hook.installed()) << hook.name << " is installed now: take it off the waiting list";
-        else
-            EXPECT_TRUE(hook.installed()) << hook.name << " is left at its default";
-    }
-    for (const QString& waiting : kWaitingForTheirWindow)
-        EXPECT_TRUE(names.contains(waiting)) << waiting << " is no hook any more";
+    for (const auto& hook : ProgramState::Hooks())
+        EXPECT_TRUE(hook.installed()) << hook.name << " is left at its default";
 
     ProgramState::Reset();
     for (const auto& hook : ProgramState::Hooks())

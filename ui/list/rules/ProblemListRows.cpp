@@ -105,7 +105,8 @@ CellKind kindOf(const QString& name, const clsProjectConfiguration& project)
     if (name == u"Status")
         return CellKind::Status;
     if (type == u"Number")
-        // Whole-number columns of the design; every other number column is single precision.
+        // A report's number and priority are whole numbers; the hours and the
+        // custom number fields are single precision.
         return (name == u"Number" || name == u"Priority") ? CellKind::Integer : CellKind::Single;
     return CellKind::Text;
 }
