@@ -1,5 +1,6 @@
-// The view builder's widths and sort keys, and the replacement of a saved
-// view with the queries that name it.
+// The view builder's widths and sort keys, the replacement of a saved view
+// with the queries that name it, and what the manage dialogs do to the saved
+// queries and views.
 #include "QueryRulesFixture.h"
 #include "tests/support/Texts.h"
 
@@ -7,6 +8,9 @@
 #include "model/SharedSubs.h"
 #include "ui/query/rules/SavedListRules.h"
 #include "ui/query/rules/ViewBuilderRules.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,14 @@ QStringList viewNames()
     QStringList out;
     for (const auto& v : VIEW().gcolSavedViews)
         out << v->Name;
+    return out;
+}
+
+QStringList queryNames()
+{
+    QStringList out;
+    for (const auto& q : QRY().gcolSavedQueries)
+        out << q->Name;
     return out;
 }
 
@@ -244,6 +256,72 @@ TEST_F(ReplaceViewTest, StartupViewAndStartupQueryExcludeEachOther)
     EXPECT_EQ(QRY().gobjStartupQuery, own);
     EXPECT_TRUE(VIEW().gstrStartupViewName.isEmpty());
     EXPECT_FALSE(VIEW().gobjStartupView);
+}
+
+TEST_F(ReplaceViewTest, RemovingAQueryTakesOnlyItOffAndGivesItsFile)
+{
+    const QString written = QRY().gcolSavedQueries.Item("UsesWide")->Pathname;
+    const QString path = SavedListRules::RemoveQuery("UsesWide");
+    EXPECT_EQ(queryNames(), QStringList({"AlsoWide", "Other"}));
+    EXPECT_EQ(path, written);
+    // The file goes when the dialog closes; the views and the other queries stay.
+    EXPECT_TRUE(readFile("Queries/UsesWide.qxq").contains("view=Wide\r\n"));
+    EXPECT_EQ(viewNames(), QStringList({"First", "Wide", "Last"}));
+    EXPECT_EQ(QRY().gcolSavedQueries.Item("AlsoWide")->View, "Wide");
+    SavedListRules::DeleteSavedFile(path);
+    EXPECT_EQ(readFile("Queries/UsesWide.qxq"), "<missing>");
+
+    // A name no longer listed removes nothing.
+    EXPECT_EQ(SavedListRules::RemoveQuery("UsesWide"), path);
+    EXPECT_EQ(queryNames(), QStringList({"AlsoWide", "Other"}));
+
+    // A name that is no file name gives the file its save wrote, in the folder.
+    auto odd = query("Open: mine/yours");
+    Query::AddToQueryList(odd);
+    const QString oddPath = SavedListRules::RemoveQuery(odd->Name);
+    EXPECT_EQ(oddPath, odd->Pathname);
+    EXPECT_TRUE(QFileInfo::exists(oddPath));
+    EXPECT_EQ(QFileInfo(oddPath).absolutePath(), QFileInfo(file("Queries")).absoluteFilePath());
+    EXPECT_EQ(queryNames(), QStringList({"AlsoWide", "Other"}));
+}
+
+TEST_F(ReplaceViewTest, ChoosingAStartupViewMovesOnlyAStartupQueryOfAnotherView)
+{
+    const QString current = text(4808);
+    auto startup = QRY().gcolSavedQueries.Item("UsesWide");
+    QRY().gstrStartupQueryName = "UsesWide";
+    QRY().gobjStartupQuery = startup;
+
+    // It shows its results with the chosen view: nothing moves.
+    SavedListRules::StartupViewChosen("Wide");
+    EXPECT_EQ(startup->View, "Wide");
+    EXPECT_TRUE(readFile("Queries/UsesWide.qxq").contains("view=Wide\r\n"));
+
+    // Another view: the start-up query moves to the current view, file and all;
+    // the other queries keep theirs.
+    SavedListRules::StartupViewChosen("First");
+    EXPECT_EQ(startup->View, current);
+    EXPECT_TRUE(readFile("Queries/UsesWide.qxq").contains("view=" + current + "\r\n"));
+    EXPECT_EQ(QRY().gcolSavedQueries.Item("AlsoWide")->View, "Wide");
+    EXPECT_TRUE(readFile("Queries/AlsoWide.qxq").contains("view=Wide\r\n"));
+    EXPECT_EQ(QRY().gcolSavedQueries.Item("Other")->View, "First");
+    EXPECT_EQ(QRY().gobjStartupQuery, startup);
+    EXPECT_EQ(QRY().gstrStartupQueryName, "UsesWide");
+}
+
+TEST_F(ReplaceViewTest, ChoosingAStartupViewWritesNoFileForABuiltInStartupQuery)
+{
+    // No saved start-up query: the built-in list of all problems starts.
+    ASSERT_EQ(QRY().gobjStartupQuery, QRY().gobjListAllProblemsQuery);
+    SavedListRules::StartupViewChosen("Wide");
+    EXPECT_EQ(QRY().gobjStartupQuery->View, text(4808));
+    EXPECT_TRUE(QRY().gobjStartupQuery->Pathname.isEmpty());
+    EXPECT_EQ(QDir(file("Queries")).entryList(QDir::Files), QStringList({"AlsoWide.qxq", "Other.qxq", "UsesWide.qxq"}));
+    for (const char* n : {"UsesWide", "AlsoWide"})
+        EXPECT_EQ(QRY().gcolSavedQueries.Item(n)->View, "Wide") << n;
+
+    QRY().gobjStartupQuery = nullptr;
+    EXPECT_NO_THROW(SavedListRules::StartupViewChosen("Wide"));
 }
 
 } // namespace
