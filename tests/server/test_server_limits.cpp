@@ -315,7 +315,8 @@ TEST(ServerLimits, DeclaredLengthsAreRefusedAtOnce)
             EXPECT_EQ(size, QStringLiteral("5"));
         } else {
             EXPECT_TRUE(size.startsWith(QStringLiteral("Error 53 "))) << "the request was served";
-            EXPECT_TRUE(w.endedByServer());
+            // The close follows the reply; it may still be on its way.
+            EXPECT_TRUE(w.endedByServer(5000));
         }
     }
 }

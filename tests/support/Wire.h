@@ -55,11 +55,12 @@ public:
     }
     void endSending() { ::shutdown(m_fd, SHUT_WR); }
 
-    // True when the server has answered or closed the connection; does not wait.
-    bool endedByServer()
+    // True when the server has answered or closed the connection within
+    // waitMs; by default it does not wait.
+    bool endedByServer(int waitMs = 0)
     {
         pollfd p{m_fd, POLLIN, 0};
-        return ::poll(&p, 1, 0) > 0;
+        return ::poll(&p, 1, waitMs) > 0;
     }
 
     // The status of the reply, its body in *body; 0 when the connection
