@@ -9,6 +9,7 @@
 #include "bench/DetailsText.h"
 #include "model/system/KEY.h"
 #include "tests/ui/ListFixture.h"
+#include "tests/ui/report/ReportWindowInternals.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmProblemReport.h"
 
@@ -22,6 +23,8 @@
 #include <memory>
 
 using namespace fixtures;
+
+using Internals = ReportWindowInternals;
 
 namespace {
 
@@ -43,7 +46,7 @@ struct Editing {
                                                      benchdata::ItemOrder::InTurn);
         window = new frmProblemReport;
         window->SetProjectConfiguration(p.project);
-        window->mintTransaction = 9; // Modify: the whole text may be edited
+        Internals::SetTransaction(*window, 9); // Modify: the whole text may be edited
         window->Form_Load();
         window->INIT(1);
         window->CopyQxToForm(report);
@@ -76,10 +79,10 @@ struct Editing {
     bool consistent(qint32 items = ItemCount)
     {
         for (const auto& a : window->mcolAttachments())
-            if (!window->Details().InPlace(*a))
+            if (!Internals::Details(*window).InPlace(*a))
                 return false;
         for (const auto& h : window->mcolHyperlinks())
-            if (!window->Details().InPlace(*h))
+            if (!Internals::Details(*window).InPlace(*h))
                 return false;
         return window->mcolAttachments().Count() + window->mcolHyperlinks().Count() == items;
     }
@@ -195,7 +198,7 @@ void putOnClipboard(Editing& e, qint32 chars, Pasted kind)
         text = benchdata::detailsWithItems(chars, copied, items / 2, items - items / 2, benchdata::ItemOrder::InTurn);
         text.truncate(chars);
     }
-    DetailsEditing& editing = e.window->Editing();
+    DetailsEditing& editing = Internals::Editing(*e.window);
     editing.mstrCopiedText = kind == Pasted::WithItems ? text : QString();
     editing.mcolCopiedAttachments = std::make_shared<AttachmentList>();
     editing.mcolCopiedHyperlinks = std::make_shared<HyperlinkList>();
@@ -216,8 +219,8 @@ void longPaste(benchmark::State& state, qint32 chars, Pasted kind)
         editing.reset();
         Editing& e = editor();
         putOnClipboard(e, chars, kind);
-        const qint32 expectedItems = ItemCount + e.window->Editing().mcolCopiedAttachments->Count()
-                                     + e.window->Editing().mcolCopiedHyperlinks->Count();
+        const qint32 expectedItems = ItemCount + Internals::Editing(*e.window).mcolCopiedAttachments->Count()
+                                     + Internals::Editing(*e.window).mcolCopiedHyperlinks->Count();
         const qint32 before = e.box->Text().size();
         e.caretAt(before / 2);
         state.ResumeTiming();

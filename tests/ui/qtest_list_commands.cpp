@@ -13,6 +13,7 @@
 #include "model/system/KEY.h"
 #include "ui/list/frmProblemList.h"
 #include "core/gui/ListBox.h"
+#include "tests/ui/report/ReportWindowInternals.h"
 #include "ui/query/frmMakeView.h"
 #include "ui/report/frmProblemReport.h"
 
@@ -24,6 +25,8 @@
 #include <QtTest>
 
 using namespace fixtures;
+
+using Internals = ReportWindowInternals;
 
 namespace {
 
@@ -94,8 +97,8 @@ private:
         QList<qint32> out;
         for (IMainWindow* form : FORMS().gcolForms) {
             const auto* r = dynamic_cast<frmProblemReport*>(form);
-            if (r && r->ParentForm == w && r->mblnViewMode && r->isVisible() && r->mvntQxNumber)
-                out << *r->mvntQxNumber;
+            if (r && r->ParentForm == w && Internals::mblnViewMode(*r) && r->isVisible() && Internals::mvntQxNumber(*r))
+                out << *Internals::mvntQxNumber(*r);
         }
         return out;
     }

@@ -13,6 +13,7 @@
 #include "tests/support/DemoListSession.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/ui/report/ReportWindowInternals.h"
 #include "ui/list/ProblemListGrid.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/frmProblemReport.h"
@@ -23,6 +24,8 @@
 
 #include <csignal>
 #include <functional>
+
+using Internals = ReportWindowInternals;
 
 class ListServerRestartTest : public QObject, private DemoListSession<> {
     Q_OBJECT
@@ -124,7 +127,7 @@ private slots:
         QCOMPARE(windows.size(), 1);
         QVERIFY(windows.front()->isVisible());
         if (name != u"New")
-            QCOMPARE(windows.front()->mlngCurrentQxNumber, number);
+            QCOMPARE(Internals::mlngCurrentQxNumber(*windows.front()), number);
     }
 };
 

@@ -70,21 +70,6 @@ public:
     // The details items, kept by the details model; created empty when missing.
     AttachmentList& mcolAttachments() { return m_details->Attachments(); }
     HyperlinkList& mcolHyperlinks() { return m_details->Hyperlinks(); }
-    DetailsModel& Details() { return *m_details; }
-
-    // ---- form-level state
-    std::shared_ptr<clsProblemReport> mudtQX; // a copy of the report shown
-    qint32 mlngCurrentQxNumber = 0;           // the number given to INIT; 0 for a new report
-    std::optional<qint32> mvntQxNumber;       // the number of the report shown
-    double mdtmOrigDate = 0;
-    bool mblnViewMode = false;  // True in view mode, False in edit mode and before either
-    qint16 mintTransaction = 0; // the transaction being entered, 1 to 10; 0 while viewing
-    QString mstrCloseButton;    // "Cancel" or "Save" once a button closes the window
-    qint32 mlngProtectedLength = 0;
-    qint32 mlngDetailsTop = 0;          // twips: the details box's normal top
-    qint32 mlngToolbarHeight = 0;       // twips: the edit toolbar, the maximised box's top
-    qint32 mlngMaximizedDetailsTop = 0; // twips
-    qint16 mintDetailsState = 1;        // 1 normal, 2 maximised
 
     // ---- shell and lifecycle (frmProblemReport.cpp)
     // Loads the window once: the list window's AddChild runs it after setting
@@ -155,7 +140,6 @@ public:
     // ---- editing the details (frmProblemReport_Editor.cpp): the rules live in
     // DetailsEditing, which keeps the remembered copy (mstrCopiedText ...),
     // mblnFocusEntered and mintLastKeyAscii; these members hand over to it.
-    DetailsEditing& Editing() { return *m_editing; }
     bool InProtectedArea() const;
     bool HandleDelete();
     bool HandleBackspace();
@@ -352,6 +336,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // ---- form-level state, the window's own; tests read it through
+    // ReportWindowInternals, a struct of theirs.
+    friend struct ReportWindowInternals;
+    std::shared_ptr<clsProblemReport> mudtQX; // a copy of the report shown
+    qint32 mlngCurrentQxNumber = 0;           // the number given to INIT; 0 for a new report
+    std::optional<qint32> mvntQxNumber;       // the number of the report shown
+    double mdtmOrigDate = 0;
+    bool mblnViewMode = false;  // True in view mode, False in edit mode and before either
+    qint16 mintTransaction = 0; // the transaction being entered, 1 to 10; 0 while viewing
+    QString mstrCloseButton;    // "Cancel" or "Save" once a button closes the window
+    qint32 mlngProtectedLength = 0;
+    qint32 mlngDetailsTop = 0;          // twips: the details box's normal top
+    qint32 mlngToolbarHeight = 0;       // twips: the edit toolbar, the maximised box's top
+    qint32 mlngMaximizedDetailsTop = 0; // twips
+    qint16 mintDetailsState = 1;        // 1 normal, 2 maximised
+
     void buildControls();
     void buildMenus();
     void buildToolbars();
@@ -367,6 +367,7 @@ private:
     void orderCustomFieldTabs();
     void applyMode(bool viewMode);
     // The details box's events and hooks (frmProblemReport_Editor.cpp).
+    class DetailsBoxSurface;
     void connectDetailsEditor();
     // Attach Document with a chosen or dropped file (frmProblemReport_Attach.cpp).
     void AttachFile(const QString& path);

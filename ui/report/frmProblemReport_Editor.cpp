@@ -20,10 +20,8 @@
 #include <QLineEdit>
 #include <QMenu>
 
-namespace {
-
 // The details box as the editing rules see it.
-class DetailsBoxSurface final : public DetailsSurface {
+class frmProblemReport::DetailsBoxSurface final : public DetailsSurface {
 public:
     explicit DetailsBoxSurface(frmProblemReport& window) : m_w(window) {}
 
@@ -67,6 +65,8 @@ public:
 private:
     frmProblemReport& m_w;
 };
+
+namespace {
 
 // The line edit of a text box or an editable combo box.
 QLineEdit* lineEditOf(QWidget* w)

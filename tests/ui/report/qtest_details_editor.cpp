@@ -11,6 +11,7 @@
 #include "core/gui/ActiveForm.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/system/KEY.h"
+#include "tests/ui/report/ReportWindowInternals.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmInsertHyperlink.h"
 #include "ui/report/frmProblemReport.h"
@@ -30,6 +31,8 @@
 #include <QtTest>
 
 using namespace fixtures;
+
+using Internals = ReportWindowInternals;
 
 namespace {
 
@@ -75,7 +78,7 @@ private:
         r->Details = QStringLiteral("Opened by pat");
         auto* w = new frmProblemReport;
         w->SetProjectConfiguration(p->project);
-        w->mintTransaction = transaction;
+        Internals::SetTransaction(*w, transaction);
         w->Form_Load();
         w->INIT(3);
         w->CopyQxToForm(r);
@@ -110,9 +113,9 @@ private:
     static void expectItemsInPlace(frmProblemReport* w)
     {
         for (const auto& a : w->mcolAttachments())
-            QVERIFY2(w->Details().InPlace(*a), qPrintable(a->DisplayName()));
+            QVERIFY2(Internals::Details(*w).InPlace(*a), qPrintable(a->DisplayName()));
         for (const auto& h : w->mcolHyperlinks())
-            QVERIFY2(w->Details().InPlace(*h), qPrintable(h->LinkText()));
+            QVERIFY2(Internals::Details(*w).InPlace(*h), qPrintable(h->LinkText()));
     }
 
 private slots:
@@ -201,7 +204,7 @@ private slots:
         for (bool items : {true, false}) {
             frmProblemReport* w = edit(10, items);
             DetailsBox* box = w->txtInfo;
-            QCOMPARE(w->mlngProtectedLength, History.size());
+            QCOMPARE(Internals::mlngProtectedLength(*w), History.size());
             box->setSelStart(box->Text().size());
             box->setSelText(QStringLiteral("typed"));
             const QString start = box->Text();
@@ -278,7 +281,7 @@ private slots:
         QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), QString("one"));
         // The box's own copy leaves the remembered copy alone.
-        QVERIFY(w->Editing().mstrCopiedText.isEmpty());
+        QVERIFY(Internals::Editing(*w).mstrCopiedText.isEmpty());
         box->setSelStart(box->Text().size());
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(box->Text(), History + "one twoone");
@@ -540,7 +543,7 @@ private slots:
         QVERIFY(!w->Panel("protected")->isVisible());
         box->setSelStart(2);
         box->setFocus(Qt::TabFocusReason);
-        QVERIFY(w->Editing().mblnFocusEntered);
+        QVERIFY(Internals::Editing(*w).mblnFocusEntered);
         QVERIFY(w->tlbEditButton("Insert Hyperlink")->isEnabled());
         QVERIFY(w->Panel("protected")->isVisible());
         QTest::keyRelease(box, Qt::Key_Tab);
@@ -706,9 +709,9 @@ private slots:
         QVERIFY(!w->itemNamed("mnuDelete")->isEnabled());
         // Ctrl+M switches the details size.
         QTest::keyClick(box, Qt::Key_M, Qt::ControlModifier);
-        QCOMPARE(w->mintDetailsState, qint16(2));
+        QCOMPARE(Internals::mintDetailsState(*w), qint16(2));
         QTest::keyClick(box, Qt::Key_M, Qt::ControlModifier);
-        QCOMPARE(w->mintDetailsState, qint16(1));
+        QCOMPARE(Internals::mintDetailsState(*w), qint16(1));
     }
 };
 

@@ -14,6 +14,7 @@
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
+#include "tests/ui/report/ReportWindowInternals.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmInsertHyperlink.h"
@@ -27,6 +28,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using Internals = ReportWindowInternals;
 
 namespace {
 
@@ -64,7 +67,7 @@ private:
     {
         w->mnuNew_Click();
         frmProblemReport* r = onlyReportWindow();
-        if (!r || r->mblnViewMode)
+        if (!r || Internals::mblnViewMode(*r))
             return nullptr;
         r->cmbPriority->setListIndex(1);
         return r;

@@ -16,6 +16,7 @@
 #include "output/WindowPrinter.h"
 #include "tests/support/CacheClient.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/ui/report/ReportWindowInternals.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmProblemReport.h"
@@ -31,6 +32,8 @@
 #include <QtTest>
 
 using namespace fixtures;
+
+using Internals = ReportWindowInternals;
 
 namespace {
 
@@ -126,10 +129,10 @@ private:
     // Shows the report as the window shows it, with the row and caption checked.
     void expectShowing(frmProblemReport* w, qint32 number)
     {
-        QCOMPARE(w->mvntQxNumber, std::optional<qint32>(number));
-        QCOMPARE(w->mudtQX->Number, number);
+        QCOMPARE(Internals::mvntQxNumber(*w), std::optional<qint32>(number));
+        QCOMPARE(Internals::mudtQX(*w)->Number, number);
         QCOMPARE(w->windowTitle(), text(5388, {"$ProjectName", "Demo Project", "$QxNumber", QString::number(number)}));
-        QVERIFY(w->mblnViewMode);
+        QVERIFY(Internals::mblnViewMode(*w));
     }
 
     QList<ScriptedPrompt::Asked> askedWithText(const QString& message) const
@@ -228,7 +231,7 @@ private slots:
         for (qint32 row = 2; row <= 10; ++row) {
             w->tlbView_ButtonClick("Next");
             QCOMPARE(list->lstProblems()->Row(), row);
-            QCOMPARE(w->mlngCurrentQxNumber, numberOfRow(row));
+            QCOMPARE(Internals::mlngCurrentQxNumber(*w), numberOfRow(row));
             expectShowing(w, numberOfRow(row));
         }
         prompt->asked.clear();
@@ -306,7 +309,7 @@ private slots:
         QCOMPARE(prompt->asked.back().title, text(9928));
         QVERIFY(prompt->asked.back().text.endsWith(text(7600).section(QLatin1Char('"'), 2)));
         expectShowing(w, shown);
-        QCOMPARE(w->mlngCurrentQxNumber, shown);
+        QCOMPARE(Internals::mlngCurrentQxNumber(*w), shown);
         QCOMPARE(list->lstProblems()->Row(), 4);
         QVERIFY(prompt->errors.isEmpty());
         // Free again, the step goes through.
@@ -330,10 +333,10 @@ private slots:
             QVERIFY(!itemOf(w, QString("mnuView") + key)->isEnabled());
         }
         QVERIFY(w->tlbViewButton("Goto")->isEnabled());
-        const auto shown = w->mvntQxNumber;
+        const auto shown = Internals::mvntQxNumber(*w);
         w->ButtonNext();
         w->ButtonPrevious();
-        QCOMPARE(w->mvntQxNumber, shown);
+        QCOMPARE(Internals::mvntQxNumber(*w), shown);
         prompt->inputAnswers.push_back(QStringLiteral("9"));
         w->tlbView_ButtonClick("Goto");
         expectShowing(w, 9);
@@ -523,7 +526,7 @@ private slots:
         QVERIFY(w->txtInfo->SelStart() > 14 && w->txtInfo->SelStart() < 22); // inside "plan.doc"
         prompt->inputAnswers.push_back(QStringLiteral("3"));
         w->ButtonGoto();
-        QCOMPARE(w->mudtQX->Number, 3);
+        QCOMPARE(Internals::mudtQX(*w)->Number, 3);
         QCOMPARE(w->txtInfo->Text(), QString("Nothing attached here.\r\n"));
         QVERIFY2(LooksAgainstItems(w).isEmpty(), qPrintable(LooksAgainstItems(w)));
         QVERIFY(prompt->errors.isEmpty());

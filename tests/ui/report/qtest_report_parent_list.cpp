@@ -6,12 +6,15 @@
 #include "model/ParentListWindow.h"
 #include "model/report/clsProblemReport.h"
 #include "model/system/KEY.h"
+#include "tests/ui/report/ReportWindowInternals.h"
 #include "ui/report/frmProblemReport.h"
 
 #include <QPointer>
 #include <QtTest>
 
 using namespace fixtures;
+
+using Internals = ReportWindowInternals;
 
 namespace {
 
@@ -123,12 +126,12 @@ private slots:
         list->calls.clear();
 
         w->ButtonNext();
-        QCOMPARE(w->mvntQxNumber, std::optional<qint32>(8));
+        QCOMPARE(Internals::mvntQxNumber(*w), std::optional<qint32>(8));
         QCOMPARE(list->calls, QStringList({"select 3", "rewrite 8"}));
         list->calls.clear();
         w->ButtonPrevious();
         w->ButtonPrevious();
-        QCOMPARE(w->mvntQxNumber, std::optional<qint32>(3));
+        QCOMPARE(Internals::mvntQxNumber(*w), std::optional<qint32>(3));
         QCOMPARE(list->calls, QStringList({"select 2", "rewrite 5", "select 1", "rewrite 3"}));
         QVERIFY(prompt->errors.isEmpty());
     }
@@ -141,7 +144,7 @@ private slots:
         w->tlbView_ButtonClick("Goto");
         prompt->inputAnswers.push_back(QStringLiteral("9"));
         w->tlbView_ButtonClick("Goto");
-        QCOMPARE(w->mvntQxNumber, std::optional<qint32>(9));
+        QCOMPARE(Internals::mvntQxNumber(*w), std::optional<qint32>(9));
         QCOMPARE(list->calls, QStringList({"goto 8", "show 8 listed", "goto 9", "show 9 new"}));
         QCOMPARE(list->row, 3);
         QVERIFY(prompt->errors.isEmpty());
@@ -153,10 +156,10 @@ private slots:
         list.reset();
         QVERIFY(w->ParentForm.isNull());
         w->ButtonNext();
-        QCOMPARE(w->mvntQxNumber, std::optional<qint32>(5));
+        QCOMPARE(Internals::mvntQxNumber(*w), std::optional<qint32>(5));
         prompt->inputAnswers.push_back(QStringLiteral("9"));
         w->tlbView_ButtonClick("Goto");
-        QCOMPARE(w->mvntQxNumber, std::optional<qint32>(9));
+        QCOMPARE(Internals::mvntQxNumber(*w), std::optional<qint32>(9));
         QVERIFY(prompt->errors.isEmpty());
     }
 };

@@ -33,6 +33,7 @@
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
+#include "tests/ui/report/ReportWindowInternals.h"
 #include "ui/list/ProblemListGrid.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
@@ -54,6 +55,8 @@
 
 namespace S = StatusCodes;
 namespace T = TransactionCodes;
+
+using Internals = ReportWindowInternals;
 
 class ReportSaveTest : public QObject, private DemoListSession<> {
     Q_OBJECT
@@ -90,7 +93,7 @@ private:
 
     bool inEditMode(frmProblemReport* r) const
     {
-        return r && r->isVisible() && r->tlbEdit->isVisibleTo(r) && !r->mblnViewMode;
+        return r && r->isVisible() && r->tlbEdit->isVisibleTo(r) && !Internals::mblnViewMode(*r);
     }
 
     void select(qint32 number)

@@ -19,6 +19,7 @@
 #include "model/system/KEY.h"
 #include "tests/support/CacheClient.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/ui/report/ReportWindowInternals.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/ReportFieldText.h"
@@ -42,6 +43,8 @@
 #include <QScrollBar>
 
 using namespace fixtures;
+
+using Internals = ReportWindowInternals;
 
 namespace {
 
@@ -146,7 +149,7 @@ private:
     frmProblemReport* forTransaction(frmProblemList* list, qint16 transaction, std::shared_ptr<clsProblemReport> r)
     {
         auto* w = new frmProblemReport;
-        w->mintTransaction = transaction;
+        Internals::SetTransaction(*w, transaction);
         list->AddChild(*w);
         w->INIT(r->Number);
         w->CopyQxToForm(r);
@@ -204,12 +207,12 @@ private slots:
         QCOMPARE(w->windowTitle(), text(5388).replace("$ProjectName", "Demo Project").replace("$QxNumber", "7"));
         QCOMPARE(w->PanelText("mode"), QString(" View Mode "));
         QCOMPARE(w->PanelText("protected"), QString(" Protected Area "));
-        QVERIFY(w->mblnViewMode);
-        QCOMPARE(w->mintTransaction, qint16(0));
-        QCOMPARE(w->mlngCurrentQxNumber, 7);
-        QCOMPARE(w->mvntQxNumber, std::optional<qint32>(7));
-        QCOMPARE(w->mudtQX->Number, 7);
-        QCOMPARE(w->mdtmOrigDate, 38000.0);
+        QVERIFY(Internals::mblnViewMode(*w));
+        QCOMPARE(Internals::mintTransaction(*w), qint16(0));
+        QCOMPARE(Internals::mlngCurrentQxNumber(*w), 7);
+        QCOMPARE(Internals::mvntQxNumber(*w), std::optional<qint32>(7));
+        QCOMPARE(Internals::mudtQX(*w)->Number, 7);
+        QCOMPARE(Internals::mdtmOrigDate(*w), 38000.0);
 
         // Standard fields.
         QCOMPARE(w->txtTitle->text(), QString("Crash on save"));
@@ -246,7 +249,7 @@ private slots:
 
         // The details: the history and its closing line break, all protected.
         QCOMPARE(w->txtInfo->Text(), ReportDetails + "\r\n");
-        QCOMPARE(w->mlngProtectedLength, ReportDetails.size() + 2);
+        QCOMPARE(Internals::mlngProtectedLength(*w), ReportDetails.size() + 2);
         QVERIFY(w->txtInfo->Locked());
         QCOMPARE(w->mcolAttachments().Count(), 1);
         QCOMPARE(w->mcolHyperlinks().Count(), 1);
@@ -343,7 +346,7 @@ private slots:
         QTest::keyClick(list->lstProblems(), Qt::Key_Return);
         frmProblemReport* first = lastReport();
         QVERIFY(first);
-        QCOMPARE(first->mudtQX->Number, 7);
+        QCOMPARE(Internals::mudtQX(*first)->Number, 7);
         list->lstProblems_KeyPress(13);
         QCOMPARE(FORMS().gcolForms.Count(), 3);
         QVERIFY(lastReport() != first);
@@ -367,7 +370,7 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
         frmProblemReport* w = lastReport();
         QVERIFY(w);
-        QCOMPARE(w->mudtQX->Number, 7);
+        QCOMPARE(Internals::mudtQX(*w)->Number, 7);
         QCOMPARE(list->mlngQxNumber, 7);
         // On the header row it opens nothing.
         QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
@@ -383,7 +386,7 @@ private slots:
         frmProblemReport* w = lastReport();
         QVERIFY(w);
         QVERIFY(prompt->errors.isEmpty());
-        QVERIFY(w->mblnViewMode);
+        QVERIFY(Internals::mblnViewMode(*w));
         QVERIFY(w->isVisible());
         QCOMPARE(w->txtTitle->text(), QString("Crash on save"));
         QCOMPARE(w->PanelText("mode"), QString(" View Mode "));
@@ -403,7 +406,7 @@ private slots:
         QVERIFY(FORMS().gfrmProblemList == nullptr);
         QVERIFY(w->IsActiveForm());
         // A report no longer in the list changes nothing there.
-        w->mudtQX->Number = 4242;
+        Internals::SetShownNumber(*w, 4242);
         list->lstProblems()->SetRow(list->FindQxListIndex(2));
         w->Form_Activate();
         QCOMPARE(list->lstProblems()->Row(), list->FindQxListIndex(2));
@@ -521,7 +524,7 @@ private slots:
     {
         frmProblemList* list = openList();
         frmProblemReport* w = forTransaction(list, 4, fullReport());
-        QVERIFY(!w->mblnViewMode);
+        QVERIFY(!Internals::mblnViewMode(*w));
         // The user's close box: Cancel keeps the window, the size is kept all the same.
         prompt->msgBoxAnswers = {Vb::vbCancel};
         Settings().glngProblemReportWidth = 0;
@@ -541,12 +544,12 @@ private slots:
         QVERIFY(prompt->asked.isEmpty());
         // A close from code after Cancel or Save goes through unasked.
         RunState().gstrConnectionState = "Connected";
-        w->mstrCloseButton = "Save";
+        Internals::SetCloseButton(*w, "Save");
         QVERIFY(w->Form_QueryUnload(true));
         QVERIFY(prompt->asked.isEmpty());
         // A window never shown closes unasked: an action refused before it showed.
         auto* hidden = new frmProblemReport;
-        hidden->mintTransaction = 4;
+        Internals::SetTransaction(*hidden, 4);
         list->AddChild(*hidden);
         QVERIFY(hidden->close());
         QVERIFY(prompt->asked.isEmpty());
@@ -586,7 +589,7 @@ private slots:
         // Cancel while originating releases nothing.
         QCOMPARE(lockAs("admin"), QString("success"));
         w = forTransaction(list, 1, fullReport());
-        w->mlngCurrentQxNumber = 7;
+        Internals::SetCurrentQxNumber(*w, 7);
         w->cmdCancel_Click();
         QVERIFY(lockAs("other") != "success");
         QVERIFY(prompt->errors.isEmpty());
@@ -636,11 +639,11 @@ private slots:
         QVERIFY(w->lblField[7]->isVisible());
         QVERIFY(w->lblField[7]->geometry().right() < w->txtField[7]->x());
         // Below the lowest row, 6: toolbar + 2 x 360 + 2760.
-        QCOMPARE(w->mlngDetailsTop, w->mlngToolbarHeight + 720 + 2760);
-        QCOMPARE(w->txtInfo->y(), Twips::Y(w, w->mlngDetailsTop));
-        QCOMPARE(w->chkField[2]->y(), Twips::Y(w, w->mlngToolbarHeight + 5 * 360 + 900));
+        QCOMPARE(Internals::mlngDetailsTop(*w), Internals::mlngToolbarHeight(*w) + 720 + 2760);
+        QCOMPARE(w->txtInfo->y(), Twips::Y(w, Internals::mlngDetailsTop(*w)));
+        QCOMPARE(w->chkField[2]->y(), Twips::Y(w, Internals::mlngToolbarHeight(*w) + 5 * 360 + 900));
         QCOMPARE(w->chkField[2]->x(), Twips::X(w, 240));
-        QCOMPARE(w->mlngToolbarHeight, 420);
+        QCOMPARE(Internals::mlngToolbarHeight(*w), 420);
     }
 
     void detailsBoxSizes()
@@ -649,8 +652,8 @@ private slots:
         w->mnuView_Click();
         QCOMPARE(w->itemNamed("mnuEditMinMax")->text(), text(5527));
         w->Maximize_txtInfo();
-        QCOMPARE(w->mintDetailsState, qint16(2));
-        QCOMPARE(w->txtInfo->y(), Twips::Y(w, w->mlngMaximizedDetailsTop));
+        QCOMPARE(Internals::mintDetailsState(*w), qint16(2));
+        QCOMPARE(w->txtInfo->y(), Twips::Y(w, Internals::mlngMaximizedDetailsTop(*w)));
         QVERIFY(!w->statusBar()->isVisible());
         QVERIFY(w->tlbViewButton("Restore Details")->isVisible());
         QVERIFY(!w->tlbViewButton("Maximize Details")->isVisible());
@@ -661,22 +664,22 @@ private slots:
         w->Maximize_txtInfo(); // already: nothing
         QCOMPARE(w->txtInfo->height(), maxHeight);
         w->mnuEditMinMax_Click();
-        QCOMPARE(w->mintDetailsState, qint16(1));
-        QCOMPARE(w->txtInfo->y(), Twips::Y(w, w->mlngDetailsTop));
+        QCOMPARE(Internals::mintDetailsState(*w), qint16(1));
+        QCOMPARE(w->txtInfo->y(), Twips::Y(w, Internals::mlngDetailsTop(*w)));
         QVERIFY(w->statusBar()->isVisible());
         QVERIFY(w->txtInfo->height() < maxHeight);
         QVERIFY(!w->tlbEditButton("Restore Details")->isVisible());
         w->Minimize_txtInfo(); // already: nothing
-        QCOMPARE(w->mintDetailsState, qint16(1));
+        QCOMPARE(Internals::mintDetailsState(*w), qint16(1));
         // A very low window leaves the box one twip high, never less.
         w->resize(w->width(), 60);
         QCoreApplication::processEvents();
         QVERIFY(w->txtInfo->height() >= 1);
         // The toolbar's buttons lead there too.
         w->tlbView_ButtonClick("Maximize Details");
-        QCOMPARE(w->mintDetailsState, qint16(2));
+        QCOMPARE(Internals::mintDetailsState(*w), qint16(2));
         w->tlbView_ButtonClick("Restore Details");
-        QCOMPARE(w->mintDetailsState, qint16(1));
+        QCOMPARE(Internals::mintDetailsState(*w), qint16(1));
         w->tlbView_ButtonClick("No such key");
         QVERIFY(prompt->errors.isEmpty());
     }
@@ -727,7 +730,7 @@ private slots:
         QCOMPARE(errorOf([&] { list->OriginateProblemReport(); }), 0);
         frmProblemReport* w = lastReport();
         QVERIFY(w);
-        QCOMPARE(w->mintTransaction, qint16(1));
+        QCOMPARE(Internals::mintTransaction(*w), qint16(1));
         QCOMPARE(w->txtField[2]->text(), QString());
         QCOMPARE(w->txtField[1]->text(), QString("5"));
         QCOMPARE(ReportFieldText::Foreground(w->txtField[1]), QColor(Qt::blue));
@@ -886,7 +889,7 @@ private slots:
         QTest::keyClick(box, Qt::Key_Return);
         QTest::keyClicks(box, "z");
         QCOMPARE(box->Text(), ReportDetails + "\r\nok\r\nz");
-        QCOMPARE(w->Details().Text(), box->Text());
+        QCOMPARE(Internals::Details(*w).Text(), box->Text());
         // Backspace takes a whole line break.
         QTest::keyClick(box, Qt::Key_Backspace);
         QTest::keyClick(box, Qt::Key_Backspace);

@@ -34,6 +34,7 @@
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
+#include "tests/ui/report/ReportWindowInternals.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmProblemReport.h"
@@ -50,6 +51,8 @@
 
 namespace S = StatusCodes;
 namespace T = TransactionCodes;
+
+using Internals = ReportWindowInternals;
 
 namespace {
 
@@ -124,7 +127,8 @@ private:
 
     bool inEditMode(frmProblemReport* r) const
     {
-        return r && r->isVisible() && r->tlbEdit->isVisibleTo(r) && !r->tlbView->isVisibleTo(r) && !r->mblnViewMode;
+        return r && r->isVisible() && r->tlbEdit->isVisibleTo(r) && !r->tlbView->isVisibleTo(r)
+               && !Internals::mblnViewMode(*r);
     }
 
     void expectFreeAfterwards(qint32 number)
@@ -206,7 +210,7 @@ private slots:
                 frmProblemReport* r = onlyReportWindow();
                 if (allowed(status, code, allowWork)) {
                     QVERIFY2(inEditMode(r), what);
-                    QCOMPARE(r->mintTransaction, code);
+                    QCOMPARE(Internals::mintTransaction(*r), code);
                     QCOMPARE(r->LockedQxNumber(), number);
                     QVERIFY2(lockHolder(number).contains(u"admin"), what);
                     QVERIFY2(prompt->asked.isEmpty(), what);
@@ -304,7 +308,7 @@ private slots:
         QVERIFY(!added.contains(u'!'));
         QVERIFY(added.endsWith("\r\n"));
         const qint32 firstLine = qint32(added.indexOf("\r\n")) + 2;
-        QCOMPARE(r->mlngProtectedLength, qint32(before.size()) + 2 + firstLine);
+        QCOMPARE(Internals::mlngProtectedLength(*r), qint32(before.size()) + 2 + firstLine);
         if (code == T::Append)
             QCOMPARE(r->txtInfo->SelStart(), qint32(details.size()));
         QCOMPARE(r->LockedQxNumber(), number);
@@ -397,9 +401,9 @@ private slots:
             view->ButtonVerify();
         QVERIFY(prompt->errors.isEmpty());
         QCOMPARE(onlyReportWindow(), view);
-        QVERIFY(view->mblnViewMode);
+        QVERIFY(Internals::mblnViewMode(*view));
         QVERIFY(view->tlbView->isVisibleTo(view));
-        QCOMPARE(view->mintTransaction, qint16(code));
+        QCOMPARE(Internals::mintTransaction(*view), qint16(code));
         QCOMPARE(view->txtInfo->Text(), before + "\r\n");
         QCOMPARE(view->cmbStatus->Text(), Local::LocalStatusString(status));
         QVERIFY(enabledFields(view).isEmpty());
@@ -516,9 +520,9 @@ private slots:
         const auto onServer = serverReport(number);
         QVERIFY(onServer);
         QCOMPARE(r->txtTitle->text(), QStringLiteral("Saved by the other user"));
-        QVERIFY(r->mudtQX);
-        QCOMPARE(r->mudtQX->Transactions.Count(), onServer->Transactions.Count());
-        QCOMPARE(r->mudtQX->Transactions.Item(r->mudtQX->Transactions.Count())->Text(),
+        QVERIFY(Internals::mudtQX(*r));
+        QCOMPARE(Internals::mudtQX(*r)->Transactions.Count(), onServer->Transactions.Count());
+        QCOMPARE(Internals::mudtQX(*r)->Transactions.Item(Internals::mudtQX(*r)->Transactions.Count())->Text(),
                  onServer->Transactions.Item(onServer->Transactions.Count())->Text());
         // The list row follows the copy shown.
         const qint32 row = w->FindQxListIndex(number);
@@ -541,7 +545,7 @@ private slots:
         view->ButtonAssign();
         QVERIFY(prompt->errors.isEmpty());
         QCOMPARE(onlyReportWindow(), view);
-        QVERIFY(view->mblnViewMode);
+        QVERIFY(Internals::mblnViewMode(*view));
         QCOMPARE(view->txtTitle->text(), QStringLiteral("Changed on the server"));
         const qint32 row = w->FindQxListIndex(number);
         bool rewritten = false;
@@ -623,8 +627,8 @@ private slots:
         serverlist::deleteClosed();
         QCOMPARE(onlyReportWindow(), view);
         QVERIFY(view->isVisible());
-        QVERIFY(view->mblnViewMode);
-        QCOMPARE(view->mintTransaction, T::Assign);
+        QVERIFY(Internals::mblnViewMode(*view));
+        QCOMPARE(Internals::mintTransaction(*view), T::Assign);
         QCOMPARE(view->cmbStatus->Text(), text(4509));
         QVERIFY(!view->cmbStatus->isEnabledTo(view));
         expectFreeAfterwards(number);
@@ -777,7 +781,7 @@ private slots:
         QVERIFY(prompt->errors[0].source.startsWith("frmProblemReport:ButtonResolve frmProbRpt:Resolve_QX "));
         QCOMPARE(prompt->errors[0].title, text(8000));
         QCOMPARE(onlyReportWindow(), view);
-        QVERIFY(view->mblnViewMode);
+        QVERIFY(Internals::mblnViewMode(*view));
         expectFreeAfterwards(number);
     }
 
@@ -811,14 +815,14 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(askedWithTitle(text(9923) + u' ' + QString::number(other)));
         serverlist::deleteClosed();
-        QVERIFY(view->mblnViewMode);
+        QVERIFY(Internals::mblnViewMode(*view));
         QCOMPARE(lockHolder(other), QString());
         frmProblemReport* r = nullptr;
         for (frmProblemReport* f : reportWindows())
             if (f != view)
                 r = f;
         QVERIFY(inEditMode(r));
-        QCOMPARE(r->mintTransaction, T::Assign);
+        QCOMPARE(Internals::mintTransaction(*r), T::Assign);
         QVERIFY(lockHolder(number).contains(u"admin"));
     }
 
@@ -849,7 +853,7 @@ private slots:
         serverlist::deleteClosed();
         frmProblemReport* r = onlyReportWindow();
         QVERIFY(inEditMode(r));
-        QCOMPARE(r->mintTransaction, T::Assign);
+        QCOMPARE(Internals::mintTransaction(*r), T::Assign);
     }
 
     // Originate by WhenToAssign and the Assign privilege.
@@ -878,14 +882,14 @@ private slots:
         QVERIFY(prompt->asked.isEmpty());
         frmProblemReport* r = onlyReportWindow();
         QVERIFY(inEditMode(r));
-        QCOMPARE(r->mintTransaction, T::Originate);
-        QCOMPARE(r->mlngCurrentQxNumber, 0);
+        QCOMPARE(Internals::mintTransaction(*r), T::Originate);
+        QCOMPARE(Internals::mlngCurrentQxNumber(*r), 0);
         QCOMPARE(r->txtOriginator->text(), user);
         QCOMPARE(r->cmbStatus->Text(), text(status));
         QCOMPARE(r->windowTitle(), text(5533, {"$ProjectName", project().Name}));
         QCOMPARE(r->PanelText("mode"), QStringLiteral(" Edit Mode: Originate "));
         QCOMPARE(r->txtInfo->Text(), QStringLiteral("Problem description:\r\n"));
-        QCOMPARE(r->mlngProtectedLength, 0);
+        QCOMPARE(Internals::mlngProtectedLength(*r), 0);
         QStringList open{"title", "originator", "priority"};
         if (peopleOpen)
             open += QStringList{"investigator", "resolver", "verifier", "h0", "h1", "h2"};
@@ -894,7 +898,7 @@ private slots:
         got.sort();
         QCOMPARE(got, open);
         QCOMPARE(r->focusWidget(), static_cast<QWidget*>(r->txtTitle));
-        QVERIFY(r->mdtmOrigDate > 45000);
+        QVERIFY(Internals::mdtmOrigDate(*r) > 45000);
         QVERIFY(r->Fields && r->Fields->Count() == 0);
         QCOMPARE(r->LockedQxNumber(), 0);
         // Cancel has nothing to unlock.
@@ -945,7 +949,7 @@ private slots:
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].text, text(refusal));
         QCOMPARE(prompt->asked[0].icon, Vb::vbCritical);
-        QVERIFY(view->mblnViewMode);
+        QVERIFY(Internals::mblnViewMode(*view));
         QVERIFY(view->txtTitle->text() != unseen);
         QCOMPARE(lockHolder(number), QString());
     }
@@ -1001,7 +1005,7 @@ private slots:
             QVERIFY2(prompt->errors[0].source.startsWith(expected), qPrintable(prompt->errors[0].source));
             QCOMPARE(prompt->errors[0].title, text(8000));
             QCOMPARE(onlyReportWindow(), view);
-            QVERIFY(view->mblnViewMode);
+            QVERIFY(Internals::mblnViewMode(*view));
             expectFreeAfterwards(number);
         }
     }

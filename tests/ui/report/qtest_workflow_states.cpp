@@ -12,6 +12,7 @@
 #include "model/ClientSubs_Forms.h"
 #include "model/system/KEY.h"
 #include "model/system/clsUser.h"
+#include "tests/ui/report/ReportWindowInternals.h"
 #include "ui/list/rules/ProblemListRows.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/frmProblemReport.h"
@@ -21,6 +22,8 @@
 #include <QtTest>
 
 using namespace fixtures;
+
+using Internals = ReportWindowInternals;
 
 namespace {
 
@@ -250,7 +253,7 @@ private slots:
         QCOMPARE(FORMS().gcolForms.Count(), 2);
         auto* r = dynamic_cast<frmProblemReport*>(FORMS().gcolForms.Item(2));
         QVERIFY(r && r->isVisible());
-        QCOMPARE(r->mintTransaction, qint16(1));
+        QCOMPARE(Internals::mintTransaction(*r), qint16(1));
         QCOMPARE(r->ParentForm.data(), w);
     }
 
