@@ -324,9 +324,6 @@ private:
     // anything raises, the window, when still there, is unloaded, so that no
     // hidden window stays registered.
     void OpenReportWindow(const std::function<void(frmProblemReport&)>& open);
-    // The end of opening a report for viewing: view mode, the mode panel, the
-    // caption with the project's name and the number, and the window shown.
-    static void ShowInViewMode(frmProblemReport& child, const QString& projectName, qint32 number);
 
     void connectToolbar();
     void connectCopyCommands();

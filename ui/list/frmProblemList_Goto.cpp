@@ -111,6 +111,6 @@ void frmProblemList::showGotoReport(const clsProblemReport& report, bool listed)
         child.InitCustomFieldProperties();
         // The window takes over a report of its own.
         child.CopyQxToForm(report.Copy());
-        ShowInViewMode(child, m_projectConfiguration ? m_projectConfiguration->Name : QString(), report.Number);
+        child.ShowInViewMode(m_projectConfiguration ? m_projectConfiguration->Name : QString(), report.Number);
     });
 }

@@ -14,7 +14,6 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/Privileges.h"
 #include "startup/InetTransfer.h"
-#include "ui/report/rules/ReportModes.h"
 #include "ui/report/frmProblemReport.h"
 
 #include <QAction>
@@ -110,12 +109,8 @@ void frmProblemList::DeleteChild(IMainWindow& child)
 {
     if (mcolChildForms.Exists(child.Tag))
         mcolChildForms.Remove(child.Tag);
-    auto* report = dynamic_cast<frmProblemReport*>(&child);
-    if (!report)
-        return;
-    report->ParentForm = nullptr;
-    // Without a parent list there is nothing to step through.
-    report->EnableNavigation();
+    if (auto* report = dynamic_cast<frmProblemReport*>(&child))
+        report->DetachFromParent();
 }
 
 void frmProblemList::ViewQX(qint32& lngQxNumber)
@@ -144,7 +139,7 @@ void frmProblemList::ViewQX(qint32& lngQxNumber)
             }
             child.CopyQxToForm(report);
             child.UpdateQxListItem(*report);
-            ShowInViewMode(child, project.Name, lngQxNumber);
+            child.ShowInViewMode(project.Name, lngQxNumber);
         });
     });
 }
@@ -160,13 +155,4 @@ void frmProblemList::OpenReportWindow(const std::function<void(frmProblemReport&
             child->Unload();
         throw;
     }
-}
-
-void frmProblemList::ShowInViewMode(frmProblemReport& child, const QString& projectName, qint32 number)
-{
-    child.ViewMenu();
-    child.SetPanelText(QStringLiteral("mode"), QString::fromLatin1(ReportModes::ViewModeText));
-    child.SetCaption(Local::ResolveLocString(5388, {QStringLiteral("$ProjectName"), projectName,
-                                                    QStringLiteral("$QxNumber"), QString::number(number)}));
-    child.show();
 }

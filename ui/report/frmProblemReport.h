@@ -122,7 +122,9 @@ public:
     void Disable_Controls();
     void Maximize_txtInfo();
     void Minimize_txtInfo();
-    void SetCaption(const QString& caption);
+    // The end of opening a report for viewing: view mode, the mode panel, the
+    // caption with the project's name and the number, and the window shown.
+    void ShowInViewMode(const QString& projectName, qint32 number);
 
     // ---- details items (frmProblemReport_Details.cpp)
     void MarkAttachment(const clsAttachment& udtAttachment);
@@ -279,8 +281,9 @@ public:
     void mnuViewGoto_Click();
     void mnuFilePrintProblem_Click();
     void mnuFilePrinterSetup_Click();
-    // Next and Previous are off once the parent list has closed.
-    void EnableNavigation();
+    // The parent list lets the window go (DeleteChild): it goes on without
+    // one, with nothing to step through.
+    void DetachFromParent();
     WindowPrinter& Printing();
     PrintControl& VSPrinter1();
 
@@ -323,7 +326,6 @@ public:
     QAction* itemNamed(const QString& name) const { return m_items.value(name); }
     // A status-bar panel by its key: "message", "protected", "mode".
     QString PanelText(const QString& key) const;
-    void SetPanelText(const QString& key, const QString& text);
     QLabel* Panel(const QString& key) const;
     // The window's inner height (ScaleHeight) and the status bar's, in twips.
     double ScaleHeight() const;
@@ -366,6 +368,8 @@ private:
     void layoutDetailsBox();
     void orderCustomFieldTabs();
     void applyMode(bool viewMode);
+    void SetCaption(const QString& caption);
+    void SetPanelText(const QString& key, const QString& text);
     // The details box's events and hooks (frmProblemReport_Editor.cpp).
     class DetailsBoxSurface;
     void connectDetailsEditor();
@@ -470,6 +474,8 @@ private:
     qint32 m_lockedQxNumber = 0;
 
     // Navigation and opening items (frmProblemReport_Navigation.cpp, _Open.cpp).
+    // Next and Previous are off once the parent list has closed.
+    void EnableNavigation();
     void StepThroughList(int direction);
     void OpenHyperlink(const QString& url);
     void OpenAttachment(const clsAttachment& attachment);

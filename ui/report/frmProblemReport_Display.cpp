@@ -154,6 +154,15 @@ void frmProblemReport::SetCaption(const QString& caption)
     setWindowTitle(caption);
 }
 
+void frmProblemReport::ShowInViewMode(const QString& projectName, qint32 number)
+{
+    ViewMenu();
+    SetPanelText(QStringLiteral("mode"), QString::fromLatin1(ReportModes::ViewModeText));
+    SetCaption(Local::ResolveLocString(5388, {QStringLiteral("$ProjectName"), projectName, QStringLiteral("$QxNumber"),
+                                              QString::number(number)}));
+    show();
+}
+
 // ---------------------------------------------------------------- modes
 
 void frmProblemReport::applyMode(bool viewMode)

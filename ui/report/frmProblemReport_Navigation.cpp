@@ -46,6 +46,12 @@ void refuseGotoNumber(const QString& answer, int icon)
 
 } // namespace
 
+void frmProblemReport::DetachFromParent()
+{
+    ParentForm = nullptr;
+    EnableNavigation();
+}
+
 void frmProblemReport::EnableNavigation()
 {
     if (ReportNavigation::StepsAvailable(ParentForm != nullptr))
