@@ -125,7 +125,7 @@ QAction* frmProblemList::addItem(QMenu* menu, const QString& name, const QString
         action->setShortcut(shortcut);
     m_items.insert(name, action);
     m_menuItems.insert(name, std::make_shared<ActionMenuItem>(action));
-    // Until its command is built, an item is shown but cannot be chosen.
+    // Off until the code that connects its command turns it on.
     action->setEnabled(false);
     return action;
 }

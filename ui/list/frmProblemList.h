@@ -31,8 +31,7 @@ struct ListWorkflowCommand;
 // The problem list window: the main window of one open project. It shows the
 // project's reports that a query selects, laid out by a view, and carries the
 // menus, the toolbar, the search box and the status bar from which every list
-// command starts. Commands that are not built yet stay present and disabled.
-// Its report windows see it only as their IParentListWindow.
+// command starts. Its report windows see it only as their IParentListWindow.
 class frmProblemList : public PlacedMainWindow<IProblemListWindow>, public IParentListWindow {
     Q_OBJECT
 public:
@@ -328,15 +327,9 @@ private:
     void connectToolbar();
     void connectCopyCommands();
     void connectHelpCommands();
-    // Whether the list window has the procedure a toolbar button runs.
-    static bool ToolbarCommandBuilt(const QString& key);
     void runToolbarCommand(const QString& key);
     void toolbarOpenProject();
     void toolbarRefreshQuery();
-    // The File menu items whose state follows the rows listed, among those
-    // that have their command (the others stay disabled).
-    QStringList m_rowFileItems;
-    bool m_rowFileItemsKnown = false;
 
     std::shared_ptr<clsProjectConfiguration> m_projectConfiguration;
     std::shared_ptr<clsQuery> m_currentQuery;

@@ -66,19 +66,11 @@ void frmProblemList::connectHelpCommands()
 void frmProblemList::mnuFile_Click()
 {
     ErrorLog::EndOfChain("frmProblemList:mnuFile_Click ", [&] {
-        // An item is governed here once its command is there; until then it
-        // stays as it was built, disabled.
-        if (!m_rowFileItemsKnown) {
-            for (const char* name : RowFileItems)
-                if (QAction* item = itemNamed(QString::fromLatin1(name)); item && item->isEnabled())
-                    m_rowFileItems << QString::fromLatin1(name);
-            m_rowFileItemsKnown = true;
-        }
         if (m_projectConfiguration)
             m_projectConfiguration->Refresh();
         const bool rows = m_lstProblems->Model().RowCount() > 0;
-        for (const QString& name : std::as_const(m_rowFileItems))
-            itemNamed(name)->setEnabled(rows);
+        for (const char* name : RowFileItems)
+            itemNamed(QString::fromLatin1(name))->setEnabled(rows);
         itemNamed(QStringLiteral("mnuFileConnect"))->setEnabled(RunState().gstrConnectionState == ConnectionStates::Offline);
     });
 }

@@ -52,11 +52,6 @@ void frmProblemList::connectToolbar()
             connect(button, &QAction::triggered, this, [this, key] { Toolbar_ButtonClick(key); });
 }
 
-bool frmProblemList::ToolbarCommandBuilt(const QString& key)
-{
-    return ToolbarCommands::CommandOf(key) != Command::None;
-}
-
 void frmProblemList::Toolbar_ButtonClick(const QString& key)
 {
     QPointer<frmProblemList> self(this);

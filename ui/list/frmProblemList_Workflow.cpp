@@ -183,10 +183,9 @@ void frmProblemList::EnableDisableButtons()
     withErrorTag("frmProblemList:EnableDisableButtons ", [&] {
         const QStringList on = CommandAvailability::EnabledButtons(WorkflowListState());
         const QStringList& ruled = CommandAvailability::SelectionButtons();
-        // The other buttons are on whenever their command is there.
+        // The other buttons are always on.
         for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it)
-            it.value()->setEnabled(ToolbarCommandBuilt(it.key())
-                                   && (!ruled.contains(it.key()) || on.contains(it.key())));
+            it.value()->setEnabled(!ruled.contains(it.key()) || on.contains(it.key()));
     });
 }
 

@@ -52,7 +52,6 @@ struct ReportWorkflowCommand;
 //   frmProblemReport_Save.cpp     validation and saving
 //   frmProblemReport_Navigation.cpp Next, Previous, Goto, printing
 //   frmProblemReport_Open.cpp     opening the attachment or hyperlink under the caret
-// Commands not built yet stay present and disabled (see Commands).
 class frmProblemReport : public PlacedMainWindow<IProblemReportWindow> {
     Q_OBJECT
 public:
@@ -93,8 +92,6 @@ public:
     void tlbEdit_ButtonClick(const QString& key);
     void mnuView_Click();
     void mnuEditMinMax_Click();
-    // Whether the command behind a button key or menu item is built.
-    bool CommandBuilt(const QString& keyOrItem) const;
     // Pictures, tool tips and captions from the language texts; at load.
     void applyCommandTexts();
 

@@ -22,9 +22,9 @@ namespace {
 
 using Run = void (frmProblemReport::*)();
 
-// A button key or menu item and the command it runs; no command yet leaves
-// it present and disabled. A menu item that stands for a toolbar button
-// names that button's handler in the sources of its errors.
+// A button key or menu item and the command it runs. A menu item that
+// stands for a toolbar button names that button's handler in the sources of
+// its errors.
 struct Command {
     const char* Name;
     Run Command;
@@ -130,28 +130,18 @@ constexpr Text MenuCaptions[] = {
 
 } // namespace
 
-bool frmProblemReport::CommandBuilt(const QString& keyOrItem) const
-{
-    return commandOf(ViewToolbar, keyOrItem) || commandOf(EditToolbar, keyOrItem) || commandOf(MenuItems, keyOrItem);
-}
-
 void frmProblemReport::connectCommands()
 {
     for (const Command& c : ViewToolbar) {
         QAction* button = tlbViewButton(QString::fromLatin1(c.Name));
-        button->setEnabled(c.Command != nullptr);
         connect(button, &QAction::triggered, this, [this, key = button->objectName()] { tlbView_ButtonClick(key); });
     }
     for (const Command& c : EditToolbar) {
         QAction* button = tlbEditButton(QString::fromLatin1(c.Name));
-        button->setEnabled(c.Command != nullptr);
         connect(button, &QAction::triggered, this, [this, key = button->objectName()] { tlbEdit_ButtonClick(key); });
     }
     for (const Command& c : MenuItems) {
         QAction* item = itemNamed(QString::fromLatin1(c.Name));
-        item->setEnabled(c.Command != nullptr);
-        if (!c.Command)
-            continue;
         const QByteArray tag = c.Tag ? QByteArray(c.Tag) : "frmProblemReport:" + QByteArray(c.Name) + "_Click ";
         connect(item, &QAction::triggered, this, [this, tag, run = c.Command] {
             ErrorLog::EndOfChain(tag.constData(), [&] { (this->*run)(); }, Local::ResolveLocString(8000));
@@ -200,7 +190,7 @@ void frmProblemReport::EnableToolbarButtons()
                 RunState().gstrConnectionState == ConnectionStates::Offline);
             for (int i = 0; i < ReportModes::WorkflowCount; ++i) {
                 const QString key = QString::fromLatin1(ReportModes::WorkflowKey(ReportModes::Workflow(i)));
-                tlbViewButton(key)->setEnabled(states[size_t(i)] && CommandBuilt(key));
+                tlbViewButton(key)->setEnabled(states[size_t(i)]);
             }
         },
         Local::ResolveLocString(8000));
@@ -216,7 +206,7 @@ void frmProblemReport::ViewModeMenus()
                 RunState().gstrConnectionState == ConnectionStates::Offline);
             for (int i = 0; i < ReportModes::WorkflowCount; ++i) {
                 const QString item = QString::fromLatin1(ReportModes::WorkflowItem(ReportModes::Workflow(i)));
-                itemNamed(item)->setEnabled(states[size_t(i)] && CommandBuilt(item));
+                itemNamed(item)->setEnabled(states[size_t(i)]);
             }
         },
         Local::ResolveLocString(8000));
