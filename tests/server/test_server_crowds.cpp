@@ -257,24 +257,45 @@ TEST(ServerMemory, BodiesBeyondTheBoundWaitForMemory)
     EXPECT_EQ(fileSize(server, QStringLiteral("second.bin")), QString::number(second.size() - 1));
 }
 
-TEST(ServerMemory, RepliesBeyondTheBoundWaitForMemory)
+// A server of 16 MB of memory holding a 12 MB file, and a client that asks
+// for the file and reads nothing: the reply it holds counts until it is sent.
+class HeldReply : public ::testing::Test {
+protected:
+    void startHolding(const QStringList& moreArgs)
+    {
+        ServerProcess::Options o;
+        o.serveArgs = QStringList{QStringLiteral("--max-memory"), QString::number(16 * 1024 * 1024)} + moreArgs;
+        server = std::make_unique<ServerProcess>(o);
+        server->start();
+        content = "A" + QByteArray(12 * 1024 * 1024, 'r');
+        ASSERT_EQ(
+            server->post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("big.bin")}}, content).body,
+            "success");
+        chunk = getHead(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), QStringLiteral("big.bin")},
+                                                        {QStringLiteral("start"), QStringLiteral("1")},
+                                                        {QStringLiteral("length"), QString::number(content.size() - 1)}});
+        reader = std::make_unique<Wire>(server->port());
+        ASSERT_TRUE(reader->connected());
+        ASSERT_TRUE(reader->send(chunk));
+        pause(300);
+    }
+    // The whole file, without its first byte, in the reply of w.
+    void expectTheFile(Wire& w)
+    {
+        QByteArray body;
+        EXPECT_EQ(w.reply(&body), 200);
+        EXPECT_EQ(body.size(), content.size() - 1);
+    }
+    std::unique_ptr<ServerProcess> server;
+    QByteArray content;
+    QByteArray chunk;
+    std::unique_ptr<Wire> reader;
+};
+
+TEST_F(HeldReply, RepliesBeyondTheBoundWaitForMemory)
 {
-    // A reply held while its client reads nothing counts until it is sent.
-    ServerProcess::Options o;
-    o.serveArgs = {QStringLiteral("--max-memory"), QString::number(16 * 1024 * 1024)};
-    ServerProcess server(o);
-    server.start();
-    const QByteArray content = "A" + QByteArray(12 * 1024 * 1024, 'r');
-    ASSERT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("big.bin")}}, content).body,
-              "success");
-    const QByteArray chunk = getHead(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), QStringLiteral("big.bin")},
-                                                                      {QStringLiteral("start"), QStringLiteral("1")},
-                                                                      {QStringLiteral("length"), QString::number(content.size() - 1)}});
-    Wire reader(server.port());
-    ASSERT_TRUE(reader.connected());
-    ASSERT_TRUE(reader.send(chunk));
-    pause(300);
-    Wire waiter(server.port());
+    ASSERT_NO_FATAL_FAILURE(startHolding({}));
+    Wire waiter(server->port());
     ASSERT_TRUE(waiter.connected());
     ASSERT_TRUE(waiter.send(chunk));
     bool answeredEarly = false;
@@ -283,47 +304,26 @@ TEST(ServerMemory, RepliesBeyondTheBoundWaitForMemory)
         answeredEarly = waiter.endedByServer();
     }
     EXPECT_FALSE(answeredEarly) << "a second reply of 12 MB was made beside the first";
-    EXPECT_EQ(server.probe().body, "Connected");
-    QByteArray body;
-    EXPECT_EQ(reader.reply(&body), 200);
-    EXPECT_EQ(body.size(), content.size() - 1);
-    EXPECT_EQ(waiter.reply(&body), 200);
-    EXPECT_EQ(body.size(), content.size() - 1);
+    EXPECT_EQ(server->probe().body, "Connected");
+    expectTheFile(*reader);
+    expectTheFile(waiter);
 }
 
-TEST(ServerMemory, AWaitForMemoryHasADeadline)
+TEST_F(HeldReply, AWaitForMemoryHasADeadline)
 {
-    // The first reply is held while its client reads nothing; the second
-    // request waits for its memory one second at most, then its connection
-    // is closed without a reply.
-    ServerProcess::Options o;
-    o.serveArgs = {QStringLiteral("--max-memory"), QString::number(16 * 1024 * 1024), QStringLiteral("--max-memory-wait"),
-                   QStringLiteral("1")};
-    ServerProcess server(o);
-    server.start();
-    const QByteArray content = "A" + QByteArray(12 * 1024 * 1024, 'd');
-    ASSERT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("big.bin")}}, content).body,
-              "success");
-    const QByteArray chunk = getHead(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), QStringLiteral("big.bin")},
-                                                                      {QStringLiteral("start"), QStringLiteral("1")},
-                                                                      {QStringLiteral("length"), QString::number(content.size() - 1)}});
-    Wire reader(server.port());
-    ASSERT_TRUE(reader.connected());
-    ASSERT_TRUE(reader.send(chunk));
-    pause(300);
-    Wire waiter(server.port());
+    // The second request waits for its memory one second at most, then its
+    // connection is closed without a reply.
+    ASSERT_NO_FATAL_FAILURE(startHolding({QStringLiteral("--max-memory-wait"), QStringLiteral("1")}));
+    Wire waiter(server->port());
     ASSERT_TRUE(waiter.connected());
     ASSERT_TRUE(waiter.send(chunk));
     EXPECT_EQ(waiter.status(), 0) << "no reply, and no status a client does not know";
     // The reply held meanwhile comes whole, and the memory serves the next.
-    QByteArray body;
-    EXPECT_EQ(reader.reply(&body), 200);
-    EXPECT_EQ(body.size(), content.size() - 1);
-    Wire next(server.port());
+    expectTheFile(*reader);
+    Wire next(server->port());
     ASSERT_TRUE(next.connected());
     ASSERT_TRUE(next.send(chunk));
-    EXPECT_EQ(next.reply(&body), 200);
-    EXPECT_EQ(body.size(), content.size() - 1);
+    expectTheFile(next);
 }
 
 TEST(ServerMemory, MemoryReturnsAfterABurst)

@@ -30,11 +30,6 @@ using Internals = ReportWindowInternals;
 
 namespace {
 
-void deleteClosed()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 void sendMouse(QWidget* to, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
     QMouseEvent e(type, QPointF(at), QPointF(to->mapToGlobal(at)), button, buttons, Qt::NoModifier);
@@ -128,11 +123,7 @@ private slots:
 
     void cleanup()
     {
-        QList<QWidget*> windows;
-        for (IMainWindow* w : FORMS().gcolForms)
-            windows << dynamic_cast<QWidget*>(w);
-        qDeleteAll(windows);
-        deleteClosed();
+        deleteOpenWindows();
         prompt.reset();
         p.reset();
     }

@@ -28,10 +28,6 @@ using namespace fixtures;
 namespace {
 
 // Lets windows closed with Qt::WA_DeleteOnClose go.
-void deleteClosed()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 } // namespace
 
@@ -59,11 +55,7 @@ private slots:
 
     void cleanup()
     {
-        QList<QWidget*> windows;
-        for (IMainWindow* w : FORMS().gcolForms)
-            windows << dynamic_cast<QWidget*>(w);
-        qDeleteAll(windows);
-        deleteClosed();
+        deleteOpenWindows();
         prompt.reset();
         p.reset();
     }

@@ -22,11 +22,6 @@ using namespace fixtures;
 
 namespace {
 
-void deleteClosed()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // Whether the window answers a signal: the window itself, or an object of
 // it that is no widget (the widgets that show an action listen to it for
 // themselves). Finding out takes those connections apart, so the walk comes
@@ -96,24 +91,6 @@ private:
     std::unique_ptr<ListProject> p;
     std::unique_ptr<ScriptedPrompt> prompt;
 
-    frmProblemList* openList()
-    {
-        auto* w = static_cast<frmProblemList*>(frmProblemList::NewProblemList(p->project));
-        w->Init_ProbListView_Settings();
-        w->ShowForm();
-        w->DoQuery(QRY().gobjListAllProblemsQuery);
-        return w;
-    }
-
-    static frmProblemReport* lastReport()
-    {
-        frmProblemReport* found = nullptr;
-        for (IMainWindow* w : FORMS().gcolForms)
-            if (auto* r = dynamic_cast<frmProblemReport*>(w))
-                found = r;
-        return found;
-    }
-
 private slots:
     void init()
     {
@@ -131,11 +108,7 @@ private slots:
 
     void cleanup()
     {
-        QList<QWidget*> windows;
-        for (IMainWindow* w : FORMS().gcolForms)
-            windows << dynamic_cast<QWidget*>(w);
-        qDeleteAll(windows);
-        deleteClosed();
+        deleteOpenWindows();
         KEY::ResetState();
         prompt.reset();
         p.reset();
@@ -155,12 +128,12 @@ private slots:
     void everyButtonAndItemHasItsCommand()
     {
         QFETCH(bool, report);
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         QMainWindow* w = list;
         if (report) {
             qint32 number = 2;
             list->ViewQX(number);
-            w = lastReport();
+            w = lastReportWindow();
         }
         QVERIFY(w);
         int seen = 0;

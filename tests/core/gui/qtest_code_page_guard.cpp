@@ -4,6 +4,7 @@
 // what they are given.
 #include "core/gui/CodePageGuard.h"
 #include "core/gui/ComboBox.h"
+#include "tests/support/EnteredTexts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -118,17 +119,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("stored");
-        const struct {
-            const char* name;
-            QString given;
-            QString stored;
-        } cases[] = {
-            {"decomposed e acute", QString::fromUtf8("e\u0301"), QString::fromUtf8("\u00E9")},
-            {"emoji", QString::fromUtf8("\U0001F600"), QStringLiteral("?")},
-            {"flag", QString::fromUtf8("\U0001F1EB\U0001F1F7"), QStringLiteral("??")},
-            {"CJK", QString::fromUtf8("\u4E2D"), QStringLiteral("?")},
-            {"plain", QStringLiteral("plain"), QStringLiteral("plain")},
-        };
+        QList<EnteredText> cases = enteredTexts();
+        cases.append({"plain", QStringLiteral("plain"), QStringLiteral("plain")});
         for (const char* kind : {"line", "plain", "rich", "combo"})
             for (const auto& c : cases)
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(kind), QLatin1String(c.name))))

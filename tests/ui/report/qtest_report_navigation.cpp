@@ -37,11 +37,6 @@ using Internals = ReportWindowInternals;
 
 namespace {
 
-void deleteClosed()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // Report 7's details: "plan.doc" is attached at 14, "site" links at 27.
 const QString ReportDetails = QStringLiteral("Line one\r\nSee plan.doc and site.");
 
@@ -106,22 +101,13 @@ private:
     frmProblemList* list = nullptr;
     QStringList opened; // what the desktop was asked to open
 
-    frmProblemReport* lastReport() const
-    {
-        frmProblemReport* found = nullptr;
-        for (IMainWindow* w : FORMS().gcolForms)
-            if (auto* r = dynamic_cast<frmProblemReport*>(w))
-                found = r;
-        return found;
-    }
-
     // The report window of the list's row, as the list opens it.
     frmProblemReport* viewRow(qint32 row)
     {
         list->lstProblems()->SetRow(row);
         qint32 number = list->lstProblems()->Model().Number(row - 1);
         list->ViewQX(number);
-        return lastReport();
+        return lastReportWindow();
     }
 
     qint32 numberOfRow(qint32 row) const { return list->lstProblems()->TextMatrix(row, 0).toInt(); }
@@ -200,11 +186,7 @@ private slots:
 
     void cleanup()
     {
-        QList<QWidget*> windows;
-        for (IMainWindow* w : FORMS().gcolForms)
-            windows << dynamic_cast<QWidget*>(w);
-        qDeleteAll(windows);
-        deleteClosed();
+        deleteOpenWindows();
         list = nullptr;
         WindowPrinter::setPrinterCheck({});
         WindowPrinter::setPdfPrinter({});

@@ -48,11 +48,6 @@ using Internals = ReportWindowInternals;
 
 namespace {
 
-void deleteClosed()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 const QString ReportDetails = QStringLiteral("Line one\r\nSee plan.doc and site.");
 
 // Report 7: every field filled, two items in its details.
@@ -120,29 +115,10 @@ private:
     std::unique_ptr<ListProject> p;
     std::unique_ptr<ScriptedPrompt> prompt;
 
-    frmProblemList* openList()
-    {
-        auto* w = static_cast<frmProblemList*>(frmProblemList::NewProblemList(p->project));
-        w->Init_ProbListView_Settings();
-        w->ShowForm();
-        w->DoQuery(QRY().gobjListAllProblemsQuery);
-        return w;
-    }
-
-    // The report window registered last.
-    frmProblemReport* lastReport() const
-    {
-        frmProblemReport* found = nullptr;
-        for (IMainWindow* w : FORMS().gcolForms)
-            if (auto* r = dynamic_cast<frmProblemReport*>(w))
-                found = r;
-        return found;
-    }
-
     frmProblemReport* view(frmProblemList* list, qint32 number)
     {
         list->ViewQX(number);
-        return lastReport();
+        return lastReportWindow();
     }
 
     // A window for the project made as the list makes it, shown for an action.
@@ -183,11 +159,7 @@ private slots:
 
     void cleanup()
     {
-        QList<QWidget*> windows;
-        for (IMainWindow* w : FORMS().gcolForms)
-            windows << dynamic_cast<QWidget*>(w);
-        qDeleteAll(windows);
-        deleteClosed();
+        deleteOpenWindows();
         KEY::ResetState();
         prompt.reset();
         p.reset();
@@ -195,7 +167,7 @@ private slots:
 
     void viewShowsTheReportReadOnly()
     {
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         frmProblemReport* w = view(list, 7);
         QVERIFY(w);
         QVERIFY(prompt->errors.isEmpty());
@@ -277,7 +249,7 @@ private slots:
 
     void itemsAreDrawnInTheirColours()
     {
-        frmProblemReport* w = view(openList(), 7);
+        frmProblemReport* w = view(openListWindow(p->project), 7);
         QVERIFY(w);
         const QTextCharFormat plain = formatAt(w->txtInfo, 2);
         QVERIFY(!plain.fontUnderline());
@@ -307,7 +279,7 @@ private slots:
 
     void viewOfNothingAndRefusedViews()
     {
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         const int waits = prompt->waitDepth;
         qint32 none = 0;
         list->ViewQX(none);
@@ -339,17 +311,17 @@ private slots:
 
     void enterOnARowOpensItAndTwoWindowsMayShowOneReport()
     {
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         const qint32 row = list->FindQxListIndex(7);
         list->lstProblems()->SetRow(row);
         list->lstProblems()->setFocus();
         QTest::keyClick(list->lstProblems(), Qt::Key_Return);
-        frmProblemReport* first = lastReport();
+        frmProblemReport* first = lastReportWindow();
         QVERIFY(first);
         QCOMPARE(Internals::mudtQX(*first)->Number, 7);
         list->lstProblems_KeyPress(13);
         QCOMPARE(FORMS().gcolForms.Count(), 3);
-        QVERIFY(lastReport() != first);
+        QVERIFY(lastReportWindow() != first);
         // Other keys open nothing.
         list->lstProblems_KeyPress('a');
         QCOMPARE(FORMS().gcolForms.Count(), 3);
@@ -359,7 +331,7 @@ private slots:
     {
         // A double-click reads the project's configuration file again first.
         p->project->SaveProjectConfiguration();
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         ProblemListGrid* grid = list->lstProblems();
         const qint32 row = list->FindQxListIndex(7);
         grid->SetRow(row);
@@ -368,7 +340,7 @@ private slots:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QVERIFY(prompt->errors.isEmpty());
-        frmProblemReport* w = lastReport();
+        frmProblemReport* w = lastReportWindow();
         QVERIFY(w);
         QCOMPARE(Internals::mudtQX(*w)->Number, 7);
         QCOMPARE(list->mlngQxNumber, 7);
@@ -380,10 +352,10 @@ private slots:
 
     void gotoOpensTheReportInViewMode()
     {
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         prompt->inputAnswers = {QString("7")};
         list->mnuViewGoto_Click();
-        frmProblemReport* w = lastReport();
+        frmProblemReport* w = lastReportWindow();
         QVERIFY(w);
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(Internals::mblnViewMode(*w));
@@ -397,7 +369,7 @@ private slots:
 
     void activatingSelectsTheReportInTheList()
     {
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         frmProblemReport* w = view(list, 7);
         list->lstProblems()->SetRow(list->FindQxListIndex(2));
         w->Form_Activate();
@@ -429,7 +401,7 @@ private slots:
     {
         QFETCH(QString, value);
         QFETCH(bool, ticked);
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         auto report = fullReport();
         report->Fields.Item(QStringLiteral("Urgent"))->Value = value;
         frmProblemReport* w = forTransaction(list, 9, report);
@@ -439,7 +411,7 @@ private slots:
 
     void rowWrittenBackToTheList()
     {
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         frmProblemReport* w = view(list, 7);
         auto changed = fullReport();
         changed->Title = QStringLiteral("Renamed");
@@ -461,7 +433,7 @@ private slots:
     // view; a report the list does not hold adds no row.
     void rowWrittenBackTakesTheListFontAndIsInView()
     {
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         frmProblemReport* w = view(list, 7);
         ProblemListGrid* grid = list->lstProblems();
         const qint32 rows = grid->Rows();
@@ -490,7 +462,7 @@ private slots:
 
     void closingTheListLeavesItsReportsOnTheirOwn()
     {
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         frmProblemReport* w = view(list, 7);
         QVERIFY(list->close());
         deleteClosed();
@@ -510,7 +482,7 @@ private slots:
 
     void closingAViewWindowAsksNothingAndKeepsItsSize()
     {
-        frmProblemReport* w = view(openList(), 7);
+        frmProblemReport* w = view(openListWindow(p->project), 7);
         w->resize(Twips::X(w, 10005), Twips::Y(w, 8010));
         QVERIFY(w->Form_QueryUnload(false));
         QVERIFY(prompt->asked.isEmpty());
@@ -522,7 +494,7 @@ private slots:
 
     void closeQuestionInEditMode()
     {
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         frmProblemReport* w = forTransaction(list, 4, fullReport());
         QVERIFY(!Internals::mblnViewMode(*w));
         // The user's close box: Cancel keeps the window, the size is kept all the same.
@@ -564,7 +536,7 @@ private slots:
         const auto lockAs = [&](const QString& user) {
             return server.get("LockDbFile", {{"filename", "DEMO\\7"}, {"user", user}}).text();
         };
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
 
         // The close question's No releases the lock of the window's number.
         QCOMPARE(lockAs("admin"), QString("success"));
@@ -606,7 +578,7 @@ private slots:
             qint32 width, height;
             double wantWidth, wantHeight;
         } cases[] = {{9599, 7199, 9600, 7200}, {9600, 7200, 9600, 7200}, {11000, 8000, 11000, 8000}, {0, 0, 9600, 7200}};
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         for (const auto& c : cases) {
             Settings().glngProblemReportWidth = c.width;
             Settings().glngProblemReportHeight = c.height;
@@ -630,7 +602,7 @@ private slots:
         auto cost = p->project->CustomFields.Item("Cost");
         cost->Position = "6C";
         p->project->RebuildActiveCustomFields();
-        frmProblemReport* w = view(openList(), 7);
+        frmProblemReport* w = view(openListWindow(p->project), 7);
         QVERIFY(w->txtField[7]->isVisible());
         QVERIFY(!w->txtField[1]->isVisible());
         QCOMPARE(w->txtField[7]->property("Tag").toString(), QString("Cost"));
@@ -648,7 +620,7 @@ private slots:
 
     void detailsBoxSizes()
     {
-        frmProblemReport* w = view(openList(), 7);
+        frmProblemReport* w = view(openListWindow(p->project), 7);
         w->mnuView_Click();
         QCOMPARE(w->itemNamed("mnuEditMinMax")->text(), text(5527));
         w->Maximize_txtInfo();
@@ -686,7 +658,7 @@ private slots:
 
     void editModeAndDefaults()
     {
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         auto r = fullReport();
         r->Fields.Item("Due")->Value.clear();
         r->Fields.Item("Cost")->Value.clear();
@@ -726,9 +698,9 @@ private slots:
     void aDefaultDateThatCannotBeHeldLeavesItsBoxEmpty()
     {
         p->project->CustomFields.Item("Due")->DefaultValue = QStringLiteral("+99999999999");
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         QCOMPARE(errorOf([&] { list->OriginateProblemReport(); }), 0);
-        frmProblemReport* w = lastReport();
+        frmProblemReport* w = lastReportWindow();
         QVERIFY(w);
         QCOMPARE(Internals::mintTransaction(*w), qint16(1));
         QCOMPARE(w->txtField[2]->text(), QString());
@@ -746,7 +718,7 @@ private slots:
         auto cost = p->project->CustomFields.Item("Cost");
         cost->Position = "6A"; // a row below the checkbox of 5A
         p->project->RebuildActiveCustomFields();
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         frmProblemReport* w = forTransaction(list, 9, fullReport());
         for (QWidget* field : std::initializer_list<QWidget*>{w->txtTitle, w->txtOriginator, w->cmbPriority,
                                                               w->cmbStatus, w->cmbInvestigator, w->cmbResolver,
@@ -793,7 +765,7 @@ private slots:
         p->project->CustomFields.Remove("Cost");
         add(*p->project, sub);
         p->project->RebuildActiveCustomFields();
-        frmProblemReport* w = forTransaction(openList(), 2, fullReport());
+        frmProblemReport* w = forTransaction(openListWindow(p->project), 2, fullReport());
 
         ComboBox* area = w->cmbField[1];
         QVERIFY(area->isVisible());
@@ -854,7 +826,7 @@ private slots:
     // shows as no number; the edit goes on.
     void hoursTooLargeReadAsNoNumber()
     {
-        frmProblemReport* w = forTransaction(openList(), 4, fullReport());
+        frmProblemReport* w = forTransaction(openListWindow(p->project), 4, fullReport());
         QLineEdit* hours = w->txtHours[4];
         hours->setEnabled(true);
         w->show();
@@ -872,7 +844,7 @@ private slots:
 
     void detailsBoxEditsOnlyThroughItsModel()
     {
-        frmProblemList* list = openList();
+        frmProblemList* list = openListWindow(p->project);
         frmProblemReport* viewer = view(list, 7);
         const QString before = viewer->txtInfo->Text();
         viewer->txtInfo->setFocus();

@@ -1,5 +1,6 @@
 // The details model: line breaks, positions of the view, the editing gate and
 // the rules that keep attachments and hyperlinks on their text.
+#include "tests/support/EnteredTexts.h"
 #include "tests/support/TestHelpers.h"
 #include "ui/report/rules/DetailsModel.h"
 
@@ -109,17 +110,8 @@ TEST(DetailsModelText, CharactersTheViewWouldSplitStayOneCharacter)
 // lacks; the gate says how much went in.
 TEST(DetailsModelText, TextComesInAsTheCodePageStoresIt)
 {
-    const struct {
-        const char* name;
-        QString given;
-        QString stored;
-    } cases[] = {
-        {"decomposed e acute", QString::fromUtf8("e\u0301"), QString::fromUtf8("\u00E9")},
-        {"emoji", QString::fromUtf8("\U0001F600"), QStringLiteral("?")},
-        {"flag", QString::fromUtf8("\U0001F1EB\U0001F1F7"), QStringLiteral("??")},
-        {"CJK", QString::fromUtf8("\u4E2D"), QStringLiteral("?")},
-        {"plain", QStringLiteral("plain\r\n"), QStringLiteral("plain\r\n")},
-    };
+    QList<EnteredText> cases = enteredTexts();
+    cases.append({"plain", QStringLiteral("plain\r\n"), QStringLiteral("plain\r\n")});
     for (const auto& c : cases) {
         DetailsModel m;
         m.SetText(QStringLiteral("a") + c.given + QStringLiteral("b"));

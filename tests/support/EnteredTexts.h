@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// Text as it enters a box and as the code page stores it: composed first,
+// then one "?" for each code point the code page lacks.
+struct EnteredText {
+    const char* name;
+    QString given;
+    QString stored;
+};
+
+inline const QList<EnteredText>& enteredTexts()
+{
+    static const QList<EnteredText> cases = {
+        {"decomposed e acute", QString::fromUtf8("e\u0301"), QString::fromUtf8("\u00E9")},
+        {"emoji", QString::fromUtf8("\U0001F600"), QStringLiteral("?")},
+        {"flag", QString::fromUtf8("\U0001F1EB\U0001F1F7"), QStringLiteral("??")},
+        {"CJK", QString::fromUtf8("\u4E2D"), QStringLiteral("?")},
+    };
+    return cases;
+}
