@@ -3,6 +3,7 @@
 #include "core/Codec.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/report/QXFILE.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/clsProblemReport.h"
@@ -17,7 +18,8 @@ std::shared_ptr<clsProblemReport> readOne(const QString& text, const char* what)
     // lines, then hand them on as a list.
     const auto reports = QXFILE::ImportReportList(Codec::splitLines(text).join(u'\r'));
     if (reports.size() != 1)
-        Raise(9013, QStringLiteral("The %1 does not hold exactly one problem report.").arg(QLatin1String(what)));
+        Raise(ProgramErrorNumbers::SaveNoSuchReport,
+              QStringLiteral("The %1 does not hold exactly one problem report.").arg(QLatin1String(what)));
     return reports.front();
 }
 

@@ -1,5 +1,6 @@
 #include "server/ServerPage.h"
 
+#include "model/ProgramErrorNumbers.h"
 #include "server/WindowsNames.h"
 
 #include "core/Paths.h"
@@ -188,7 +189,8 @@ ServerReply ServerPage::getFileDate(const ServerRequest& r)
         // The client reads 9024 as "the server can't reach this file" and
         // looks for the file's name in the text.
         if (e.Number == VbErr::FileNotFound || e.Number == VbErr::PathNotFound)
-            return ServerReply::error(9024, QStringLiteral("Can't access Vantrel Database File %1 (%2)").arg(name, e.Description));
+            return ServerReply::error(ProgramErrorNumbers::CantAccessFile,
+                                      QStringLiteral("Can't access Vantrel Database File %1 (%2)").arg(name, e.Description));
         throw;
     }
     return ServerReply::text(u'#' + QLocale::c().toString(date, QStringLiteral("yyyy-MM-dd hh:mm:ss")) + u'#');

@@ -3,6 +3,7 @@
 
 #include "server/ServerPage.h"
 
+#include "model/ProgramErrorNumbers.h"
 #include "server/ReportBlocks.h"
 
 #include "core/Codec.h"
@@ -24,11 +25,6 @@
 #include <cmath>
 
 namespace {
-
-// Save refusals the client shows by their text alone.
-constexpr qint32 kLockedByOther = 9012;
-constexpr qint32 kNoSuchReport = 9013;
-constexpr qint32 kBadSave = 9014;
 
 constexpr qsizetype kMaxUserName = 25; // the client's users table holds no longer name
 constexpr qint32 kMaxCopyNumber = 99999; // copies never pass it
@@ -145,12 +141,12 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
     const QString user = r.param("user").trimmed();
     const qint64 code = r.numberParam("transaction");
     if (code < 1 || code > 10)
-        Raise(kBadSave, QStringLiteral("%1 is no transaction code.").arg(code));
+        Raise(ProgramErrorNumbers::SaveNotValid, QStringLiteral("%1 is no transaction code.").arg(code));
     if (user.isEmpty())
-        Raise(kBadSave, QStringLiteral("A save needs a user name."));
+        Raise(ProgramErrorNumbers::SaveNotValid, QStringLiteral("A save needs a user name."));
     const QStringList parts = QString(filename).replace(u'/', u'\\').split(u'\\');
     if (parts.size() != 2 || !parts[1].endsWith(QLatin1String(".qxx"), Qt::CaseInsensitive))
-        Raise(kBadSave, QStringLiteral("%1 is not the upload file of a report.").arg(filename));
+        Raise(ProgramErrorNumbers::SaveNotValid, QStringLiteral("%1 is not the upload file of a report.").arg(filename));
 
     ProjectStore& reports = store(parts[0]);
     const QString project = folderName(parts[0]);
@@ -160,7 +156,7 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
     // commit, whatever was saved under that name before.
     const QString upload = m_folder.resolveWritable(filename);
     if (!QFileInfo(upload).isFile())
-        Raise(kNoSuchReport, QStringLiteral("The upload file %1 is missing.").arg(filename));
+        Raise(ProgramErrorNumbers::SaveNoSuchReport, QStringLiteral("The upload file %1 is missing.").arg(filename));
     const QByteArray content = readAll(upload);
     const ProjectStore::Upload used{(project + u'\\' + parts[1]).toLower(),
                                     QCryptographicHash::hash(content, QCryptographicHash::Sha256), user.toLower(),
@@ -175,7 +171,8 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
     try {
         report = ReportBlocks::ReadUpload(content);
     } catch (const VanError& e) {
-        Raise(kNoSuchReport, QStringLiteral("The upload file %1 can't be read: %2").arg(filename, e.Description));
+        Raise(ProgramErrorNumbers::SaveNoSuchReport,
+              QStringLiteral("The upload file %1 can't be read: %2").arg(filename, e.Description));
     }
 
     const auto config = currentChecksums(parts[0], reports);
@@ -183,10 +180,12 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
     if (isNumberText(base)) {
         number = base.toInt();
         if (!reports.hasReport(number))
-            Raise(kNoSuchReport, QStringLiteral("Problem report %1 does not exist in project %2.").arg(number).arg(project));
+            Raise(ProgramErrorNumbers::SaveNoSuchReport,
+                  QStringLiteral("Problem report %1 does not exist in project %2.").arg(number).arg(project));
         const QString holder = m_locks.holder(project + u'\\' + QString::number(number));
         if (!holder.isEmpty() && holder.compare(user, Qt::CaseInsensitive) != 0)
-            Raise(kLockedByOther, QStringLiteral("Problem report %1 is locked by %2.").arg(number).arg(holder));
+            Raise(ProgramErrorNumbers::SaveLockedByOther,
+                  QStringLiteral("Problem report %1 is locked by %2.").arg(number).arg(holder));
         // Locks live in memory: after a restart the lock no longer tells
         // whether the report was saved since this copy was loaded.
         refuseStaleSave(*report, *reports.block(number), number);
@@ -244,10 +243,11 @@ void ServerPage::refuseStaleSave(const clsProblemReport& upload, const QByteArra
     for (qint32 i = current->Transactions.Count(); i >= 1; --i) {
         const clsTransaction& t = *current->Transactions.Item(i);
         if (!loaded.contains(key(t)))
-            Raise(kLockedByOther, QStringLiteral("Problem report %1 was changed by %2 at %3 after it was loaded; "
-                                                 "load it again to change it.")
-                                      .arg(number)
-                                      .arg(UTIL::TrimBlanks(t.Modifier), DateTime::UniversalDateString(t.DateTime)));
+            Raise(ProgramErrorNumbers::SaveLockedByOther,
+                  QStringLiteral("Problem report %1 was changed by %2 at %3 after it was loaded; "
+                                 "load it again to change it.")
+                      .arg(number)
+                      .arg(UTIL::TrimBlanks(t.Modifier), DateTime::UniversalDateString(t.DateTime)));
     }
 }
 

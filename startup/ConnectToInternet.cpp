@@ -7,6 +7,7 @@
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "core/Version.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Status.h"
 #include "startup/ConnectWindow.h"
@@ -163,7 +164,7 @@ void InetComm::ConnectToInternet()
             ProgramEnd::Quit();
         }
         // The orderly end raises its own error: pass it as it is.
-        if (e.Number != ProgramEnd::ErrProgramEnding)
+        if (e.Number != ProgramErrorNumbers::ProgramEnding)
             e.prependSource(QStringLiteral("InetComm:ConnectToInternet "));
         throw;
     }

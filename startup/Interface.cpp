@@ -9,6 +9,7 @@
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/LinkServices.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/QXFILE.h"
 #include "model/system/KEY.h"
@@ -37,7 +38,7 @@ QString trimmed(QString reply)
 {
     const QStringList lines = reply.split(QStringLiteral("\r\n"));
     if (lines.size() < 2 || !lines.at(1).contains(u'='))
-        Raise(Interface::ErrServerMoved, trimmed(reply));
+        Raise(ProgramErrorNumbers::ServerMoved, trimmed(reply));
     const QString address = lines.at(1).split(u'=').value(1);
     UserPrompt::current().messageBox(QStringLiteral("The Vantrel server has changed to \"") + address
                                          + QStringLiteral("\". Please restart Vantrel and connect with the new server name."),
@@ -47,7 +48,7 @@ QString trimmed(QString reply)
     // it has (see ProgramEnd::DeferEnd).
     ProgramEnd::EndProgram();
     // Nothing may go on with this reply while the program ends.
-    Raise(Interface::ErrServerMoved, trimmed(reply));
+    Raise(ProgramErrorNumbers::ServerMoved, trimmed(reply));
 }
 
 } // namespace
@@ -65,7 +66,8 @@ WebInterfacePtr& ensure(WebInterfacePtr& server)
 
 [[noreturn]] void raiseServerError(const QString& reply)
 {
-    Raise(Interface::ErrServerError, QStringLiteral("Error returned from server.") + kCrLf + kCrLf + InetComm::HtmlToText(reply));
+    Raise(ProgramErrorNumbers::ServerError,
+          QStringLiteral("Error returned from server.") + kCrLf + kCrLf + InetComm::HtmlToText(reply));
 }
 
 } // namespace
@@ -82,21 +84,21 @@ double Interface::GetFileDateTime(const QString& strDbFilename, std::shared_ptr<
             server = MakeVantrelObjectInterface();
         const QString reply = server->GetFileDate(strDbFilename);
         if (reply.isEmpty())
-            Raise(ErrNoReply, Local::ResolveLocString(7208));
+            Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
         if (ServerReplyForms::IsError(reply)) {
             switch (ServerReplyForms::ErrorNumber(reply)) {
-            case ErrNoFile:
-                Raise(ErrNoFile);
-            case ErrCantAccessFile:
-                Raise(ErrCantAccessFile, trimmed(reply));
-            case ErrServerMoved:
+            case ProgramErrorNumbers::DatabaseBeingUpdated:
+                Raise(ProgramErrorNumbers::DatabaseBeingUpdated);
+            case ProgramErrorNumbers::CantAccessFile:
+                Raise(ProgramErrorNumbers::CantAccessFile, trimmed(reply));
+            case ProgramErrorNumbers::ServerMoved:
                 serverMoved(reply);
             default:
-                Raise(ErrFileDateError, trimmed(reply));
+                Raise(ProgramErrorNumbers::FileDateError, trimmed(reply));
             }
         }
         if (reply.contains(QLatin1String("error"), Qt::CaseInsensitive))
-            Raise(ErrFileDateError, InetComm::HtmlToText(reply));
+            Raise(ProgramErrorNumbers::FileDateError, InetComm::HtmlToText(reply));
         QCoreApplication::processEvents();
         return DateTime::ConvertUniversalDate(reply);
     });
@@ -156,7 +158,7 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
                 const qint32 number = ServerReplyForms::ErrorNumber(answer);
                 QString description = answer;
                 UTIL::TrimCRLFs(description);
-                Raise(number > 0 ? number : ErrServerError, description);
+                Raise(number > 0 ? number : ProgramErrorNumbers::ServerError, description);
             };
             auto readAt = [&](qint64 offset, qint64 length) {
                 file.seek(offset);
@@ -177,7 +179,8 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
                 // follows: the rest is not sent (a server that stopped
                 // answering would make each of them wait for its time-out).
                 if (const InetTransfer& inet = InetComm::Inet(); inet.LastError() != 0)
-                    Raise(ErrUploadSize, Local::ResolveLocString(7216) + QStringLiteral("\r\n\r\n") + inet.LastErrorDescription());
+                    Raise(ProgramErrorNumbers::UploadSize,
+                          Local::ResolveLocString(7216) + QStringLiteral("\r\n\r\n") + inet.LastErrorDescription());
                 sent += UploadChunkSize;
                 ClientSubs::StatusBarMessage(Local::ResolveLocString(
                     7213, {QStringLiteral("$DBFileName"), dbFilename.toLower(), QStringLiteral("$KBytesSent"),
@@ -190,7 +193,7 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
             const QString reply = web.GetFileSize(dbFilename);
             // Compared as numbers: a reply far beyond any file size fits no integer.
             if (UTIL::Val(reply) != double(size))
-                Raise(ErrUploadSize, Local::ResolveLocString(7216));
+                Raise(ProgramErrorNumbers::UploadSize, Local::ResolveLocString(7216));
             ClientSubs::StatusBarMessage(QString());
             return true;
         } catch (...) {
@@ -259,7 +262,7 @@ void Interface::WaitForDatabaseDesignUpdateToComplete(double limitSeconds, doubl
             if (UTIL::ElapsedSeconds(start) >= limitSeconds) {
                 // Frees the transport for the user's next try.
                 inet.Abort();
-                Raise(ErrDesignUpdateTimedOut, Local::ResolveLocString(7222));
+                Raise(ProgramErrorNumbers::DesignUpdateTimedOut, Local::ResolveLocString(7222));
             }
             // A pause that ends early once the request has ended, so a quick
             // update is not waited on for the whole interval.
@@ -291,16 +294,16 @@ bool Interface::ICreateProjectDb(const QString& sourceSubdir, const QString& new
             const QString reply = server->CreateNewProject(sourceSubdir, newSubdir);
             ClientSubs::StatusBarMessage(QString());
             if (reply.isEmpty())
-                Raise(ErrNoReply, Local::ResolveLocString(7208));
+                Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
             if (reply.startsWith(QLatin1String("Error")))
-                Raise(ErrNewProject, Local::ResolveLocString(7221) + u'\r' + reply);
+                Raise(ProgramErrorNumbers::NewProjectRefused, Local::ResolveLocString(7221) + u'\r' + reply);
             if (UTIL::TrimBlanks(reply).startsWith(u'<')) {
                 QString page = InetComm::HtmlToText(reply);
-                Raise(ErrNewProject, Local::ResolveLocString(7221) + u'\r' + UTIL::TrimCRLFs(page));
+                Raise(ProgramErrorNumbers::NewProjectRefused, Local::ResolveLocString(7221) + u'\r' + UTIL::TrimCRLFs(page));
             }
         });
     } catch (const VanError& e) {
-        if (e.Number != ErrNoReply)
+        if (e.Number != ProgramErrorNumbers::NoReply)
             throw;
         ClientSubs::NotifyServerDisconnected();
         return false;
@@ -337,7 +340,8 @@ QString Interface::GetProjectAccessList()
         } else if (reply == u";") {
             list.clear();
         } else if (UTIL::TrimBlanks(reply).startsWith(u'<')) {
-            Raise(ErrProjectAccessList, Local::ResolveLocString(7229) + kCrLf + kCrLf + InetComm::HtmlToText(reply));
+            Raise(ProgramErrorNumbers::ProjectAccessList,
+                  Local::ResolveLocString(7229) + kCrLf + kCrLf + InetComm::HtmlToText(reply));
         } else {
             list = reply;
         }
@@ -353,12 +357,12 @@ void Interface::UpdateDatabaseFormat(const QString& subdir)
             ClientSubs::StatusBarMessage(QStringLiteral("Updating database format ..."));
             const QString reply = MakeVantrelObjectInterface()->UpdateDatabaseFormat(subdir);
             if (reply.isEmpty())
-                Raise(ErrNoReply, Local::ResolveLocString(7208));
+                Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
             if (reply.startsWith(QLatin1String("Error")) && !reply.contains(QLatin1String("Table 'Hyperlinks' already exists")))
                 raiseServerError(reply);
         });
     } catch (const VanError& e) {
-        if (e.Number != ErrNoReply)
+        if (e.Number != ProgramErrorNumbers::NoReply)
             throw;
         ClientSubs::NotifyServerDisconnected();
     }

@@ -21,22 +21,6 @@ using ProblemReportList = Collection<std::shared_ptr<clsProblemReport>>;
 // the caller for its further requests.
 namespace Interface {
 
-// Own error numbers.
-constexpr qint32 ErrUploadSize = 9001;
-constexpr qint32 ErrFileDateError = 9010;
-constexpr qint32 ErrNoReply = 9018;
-constexpr qint32 ErrNoFile = 9023;
-constexpr qint32 ErrCantAccessFile = 9024;
-constexpr qint32 ErrNewProject = 9027;
-constexpr qint32 ErrProjectAccessList = 9035;
-constexpr qint32 ErrDesignUpdateTimedOut = 9036;
-constexpr qint32 ErrProblemReports = 9037;
-constexpr qint32 ErrServerError = 9038;
-constexpr qint32 ErrServerMoved = 9041;
-// A shared file is changed only while connected: the change would otherwise
-// reach the cached copy and not the server's.
-constexpr qint32 ErrNotConnected = 9045;
-
 constexpr qint64 UploadChunkSize = 10240;
 constexpr double DesignUpdatePollSeconds = 5;
 constexpr double DesignUpdateLimitSeconds = 300;

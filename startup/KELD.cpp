@@ -17,6 +17,7 @@
 #include "model/GLOBAL.h"
 #include "model/LinkServices.h"
 #include "model/ProblemReportWindow.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/CONFIG.h"
 #include "model/query/ProblemListWindow.h"
 #include "model/query/Query.h"
@@ -75,16 +76,16 @@ int policyA(const VanError& e, int failedStep, int& retries)
     UserPrompt& prompt = UserPrompt::current();
     switch (e.Number) {
     case VbErr::InputPastEndOfFile:
-    case 9008:
+    case ProgramErrorNumbers::KeyFileCorrupt:
         if (++retries == 1) {
             // The key file is fetched again when connected (the reader has
             // already deleted it after 62).
-            if (e.Number == 9008)
+            if (e.Number == ProgramErrorNumbers::KeyFileCorrupt)
                 QFile::remove(Paths::ToNative(Settings().gstrKeyFilePath));
             return 12;
         }
         showAndEnd(e);
-    case Interface::ErrNoReply:
+    case ProgramErrorNumbers::NoReply:
     case InetTransfer::ErrTransferFailed:
     case InetTransfer::ErrRequestTimedOut:
         prompt.waitPointer(false);
@@ -93,10 +94,10 @@ int policyA(const VanError& e, int failedStep, int& retries)
                                QStringLiteral("OK;Help"), Vb::vbExclamation, QStringLiteral("Connection Error"),
                                QStringLiteral("IESecuritySettings.html"));
         endAfterFailure();
-    case Interface::ErrNoFile:
+    case ProgramErrorNumbers::DatabaseBeingUpdated:
         prompt.msgBox(Local::ResolveLocString(10000), Vb::vbCritical, Local::ResolveLocString(10001));
         endAfterFailure();
-    case Interface::ErrCantAccessFile: {
+    case ProgramErrorNumbers::CantAccessFile: {
         const QString& d = e.Description;
         if (d.toLower().contains(QLatin1String("reports.cfg"))) {
             ErrorLog::DisplayError(e.Number, QStringLiteral("Vantrelwc:Main ") + e.Source, e.Description,
@@ -132,7 +133,7 @@ int policyA(const VanError& e, int failedStep, int& retries)
         prompt.msgBox(Local::ResolveLocString(10002), Vb::vbCritical, QString());
         endAfterFailure();
     }
-    if (e.Number == 9003) {
+    if (e.Number == ProgramErrorNumbers::DatabaseTooOld) {
         prompt.msgBox(QStringLiteral("#The project database format does not match this version of Vantrel.") + kCrLf +
                           QStringLiteral("The project database must be converted on the server before it can be used."),
                       Vb::vbCritical, QStringLiteral("#Project: ") + KEY::GetProjectName(Settings().gstrProjectSubdir));
@@ -280,7 +281,7 @@ void KELD::Main()
         } catch (const VanError& e) {
             // A step that asked for the end has told the user why.
             if (ProgramEnd::Ending())
-                ProgramEnd::EndAtOnce(e.Number == ProgramEnd::ErrProgramEnding || e.Number == KEY::ClientUpgradeRequired ? 0 : 1);
+                ProgramEnd::EndAtOnce(e.Number == ProgramErrorNumbers::ProgramEnding ? 0 : 1);
             if (step == 20)
                 policyB(e);
             step = policyA(e, step, retries);
@@ -320,7 +321,7 @@ void KELD::VerifyProjectAccess()
             access = Privileges::UserHasProjectAccess(g.gstrUserName, g.gstrProjectSubdir);
         } catch (const VanError& e) {
             // The server could not say whether the privilege file exists: as no access.
-            if (!(e.Number == Interface::ErrServerError && e.Source.contains(QLatin1String("DatabaseFileExists"))))
+            if (!(e.Number == ProgramErrorNumbers::ServerError && e.Source.contains(QLatin1String("DatabaseFileExists"))))
                 throw;
         }
         if (access)
@@ -505,7 +506,7 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
                 return;
             }
         } catch (VanError& e) {
-            if (e.Number == Interface::ErrNoReply && !ProgramEnd::Ending()) {
+            if (e.Number == ProgramErrorNumbers::NoReply && !ProgramEnd::Ending()) {
                 // The opening holds no reservation of its own: the steps that
                 // send take and give back their own.
                 ClientSubs::TellServerNotResponding();
@@ -513,7 +514,7 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
                 continue;
             }
             Settings().gstrProjectSubdir.clear();
-            if (e.Number == Interface::ErrCantAccessFile && !ProgramEnd::Ending()) {
+            if (e.Number == ProgramErrorNumbers::CantAccessFile && !ProgramEnd::Ending()) {
                 prompt.msgBox(Local::ResolveLocString(10008, {QStringLiteral("$ProjectName"), strProjectName}), Vb::vbExclamation,
                               Local::ResolveLocString(3130));
                 INIT::WriteVanterm();

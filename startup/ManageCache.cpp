@@ -7,6 +7,7 @@
 #include "core/SaveFile.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Status.h"
 #include "startup/ClientSubs_Cache.h"
@@ -127,8 +128,9 @@ void ManageCache::DownloadDbFile(const QString& strDbFilename, std::shared_ptr<c
         // A size reply that is not a number is not asked again.
         const double value = UTIL::IsNumber(reply) ? UTIL::Val(reply) : -1;
         if (value < 0 || value > 2147483647.0 || value != std::floor(value))
-            Raise(ErrBadFileSize, QStringLiteral("Unexpected file size value returned from server.\r\nFile='%1'\r\n%2")
-                                      .arg(local, reply));
+            Raise(ProgramErrorNumbers::DownloadSize,
+                  QStringLiteral("Unexpected file size value returned from server.\r\nFile='%1'\r\n%2")
+                      .arg(local, reply));
         const qint32 size = qint32(value);
 
         // The chunks go to a temporary file that takes the cached copy's place

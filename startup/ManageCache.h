@@ -23,9 +23,6 @@ constexpr qint32 ChunkSize = 10240;
 // Failed steps one download may repeat, counted over the whole file.
 constexpr int MaxRepeats = 5;
 
-// Own error number: a size reply that is not a number.
-constexpr qint32 ErrBadFileSize = 9030;
-
 // Report numbers fetched per request.
 constexpr qint32 BatchSize = 10;
 // Report numbers per group of the checksum comparison.

@@ -14,6 +14,7 @@
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/ClientSubs_Forms.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/QXFILE.h"
 #include "startup/ClientSubs_Status.h"
@@ -94,7 +95,7 @@ bool stopRequested(bool always = false)
 
 bool isQuietEnd(qint32 number)
 {
-    return number == clsWebInterface::ErrChecksumLength || number == InetComm::ErrInetInUse
+    return number == ProgramErrorNumbers::ChecksumLength || number == InetComm::ErrInetInUse
            || number == Mutex::ErrLockTaken;
 }
 
@@ -370,7 +371,8 @@ void ManageCache::UpdateUsersTable(const QString& strSubdir)
             if (reply == u"OK") {
                 // The table is current.
             } else if (ServerReplyForms::IsError(reply)) {
-                Raise(Interface::ErrServerError, QStringLiteral("Error returned from server.\r\n\r\n") + InetComm::HtmlToText(reply));
+                Raise(ProgramErrorNumbers::ServerError,
+                      QStringLiteral("Error returned from server.\r\n\r\n") + InetComm::HtmlToText(reply));
             } else {
                 db.UpdateUsersTable(reply);
             }
@@ -396,7 +398,7 @@ ProblemReportList ManageCache::GetProblemReports(clsWebInterface& server, const 
             list += QString::number(n) + u';';
         QString reply = server.GetProblemReportsXml(subdir, list);
         if ((reply + QStringLiteral("     ")).startsWith(QLatin1String("Error")))
-            Raise(Interface::ErrProblemReports,
+            Raise(ProgramErrorNumbers::ProblemReports,
                   QStringLiteral("Error retrieving problem reports from server.") + QStringLiteral("\r\n\r\n") + UTIL::TrimCRLFs(reply));
         ProblemReportList result;
         const std::size_t before = unread ? unread->size() : 0;

@@ -6,12 +6,12 @@
 #include "core/VanError.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/ProblemReportWindow.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/ProblemListWindow.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Status.h"
 #include "startup/InetTransfer.h"
-#include "startup/Interface.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool stillOpen(const IMainWindow* form)
 // first round the server answers again connects the client again.
 bool serverLost(qint32 number)
 {
-    return number == Interface::ErrNoReply || number == InetTransfer::ErrTransferFailed
+    return number == ProgramErrorNumbers::NoReply || number == InetTransfer::ErrTransferFailed
            || number == InetTransfer::ErrRequestTimedOut;
 }
 

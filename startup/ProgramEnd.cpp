@@ -4,6 +4,7 @@
 #include "core/ProgramState.h"
 #include "core/VanError.h"
 #include "model/LinkServices.h"
+#include "model/ProgramErrorNumbers.h"
 
 namespace {
 bool& running()
@@ -87,7 +88,7 @@ void ProgramEnd::Quit()
     if (!running())
         EndAtOnce();
     EndProgram();
-    Raise(ErrProgramEnding, QStringLiteral("The program is ending."));
+    Raise(ProgramErrorNumbers::ProgramEnding, QStringLiteral("The program is ending."));
 }
 
 void ProgramEnd::QuitAtOnce()
@@ -96,7 +97,7 @@ void ProgramEnd::QuitAtOnce()
         EndAtOnce();
     RunState().gblnEndingProgram = true;
     Link().EndProgramAtOnce();
-    Raise(ErrProgramEnding, QStringLiteral("The program is ending."));
+    Raise(ProgramErrorNumbers::ProgramEnding, QStringLiteral("The program is ending."));
 }
 
 namespace {

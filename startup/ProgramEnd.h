@@ -38,18 +38,17 @@ struct EndNow {
 };
 [[noreturn]] void EndAtOnce(int exitCode = 0);
 
-// Raised after an orderly end was asked for, so that callers stop quietly.
-constexpr qint32 ErrProgramEnding = 9040;
 // Start-up sets this once the first window is open; until then ending means
 // leaving start-up at once.
 void SetRunning(bool running);
 bool Running();
 // Ends the program from wherever it is: at once during start-up (EndNow),
-// else in the orderly way, raising ErrProgramEnding.
+// else in the orderly way, raising ProgramEnding (9040) so that callers
+// stop quietly.
 [[noreturn]] void Quit();
 // Ends the program from wherever it is, at once: during start-up as Quit
 // does, later without asking any window (one the user keeps open cannot call
-// it off) and without saving anything. Raises ErrProgramEnding should the
+// it off) and without saving anything. Raises ProgramEnding should the
 // installed end return.
 [[noreturn]] void QuitAtOnce();
 

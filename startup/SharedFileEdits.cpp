@@ -9,6 +9,7 @@
 #include "core/SaveFile.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Cache.h"
 #include "startup/Interface.h"
@@ -61,7 +62,7 @@ std::optional<double> serverDate(const QString& dbFilename, WebInterfacePtr& ser
     try {
         return Interface::GetFileDateTime(dbFilename, server);
     } catch (const VanError& e) {
-        if (e.Number == Interface::ErrNoFile || e.Number == Interface::ErrCantAccessFile)
+        if (e.Number == ProgramErrorNumbers::DatabaseBeingUpdated || e.Number == ProgramErrorNumbers::CantAccessFile)
             return std::nullopt;
         throw;
     }
@@ -88,7 +89,7 @@ bool SharedFileEdits::WarnUnlessConnected(const QString& title)
 void SharedFileEdits::RequireConnected()
 {
     if (!connected())
-        Raise(Interface::ErrNotConnected, Local::ResolveLocString(3160));
+        Raise(ProgramErrorNumbers::NotConnected, Local::ResolveLocString(3160));
 }
 
 ServerFileLock SharedFileEdits::LockAndReadSystemConfiguration()

@@ -18,7 +18,7 @@ namespace SharedFileEdits {
 // True while connected; otherwise tells the user (3160, warning, under the
 // title) that shared settings change only while connected, and false.
 bool WarnUnlessConnected(const QString& title);
-// Raises ErrNotConnected (3160) unless connected.
+// Raises NotConnected (9045, message 3160) unless connected.
 void RequireConnected();
 
 // "vantrel.key": reserves the transport (3143 and not held when it is busy),
@@ -70,7 +70,7 @@ bool ServerCopyChanged(const QString& dbFilename, WebInterfacePtr& server);
 // the server's new one. Errors keep the sources of their steps.
 bool WriteAndReplace(const QString& dbFilename, const std::function<void()>& write);
 
-// Only while connected (ErrNotConnected): writes the loaded system
+// Only while connected (NotConnected): writes the loaded system
 // configuration to the cached "vantrel.key" and replaces the server's copy,
 // as WriteAndReplace.
 bool SaveSystemConfiguration();

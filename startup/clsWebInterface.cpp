@@ -9,6 +9,7 @@
 #include "core/VanError.h"
 #include "core/Version.h"
 #include "model/LinkServices.h"
+#include "model/ProgramErrorNumbers.h"
 #include "startup/InetComm.h"
 
 #include <cmath>
@@ -129,7 +130,7 @@ QByteArray clsWebInterface::GetFileChunk(const QString& vntRelPathname, qint64 v
             buffer.append(more);
         }
         if (buffer.size() != vntLength)
-            Raise(ErrChunkLength, Local::ResolveLocString(7210));
+            Raise(ProgramErrorNumbers::DownloadSize, Local::ResolveLocString(7210));
         return buffer;
     });
 }
@@ -171,12 +172,12 @@ QString clsWebInterface::GetChecksums(const QString& vntSubdir, qint32 vntFirstQ
             const qint32 number = ServerReplyForms::ErrorNumber(reply);
             // A reply too short for a text of its own is its own description.
             const QString text = ServerReplyForms::ErrorText(reply);
-            Raise(number > 0 ? number : ErrNoReply, text.trimmed().isEmpty() ? reply : text);
+            Raise(number > 0 ? number : ProgramErrorNumbers::NoReply, text.trimmed().isEmpty() ? reply : text);
         }
         if (reply.isEmpty())
-            Raise(ErrNoReply, Local::ResolveLocString(7208));
+            Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
         if (reply.size() != qint64(vntGroups) * 4)
-            Raise(ErrChecksumLength, Local::ResolveLocString(7232));
+            Raise(ProgramErrorNumbers::ChecksumLength, Local::ResolveLocString(7232));
         return reply;
     });
 }
@@ -201,7 +202,7 @@ QString clsWebInterface::LockDbFile(const QString& strDbFilename, const QString&
                                                   {QStringLiteral("user"), Settings().gstrUserName}}),
                                       MaxTries, Resend::IfNotSent);
         if (reply.isEmpty())
-            Raise(ErrNoReply, Local::ResolveLocString(7208));
+            Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
         return reply;
     });
 }

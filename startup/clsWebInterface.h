@@ -27,11 +27,6 @@ class clsWebInterface {
 public:
     using Params = QList<QPair<QString, QString>>;
 
-    // Own error numbers raised here.
-    static constexpr qint32 ErrNoReply = 9018;
-    static constexpr qint32 ErrChecksumLength = 9019;
-    static constexpr qint32 ErrChunkLength = 9030;
-
     // Retries of a request sent through OpenURL.
     static constexpr qint16 MaxTries = 5;
     // The request time-out of an upload chunk, in seconds.

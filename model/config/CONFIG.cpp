@@ -8,6 +8,7 @@
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/LinkServices.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/system/KEY.h"
 
 namespace {
@@ -33,8 +34,9 @@ void checkDatabaseVersion(const QString& version)
         return;
     if (version == Access10 || version == Access20 || version == Access97 || version == Access97Vantrel42 ||
         version == Access97Vantrel43)
-        Raise(9003, Local::ResolveLocString(7105));
-    Raise(9002, Local::ResolveLocString(7101, {QStringLiteral("$ProjectDatabaseVersion"), version}));
+        Raise(ProgramErrorNumbers::DatabaseTooOld, Local::ResolveLocString(7105));
+    Raise(ProgramErrorNumbers::UnknownDatabaseVersion,
+          Local::ResolveLocString(7101, {QStringLiteral("$ProjectDatabaseVersion"), version}));
 }
 
 // One load; `told` is set when the user has been told the server is silent,
@@ -50,18 +52,20 @@ std::shared_ptr<clsProjectConfiguration> load(const QString& subdir, bool& told)
     try {
         refresh(name);
     } catch (const VanError& e) {
-        if (e.Number != 9018)
+        if (e.Number != ProgramErrorNumbers::NoReply)
             throw;
         if (!UTIL::FileExistsSimple(local())) {
             Link().NotifyServerNotResponding();
             told = true;
-            Raise(9020, Local::ResolveLocString(7106), QStringLiteral("Config:GetProjectConfiguration"));
+            Raise(ProgramErrorNumbers::NoProjectConfiguration,
+                  Local::ResolveLocString(7106), QStringLiteral("Config:GetProjectConfiguration"));
         }
         // The server is silent but the cached copy serves.
     }
     const QString path = local();
     if (!UTIL::FileExistsSimple(path))
-        Raise(9020, Local::ResolveLocString(RunState().gstrConnectionState == ConnectionStates::Offline ? 10032 : 10033));
+        Raise(ProgramErrorNumbers::NoProjectConfiguration,
+              Local::ResolveLocString(RunState().gstrConnectionState == ConnectionStates::Offline ? 10032 : 10033));
     auto configuration = std::make_shared<clsProjectConfiguration>();
     configuration->GetProjectConfiguration(path);
     configuration->Name = KEY::GetProjectName(subdir);

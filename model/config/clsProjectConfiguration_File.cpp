@@ -5,6 +5,7 @@
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/CachedCopies.h"
+#include "model/ProgramErrorNumbers.h"
 
 #include <QFile>
 
@@ -180,7 +181,7 @@ void clsProjectConfiguration::GetProjectConfiguration(const QString& path)
             try {
                 file = std::make_unique<TextFileReader>(path);
             } catch (const VanError& e) {
-                throw VanError(9025, cannotOpenDescription(path), e.Source);
+                throw VanError(ProgramErrorNumbers::ProjectConfigurationUnreadable, cannotOpenDescription(path), e.Source);
             }
             QString lastItem;
             try {

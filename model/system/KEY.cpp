@@ -9,6 +9,7 @@
 #include "core/Version.h"
 #include "model/CachedCopies.h"
 #include "model/LinkServices.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/system/KeyFile.h"
 
 #include <QFile>
@@ -183,7 +184,7 @@ void KEY::Get_System_Configuration_32(const QString& path)
             try {
                 file = std::make_unique<KeyFileReader>(path);
             } catch (const VanError& e) {
-                throw VanError(9007,
+                throw VanError(ProgramErrorNumbers::KeyFileUnreadable,
                                QStringLiteral("Can't open file ") + path + kCrLf + QStringLiteral("Error ") +
                                    QString::number(e.Number) + QStringLiteral(": ") + e.Description,
                                e.Source);
@@ -209,7 +210,8 @@ void KEY::Get_System_Configuration_32(const QString& path)
                     CachedCopies::ForgetUnreadable(path, e);
                     throw;
                 }
-                const VanError corrupt(9008, corruptFileDescription(e.Description, path), e.Source);
+                const VanError corrupt(ProgramErrorNumbers::KeyFileCorrupt,
+                                       corruptFileDescription(e.Description, path), e.Source);
                 CachedCopies::ForgetUnreadable(path, corrupt);
                 throw corrupt;
             }
@@ -365,8 +367,9 @@ void KEY::PromptClientUpgrade(const QString& versionText)
     }
 
     Link().EndProgram();
-    Raise(ClientUpgradeRequired, QStringLiteral("Vantrel Web Client must be upgraded to match version ") + versionText +
-                                     QStringLiteral(" on the server; the program is ending."));
+    Raise(ProgramErrorNumbers::ProgramEnding,
+          QStringLiteral("Vantrel Web Client must be upgraded to match version ") + versionText +
+              QStringLiteral(" on the server; the program is ending."));
 }
 
 QString KEY::ConvertOldPrivileges(const QString& oldText)

@@ -45,13 +45,9 @@ namespace KEY {
 KeyState& State();
 void ResetState();
 
-// Raised after the upgrade prompt when the server runs a newer version: the
-// program is ending, so callers stop what they were doing without an error window.
-inline constexpr qint32 ClientUpgradeRequired = 9040;
-
 // Reads the file into the global state, which is replaced only when the whole
 // read succeeds. Errors: 9007 (cannot open), 62 (ends early four times; the
-// file is then deleted), 9008 (corrupt), ClientUpgradeRequired.
+// file is then deleted), 9008 (corrupt), ProgramEnding (9040).
 void Get_System_Configuration_32(const QString& path);
 // Writes the global state to the file, owner-only.
 void Save_System_Configuration32(const QString& path);
@@ -81,7 +77,8 @@ float ServerVersionNumber();
 float VersionNumber(const QString& versionText);
 
 // Tells the user the client must be upgraded, offers what the client set-up
-// options allow, asks the program to end and raises ClientUpgradeRequired.
+// options allow, asks the program to end and raises ProgramEnding (9040): the
+// program is ending, so callers stop without an error window.
 [[noreturn]] void PromptClientUpgrade(const QString& versionText);
 
 // A project privilege file; a missing file gives an empty list and a file

@@ -2,7 +2,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/VanError.h"
-#include "startup/ProgramEnd.h"
+#include "model/ProgramErrorNumbers.h"
 
 #include <QWidget>
 
@@ -28,7 +28,7 @@ bool ProgramApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const VanError& e) {
-        if (e.Number != ProgramEnd::ErrProgramEnding)
+        if (e.Number != ProgramErrorNumbers::ProgramEnding)
             ErrorLog::DisplayError(e.Number, eventSource(receiver) + e.Source, e.Description);
     } catch (const std::bad_alloc&) {
         ErrorLog::DisplayError(VbErr::OutOfMemory, eventSource(receiver), VbErr::Description(VbErr::OutOfMemory));

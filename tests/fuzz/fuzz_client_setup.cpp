@@ -7,6 +7,7 @@
 
 #include "core/Globals.h"
 #include "model/LinkServices.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSetupOptions.h"
 
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::Expected([] { KEY::PromptClientUpgrade(QStringLiteral("9.99")); }, &error);
     if (opened().count > 1 || (opened().count == 1 && !isWebAddress(opened().url)))
         fuzz::Fail("the upgrade prompt opened what is no web address", opened().url);
-    if (error.Number == 0 || error.Number == KEY::ClientUpgradeRequired) {
+    if (error.Number == 0 || error.Number == ProgramErrorNumbers::ProgramEnding) {
         const ProgramSettings& g = Settings();
         const QString network = g.gstrNetworkSetup, setup = g.gstrWebClientSetup, download = g.gstrWebClientDownloadLocation;
         const bool oneLineEach = !(network + setup + download).contains(u'\n');

@@ -3,6 +3,7 @@
 
 #include "../support/TestHelpers.h"
 #include "core/Local.h"
+#include "model/ProgramErrorNumbers.h"
 #include "startup/ConnectWindow.h"
 
 #include <functional>
@@ -125,7 +126,7 @@ TEST_F(Handshake, MismatchAfterStartUpEndsInOrder)
     ProgramEnd::SetRunning(true);
     RunState().gstrConnectionState = QStringLiteral("Disconnected");
     server->injectFault("function=GetAspVersion&kind=reply&arg=9.99.0000");
-    EXPECT_EQ(errorOf([] { InetComm::ConnectToInternet(); }), ProgramEnd::ErrProgramEnding);
+    EXPECT_EQ(errorOf([] { InetComm::ConnectToInternet(); }), ProgramErrorNumbers::ProgramEnding);
     EXPECT_EQ(endRequests, 1);
     ProgramEnd::SetRunning(false);
 }

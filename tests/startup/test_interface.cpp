@@ -5,11 +5,11 @@
 #include "core/DateTime.h"
 #include "core/Local.h"
 #include "model/LinkServices.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/system/KEY.h"
 #include "startup/INIT.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
-#include "startup/ProgramEnd.h"
 
 #include <QDir>
 #include <QFile>
@@ -262,7 +262,7 @@ TEST_F(ReplyRules, DesignUpdateWait)
     // Never answered: the time-out is reported.
     RunState().gblnInetResponseComplete = false;
     const VanError e = raisedBy([] { Interface::WaitForDatabaseDesignUpdateToComplete(0.2, 0.05); });
-    EXPECT_EQ(e.Number, Interface::ErrDesignUpdateTimedOut);
+    EXPECT_EQ(e.Number, ProgramErrorNumbers::DesignUpdateTimedOut);
     EXPECT_EQ(e.Description, Local::ResolveLocString(7222));
 }
 

@@ -11,6 +11,7 @@
 #include "core/Paths.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/KEY.h"
 #include "output/CustomReport.h"
@@ -92,7 +93,7 @@ void frmProblemList::mnuFileConnect_Click()
                 InetComm::ConnectToInternet();
                 break;
             } catch (const VanError& e) {
-                if (e.Number == ProgramEnd::ErrProgramEnding || ProgramEnd::Ending() || !ConnectWindow::installed())
+                if (e.Number == ProgramErrorNumbers::ProgramEnding || ProgramEnd::Ending() || !ConnectWindow::installed())
                     throw;
                 // The command started offline: a connection that failed after
                 // its probe answered is not one, whatever the user picks next.

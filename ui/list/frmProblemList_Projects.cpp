@@ -8,6 +8,7 @@
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/ClientSubs_Forms.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/system/Privileges.h"
 #include "startup/KELD.h"
 #include "startup/SharedFileEdits.h"
@@ -18,9 +19,6 @@
 #include <QAction>
 
 namespace {
-
-// The configuration file of the chosen project cannot be had.
-constexpr qint32 ErrNoProjectConfiguration = 9020;
 
 // The menus of every list window on again, however the command ends.
 class MenusBackOn {
@@ -93,7 +91,7 @@ void frmProblemList::OpenProjectCommand()
         try {
             KELD::OpenProject(choice->ProjectName, choice->ProjectSubdir);
         } catch (const VanError& e) {
-            if (e.Number != ErrNoProjectConfiguration)
+            if (e.Number != ProgramErrorNumbers::NoProjectConfiguration)
                 throw;
             const bool offline = RunState().gstrConnectionState == ConnectionStates::Offline;
             UserPrompt::current().msgBox(

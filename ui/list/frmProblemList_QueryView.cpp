@@ -9,12 +9,12 @@
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/ClientSubs_Forms.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/Query.h"
 #include "model/query/View.h"
 #include "startup/ClientSubs_Status.h"
 #include "startup/InetTransfer.h"
-#include "startup/Interface.h"
 #include "startup/ManageCache.h"
 #include "startup/gui/frmViewOptions.h"
 #include "ui/query/frmMakeQuery.h"
@@ -104,7 +104,7 @@ void frmProblemList::mnuQueryRefresh_Click()
         UserPrompt::current().waitPointer(false);
         // The reservation went back with its scope: one taken meanwhile by
         // another task is not this command's to give back.
-        if (e.Number == Interface::ErrNoReply)
+        if (e.Number == ProgramErrorNumbers::NoReply)
             ClientSubs::TellServerNotResponding();
         else if (e.Number == InetTransfer::ErrStillExecuting)
             UserPrompt::current().msgBox(Local::ResolveLocString(3143), Vb::vbOKOnly | Vb::vbExclamation,

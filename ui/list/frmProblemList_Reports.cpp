@@ -11,6 +11,7 @@
 #include "core/TextFile.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/Privileges.h"
 #include "output/CustomReport.h"
@@ -111,7 +112,7 @@ void frmProblemList::mnuManageReports_Click()
         try {
             ManageCache::UpdateDbFile(QString::fromLatin1(CustomReport::ReportListFile));
         } catch (const VanError& e) {
-            if (e.Number != Interface::ErrCantAccessFile ||
+            if (e.Number != ProgramErrorNumbers::CantAccessFile ||
                 !e.Description.contains(QLatin1String(CustomReport::ReportListFile), Qt::CaseInsensitive))
                 throw;
             // A list that could not be made again is shown below, as any

@@ -12,11 +12,11 @@
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
 #include "model/ClientSubs_Forms.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/Query.h"
 #include "model/system/Privileges.h"
 #include "startup/ClientSubs_Status.h"
-#include "startup/Interface.h"
 #include "startup/ManageCache.h"
 #include "ui/list/rules/ToolbarCommands.h"
 
@@ -66,7 +66,7 @@ void frmProblemList::Toolbar_ButtonClick(const QString& key)
             m_toolbar->setEnabled(true);
         // Each command has given back the reservation it took; one taken
         // meanwhile by another task stays with that task.
-        if (e.Number == Interface::ErrNoReply)
+        if (e.Number == ProgramErrorNumbers::NoReply)
             ClientSubs::TellServerNotResponding();
         else
             ErrorLog::DisplayError(e.Number, QStringLiteral("frmProblemList:Toolbar_ButtonClick ") + e.Source,

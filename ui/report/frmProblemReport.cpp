@@ -16,10 +16,10 @@
 #include "core/gui/MenuItems.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/ClientSubs_Users.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "startup/ClientSubs_Status.h"
 #include "startup/INIT.h"
-#include "startup/Interface.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/rules/ReportFieldLayout.h"
 #include "ui/report/rules/ReportModes.h"
@@ -611,7 +611,7 @@ void frmProblemReport::cmdCancel_Click()
     } catch (const VanError& e) {
         // The unlock took no reservation, so it gives none back: one held
         // now belongs to another task.
-        if (e.Number == Interface::ErrNoReply)
+        if (e.Number == ProgramErrorNumbers::NoReply)
             ClientSubs::TellServerNotResponding();
         else
             ErrorLog::DisplayError(e.Number, QStringLiteral("frmProbRpt:cmdCancel_Click ") + e.Source, e.Description);

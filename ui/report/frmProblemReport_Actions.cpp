@@ -10,6 +10,7 @@
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
 #include "model/ClientSubs_Fields.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/StatusCodes.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/ClientSubs_Templates.h"
@@ -159,7 +160,7 @@ void frmProblemReport::RunAction(qint16 code, qint32 lngQxNumber, const QString&
         });
     } catch (const VanError& e) {
         defaultPointer();
-        if (e.Number == Interface::ErrNoReply) {
+        if (e.Number == ProgramErrorNumbers::NoReply) {
             // The reservation was given back by the step that took it.
             ClientSubs::TellServerNotResponding();
             Unload();
@@ -205,7 +206,7 @@ void frmProblemReport::Originate_QX()
             m_formAtEntry = ReadForm();
         });
     } catch (const VanError& e) {
-        if (e.Number != Interface::ErrNoReply)
+        if (e.Number != ProgramErrorNumbers::NoReply)
             throw;
         ClientSubs::TellServerNotResponding();
         Unload();

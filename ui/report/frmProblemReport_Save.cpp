@@ -11,6 +11,7 @@
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "startup/ClientSubs_Status.h"
 #include "ui/report/DetailsBox.h"
@@ -29,9 +30,6 @@
 #include <utility>
 
 namespace {
-
-constexpr qint32 LockHeldByAnother = 9012;
-constexpr qint32 LastRefusalShownShort = 9014;
 
 QString text(qint32 number, const QStringList& pairs = {})
 {
@@ -281,8 +279,7 @@ namespace {
 // A refusal as the user is shown it: the server's own refusals by their message only.
 QString refusalShown(qint32 number, const QString& reply)
 {
-    const bool own = number >= LockHeldByAnother && number <= LastRefusalShownShort;
-    return own ? reply.mid(11) : reply;
+    return ProgramErrorNumbers::IsRefusalShownShort(number) ? reply.mid(11) : reply;
 }
 
 } // namespace
@@ -311,7 +308,7 @@ void frmProblemReport::EndRefused(qint32 number, const QString& reply)
     UserPrompt::current().msgBox(refusalShown(number, reply) + QStringLiteral("\r\n\r\n")
                                      + text(lockGoes ? 9950 : 9951),
                                  Vb::vbOKOnly, text(9925));
-    if (number == LockHeldByAnother) {
+    if (number == ProgramErrorNumbers::SaveLockedByOther) {
         // The lock is another user's now: giving it back would free theirs.
         m_lockedQxNumber = 0;
     } else {

@@ -35,6 +35,7 @@
 #include "core/Paths.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/CONFIG.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/QXFILE.h"
@@ -128,7 +129,7 @@ bool isUnknownOutcome(qint32 number)
 {
     // No reply, a size check that failed, a time-out: the server may or may
     // not have the save; the report window stays open and the user saves again.
-    return number == Interface::ErrUploadSize || number == Interface::ErrNoReply
+    return number == ProgramErrorNumbers::UploadSize || number == ProgramErrorNumbers::NoReply
            || number == InetTransfer::ErrTransferFailed || number == InetTransfer::ErrRequestTimedOut;
 }
 

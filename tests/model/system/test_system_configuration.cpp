@@ -1,6 +1,7 @@
 #include "KeyFixture.h"
 
 #include "core/UTIL.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/SharedSubs.h"
 
 #include <QTimer>
@@ -363,7 +364,7 @@ TEST_F(UpgradeTest, EqualOrOlderServersAreAccepted)
 TEST_F(UpgradeTest, WithoutSetupOptionsTheUserIsSentToTheAdministrator)
 {
     const VanError e = readNewer();
-    EXPECT_EQ(e.Number, KEY::ClientUpgradeRequired);
+    EXPECT_EQ(e.Number, ProgramErrorNumbers::ProgramEnding);
     EXPECT_TRUE(e.Source.startsWith("Key:Get_System_Configuration_32 "));
     EXPECT_EQ(refreshed, QStringList{"setup.txt"});
     ASSERT_EQ(prompt.asked.size(), 1);
@@ -385,7 +386,7 @@ TEST_F(UpgradeTest, AWebAddressIsOpenedOnlyWhenTheUserSaysYes)
     for (const char* answer : {"No", "Yes"}) {
         prompt.asked.clear();
         prompt.messageBoxAnswers = {answer};
-        EXPECT_EQ(readNewer().Number, KEY::ClientUpgradeRequired);
+        EXPECT_EQ(readNewer().Number, ProgramErrorNumbers::ProgramEnding);
         ASSERT_EQ(prompt.asked.size(), 1);
         EXPECT_EQ(prompt.asked[0].title, "Download Vantrel Web Client Upgrade");
         EXPECT_EQ(prompt.asked[0].buttons, "&Yes;&No");
@@ -404,7 +405,7 @@ TEST_F(UpgradeTest, ALocationThatIsNoWebAddressIsNeverOpened)
     for (const char* location : {"file:///etc/passwd", "\\\\server\\share\\setup", "javascript:alert(1)", "http://"}) {
         Settings().gstrWebClientDownloadLocation = location;
         prompt.asked.clear();
-        EXPECT_EQ(readNewer().Number, KEY::ClientUpgradeRequired);
+        EXPECT_EQ(readNewer().Number, ProgramErrorNumbers::ProgramEnding);
         ASSERT_EQ(prompt.asked.size(), 1);
         EXPECT_EQ(prompt.asked[0].title, "Upgrade Vantrel Web Client") << location;
     }
@@ -419,7 +420,7 @@ TEST_F(UpgradeTest, TheSetupProgramIsNamedNeverStarted)
     exe.close();
     Settings().gstrWebClientSetup = path("setup");
     Settings().gstrWebClientDownloadLocation = "https://example.com/vanterm";
-    EXPECT_EQ(readNewer().Number, KEY::ClientUpgradeRequired);
+    EXPECT_EQ(readNewer().Number, ProgramErrorNumbers::ProgramEnding);
     ASSERT_EQ(prompt.asked.size(), 1);
     EXPECT_EQ(prompt.asked[0].buttons, "OK");
     EXPECT_TRUE(prompt.asked[0].text.contains(path("setup") + "\\setup.exe"));

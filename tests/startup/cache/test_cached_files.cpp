@@ -9,6 +9,7 @@
 #include "core/Paths.h"
 #include "core/SaveFile.h"
 #include "model/LinkServices.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Cache.h"
@@ -209,7 +210,7 @@ TEST_F(CacheLinkTest, FailedChunksAreRepeatedFiveTimesInAll)
             EXPECT_EQ(error, 0);
             EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), content);
         } else {
-            EXPECT_EQ(error, clsWebInterface::ErrChunkLength);
+            EXPECT_EQ(error, ProgramErrorNumbers::DownloadSize);
             EXPECT_TRUE(source.startsWith(QLatin1String("ManageCache:DownloadDbFile "))) << source.toStdString();
             // A failed refresh never costs the cached copy.
             EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), "cached copy");
@@ -226,7 +227,7 @@ TEST_F(CacheLinkTest, AFailedRefreshKeepsTheCopyAndItsRecord)
     server->injectFault(QStringLiteral("function=GetFileChunk&kind=empty"));
     QString source;
     EXPECT_EQ(errorOf([] { ManageCache::UpdateDbFile(QStringLiteral("reports.cfg")); }, &source),
-              clsWebInterface::ErrChunkLength);
+              ProgramErrorNumbers::DownloadSize);
     EXPECT_TRUE(source.startsWith(QLatin1String("ManageCache:UpdateDbFile ManageCache:DownloadDbFile ")))
         << source.toStdString();
     EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), "cached copy");
@@ -265,7 +266,7 @@ TEST_F(CacheLinkTest, ASizeReplyThatIsNoNumberIsNotAskedAgain)
     } catch (const VanError& e) {
         caught = e;
     }
-    EXPECT_EQ(caught.Number, ManageCache::ErrBadFileSize);
+    EXPECT_EQ(caught.Number, ProgramErrorNumbers::DownloadSize);
     EXPECT_TRUE(caught.Description.startsWith(QLatin1String("Unexpected file size value returned from server.\r\nFile='")));
     EXPECT_TRUE(caught.Description.contains(QLatin1String("\r\nError 53"))) << caught.Description.toStdString();
     EXPECT_EQ(cachedBytes(QStringLiteral("gone.txt")), "cached");
@@ -274,7 +275,7 @@ TEST_F(CacheLinkTest, ASizeReplyThatIsNoNumberIsNotAskedAgain)
 TEST_F(CacheLinkTest, AServerFileMissingLeavesTheCopyAndRaisesTheDateError)
 {
     writeCached(QStringLiteral("nothere.cfg"), "cached");
-    EXPECT_EQ(errorOf([] { ManageCache::UpdateDbFile(QStringLiteral("nothere.cfg")); }), Interface::ErrCantAccessFile);
+    EXPECT_EQ(errorOf([] { ManageCache::UpdateDbFile(QStringLiteral("nothere.cfg")); }), ProgramErrorNumbers::CantAccessFile);
     EXPECT_EQ(cachedBytes(QStringLiteral("nothere.cfg")), "cached");
 }
 

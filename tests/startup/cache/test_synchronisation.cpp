@@ -12,6 +12,7 @@
 #include "core/ConnectionStates.h"
 #include "core/ErrorLog.h"
 #include "model/LinkServices.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/CONFIG.h"
 #include "model/report/QXFILE.h"
 #include "model/system/KEY.h"
@@ -564,7 +565,7 @@ TEST_F(SyncTest, TheUsersTableFollowsTheServers)
     } catch (const VanError& e) {
         caught = e;
     }
-    EXPECT_EQ(caught.Number, Interface::ErrServerError);
+    EXPECT_EQ(caught.Number, ProgramErrorNumbers::ServerError);
     EXPECT_TRUE(caught.Source.startsWith(QLatin1String("ManageCache:UpdateUsersTable "))) << caught.Source.toStdString();
     EXPECT_TRUE(caught.Description.startsWith(QLatin1String("Error returned from server.\r\n\r\n")));
     EXPECT_FALSE(caught.Description.contains(u'<')) << "the reply as plain text";

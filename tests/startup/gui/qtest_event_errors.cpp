@@ -4,7 +4,7 @@
 #include "ScriptedPrompt.h"
 #include "core/ProgramState.h"
 #include "core/VanError.h"
-#include "startup/ProgramEnd.h"
+#include "model/ProgramErrorNumbers.h"
 #include "startup/gui/ProgramApplication.h"
 
 #include <QLineEdit>
@@ -130,12 +130,12 @@ private slots:
     // The program's end unwinds quietly through the handlers.
     void theProgramsEndPassesSilently()
     {
-        connect(button, &QPushButton::clicked, this, [] { raise(ProgramEnd::ErrProgramEnding); });
+        connect(button, &QPushButton::clicked, this, [] { raise(ProgramErrorNumbers::ProgramEnding); });
         QTest::mouseClick(button, Qt::LeftButton);
         bool ran = false;
         QTimer::singleShot(0, this, [&] {
             ran = true;
-            raise(ProgramEnd::ErrProgramEnding);
+            raise(ProgramErrorNumbers::ProgramEnding);
         });
         QTRY_VERIFY(ran);
         QVERIFY(prompt->errors.isEmpty());

@@ -8,6 +8,7 @@
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/SharedSubs.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/KEY.h"
@@ -30,7 +31,7 @@ void answer(const VanError& e, unsigned answers, const char* tag)
     prompt.waitPointer(false);
     if ((answers & NoCacheFolder) && e.Number == VbErr::PathNotFound)
         prompt.msgBox(Local::ResolveLocString(3134), Vb::vbCritical, Local::ResolveLocString(3132));
-    else if ((answers & CantAccess) && e.Number == Interface::ErrCantAccessFile)
+    else if ((answers & CantAccess) && e.Number == ProgramErrorNumbers::CantAccessFile)
         prompt.msgBox(Local::ResolveLocString(3133), Vb::vbCritical, Local::ResolveLocString(3130));
     else if ((answers & TransportBusy) && e.Number == InetTransfer::ErrStillExecuting)
         prompt.msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, RunState().gstrConnectionState);

@@ -7,6 +7,7 @@
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/system/KEY.h"
 #include "model/system/Privileges.h"
 #include "startup/Interface.h"
@@ -185,9 +186,9 @@ bool ProjectUsersModel::cmdOk_Click()
         // The server's copy goes too; a file it no longer has is gone already.
         const QString reply = Interface::MakeVantrelObjectInterface()->DeleteFile(PrivilegeFileName());
         if (reply.isEmpty())
-            Raise(Interface::ErrNoReply, Local::ResolveLocString(7208));
+            Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
         if (reply != u"success" && !ServerReplyForms::IsFileMissing(reply))
-            Raise(Interface::ErrServerError, QStringLiteral("Error returned from server.\r\n\r\n") + reply);
+            Raise(ProgramErrorNumbers::ServerError, QStringLiteral("Error returned from server.\r\n\r\n") + reply);
     } catch (const VanError&) {
         if (!existed)
             throw;

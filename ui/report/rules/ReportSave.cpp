@@ -11,6 +11,7 @@
 #include "core/SaveFile.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/QXFILE.h"
 #include "model/system/KEY.h"
@@ -104,7 +105,7 @@ bool ReportSave::FitsTheChecksum(const clsProblemReport& report, const clsProjec
 
 bool ReportSave::ServerDidNotAnswer(qint32 number)
 {
-    return number == Interface::ErrUploadSize || number == Interface::ErrNoReply
+    return number == ProgramErrorNumbers::UploadSize || number == ProgramErrorNumbers::NoReply
         || number == InetTransfer::ErrRequestTimedOut || number == InetTransfer::ErrTransferFailed;
 }
 
@@ -198,7 +199,7 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
             // as it came, and the connection stays as it is. Either way
             // whether the save was committed is in the server's copy.
             if (!transaction)
-                unanswered = reply.trimmed().isEmpty() ? VanError(Interface::ErrNoReply, text(7208))
+                unanswered = reply.trimmed().isEmpty() ? VanError(ProgramErrorNumbers::NoReply, text(7208))
                                                        : UnreadableAnswer(reply);
         }
         if (unanswered) {
@@ -366,7 +367,7 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
                 Interface::UploadDbFile(project.Subdir() + u'\\' + folder + u'\\' + name, server);
             } catch (const VanError& e) {
                 QString message = text(9921) + CrLf + attachment->FilePathname();
-                if (e.Number != Interface::ErrUploadSize)
+                if (e.Number != ProgramErrorNumbers::UploadSize)
                     message += CrLf + CrLf + e.Description;
                 UserPrompt::current().msgBox(message, Vb::vbOKOnly | Vb::vbExclamation, text(9922));
             }

@@ -2,6 +2,7 @@
 
 #include "cache/clsProjectDB.h"
 #include "core/InetReservation.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "startup/ClientSubs_Cache.h"
 #include "startup/Interface.h"
@@ -499,7 +500,7 @@ TEST_F(ManageProjects, LockIsGivenBackWhenTheRefreshFails)
 {
     closeDialog();
     server->injectFault("function=GetFileDate&kind=error&arg=9024%20Can%27t%20access%20Vantrel%20Database%20File%20vantrel.key");
-    EXPECT_EQ(errorOf([] { SharedFileEdits::LockAndReadSystemConfiguration(); }), Interface::ErrCantAccessFile);
+    EXPECT_EQ(errorOf([] { SharedFileEdits::LockAndReadSystemConfiguration(); }), ProgramErrorNumbers::CantAccessFile);
     server->clearFaults();
     EXPECT_EQ(lockAs("lee", "vantrel.key"), "success");
     unlock("vantrel.key");
@@ -522,8 +523,8 @@ TEST_F(ManageProjects, NewProjectRepliesThatAreNoSuccess)
         bool disconnected;
         qint32 error;
     } cases[] = {
-        {"function=NewProject&kind=html&arg=500&count=1", false, Interface::ErrNewProject},
-        {"function=NewProject&kind=error&arg=58%20exists&count=1", false, Interface::ErrNewProject},
+        {"function=NewProject&kind=html&arg=500&count=1", false, ProgramErrorNumbers::NewProjectRefused},
+        {"function=NewProject&kind=error&arg=58%20exists&count=1", false, ProgramErrorNumbers::NewProjectRefused},
         {"function=NewProject&kind=empty&count=6", true, 0},
     };
     for (const auto& c : cases) {

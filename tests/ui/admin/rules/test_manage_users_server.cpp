@@ -2,6 +2,7 @@
 #include "tests/support/ReplaceFaults.h"
 #include "tests/support/Texts.h"
 
+#include "model/ProgramErrorNumbers.h"
 #include "model/system/Privileges.h"
 #include "startup/ClientSubs_Cache.h"
 #include "startup/UserVerification.h"
@@ -382,7 +383,7 @@ TEST_F(ManageUsers, RefusedReplaceKeepsTheDialogOpen)
     openDialog();
     RunState().gstrConnectionState = ConnectionStates::Disconnected;
     prompt->asked.clear();
-    EXPECT_EQ(errorOf([&] { dialog->cmdOK_Click(); }), Interface::ErrNotConnected);
+    EXPECT_EQ(errorOf([&] { dialog->cmdOK_Click(); }), ProgramErrorNumbers::NotConnected);
 }
 
 // Whenever the server's copy was not replaced, the cached "vantrel.key" is the

@@ -1,6 +1,7 @@
 #include "AdminServerFixture.h"
 #include "tests/support/ReplaceFaults.h"
 
+#include "model/ProgramErrorNumbers.h"
 #include "model/system/Privileges.h"
 #include "ui/admin/rules/ProjectUsersModel.h"
 #include "ui/admin/rules/SelectProjectModel.h"
@@ -226,10 +227,10 @@ TEST_F(ProjectUsers, UnansweredServerDelete)
     EXPECT_FALSE(dialog->cmdOk_Click());
     EXPECT_TRUE(asked(4706, {"$PrivilegeFile", dialog->PrivilegeFilePath()}));
     // Without a local copy the failure is an error of the command.
-    EXPECT_EQ(errorOf([&] { dialog->cmdOk_Click(); }), Interface::ErrNoReply);
+    EXPECT_EQ(errorOf([&] { dialog->cmdOk_Click(); }), ProgramErrorNumbers::NoReply);
     server->clearFaults();
     server->injectFault("function=DeleteFile&kind=error&arg=70%20Permission%20denied");
-    EXPECT_EQ(errorOf([&] { dialog->cmdOk_Click(); }), Interface::ErrServerError);
+    EXPECT_EQ(errorOf([&] { dialog->cmdOk_Click(); }), ProgramErrorNumbers::ServerError);
     server->clearFaults();
     EXPECT_TRUE(serverHasFile("PROJ2"));
     EXPECT_TRUE(dialog->cmdOk_Click());

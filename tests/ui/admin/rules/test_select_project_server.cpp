@@ -1,6 +1,6 @@
 #include "AdminServerFixture.h"
 
-#include "startup/Interface.h"
+#include "model/ProgramErrorNumbers.h"
 #include "ui/admin/rules/SelectProjectModel.h"
 
 namespace {
@@ -105,7 +105,7 @@ TEST_F(ProjectPicker, WebPageInPlaceOfTheListIsAnError)
     server->injectFault(QStringLiteral("function=GetProjectAccessList&kind=html&arg=200"));
     SelectProjectModel picker;
     QString source;
-    EXPECT_EQ(errorOf([&] { picker.Form_Load(); }, &source), Interface::ErrProjectAccessList);
+    EXPECT_EQ(errorOf([&] { picker.Form_Load(); }, &source), ProgramErrorNumbers::ProjectAccessList);
     EXPECT_TRUE(source.startsWith("frmSelProj:ListProjects ")) << source.toStdString();
     EXPECT_EQ(picker.VSFlexGridProjects.Rows(), 1) << "the header stays";
     EXPECT_TRUE(picker.cmdOkEnabled) << "the access test guards OK";
@@ -132,7 +132,7 @@ TEST_F(ProjectPicker, AFailedFetchLeavesOkToTheAccessTest)
         ASSERT_EQ(picker.ProjectSubdir, accessible ? "DEMO" : "PROJ2");
         server->clearFaults();
         server->injectFault(QStringLiteral("function=GetProjectAccessList&kind=html&arg=200"));
-        EXPECT_EQ(errorOf([&] { picker.ListProjects(); }), Interface::ErrProjectAccessList);
+        EXPECT_EQ(errorOf([&] { picker.ListProjects(); }), ProgramErrorNumbers::ProjectAccessList);
         EXPECT_EQ(picker.VSFlexGridProjects.Rows(), 1);
         EXPECT_TRUE(picker.cmdOkEnabled);
         EXPECT_EQ(picker.AccessibleProjects(), "DEMO;") << "the last list fetched";

@@ -8,6 +8,7 @@
 #include "core/Local.h"
 #include "core/Mutex.h"
 #include "model/LinkServices.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/CONFIG.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/ProblemListWindow.h"
@@ -211,9 +212,9 @@ TEST_F(ConfigurationSave, ADesignUpdateThatFailsOrTimesOutIsAnError)
         const char* fault;
         qint32 error;
     } cases[] = {
-        {"function=UpdateDatabaseDesign&kind=delay&arg=4000&count=1", Interface::ErrDesignUpdateTimedOut},
-        {"function=UpdateDatabaseDesign&kind=error&arg=9024 Can't update&count=1", Interface::ErrServerError},
-        {"function=UpdateDatabaseDesign&kind=html&arg=500&count=1", Interface::ErrServerError},
+        {"function=UpdateDatabaseDesign&kind=delay&arg=4000&count=1", ProgramErrorNumbers::DesignUpdateTimedOut},
+        {"function=UpdateDatabaseDesign&kind=error&arg=9024 Can't update&count=1", ProgramErrorNumbers::ServerError},
+        {"function=UpdateDatabaseDesign&kind=html&arg=500&count=1", ProgramErrorNumbers::ServerError},
         {"function=UpdateDatabaseDesign&kind=drop&count=1", InetTransfer::ErrTransferFailed},
     };
     int n = 0;
