@@ -31,11 +31,16 @@ bool InetComm::InetInUse()
     return RunState().gintInetInUse > 0;
 }
 
+void InetComm::ShowTryAgainMessage(const QString& title)
+{
+    UserPrompt::current().msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, title);
+}
+
 namespace {
 void tryAgainLater(const QString& title)
 {
     RunState().gblnStopUpdate = true;
-    UserPrompt::current().msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, title);
+    InetComm::ShowTryAgainMessage(title);
 }
 } // namespace
 

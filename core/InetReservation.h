@@ -26,6 +26,9 @@ bool ReserveWithTryAgainMessage(const QString& title);
 // For user commands that only look: True when the transport is reserved, after
 // the same answer as ReserveWithTryAgainMessage; nothing is reserved either way.
 bool RefusedWhileInUse(const QString& title);
+// Tells the user to try again (message 3143, exclamation icon, under the
+// title) and nothing more: a running synchronisation goes on.
+void ShowTryAgainMessage(const QString& title);
 
 // A reservation held for a scope: taken (or not) when made or by take(),
 // given back when the scope ends or on release(), and only when this object

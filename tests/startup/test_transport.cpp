@@ -98,6 +98,20 @@ TEST(Reservation, CommandsThatOnlyLookAnswerABusyTransportAsTheOthers)
     InetComm::ReleaseInet();
 }
 
+// The message alone, for a command that found the transfer itself still busy:
+// a running update goes on and nothing is reserved.
+TEST(Reservation, TheTryAgainMessageAloneLeavesTheUpdateRunning)
+{
+    ScriptedPrompt prompt;
+    InetComm::ShowTryAgainMessage("Connected");
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(3143));
+    EXPECT_EQ(prompt.asked[0].title, "Connected");
+    EXPECT_EQ(prompt.asked[0].buttons, QString::number(Vb::vbOKOnly | Vb::vbExclamation));
+    EXPECT_FALSE(RunState().gblnStopUpdate);
+    EXPECT_EQ(RunState().gintInetInUse, 0);
+}
+
 // The notice of a silent server gives one reservation back: the scope hands
 // its own over (taking it first when free), and gives back nothing more when
 // it ends, whoever reserves the transport after the notice.

@@ -20,6 +20,8 @@
 #include "model/system/KEY.h"
 #include "output/CustomReport.h"
 #include "startup/InetComm.h"
+#include "startup/InetTransfer.h"
+#include "startup/clsWebInterface.h"
 #include "startup/KELD.h"
 #include "startup/ManageCache.h"
 #include "tests/model/ConfigFixtures.h"
@@ -277,6 +279,29 @@ private slots:
         QVERIFY(!prompt->asked.isEmpty());
         QCOMPARE(prompt->asked.last().text, text(10004));
         QVERIFY(w->menuNamed("mnuFile")->menuAction()->isEnabled());
+        QVERIFY(!InetComm::InetInUse());
+    }
+
+    // A transfer still under way when Refresh asks for the configuration's
+    // date: the try-again message under the connection state, and whatever
+    // holds the transfer is not asked to stop.
+    void refreshWhileATransferIsUnderWay()
+    {
+        server->injectFault("function=GetVersion&kind=delay&arg=5000&count=1");
+        InetTransfer& inet = InetComm::Inet();
+        inet.Execute(clsWebInterface::RequestUrl(QStringLiteral("GetVersion")), "GET");
+        QVERIFY(inet.StillExecuting());
+        prompt->asked.clear();
+        w->mnuQueryRefresh_Click();
+        inet.Abort();
+        server->clearFaults();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(3143));
+        QCOMPARE(prompt->asked[0].title, RunState().gstrConnectionState);
+        QCOMPARE(prompt->asked[0].icon, int(Vb::vbExclamation));
+        QVERIFY(!RunState().gblnStopUpdate);
+        QVERIFY(w->menuNamed("mnuQuery")->menuAction()->isEnabled());
         QVERIFY(!InetComm::InetInUse());
     }
 

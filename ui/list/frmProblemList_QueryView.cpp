@@ -107,8 +107,7 @@ void frmProblemList::mnuQueryRefresh_Click()
         if (e.Number == ProgramErrorNumbers::NoReply)
             ClientSubs::TellServerNotResponding();
         else if (e.Number == InetTransfer::ErrStillExecuting)
-            UserPrompt::current().msgBox(Local::ResolveLocString(3143), Vb::vbOKOnly | Vb::vbExclamation,
-                                         RunState().gstrConnectionState);
+            InetComm::ShowTryAgainMessage(RunState().gstrConnectionState);
         else
             ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description);
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "cache/clsProjectDB.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
+#include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/Paths.h"
 #include "core/UTIL.h"
@@ -34,7 +35,7 @@ void answer(const VanError& e, unsigned answers, const char* tag)
     else if ((answers & CantAccess) && e.Number == ProgramErrorNumbers::CantAccessFile)
         prompt.msgBox(Local::ResolveLocString(3133), Vb::vbCritical, Local::ResolveLocString(3130));
     else if ((answers & TransportBusy) && e.Number == InetTransfer::ErrStillExecuting)
-        prompt.msgBox(Local::ResolveLocString(3143), Vb::vbExclamation, RunState().gstrConnectionState);
+        InetComm::ShowTryAgainMessage(RunState().gstrConnectionState);
     else
         ErrorLog::DisplayError(e.Number, QString::fromLatin1(tag) + e.Source, e.Description);
 }

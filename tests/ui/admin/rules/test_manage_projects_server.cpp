@@ -5,6 +5,7 @@
 #include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "startup/ClientSubs_Cache.h"
+#include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 #include "startup/ServerLocks.h"
 #include "ui/admin/rules/ManageProjectsModel.h"
@@ -514,6 +515,38 @@ TEST_F(ManageProjects, LockIsGivenBackWhenTheRefreshFails)
     EXPECT_EQ(RunState().gintInetInUse, 1) << "another's reservation stays";
     EXPECT_EQ(lockAs("lee", "vantrel.key"), "success");
     RunState().gintInetInUse = 0;
+}
+
+// A transfer still under way when Open or Setup asks the server: the user is
+// told to try again under the connection state, and whatever holds the
+// transfer is not asked to stop.
+TEST_F(ManageProjects, ATransferUnderWayIsAnsweredWithTryAgain)
+{
+    select("Demo");
+    QStringList configured;
+    dialog->ConfigureProject = [&](const QString& subdir, const QString&) { configured << subdir; };
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "Open" : "Setup");
+        server->injectFault("function=GetVersion&kind=delay&arg=5000&count=1");
+        InetTransfer& inet = InetComm::Inet();
+        inet.Execute(clsWebInterface::RequestUrl(QStringLiteral("GetVersion")), "GET");
+        ASSERT_TRUE(inet.StillExecuting());
+        prompt->asked.clear();
+        if (open)
+            EXPECT_FALSE(dialog->cmdOpen_Click());
+        else
+            dialog->cmdSetup_Click();
+        inet.Abort();
+        server->clearFaults();
+        EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
+        ASSERT_EQ(prompt->asked.size(), 1);
+        EXPECT_EQ(prompt->asked[0].text, Local::ResolveLocString(3143));
+        EXPECT_EQ(prompt->asked[0].title, RunState().gstrConnectionState);
+        EXPECT_EQ(prompt->asked[0].icon, Vb::vbExclamation);
+        EXPECT_FALSE(RunState().gblnStopUpdate);
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(configured.isEmpty());
 }
 
 TEST_F(ManageProjects, NewProjectRepliesThatAreNoSuccess)
