@@ -37,6 +37,7 @@
 #include "startup/Interface.h"
 #include "startup/KELD.h"
 #include "startup/ManageCache.h"
+#include "startup/clsWebInterface.h"
 #include "tests/support/CacheClient.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
@@ -471,7 +472,7 @@ void changeOnePercent(Setup& s, int reports, int round)
         const auto saved = s.server->get(QStringLiteral("SaveProblemReport"), {{QStringLiteral("filename"), name},
                                                                               {QStringLiteral("user"), QStringLiteral("admin")},
                                                                               {QStringLiteral("transaction"), QStringLiteral("9")}});
-        if (saved.text().startsWith(QLatin1String("Error")))
+        if (ServerReplyForms::IsError(saved.text()))
             die(saved.text());
     }
 }

@@ -110,7 +110,8 @@ bool Interface::DatabaseFileExists(const QString& strDbFilename)
         const QString reply = MakeVantrelObjectInterface()->GetFileSize(strDbFilename);
         if (ServerReplyForms::IsFileMissing(reply))
             return false;
-        if (!reply.contains(QLatin1String("Error")))
+        // A page that names an error anywhere is no size either.
+        if (!ServerReplyForms::HoldsError(reply))
             return true;
         raiseServerError(reply);
     });
@@ -229,7 +230,7 @@ bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server
             QFile::remove(newPath);
             if (reply == u"success")
                 return true;
-            if (reply.startsWith(QLatin1String("Error")))
+            if (ServerReplyForms::IsError(reply))
                 UserPrompt::current().msgBox(Local::ResolveLocString(7223, {QStringLiteral("$FileName"), dbFilename}) +
                                                  kCrLf + kCrLf + reply,
                                              Vb::vbExclamation, Local::ResolveLocString(7217));
@@ -295,7 +296,7 @@ bool Interface::ICreateProjectDb(const QString& sourceSubdir, const QString& new
             ClientSubs::StatusBarMessage(QString());
             if (reply.isEmpty())
                 Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
-            if (reply.startsWith(QLatin1String("Error")))
+            if (ServerReplyForms::IsError(reply))
                 Raise(ProgramErrorNumbers::NewProjectRefused, Local::ResolveLocString(7221) + u'\r' + reply);
             if (UTIL::TrimBlanks(reply).startsWith(u'<')) {
                 QString page = InetComm::HtmlToText(reply);
@@ -358,7 +359,7 @@ void Interface::UpdateDatabaseFormat(const QString& subdir)
             const QString reply = MakeVantrelObjectInterface()->UpdateDatabaseFormat(subdir);
             if (reply.isEmpty())
                 Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
-            if (reply.startsWith(QLatin1String("Error")) && !reply.contains(QLatin1String("Table 'Hyperlinks' already exists")))
+            if (ServerReplyForms::IsError(reply) && !reply.contains(QLatin1String("Table 'Hyperlinks' already exists")))
                 raiseServerError(reply);
         });
     } catch (const VanError& e) {

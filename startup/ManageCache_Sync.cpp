@@ -397,7 +397,7 @@ ProblemReportList ManageCache::GetProblemReports(clsWebInterface& server, const 
         for (qint32 n : numbers)
             list += QString::number(n) + u';';
         QString reply = server.GetProblemReportsXml(subdir, list);
-        if ((reply + QStringLiteral("     ")).startsWith(QLatin1String("Error")))
+        if (ServerReplyForms::IsError(reply))
             Raise(ProgramErrorNumbers::ProblemReports,
                   QStringLiteral("Error retrieving problem reports from server.") + QStringLiteral("\r\n\r\n") + UTIL::TrimCRLFs(reply));
         ProblemReportList result;

@@ -40,7 +40,7 @@ bool ClientSubs::LockDbFile(const QString& name, std::shared_ptr<clsWebInterface
                 locked = true;
                 break;
             }
-            if (reply.left(5) == u"Error") {
+            if (ServerReplyForms::IsError(reply)) {
                 MessageBox(QStringLiteral("Unable to lock database file ") + name + kCrLf + kCrLf + reply,
                            QStringLiteral("OK;Help"), Vb::vbExclamation, QStringLiteral("Can't Lock Database File"),
                            QStringLiteral("ErrorLockingDbFile.html"));

@@ -75,6 +75,11 @@ QString ServerReplyForms::ErrorText(const QString& reply)
     return reply.mid(11);
 }
 
+bool ServerReplyForms::HoldsError(const QString& reply)
+{
+    return reply.contains(QLatin1String("Error"));
+}
+
 bool ServerReplyForms::IsFileMissing(const QString& reply)
 {
     return reply.contains(QLatin1String("Error 53")) || reply.contains(QLatin1String("Error 76"));

@@ -13,6 +13,8 @@ bool IsError(const QString& reply);
 qint32 ErrorNumber(const QString& reply);
 // The text of an "Error" reply, from its character 12.
 QString ErrorText(const QString& reply);
+// "Error" anywhere: a refusal, or a page that names one.
+bool HoldsError(const QString& reply);
 // "Error 53" or "Error 76" anywhere: the file or its folder is not on the server.
 bool IsFileMissing(const QString& reply);
 // Exactly "success": the lock, replacement, deletion or copy was done.

@@ -290,24 +290,36 @@ TEST_F(WebInterface, DesignUpdateRunsInTheBackground)
 
 namespace {
 
+// A refusal begins with "Error"; the existence check of a file also takes a
+// page that holds the word anywhere for one.
 TEST(ServerReplyForms, ReadTheSharedForms)
 {
-    struct Case { const char* reply; bool error; qint32 number; const char* text; bool missing; bool success; } cases[] = {
-        {"Error 9024 Can't access Vantrel Database File x", true, 9024, "Can't access Vantrel Database File x", false, false},
-        {"Error 53   File not found: x", true, 53, "File not found: x", true, false},
-        {"Error 76   Path not found", true, 76, "Path not found", true, false},
-        {"error 53 lower case", false, 53, "wer case", false, false},
-        {"Locked by kim: Error 53 later", false, 0, "im: Error 53 later", true, false},
-        {"success", false, 0, "", false, true},
-        {"Success", false, 0, "", false, false},
-        {"success ", false, 0, "", false, false},
-        {"", false, 0, "", false, false},
-        {"Error", true, 0, "", false, false},
-        {"Error 99999999999 x", true, 0, "999999 x", false, false}, // no 32-bit number
+    struct Case {
+        const char* reply;
+        bool error;
+        bool holds;
+        qint32 number;
+        const char* text;
+        bool missing;
+        bool success;
+    } cases[] = {
+        {"Error 9024 Can't access Vantrel Database File x", true, true, 9024, "Can't access Vantrel Database File x", false, false},
+        {"Error 53   File not found: x", true, true, 53, "File not found: x", true, false},
+        {"Error 76   Path not found", true, true, 76, "Path not found", true, false},
+        {"error 53 lower case", false, false, 53, "wer case", false, false},
+        {"Locked by kim: Error 53 later", false, true, 0, "im: Error 53 later", true, false},
+        {"<p>Internal Server Error</p>", false, true, 0, " Server Error</p>", false, false},
+        {"success", false, false, 0, "", false, true},
+        {"Success", false, false, 0, "", false, false},
+        {"success ", false, false, 0, "", false, false},
+        {"", false, false, 0, "", false, false},
+        {"Error", true, true, 0, "", false, false},
+        {"Error 99999999999 x", true, true, 0, "999999 x", false, false}, // no 32-bit number
     };
     for (const auto& c : cases) {
         const QString r = QString::fromLatin1(c.reply);
         EXPECT_EQ(ServerReplyForms::IsError(r), c.error) << c.reply;
+        EXPECT_EQ(ServerReplyForms::HoldsError(r), c.holds) << c.reply;
         if (c.error) {
             EXPECT_EQ(ServerReplyForms::ErrorNumber(r), c.number) << c.reply;
         }

@@ -12,6 +12,7 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "startup/ClientSubs_Status.h"
 #include "startup/Interface.h"
+#include "startup/clsWebInterface.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ bool frmProblemReport::LockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInte
                 return true;
             }
             const QString number = QString::number(vntQxNumber);
-            if (reply.left(5) == u"Error") {
+            if (ServerReplyForms::IsError(reply)) {
                 // The server could not take the lock: the user learns why.
                 prompt.msgBox(Local::ResolveLocString(5556, {QStringLiteral("$QxNumber"), number}) + QStringLiteral("\r\n\r\n")
                                   + reply,

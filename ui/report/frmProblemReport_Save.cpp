@@ -14,6 +14,7 @@
 #include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "startup/ClientSubs_Status.h"
+#include "startup/clsWebInterface.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/rules/ReportCollect.h"
 #include "ui/report/rules/ReportValidation.h"
@@ -279,7 +280,7 @@ namespace {
 // A refusal as the user is shown it: the server's own refusals by their message only.
 QString refusalShown(qint32 number, const QString& reply)
 {
-    return ProgramErrorNumbers::IsRefusalShownShort(number) ? reply.mid(11) : reply;
+    return ProgramErrorNumbers::IsRefusalShownShort(number) ? ServerReplyForms::ErrorText(reply) : reply;
 }
 
 } // namespace

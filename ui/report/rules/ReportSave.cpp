@@ -111,7 +111,7 @@ bool ReportSave::ServerDidNotAnswer(qint32 number)
 
 std::shared_ptr<clsTransaction> ReportSave::ReadTransaction(const QString& reply)
 {
-    if (reply.left(5) == u"Error" || reply.isEmpty())
+    if (ServerReplyForms::IsError(reply) || reply.isEmpty())
         return nullptr;
     auto transaction = std::make_shared<clsTransaction>();
     try {
@@ -185,7 +185,7 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
         std::shared_ptr<clsTransaction> transaction;
         if (!unanswered) {
             QFile::remove(localPath);
-            if (reply.left(5) == u"Error") {
+            if (ServerReplyForms::IsError(reply)) {
                 ClientSubs::StatusBarMessage(QString());
                 m_unanswered = {};
                 Outcome refused = outcomeOf(Result::Refused);
