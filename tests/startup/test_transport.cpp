@@ -129,10 +129,12 @@ TEST(Reservation, AScopeHandsItsReservationToTheNotice)
         RunState().gstrConnectionState = QStringLiteral("Connected");
         {
             InetComm::Reservation inet{InetComm::Reservation::Later{}};
-            if (c.scopeHolds)
+            if (c.scopeHolds) {
                 ASSERT_TRUE(inet.take(InetComm::Reservation::Ask::Quietly));
-            if (c.otherHolds)
+            }
+            if (c.otherHolds) {
                 ASSERT_TRUE(InetComm::ReserveInet());
+            }
             inet.handOver();
             EXPECT_FALSE(inet.held());
             EXPECT_EQ(RunState().gintInetInUse, 1);
@@ -178,12 +180,14 @@ TEST_F(TransportHolders, TheCountAfterEveryWayOut)
             QFile::remove(Settings().gstrKeyFilePath);
             if (w.fault)
                 server->injectFault(QString::fromLatin1(w.fault));
-            if (w.otherHolds)
+            if (w.otherHolds) {
                 ASSERT_TRUE(InetComm::ReserveInet());
+            }
             const qint32 error = errorOf(h.run);
             server->clearFaults();
-            if (QByteArray(w.name) == "server error")
+            if (QByteArray(w.name) == "server error") {
                 EXPECT_NE(error, 0) << "the refresh failed while held";
+            }
             EXPECT_EQ(RunState().gintInetInUse, w.otherHolds ? 1 : 0);
             InetComm::ReleaseInet();
         }
