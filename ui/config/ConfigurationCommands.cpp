@@ -13,6 +13,7 @@
 #include "model/system/Privileges.h"
 #include "startup/ManageCache.h"
 #include "startup/ServerLocks.h"
+#include "startup/SharedFileEdits.h"
 #include "ui/config/frmConfigureProject.h"
 #include "ui/config/frmEmailNotificationSetup.h"
 
@@ -23,6 +24,10 @@ void ConfigurationCommands::ConfigureCurrentProject(IProblemListWindow& window, 
     ErrorLog::EndOfChain("frmProblemList:mnuConfigureCurrentProject_Click ", [&] {
         if (!window.ProjectConfiguration())
             Raise(VbErr::ObjectNotSet);
+        // Offline the change would stay in the cache only, and the next
+        // refresh would put the server's copy over it without a word.
+        if (!SharedFileEdits::WarnUnlessConnected(Local::ResolveLocString(3142)))
+            return;
         const QString subdir = window.ProjectConfiguration()->Subdir();
         ManageCache::UpdateUserPrivileges(subdir);
         if (!Privileges::ProjectConfigurationPrivilegeEx(subdir)) {

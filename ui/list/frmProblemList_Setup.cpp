@@ -130,7 +130,8 @@ void frmProblemList::mnuManageProjectUsers_Click()
 void frmProblemList::mnuClientSetupOptions_Click()
 {
     ErrorLog::EndOfChain("frmProblemList:mnuClientSetupOptions ", [&] {
-        if (!systemSetupOrRefuse(QStringLiteral("Setup Options")))
+        const QString title = QStringLiteral("Setup Options");
+        if (!systemSetupOrRefuse(title) || !SharedFileEdits::WarnUnlessConnected(title))
             return;
         frmClientSetupOptions::ShowClientSetupOptions(this);
     });

@@ -7,10 +7,12 @@
 #include "ui/admin/frmSetupAdmin.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace {
 
@@ -40,7 +42,27 @@ TEST_F(SetupCommands, Refusals)
          3160, Vb::vbExclamation, Local::ResolveLocString(5328)},
         {"Manage Project Users offline", "admin", ConnectionStates::Offline, &frmProblemList::mnuManageProjectUsers_Click,
          3160, Vb::vbExclamation, Local::ResolveLocString(3129)},
+        {"Configure Current Project offline", "admin", ConnectionStates::Offline,
+         &frmProblemList::mnuConfigureCurrentProject_Click, 3160, Vb::vbExclamation, Local::ResolveLocString(3142)},
+        {"Configure Current Project while disconnected", "admin", ConnectionStates::Disconnected,
+         &frmProblemList::mnuConfigureCurrentProject_Click, 3160, Vb::vbExclamation, Local::ResolveLocString(3142)},
+        {"Client Setup Options offline", "admin", ConnectionStates::Offline, &frmProblemList::mnuClientSetupOptions_Click,
+         3160, Vb::vbExclamation, "Setup Options"},
+        {"Client Setup Options while disconnected", "admin", ConnectionStates::Disconnected,
+         &frmProblemList::mnuClientSetupOptions_Click, 3160, Vb::vbExclamation, "Setup Options"},
     };
+    // A refused command opens no dialog; one that opens is closed and named.
+    QStringList opened;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened << modal->objectName();
+            modal->close();
+        }
+    });
+    closer.start(20);
+    // A lock request would meet another holder and ask the user.
+    ASSERT_EQ(lockAs("lee", "DEMO\\DEMO.cfg"), "success");
     for (const auto& c : cases) {
         Settings().gstrUserName = QString::fromLatin1(c.user);
         RunState().gstrConnectionState = c.state;
@@ -51,7 +73,10 @@ TEST_F(SetupCommands, Refusals)
         EXPECT_EQ(prompt->asked.back().title, c.title) << c.name;
         EXPECT_EQ(prompt->asked.back().buttons.toInt() & 0x70, c.icon) << c.name;
         EXPECT_TRUE(prompt->errors.isEmpty()) << c.name;
+        EXPECT_TRUE(opened.isEmpty()) << c.name << ": " << opened.join(", ").toStdString();
+        opened.clear();
     }
+    unlock("DEMO\\DEMO.cfg");
 }
 
 // Opening the Setup menu restarts the idle count and tells of a busy
