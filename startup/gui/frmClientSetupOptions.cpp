@@ -3,6 +3,8 @@
 #include "core/ClientSubs_Messages.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
 #include "core/gui/FormUtil.h"
 #include "startup/ClientSetupOptions.h"
 
@@ -67,9 +69,15 @@ frmClientSetupOptions::frmClientSetupOptions(QWidget* parent)
 
 void frmClientSetupOptions::Form_Load()
 {
-    // A failed load leaves the boxes empty.
-    ErrorLog::EndOfChain("frmClientSetupOptions:Form_Load ", [&] {
-        ClientSetupOptions::ReadClientSetupOptions();
+    // A failed load leaves the boxes empty. A file that is not there is no
+    // failure: OK makes it.
+    m_unread = !ErrorLog::EndOfChain("frmClientSetupOptions:Form_Load ", [&] {
+        try {
+            ClientSetupOptions::ReadClientSetupOptions();
+        } catch (const VanError& e) {
+            if (e.Number != VbErr::FileNotFound && e.Number != VbErr::PathNotFound)
+                throw;
+        }
         txtNetworkSetup->setText(Settings().gstrNetworkSetup);
         txtWebClientSetup->setText(Settings().gstrWebClientSetup);
         txtDownloadLocation->setText(Settings().gstrWebClientDownloadLocation);
@@ -81,6 +89,16 @@ void frmClientSetupOptions::cmdOk_Click()
     // A save that failed or was refused (it has said why, and the cached
     // copy stays the server's) leaves the dialog open with what was typed.
     ErrorLog::EndOfChain("frmClientSetupOptions:cmdOk ", [&] {
+        // The boxes are empty only for want of the file's text: writing them
+        // would wipe the options every workstation shares.
+        if (m_unread) {
+            UserPrompt::current().msgBox(QStringLiteral("\"%1\" could not be read when this window opened, so nothing "
+                                                        "was saved: the server's copy is left as it is. Close this "
+                                                        "window and open it again.")
+                                             .arg(QString::fromLatin1(ClientSetupOptions::FileName)),
+                                         Vb::vbExclamation, windowTitle());
+            return;
+        }
         if (ClientSetupOptions::SaveClientSetupOptions(txtNetworkSetup->text(), txtWebClientSetup->text(),
                                                        txtDownloadLocation->text()))
             accept();

@@ -31,4 +31,7 @@ public:
 
 private:
     void Form_Load();
+
+    // The file was there but could not be read: OK saves nothing.
+    bool m_unread = false;
 };

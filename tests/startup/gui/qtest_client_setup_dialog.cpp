@@ -127,6 +127,49 @@ private slots:
         QVERIFY(!prompt->asked.isEmpty() || !prompt->errors.isEmpty());
     }
 
+    // The server's file could not be read: the empty boxes are not written
+    // over it. OK says so and saves nothing; Cancel closes. A file that is
+    // not there is no failure: OK makes it.
+    void okAfterAFailedReadWritesNothing_data()
+    {
+        QTest::addColumn<bool>("onServer");
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("read refused") << true << "function=GetFileSize&kind=error&arg=70%20Permission%20denied&count=1"
+                                      << false;
+        QTest::newRow("no file anywhere") << false << QString() << true;
+    }
+    void okAfterAFailedReadWritesNothing()
+    {
+        QFETCH(bool, onServer);
+        QFETCH(QString, rule);
+        QFETCH(bool, saved);
+        if (!onServer)
+            QVERIFY(QFile::remove(server->dataPath(QStringLiteral("setup.txt"))));
+        if (!rule.isEmpty())
+            server->injectFault(rule);
+        frmClientSetupOptions dialog;
+        server->clearFaults();
+        QCOMPARE(prompt->errors.size(), saved ? 0 : 1);
+        QCOMPARE(dialog.txtNetworkSetup->text(), QString());
+        dialog.show();
+        dialog.cmdOk->click();
+        if (saved) {
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(serverFile(), QByteArray("network_setup=\r\nweb_client_setup=\r\nweb_client_download_location=\r\nEOF\r\n"));
+            QVERIFY(prompt->asked.isEmpty());
+            return;
+        }
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(serverFile(), before);
+        QCOMPARE(prompt->asked.size(), 1);
+        QVERIFY(prompt->asked[0].text.contains(QStringLiteral("\"setup.txt\" could not be read")));
+        QCOMPARE(prompt->errors.size(), 1);
+        dialog.cmdCancel->click();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(serverFile(), before);
+    }
+
     // Taken by the server, the save closes the dialog.
     void aSaveTheServerTookClosesTheDialog()
     {
