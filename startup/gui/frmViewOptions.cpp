@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace {
@@ -252,6 +253,12 @@ void frmViewOptions::cmdOK_Click()
     // A settings file that cannot be written is shown; the dialog stays open.
     ErrorLog::EndOfChain("frmViewOptions:cmdOK_Click ", [&] {
         ProgramSettings& g = Settings();
+        QString* const chosen[] = {&g.gstrProblemListFontName, &g.gvntProblemListFontSize, &g.gstrDescriptionFontName,
+                                   &g.gvntDescriptionFontSize,  &g.gstrFontName,            &g.gvntFontSize,
+                                   &g.gstrShowColumnHeaders,    &g.gstrShowToolbar,         &g.gstrProblemSelectedAfterQuery};
+        QStringList before;
+        for (const QString* setting : chosen)
+            before << *setting;
         g.gstrProblemListFontName = txtProblemListFont->text();
         g.gvntProblemListFontSize = txtProblemListFontSize->text();
         g.gstrDescriptionFontName = txtProblemDescriptionFont->text();
@@ -261,7 +268,15 @@ void frmViewOptions::cmdOK_Click()
         g.gstrShowColumnHeaders = chkShowColumnHeaders->isChecked() ? QStringLiteral("yes") : QStringLiteral("no");
         g.gstrShowToolbar = chkShowToolbar->isChecked() ? QStringLiteral("yes") : QStringLiteral("no");
         g.gstrProblemSelectedAfterQuery = optSelectFirst->isChecked() ? QStringLiteral("first") : QStringLiteral("last");
-        INIT::WriteSettings();
+        try {
+            INIT::WriteSettings();
+        } catch (...) {
+            // The choices take effect only once stored: left in memory, a
+            // Cancel would keep them and a later write would store them.
+            for (qsizetype i = 0; i < before.size(); ++i)
+                *chosen[i] = before[i];
+            throw;
+        }
         for (IMainWindow* form : FORMS().gcolForms) {
             form->SetFonts();
             if (auto* list = dynamic_cast<IProblemListWindow*>(form))

@@ -4,6 +4,7 @@
 #include "core/Version.h"
 #include "model/query/ProblemListWindow.h"
 #include "model/system/KEY.h"
+#include "startup/INIT.h"
 #include "startup/gui/frmAbout.h"
 #include "startup/gui/frmSupport.h"
 #include "startup/gui/frmViewOptions.h"
@@ -12,6 +13,7 @@
 #include "ScriptedPrompt.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,6 +95,41 @@ private slots:
         QCOMPARE(list.fontsSet, 1);
         QCOMPARE(list.laidOut, 1);
         QCOMPARE(report.fontsSet, 1);
+    }
+
+    // A settings file that cannot be written: the error is shown, the dialog
+    // stays open and the settings are as before, so neither Cancel nor a
+    // later write of the settings keeps the choices.
+    void aFailedOkLeavesTheSettingsAsTheyWere()
+    {
+        Settings().gstrProblemListFontName = QStringLiteral("Courier New");
+        Settings().gvntProblemListFontSize = QStringLiteral("9");
+        Settings().gstrShowToolbar = QStringLiteral("yes");
+        Settings().gstrProblemSelectedAfterQuery = QStringLiteral("last");
+        const ProgramSettings before = Settings();
+        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("VANTERM.INI")));
+        frmViewOptions dialog;
+        dialog.show();
+        dialog.cmdRecommendedFonts->click();
+        dialog.chkShowToolbar->setChecked(false);
+        dialog.optSelectFirst->setChecked(true);
+        dialog.cmdOK->click();
+        QCOMPARE(prompt->errors.size(), 1);
+        QVERIFY(prompt->errors[0].source.startsWith(QStringLiteral("frmViewOptions:cmdOK_Click ")));
+        QVERIFY(dialog.isVisible());
+        const auto chosen = [](const ProgramSettings& g) {
+            return QStringList{g.gstrProblemListFontName, g.gvntProblemListFontSize, g.gstrDescriptionFontName,
+                               g.gvntDescriptionFontSize, g.gstrFontName,            g.gvntFontSize,
+                               g.gstrShowColumnHeaders,   g.gstrShowToolbar,         g.gstrProblemSelectedAfterQuery};
+        };
+        QCOMPARE(chosen(Settings()), chosen(before));
+        dialog.cmdCancel->click();
+        QCOMPARE(chosen(Settings()), chosen(before));
+
+        QVERIFY(QDir(dir->path()).rmdir(QStringLiteral("VANTERM.INI")));
+        INIT::WriteSettings();
+        QVERIFY(settingsFile().contains("problem_list_font=Courier New;9;"));
+        QVERIFY(settingsFile().contains("show_toolbar=yes"));
     }
 
     void fontDialogSetsOneRow()
