@@ -7,6 +7,7 @@
 #include "core/Paths.h"
 #include "core/ProgramState.h"
 #include "core/SaveFile.h"
+#include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/ProgramErrorNumbers.h"
@@ -18,6 +19,8 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,10 +46,53 @@ QSet<QString>& withoutServerCopy()
     return names;
 }
 
+// What a replace the server did not confirm sent, by lower-case file name:
+// when its answer was lost the server may hold it all the same.
+QHash<QString, QByteArray>& unconfirmed()
+{
+    static QHash<QString, QByteArray> sent;
+    return sent;
+}
+
 const bool registered = ProgramState::AddReset([] {
     unsavedFrom().clear();
     withoutServerCopy().clear();
+    unconfirmed().clear();
 });
+
+// The bytes of a cached copy; none when it is not there.
+std::optional<QByteArray> cachedBytes(const QString& dbFilename)
+{
+    const QString path = Paths::Resolve(Settings().gstrDatabaseHome, dbFilename);
+    if (!QFile::exists(path))
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't read ") + path);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't read ") + path);
+    return bytes;
+}
+
+// True when the server's copy is exactly what an unconfirmed replace sent.
+bool holdsUnconfirmed(const QString& dbFilename, WebInterfacePtr& server)
+{
+    const auto sent = unconfirmed().constFind(dbFilename.toLower());
+    if (sent == unconfirmed().constEnd())
+        return false;
+    if (!server)
+        server = Interface::MakeVantrelObjectInterface();
+    const QString size = server->GetFileSize(dbFilename);
+    if (!UTIL::IsNumber(size) || UTIL::Val(size) != double(sent->size()))
+        return false;
+    for (qsizetype at = 0; at < sent->size(); at += ManageCache::ChunkSize) {
+        const qint32 length = qint32(std::min<qsizetype>(ManageCache::ChunkSize, sent->size() - at));
+        if (server->GetFileChunk(dbFilename, at + 1, length) != sent->mid(at, length))
+            return false;
+    }
+    return true;
+}
 
 // The server date of the copy a change of the file starts from; 0 when the
 // copy was never the server's as far as this client knows.
@@ -118,17 +164,9 @@ ServerFileLock SharedFileEdits::LockUserPrivileges(const QString& subdir)
     });
 }
 
-SharedFileEdits::CachedCopy::CachedCopy(const QString& dbFilename) : m_dbFilename(dbFilename)
+SharedFileEdits::CachedCopy::CachedCopy(const QString& dbFilename)
+    : m_dbFilename(dbFilename), m_bytes(cachedBytes(dbFilename))
 {
-    const QString path = Paths::Resolve(Settings().gstrDatabaseHome, dbFilename);
-    if (!QFile::exists(path))
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't read ") + path);
-    m_bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't read ") + path);
 }
 
 void SharedFileEdits::CachedCopy::PutBack() const
@@ -154,19 +192,28 @@ bool SharedFileEdits::ServerCopyChanged(const QString& dbFilename, WebInterfaceP
 {
     if (RunState().gstrConnectionState == ConnectionStates::Offline)
         return false;
+    const QString key = dbFilename.toLower();
     const double from = startedFrom(dbFilename);
     if (from != 0)
-        withoutServerCopy().remove(dbFilename.toLower());
-    // A copy made afresh for want of the server's would replace a file the
-    // server has reached again without anyone having seen it.
-    else if (withoutServerCopy().contains(dbFilename.toLower()))
-        return serverDate(dbFilename, server).has_value();
+        withoutServerCopy().remove(key);
     // A copy this client never had from the server has no date to hold
-    // against the server's; a file the server lacks loses nothing.
-    if (from == 0)
+    // against the server's, unless it was made afresh for want of the
+    // server's: then any file the server has reached again unseen.
+    else if (!withoutServerCopy().contains(key))
         return false;
     const std::optional<double> now = serverDate(dbFilename, server);
-    return now && *now != from;
+    // A file the server lacks loses nothing.
+    if (!now || (from != 0 && *now == from))
+        return false;
+    // A save of this client whose answer was lost may have put it there:
+    // then the server's copy is the one this client sent, and the change
+    // goes on from it.
+    if (holdsUnconfirmed(dbFilename, server)) {
+        withoutServerCopy().remove(key);
+        unsavedFrom().insert(key, *now);
+        return false;
+    }
+    return true;
 }
 
 bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::function<void()>& write)
@@ -182,6 +229,7 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
     }
     const double from = startedFrom(dbFilename);
     const CachedCopy before(dbFilename);
+    std::optional<QByteArray> sent;
     const auto putBack = [&] {
         try {
             before.PutBack();
@@ -190,21 +238,34 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
         }
         if (from != 0)
             unsavedFrom().insert(dbFilename.toLower(), from);
+        if (sent)
+            unconfirmed().insert(dbFilename.toLower(), *sent);
     };
     try {
         write();
+        sent = cachedBytes(dbFilename);
         if (!Interface::ReplaceDbFile(dbFilename, server)) {
             putBack();
             return false;
         }
-    } catch (...) {
+    } catch (const VanError& e) {
         // The server may or may not have swapped it in before the transfer
         // failed: either way its next refresh brings the server's copy.
+        putBack();
+        if (!e.Source.contains(QStringLiteral("clsWebInterface:ReplaceFile ")))
+            throw;
+        // The swap was asked for and its answer lost.
+        throw VanError(e.Number,
+                       Local::ResolveLocString(9992, {QStringLiteral("$FileName"), dbFilename}) +
+                           QStringLiteral("\r\n\r\n") + e.Description,
+                       e.Source);
+    } catch (...) {
         putBack();
         throw;
     }
     unsavedFrom().remove(dbFilename.toLower());
     withoutServerCopy().remove(dbFilename.toLower());
+    unconfirmed().remove(dbFilename.toLower());
     // The cached copy is now the server's: the next change of it in this
     // client starts from the server's date. Without that date the copy is
     // held against nothing, and the next refresh brings the server's.

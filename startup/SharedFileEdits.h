@@ -56,7 +56,9 @@ void StartWithoutServerCopy(const QString& dbFilename);
 // or, after a save the server did not take, from the one that save started
 // from), or when a copy made afresh (StartWithoutServerCopy) meets a server
 // copy. False offline, when the server has no copy, and for any other copy
-// with no server date.
+// with no server date. A server copy that is exactly what a replace of this
+// client sent, whose answer never came, is no change: the next change goes
+// on from it.
 bool ServerCopyChanged(const QString& dbFilename, WebInterfacePtr& server);
 
 // Writes the cached copy of a shared file with write and replaces the
@@ -66,7 +68,9 @@ bool ServerCopyChanged(const QString& dbFilename, WebInterfacePtr& server);
 // server's copy was not replaced, refused (false; the user has been told) or
 // the transfer failed (raised again), the cached copy is put back as it was
 // and its date cleared: the cache never holds a change the server does not
-// have as if it were the server's. After a replace the cached copy's date is
+// have as if it were the server's. A swap asked for whose answer was lost
+// raises its error with message 9992 before the description: the change may
+// or may not be on the server. After a replace the cached copy's date is
 // the server's new one. Errors keep the sources of their steps.
 bool WriteAndReplace(const QString& dbFilename, const std::function<void()>& write);
 

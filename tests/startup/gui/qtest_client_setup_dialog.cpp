@@ -170,6 +170,51 @@ private slots:
         QCOMPARE(serverFile(), before);
     }
 
+    // The swap's answer was lost after the server made it: the user is told
+    // the change may or may not be there, and the next OK saves, unless
+    // another workstation changed the file meanwhile.
+    void aLostAnswerIsNoChangeBySomeoneElse_data()
+    {
+        QTest::addColumn<bool>("changedMeanwhile");
+        QTest::newRow("server holds what was sent") << false;
+        QTest::newRow("changed meanwhile") << true;
+    }
+    void aLostAnswerIsNoChangeBySomeoneElse()
+    {
+        QFETCH(bool, changedMeanwhile);
+        const QByteArray typed = "network_setup=\\\\srv\\new\r\nweb_client_setup=\\\\srv\\newweb\r\n"
+                                 "web_client_download_location=https://dl.example/\r\nEOF\r\n";
+        frmClientSetupOptions dialog;
+        dialog.show();
+        type(dialog);
+        server->injectFault(QStringLiteral("function=ReplaceFile&kind=drop&count=1&when=after"));
+        dialog.cmdOk->click();
+        server->clearFaults();
+        expectTyped(dialog);
+        QCOMPARE(serverFile(), typed);
+        QCOMPARE(prompt->errors.size(), 1);
+        QVERIFY2(prompt->errors[0].description.startsWith(text(9992, {"$FileName", "setup.txt"})),
+                 qPrintable(prompt->errors[0].description));
+        const QByteArray meanwhile = "network_setup=other desk\r\nEOF\r\n";
+        if (changedMeanwhile)
+            writeServerFile(meanwhile, QDateTime::currentDateTimeUtc().addSecs(60));
+
+        prompt->asked.clear();
+        dialog.cmdOk->click();
+        QCOMPARE(prompt->errors.size(), 1);
+        if (changedMeanwhile) {
+            expectTyped(dialog);
+            QCOMPARE(serverFile(), meanwhile);
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].text, text(9990, {"$FileName", "setup.txt"}));
+        } else {
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QCOMPARE(serverFile(), typed);
+            QVERIFY(prompt->asked.isEmpty());
+        }
+    }
+
     // Taken by the server, the save closes the dialog.
     void aSaveTheServerTookClosesTheDialog()
     {
