@@ -64,8 +64,6 @@ frmEmailNotificationSetup::frmEmailNotificationSetup(QWidget* parent)
     cmbEmailProfile->setInsertPolicy(QComboBox::NoInsert);
     auto line = [](const char* name) {
         auto* e = named(new QLineEdit, name);
-        // Nothing here is stored: the boxes only show the settings.
-        e->setReadOnly(true);
         e->setMinimumWidth(260);
         return e;
     };
@@ -73,6 +71,8 @@ frmEmailNotificationSetup::frmEmailNotificationSetup(QWidget* parent)
     txtFromAddress = line("txtFromAddress");
     txtLogon = line("txtLogon");
     txtEmailPassword = line("txtEmailPassword");
+    // Whatever it holds, the placeholders included, shows as "*".
+    txtEmailPassword->setEchoMode(QLineEdit::Password);
     auto label = [](const char* name, const char* text, QWidget* buddy) {
         auto* l = named(new QLabel(QString::fromLatin1(text)), name);
         l->setBuddy(buddy);
@@ -156,7 +156,6 @@ void frmEmailNotificationSetup::applyOption(int index)
     txtFromAddress->setText(b.FromAddress);
     txtLogon->setText(b.Logon);
     // The stored password never comes here: a placeholder shows one is set.
-    txtEmailPassword->setEchoMode(b.PasswordIsPlaceholder ? QLineEdit::Password : QLineEdit::Normal);
     txtEmailPassword->setText(b.Password);
     for (QLineEdit* e : {txtHost, txtFromAddress, txtLogon, txtEmailPassword})
         e->setEnabled(b.SmtpEnabled);

@@ -588,6 +588,27 @@ private slots:
         d.optEmailSystem[2]->click();
         QCOMPARE(d.txtLogon->text(), QString("tracker"));
         QVERIFY(d.txtEmailPassword->text() != "s3cret");
+        // In SMTP and Extended SMTP the four boxes take what is typed.
+        const auto typedInto = [&d](int option) {
+            d.optEmailSystem[size_t(option)]->click();
+            QStringList typed;
+            for (QLineEdit* e : {d.txtHost, d.txtFromAddress, d.txtLogon, d.txtEmailPassword}) {
+                if (!e->isEnabled())
+                    continue;
+                e->selectAll();
+                QTest::keyClicks(e, "x");
+                if (e->text() == "x")
+                    typed << e->objectName();
+            }
+            return typed;
+        };
+        const QStringList all{"txtHost", "txtFromAddress", "txtLogon", "txtEmailPassword"};
+        QCOMPARE(typedInto(1), all);
+        QCOMPARE(typedInto(2), all);
+        QCOMPARE(typedInto(0), QStringList());
+        // MAPI's placeholder in the password box shows as "*" too.
+        QCOMPARE(d.txtEmailPassword->text(), QString("(Not Applicable)"));
+        QCOMPARE(d.txtEmailPassword->echoMode(), QLineEdit::Password);
 
         d.show();
         d.cmdOK->click();

@@ -28,8 +28,7 @@ Boxes BoxesFor(EmailSystem system, const KeyState& s)
     b.Host = s.gstrEmailHost;
     b.FromAddress = s.gstrFromEmailAddress;
     b.Logon = s.gstrEmailLogonName;
-    b.PasswordIsPlaceholder = !s.gstrEmailPassword.isEmpty();
-    b.Password = b.PasswordIsPlaceholder ? PasswordPlaceholder : QString();
+    b.Password = s.gstrEmailPassword.isEmpty() ? QString() : PasswordPlaceholder;
     b.SmtpEnabled = true;
     return b;
 }

@@ -24,7 +24,6 @@ struct Boxes {
     QString FromAddress;
     QString Logon;
     QString Password;        // NotApplicable, a placeholder, or empty when none is set
-    bool PasswordIsPlaceholder = false;
     bool SmtpEnabled = false;
     bool ReadEmailEnabled = false;
 };
