@@ -134,12 +134,12 @@ QString QtUserPrompt::saveFileName(const QString& title, const QString& dir, con
     return QFileDialog::getSaveFileName(gfrmActiveForm(), title, dir, QtFilter(filter));
 }
 
-QString QtUserPrompt::folderName(const QString& title, const QString& dir)
+QString QtUserPrompt::folderName(const QString&, const QString& dir)
 {
     RunState().gstrSelectedPath = dir;
+    // The chooser keeps its own caption: the caller's text names the
+    // button that opened it, not the window.
     QPointer<frmPath> chooser = new frmPath(gfrmActiveForm());
-    if (!title.isEmpty())
-        chooser->setWindowTitle(title);
     UTIL::CenterFormOnForm(chooser, gfrmActiveForm());
     chooser->exec();
     const bool chosen = chooser && chooser->Tag == QLatin1String("OK");

@@ -1,4 +1,5 @@
 #include "core/Globals.h"
+#include "core/Local.h"
 #include "core/Paths.h"
 #include "core/ProgramState.h"
 #include "core/gui/ActiveForm.h"
@@ -148,6 +149,20 @@ private slots:
         QCOMPARE(prompt.folderName(QString(), start), start);
         whenModalShown<frmPath>([](frmPath* form) { form->cmdCancel->click(); });
         QCOMPARE(prompt.folderName(QString(), start), QString());
+    }
+
+    // Whatever text the caller gives, such as its Browse button's, the
+    // chooser is captioned with its own.
+    void theChooserKeepsItsCaption()
+    {
+        QtUserPrompt prompt;
+        QString caption;
+        whenModalShown<frmPath>([&](frmPath* form) {
+            caption = form->windowTitle();
+            form->cmdCancel->click();
+        });
+        prompt.folderName(QStringLiteral("&Browse..."), m_dir.path());
+        QCOMPARE(caption, Local::ResolveLocString(5200));
     }
 
 private:
