@@ -45,7 +45,9 @@ QString DataFolder::resolve(const QString& name) const
 QString DataFolder::resolveWritable(const QString& name) const
 {
     const QString path = resolve(name);
-    if (isServerDatabase(path))
+    const QFileInfo file(path);
+    if (isServerDatabase(path)
+        || (file.fileName().startsWith(QLatin1String(LockStoreName), Qt::CaseInsensitive) && file.absolutePath() == m_root))
         Raise(VbErr::PermissionDenied, QStringLiteral("The server keeps %1 to itself.").arg(name));
     return path;
 }
@@ -58,6 +60,11 @@ QString DataFolder::projectFolder(const QString& subdir) const
     if (!QFileInfo(path).isDir())
         raiseIo(VbErr::PathNotFound, QStringLiteral("No project folder"), subdir);
     return path;
+}
+
+QString DataFolder::lockStorePath() const
+{
+    return m_root + u'/' + QLatin1String(LockStoreName);
 }
 
 bool DataFolder::isServerDatabase(const QString& path)

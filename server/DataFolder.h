@@ -71,6 +71,10 @@ public:
     // Files the server keeps to itself: the project databases and their
     // journals.
     static bool isServerDatabase(const QString& path);
+    // The server's file of locks (LockTable::keepIn) and its journals, in
+    // the folder's root; the file requests can read it but not write it.
+    static constexpr const char* LockStoreName = "vantrel-server.locks";
+    QString lockStorePath() const;
     // Flushes a file and its folder to disk.
     static void syncFile(const QString& path);
     static void syncFolder(const QString& path);

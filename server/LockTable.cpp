@@ -4,8 +4,117 @@
 
 #include "core/VanError.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QStringList>
+
+#include <sqlite3.h>
+
+// The locks on disk: one row per lock, written before the lock is answered.
+class LockTable::Store {
+public:
+    explicit Store(const QString& path) : m_path(path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr)
+            != SQLITE_OK)
+            fail("open");
+        sqlite3_busy_timeout(m_db, 5000);
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=FULL");
+        exec("CREATE TABLE IF NOT EXISTS locks (name TEXT PRIMARY KEY, user TEXT NOT NULL, owner TEXT NOT NULL, "
+             "since INTEGER NOT NULL)");
+    }
+    ~Store() { sqlite3_close_v2(m_db); }
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    template <class F>
+    void forEach(F&& f)
+    {
+        Statement s(*this, "SELECT name, user, owner, since FROM locks");
+        int rc;
+        while ((rc = sqlite3_step(s.s)) == SQLITE_ROW)
+            f(text(s.s, 0), text(s.s, 1), text(s.s, 2), sqlite3_column_int64(s.s, 3));
+        if (rc != SQLITE_DONE)
+            fail("read");
+    }
+    void put(const QString& name, const QString& user, const QString& owner, qint64 since)
+    {
+        Statement s(*this, "INSERT OR REPLACE INTO locks (name, user, owner, since) VALUES (?, ?, ?, ?)");
+        bind(s.s, 1, name);
+        bind(s.s, 2, user);
+        bind(s.s, 3, owner);
+        sqlite3_bind_int64(s.s, 4, since);
+        if (sqlite3_step(s.s) != SQLITE_DONE)
+            fail("write");
+    }
+    void remove(const QString& name)
+    {
+        Statement s(*this, "DELETE FROM locks WHERE name = ?");
+        bind(s.s, 1, name);
+        if (sqlite3_step(s.s) != SQLITE_DONE)
+            fail("write");
+    }
+
+private:
+    struct Statement {
+        sqlite3_stmt* s = nullptr;
+        Statement(Store& store, const char* sql)
+        {
+            if (sqlite3_prepare_v2(store.m_db, sql, -1, &s, nullptr) != SQLITE_OK)
+                store.fail("prepare");
+        }
+        ~Statement() { sqlite3_finalize(s); }
+    };
+    static void bind(sqlite3_stmt* s, int i, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    static QString text(sqlite3_stmt* s, int i)
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, i)), sqlite3_column_bytes(s, i));
+    }
+    void exec(const char* sql)
+    {
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail(sql);
+    }
+    [[noreturn]] void fail(const char* what) const
+    {
+        Raise(VbErr::DeviceIOError, QStringLiteral("Lock store %1 (%2): %3")
+                                        .arg(QString::fromLatin1(what), m_path, QString::fromUtf8(sqlite3_errmsg(m_db))));
+    }
+
+    QString m_path;
+    sqlite3* m_db = nullptr;
+};
+
+LockTable::LockTable(qsizetype maxLocks, qsizetype maxOwnerLocks) : m_maxLocks(maxLocks), m_maxOwnerLocks(maxOwnerLocks) {}
+
+LockTable::~LockTable() = default;
+
+void LockTable::keepIn(const QString& path)
+{
+    auto store = std::make_unique<Store>(path);
+    m_locks.clear();
+    m_owned.clear();
+    // Every lock kept is held again, also beyond caps lowered meanwhile.
+    store->forEach([&](const QString& name, const QString& user, const QString& owner, qint64 since) {
+        m_locks.insert(name, Holder{user, owner, QDateTime::fromMSecsSinceEpoch(since)});
+        ++m_owned[owner];
+    });
+    m_store = std::move(store);
+}
+
+void LockTable::hold(const QString& key, const Holder& holder)
+{
+    if (m_store)
+        m_store->put(key, holder.user, holder.owner, holder.since.toMSecsSinceEpoch());
+    m_locks.insert(key, holder);
+    ++m_owned[holder.owner];
+}
 
 QString LockTable::key(const QString& name)
 {
@@ -56,11 +165,9 @@ QString LockTable::lock(const QString& name, const QString& user, const QString&
         if (m_locks.size() >= m_maxLocks)
             Raise(ErrTooManyLocks, QStringLiteral("Too many files: the server holds %1 locks already.").arg(m_maxLocks));
         const QString by = (owner.trimmed().isEmpty() ? user : owner).trimmed().toLower();
-        qsizetype& owned = m_owned[by];
-        if (owned >= m_maxOwnerLocks)
+        if (m_owned.value(by) >= m_maxOwnerLocks)
             Raise(ErrTooManyLocks, QStringLiteral("Too many files: %1 holds %2 locks already.").arg(by).arg(m_maxOwnerLocks));
-        ++owned;
-        m_locks.insert(k, Holder{user.trimmed(), by, QDateTime::currentDateTime()});
+        hold(k, Holder{user.trimmed(), by, QDateTime::currentDateTime()});
         return QStringLiteral("success");
     }
     if (it->user.compare(user.trimmed(), Qt::CaseInsensitive) == 0)
@@ -71,6 +178,8 @@ QString LockTable::lock(const QString& name, const QString& user, const QString&
 
 void LockTable::release(QHash<QString, Holder>::iterator it)
 {
+    if (m_store)
+        m_store->remove(it.key());
     auto owned = m_owned.find(it->owner);
     if (owned != m_owned.end() && --*owned <= 0)
         m_owned.erase(owned);

@@ -4,12 +4,17 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
+
 // Advisory locks by name ("vantrel.key", "DEMO\DEMO.cfg", "DEMO\12" ...), each
 // held by one user until it is unlocked. Names are made canonical before use:
 // "\" and "/" both separate folders, empty and "." components are dropped, as
 // are trailing dots and blanks of a component, and letter case is ignored, so
 // every spelling of one file names one lock. Users compare without regard to
-// letter case. Kept in memory: a restart of the server frees every lock.
+// letter case. Kept in memory, and on disk once keepIn names a file: then a
+// lock outlives a restart of the server, so a client that held one before
+// still holds it after, and no other user can take it and upload under the
+// same name meanwhile.
 //
 // What no client sends is refused: a name with a ".." component, a drive or
 // stream ":" or a control character, or longer than MaxNameLength (error 52);
@@ -25,10 +30,15 @@ public:
     static constexpr qsizetype DefaultMaxOwnerLocks = 1000;
     static constexpr qint32 ErrTooManyLocks = 67;
 
-    explicit LockTable(qsizetype maxLocks = DefaultMaxLocks, qsizetype maxOwnerLocks = DefaultMaxOwnerLocks)
-        : m_maxLocks(maxLocks), m_maxOwnerLocks(maxOwnerLocks)
-    {
-    }
+    explicit LockTable(qsizetype maxLocks = DefaultMaxLocks, qsizetype maxOwnerLocks = DefaultMaxOwnerLocks);
+    ~LockTable();
+    LockTable(const LockTable&) = delete;
+    LockTable& operator=(const LockTable&) = delete;
+
+    // Holds the locks kept in the SQLite file at path (made when missing)
+    // and from now on writes every lock taken or given back there before
+    // the call returns (WAL, synchronous=FULL). Error 57 when it can't.
+    void keepIn(const QString& path);
 
     // "success" when the lock is now held by the user (also when it already
     // was); otherwise a text naming the holder, which never begins with
@@ -51,6 +61,10 @@ private:
         QDateTime since;
     };
     void release(QHash<QString, Holder>::iterator it);
+    void hold(const QString& key, const Holder& holder);
+
+    class Store;
+    std::unique_ptr<Store> m_store; // null: in memory only
 
     QHash<QString, Holder> m_locks;
     QHash<QString, qsizetype> m_owned; // locks held, by owner

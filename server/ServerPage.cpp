@@ -50,6 +50,10 @@ ServerPage::ServerPage(const QString& dataDir, qint64 maxReplyBytes, qsizetype m
     for (const auto& [name, route] : table)
         m_handlers.insert(QString::fromLatin1(name).toLower(), route);
 
+    // Locks outlive a restart: a client that held one before the server
+    // went down still holds it, and may still upload and save under it.
+    m_locks.keepIn(m_folder.lockStorePath());
+
     // No upload is under way before the first request: the report uploads
     // in project folders are what killed clients and crashes left behind,
     // committed or not. A client that saves again sends its upload again.

@@ -165,6 +165,13 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
     // the commit and the upload's removal): the answer it had.
     if (auto reply = reports.committedReply(used)) {
         QFile::remove(upload);
+        // Locks outlive a crash: one left between the commit and its
+        // release goes now, unless another user has taken the report since.
+        if (isNumberText(base)) {
+            const QString lock = project + u'\\' + QString::number(base.toInt());
+            if (m_locks.holder(lock).compare(user, Qt::CaseInsensitive) == 0)
+                m_locks.unlock(lock);
+        }
         return ServerReply::text(*reply);
     }
     std::shared_ptr<clsProblemReport> report;
@@ -186,8 +193,8 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
         if (!holder.isEmpty() && holder.compare(user, Qt::CaseInsensitive) != 0)
             Raise(ProgramErrorNumbers::SaveLockedByOther,
                   QStringLiteral("Problem report %1 is locked by %2.").arg(number).arg(holder));
-        // Locks live in memory: after a restart the lock no longer tells
-        // whether the report was saved since this copy was loaded.
+        // A lock broken by another user (the client's Ignore) no longer
+        // tells whether the report was saved since this copy was loaded.
         refuseStaleSave(*report, *reports.block(number), number);
     } else {
         number = reports.lastNumber() + 1;

@@ -342,7 +342,7 @@ TEST_F(ServerReports, ACopyLoadedBeforeARestartDoesNotOverwriteALaterSave)
     auto lock = [&](const QString& name, const QString& user) {
         return text(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), name}, {QStringLiteral("user"), user}});
     };
-    // alice loads report 9 under its lock; the restart frees every lock.
+    // alice loads report 9 under its lock, which outlives the restart.
     auto alices = fetchOne(QStringLiteral("DEMO"), 9);
     ASSERT_TRUE(alices);
     ASSERT_EQ(lock(QStringLiteral("DEMO\\9"), QStringLiteral("alice")), QStringLiteral("success"));
@@ -352,8 +352,10 @@ TEST_F(ServerReports, ACopyLoadedBeforeARestartDoesNotOverwriteALaterSave)
     ASSERT_EQ(lock(QStringLiteral("DEMO\\10"), QStringLiteral("carol")), QStringLiteral("success"));
     server.restart();
 
-    // bob loads, locks and saves report 9.
+    // bob loads report 9, breaks alice's lock (the client's Ignore), locks and saves it.
     auto bobs = fetchOne(QStringLiteral("DEMO"), 9);
+    ASSERT_TRUE(lock(QStringLiteral("DEMO\\9"), QStringLiteral("bob")).startsWith(QStringLiteral("Locked by alice")));
+    text(QStringLiteral("UnlockDbFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\9")}});
     ASSERT_EQ(lock(QStringLiteral("DEMO\\9"), QStringLiteral("bob")), QStringLiteral("success"));
     bobs->Details += QStringLiteral("\r\nbob's change");
     upload(QStringLiteral("DEMO"), QStringLiteral("9"), *bobs);
@@ -374,7 +376,7 @@ TEST_F(ServerReports, ACopyLoadedBeforeARestartDoesNotOverwriteALaterSave)
     upload(QStringLiteral("DEMO"), QStringLiteral("9"), *again);
     EXPECT_FALSE(save(QStringLiteral("DEMO"), QStringLiteral("9"), QStringLiteral("alice"), 10).startsWith(QStringLiteral("Error")));
 
-    // carol's copy is the server's latest: it saves, lock or no lock.
+    // carol's copy is the server's latest, under the lock she still holds: it saves.
     carols->Details += QStringLiteral("\r\ncarol's change");
     upload(QStringLiteral("DEMO"), QStringLiteral("10"), *carols);
     const QString saved = save(QStringLiteral("DEMO"), QStringLiteral("10"), QStringLiteral("carol"), 10);
@@ -384,6 +386,75 @@ TEST_F(ServerReports, ACopyLoadedBeforeARestartDoesNotOverwriteALaterSave)
     auto fresh = newReport(QStringLiteral("After the restart"));
     upload(QStringLiteral("DEMO"), QStringLiteral("carol"), *fresh);
     EXPECT_FALSE(save(QStringLiteral("DEMO"), QStringLiteral("carol"), QStringLiteral("carol"), 1).startsWith(QStringLiteral("Error")));
+}
+
+TEST_F(ServerReports, AfterARestartASaveCommitsOnlyItsOwnUsersUpload)
+{
+    auto lock = [&](const QString& user) {
+        return text(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\4")}, {QStringLiteral("user"), user}});
+    };
+    auto saveAs = [&](const QString& user) { return save(QStringLiteral("DEMO"), QStringLiteral("4"), user, 10); };
+    // alice locks report 4 and uploads her change; the server is killed
+    // before her save is carried out, and restarted.
+    auto alices = fetchOne(QStringLiteral("DEMO"), 4);
+    ASSERT_TRUE(alices);
+    const int before = alices->Transactions.Count();
+    ASSERT_EQ(lock(QStringLiteral("alice")), QStringLiteral("success"));
+    alices->Details += QStringLiteral("\r\nchange by alice");
+    upload(QStringLiteral("DEMO"), QStringLiteral("4"), *alices);
+    server.injectFault(QStringLiteral("function=SaveProblemReport&kind=crash"));
+    EXPECT_FALSE(server.get(QStringLiteral("SaveProblemReport"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\4.qxx")},
+                                                                {QStringLiteral("user"), QStringLiteral("alice")},
+                                                                {QStringLiteral("transaction"), QStringLiteral("10")}})
+                     .delivered);
+    ASSERT_TRUE(server.waitForExit(10000));
+    server.restart();
+
+    // bob finds the report still alice's; his upload of the same size goes
+    // under that name all the same, and alice, saving again, uploads over it.
+    auto bobs = fetchOne(QStringLiteral("DEMO"), 4);
+    ASSERT_TRUE(bobs);
+    const QString refusedLock = lock(QStringLiteral("bob"));
+    EXPECT_TRUE(refusedLock.startsWith(QStringLiteral("Locked by alice"))) << refusedLock.toStdString();
+    bobs->Details += QStringLiteral("\r\nchange by bob  ");
+    upload(QStringLiteral("DEMO"), QStringLiteral("4"), *bobs);
+    upload(QStringLiteral("DEMO"), QStringLiteral("4"), *alices);
+    const QString bobsSave = saveAs(QStringLiteral("bob"));
+    EXPECT_TRUE(bobsSave.startsWith(QStringLiteral("Error 9012 "))) << bobsSave.toStdString();
+    const QString alicesSave = saveAs(QStringLiteral("alice"));
+    EXPECT_TRUE(alicesSave.contains(QStringLiteral(";4;10;")) && alicesSave.endsWith(QStringLiteral(";alice")))
+        << alicesSave.toStdString();
+    auto stored = fetchOne(QStringLiteral("DEMO"), 4);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->Details.endsWith(QStringLiteral("change by alice")));
+    EXPECT_FALSE(stored->Details.contains(QStringLiteral("change by bob")));
+    ASSERT_EQ(stored->Transactions.Count(), before + 1);
+    EXPECT_EQ(stored->Transactions.Item(before + 1)->Text(), alicesSave);
+
+    // The save freed alice's lock. One a crash left between a commit and
+    // its release goes with the same upload sent again.
+    ASSERT_EQ(lock(QStringLiteral("bob")), QStringLiteral("success"));
+    stored->Details += QStringLiteral("\r\nchange by bob");
+    upload(QStringLiteral("DEMO"), QStringLiteral("4"), *stored);
+    const QString bobsAnswer = saveAs(QStringLiteral("bob"));
+    ASSERT_TRUE(bobsAnswer.endsWith(QStringLiteral(";bob"))) << bobsAnswer.toStdString();
+    ASSERT_EQ(lock(QStringLiteral("bob")), QStringLiteral("success"));
+    upload(QStringLiteral("DEMO"), QStringLiteral("4"), *stored);
+    EXPECT_EQ(saveAs(QStringLiteral("bob")), bobsAnswer);
+    EXPECT_EQ(lock(QStringLiteral("carol")), QStringLiteral("success"));
+
+    // The file the locks are kept in is the server's own.
+    for (const char* name : {"vantrel-server.locks", "VANTREL-SERVER.LOCKS-wal"}) {
+        EXPECT_TRUE(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QString::fromLatin1(name)}}, "Ax")
+                        .text()
+                        .startsWith(QStringLiteral("Error 70 ")))
+            << name;
+        EXPECT_TRUE(text(QStringLiteral("DeleteFile"), {{QStringLiteral("filename"), QString::fromLatin1(name)}})
+                        .startsWith(QStringLiteral("Error 70 ")))
+            << name;
+    }
+    server.restart();
+    EXPECT_TRUE(lock(QStringLiteral("bob")).startsWith(QStringLiteral("Locked by carol")));
 }
 
 TEST_F(ServerReports, ASaveIsKnownByTheUploadItCommits)
