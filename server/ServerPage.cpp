@@ -87,22 +87,26 @@ bool ServerPage::MayReplyLarge(const QString& function)
            || f == QLatin1String("getproblemreportsxml");
 }
 
+qint32 ServerPage::ReportNumber(const QString& text, const QString& where)
+{
+    const std::optional<qint64> number = ReadNumber(text);
+    if (!number || *number < 1 || *number > MaxReportNumber)
+        Raise(VbErr::InvalidProcedureCall, QStringLiteral("\"%1\"%2 is no report number.").arg(text.left(40), where));
+    return qint32(*number);
+}
+
 QList<qint32> ServerPage::ReportNumbers(const QString& list)
 {
     QList<qint32> numbers;
     QSet<qint32> listed;
     for (const QString& item : list.split(u';')) {
-        const QString t = item.trimmed();
-        if (t.isEmpty())
+        if (item.isEmpty())
             continue;
-        bool ok = false;
-        const qint64 number = t.toLongLong(&ok);
-        if (!ok || number < 1 || number > MaxReportNumber)
-            Raise(VbErr::InvalidProcedureCall, QStringLiteral("\"%1\" is no report number.").arg(t));
+        const qint32 number = ReportNumber(item);
         // A number listed again adds nothing the client does not have.
-        if (!listed.contains(qint32(number))) {
-            listed.insert(qint32(number));
-            numbers.append(qint32(number));
+        if (!listed.contains(number)) {
+            listed.insert(number);
+            numbers.append(number);
         }
     }
     return numbers;

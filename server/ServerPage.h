@@ -63,6 +63,9 @@ private:
         bool pageLock = true; // false: the handler takes the lock itself, for as long as it needs it
     };
 
+    // A report number (ReadNumber, 1 to MaxReportNumber); error 5 for any
+    // other text, naming where it was read (" in DEMO\CopyList.txt").
+    static qint32 ReportNumber(const QString& text, const QString& where = QString());
     // The numbers of a report list ("12;13;20;"), each once, in its first
     // place; error 5 for an item that is no report number.
     static QList<qint32> ReportNumbers(const QString& list);

@@ -22,6 +22,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -42,14 +43,13 @@ double nowInWholeSeconds()
     return std::round(DateTime::Now() * 86400.0) / 86400.0;
 }
 
-bool isNumberText(const QString& text)
+// An upload's name is a report number, or the user's name for a new report;
+// one of digits, signs and blanks only is meant as a number.
+bool looksLikeANumber(const QString& name)
 {
-    if (text.isEmpty() || text.size() > 9)
-        return false;
-    for (QChar c : text)
-        if (!c.isDigit() || c.unicode() > 127)
-            return false;
-    return true;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u' ';
+    });
 }
 
 } // namespace
@@ -148,9 +148,13 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
     if (parts.size() != 2 || !parts[1].endsWith(QLatin1String(".qxx"), Qt::CaseInsensitive))
         Raise(ProgramErrorNumbers::SaveNotValid, QStringLiteral("%1 is not the upload file of a report.").arg(filename));
 
+    const QString base = parts[1].chopped(4);
+    std::optional<qint32> named;
+    if (looksLikeANumber(base))
+        named = ReportNumber(base);
+
     ProjectStore& reports = store(parts[0]);
     const QString project = folderName(parts[0]);
-    const QString base = parts[1].chopped(4);
 
     // A save commits the upload it names; without one there is nothing to
     // commit, whatever was saved under that name before.
@@ -167,8 +171,8 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
         QFile::remove(upload);
         // Locks outlive a crash: one left between the commit and its
         // release goes now, unless another user has taken the report since.
-        if (isNumberText(base)) {
-            const QString lock = project + u'\\' + QString::number(base.toInt());
+        if (named) {
+            const QString lock = project + u'\\' + QString::number(*named);
             if (m_locks.holder(lock).compare(user, Qt::CaseInsensitive) == 0)
                 m_locks.unlock(lock);
         }
@@ -184,8 +188,8 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
 
     const auto config = currentChecksums(parts[0], reports);
     qint32 number = 0;
-    if (isNumberText(base)) {
-        number = base.toInt();
+    if (named) {
+        number = *named;
         if (!reports.hasReport(number))
             Raise(ProgramErrorNumbers::SaveNoSuchReport,
                   QStringLiteral("Problem report %1 does not exist in project %2.").arg(number).arg(project));
@@ -286,12 +290,9 @@ ServerReply ServerPage::copyProblems(const ServerRequest& r)
     if (!QFileInfo(listPath).isFile())
         Raise(VbErr::FileNotFound, QStringLiteral("File not found: %1").arg(listName));
     for (const QString& line : Codec::splitLines(Codec::fromCp1252(readAll(listPath)))) {
-        const QString t = line.trimmed();
-        if (t.isEmpty())
+        if (line.isEmpty())
             continue;
-        if (!isNumberText(t))
-            Raise(VbErr::InvalidProcedureCall, QStringLiteral("\"%1\" in %2 is no report number.").arg(t, listName));
-        const qint32 n = t.toInt();
+        const qint32 n = ReportNumber(line, QStringLiteral(" in ") + listName);
         if (!from.hasReport(n))
             Raise(VbErr::FileNotFound, QStringLiteral("Problem report %1 does not exist in project %2.").arg(n).arg(sourceName));
         numbers.append(n);

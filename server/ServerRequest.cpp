@@ -3,6 +3,22 @@
 #include "core/Codec.h"
 #include "core/VanError.h"
 
+std::optional<qint64> ReadNumber(QStringView text)
+{
+    if (text.isEmpty() || (text.size() > 1 && text.front() == u'0'))
+        return std::nullopt;
+    qint64 n = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const int digit = c.unicode() - u'0';
+        if (n > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return std::nullopt;
+        n = n * 10 + digit;
+    }
+    return n;
+}
+
 std::optional<QString> ServerRequest::optionalParam(const char* name) const
 {
     const QString key = QString::fromLatin1(name);
@@ -22,12 +38,12 @@ QString ServerRequest::param(const char* name) const
 
 qint64 ServerRequest::numberParam(const char* name, qint64 min, qint64 max) const
 {
-    const QString text = param(name).trimmed();
-    bool ok = false;
-    const qint64 n = text.toLongLong(&ok);
-    if (!ok)
+    const QString text = param(name);
+    const std::optional<qint64> number = ReadNumber(text);
+    if (!number)
         Raise(VbErr::InvalidProcedureCall,
               QStringLiteral("The parameter \"%1\" must be a whole number, not \"%2\".").arg(QLatin1String(name), text));
+    const qint64 n = *number;
     if (n < min || n > max) {
         const QString range = max == std::numeric_limits<qint64>::max() ? QStringLiteral("at least %1").arg(min)
                                                                         : QStringLiteral("from %1 to %2").arg(min).arg(max);

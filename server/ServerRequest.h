@@ -8,6 +8,14 @@
 #include <optional>
 #include <utility>
 
+// The number a text holds, written as the client writes numbers: decimal
+// digits without sign, blank or leading zero ("0" itself is one), read whole.
+// Nothing for any other text, nor for a number beyond 64 bits, which is
+// outside every range a request may name. Every number a request names is
+// read by it: parameters, the items of a report list, the lines of a copy
+// list and the number of an upload's name.
+std::optional<qint64> ReadNumber(QStringView text);
+
 // One request to the server page, as the HTTP front end decoded it.
 struct ServerRequest {
     QString method;   // "GET" or "POST"
@@ -22,8 +30,8 @@ struct ServerRequest {
     // query-string lookup does. A missing required one is error 5.
     QString param(const char* name) const;
     std::optional<QString> optionalParam(const char* name) const;
-    // A whole number parameter from min to max, read whole in 64 bits;
-    // anything else is error 5.
+    // A number parameter (ReadNumber) from min to max; anything else is
+    // error 5.
     qint64 numberParam(const char* name, qint64 min = std::numeric_limits<qint64>::min(),
                        qint64 max = std::numeric_limits<qint64>::max()) const;
 };

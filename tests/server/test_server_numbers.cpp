@@ -4,6 +4,8 @@
 
 #include "tests/support/ServerProcess.h"
 
+#include "core/Codec.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -105,6 +107,64 @@ TEST_F(ServerNumbers, EveryNumberIsReadWholeAndKeptToItsRange)
     }
     for (int n = 1; n <= 25; ++n)
         EXPECT_TRUE(hasReport(n)) << "report " << n << " went";
+}
+
+TEST_F(ServerNumbers, EveryReaderReadsANumberAsTheClientWritesIt)
+{
+    // Digits only, without sign, blank or leading zero, in a parameter, a
+    // list item and a line of a copy list alike.
+    const QString refused = QString::fromLatin1(kRefused);
+    auto copy = [&](const QByteArray& line) {
+        server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\CopyList.txt")}},
+                    "A" + line + "\r\n");
+        return text(QStringLiteral("CopyProblems"), {{QStringLiteral("source"), QStringLiteral("DEMO")},
+                                                     {QStringLiteral("destination"), QStringLiteral("DEMO")},
+                                                     {QStringLiteral("CopyMessage"), QString()},
+                                                     {QStringLiteral("User"), QStringLiteral("alice")}});
+    };
+    for (const char* written : {" 12", "+12", "0000000012", "12 ", "012", "1 2", "0x0C", "\xef\xbc\x91\xef\xbc\x92"}) {
+        const QString number = QString::fromUtf8(written);
+        SCOPED_TRACE(written);
+        EXPECT_TRUE(deleteReport(number).startsWith(refused)) << deleteReport(number).toStdString();
+        EXPECT_TRUE(list(number + u';').startsWith(refused));
+        EXPECT_TRUE(checksums(number, QStringLiteral("1"), QStringLiteral("1")).startsWith(refused));
+        EXPECT_TRUE(copy(Codec::toCp1252(number)).startsWith(refused));
+    }
+    EXPECT_TRUE(hasReport(12));
+    EXPECT_EQ(text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), QStringLiteral("DEMO")}}), QStringLiteral("25"));
+    // As the client writes them, the same numbers are read.
+    EXPECT_EQ(checksums(QStringLiteral("12"), QStringLiteral("1"), QStringLiteral("1")).size(), 4);
+    EXPECT_EQ(copy("12"), QStringLiteral("success"));
+    EXPECT_TRUE(hasReport(26));
+    EXPECT_EQ(chunk(QStringLiteral("1"), QStringLiteral("0")), QString());
+}
+
+TEST_F(ServerNumbers, AnUploadNamedByNoReportNumberIsRefused)
+{
+    // A report's upload, as a client sends it.
+    const QByteArray report = server.get(QStringLiteral("GetProblemReportsXml"),
+                                         {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")}, {QStringLiteral("ProblemList"), QStringLiteral("12;")}})
+                                  .body;
+    ASSERT_TRUE(report.startsWith("<ProblemReport>"));
+    auto saveAs = [&](const QString& name) {
+        EXPECT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), name}}, "A" + report).body, "success");
+        return text(QStringLiteral("SaveProblemReport"), {{QStringLiteral("filename"), name},
+                                                          {QStringLiteral("user"), QStringLiteral("alice")},
+                                                          {QStringLiteral("transaction"), QStringLiteral("9")}});
+    };
+    for (const char* name : {"DEMO\\-1.qxx", "DEMO\\2147483648.qxx", "DEMO\\99999999999999999999.qxx", "DEMO\\0000000012.qxx",
+                             "DEMO\\+12.qxx", "DEMO\\.qxx", "DEMO\\ 12.qxx", "DEMO\\0.qxx"}) {
+        const QString reply = saveAs(QString::fromLatin1(name));
+        EXPECT_TRUE(reply.startsWith(QString::fromLatin1(kRefused))) << name << ": " << reply.toStdString();
+    }
+    EXPECT_EQ(text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), QStringLiteral("DEMO")}}), QStringLiteral("25"));
+    EXPECT_EQ(server.get(QStringLiteral("GetProblemReportsXml"),
+                         {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")}, {QStringLiteral("ProblemList"), QStringLiteral("12;")}})
+                  .body,
+              report);
+    // A number as the client writes it, and a user's name for a new report.
+    EXPECT_TRUE(saveAs(QStringLiteral("DEMO\\12.qxx")).contains(QStringLiteral(";12;9;")));
+    EXPECT_TRUE(saveAs(QStringLiteral("DEMO\\alice.qxx")).contains(QStringLiteral(";26;9;")));
 }
 
 TEST_F(ServerNumbers, ARefusedDeletionUnlocksNothing)
