@@ -410,8 +410,16 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
                 break;
             }
         }
-        if (!t_logged)
+        if (!t_logged) {
+            // An error the library answers itself (a malformed request line
+            // or header, a target too long) leaves the rest of the head and
+            // the body unread: read on, they would be taken for requests.
+            if (!res.has_header("Connection"))
+                res.set_header("Connection", "close");
+            if (t_connection)
+                t_connection->closeAfterReply();
             d->writeLog(req, res, Impl::msSinceHead(), note);
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     }));
     d->server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {

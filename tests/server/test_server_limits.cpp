@@ -321,6 +321,36 @@ TEST(ServerLimits, DeclaredLengthsAreRefusedAtOnce)
     }
 }
 
+TEST(ServerLimits, AMalformedRequestEndsItsConnection)
+{
+    // Its body holds a request of its own: read on, it would be carried out.
+    ServerProcess server;
+    server.start();
+    const QByteArray inner = "GET /vantrel.asp?function=DeleteFile&filename=setup.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const QByteArray put = "/vantrel.asp?function=PutFile&filename=put.txt";
+    struct Case {
+        const char* what;
+        QByteArray requestLine;
+        int status;
+    };
+    const Case cases[] = {
+        {"a NUL in the target", "POST " + put + QByteArray("\0x", 2) + " HTTP/1.1", 400},
+        {"an unknown version", "POST " + put + " HTTP/9.9", 400},
+        {"no path", "POST  HTTP/1.1", 400},
+        {"a target too long", "POST " + put + "&x=" + QByteArray(9000, 'x') + " HTTP/1.1", 414},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Wire w(server.port());
+        ASSERT_TRUE(w.connected());
+        w.send(c.requestLine + "\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\nContent-Length: "
+               + QByteArray::number(inner.size()) + "\r\n\r\n" + inner);
+        EXPECT_EQ(w.status(), c.status);
+        EXPECT_EQ(w.status(5000), 0) << "a further reply on the connection";
+        EXPECT_TRUE(QFileInfo::exists(server.dataPath(QStringLiteral("setup.txt"))));
+    }
+}
+
 class ServerLocks : public ::testing::Test {
 protected:
     void SetUp() override { server.start(); }
