@@ -2,6 +2,7 @@
 // HTTP as the client sends them.
 
 #include "tests/support/ServerProcess.h"
+#include "tests/support/Wire.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -295,6 +296,15 @@ TEST_F(ServerFiles, ValuesAreReadAsTheClientsCodePage)
     ASSERT_EQ(put(name, "x").text(), QStringLiteral("success"));
     EXPECT_TRUE(QFileInfo::exists(server.dataPath(name)));
     EXPECT_EQ(size(name), QStringLiteral("1"));
+    // In a form body alike.
+    Wire w(server.port());
+    const QByteArray form = "filename=caf%C3%A9.txt";
+    w.send("POST /vantrel.asp?function=GetFileSize HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+           + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+    QByteArray reply;
+    EXPECT_EQ(w.reply(&reply), 200);
+    EXPECT_EQ(reply, "1");
 }
 
 } // namespace
