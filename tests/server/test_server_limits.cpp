@@ -1,8 +1,9 @@
 // The stand-in server under more than any client asks of it: many
-// connections at once, heads sent slowly or without end, bodies beyond the cap
-// in every framing, repeated report numbers, replies beyond the cap, lock
-// names spelt in many ways, more locks than the table holds or one user may
-// take, and more project folders than it keeps open.
+// connections at once, heads sent slowly or without end, request lines it
+// cannot read, bodies beyond the cap in every framing, repeated report
+// numbers, replies beyond the cap, lock names spelt in many ways, more locks
+// than the table holds or one user may take, and more project folders than it
+// keeps open.
 
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Wire.h"

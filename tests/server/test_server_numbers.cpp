@@ -1,6 +1,8 @@
-// Number parameters of the stand-in server's requests are read whole, in 64
-// bits: a value outside its range is refused and changes nothing, however
-// far outside, and a span of groups past the last report is still answered.
+// Numbers in the stand-in server's requests (parameters, report lists, copy
+// lists, upload names) are read one way, as the client writes them, and whole,
+// in 64 bits: a value outside its range is refused and changes nothing,
+// however far outside, and a span of groups past the last report is still
+// answered.
 
 #include "tests/support/ServerProcess.h"
 
