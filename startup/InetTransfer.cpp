@@ -311,6 +311,7 @@ void InetTransfer::start(const QUrl& u, const QByteArray& operation, const QByte
     m_aborted = false;
     m_lastSent = false;
     m_lastError = 0;
+    m_lastStatus = 0;
     m_lastErrorDescription.clear();
     m_body = QByteArray();
     m_bodyRead = 0;
@@ -406,6 +407,7 @@ void InetTransfer::finish(QNetworkReply* reply)
     if (reply->error() == QNetworkReply::ContentReSendError && reply->property("vtCredentialsGiven").toBool())
         m_lastSent = false;
     if (m_lastError == 0) {
+        m_lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         m_lastAnswer.start();
         m_lastAnswerUrl = reply->url();
     }

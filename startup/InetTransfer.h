@@ -85,6 +85,8 @@ public:
     QString LastErrorDescription() const { return m_lastErrorDescription; }
     // True when the last request reached the wire.
     bool LastRequestSent() const { return m_lastSent; }
+    // The HTTP status of the last response; 0 when none came.
+    qint32 LastStatus() const { return m_lastStatus; }
     // Raises the last request's error, if it had one.
     void RaiseLastError() const;
 
@@ -134,6 +136,7 @@ private:
     bool m_aborted = false;
     bool m_lastSent = false;
     qint32 m_lastError = 0;
+    qint32 m_lastStatus = 0;
     QString m_lastErrorDescription;
     QString m_credentialKey; // a digest of the login settings last used
     QElapsedTimer m_lastAnswer;

@@ -58,6 +58,11 @@ QString upload(const char* function, const QString& path, const QByteArray& cont
 }
 } // namespace
 
+bool ServerReplyForms::SuccessStatus(qint32 status)
+{
+    return status >= 200 && status <= 299;
+}
+
 bool ServerReplyForms::IsError(const QString& reply)
 {
     return reply.startsWith(QLatin1String("Error"));
@@ -123,9 +128,13 @@ QByteArray clsWebInterface::GetFileChunk(const QString& vntRelPathname, qint64 v
         if (!RunState().gblnInetResponseComplete)
             inet.RaiseLastError();
 
+        // A web server's error page, or a body longer than asked (an error
+        // text in place of a short file), is no piece of the file: cut to
+        // length it would be kept as one.
+        if (!ServerReplyForms::SuccessStatus(inet.LastStatus()))
+            Raise(ProgramErrorNumbers::DownloadSize,
+                  Local::ResolveLocString(7219) + QStringLiteral(" (HTTP %1)").arg(inet.LastStatus()));
         QByteArray buffer = inet.GetChunk(vntLength);
-        if (buffer.size() == vntLength)
-            return buffer;
         // The body is complete once the response is, so reading ends when a
         // read yields nothing more.
         while (buffer.size() < vntLength) {
@@ -136,6 +145,8 @@ QByteArray clsWebInterface::GetFileChunk(const QString& vntRelPathname, qint64 v
         }
         if (buffer.size() != vntLength)
             Raise(ProgramErrorNumbers::DownloadSize, Local::ResolveLocString(7210));
+        if (!inet.GetChunk(1).isEmpty())
+            Raise(ProgramErrorNumbers::DownloadSize, Local::ResolveLocString(7219));
         return buffer;
     });
 }

@@ -7,6 +7,9 @@
 
 // The reply forms that several requests share.
 namespace ServerReplyForms {
+// An HTTP status of the server page's own answer (2xx); any other came with
+// a web server's page.
+bool SuccessStatus(qint32 status);
 // The server reports a failure: the reply begins with "Error".
 bool IsError(const QString& reply);
 // The number of an "Error" reply, from its character 7 (0 when none).
@@ -36,6 +39,8 @@ public:
     // The server's design update may take as long as the client waits for it.
     static constexpr qint16 DesignUpdateTimeout = 300;
 
+    // Exactly vntLength bytes of the file; 9030 when fewer or more came, or a
+    // web server's page in their place.
     QByteArray GetFileChunk(const QString& vntRelPathname, qint64 vntStart, qint32 vntLength);
     QString GetFileSize(const QString& vntRelPathname);
     QString GetFileDate(const QString& vntRelPathname);

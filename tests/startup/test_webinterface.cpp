@@ -180,10 +180,6 @@ TEST_F(WebInterface, ChunkDownload)
     EXPECT_EQ(RunState().gstrInetRequest, "GetFile");
     EXPECT_TRUE(RunState().gblnInetResponseComplete);
 
-    // A body longer than asked for gives the bytes asked for.
-    server->handler = [&](const HttpRequest&) { return HttpResponse::text(file); };
-    EXPECT_EQ(web.GetFileChunk("f", 1, 100), file.left(100));
-
     // Too few bytes, or none, is 9030.
     for (const QByteArray& shortBody : {file.left(5000), QByteArray()}) {
         server->handler = [&](const HttpRequest&) { return HttpResponse::text(shortBody); };
@@ -191,6 +187,22 @@ TEST_F(WebInterface, ChunkDownload)
         EXPECT_EQ(e.Number, 9030);
         EXPECT_EQ(e.Description, Local::ResolveLocString(7210));
         EXPECT_EQ(e.Source, "clsWebInterface:GetFileChunk ");
+    }
+
+    // So is a body longer than asked for (an error text in place of a short
+    // file), and a web server's page even of the length asked for: cut to
+    // length, either would be kept as the file.
+    const QByteArray page = "<html><body><h2>Service Unavailable</h2></body></html>";
+    const struct {
+        QByteArray body;
+        int status;
+        qint32 length;
+    } notTheChunk[] = {{file, 200, 100}, {file.left(101), 200, 100}, {page, 503, qint32(page.size())}, {page, 404, 10}};
+    for (const auto& c : notTheChunk) {
+        server->handler = [&](const HttpRequest&) { return HttpResponse::text(c.body, c.status); };
+        const VanError e = raisedBy([&] { web.GetFileChunk("f", 1, c.length); });
+        EXPECT_EQ(e.Number, 9030) << c.status << " " << c.length;
+        EXPECT_TRUE(e.Description.startsWith(Local::ResolveLocString(7219))) << e.Description.toStdString();
     }
 }
 

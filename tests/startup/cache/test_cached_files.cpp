@@ -219,6 +219,28 @@ TEST_F(CacheLinkTest, FailedChunksAreRepeatedFiveTimesInAll)
     }
 }
 
+// An answer that is not the piece asked for (an error text longer than the
+// file, a web server's page) is a failed chunk, repeated like a short one:
+// the refresh brings the file, never the answer cut to its length.
+TEST_F(CacheLinkTest, AnAnswerThatIsNotTheChunkIsRepeated)
+{
+    const QByteArray content = "Open problems by priority.rpt\r\nWorkload by person.rpt\r\n";
+    ASSERT_EQ(content.size(), 55);
+    for (const char* rule :
+         {"function=GetFileChunk&kind=error&arg=9024 The server cannot access reports.cfg because another process holds it&count=1",
+          "function=GetFileChunk&kind=html&arg=500&count=1", "function=GetFileChunk&kind=html&arg=200&count=1"}) {
+        SCOPED_TRACE(rule);
+        putOnServer(QStringLiteral("reports.cfg"), content);
+        writeCached(QStringLiteral("reports.cfg"), "cached copy");
+        ClientSubs::SetDbFileDate(QStringLiteral("reports.cfg"), 100);
+        server->injectFault(QString::fromLatin1(rule));
+        EXPECT_EQ(errorOf([] { ManageCache::UpdateDbFile(QStringLiteral("reports.cfg")); }), 0);
+        EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), content);
+        EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("reports.cfg")), serverDate(QStringLiteral("reports.cfg")));
+        server->clearFaults();
+    }
+}
+
 TEST_F(CacheLinkTest, AFailedRefreshKeepsTheCopyAndItsRecord)
 {
     putOnServer(QStringLiteral("reports.cfg"), "new");
