@@ -228,12 +228,14 @@ bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server
             // A reply other than "success" has been shown by the server object.
             const QString reply = server->ReplaceFile(newName, dbFilename);
             QFile::remove(newPath);
-            if (reply == u"success")
+            if (ServerReplyForms::IsSuccess(reply))
                 return true;
-            if (ServerReplyForms::IsError(reply))
-                UserPrompt::current().msgBox(Local::ResolveLocString(7223, {QStringLiteral("$FileName"), dbFilename}) +
-                                                 kCrLf + kCrLf + reply,
-                                             Vb::vbExclamation, Local::ResolveLocString(7217));
+            // The ".new" the server kept is no longer wanted; its answer
+            // changes nothing for the caller.
+            try {
+                server->DeleteFile(newName);
+            } catch (const VanError&) {
+            }
             return false;
         } catch (...) {
             RunState().gstrInetRequest.clear();

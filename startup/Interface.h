@@ -49,7 +49,8 @@ qint32 GetLastQxNumber(const QString& strSubdir, WebInterfacePtr& server);
 bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal = nullptr);
 
 // Uploads the cached file as NAME.new and asks the server to swap it in.
-// Nothing while offline. A refusal is shown to the user here and is no error:
+// Nothing while offline. A refusal is shown to the user once (by the server
+// object), the server is asked to delete the ".new" it kept, and it is no error:
 // the result is false when the server did not take the new content (an empty
 // file, which is not sent and not swapped, or a refused swap), so a dialog can
 // keep the user's change; callers that go on regardless ignore it.

@@ -7,7 +7,6 @@
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
-#include "core/Version.h"
 #include "model/LinkServices.h"
 #include "model/ProgramErrorNumbers.h"
 #include "startup/InetComm.h"
@@ -248,8 +247,17 @@ QString clsWebInterface::ReplaceFile(const QString& vntSourceDbFile, const QStri
                                                  {{QStringLiteral("source"), vntSourceDbFile},
                                                   {QStringLiteral("destination"), vntDestinationDbFile}}),
                                       MaxTries, Resend::IfNotSent);
-        if (!ServerReplyForms::IsSuccess(reply))
-            UserPrompt::current().msgBox(InetComm::HtmlToText(reply), Vb::vbOKOnly, QString::fromLatin1(App::Title));
+        // One message: the file that was not replaced and the server's
+        // reply, or that none came.
+        if (!ServerReplyForms::IsSuccess(reply)) {
+            QString why = UTIL::TrimBlanks(reply).startsWith(u'<') ? InetComm::HtmlToText(reply) : reply;
+            UTIL::TrimCRLFs(why);
+            if (UTIL::TrimBlanks(why).isEmpty())
+                why = QStringLiteral("no answer");
+            UserPrompt::current().msgBox(
+                Local::ResolveLocString(7223, {QStringLiteral("$FileName"), vntDestinationDbFile}) + QStringLiteral("\r\n\r\n") + why,
+                Vb::vbExclamation, Local::ResolveLocString(7217));
+        }
         return reply;
     });
 }

@@ -52,6 +52,8 @@ public:
     QString LockDbFile(const QString& strDbFilename, const QString& vntUsername);
     void UnlockDbFile(const QString& vntDbFilename);
     QString SaveProblemReport(const QString& vntDbFilename, const QString& vntUsername, qint32 vntTransaction);
+    // A reply other than "success" is shown once, as the server's refusal to
+    // replace the destination, with the reply ("no answer" when empty).
     QString ReplaceFile(const QString& vntSourceDbFile, const QString& vntDestinationDbFile);
     QString VanthostVersion();
     QString VantroVersion();

@@ -188,24 +188,41 @@ TEST_F(UploadAgainstServer, ReplaceSendsNothingOffline)
     EXPECT_EQ(web, nullptr);
 }
 
-// A swap the server refuses is shown (the server object's plain box, then the
-// warning) and is no error: the caller learns it from the result and goes on.
+// A swap the server refuses is shown once, with its reply or, when none came,
+// "no answer", and is no error: the caller learns it from the result and goes
+// on. The server is asked to delete the ".new" it kept.
 TEST_F(UploadAgainstServer, RefusedReplaceIsShownAndTheCallerGoesOn)
 {
-    const QByteArray before = putOnServer("server content\r\n");
-    const QString local = writeCacheFile("DEMO\\DEMO.cfg", "edit the server refuses");
-    server->injectFault("function=ReplaceFile&kind=error&arg=70%20Permission%20denied&count=1");
-    WebInterfacePtr web;
-    EXPECT_FALSE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web));
-    EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
-    EXPECT_FALSE(QFile::exists(local + ".new"));
-    ASSERT_EQ(prompt->asked.size(), 2);
-    EXPECT_TRUE(prompt->asked[0].text.startsWith("Error 70")) << prompt->asked[0].text;
-    EXPECT_EQ(prompt->asked[1].title, Local::ResolveLocString(7217));
-    EXPECT_EQ(prompt->asked[1].icon, Vb::vbExclamation);
-    EXPECT_TRUE(prompt->asked[1].text.contains("DEMO\\DEMO.cfg")) << prompt->asked[1].text;
-    EXPECT_TRUE(prompt->asked[1].text.contains("\r\n\r\nError 70")) << prompt->asked[1].text;
-    EXPECT_EQ(prompt->statusTexts.last(), "");
+    struct Case {
+        const char* rule;
+        QString why;
+    } cases[] = {
+        {"function=ReplaceFile&kind=error&arg=70%20Permission%20denied&count=1", "Error 70   Permission denied"},
+        {"function=ReplaceFile&kind=empty&count=1", "no answer"},
+        {"function=ReplaceFile&kind=reply&arg=%0D%0A&count=1", "no answer"},
+        {"function=ReplaceFile&kind=html&arg=500&count=1", "Internal Server Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const QByteArray before = putOnServer("server content\r\n");
+        const QString local = writeCacheFile("DEMO\\DEMO.cfg", "edit the server refuses");
+        server->injectFault(QString::fromLatin1(c.rule));
+        prompt->asked.clear();
+        WebInterfacePtr web;
+        EXPECT_FALSE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web));
+        EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
+        EXPECT_FALSE(QFile::exists(local + ".new"));
+        EXPECT_FALSE(serverFileExists("DEMO\\DEMO.cfg.new"));
+        ASSERT_EQ(prompt->asked.size(), 1);
+        const QString said = Local::ResolveLocString(7223, {"$FileName", "DEMO\\DEMO.cfg"}) + "\r\n\r\n";
+        EXPECT_TRUE(prompt->asked[0].text.startsWith(said)) << prompt->asked[0].text;
+        EXPECT_TRUE(prompt->asked[0].text.mid(said.size()).startsWith(c.why)) << prompt->asked[0].text;
+        EXPECT_EQ(prompt->asked[0].text.count(c.why), 1) << prompt->asked[0].text;
+        EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(7217));
+        EXPECT_EQ(prompt->asked[0].icon, Vb::vbExclamation);
+        EXPECT_EQ(prompt->statusTexts.last(), "");
+        server->clearFaults();
+    }
 }
 
 // An empty file is neither sent nor swapped in, so a ".new" the server kept

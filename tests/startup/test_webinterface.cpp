@@ -151,12 +151,15 @@ TEST_F(WebInterface, ReplaceShowsAnythingButSuccess)
     EXPECT_EQ(web.ReplaceFile("a.new", "a"), "success");
     EXPECT_TRUE(prompt->asked.isEmpty());
 
+    // One message: the file that was not replaced, and why.
     const QByteArray page = "<html><head><title>x</title></head><body>\r\n<p>Cannot rename the file.</p>\r\n</body></html>";
     server->handler = [&](const HttpRequest&) { return HttpResponse::text(page, 500); };
     EXPECT_EQ(web.ReplaceFile("a.new", "a"), QString::fromLatin1(page));
     ASSERT_EQ(prompt->asked.size(), 1);
-    EXPECT_EQ(prompt->asked[0].text, "Cannot rename the file.\r\n");
-    EXPECT_EQ(prompt->asked[0].buttons, QString::number(Vb::vbOKOnly));
+    EXPECT_EQ(prompt->asked[0].text,
+              Local::ResolveLocString(7223, {"$FileName", "a"}) + "\r\n\r\nCannot rename the file.");
+    EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(7217));
+    EXPECT_EQ(prompt->asked[0].icon, Vb::vbExclamation);
 
     // "Success" in another case is not success.
     prompt->asked.clear();

@@ -429,7 +429,7 @@ private slots:
         QCOMPARE(prompt->errors[0].number, qint32(9001));
         QVERIFY(prompt->errors[0].source.startsWith("frmConfigureProject:cmdOk_Click Interface:ReplaceDbFile "));
         QCOMPARE(prompt->errors[0].title, QString());
-        QCOMPARE(askedTexts(), QStringList{"No room"});
+        QCOMPARE(askedTexts(), QStringList{Local::ResolveLocString(7223, {"$FileName", "DEMO\\DEMO.cfg"}) + "\r\n\r\nNo room"});
         QCOMPARE(prompt->waitDepth, 0);
         QVERIFY(!serverFile("DEMO\\DEMO.cfg").isEmpty());
         QVERIFY(lockAs("DEMO\\DEMO.cfg", "bob"));

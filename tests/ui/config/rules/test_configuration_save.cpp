@@ -197,7 +197,8 @@ TEST_F(ConfigurationSave, ARefusedReplaceStopsTheSave)
     addField(*project, QStringLiteral("Budget"), FieldTypes::Number);
     EXPECT_FALSE(save(*project, true));
     ASSERT_EQ(prompt->asked.size(), 1);
-    EXPECT_EQ(prompt->asked[0].text, "Locked by bob");
+    EXPECT_EQ(prompt->asked[0].text,
+              Local::ResolveLocString(7223, {"$FileName", project->DbFilenameCfg()}) + "\r\n\r\nLocked by bob");
     EXPECT_TRUE(requests("UpdateDatabaseDesign").isEmpty());
     EXPECT_FALSE(columns(*project).contains("Budget"));
     EXPECT_FALSE(server->get("GetFileChunk", {{"filename", "DEMO\\DEMO.cfg"}, {"start", "1"}, {"length", "100000"}})
