@@ -22,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +69,37 @@ WebInterfacePtr& ensure(WebInterfacePtr& server)
 {
     Raise(ProgramErrorNumbers::ServerError,
           QStringLiteral("Error returned from server.") + kCrLf + kCrLf + InetComm::HtmlToText(reply));
+}
+
+// Reads the server's copy of an upload back and compares it with the file
+// sent; a read that fails is repeated as a download's is. 9001 naming the
+// file when the copy differs or cannot be read.
+template <class ReadLocal>
+void confirmUpload(clsWebInterface& web, const QString& dbFilename, qint64 size, ReadLocal& readLocal)
+{
+    const QString kind = RunState().gstrInetRequest;
+    const auto kindBack = qScopeGuard([&] { RunState().gstrInetRequest = kind; });
+    const auto differs = [&](const QString& why) {
+        QString description = Local::ResolveLocString(7211, {QStringLiteral("$FileName"), dbFilename});
+        if (!why.isEmpty())
+            description += kCrLf + kCrLf + why;
+        Raise(ProgramErrorNumbers::UploadSize, description);
+    };
+    int repeats = 0;
+    for (qint64 offset = 0; offset < size;) {
+        const qint64 length = std::min(Interface::UploadChunkSize, size - offset);
+        QByteArray there;
+        try {
+            there = web.GetFileChunk(dbFilename, offset + 1, qint32(length));
+        } catch (const VanError& e) {
+            if (repeats++ < Interface::ConfirmRepeats)
+                continue;
+            differs(e.Description);
+        }
+        if (there != readLocal(offset, length))
+            differs(QString());
+        offset += length;
+    }
 }
 
 } // namespace
@@ -149,17 +181,36 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
                 return false;
             }
             clsWebInterface& web = *ensure(server);
-            // A chunk the server did not take ends the upload with the
-            // server's own error: the rest could only make a file it refuses.
+            const auto notTaken = [&](const QString& why) {
+                Raise(ProgramErrorNumbers::UploadSize,
+                      Local::ResolveLocString(7209, {QStringLiteral("$FileName"), dbFilename}) + kCrLf + kCrLf + why);
+            };
+            // A chunk the server did not take ends the upload, the last one
+            // too: the rest could only make a file it refuses, and a server
+            // that kept an earlier file of that name would have it taken for
+            // this one. An "Error" answer ends it with the server's own error.
             const auto check = [&](const QString& answer) {
-                if (!ServerReplyForms::IsError(answer))
-                    return;
-                if (refusal)
-                    *refusal = answer;
-                const qint32 number = ServerReplyForms::ErrorNumber(answer);
-                QString description = answer;
-                UTIL::TrimCRLFs(description);
-                Raise(number > 0 ? number : ProgramErrorNumbers::ServerError, description);
+                const InetTransfer& inet = InetComm::Inet();
+                // A server that stopped answering would make each further
+                // chunk wait for its time-out.
+                if (inet.LastError() != 0)
+                    notTaken(inet.LastErrorDescription());
+                if (ServerReplyForms::IsError(answer)) {
+                    if (refusal)
+                        *refusal = answer;
+                    const qint32 number = ServerReplyForms::ErrorNumber(answer);
+                    QString description = answer;
+                    UTIL::TrimCRLFs(description);
+                    Raise(number > 0 ? number : ProgramErrorNumbers::ServerError, description);
+                }
+                // A web server's page came in place of the server page's
+                // answer. (No answer at all is left to the checks below.)
+                if (!ServerReplyForms::SuccessStatus(inet.LastStatus()) || UTIL::TrimBlanks(answer).startsWith(u'<')) {
+                    QString page = InetComm::HtmlToText(answer);
+                    UTIL::TrimCRLFs(page);
+                    notTaken(QStringLiteral("HTTP %1").arg(inet.LastStatus())
+                             + (UTIL::TrimBlanks(page).isEmpty() ? QString() : kCrLf + UTIL::TrimBlanks(page)));
+                }
             };
             auto readAt = [&](qint64 offset, qint64 length) {
                 file.seek(offset);
@@ -176,25 +227,23 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
             for (qint64 chunk = 1; chunk < chunks; ++chunk) {
                 const QByteArray bytes = readAt((chunk - 1) * UploadChunkSize, UploadChunkSize);
                 check(chunk == 1 ? web.PutFile(dbFilename, bytes) : web.AppendToFile(dbFilename, bytes));
-                // A chunk that failed leaves the server's copy short whatever
-                // follows: the rest is not sent (a server that stopped
-                // answering would make each of them wait for its time-out).
-                if (const InetTransfer& inet = InetComm::Inet(); inet.LastError() != 0)
-                    Raise(ProgramErrorNumbers::UploadSize,
-                          Local::ResolveLocString(7216) + QStringLiteral("\r\n\r\n") + inet.LastErrorDescription());
                 sent += UploadChunkSize;
                 ClientSubs::StatusBarMessage(Local::ResolveLocString(
                     7213, {QStringLiteral("$DBFileName"), dbFilename.toLower(), QStringLiteral("$KBytesSent"),
                            QString::number(sent / 1024), QStringLiteral("$FileSize"), QString::number(size / 1024)}));
             }
             const QByteArray lastBytes = readAt((chunks - 1) * UploadChunkSize, last);
-            file.close();
             check(chunks == 1 ? web.PutFile(dbFilename, lastBytes) : web.AppendToFile(dbFilename, lastBytes));
 
             const QString reply = web.GetFileSize(dbFilename);
             // Compared as numbers: a reply far beyond any file size fits no integer.
             if (UTIL::Val(reply) != double(size))
-                Raise(ProgramErrorNumbers::UploadSize, Local::ResolveLocString(7216));
+                Raise(ProgramErrorNumbers::UploadSize, Local::ResolveLocString(7216) + kCrLf + kCrLf + dbFilename);
+            // A file the server kept from an earlier attempt can have the
+            // same size: what it holds is read back before anything uses it.
+            if (size <= ConfirmedUploadBytes)
+                confirmUpload(web, dbFilename, size, readAt);
+            file.close();
             ClientSubs::StatusBarMessage(QString());
             return true;
         } catch (...) {

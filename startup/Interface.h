@@ -22,6 +22,11 @@ using ProblemReportList = Collection<std::shared_ptr<clsProblemReport>>;
 namespace Interface {
 
 constexpr qint64 UploadChunkSize = 10240;
+// Uploads up to this size are read back and compared before they are used;
+// larger ones (attachments) are judged by their size.
+constexpr qint64 ConfirmedUploadBytes = 1024 * 1024;
+// Failed reads one confirmation may repeat, counted over the whole file.
+constexpr int ConfirmRepeats = 5;
 constexpr double DesignUpdatePollSeconds = 5;
 constexpr double DesignUpdateLimitSeconds = 300;
 
@@ -41,11 +46,14 @@ bool DatabaseFileExists(const QString& strDbFilename);
 qint32 GetLastQxNumber(const QString& strSubdir, WebInterfacePtr& server);
 
 // Sends the cached file in chunks (the first replaces the server's file, the
-// others are appended), then compares the server's size (9001). A chunk the
-// server answers with an "Error" text stops the upload with that error (its
-// number, the answer as description; 9038 when it has no number), and the
-// answer goes to refusal when given. An empty file is not sent: the user is
-// warned and the caller goes on; the result is then false.
+// others are appended), then compares the server's size (9001), and for a
+// file up to ConfirmedUploadBytes its content, read back (9001 naming the
+// file). A chunk the server answers with an "Error" text stops the upload
+// with that error (its number, the answer as description; 9038 when it has
+// no number), and the answer goes to refusal when given; a chunk whose
+// transfer failed or that a web server's page answered stops it with 9001
+// naming the file. An empty file is not sent: the user is warned and the
+// caller goes on; the result is then false.
 bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal = nullptr);
 
 // Uploads the cached file as NAME.new and asks the server to swap it in.

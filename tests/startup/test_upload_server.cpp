@@ -3,6 +3,7 @@
 #include "../model/report/ReportFixtures.h"
 
 #include "../support/PrintQt.h"
+#include "../support/RaisedError.h"
 #include "../support/TestHelpers.h"
 #include "core/Local.h"
 #include "model/report/QXFILE.h"
@@ -138,6 +139,58 @@ TEST_F(UploadAgainstServer, ARefusedChunkStopsTheUpload)
         EXPECT_TRUE(source.startsWith("Interface:UploadDbFile ")) << source.toStdString();
         EXPECT_EQ(serverFile("DEMO\\up.bin").size(), c.onServer) << c.rule;
         EXPECT_EQ(prompt->statusTexts.last(), "");
+        server->clearFaults();
+    }
+}
+
+// The server holds an earlier file of the same length: a last chunk it did
+// not take (a web server's page, no answer, the connection cut) must not
+// leave that file standing as this upload. Each ends the upload with 9001
+// naming the file, whether one chunk or the last of several.
+TEST_F(UploadAgainstServer, ALastChunkTheServerDidNotTakeLeavesNoUpload)
+{
+    struct Case {
+        const char* rule;
+        qint64 size;
+    } cases[] = {
+        {"function=PutFile&kind=html&arg=500&count=1", 9},
+        {"function=PutFile&kind=empty&count=1", 9},
+        {"function=PutFile&kind=drop&count=1", 9},
+        {"function=AppendToFile&kind=html&arg=503&after=1&count=1", 30000},
+        {"function=AppendToFile&kind=empty&after=1&count=1", 30000},
+        {"function=AppendToFile&kind=drop&after=1&count=1", 30000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const QByteArray earlier = pattern(c.size);
+        QByteArray now = earlier;
+        now[c.size - 1] = char(now[c.size - 1] ^ 0x55);
+        writeCacheFile("DEMO\\CopyList.txt", earlier);
+        WebInterfacePtr web;
+        ASSERT_TRUE(Interface::UploadDbFile("DEMO\\CopyList.txt", web));
+        writeCacheFile("DEMO\\CopyList.txt", now);
+        server->injectFault(QString::fromLatin1(c.rule));
+        const VanError e = raisedBy([&] { Interface::UploadDbFile("DEMO\\CopyList.txt", web); });
+        EXPECT_EQ(e.Number, 9001);
+        EXPECT_TRUE(e.Description.contains("DEMO\\CopyList.txt")) << e.Description.toStdString();
+        EXPECT_TRUE(e.Source.startsWith("Interface:UploadDbFile ")) << e.Source.toStdString();
+        EXPECT_NE(serverFile("DEMO\\CopyList.txt"), now);
+        EXPECT_EQ(prompt->statusTexts.last(), "");
+        server->clearFaults();
+    }
+}
+
+// Above the size read back, an upload is judged by its transfer and its size.
+TEST_F(UploadAgainstServer, OnlyUploadsUpToAMegabyteAreReadBack)
+{
+    for (const qint64 size : {Interface::ConfirmedUploadBytes, Interface::ConfirmedUploadBytes + 1}) {
+        SCOPED_TRACE(size);
+        writeCacheFile("DEMO\\big.bin", pattern(size));
+        // The first read is refused: an upload read back fails, one that is not goes through.
+        server->injectFault("function=GetFileChunk&kind=error&arg=70%20Permission%20denied");
+        WebInterfacePtr web;
+        EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\big.bin", web); }),
+                  size <= Interface::ConfirmedUploadBytes ? 9001 : 0);
         server->clearFaults();
     }
 }

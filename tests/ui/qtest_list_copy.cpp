@@ -77,6 +77,13 @@ private:
         });
     }
 
+    void select(qint32 number)
+    {
+        const qint32 row = w->FindQxListIndex(number);
+        QVERIFY(row > 0);
+        w->lstProblems()->SetRow(row);
+    }
+
     // Lists only the reports up to the number.
     void listUpTo(qint32 number)
     {
@@ -438,6 +445,69 @@ private slots:
         QCOMPARE(prompt->asked[0].text, text(9940, {"$ProjectName", "Project 3", "$QxNumbers",
                                                     ProblemCopy::NumberRuns(numbers.mid(0, 25))}));
         QCOMPARE(lastNumber("PROJ3"), before + 25);
+        expectSettled();
+    }
+
+    // The server holds the copy list of an earlier copy of the same length
+    // and does not take the new one (a web server's page, no answer, the
+    // connection cut): nothing is copied, and the error names the list file.
+    void aCopyListTheServerDidNotTakeCopiesNothing_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<QString>("kind");
+        for (const bool list : {false, true})
+            for (const char* kind : {"html&arg=500", "empty", "drop"})
+                QTest::newRow(qPrintable(QString(list ? "list, " : "one, ") + kind)) << list << QString(kind);
+    }
+    void aCopyListTheServerDidNotTakeCopiesNothing()
+    {
+        QFETCH(bool, list);
+        QFETCH(QString, kind);
+        const auto copy = [&] {
+            pickTarget("PROJ2");
+            if (list)
+                w->mnuFileCopyProblems_Click();
+            else
+                w->mnuFileCopyProblem_Click();
+        };
+        const auto serverList = [&] {
+            QFile f(server->dataPath("DEMO\\CopyList.txt"));
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        if (list) {
+            listUpTo(12);
+            w->lstProblems()->Model().SortRows(ProblemListRows::NumberColumn, false, false);
+        } else {
+            select(17);
+        }
+        copy();
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(prompt->asked.isEmpty());
+        const QByteArray earlier = serverList();
+        // Another list of the same length: the same reports the other way
+        // round, or another report of as many digits.
+        if (list)
+            w->lstProblems()->Model().SortRows(ProblemListRows::NumberColumn, true, false);
+        else
+            select(23);
+
+        const qint32 before = lastNumber("PROJ2");
+        const QString since = mark();
+        server->injectFault("function=PutFile&kind=" + kind + "&count=1");
+        copy();
+        QFile local(Paths::Resolve(Settings().gstrDatabaseHome, "DEMO\\CopyList.txt"));
+        QVERIFY(local.open(QIODevice::ReadOnly));
+        const QByteArray sent = local.readAll();
+        QCOMPARE(sent.size(), earlier.size());
+        QVERIFY(sent != earlier);
+        QCOMPARE(prompt->errors.size(), 1);
+        QCOMPARE(prompt->errors[0].number, 9001);
+        QVERIFY2(prompt->errors[0].description.contains("DEMO\\CopyList.txt"), qPrintable(prompt->errors[0].description));
+        QVERIFY(prompt->errors[0].source.startsWith(list ? "frmProblemList:mnuFileCopyProblems "
+                                                         : "frmProblemList:mnuFileCopyProblem_Click "));
+        QVERIFY(prompt->asked.isEmpty());
+        QCOMPARE(requestsSince(since, "vantrel.asp?function=CopyProblems&"), 0);
+        QCOMPARE(lastNumber("PROJ2"), before);
         expectSettled();
     }
 

@@ -491,6 +491,65 @@ private slots:
         }
     }
 
+    // A save whose request was lost leaves its upload on the server. The next
+    // Save, changed to the same length, has its upload dropped or not
+    // answered: the earlier upload is not saved in its place, the window
+    // stays open, and the Save after that stores what the user sees.
+    void aStaleUploadOfTheSameLengthIsNotSaved_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint32>("number");
+        QTest::newRow("upload dropped") << "drop" << 8;
+        QTest::newRow("upload not answered") << "empty" << 10;
+    }
+    void aStaleUploadOfTheSameLengthIsNotSaved()
+    {
+        QFETCH(QString, kind);
+        QFETCH(qint32, number);
+        setOnServer(number, S::Assigned);
+        const qint32 history = serverReport(number)->Transactions.Count();
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        typeDetails(r, QStringLiteral(" MARK-AAAA"));
+        server->injectFault("function=SaveProblemReport&kind=drop&count=1");
+        QVERIFY(!save(r));
+        QVERIFY(inEditMode(r));
+        QFile stale(server->dataPath(QStringLiteral("DEMO\\%1.qxx").arg(number)));
+        QVERIFY(stale.open(QIODevice::ReadOnly));
+        QVERIFY(stale.readAll().contains("MARK-AAAA"));
+        const qint64 chunks = (stale.size() + 10239) / 10240;
+        stale.close();
+
+        r->txtInfo->setSelStart(r->txtInfo->Text().size() - 4);
+        r->txtInfo->setSelLength(4);
+        r->txtInfo->setSelText(QStringLiteral("BBBB"));
+        QVERIFY(r->txtInfo->Text().endsWith(QStringLiteral(" MARK-BBBB")));
+        RunState().gstrConnectionState = ConnectionStates::Connected;
+        prompt->asked.clear();
+        prompt->errors.clear();
+        // The last chunk of the upload.
+        server->injectFault(chunks == 1 ? "function=PutFile&kind=" + kind + "&count=1"
+                                        : QStringLiteral("function=AppendToFile&kind=%1&after=%2&count=1").arg(kind).arg(chunks - 2));
+        QVERIFY(!save(r));
+        QVERIFY(inEditMode(r));
+        QVERIFY(r->cmdSaveButton->isEnabled());
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY(std::any_of(prompt->asked.begin(), prompt->asked.end(), [](const auto& a) { return a.text == text(10004); }));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+        QVERIFY(!serverReport(number)->Details.contains(QStringLiteral("MARK-")));
+
+        RunState().gstrConnectionState = ConnectionStates::Connected;
+        prompt->asked.clear();
+        QVERIFY(save(r));
+        QVERIFY(prompt->errors.isEmpty());
+        const auto saved = serverReport(number);
+        QCOMPARE(saved->Transactions.Count(), history + 1);
+        QVERIFY(saved->Details.contains(QStringLiteral(" MARK-BBBB")));
+        QVERIFY(!saved->Details.contains(QStringLiteral("MARK-AAAA")));
+        expectInStep(number);
+        expectFree(number);
+    }
+
     // A save whose answer was lost and whose server copy could not be looked
     // at either stays open; the next Save finds it saved and sends nothing again.
     void lostAnswerFoundAtTheNextSave()

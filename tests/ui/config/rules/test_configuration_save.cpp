@@ -206,6 +206,41 @@ TEST_F(ConfigurationSave, ARefusedReplaceStopsTheSave)
                      .contains("Budget"));
 }
 
+// A refused swap leaves no ".new" on the server, and an OK after it whose
+// upload of the same length the server did not take (dropped, or not
+// answered) saves nothing: the server's copy is never an earlier attempt's,
+// and the cache holds the server's copy until an OK goes through.
+TEST_F(ConfigurationSave, ARetryAfterARefusedSwapNeverPutsInTheEarlierUpload)
+{
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const QString onServer = server->dataPath(QStringLiteral("DEMO\\DEMO.cfg"));
+    const auto priority3 = [](const char* name) {
+        return [name](FormValues& v) { v.Priorities[2] = QString::fromLatin1(name); };
+    };
+    for (const char* kind : {"drop", "empty"}) {
+        SCOPED_TRACE(kind);
+        const QByteArray before = bytes(onServer);
+        ASSERT_EQ(bytes(project->mstrPathname), before);
+        server->injectFault(QStringLiteral("function=ReplaceFile&kind=error&arg=5 Injected&count=1"));
+        EXPECT_FALSE(save(*project, false, priority3("Hig1")));
+        EXPECT_FALSE(QFile::exists(server->dataPath(QStringLiteral("DEMO\\DEMO.cfg.new"))));
+        EXPECT_EQ(bytes(onServer), before);
+
+        server->injectFault(QStringLiteral("function=PutFile&kind=%1&count=1").arg(QLatin1String(kind)));
+        EXPECT_EQ(errorOf([&] { save(*project, false, priority3("Hig2")); }), ProgramErrorNumbers::UploadSize);
+        EXPECT_EQ(bytes(onServer), before);
+        EXPECT_EQ(bytes(project->mstrPathname), before);
+
+        EXPECT_TRUE(save(*project, false, priority3(kind)));
+        EXPECT_TRUE(bytes(onServer).contains(QByteArray("priority=3 ") + kind));
+        EXPECT_EQ(bytes(project->mstrPathname), bytes(onServer));
+        server->clearFaults();
+    }
+}
+
 TEST_F(ConfigurationSave, ADesignUpdateThatFailsOrTimesOutIsAnError)
 {
     ProjectConfigurationSave::Wait() = {1.0, 0.05};
