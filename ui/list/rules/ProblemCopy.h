@@ -50,6 +50,9 @@ void WriteCopyListFile(const QString& subdir, const QList<qint32>& numbers);
 // One request: the copy list written and uploaded, then CopyProblems with
 // the source and target subdirectories, the text to put before each copy as
 // typed, and the user. The server's reply; exactly "success" means copied.
+// The upload reads the list back first: a list the server did not take
+// (the list of an earlier copy still there) is an error naming the file,
+// and nothing is asked of CopyProblems.
 // afterUpload runs between the upload and the request (the upload's
 // progress has taken the status bar).
 QString CopyBatch(WebInterfacePtr& server, const QString& source, const QString& destination,
