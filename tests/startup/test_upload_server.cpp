@@ -146,12 +146,14 @@ TEST_F(UploadAgainstServer, ARefusedChunkStopsTheUpload)
 // The server holds an earlier file of the same length: a last chunk it did
 // not take (a web server's page, no answer, the connection cut) must not
 // leave that file standing as this upload. Each ends the upload with 9001
-// naming the file, whether one chunk or the last of several.
+// naming the file, whether one chunk or the last of several; so does a last
+// chunk whose answer was a page or was cut, wherever it went.
 TEST_F(UploadAgainstServer, ALastChunkTheServerDidNotTakeLeavesNoUpload)
 {
     struct Case {
         const char* rule;
         qint64 size;
+        bool carriedOut = false;
     } cases[] = {
         {"function=PutFile&kind=html&arg=500&count=1", 9},
         {"function=PutFile&kind=empty&count=1", 9},
@@ -159,6 +161,8 @@ TEST_F(UploadAgainstServer, ALastChunkTheServerDidNotTakeLeavesNoUpload)
         {"function=AppendToFile&kind=html&arg=503&after=1&count=1", 30000},
         {"function=AppendToFile&kind=empty&after=1&count=1", 30000},
         {"function=AppendToFile&kind=drop&after=1&count=1", 30000},
+        {"function=PutFile&kind=html&arg=500&when=after&count=1", 9, true},
+        {"function=AppendToFile&kind=drop&when=after&after=1&count=1", 30000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
@@ -174,7 +178,9 @@ TEST_F(UploadAgainstServer, ALastChunkTheServerDidNotTakeLeavesNoUpload)
         EXPECT_EQ(e.Number, 9001);
         EXPECT_TRUE(e.Description.contains("DEMO\\CopyList.txt")) << e.Description.toStdString();
         EXPECT_TRUE(e.Source.startsWith("Interface:UploadDbFile ")) << e.Source.toStdString();
-        EXPECT_NE(serverFile("DEMO\\CopyList.txt"), now);
+        if (!c.carriedOut) {
+            EXPECT_NE(serverFile("DEMO\\CopyList.txt"), now);
+        }
         EXPECT_EQ(prompt->statusTexts.last(), "");
         server->clearFaults();
     }
