@@ -715,7 +715,10 @@ double DateTime::ConvertDate(const QString& strDate)
             return true;
         }
         if (n > 31) {
-            date = n; // a day number; a time written after it is not read
+            // A day number; a time written after it is not read. One past the
+            // calendar is refused here, not by the first writer of the date.
+            CheckCalendarDate(n);
+            date = n;
             return true;
         }
         return TryParseRegionalDate(strDate, date, true);

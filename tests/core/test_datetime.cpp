@@ -186,6 +186,7 @@ TEST_F(EnglishDates, ConvertDate)
         {"2005-13-45", 2005.0},
         {"99999999", 99999.0},
         {"32", 32.0},
+        {"2.9e6", 2900000.0},
         // The regional parser refuses the tail; the day-month-year reading takes it.
         {"16-Jan-2005 junk", ole(2005, 1, 16)},
         {"16-Jan-05x", ole(2005, 1, 16)},
@@ -196,14 +197,18 @@ TEST_F(EnglishDates, ConvertDate)
 
 TEST_F(EnglishDates, ConvertDateErrors)
 {
-    struct Case { const char* text; const char* source; } cases[] = {
-        {"#2005-13-45 00:00:00#", "clsLocal:ConvertDate clsLocal:ConvertUniversalDate "},
-        {"29-Foo-2005", "clsLocal:ConvertDate2 "},
+    struct Case { const char* text; int number; const char* source; } cases[] = {
+        {"#2005-13-45 00:00:00#", VbErr::TypeMismatch, "clsLocal:ConvertDate clsLocal:ConvertUniversalDate "},
+        {"29-Foo-2005", VbErr::TypeMismatch, "clsLocal:ConvertDate2 "},
+        // Day numbers past 31 Dec 9999 (2958465) are no date.
+        {"1e10", VbErr::Overflow, "clsLocal:ConvertDate "},
+        {"1e308", VbErr::Overflow, "clsLocal:ConvertDate "},
+        {"3e6", VbErr::Overflow, "clsLocal:ConvertDate "},
     };
     for (const auto& c : cases) {
         const auto e = errorOf([&] { DateTime::ConvertDate(QString::fromLatin1(c.text)); });
         ASSERT_TRUE(e) << c.text;
-        EXPECT_EQ(e->Number, VbErr::TypeMismatch) << c.text;
+        EXPECT_EQ(e->Number, c.number) << c.text;
         EXPECT_TRUE(e->Source.startsWith(QString::fromLatin1(c.source))) << c.text << " " << e->Source.toStdString();
     }
 }
