@@ -77,7 +77,9 @@ void clsStringList::Merge(const clsStringList* udtStringList)
 {
     if (!udtStringList)
         return;
-    for (qint32 i = 1; i <= udtStringList->Count(); ++i) {
+    // The count is read once: a list merged into itself grows while it is read.
+    const qint32 count = udtStringList->Count();
+    for (qint32 i = 1; i <= count; ++i) {
         try {
             const QString value = udtStringList->Item(i)->Value;
             Add(value, value);

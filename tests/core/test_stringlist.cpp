@@ -108,6 +108,23 @@ TEST(StringList, MergeSkipsValuesAlreadyHeld)
     EXPECT_EQ(l.Count(), 3);
 }
 
+TEST(StringList, MergedIntoItselfAddsOnlyTheValuesItHeldWithoutAKey)
+{
+    // Empty values have no key, so each pass over them adds one more.
+    struct Case { const char* text; QStringList want; } cases[] = {
+        {"", {}},
+        {"a;b;", {"a", "b"}},
+        {";", {"", ""}},
+        {"a;;b;", {"a", "", "b", ""}},
+    };
+    for (const auto& c : cases) {
+        clsStringList l;
+        l.setDelimitedList(QString::fromLatin1(c.text));
+        l.Merge(&l);
+        EXPECT_EQ(valuesOf(l), c.want) << c.text;
+    }
+}
+
 TEST(StringList, FillsAListControl)
 {
     // What the filler needs of a list box or combo box.
