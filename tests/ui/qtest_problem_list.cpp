@@ -428,6 +428,28 @@ private slots:
         }
     }
 
+    // A stored place off the screen, or one so large that it was written in
+    // exponent form, still opens the window where the user sees it, and the
+    // place written back reads as the window's own.
+    void storedPlaceOffTheScreen()
+    {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        for (const char* stored : {"30000;40000;7200;9600;", "9000;19000;99999999;99999999;", "3e10;3e10;7200;9600;"}) {
+            Settings().gstrListViewDimensions = QString::fromLatin1(stored);
+            frmProblemList* w = open();
+            QVERIFY2(screen.contains(QRect(w->pos(), w->size())), stored);
+            w->UpdateListViewDimensions();
+            const QString written = Settings().gstrListViewDimensions;
+            QVERIFY2(!written.contains(u'E'), qPrintable(written));
+            const QPoint place = w->pos();
+            delete w;
+            frmProblemList* again = open();
+            QCOMPARE(again->pos(), place);
+            delete again;
+        }
+        QVERIFY(errors().isEmpty());
+    }
+
     void activation()
     {
         frmProblemList* a = open();

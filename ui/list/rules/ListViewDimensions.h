@@ -13,8 +13,8 @@ struct Geometry {
     float Width = 0;
 };
 
-// Each value as a single-precision number of at most seven significant
-// digits, "." as decimal sign, each followed by ";".
+// Each value as a plain decimal number (no exponent) of at most seven
+// significant digits, "." as decimal sign, each followed by ";".
 QString Format(const Geometry& g);
 
 // The stored value read back: each field's leading number (0 for an empty or

@@ -163,6 +163,11 @@ TEST(ListViewDimensions, StoredGeometry)
     }
     EXPECT_EQ(ListViewDimensions::Format({1395, 1710, 7200, 9600}), "1395;1710;7200;9600;");
     EXPECT_EQ(ListViewDimensions::Format({0.5f, 1234567.8f, 15, 0}), "0.5;1234568;15;0;");
+    // No exponent form, which the reader would take for its leading digit.
+    EXPECT_EQ(ListViewDimensions::Format({3e10f, 12345678.0f, 0.0001234567f, -2.5e7f}),
+              "30000000000;12345680;0.0001234567;-25000000;");
+    EXPECT_EQ(ListViewDimensions::Format({3e38f, 0, 0, 0}), "300000000000000000000000000000000000000;0;0;0;");
+    EXPECT_EQ(ListViewDimensions::Parse(ListViewDimensions::Format({3e10f, 0, 0, 0})).Top, 3e10f);
 }
 
 TEST(ListWindowTexts, EveryTextIsInTheTable)
