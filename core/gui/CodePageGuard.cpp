@@ -19,6 +19,21 @@
 namespace {
 
 constexpr const char* GuardedProperty = "vtCodePageGuarded";
+constexpr const char* StoredLengthProperty = "vtStoredMaxLength";
+
+// What stands beyond the limit is taken from the end of what was just
+// inserted, which ends at the caret, as the box's own limit would.
+void cutToLimit(QString& input, int& pos, int limit)
+{
+    const qsizetype excess = input.size() - limit;
+    if (limit <= 0 || excess <= 0)
+        return;
+    const qsizetype from = std::max<qsizetype>(0, std::min<qsizetype>(pos, input.size()) - excess);
+    input.remove(from, excess);
+    if (input.size() > limit)
+        input.truncate(limit);
+    pos = int(std::min<qsizetype>(from, input.size()));
+}
 
 // Put in front of the box's own validator: the text is made storable first,
 // then the box's own rule judges it. A read-only box shows what it is given.
@@ -34,6 +49,7 @@ public:
             if (stored.size() != input.size())
                 pos = int(std::min(Codec::Storable(input.left(pos)).size(), stored.size()));
             input = stored;
+            cutToLimit(input, pos, m_box->property(StoredLengthProperty).toInt());
         }
         return m_own ? m_own->validate(input, pos) : Acceptable;
     }
@@ -142,6 +158,24 @@ void CodePageGuard::Exempt(QWidget* box)
 {
     if (box)
         box->setProperty(GuardedProperty, true);
+}
+
+void CodePageGuard::SetMaxLength(QLineEdit* box, int length)
+{
+    if (!box)
+        return;
+    Guard(box);
+    if (!dynamic_cast<const StorableText*>(box->validator())) {
+        // A box left alone counts what it is given.
+        box->setMaxLength(length);
+        return;
+    }
+    // The box's own limit (back to Qt's default) would cut what is given
+    // before it is made storable.
+    box->setMaxLength(32767);
+    box->setProperty(StoredLengthProperty, length);
+    if (box->text().size() > length)
+        box->setText(box->text().left(length));
 }
 
 void CodePageGuard::Guard(QWidget* box)

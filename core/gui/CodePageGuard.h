@@ -1,5 +1,6 @@
 #pragma once
 
+class QLineEdit;
 class QWidget;
 
 // Text boxes take only what the code page stores. A character it cannot hold
@@ -15,6 +16,11 @@ void Install();
 // widget, or a box guarded already, is left as it is. A line edit whose text
 // is made storable loses its undo history then.
 void Guard(QWidget* box);
+// Limits a line edit to this many characters of what is stored: what enters
+// it is made storable first and then cut (the tail of what was inserted goes),
+// so an accent given apart from its letter, or a character stored as "?",
+// counts as the one character it is stored as. Guards the box.
+void SetMaxLength(QLineEdit* box, int length);
 // Leaves a box alone: one that holds a local path, which is the system's
 // and never stored in the code page's files or sent.
 void Exempt(QWidget* box);

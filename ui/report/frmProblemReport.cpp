@@ -10,6 +10,7 @@
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "core/gui/ActiveForm.h"
+#include "core/gui/CodePageGuard.h"
 #include "core/gui/ComboBox.h"
 #include "core/gui/FONTS.h"
 #include "core/gui/FormUtil.h"
@@ -417,9 +418,10 @@ void frmProblemReport::Form_Load()
         for (ComboBox* people : {cmbInvestigator, cmbResolver, cmbVerifier})
             ClientSubs::SetUserList(privileges, *people);
 
-        txtTitle->setMaxLength(100);
+        // The limits count stored characters (a pasted text shrinks when made storable).
+        CodePageGuard::SetMaxLength(txtTitle, 100);
         for (int i = 0; i < L::SlotCount; ++i) {
-            txtField[size_t(i)]->setMaxLength(40);
+            CodePageGuard::SetMaxLength(txtField[size_t(i)], 40);
             txtField[size_t(i)]->clear();
             cmbField[size_t(i)]->setEditText(QString());
         }

@@ -174,6 +174,39 @@ private slots:
         QCOMPARE(line->text(), QString::fromUtf8("ab?\u00E9??zcd"));
     }
 
+    // A limit counts the characters stored: what enters is made storable,
+    // then the tail of what was inserted goes, the caret behind what stayed.
+    void limitCountsStoredCharacters_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("caretAfter");
+        QTest::newRow("composed fits") << QString() << 0 << QString::fromUtf8("e\u0301e\u0301e\u0301e\u0301e\u0301")
+                                       << QString::fromUtf8("\u00E9\u00E9\u00E9\u00E9\u00E9") << 5;
+        QTest::newRow("one mark each") << QStringLiteral("a") << 1 << QString::fromUtf8("\U0001F600\U0001F600\U0001F600bc")
+                                       << QStringLiteral("a???b") << 5;
+        QTest::newRow("in the middle") << QStringLiteral("abc") << 1 << QStringLiteral("xyz") << QStringLiteral("axybc") << 3;
+        QTest::newRow("full") << QStringLiteral("abcde") << 2 << QStringLiteral("x") << QStringLiteral("abcde") << 2;
+    }
+    void limitCountsStoredCharacters()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, caret);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        QFETCH(int, caretAfter);
+        auto* line = qobject_cast<QLineEdit*>(shownBox(QStringLiteral("line")));
+        QVERIFY(line);
+        CodePageGuard::SetMaxLength(line, 5);
+        line->setText(before);
+        line->setCursorPosition(caret);
+        paste(line, pasted);
+        QCOMPARE(line->text(), after);
+        QCOMPARE(line->cursorPosition(), caretAfter);
+    }
+
     // The box's own rule judges the storable text: a "?" it refuses keeps the
     // character out altogether.
     void aBoxOfItsOwnRule()

@@ -19,6 +19,7 @@
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmInsertHyperlink.h"
 #include "ui/report/frmProblemReport.h"
+#include "ui/report/rules/ReportFieldLayout.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -140,6 +141,64 @@ private slots:
         QCOMPARE(here->Title, there->Title);
         QVERIFY(there->Details.endsWith(QString::fromUtf8("a? caf\u00E9 \u20AC ???")));
         QCOMPARE(here->Details, there->Details);
+    }
+
+    // A box's limit counts the characters stored: a pasted text is composed
+    // and made storable before it is cut. A value ending in a blank is kept
+    // in the author's cache as the server keeps it, without the blank.
+    void limitCountsStoredCharacters_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");
+        const QString held = QString::fromUtf8("Caf\u00E9 smile ? flag ?? omega ? euro \u20AC oe \u0153");
+        QTest::newRow("pasted") << QString::fromUtf8("Cafe\u0301 smile \U0001F600 flag \U0001F1E9\U0001F1EA omega "
+                                                     "\u03A9 euro \u20AC oe \u0153 end")
+                                << held << held;
+        QTest::newRow("trailing blank") << QStringLiteral("5.30 ") << QStringLiteral("5.30 ") << QStringLiteral("5.30");
+        const QString cut = QString::fromUtf8("\u00E9").repeated(39) + QStringLiteral(" ");
+        QTest::newRow("cut at a blank") << QString(QStringLiteral("e\u0301").repeated(39) + QStringLiteral(" xy"))
+                                        << cut << cut.trimmed();
+    }
+    void limitCountsStoredCharacters()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        frmProblemReport* r = originate();
+        QVERIFY(r);
+        r->txtTitle->setText(QStringLiteral("Limit"));
+        const auto* definition = project().CustomFields.find(QStringLiteral("FoundIn"));
+        QVERIFY(definition && *definition);
+        QLineEdit* box = r->txtField[size_t(ReportFieldLayout::TextComboIndex((*definition)->Position))];
+        QVERIFY(box->isEnabled());
+        box->setFocus();
+        QApplication::clipboard()->setText(given);
+        box->paste();
+        QCOMPARE(box->text(), shown);
+
+        QVERIFY(save(r));
+        QVERIFY(prompt->errors.isEmpty());
+        const qint32 number = serverLastNumber();
+        const auto there = serverReport(number);
+        const auto here = cachedReport(number);
+        QVERIFY(there && here);
+        const auto* onServer = there->Fields.find(QStringLiteral("FoundIn"));
+        const auto* inCache = here->Fields.find(QStringLiteral("FoundIn"));
+        QVERIFY(onServer && *onServer && inCache && *inCache);
+        QCOMPARE((*onServer)->Value, stored);
+        QCOMPARE((*inCache)->Value, stored);
+    }
+
+    // The title's limit of 100 counts the same way.
+    void titleLimitCountsStoredCharacters()
+    {
+        frmProblemReport* r = originate();
+        QVERIFY(r);
+        r->txtTitle->setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("e\u0301").repeated(60) + QStringLiteral("x").repeated(60));
+        r->txtTitle->paste();
+        QCOMPARE(r->txtTitle->text(), QString(QString::fromUtf8("\u00E9").repeated(60) + QStringLiteral("x").repeated(40)));
     }
 
     // A name the upload or the report could not take is refused when the

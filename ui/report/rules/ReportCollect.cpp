@@ -95,14 +95,17 @@ void ReportCollect::CopyCustomFieldsFromForm(const ReportForm& form, const clsPr
                 continue;
             }
             const ReportForm::Slot& slot = form.Slots.at(size_t(ReportFieldLayout::TextComboIndex(definition->Position)));
+            // Kept as the server keeps them: its reader trims every value, so
+            // the author's cache would otherwise hold another text under the
+            // same checksum for good.
             if (type == FieldTypes::Date)
                 setting->Value = DateTime::UniversalDateString(DateTime::StringToDate(slot.Text));
             else if (type == FieldTypes::Number)
-                setting->Value = QString(slot.Text).replace(u',', u'.');
+                setting->Value = UTIL::TrimBlanks(QString(slot.Text).replace(u',', u'.'));
             else if (type == FieldTypes::Text)
-                setting->Value = slot.Text;
+                setting->Value = UTIL::TrimBlanks(slot.Text);
             else
-                setting->Value = slot.Combo;
+                setting->Value = UTIL::TrimBlanks(slot.Combo);
         }
     });
 }
