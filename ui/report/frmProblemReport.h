@@ -159,8 +159,12 @@ public:
     void txtInfo_GotFocus();
     void txtInfo_LostFocus();
     void txtInfo_MouseUp(int button, int shift, double x, double y);
-    // The protected-area panel and the edit toolbar's item buttons after the caret moved.
+    // The protected-area panel and the edit toolbar's buttons after the caret moved.
     void UpdateEditControls();
+    // The edit toolbar's Cut, Paste, Attach and Insert Hyperlink as their
+    // Edit menu items would be offered now: the item commands only while the
+    // details box has the focus and the window can still save.
+    void UpdateEditButtons();
     // The Edit menu (the edit-mode menu and the details box's context menu).
     void mnuEdit_Click();
     void mnuCopy_Click();
@@ -466,6 +470,8 @@ private:
     bool m_closeAsUser = false;
     bool m_editSavedBefore = false;
     bool m_saveRefused = false;
+    // Between the details box's GotFocus and LostFocus.
+    bool m_detailsFocused = false;
     // Save_QX has told the user that the server did not answer.
     bool m_toldNoAnswer = false;
     qint32 m_lockedQxNumber = 0;

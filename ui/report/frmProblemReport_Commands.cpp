@@ -158,8 +158,10 @@ void frmProblemReport::applyCommandTexts()
         tlbViewButton(QString::fromLatin1(p.Key))->setIcon(frmIconHolder::Image(p.Image));
     for (const Picture& p : EditPictures)
         tlbEditButton(QString::fromLatin1(p.Key))->setIcon(frmIconHolder::Image(p.Image));
+    // A tip shows no access key: the texts are shared with the menus.
+    const auto tip = [](qint32 number) { return Local::ResolveLocString(number).remove(u'&'); };
     for (const Text& t : ViewTips)
-        tlbViewButton(QString::fromLatin1(t.Name))->setToolTip(Local::ResolveLocString(t.Number));
+        tlbViewButton(QString::fromLatin1(t.Name))->setToolTip(tip(t.Number));
     for (QToolBar* bar : {tlbView, tlbEdit})
         for (QAction* button : bar->actions())
             button->setText(button->toolTip());
@@ -168,7 +170,7 @@ void frmProblemReport::applyCommandTexts()
     cmdSaveButton->setText(Local::ResolveLocString(9210));
     cmdCancel->setText(Local::ResolveLocString(9300));
     for (const Text& t : EditTips)
-        tlbEditButton(QString::fromLatin1(t.Name))->setToolTip(Local::ResolveLocString(t.Number));
+        tlbEditButton(QString::fromLatin1(t.Name))->setToolTip(tip(t.Number));
     tlbEditButton(QStringLiteral("Restore Details"))->setVisible(false);
     tlbEditButton(QStringLiteral("Maximize Details"))->setVisible(true);
     // The details box enables these while it has the focus.

@@ -104,6 +104,10 @@ void frmProblemReport::connectDetailsEditor()
         ErrorLog::EndOfChain("frmProblemReport:txtInfo_MouseUp ", [&] { ShowEditPopup(at); });
     });
     connect(menuNamed(QStringLiteral("mnuEdit")), &QMenu::aboutToShow, this, &frmProblemReport::mnuEdit_Click);
+    // Paste follows what there is to paste.
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        ErrorLog::EndOfChain("frmProblemReport:UpdateEditButtons ", [&] { UpdateEditButtons(); });
+    });
 }
 
 // ---------------------------------------------------------------- rules, handed over
@@ -285,8 +289,10 @@ void frmProblemReport::ShowEditPopup(const QPoint& at)
 void frmProblemReport::txtInfo_SelChange()
 {
     ErrorLog::EndOfChain("frmProblemReport:txtInfo_SelChange ", [&] {
-        if (m_editing)
-            txtInfo->setLocked(m_editing->InProtectedArea() || mblnViewMode);
+        if (!m_editing)
+            return;
+        txtInfo->setLocked(m_editing->InProtectedArea() || mblnViewMode);
+        UpdateEditButtons();
     });
 }
 
@@ -316,8 +322,8 @@ void frmProblemReport::txtInfo_GotFocus()
 {
     ErrorLog::EndOfChain("frmProblemReport:txtInfo_GotFocus ", [&] {
         m_editing->mblnFocusEntered = true;
-        for (const char* key : {"Attach", "Insert Hyperlink"})
-            tlbEditButton(QString::fromLatin1(key))->setEnabled(true);
+        m_detailsFocused = true;
+        UpdateEditButtons();
         for (const char* item : {"mnuEditAttach", "mnuEditInsertHyperlink"})
             itemNamed(QString::fromLatin1(item))->setEnabled(true);
         if (!mblnViewMode)
@@ -329,8 +335,8 @@ void frmProblemReport::txtInfo_LostFocus()
 {
     ErrorLog::EndOfChain("frmProblemReport:txtInfo_LostFocus ", [&] {
         Minimize_txtInfo();
-        for (const char* key : {"Attach", "Insert Hyperlink"})
-            tlbEditButton(QString::fromLatin1(key))->setEnabled(false);
+        m_detailsFocused = false;
+        UpdateEditButtons();
         for (const char* item : {"mnuEditAttach", "mnuEditInsertHyperlink"})
             itemNamed(QString::fromLatin1(item))->setEnabled(false);
         Panel(QStringLiteral("protected"))->setVisible(false);
@@ -354,12 +360,31 @@ void frmProblemReport::txtInfo_MouseUp(int button, int shift, double x, double y
 
 void frmProblemReport::UpdateEditControls()
 {
-    if (m_editing->InProtectedArea()) {
-        Panel(QStringLiteral("protected"))->setVisible(true);
+    Panel(QStringLiteral("protected"))->setVisible(m_editing->InProtectedArea());
+    UpdateEditButtons();
+}
+
+void frmProblemReport::UpdateEditButtons()
+{
+    if (!m_editing)
         return;
-    }
-    Panel(QStringLiteral("protected"))->setVisible(false);
-    const bool allowed = m_editing->ItemButtonsAllowed();
-    for (const char* key : {"Attach", "Insert Hyperlink"})
-        tlbEditButton(QString::fromLatin1(key))->setEnabled(allowed);
+    // A button that stayed on where its item is off would start a command
+    // that does nothing, or adds to an edit that can no longer be saved.
+    // The box that got the focus with its window (no GotFocus then) has it
+    // too, until it loses it.
+    if (focusWidget() == txtInfo)
+        m_detailsFocused = true;
+    const bool items = m_detailsFocused && !CanNoLongerSave();
+    const DetailsEditing::MenuStates states = m_editing->EditMenuStates(items, items);
+    const struct {
+        const char* Key;
+        bool On;
+    } pairs[] = {
+        {"Cut", states.Cut},
+        {"Paste", states.Paste},
+        {"Attach", states.Attach},
+        {"Insert Hyperlink", states.InsertHyperlink},
+    };
+    for (const auto& pair : pairs)
+        tlbEditButton(QString::fromLatin1(pair.Key))->setEnabled(pair.On);
 }

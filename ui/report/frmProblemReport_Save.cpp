@@ -519,6 +519,10 @@ void frmProblemReport::cmdSave_Click()
         else if (!m_toldNoAnswer)
             ClientSubs::TellServerNotResponding();
     }
-    if (!m_unloaded && !CanNoLongerSave())
+    if (m_unloaded)
+        return;
+    if (!CanNoLongerSave())
         cmdSaveButton->setEnabled(true);
+    // A save refused for good takes the item commands with it.
+    ErrorLog::EndOfChain("frmProblemReport:UpdateEditButtons ", [&] { UpdateEditButtons(); });
 }

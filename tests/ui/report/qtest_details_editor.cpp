@@ -544,11 +544,76 @@ private slots:
         box->setSelStart(2);
         box->setFocus(Qt::TabFocusReason);
         QVERIFY(Internals::Editing(*w).mblnFocusEntered);
-        QVERIFY(w->tlbEditButton("Insert Hyperlink")->isEnabled());
+        // In the history the item commands are off, as their menu items are.
+        QVERIFY(!w->tlbEditButton("Insert Hyperlink")->isEnabled());
         QVERIFY(w->Panel("protected")->isVisible());
         QTest::keyRelease(box, Qt::Key_Tab);
         QCOMPARE(box->SelStart(), box->Text().size());
         QVERIFY(!w->Panel("protected")->isVisible());
+        QVERIFY(w->tlbEditButton("Insert Hyperlink")->isEnabled());
+    }
+
+    // The edit toolbar's Cut, Paste, Attach and Insert Hyperlink are on
+    // exactly when their Edit menu items are, wherever the caret goes and
+    // wherever the focus is; no tip shows an access key's "&".
+    void editButtonsFollowTheirItems()
+    {
+        frmProblemReport* w = edit();
+        DetailsBox* box = w->txtInfo;
+        QMenu* menu = w->menuNamed("mnuEdit");
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        box->clearFocus();
+        box->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        w->txtTitle->setEnabled(true);
+        const struct {
+            const char* Key;
+            const char* Item;
+        } pairs[] = {{"Cut", "mnuCut"}, {"Paste", "mnuPaste"}, {"Attach", "mnuEditAttach"},
+                     {"Insert Hyperlink", "mnuEditInsertHyperlink"}};
+        const struct {
+            const char* name;
+            std::function<void()> go;
+            QList<bool> on; // Cut, Paste, Attach, Insert Hyperlink
+        } cases[] = {
+            {"in the history", [&] { box->setSelStart(2); }, {false, false, false, false}},
+            {"after the text", [&] { box->setSelStart(box->Text().size()); }, {true, true, true, true}},
+            {"in a link", [&] { box->setSelStart(at(w, "site") + 1); }, {true, true, false, false}},
+            {"nothing to paste", [&] {
+                 box->setSelStart(box->Text().size());
+                 QApplication::clipboard()->clear();
+             }, {true, false, true, true}},
+            {"something to paste again", [&] { QApplication::clipboard()->setText(QStringLiteral("x")); },
+             {true, true, true, true}},
+            {"the focus in the title", [&] {
+                 w->txtTitle->setFocus(Qt::MouseFocusReason);
+                 QTRY_COMPARE(QApplication::focusWidget(), w->txtTitle);
+             }, {true, true, false, false}},
+            {"back in the history", [&] {
+                 box->setFocus(Qt::MouseFocusReason);
+                 QTRY_COMPARE(QApplication::focusWidget(), box);
+                 box->setSelStart(2);
+             }, {false, false, false, false}},
+        };
+        QApplication::clipboard()->setText(QStringLiteral("x"));
+        for (const auto& c : cases) {
+            c.go();
+            QList<bool> buttons;
+            for (const auto& pair : pairs)
+                buttons << w->tlbEditButton(pair.Key)->isEnabled();
+            QCOMPARE(buttons, c.on);
+            emit menu->aboutToShow();
+            for (const auto& pair : pairs)
+                QVERIFY2(w->itemNamed(pair.Item)->isEnabled() == w->tlbEditButton(pair.Key)->isEnabled(),
+                         qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name), QLatin1String(pair.Key))));
+        }
+        QCOMPARE(w->tlbEditButton("Attach")->toolTip(), text(5581).remove(u'&'));
+        for (QToolBar* bar : {w->tlbEdit, w->tlbView})
+            for (QAction* button : bar->actions())
+                QVERIFY2(!button->toolTip().contains(u'&'), qPrintable(button->toolTip()));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
     }
 
     void insertAndEditAHyperlink()

@@ -40,9 +40,11 @@
 #include "ui/report/frmProblemReport.h"
 #include "ui/report/rules/ReportFieldLayout.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTemporaryDir>
@@ -831,6 +833,16 @@ private slots:
             expectFree(number);
             QVERIFY(!r->cmdSaveButton->isEnabled());
             QVERIFY(r->SaveRefused());
+            // Nothing more can be attached to an edit that cannot be saved.
+            r->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(r));
+            r->txtInfo->clearFocus();
+            r->txtInfo->setFocus(Qt::MouseFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r->txtInfo));
+            r->txtInfo->setSelStart(r->txtInfo->Text().size());
+            emit r->menuNamed("mnuEdit")->aboutToShow();
+            QVERIFY(!r->tlbEditButton("Attach")->isEnabled());
+            QVERIFY(!r->itemNamed("mnuEditAttach")->isEnabled());
             // Save sends nothing more, even when a reconnection offers it again.
             r->cmdSaveButton->setEnabled(true);
             r->cmdSave_Click();
