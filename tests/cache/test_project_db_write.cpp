@@ -458,9 +458,10 @@ TEST_F(ProjectDbWriteTest, UsersTableChecksum)
         {{}, "0000"},
         {{"abc"}, "024E"},
         {{" abc "}, "024E"},
-        // The 16th character weighs nothing, the 17th weighs 1 again.
-        {{"abcdefghijklmnoX"}, nullptr},
-        {{QString(40, u'z')}, nullptr},
+        // The 16th character weighs nothing, the 17th weighs 1 again:
+        // 97x1 + ... + 111x15 = 12760; 122 x (120 + 120 + 36) = 33672.
+        {{"abcdefghijklmnoX"}, "31D8"},
+        {{QString(40, u'z')}, "8388"},
     };
     for (const auto& c : cases) {
         QSqlQuery(db.Connection()).exec(QStringLiteral("DELETE FROM Users"));
@@ -470,8 +471,7 @@ TEST_F(ProjectDbWriteTest, UsersTableChecksum)
             q.addBindValue(n);
             ASSERT_TRUE(q.exec());
         }
-        if (c.checksum)
-            EXPECT_EQ(db.UserTableChecksum(), QLatin1String(c.checksum)) << c.names.join(u',').toStdString();
+        EXPECT_EQ(db.UserTableChecksum(), QLatin1String(c.checksum)) << c.names.join(u',').toStdString();
     }
     // Weights 1..15, 0, 1 ...: "abcdefghijklmnoX" sums as "abcdefghijklmno".
     QSqlQuery(db.Connection()).exec(QStringLiteral("DELETE FROM Users"));
