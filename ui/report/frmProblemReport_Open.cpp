@@ -160,16 +160,20 @@ void frmProblemReport::OpenAttachment(const clsAttachment& attachment)
         std::shared_ptr<clsWebInterface> server = Interface::MakeVantrelObjectInterface();
         QString name = AttachmentFiles::ServerName(project.Subdir(), number, attachment.Filename(), Layout::Current);
         AttachmentFiles::ServerSize size = serverSize(*server, name);
+        bool missing = size.Missing;
         if (size.Bytes == 0) {
             const QString older = AttachmentFiles::ServerName(project.Subdir(), number, attachment.Filename(), Layout::Older);
             const AttachmentFiles::ServerSize olderSize = older == name ? size : serverSize(*server, older);
+            missing = missing && olderSize.Missing;
             if (olderSize.Exists || !size.Exists) {
                 name = older;
                 size = olderSize;
             }
         }
-        // Neither layout has it: the server's own word, not a size error.
-        if (!size.Exists)
+        // Neither layout has it, in the server's own words. Any other reply
+        // that is no size counts as 0: the download is tried, and its error
+        // tells what went wrong (a failing server is not a deleted file).
+        if (missing)
             Raise(VbErr::FileNotFound, QStringLiteral("File not found: %1").arg(name));
         if (AttachmentFiles::FetchAsks(size.Bytes, Settings().glngAttachmentAlertSize)) {
             wait.reset();

@@ -12,6 +12,7 @@
 #include "core/Paths.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/LinkServices.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/system/KEY.h"
 #include "output/WindowPrinter.h"
 #include "tests/support/CacheClient.h"
@@ -644,6 +645,42 @@ private slots:
         QVERIFY(opened.isEmpty());
         QVERIFY(!InetComm::InetInUse());
         QCOMPARE(prompt->waitDepth, 0);
+    }
+
+    // A size reply that is no number and not the server's own "not there"
+    // (a web server's error page, another error) counts as 0: the download
+    // is tried and its error shown in the error window, never "deleted".
+    void sizeReplyThatIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("error page") << QStringLiteral("function=GetFileSize&kind=html");
+        QTest::newRow("another error") << QStringLiteral("function=GetFileSize&kind=error&arg=9024%20Busy");
+    }
+    void sizeReplyThatIsNoNumber()
+    {
+        QFETCH(QString, rule);
+        useServer();
+        frmProblemReport* w = viewReport7();
+        writeFile(serverAttachment("7"), "on the server");
+        server->injectFault(rule);
+        w->OpenItemAt(16);
+        server->clearFaults();
+        QVERIFY(prompt->asked.isEmpty());
+        QCOMPARE(prompt->errors.size(), 1);
+        QCOMPARE(prompt->errors.front().number, ProgramErrorNumbers::DownloadSize);
+        QVERIFY2(prompt->errors.front().source.startsWith("frmProblemReport:txtInfo_DblClick ManageCache:DownloadDbFile "),
+                 qPrintable(prompt->errors.front().source));
+        QVERIFY(opened.isEmpty());
+        QVERIFY(!QFile::exists(cachedAttachment("7")));
+        QVERIFY(!InetComm::InetInUse());
+        QCOMPARE(prompt->waitDepth, 0);
+
+        // With the server answering again the file comes.
+        prompt->errors.clear();
+        w->OpenItemAt(16);
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(readFile(cachedAttachment("7")), QByteArray("on the server"));
+        QCOMPARE(opened.size(), 1);
     }
 
     void busyTransportIsRefused()

@@ -6,6 +6,7 @@
 #include "core/VanError.h"
 #include "model/report/QXFILE.h"
 #include "model/report/clsAttachment.h"
+#include "startup/clsWebInterface.h"
 
 #include <cmath>
 #include <limits>
@@ -87,8 +88,11 @@ AttachmentFiles::ServerSize AttachmentFiles::ReadSizeReply(const QString& reply)
 {
     ServerSize size;
     const QString text = UTIL::TrimBlanks(reply);
-    if (text.isEmpty() || !text.at(0).isDigit() || text.at(0).unicode() >= 128)
+    if (text.isEmpty() || !text.at(0).isDigit() || text.at(0).unicode() >= 128) {
+        const qint32 number = ServerReplyForms::IsError(text) ? ServerReplyForms::ErrorNumber(text) : 0;
+        size.Missing = number == VbErr::FileNotFound || number == VbErr::PathNotFound;
         return size;
+    }
     size.Exists = true;
     double value = 0;
     try {

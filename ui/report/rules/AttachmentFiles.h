@@ -42,11 +42,14 @@ qint64 SizeInKB(qint64 bytes);
 // Fetching from the server asks first when the file is larger than it.
 bool FetchAsks(qint64 bytes, qint32 alertKB);
 
-// The server's answer to a size request: a number of bytes, or a text (such
-// as "Error 53" or "Error 76") saying the file is not there.
+// The server's answer to a size request. A reply that does not begin with a
+// number counts as 0 bytes; among those, the server's own "Error 53" or
+// "Error 76" says that the file or its folder is not there, while anything
+// else (a web server's error page, another error) says nothing of the file.
 struct ServerSize {
     bool Exists = false;
     qint64 Bytes = 0;
+    bool Missing = false;
 };
 ServerSize ReadSizeReply(const QString& reply);
 

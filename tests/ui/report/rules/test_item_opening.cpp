@@ -89,19 +89,33 @@ TEST(AttachmentFiles, FetchQuestionAndSizeReplies)
     EXPECT_EQ(AttachmentFiles::SizeInKB(102401), 100);
     EXPECT_EQ(AttachmentFiles::SizeInKB(1023), 0);
 
+    // Only the server's own "not there" marks a file missing; any other
+    // reply that is no size counts as 0 bytes and says nothing of the file.
     const struct {
         const char* reply;
         bool exists;
         qint64 bytes;
+        bool missing;
     } replies[] = {
-        {"2048", true, 2048},   {" 17 ", true, 17},     {"0", true, 0},        {"12.6", true, 13},
-        {"Error 53", false, 0}, {"Error 76", false, 0}, {"", false, 0},        {"-5", false, 0},
-        {"abc", false, 0},      {"1e300", true, std::numeric_limits<qint64>::max()},
+        {"2048", true, 2048, false},
+        {" 17 ", true, 17, false},
+        {"0", true, 0, false},
+        {"12.6", true, 13, false},
+        {"Error 53", false, 0, true},
+        {"Error 53     File not found: DEMO\\Attachments\\7\\a.doc", false, 0, true},
+        {"Error 76     Path not found", false, 0, true},
+        {"Error 9024   Can't access", false, 0, false},
+        {"", false, 0, false},
+        {"-5", false, 0, false},
+        {"abc", false, 0, false},
+        {"<html><body><h1>500 Internal Server Error</h1></body></html>", false, 0, false},
+        {"1e300", true, std::numeric_limits<qint64>::max(), false},
     };
     for (const auto& c : replies) {
         const auto size = AttachmentFiles::ReadSizeReply(QString::fromLatin1(c.reply));
         EXPECT_EQ(size.Exists, c.exists) << c.reply;
         EXPECT_EQ(size.Bytes, c.bytes) << c.reply;
+        EXPECT_EQ(size.Missing, c.missing) << c.reply;
     }
 }
 
