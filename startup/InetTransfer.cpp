@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/ProgramState.h"
 #include "core/VanError.h"
+#include "model/ProgramErrorNumbers.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
@@ -231,6 +232,9 @@ void InetTransfer::emitState(State state)
 void InetTransfer::Execute(const QString& url, const QByteArray& operation, const QByteArray& body,
                            const Headers& headers, bool sendOnce)
 {
+    // Nothing could wait for the reply any more: the request is not sent.
+    if (m_loopsEnded)
+        Raise(ProgramErrorNumbers::ProgramEnding, QStringLiteral("The program is ending."));
     if (StillExecuting())
         Raise(ErrStillExecuting, QStringLiteral("Still executing last request"));
 
@@ -382,7 +386,10 @@ void InetTransfer::finish(QNetworkReply* reply)
     const auto finished = qScopeGuard([this] { --m_finishing; });
     m_timer->stop();
     takeBody(reply);
-    if (m_refusedLength >= 0) {
+    if (m_loopsEnded) {
+        m_lastError = ProgramErrorNumbers::ProgramEnding;
+        m_lastErrorDescription = QStringLiteral("The program is ending.");
+    } else if (m_refusedLength >= 0) {
         m_lastError = ErrTransferFailed;
         m_lastErrorDescription =
             QStringLiteral("The server's reply is longer than %1 bytes.").arg(g_replyLimit);
@@ -435,7 +442,18 @@ void InetTransfer::WaitWhileExecuting()
     while (m_reply) {
         QEventLoop loop;
         connect(this, &InetTransfer::RequestEnded, &loop, &QEventLoop::quit);
-        loop.exec();
+        // A loop that cannot start (-1): the application has been told to
+        // leave its event loops, as the program's end does, and from now on
+        // every loop returns at once. Waiting on would spin for good, so the
+        // request is stopped and fails.
+        if (loop.exec() >= 0 || !m_reply)
+            continue;
+        m_loopsEnded = true;
+        QNetworkReply* reply = m_reply;
+        m_aborted = true;
+        reply->abort();
+        if (reply == m_reply)
+            finish(reply);
     }
 }
 

@@ -73,7 +73,9 @@ public:
     void Abort();
 
     // Waits, pumping events, until the running request has ended (answered,
-    // failed or timed out).
+    // failed or timed out). Once the application leaves its event loops (the
+    // program ends), the request is stopped instead and fails with
+    // ProgramEnding (9040), and no later request is sent.
     void WaitWhileExecuting();
 
     // At most maxBytes more bytes of the last response body.
@@ -134,6 +136,7 @@ private:
     QTimer* m_timer = nullptr;
     bool m_timedOut = false;
     bool m_aborted = false;
+    bool m_loopsEnded = false;        // the application left its event loops
     bool m_lastSent = false;
     qint32 m_lastError = 0;
     qint32 m_lastStatus = 0;

@@ -2,6 +2,8 @@
 // window's menus off: the server-change box, the settings file written, and
 // the program's end carried out once the update has unwound, without an
 // error window. Report windows being edited are asked about as at any end.
+// Found by a command that holds a server lock, the program's own end leaves
+// its event loop.
 #include "ScriptedPrompt.h"
 #include "core/Globals.h"
 #include "core/ProgramState.h"
@@ -19,7 +21,52 @@
 #include "ui/report/frmProblemReport.h"
 
 #include <QFile>
+#include <QTimer>
 #include <QtTest>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// Ends the test process with a failure when the program under test has not
+// ended within the limit: a wait that spins would otherwise hang the test.
+class EndWatchdog {
+public:
+    explicit EndWatchdog(std::chrono::seconds limit)
+        : m_thread([this, limit] {
+              std::unique_lock lock(m_mutex);
+              if (!m_done.wait_for(lock, limit, [this] { return m_disarmed; })) {
+                  std::fprintf(stderr, "FAIL: the program did not end within %lld seconds\n",
+                               static_cast<long long>(limit.count()));
+                  std::fflush(nullptr);
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~EndWatchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_disarmed = true;
+        }
+        m_done.notify_one();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_disarmed = false;
+    std::thread m_thread;
+};
+
+} // namespace
 
 class ListServerMovedTest : public QObject, private DemoListSession<> {
     Q_OBJECT
@@ -112,6 +159,45 @@ private slots:
         QVERIFY(ProgramEnd::Ending());
         QCOMPARE(FORMS().gcolForms.Count(), 0);
         QVERIFY(!IdleTimer::Timer1().Enabled());
+        w = nullptr;
+    }
+
+    // Setup commands that lock "vantrel.key" and refresh it meet the moved
+    // server: the box, then every window closes, the lock's release fails at
+    // once rather than wait on a transport no event loop runs any more, and
+    // the program's event loop ends.
+    void aCommandUnderALockEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Administrator Contact") << QStringLiteral("mnuAdministrator");
+        QTest::newRow("E-mail Notification") << QStringLiteral("mnuSetupEmailNotification");
+    }
+
+    void aCommandUnderALockEndsTheProgram()
+    {
+        QFETCH(QString, command);
+        OrderlyEnd::Install();
+        FORMS().QuitProgram = nullptr;
+        ProgramEnd::SetRunning(true);
+        serverMoves();
+        QTimer::singleShot(0, w, [this, command] {
+            if (command == u"mnuAdministrator")
+                w->mnuAdministrator_Click();
+            else
+                w->mnuSetupEmailNotification_Click();
+        });
+        int exitCode = -1;
+        {
+            const EndWatchdog watchdog(std::chrono::seconds(60));
+            exitCode = QApplication::exec();
+        }
+        serverlist::deleteClosed();
+        QCOMPARE(exitCode, 0);
+        QCOMPARE(serverChangeBoxes(), 1);
+        QVERIFY(QFile::exists(INIT::VantermIniFilename()));
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(ProgramEnd::Ending());
+        QCOMPARE(FORMS().gcolForms.Count(), 0);
         w = nullptr;
     }
 
