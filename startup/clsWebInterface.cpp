@@ -7,9 +7,9 @@
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
-#include "model/LinkServices.h"
 #include "model/ProgramErrorNumbers.h"
 #include "startup/InetComm.h"
+#include "startup/ProgramEnd.h"
 
 #include <cmath>
 
@@ -182,7 +182,9 @@ QString clsWebInterface::GetChecksums(const QString& vntSubdir, qint32 vntFirstQ
                                       MaxTries);
         if (ServerReplyForms::IsError(reply)) {
             UserPrompt::current().msgBox(reply, Vb::vbCritical, QStringLiteral("GetChecksums"));
-            Link().EndProgram();
+            // Whatever runs now stops quietly with the error below; the
+            // windows close when it has (see ProgramEnd::DeferEnd).
+            ProgramEnd::EndProgram();
             // Nothing may go on with this reply while the program ends.
             const qint32 number = ServerReplyForms::ErrorNumber(reply);
             // A reply too short for a text of its own is its own description.

@@ -2,8 +2,9 @@
 // window's menus off: the server-change box, the settings file written, and
 // the program's end carried out once the update has unwound, without an
 // error window. Report windows being edited are asked about as at any end.
-// Found by a command that holds a server lock, the program's own end leaves
-// its event loop.
+// Refresh, from the menu or the toolbar, ends the program the same way, and
+// so does a checksum request the server refuses. Found by a command that
+// holds a server lock, the program's own end leaves its event loop.
 #include "ScriptedPrompt.h"
 #include "core/Globals.h"
 #include "core/ProgramState.h"
@@ -110,14 +111,16 @@ private:
         }
     }
 
-    int serverChangeBoxes() const
+    int boxesTitled(const QString& title) const
     {
         int boxes = 0;
         for (const auto& a : prompt->asked)
-            if (a.title == u"Vantrel Server Change")
+            if (a.title == title)
                 ++boxes;
         return boxes;
     }
+
+    int serverChangeBoxes() const { return boxesTitled(QStringLiteral("Vantrel Server Change")); }
 
 private slots:
     void initTestCase()
@@ -159,6 +162,48 @@ private slots:
         QVERIFY(ProgramEnd::Ending());
         QCOMPARE(FORMS().gcolForms.Count(), 0);
         QVERIFY(!IdleTimer::Timer1().Enabled());
+        w = nullptr;
+    }
+
+    // The list's menus are off while a refresh or the timed update runs; the
+    // end follows once they are on again: one box, no error window.
+    void aRefreshEndsTheProgram_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("box");
+        const QString moved = QStringLiteral("function=GetFileDate&kind=reply&arg=Error%209041%20Server%20moved%0D%0A"
+                                             "server%3Dhttp%3A%2F%2Fnew.example%2Fvantrel.asp%0D%0A");
+        const QString refused = QStringLiteral("function=GetChecksums&kind=error&arg=5%20Injected&count=1");
+        const QString change = QStringLiteral("Vantrel Server Change");
+        const QString checksums = QStringLiteral("GetChecksums");
+        QTest::newRow("F5, server moved") << "menu" << moved << change;
+        QTest::newRow("Refresh button, server moved") << "toolbar" << moved << change;
+        QTest::newRow("F5, checksums refused") << "menu" << refused << checksums;
+        QTest::newRow("Refresh button, checksums refused") << "toolbar" << refused << checksums;
+        QTest::newRow("timed update, checksums refused") << "timed" << refused << checksums;
+    }
+
+    void aRefreshEndsTheProgram()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, rule);
+        QFETCH(QString, box);
+        installEnd();
+        server->injectFault(rule);
+        QFile::remove(INIT::VantermIniFilename());
+        if (command == u"menu")
+            w->mnuQueryRefresh_Click();
+        else if (command == u"toolbar")
+            w->Toolbar_ButtonClick(QStringLiteral("RefreshQuery"));
+        else
+            timedUpdate();
+        QCOMPARE(boxesTitled(box), 1);
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(ends, 1);
+        QVERIFY(windowsClosed);
+        QVERIFY(ProgramEnd::Ending());
+        QCOMPARE(FORMS().gcolForms.Count(), 0);
         w = nullptr;
     }
 

@@ -16,6 +16,7 @@
 #include "startup/ClientSubs_Status.h"
 #include "startup/InetTransfer.h"
 #include "startup/ManageCache.h"
+#include "startup/ProgramEnd.h"
 #include "startup/gui/frmViewOptions.h"
 #include "ui/query/frmMakeQuery.h"
 #include "ui/query/frmMakeView.h"
@@ -85,6 +86,9 @@ void frmProblemList::mnuQueryListAll_Click()
 void frmProblemList::mnuQueryRefresh_Click()
 {
     const QString tag = QStringLiteral("frmProblemList:mnuQueryRefresh_Click ");
+    // An end asked for meanwhile (a server that has moved) waits until the
+    // menus are on again, or this window would refuse to close.
+    const ProgramEnd::DeferEnd deferred;
     try {
         ClientSubs::disableProblemListMenus();
         if (!m_projectConfiguration)

@@ -18,6 +18,7 @@
 #include "model/system/Privileges.h"
 #include "startup/ClientSubs_Status.h"
 #include "startup/ManageCache.h"
+#include "startup/ProgramEnd.h"
 #include "ui/list/rules/ToolbarCommands.h"
 
 #include <QAction>
@@ -54,6 +55,9 @@ void frmProblemList::connectToolbar()
 
 void frmProblemList::Toolbar_ButtonClick(const QString& key)
 {
+    // An end asked for meanwhile (a server that has moved) waits until the
+    // menus and the toolbar are on again, or this window would refuse to close.
+    const ProgramEnd::DeferEnd deferred;
     QPointer<frmProblemList> self(this);
     // No second button is taken while a command runs.
     m_toolbar->setEnabled(false);
