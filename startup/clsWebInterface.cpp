@@ -213,11 +213,14 @@ QString clsWebInterface::AppendToFile(const QString& strDbFile, const QByteArray
 QString clsWebInterface::LockDbFile(const QString& strDbFilename, const QString&)
 {
     return withErrorTag("clsWebInterface:LockDbFile ", [&] {
-        // The lock is always taken for the current user.
+        // The lock is always taken for the current user. Sent again after a
+        // lost answer: the server grants a lock to its holder again, so the
+        // client learns of a lock granted before the answer was lost, and
+        // gives it back as usual.
         const QString reply = OpenURL(RequestUrl(QStringLiteral("LockDbFile"),
                                                  {{QStringLiteral("filename"), strDbFilename},
                                                   {QStringLiteral("user"), Settings().gstrUserName}}),
-                                      MaxTries, Resend::IfNotSent);
+                                      MaxTries);
         if (reply.isEmpty())
             Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
         return reply;

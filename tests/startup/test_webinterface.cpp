@@ -264,7 +264,6 @@ TEST_F(WebInterface, ChangesAreNotResentAfterALostReply)
         [&] { web.CreateNewProject("A", "B"); },
         [&] { web.DeleteProblemReport("A", 3); },
         [&] { web.ReplaceFile("a.new", "a"); },
-        [&] { web.LockDbFile("a", "pat"); },
         [&] { web.UnlockDbFile("a"); },
         [&] { web.DeleteFile("a"); },
         [&] { web.UpdateDatabaseFormat("A"); },
@@ -274,6 +273,11 @@ TEST_F(WebInterface, ChangesAreNotResentAfterALostReply)
         EXPECT_EQ(raisedBy(changes[i]).Number, InetTransfer::ErrTransferFailed) << i;
         EXPECT_EQ(server->requests.size(), 1) << i;
     }
+    // A lock is granted to its holder again: its request is sent again, so
+    // a lock granted before its answer was lost is known and given back.
+    server->requests.clear();
+    EXPECT_EQ(raisedBy([&] { web.LockDbFile("a", "pat"); }).Number, InetTransfer::ErrTransferFailed);
+    EXPECT_EQ(server->requests.size(), 1 + clsWebInterface::MaxTries);
 }
 
 TEST_F(WebInterface, DesignUpdateRunsInTheBackground)

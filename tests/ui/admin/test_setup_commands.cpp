@@ -151,6 +151,29 @@ TEST_F(SetupCommands, AdministratorContactSavedUnderTheLock)
     unlock("vantrel.key");
 }
 
+// The answer to the lock request is lost after the server granted it: the
+// request is sent again, the server grants the lock to its holder again, and
+// the command gives it back when the dialog closes.
+TEST_F(SetupCommands, AdministratorContactAfterALostLockAnswer)
+{
+    server->injectFault("function=LockDbFile&kind=drop&when=after&count=1");
+    QString holder;
+    fixtures::whenShown<frmSetupAdmin>([&](frmSetupAdmin* editor) {
+        holder = lockAs("lee", "vantrel.key");
+        editor->txtAdminInfo->setPlainText(QStringLiteral("Ask Kim\n"));
+        editor->cmdOK->click();
+    });
+    window->mnuAdministrator_Click();
+    EXPECT_TRUE(prompt->errors.isEmpty());
+    EXPECT_TRUE(holder.contains("admin")) << holder.toStdString();
+    KeyState onServer = serverConfiguration();
+    ASSERT_TRUE(onServer.gcolAdminInfo);
+    ASSERT_EQ(onServer.gcolAdminInfo->Count(), 1);
+    EXPECT_EQ(onServer.gcolAdminInfo->Item(1), "Ask Kim");
+    EXPECT_EQ(lockAs("lee", "vantrel.key"), "success");
+    unlock("vantrel.key");
+}
+
 // Manage Project Users: the caption names the project, and the project's
 // privilege file is locked while the dialog is open.
 TEST_F(SetupCommands, ManageProjectUsersUnderTheLock)

@@ -653,6 +653,25 @@ private slots:
         expectFreeAfterwards(number);
     }
 
+    // The answer to the lock request is lost after the server granted it: the
+    // request is sent again and granted to its holder again, the window edits
+    // the report, and Cancel gives the lock back.
+    void lockAnswerLost()
+    {
+        const qint32 number = firstListed();
+        select(number);
+        server->injectFault("function=LockDbFile&kind=drop&when=after&count=1");
+        w->mnuModify_Click();
+        QVERIFY(prompt->errors.isEmpty());
+        frmProblemReport* r = onlyReportWindow();
+        QVERIFY(inEditMode(r));
+        QCOMPARE(r->LockedQxNumber(), number);
+        QVERIFY(lockHolder(number).contains(u"admin"));
+        r->cmdCancel_Click();
+        serverlist::deleteClosed();
+        expectFreeAfterwards(number);
+    }
+
     // No reply to the lock request: the notice, the window closed (also one in
     // view mode), the transport and the database free, nothing unlocked.
     void serverSilentMidAction()
