@@ -223,6 +223,11 @@ QString clsWebInterface::LockDbFile(const QString& strDbFilename, const QString&
                                       MaxTries);
         if (reply.isEmpty())
             Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
+        // A web server's error page names no holder: a failure, never a lock
+        // the user would be offered to break.
+        if (UTIL::TrimBlanks(reply).startsWith(u'<'))
+            Raise(ProgramErrorNumbers::ServerError,
+                  QStringLiteral("Error returned from server.\r\n\r\n") + InetComm::HtmlToText(reply));
         return reply;
     });
 }

@@ -3,6 +3,7 @@
 #include "../support/TestHelpers.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
+#include "model/ProgramErrorNumbers.h"
 #include "startup/ServerLocks.h"
 
 namespace {
@@ -99,6 +100,13 @@ TEST_F(LocksAgainstServer, ServerErrorReplies)
     prompt->msgBoxAnswers = {Vb::vbAbort};
     EXPECT_FALSE(ClientSubs::LockDbFile("vantrel.key", web));
     EXPECT_EQ(holderQuestions(), 1);
+
+    // A web server's error page is a failure for the caller, never a holder
+    // whose lock the user would be offered to break.
+    prompt->asked.clear();
+    server->injectFault("function=LockDbFile&kind=html&count=1");
+    EXPECT_EQ(errorOf([&] { ClientSubs::LockDbFile("vantrel.key", web); }), ProgramErrorNumbers::ServerError);
+    EXPECT_TRUE(prompt->asked.isEmpty());
 
     // No reply is an error for the caller.
     server->injectFault("function=LockDbFile&kind=empty&count=6");

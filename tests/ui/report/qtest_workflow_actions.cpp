@@ -16,6 +16,7 @@
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
 #include "model/ClientSubs_Forms.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/StatusCodes.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/ProblemListWindow.h"
@@ -669,6 +670,25 @@ private slots:
         QVERIFY(lockHolder(number).contains(u"admin"));
         r->cmdCancel_Click();
         serverlist::deleteClosed();
+        expectFreeAfterwards(number);
+    }
+
+    // A web server's error page in place of the lock answer is a failure,
+    // shown as an error, with no holder named and no offer to break a lock.
+    void lockAnsweredWithAPage()
+    {
+        const qint32 number = firstListed();
+        select(number);
+        server->injectFault("function=LockDbFile&kind=html&count=1");
+        w->mnuModify_Click();
+        QCOMPARE(prompt->errors.size(), 1);
+        QCOMPARE(prompt->errors[0].number, ProgramErrorNumbers::ServerError);
+        QVERIFY(prompt->errors[0].source.contains(u"frmProbRpt:LockQxFile "));
+        QVERIFY(!prompt->errors[0].description.contains(u'<'));
+        QVERIFY(!askedWithTitle(text(5538, {"$QxNumber", QString::number(number)})));
+        QVERIFY(!askedWithTitle(text(5537)));
+        serverlist::deleteClosed();
+        QVERIFY(reportWindows().isEmpty());
         expectFreeAfterwards(number);
     }
 
