@@ -139,7 +139,13 @@ double Interface::GetFileDateTime(const QString& strDbFilename, std::shared_ptr<
 bool Interface::DatabaseFileExists(const QString& strDbFilename)
 {
     return withErrorTag("Interface:DatabaseFileExists ", [&] {
-        const QString reply = MakeVantrelObjectInterface()->GetFileSize(strDbFilename);
+        const auto server = MakeVantrelObjectInterface();
+        // An empty answer is no answer, not a yes: asked again, then no reply.
+        QString reply;
+        for (int attempt = 0; reply.isEmpty() && attempt <= clsWebInterface::MaxTries; ++attempt)
+            reply = server->GetFileSize(strDbFilename);
+        if (reply.isEmpty())
+            Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
         if (ServerReplyForms::IsFileMissing(reply))
             return false;
         // A page that names an error anywhere is no size either.
@@ -355,7 +361,10 @@ bool Interface::ICreateProjectDb(const QString& sourceSubdir, const QString& new
             }
         });
     } catch (const VanError& e) {
-        if (e.Number != ProgramErrorNumbers::NoReply)
+        // No answer, also one lost on its way back: the request is not sent
+        // twice, and the link counts as lost.
+        if (e.Number != ProgramErrorNumbers::NoReply && e.Number != InetTransfer::ErrTransferFailed
+            && e.Number != InetTransfer::ErrRequestTimedOut)
             throw;
         ClientSubs::NotifyServerDisconnected();
         return false;

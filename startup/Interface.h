@@ -39,7 +39,7 @@ WebInterfacePtr MakeVantrelObjectInterface();
 double GetFileDateTime(const QString& strDbFilename, WebInterfacePtr& server);
 
 // False when the server says the file or its folder does not exist; 9038 for
-// any other error reply.
+// any other error reply. An empty answer is asked again, then 9018.
 bool DatabaseFileExists(const QString& strDbFilename);
 
 // The project's highest report number; 9038 when the reply is no number.
@@ -75,7 +75,8 @@ void WaitForDatabaseDesignUpdateToComplete(double limitSeconds = DesignUpdateLim
 std::shared_ptr<clsProblemReport> GetProblemReportFromServer(qint32 qxNumber, const clsProjectConfiguration& project);
 
 // Copies a project on the server into a new one; true when the server made
-// it. No reply: the disconnection notice and false, so the caller ends
+// it. No reply, or a reply lost on its way (the transfer failed or timed
+// out): the disconnection notice and false, so the caller ends
 // without a further message. 9027 for an error reply, and for a web page in
 // its place (the web server's own error page, not the server page's answer).
 bool ICreateProjectDb(const QString& sourceSubdir, const QString& newSubdir, WebInterfacePtr& server);

@@ -107,7 +107,7 @@ TEST_F(ReplyRules, FileExistsAndLastNumber)
         qint32 error;
         bool exists;
     } exists[] = {
-        {"1234", 0, true},   {"", 0, true},       {"Error 76   Path not found", 0, false},
+        {"1234", 0, true},   {"", 9018, false},   {"Error 76   Path not found", 0, false},
         {"Error 53   File not found", 0, false}, {"Error 70   Permission denied", 9038, false},
         {"<html><body>Error</body></html>", 9038, false},
     };
@@ -122,6 +122,8 @@ TEST_F(ReplyRules, FileExistsAndLastNumber)
         } else {
             EXPECT_EQ(result, c.exists) << c.reply.constData();
         }
+        // An empty answer is asked again before it counts as none.
+        EXPECT_EQ(server->requests.size(), c.reply.isEmpty() ? 1 + clsWebInterface::MaxTries : 1) << c.reply.constData();
     }
 
     struct Last {

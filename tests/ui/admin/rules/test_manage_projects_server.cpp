@@ -559,6 +559,8 @@ TEST_F(ManageProjects, NewProjectRepliesThatAreNoSuccess)
         {"function=NewProject&kind=html&arg=500&count=1", false, ProgramErrorNumbers::NewProjectRefused},
         {"function=NewProject&kind=error&arg=58%20exists&count=1", false, ProgramErrorNumbers::NewProjectRefused},
         {"function=NewProject&kind=empty&count=6", true, 0},
+        // Made on the server, its answer lost: listed by a later Add.
+        {"function=NewProject&kind=drop&when=after&count=1", true, 0},
     };
     for (const auto& c : cases) {
         RunState().gstrConnectionState = ConnectionStates::Connected;
@@ -571,6 +573,7 @@ TEST_F(ManageProjects, NewProjectRepliesThatAreNoSuccess)
         EXPECT_FALSE(cacheHas("GAMMA")) << c.rule;
         EXPECT_FALSE(asked(3145)) << c.rule;
         EXPECT_EQ(RunState().gstrConnectionState == ConnectionStates::Disconnected, c.disconnected) << c.rule;
+        EXPECT_EQ(asked(10004), c.disconnected) << c.rule;
         if (c.error) {
             ASSERT_EQ(prompt->errors.size(), 1) << c.rule;
             EXPECT_EQ(prompt->errors.front().number, c.error);
@@ -580,6 +583,20 @@ TEST_F(ManageProjects, NewProjectRepliesThatAreNoSuccess)
         }
     }
     EXPECT_EQ(projectLines(serverConfiguration().gcolProjects), QStringList({"Demo;DEMO", "Project 2;PROJ2"}));
+}
+
+// Empty answers to the existence questions are no answers: asked again, the
+// server's own answers say the project is not there, and it is made.
+TEST_F(ManageProjects, EmptyExistenceAnswersAreAskedAgain)
+{
+    server->injectFault("function=GetFileSize&kind=empty&count=3");
+    add("Gamma", "GAMMA");
+    EXPECT_TRUE(prompt->errors.isEmpty());
+    EXPECT_FALSE(asked(3120, {"$ProjectSubDir", "GAMMA"}));
+    EXPECT_TRUE(asked(3145));
+    EXPECT_TRUE(serverHas("GAMMA\\GAMMA.cfg"));
+    EXPECT_EQ(projectLines(serverConfiguration().gcolProjects),
+              QStringList({"Demo;DEMO", "Gamma;GAMMA", "Project 2;PROJ2"}));
 }
 
 // Without the connection the changes are refused before anything changes.
