@@ -18,21 +18,39 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <limits>
+
 Collection<QString>& CustomReport::gcolReports()
 {
     static Collection<QString> reports;
     return reports;
 }
 
+namespace {
+
+// A line of the list whose name the menu does not offer (no safe file name),
+// kept to be written back where it stood: after the first `after` names.
+struct HeldLine {
+    qint32 after;
+    QString line;
+};
+
+QList<HeldLine>& heldLines()
+{
+    static QList<HeldLine> lines;
+    return lines;
+}
+
+} // namespace
+
 bool CustomReport::IsSafeReportName(const QString& name)
 {
-    if (name.isEmpty() || name.contains(QLatin1String("..")))
-        return false;
     for (const QChar c : name) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == u'/' || c == u'\\' || c == u':' || c == u'"')
             return false;
     }
-    return Paths::IsSafeName(name + QLatin1String(ReportExtension));
+    // ".." only as a whole name is a parent folder; "Q1..Q4 totals" is a name.
+    return Paths::IsSafeName(name) && Paths::IsSafeName(name + QLatin1String(ReportExtension));
 }
 
 void CustomReport::ReadReportCfg(const QString& path)
@@ -40,6 +58,7 @@ void CustomReport::ReadReportCfg(const QString& path)
     withErrorTag("CustomReport:ReadReportCfg ", [&] {
         if (!UTIL::FileExistsSimple(path))
             return;
+        heldLines().clear();
         try {
             TextFileReader file(path);
             auto& reports = gcolReports();
@@ -51,11 +70,13 @@ void CustomReport::ReadReportCfg(const QString& path)
                 if (line.size() < 4)
                     Raise(VbErr::InvalidProcedureCall);
                 const QString name = line.left(line.size() - 4);
-                // The list is shared: a name that would reach outside the cache
-                // folder, or break an argument, is left out before anyone uses it.
+                // A name that would reach outside the cache folder, or break
+                // an argument, is not offered here; the list is shared, so its
+                // line is still another user's entry, written back as read.
                 if (!IsSafeReportName(name)) {
                     ErrorLog::LogError(VbErr::BadFileNameOrNumber, QStringLiteral("CustomReport:ReadReportCfg "),
                                        Local::ResolveLocString(4906, {QStringLiteral("$Name"), name}));
+                    heldLines().append({reports.Count(), line});
                     continue;
                 }
                 reports.Add(name);
@@ -73,10 +94,20 @@ void CustomReport::SaveReportCfg(const QString& path)
     withErrorTag("CustomReport:SaveReportCfg ", [&] {
         TextFileWriter file(path);
         const auto& reports = gcolReports();
-        if (reports.Count() == 0)
+        const QList<HeldLine>& held = heldLines();
+        if (reports.Count() == 0 && held.isEmpty())
             file.WriteLine(QString());
-        for (const QString& name : reports)
-            file.WriteLine(name + QLatin1String(ReportExtension));
+        qsizetype next = 0;
+        const auto writeHeld = [&](qint32 upTo) {
+            for (; next < held.size() && held.at(next).after <= upTo; ++next)
+                file.WriteLine(held.at(next).line);
+        };
+        writeHeld(0);
+        for (qint32 i = 1; i <= reports.Count(); ++i) {
+            file.WriteLine(reports.Item(i) + QLatin1String(ReportExtension));
+            writeHeld(i);
+        }
+        writeHeld(std::numeric_limits<qint32>::max());
         file.Commit();
     });
 }
@@ -110,7 +141,10 @@ void CustomReport::SetReportMenu()
 }
 
 namespace {
-const bool registered = ProgramState::AddReset([] { CustomReport::gcolReports().Clear(); });
+const bool registered = ProgramState::AddReset([] {
+    CustomReport::gcolReports().Clear();
+    heldLines().clear();
+});
 } // namespace
 bool CustomReport::LockReportConfiguration()
 {

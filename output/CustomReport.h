@@ -22,19 +22,24 @@ Collection<QString>& gcolReports();
 // non-empty line, while the list holds fewer than 30, without its last four
 // characters. A non-empty line shorter than that is error 5; the names read
 // before it stay. A name that is no safe file name is left out and logged.
+// The lines of those names are held, in place of the ones an earlier read
+// held, for SaveReportCfg.
 void ReadReportCfg(const QString& path);
 
-// Writes every name followed by ".rpt", one line each. An empty list is
-// written as one empty line: an empty file is never sent to the server, and
-// every reader takes an empty line as no report.
+// Writes every name followed by ".rpt", one line each, and the lines the last
+// read held, as they were read, each after the names that came before it
+// then: the list is shared, and an entry this client does not offer is
+// another user's. An empty list is written as one empty line: an empty file
+// is never sent to the server, and every reader takes an empty line as no
+// report.
 void SaveReportCfg(const QString& path);
 
 // True when a name of the list equals the name ignoring case; never raises.
 bool IsReportInMenu(const QString& name);
 
 // A report name that can become a file name in the cache folder, a name on
-// the server and a program argument: no folder separators, "..", control
-// characters or double quotes.
+// the server and a program argument: no folder separators, control
+// characters or double quotes, and not ".." (as a whole; "Q1..Q4" is a name).
 bool IsSafeReportName(const QString& name);
 
 // Shows the report names as the Reports menu entries of every problem list

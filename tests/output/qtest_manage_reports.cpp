@@ -269,6 +269,31 @@ private slots:
         QCOMPARE(serverFile("reports.cfg"), QByteArray("Open problems by priority.rpt\r\nWorkload by person.rpt\r\n"));
     }
 
+    // A name this client does not offer is still another user's entry: a
+    // reorder or an unchanged Close writes it back, and ".." inside a name
+    // is no reason to leave it out.
+    void entriesNotOfferedStayInTheSharedList()
+    {
+        const QByteArray list = "Open problems by priority.rpt\r\nQ1..Q4 totals.rpt\r\nsub/dir.rpt\r\n"
+                                "Workload by person.rpt\r\n";
+        setServerFile("reports.cfg", list);
+        QStringList shown;
+        manage([&](frmManageReports* d) {
+            shown = entries(d->lstReportFiles);
+            d->cmdClose->click();
+        });
+        QCOMPARE(shown, QStringList({"Open problems by priority", "Q1..Q4 totals", "Workload by person"}));
+        QCOMPARE(p->readFile("VANTRELDB/reports.cfg").toLatin1(), list);
+        manage([&](frmManageReports* d) {
+            d->cmdDown->click();
+            d->cmdUp->click();
+            d->cmdClose->click();
+        });
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(serverFile("reports.cfg"), list);
+        QCOMPARE(p->readFile("VANTRELDB/reports.cfg").toLatin1(), list);
+    }
+
     // A server that cannot reach its list (9024), whether it lost the file or
     // answers so for a while: the cached list is emptied and the upload,
     // given an empty file, sends nothing but warns. The list the server still

@@ -103,19 +103,46 @@ TEST_F(ReportList, MenusOfEveryListWindowFollowTheList)
     EXPECT_TRUE(b.visibleSlots(b.reportSaved).isEmpty());
 }
 
+// The list is shared: a line this client does not offer is another user's
+// entry, so it is logged, left out of the menu and written back as it was
+// read, where it stood, whatever the names around it went through.
 TEST_F(ReportList, NamesThatAreNoSafeFileNamesAreLeftOutAndLogged)
 {
     Settings().gstrDatabaseHome = file("cache");
     QDir().mkpath(Settings().gstrDatabaseHome);
-    writeFile("reports.cfg", "Good.rpt\r\n..\\..\\evil.rpt\r\nsub/dir.rpt\r\nquo\"te.rpt\r\n"
-                             "C:name.rpt\r\nup..up.rpt\r\nbell\x07.rpt\r\nR&D weekly.rpt\r\nBob's.rpt\r\n");
+    const QByteArray content = "Good.rpt\r\n..\\..\\evil.rpt\r\nsub/dir.rpt\r\nquo\"te.rpt\r\n"
+                               "C:name.rpt\r\nup..up.rpt\r\nbell\x07.rpt\r\nR&D weekly.rpt\r\nBob's.rpt\r\n"
+                               "...rpt\r\nQ1..Q4 totals.rpt\r\n";
+    writeFile("reports.cfg", content);
     CustomReport::ReadReportCfg(file("reports.cfg"));
-    EXPECT_EQ(names(), QStringList({"Good", "R&D weekly", "Bob's"}));
+    // ".." is refused only as a whole name.
+    EXPECT_EQ(names(), QStringList({"Good", "up..up", "R&D weekly", "Bob's", "Q1..Q4 totals"}));
     QFile log(file("cache/VantrelErrors.Log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString logged = QString::fromLatin1(log.readAll());
     EXPECT_EQ(logged.count("CustomReport:ReadReportCfg"), 6);
     EXPECT_TRUE(logged.contains("sub/dir"));
+
+    // Unchanged, the file is written back as it was read.
+    CustomReport::SaveReportCfg(file("again.cfg"));
+    EXPECT_EQ(readFile("again.cfg").toLatin1(), content);
+
+    // Moved and deleted names: the lines not offered stay after the names they followed.
+    auto& reports = CustomReport::gcolReports();
+    reports.Clear();
+    for (const char* n : {"up..up", "Good", "R&D weekly", "Q1..Q4 totals"})
+        reports.Add(QString(n));
+    CustomReport::SaveReportCfg(file("reports.cfg"));
+    EXPECT_EQ(readFile("reports.cfg").toLatin1(),
+              QByteArray("up..up.rpt\r\n..\\..\\evil.rpt\r\nsub/dir.rpt\r\nquo\"te.rpt\r\nC:name.rpt\r\n"
+                         "Good.rpt\r\nbell\x07.rpt\r\nR&D weekly.rpt\r\nQ1..Q4 totals.rpt\r\n...rpt\r\n"));
+
+    // A new read holds only its own lines.
+    writeFile("reports.cfg", "Only.rpt\r\n");
+    reports.Clear();
+    CustomReport::ReadReportCfg(file("reports.cfg"));
+    CustomReport::SaveReportCfg(file("reports.cfg"));
+    EXPECT_EQ(readFile("reports.cfg"), "Only.rpt\r\n");
 }
 
 TEST_F(ReportList, SavingWritesEveryNameAndAnEmptyListAsOneEmptyLine)
