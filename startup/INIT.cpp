@@ -244,8 +244,7 @@ bool applyLine(const QString& line, TextFileReader& file, std::optional<QString>
     } else if (key == u"startup_query") {
         qv.StartupQueryName() = value;
     } else if (key == u"queryfile") {
-        if (auto query = qv.ReadQueryFile(value))
-            qv.SavedQueries().Add(query, query->Name);
+        qv.AddSavedQueryFile(value);
     } else if (key == u"startup_view") {
         qv.StartupViewName() = value;
     } else if (key == u"viewfile") {

@@ -1,7 +1,13 @@
 #include "startup/QueryViewLists.h"
 
+#include "core/Globals.h"
+#include "core/Local.h"
+#include "core/Paths.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
 #include "model/query/OldQueryBlocks.h"
 #include "model/query/Query.h"
+#include "model/query/SavedFiles.h"
 #include "model/query/View.h"
 
 Collection<std::shared_ptr<clsQuery>>& QueryViewLists::SavedQueries()
@@ -36,7 +42,41 @@ void QueryViewLists::EnsureUniqueQueryName(clsQuery& query)
 
 void QueryViewLists::SaveQueryFile(clsQuery& query)
 {
-    Query::SaveQueryFile(query);
+    Query::SaveQueryFile(query, nullptr, true);
+}
+
+void QueryViewLists::AddSavedQueryFile(const QString& path)
+{
+    if (Query::QueryOfFile(path))
+        return;
+    const auto query = Query::ReadQueryFile(path);
+    if (!query)
+        return;
+    if (Query::QueryExists(query->Name)) {
+        const QString taken = query->Name;
+        Query::EnsureUniqueQueryName(*query);
+        // Only a file of the program's own Queries folder is written over; a
+        // query kept elsewhere gets a file of its own there.
+        const QString queries = Paths::Resolve(Settings().gstrProgramDirectory, QStringLiteral("Queries"));
+        const QString below = Paths::NameBelow(queries, path);
+        bool written = false;
+        if (!below.isEmpty() && !below.contains(u'\\') && below.endsWith(QLatin1String(".qxq"), Qt::CaseInsensitive)) {
+            try {
+                query->SaveToFile(query->Pathname);
+                written = true;
+            } catch (const VanError& e) {
+                SavedFiles::ShowFileError(query->Pathname, e, 7304);
+            }
+        } else {
+            written = Query::SaveQueryFile(*query, nullptr, true);
+        }
+        if (written)
+            UserPrompt::current().msgBox(query->Pathname + QStringLiteral("\r\r") +
+                                             Local::ResolveLocString(8420, {QStringLiteral("$QueryName"), taken,
+                                                                            QStringLiteral("$NewName"), query->Name}),
+                                         Vb::vbExclamation, Local::ResolveLocString(7306));
+    }
+    QRY().gcolSavedQueries.Add(query, query->Name);
 }
 
 void QueryViewLists::ClearSavedViews()

@@ -26,8 +26,15 @@ public:
     // including "endquery"; error 62 when the file ends first.
     void ReadIniQuery(TextFileReader& file, clsQuery& query, const QString& name);
     void EnsureUniqueQueryName(clsQuery& query);
-    // SaveQueryFile: sets the Pathname and writes the file; reports its own failure.
+    // SaveQueryFile of a converted old block: sets the Pathname and writes the
+    // file; reports its own failure. A file on disk counts as taken, since a
+    // later "queryfile=" line may name it.
     void SaveQueryFile(clsQuery& query);
+    // ReadQueryFile, and the query read is added at the end of
+    // gcolSavedQueries. A file that a listed query has is not read again; a
+    // query whose name another has is kept under a name of its own, its file
+    // rewritten, and the user is told. Nothing read, nothing added.
+    void AddSavedQueryFile(const QString& path);
 
     // Views.
     void ClearSavedViews(); // a new, empty gcolSavedViews

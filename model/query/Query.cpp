@@ -11,7 +11,9 @@
 #include "model/query/SavedFiles.h"
 #include "model/query/View.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -19,6 +21,14 @@ QueryState& instance()
 {
     static QueryState s;
     return s;
+}
+
+// One file named two ways: the folders' letter case is matched on the way to
+// the disk (Paths::Resolve), so names that differ only in it are one file.
+bool sameFile(const QString& a, const QString& b)
+{
+    const auto absolute = [](const QString& p) { return QDir::cleanPath(QFileInfo(p).absoluteFilePath()); };
+    return absolute(a).compare(absolute(b), Qt::CaseInsensitive) == 0;
 }
 
 std::shared_ptr<clsQuery> builtIn(const QString& name)
@@ -78,9 +88,9 @@ void Query::AddToQueryList(const std::shared_ptr<clsQuery>& query)
     });
 }
 
-void Query::ReplaceQuery(const QString& oldName, const std::shared_ptr<clsQuery>& query)
+bool Query::ReplaceQuery(const QString& oldName, const std::shared_ptr<clsQuery>& query)
 {
-    withErrorTag("Query:ReplaceQuery ", [&] {
+    return withErrorTag("Query:ReplaceQuery ", [&] {
         auto& saved = QRY().gcolSavedQueries;
         qint32 position = 0;
         std::shared_ptr<clsQuery> old;
@@ -90,28 +100,30 @@ void Query::ReplaceQuery(const QString& oldName, const std::shared_ptr<clsQuery>
                 old = saved.Item(i);
                 break;
             }
-        saved.Remove(oldName);
+        if (!old)
+            Raise(VbErr::InvalidProcedureCall);
+
+        // The new file is written whole before anything changes, so a failed
+        // write leaves the old query listed with its own name and file.
+        const QString oldPath = old->Pathname;
+        if (!SaveQueryFile(*query, old.get()))
+            return false;
+
+        saved.Remove(position);
         if (saved.Count() == 0)
             saved.Add(query, query->Name);
         else if (position <= 1)
             saved.AddBefore(query, query->Name, 1);
         else
             saved.AddAfter(query, query->Name, position - 1);
-
-        // The new file is written whole before the old one goes, so a failed
-        // write leaves the query's last good file in place.
-        const QString oldPath = old ? old->Pathname : QString();
-        if (SaveQueryFile(*query)) {
-            if (!oldPath.isEmpty() && oldPath != query->Pathname)
-                QFile::remove(oldPath);
-        } else if (!oldPath.isEmpty() && UTIL::FileExistsSimple(oldPath)) {
-            query->Pathname = oldPath;
-        }
+        if (!oldPath.isEmpty() && !sameFile(oldPath, query->Pathname))
+            QFile::remove(oldPath);
 
         if (QRY().gstrStartupQueryName == oldName) {
             QRY().gobjStartupQuery = query;
             QRY().gstrStartupQueryName = query->Name;
         }
+        return true;
     });
 }
 
@@ -132,7 +144,7 @@ void Query::SetQueryMenu()
     });
 }
 
-bool Query::SaveQueryFile(clsQuery& query)
+bool Query::SaveQueryFile(clsQuery& query, const clsQuery* replaced, bool existingTaken)
 {
     try {
         UTIL::MakeDirectoryPath(Paths::Resolve(Settings().gstrProgramDirectory, QStringLiteral("Queries")));
@@ -140,13 +152,38 @@ bool Query::SaveQueryFile(clsQuery& query)
         // The folder may exist; a real failure shows in the write below.
     }
     try {
-        query.Pathname = SavedFiles::PathOf(QStringLiteral("Queries"), query.Name, QStringLiteral(".qxq"));
+        query.Pathname = FreeQueryPath(query, replaced, existingTaken);
         query.SaveToFile(query.Pathname);
         return true;
     } catch (const VanError& e) {
         SavedFiles::ShowFileError(query.Pathname, e, 7304);
         return false;
     }
+}
+
+QString Query::FreeQueryPath(const clsQuery& query, const clsQuery* replaced, bool existingTaken)
+{
+    const auto taken = [&](const QString& path) {
+        if (existingTaken && QFileInfo::exists(path))
+            return true;
+        for (const auto& q : QRY().gcolSavedQueries)
+            if (q.get() != &query && q.get() != replaced && !q->Pathname.isEmpty() && sameFile(q->Pathname, path))
+                return true;
+        return false;
+    };
+    QString path = SavedFiles::PathOf(QStringLiteral("Queries"), query.Name, QStringLiteral(".qxq"));
+    for (int counter = 2; taken(path); ++counter)
+        path = SavedFiles::PathOf(QStringLiteral("Queries"), query.Name + u'(' + QString::number(counter) + u')',
+                                  QStringLiteral(".qxq"));
+    return path;
+}
+
+std::shared_ptr<clsQuery> Query::QueryOfFile(const QString& path)
+{
+    for (const auto& q : QRY().gcolSavedQueries)
+        if (!q->Pathname.isEmpty() && sameFile(q->Pathname, path))
+            return q;
+    return nullptr;
 }
 
 std::shared_ptr<clsQuery> Query::ReadQueryFile(const QString& path)

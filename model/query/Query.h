@@ -30,13 +30,23 @@ inline const QString WaitingForMeName = QStringLiteral("Problems waiting for my 
 void InitQuerySettings();
 // Saves the query's file, lists it and updates the Query menus.
 void AddToQueryList(const std::shared_ptr<clsQuery>& query);
-// Puts an edited query in the place of the one named oldName.
-void ReplaceQuery(const QString& oldName, const std::shared_ptr<clsQuery>& query);
+// Puts an edited query in the place of the one named oldName. The new file is
+// written first: when that fails (the user has been told) the old query stays
+// in its place under its own name and file, and the result is false.
+bool ReplaceQuery(const QString& oldName, const std::shared_ptr<clsQuery>& query);
 // Rebuilds the saved-query items of every problem list window's Query menu.
 void SetQueryMenu();
-// Sets the query's Pathname and writes its file; a failure is shown, and the
-// result says whether the file was written.
-bool SaveQueryFile(clsQuery& query);
+// Sets the query's Pathname to its free file (FreeQueryPath) and writes the
+// file; a failure is shown, and the result says whether the file was written.
+bool SaveQueryFile(clsQuery& query, const clsQuery* replaced = nullptr, bool existingTaken = false);
+// The file of the Queries folder for the query: the name's file, else the
+// first of the name with "(2)", "(3)" ... that no listed query has but the
+// query itself and the one it replaces; with existingTaken a file on disk
+// counts as taken too. Names that differ only where a file name cannot hold
+// them ("a/b", "a_b") would otherwise share one file.
+QString FreeQueryPath(const clsQuery& query, const clsQuery* replaced = nullptr, bool existingTaken = false);
+// The listed query whose file is the path; null when none.
+std::shared_ptr<clsQuery> QueryOfFile(const QString& path);
 // The query of a file, or nullptr after showing why it could not be read.
 std::shared_ptr<clsQuery> ReadQueryFile(const QString& path);
 // Gives the query a name no saved query has: "Mine", "Mine(1)", "Mine(2)" ...

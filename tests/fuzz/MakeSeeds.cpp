@@ -360,6 +360,9 @@ void settingsSeeds()
     seed(QStringLiteral("settings_ini"), QStringLiteral("old-blocks"),
          written + "query=Old one\r\nstatus=11000000\r\nassignedto=1;pat\r\ncontains=1;crash\r\nstartup\r\nendquery\r\n"
                    "query=Brackets\r\n[Severity] [equals] [High]\r\npriority=2\r\nproperty3=x\r\nfoo=bar\r\nendquery\r\n");
+    // Two names that give one file name.
+    seed(QStringLiteral("settings_ini"), QStringLiteral("old-blocks-one-file-name"),
+         written + "query=a/b\r\npriority=2\r\nendquery\r\nquery=a_b\r\norigby=pat\r\nendquery\r\n");
     seed(QStringLiteral("settings_ini"), QStringLiteral("bare-lf"), "user=ann\nproject=proj\nfont=Arial;10;\n");
     PasswordStore::install(nullptr);
 }

@@ -1,5 +1,9 @@
 #include "SavedQueryFixtures.h"
 
+#include <QFileInfo>
+
+#include <functional>
+
 using namespace fixtures;
 
 namespace {
@@ -204,15 +208,80 @@ TEST_F(QueryFiles, AFailedReplaceKeepsTheOldFile)
     addRule(*old, "B", "Title", "equals", "x");
     old->Condition = "B";
     Query::AddToQueryList(old);
+    Query::AddToQueryList(query("After"));
+    QRY().gstrStartupQueryName = "Keep";
     const QString before = readFile("Queries/Keep.qxq");
 
     for (const char* newName : {"Keep", "Renamed"}) {
         auto edited = query(newName);
         addRule(*edited, "B", "Title", "contains", "a]b"); // cannot be written
-        Query::ReplaceQuery(QRY().gcolSavedQueries.Item(1)->Name, edited);
+        prompt.asked.clear();
+        EXPECT_FALSE(Query::ReplaceQuery("Keep", edited)) << newName;
+        EXPECT_EQ(prompt.asked.size(), 1) << newName; // the write's own message
+        // The old query stays in its place, under its own name and file.
+        EXPECT_EQ(names(), QStringList({"Keep", "After"})) << newName;
+        EXPECT_EQ(QRY().gcolSavedQueries.Item(1), old) << newName;
+        EXPECT_EQ(old->Pathname, file("Queries/Keep.qxq")) << newName;
         EXPECT_EQ(readFile("Queries/Keep.qxq"), before) << newName;
-        EXPECT_EQ(edited->Pathname, file("Queries/Keep.qxq")) << newName;
         EXPECT_FALSE(QFile::exists(file("Queries/Renamed.qxq")));
+        EXPECT_EQ(QRY().gstrStartupQueryName, "Keep");
+    }
+}
+
+// Names that differ only where a file name cannot hold them, and queries kept
+// in files named otherwise, never share a file: each saved, replaced or
+// renamed query takes a file no other listed query has.
+TEST_F(QueryFiles, EveryListedQueryTakesAFileOfItsOwn)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> steps;
+        QStringList files; // of the listed queries, in list order, below the Queries folder
+    };
+    const auto listed = [this](const char* name, const char* fileName) {
+        auto q = query(name);
+        QDir().mkpath(file("Queries"));
+        q->Pathname = file(QStringLiteral("Queries/%1").arg(QLatin1String(fileName)));
+        q->SaveToFile(q->Pathname);
+        QRY().gcolSavedQueries.Add(q, q->Name);
+    };
+    const Case cases[] = {
+        {"a name with a slash and its file name", [] {
+             Query::AddToQueryList(query("a/b"));
+             Query::AddToQueryList(query("a_b"));
+             Query::AddToQueryList(query("A_B(2)"));
+         }, {"a_b.qxq", "a_b(2).qxq", "A_B(2)(2).qxq"}},
+        {"a rename onto the file of a query kept under another name", [&] {
+             listed("Other", "Q2.qxq");
+             Query::AddToQueryList(query("Q1"));
+             Query::ReplaceQuery("Q1", query("Q2"));
+         }, {"Q2.qxq", "Q2(2).qxq"}},
+        {"an edit keeps its own numbered file", [&] {
+             listed("Other", "Mine.qxq");
+             listed("Mine", "Mine(2).qxq");
+             Query::ReplaceQuery("Mine", query("Mine"));
+         }, {"Mine.qxq", "Mine(2).qxq"}},
+        {"a rename gives its old file free", [&] {
+             Query::AddToQueryList(query("Old"));
+             Query::ReplaceQuery("Old", query("New"));
+             Query::AddToQueryList(query("Old"));
+         }, {"New.qxq", "Old.qxq"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(file("Queries")).removeRecursively();
+        QRY().gcolSavedQueries.Clear();
+        c.steps();
+        QStringList files;
+        for (const auto& q : QRY().gcolSavedQueries) {
+            files << QFileInfo(q->Pathname).fileName();
+            // Each file holds its own query.
+            const auto back = Query::ReadQueryFile(q->Pathname);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->Name, q->Name);
+        }
+        EXPECT_EQ(files, c.files);
+        EXPECT_TRUE(prompt.asked.isEmpty());
     }
 }
 

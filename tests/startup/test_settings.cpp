@@ -3,6 +3,7 @@
 #include "core/Codec.h"
 #include "core/DateTime.h"
 #include "../support/TestHelpers.h"
+#include "../support/PrintQt.h"
 #include "../support/Texts.h"
 #include "core/Globals.h"
 #include "core/Local.h"
@@ -20,10 +21,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -66,15 +69,17 @@ protected:
     }
 
     QString iniPath() const { return dir.filePath("VANTERM.INI"); }
-    void writeIni(const QByteArray& bytes) const
+    void writeIni(const QByteArray& bytes) const { writeIni(dir.path(), bytes); }
+    static void writeIni(const QString& program, const QByteArray& bytes)
     {
-        QFile f(iniPath());
+        QFile f(program + "/VANTERM.INI");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    QByteArray iniBytes() const
+    QByteArray iniBytes() const { return iniBytes(dir.path()); }
+    static QByteArray iniBytes(const QString& program)
     {
-        QFile f(iniPath());
+        QFile f(program + "/VANTERM.INI");
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QStringList iniLines() const
@@ -355,9 +360,122 @@ TEST_F(SettingsFile, UnreadableSavedFilesAreLeftOut)
     EXPECT_EQ(lists.SavedQueries().Item(1)->Name, "Mine");
     EXPECT_TRUE(lists.SavedViewPathnames().isEmpty());
 
-    // Two saved queries of one name stop the reading.
+    // A file listed twice is read once.
     writeIni(QStringLiteral("queryfile=%1\r\nqueryfile=%1\r\n").arg(queryPath).toUtf8());
-    EXPECT_EQ(errorOf([] { INIT::ReadVantermIni(); }), VbErr::DuplicateKey);
+    EXPECT_EQ(errorOf([] { INIT::ReadVantermIni(); }), 0);
+    EXPECT_EQ(lists.SavedQueries().Count(), 1);
+}
+
+// What the program wrote into its settings file and its query files starts it
+// again, with every query it listed: no two listed queries share a file, a
+// file listed twice is read once, and a second query of one name is kept
+// under a name of its own.
+TEST_F(SettingsFile, AFileTheProgramWroteStartsItAgain)
+{
+    const auto saved = [this](const char* fileName, const char* name, const char* value) {
+        QDir(dir.path()).mkpath("Queries");
+        clsQuery q;
+        q.Name = name;
+        q.Condition = "B";
+        auto rule = std::make_shared<clsQueryRule>();
+        rule->Letter = "B";
+        rule->FieldName = "Title";
+        rule->Relation = "equals";
+        rule->FieldValue = value;
+        q.Rules.Add(rule, "B");
+        q.SaveToFile(dir.filePath(QStringLiteral("Queries/") + QLatin1String(fileName)));
+        return dir.filePath(QStringLiteral("Queries/") + QLatin1String(fileName));
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> setUp; // writes the settings file and what it lists
+        QStringList names;           // the saved queries after the first start
+        int messages;                // shown at the first start
+    };
+    const Case cases[] = {
+        {"old blocks whose names give one file name", [&] {
+             writeIni("query=a/b\r\npriority=2\r\nendquery\r\nquery=a_b\r\norigby=pat\r\nendquery\r\n");
+         }, {"a/b", "a_b"}, 0},
+        {"an old block before the file of its name", [&] {
+             const QString path = saved("Old.qxq", "Old", "mine");
+             writeIni("query=Old\r\npriority=2\r\nendquery\r\nqueryfile=" + path.toUtf8() + "\r\n");
+         }, {"Old", "Old(1)"}, 1},
+        {"one file listed twice", [&] {
+             const QString path = saved("Mine.qxq", "Mine", "x");
+             writeIni("queryfile=" + path.toUtf8() + "\r\nqueryfile=" + path.toUtf8() + "\r\n");
+         }, {"Mine"}, 0},
+        {"two files of one name", [&] {
+             const QString first = saved("Mine.qxq", "Mine", "x");
+             const QString second = saved("Copy.qxq", "mine", "y");
+             writeIni("queryfile=" + first.toUtf8() + "\r\nqueryfile=" + second.toUtf8() + "\r\n");
+         }, {"Mine", "mine(1)"}, 1},
+        {"a rename the query file could not hold", [&] {
+             const auto q1 = std::make_shared<clsQuery>();
+             q1->Name = "Q1";
+             Query::AddToQueryList(q1);
+             const auto q2 = std::make_shared<clsQuery>();
+             q2->Name = "Q2";
+             auto rule = std::make_shared<clsQueryRule>();
+             rule->Letter = "B";
+             rule->FieldName = "Title";
+             rule->Relation = "contains";
+             rule->FieldValue = "a]b";
+             q2->Rules.Add(rule, "B");
+             Query::ReplaceQuery("Q1", q2);
+             const auto fresh = std::make_shared<clsQuery>();
+             fresh->Name = "Q2";
+             Query::AddToQueryList(fresh);
+             INIT::WriteSettings();
+         }, {"Q1", "Q2"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.filePath("Queries")).removeRecursively();
+        QFile::remove(iniPath());
+        ResetSettings();
+        ResetRunState();
+        Settings().gstrProgramDirectory = dir.path();
+        INIT::ReadVantermIni();
+        c.setUp();
+        const auto rulesOf = [&] {
+            QStringList out;
+            for (const auto& q : lists.SavedQueries()) {
+                QStringList rules;
+                for (const auto& r : q->Rules)
+                    rules << r->Letter + r->FieldName + r->FieldValue;
+                out << q->Name + u':' + rules.join(u',');
+            }
+            return out;
+        };
+
+        prompt.asked.clear();
+        ASSERT_EQ(errorOf([] { INIT::ReadVantermIni(); }), 0);
+        QStringList names;
+        QSet<QString> files;
+        for (const auto& q : lists.SavedQueries()) {
+            names << q->Name;
+            files << QFileInfo(q->Pathname).absoluteFilePath();
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(files.size(), names.size());
+        EXPECT_EQ(prompt.asked.size(), c.messages);
+        for (const auto& asked : prompt.asked)
+            EXPECT_EQ(asked.title, Local::ResolveLocString(7306));
+        const QStringList read = rulesOf();
+        INIT::WriteSettings();
+        const QByteArray written = iniBytes();
+
+        // The next start reads what this one wrote, the same queries, silently.
+        prompt.asked.clear();
+        ResetSettings();
+        ResetRunState();
+        Settings().gstrProgramDirectory = dir.path();
+        ASSERT_EQ(errorOf([] { INIT::ReadVantermIni(); }), 0);
+        EXPECT_EQ(rulesOf(), read);
+        EXPECT_TRUE(prompt.asked.isEmpty());
+        INIT::WriteSettings();
+        EXPECT_EQ(iniBytes(), written);
+    }
 }
 
 TEST_F(SettingsFile, CustomFieldsVersions)
