@@ -1,5 +1,6 @@
 #include "output/SaveProblemsAsText.h"
 
+#include "core/Codec.h"
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/MSG.h"
@@ -23,6 +24,11 @@ namespace {
 // The run-time error "User interrupt occurred".
 constexpr qint32 UserInterrupt = 18;
 } // namespace
+
+bool SaveProblemsAsText::FolderCanBeKept(const QString& folder)
+{
+    return Codec::Storable(folder) == folder;
+}
 
 QString SaveProblemsAsText::ReportFileName(qint32 number)
 {
@@ -67,6 +73,12 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
     const QString title = Local::ResolveLocString(6605);
     if (folderText.isEmpty())
         return Outcome::Beep;
+    // Remembered with "?" for what the file cannot hold, it would name no folder at the next start.
+    if (!FolderCanBeKept(folderText)) {
+        prompt.msgBox(Local::ResolveLocString(6608, {QStringLiteral("$TextDir"), folderText}),
+                      Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(6603));
+        return Outcome::StayOpen;
+    }
     bool waiting = false;
     try {
         if (!UTIL::DirectoryExists(folderText)) {

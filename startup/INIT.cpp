@@ -19,6 +19,8 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cmath>
@@ -172,6 +174,33 @@ void readOldQueryBlock(TextFileReader& file, const QString& name)
         list.Add(query, query->Name);
 }
 
+// A "queryfile=" or "viewfile=" path below the program's own folder (Queries
+// or Views), as the file holds it. The file keeps only the letters of its code
+// page, so a program folder with others was written with "?" for them: such
+// a path names the file of the program folder when that file is there.
+QString ownFolderPath(const QString& value, const QString& folder)
+{
+    QString programDir = Settings().gstrProgramDirectory;
+    while (programDir.size() > 1 && (programDir.endsWith(u'/') || programDir.endsWith(u'\\')))
+        programDir.chop(1);
+    const QString written = Codec::Storable(programDir);
+    if (written == programDir || value.size() <= written.size() + 1 || !value.startsWith(written))
+        return value;
+    const QChar separator = value.at(written.size());
+    if (separator != u'/' && separator != u'\\')
+        return value;
+    const QString name = value.mid(written.size() + 1);
+    const qsizetype end = name.indexOf(QRegularExpression(QStringLiteral("[/\\\\]")));
+    if (end < 0 || name.left(end).compare(folder, Qt::CaseInsensitive) != 0)
+        return value;
+    try {
+        const QString path = Paths::Resolve(programDir, name);
+        return QFileInfo::exists(path) ? path : value;
+    } catch (const VanError&) {
+        return value;
+    }
+}
+
 // Applies one line; returns true for the first line of an old query block.
 bool applyLine(const QString& line, TextFileReader& file, std::optional<QString>& passwordLine)
 {
@@ -244,11 +273,11 @@ bool applyLine(const QString& line, TextFileReader& file, std::optional<QString>
     } else if (key == u"startup_query") {
         qv.StartupQueryName() = value;
     } else if (key == u"queryfile") {
-        qv.AddSavedQueryFile(value);
+        qv.AddSavedQueryFile(ownFolderPath(value, QStringLiteral("Queries")));
     } else if (key == u"startup_view") {
         qv.StartupViewName() = value;
     } else if (key == u"viewfile") {
-        qv.AddSavedViewFile(value);
+        qv.AddSavedViewFile(ownFolderPath(value, QStringLiteral("Views")));
     } else if (key == u"query") {
         readOldQueryBlock(file, value);
         return true;

@@ -34,7 +34,7 @@ Sandbox& sandbox()
 
 } // namespace
 
-void fuzz::Init(int* argc, char*** argv)
+void fuzz::Init(int* argc, char*** argv, const QString& programFolder)
 {
     static int appArgc = 1;
     static char name[] = "vt-fuzz";
@@ -56,7 +56,7 @@ void fuzz::Init(int* argc, char*** argv)
         if (!s.dir->isValid())
             Fail("no sandbox folder", s.dir->errorString());
         s.root = s.dir->path();
-        s.program = s.root + QStringLiteral("/program");
+        s.program = s.root + u'/' + programFolder;
         s.cache = s.program + QStringLiteral("/VANTRELDB");
     }
     Reset();

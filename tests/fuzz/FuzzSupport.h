@@ -17,11 +17,12 @@
 namespace fuzz {
 
 // Makes the application object (once) and the sandbox, in English settings.
-void Init(int* argc, char*** argv);
+// programFolder names the program folder in the sandbox.
+void Init(int* argc, char*** argv, const QString& programFolder = QStringLiteral("program"));
 
-// The sandbox: a fresh folder per process. Root() holds "program" (the
-// program folder) with its cache folder
-// "program/VANTRELDB"; nothing may be written beside "program".
+// The sandbox: a fresh folder per process. Root() holds the program folder
+// ("program" unless Init was told another name) with its cache folder
+// "VANTRELDB"; nothing may be written beside the program folder.
 QString Root();
 QString ProgramDir();
 QString CacheDir();

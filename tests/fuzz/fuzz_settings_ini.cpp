@@ -18,6 +18,10 @@
 
 namespace {
 
+// A program folder whose name the settings file's code page cannot hold, as
+// many users' are: the saved files below it must still read back.
+const QString kProgramFolder = QStringLiteral("program-\u0416x");
+
 // The desktop's secret store, in memory.
 class MemoryStore : public PasswordStore {
 public:
@@ -76,7 +80,7 @@ void startUp()
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    fuzz::Init(argc, argv);
+    fuzz::Init(argc, argv, kProgramFolder);
     PasswordStore::install(&store());
     return 0;
 }
@@ -100,8 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // line that the next start's bare-LF repair splits.
     QByteArray read = fuzz::ReadFile(ini);
     const bool loneLineFeed = read.replace("\r\n", "").contains('\n');
-    const QStringList written{QStringLiteral("program/VANTERM.INI"), QStringLiteral("program/VANTREL*.INI"),
-                              QStringLiteral("program/Queries/*.qxq")};
+    const QStringList written{kProgramFolder + QStringLiteral("/VANTERM.INI"),
+                              kProgramFolder + QStringLiteral("/VANTREL*.INI"),
+                              kProgramFolder + QStringLiteral("/Queries/*.qxq")};
     fuzz::ExpectOnlyFiles(written);
 
     VanError error(0, {});

@@ -118,6 +118,28 @@ TEST_F(SaveAsText, TheFolderIsCheckedAndCreatedWhenTheUserAgrees)
     EXPECT_EQ(prompt.asked[1].title, text(6605));
 }
 
+// The settings file keeps the text folder in its code page: a folder it
+// cannot hold would be remembered as another, so it is refused when chosen.
+TEST_F(SaveAsText, AFolderTheSettingsFileCannotKeepIsRefused)
+{
+    const QString folders[] = {p.path(QStringLiteral("p-\u0416x")), p.path(QStringLiteral("cafe\u0301"))};
+    for (const QString& folder : folders) {
+        QDir().mkpath(folder);
+        prompt.asked.clear();
+        EXPECT_EQ(save(folder, list()), Outcome::StayOpen);
+        EXPECT_TRUE(filesIn(folder).isEmpty());
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(6608, {"$TextDir", folder}));
+        EXPECT_EQ(prompt.asked[0].title, text(6603));
+        EXPECT_TRUE(Settings().gstrTextDirectory.isEmpty());
+        EXPECT_EQ(hidden, 0);
+    }
+    const QString kept = p.path(QStringLiteral("caf\u00e9"));
+    QDir().mkpath(kept);
+    EXPECT_EQ(save(kept, list()), Outcome::Done);
+    EXPECT_EQ(Settings().gstrTextDirectory, kept);
+}
+
 TEST_F(SaveAsText, StopEndsTheRunBeforeTheNextFile)
 {
     const QString folder = p.path("out");

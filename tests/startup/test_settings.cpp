@@ -478,6 +478,55 @@ TEST_F(SettingsFile, AFileTheProgramWroteStartsItAgain)
     }
 }
 
+// The settings file keeps its code page; a program folder with letters it
+// lacks is written with "?" for them, and the saved queries and views in the
+// program's own folders still read back.
+TEST_F(SettingsFile, SavedFilesBelowAProgramFolderOutsideTheCodePage)
+{
+    const QString program = dir.filePath(QStringLiteral("p-\u0416x"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    Settings().gstrProgramDirectory = program;
+    // A file of that name elsewhere is not the program's.
+    QDir(dir.path()).mkpath("p-?x/Queries");
+    INIT::ReadVantermIni();
+    View::MakeDefaultView();
+    auto mine = std::make_shared<clsQuery>();
+    mine->Name = "Mine";
+    mine->View = "Wide";
+    Query::AddToQueryList(mine);
+    auto wide = VIEW().gobjDefaultView->Copy();
+    wide->Name = "Wide";
+    View::AddToViewList(wide);
+    lists.StartupViewName() = "Wide";
+    INIT::WriteSettings();
+    const QByteArray written = iniBytes(program);
+    EXPECT_TRUE(written.contains("queryfile=" + dir.filePath("p-?x/Queries/Mine.qxq").toLatin1() + "\r\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("viewfile=" + dir.filePath("p-?x/Views/Wide.qxv").toLatin1() + "\r\n")) << written.toStdString();
+
+    ResetSettings();
+    ResetRunState();
+    ResetQueryState();
+    ResetViewState();
+    Settings().gstrProgramDirectory = program;
+    prompt.asked.clear();
+    INIT::ReadVantermIni();
+    EXPECT_TRUE(prompt.asked.isEmpty());
+    ASSERT_EQ(lists.SavedQueries().Count(), 1);
+    EXPECT_EQ(lists.SavedQueries().Item(1)->Pathname, program + "/Queries/Mine.qxq");
+    EXPECT_EQ(lists.SavedViewPathnames(), QStringList{program + "/Views/Wide.qxv"});
+    INIT::WriteSettings();
+    EXPECT_EQ(iniBytes(program), written);
+
+    // Only the program's own folders are read so; another path is read as written.
+    QFile::remove(program + "/Queries/Mine.qxq");
+    writeIni(program, "queryfile=" + dir.filePath("p-?x/Other/Mine.qxq").toLatin1() + "\r\n");
+    prompt.asked.clear();
+    INIT::ReadVantermIni();
+    EXPECT_EQ(lists.SavedQueries().Count(), 0);
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(prompt.asked[0].text.startsWith(dir.filePath("p-?x/Other/Mine.qxq"))) << prompt.asked[0].text;
+}
+
 TEST_F(SettingsFile, CustomFieldsVersions)
 {
     EXPECT_EQ(INIT::GetCustomFieldsVersion("DEMO\\DEMO.cfg"), 0);

@@ -113,6 +113,24 @@ private slots:
         Mutex::MutexUnlock(p->project->MdbPathname());
     }
 
+    // A folder the settings file cannot keep in its code page is refused
+    // when chosen: nothing is written and the folder is not remembered.
+    void saveProblemAsTextRefusesAFolderTheSettingsCannotKeep()
+    {
+        w->lstProblems()->SetRow(1);
+        Settings().gstrTextDirectory = p->path("texts");
+        const QString folder = p->path(QStringLiteral("p-\u0416x"));
+        QDir().mkpath(folder);
+        prompt->fileAnswers = {folder + "/QX1.TXT"};
+        trigger("mnuSaveProblemAsText");
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 2);
+        QCOMPARE(prompt->asked[1].text, Local::ResolveLocString(6608, {"$TextDir", folder}));
+        QCOMPARE(prompt->asked[1].title, text(6606));
+        QVERIFY(!QFileInfo::exists(folder + "/QX1.TXT"));
+        QCOMPARE(Settings().gstrTextDirectory, p->path("texts"));
+    }
+
     void saveProblemAsTextCancelAndFailures()
     {
         w->lstProblems()->SetRow(1);

@@ -62,7 +62,13 @@ void frmProblemList::mnuSaveProblemAsText_Click()
             Local::ResolveLocString(6606), start, QStringLiteral("Text (*.txt)|*.txt|All Files (*.*)|*.*"));
         if (path.isEmpty())
             return;
-        Settings().gstrTextDirectory = QFileInfo(path).absolutePath();
+        const QString chosen = QFileInfo(path).absolutePath();
+        if (!SaveProblemsAsText::FolderCanBeKept(chosen)) {
+            UserPrompt::current().msgBox(Local::ResolveLocString(6608, {QStringLiteral("$TextDir"), chosen}),
+                                         Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(6606));
+            return;
+        }
+        Settings().gstrTextDirectory = chosen;
         try {
             SaveProblemsAsText::WriteReportFile(path, *report, project);
         } catch (const VanError& e) {
