@@ -122,6 +122,11 @@ void SaveToListDialog::cmdYes_Click()
             m_nameBox->setFocus();
             return;
         }
+        if (const QString refusal = SaveRefusal(name); !refusal.isEmpty()) {
+            prompt.msgBox(refusal, Vb::vbExclamation, title);
+            m_nameBox->setFocus();
+            return;
+        }
         Save(name, m_startupBox->isChecked());
         done(QDialog::Accepted);
     });

@@ -48,6 +48,9 @@ protected:
 
     virtual int SavedCount() const = 0;
     virtual bool SavedExists(const QString& name) const = 0;
+    // Why the entry cannot be saved under the name, told to the user; empty
+    // when it can. The dialog then stays open with what was typed.
+    virtual QString SaveRefusal(const QString& name) const = 0;
     // Names the new entry and adds it to the saved list, first when it
     // becomes the start-up choice.
     virtual void Save(const QString& name, bool startup) = 0;

@@ -670,7 +670,15 @@ void frmMakeQuery::cmdOk_Click()
         }
 
         if (!isNewMode() && mudtQuery) {
-            Query::ReplaceQuery(mudtQuery->Name, query);
+            // A value its file cannot hold is refused before anything is
+            // written; the builder stays open with the input, as after a
+            // failed write, which leaves the saved query as it was.
+            if (const QString problem = query->FileProblem(); !problem.isEmpty()) {
+                UserPrompt::current().msgBox(problem, Vb::vbExclamation, Local::ResolveLocString(7304));
+                return;
+            }
+            if (!Query::ReplaceQuery(mudtQuery->Name, query))
+                return;
             done(QDialog::Accepted);
             return;
         }

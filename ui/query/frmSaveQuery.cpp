@@ -19,6 +19,16 @@ bool frmSaveQuery::SavedExists(const QString& name) const
     return Query::QueryExists(name);
 }
 
+QString frmSaveQuery::SaveRefusal(const QString& name) const
+{
+    // A value the query file cannot hold is refused here; the query still runs unsaved after No.
+    if (!NewQuery)
+        return {};
+    clsQuery named = *NewQuery;
+    named.Name = name;
+    return named.FileProblem();
+}
+
 void frmSaveQuery::Save(const QString& name, bool startup)
 {
     NewQuery->Name = name;

@@ -20,6 +20,12 @@ bool frmSaveView::SavedExists(const QString& name) const
     return View::ViewExists(name);
 }
 
+QString frmSaveView::SaveRefusal(const QString& name) const
+{
+    Q_UNUSED(name);
+    return {};
+}
+
 void frmSaveView::Save(const QString& name, bool startup)
 {
     NewView->Name = name;

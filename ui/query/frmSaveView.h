@@ -24,5 +24,6 @@ public:
 protected:
     int SavedCount() const override;
     bool SavedExists(const QString& name) const override;
+    QString SaveRefusal(const QString& name) const override;
     void Save(const QString& name, bool startup) override;
 };

@@ -1,6 +1,7 @@
 // The query builder window with a scripted prompt: filling, the row
 // handlers, the red marks, the name filter and OK's roads.
 #include "QueryWindowFixture.h"
+#include "tests/support/FailingDevice.h"
 #include "tests/support/Texts.h"
 
 #include "core/Local.h"
@@ -386,6 +387,84 @@ TEST_F(QueryBuilderWindow, EditReplacesTheSavedQueryInPlace)
     again->cmdOk_Click();
     EXPECT_EQ(messages(), QStringList({text(4524)}));
     EXPECT_EQ(prompt.asked[0].title, text(4525));
+}
+
+// A value its query file cannot hold (square brackets that do not pair up)
+// is refused where the query is written: OK of an edit, which leaves the
+// saved query and its file as they were, and Yes of the save dialog, which
+// stays open with the name typed; a query run unsaved keeps the value.
+TEST_F(QueryBuilderWindow, AValueTheQueryFileCannotHoldIsRefusedWhereTheQueryIsWritten)
+{
+    for (const char* value : {"a]b", "a[b"}) {
+        SCOPED_TRACE(value);
+        QRY().gcolSavedQueries.Clear();
+        window.queried.clear();
+        const auto q1 = savedQuery("Q1");
+        const QString before = readFile("Queries/Q1.qxq");
+        const auto b = newBuilder();
+        b->LoadQuery(q1);
+        b->show();
+        prompt.asked.clear();
+        b->txtQueryName->setText("Q2");
+        b->cmbFieldValue[0]->setEditText(QString::fromLatin1(value));
+        b->cmdOk_Click();
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(prompt.asked[0].text, text(8415, {"$Value", value, "$Letter", "B", "$QueryName", "Q2"}));
+        EXPECT_EQ(prompt.asked[0].title, text(7304));
+        EXPECT_TRUE(b->isVisible());
+        EXPECT_EQ(b->txtQueryName->text(), "Q2");
+        ASSERT_EQ(QRY().gcolSavedQueries.Count(), 1);
+        EXPECT_EQ(QRY().gcolSavedQueries.Item(1), q1);
+        EXPECT_EQ(q1->Name, "Q1");
+        EXPECT_EQ(readFile("Queries/Q1.qxq"), before);
+        EXPECT_EQ(readFile("Queries/Q2.qxq"), "<missing>");
+
+        // A new query: Yes is refused and the dialog keeps the name; No runs it as built.
+        prompt.asked.clear();
+        const auto fresh = newBuilder();
+        setRow(*fresh, 0, text(5562), text(4534), QString::fromLatin1(value));
+        fresh->txtCondition->setText("B");
+        bool stayedOpen = false;
+        whenModalShown<frmSaveQuery>([&](frmSaveQuery* save) {
+            save->txtQueryName->setText("Mine");
+            save->cmdYes->click();
+            stayedOpen = save->isVisible() && save->txtQueryName->text() == u"Mine";
+            save->cmdNo->click();
+        });
+        fresh->cmdOk_Click();
+        EXPECT_TRUE(stayedOpen);
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(prompt.asked[0].text, text(8415, {"$Value", value, "$Letter", "B", "$QueryName", "Mine"}));
+        EXPECT_EQ(prompt.asked[0].title, text(5905));
+        EXPECT_EQ(QRY().gcolSavedQueries.Count(), 1);
+        EXPECT_EQ(readFile("Queries/Mine.qxq"), "<missing>");
+        ASSERT_EQ(window.queried.size(), 1);
+        EXPECT_EQ(window.queried[0]->Rules.Item("B")->FieldValue, QString::fromLatin1(value));
+    }
+}
+
+// A disk that refuses the edited query's file: the write's own message, the
+// builder stays open, and the saved query keeps its name, place and file.
+TEST_F(QueryBuilderWindow, AFailedWriteOfAnEditKeepsTheSavedQuery)
+{
+    const auto q1 = savedQuery("Q1");
+    const QString before = readFile("Queries/Q1.qxq");
+    const auto b = newBuilder();
+    b->LoadQuery(q1);
+    b->show();
+    prompt.asked.clear();
+    b->txtQueryName->setText("Q2");
+    FailingDevice::Install(0, FailingDevice::FailAt::Commit);
+    b->cmdOk_Click();
+    SaveFile::SetFactory({});
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0].title, text(7304));
+    EXPECT_TRUE(b->isVisible());
+    ASSERT_EQ(QRY().gcolSavedQueries.Count(), 1);
+    EXPECT_EQ(QRY().gcolSavedQueries.Item(1), q1);
+    EXPECT_EQ(q1->Name, "Q1");
+    EXPECT_EQ(q1->Pathname, file("Queries/Q1.qxq"));
+    EXPECT_EQ(readFile("Queries/Q1.qxq"), before);
 }
 
 TEST_F(QueryBuilderWindow, QueryNotValidForTheProjectClosesTheBuilder)
