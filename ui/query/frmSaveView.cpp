@@ -1,8 +1,10 @@
 #include "ui/query/frmSaveView.h"
 
+#include "core/Local.h"
 #include "model/query/View.h"
 #include "model/query/clsView.h"
 #include "ui/query/rules/SavedListRules.h"
+#include "ui/query/rules/ViewBuilderRules.h"
 
 frmSaveView::frmSaveView(QWidget* parent)
     : SaveToListDialog(parent, {"frmSaveView", "txtViewName", "chkStartupView"},
@@ -22,8 +24,8 @@ bool frmSaveView::SavedExists(const QString& name) const
 
 QString frmSaveView::SaveRefusal(const QString& name) const
 {
-    Q_UNUSED(name);
-    return {};
+    const auto refusal = ViewBuilderRules::NameRefusal(name);
+    return refusal ? Local::ResolveLocString(*refusal) : QString();
 }
 
 void frmSaveView::Save(const QString& name, bool startup)

@@ -265,6 +265,24 @@ TEST_F(ViewEditing, EditRefusesTakenAndEmptyNamesAndKeepsTheView)
     EXPECT_EQ(viewNames(), QStringList({"a", "b", "c", "d", "e"}));
 }
 
+TEST_F(ViewEditing, ARenameToTheNameOfTheLastUsedViewIsRefused)
+{
+    const QString before = readFile("Views/a.qxv");
+    frmManageViews d;
+    d.lstViews->setListIndex(0);
+    whenModalShown<frmMakeView>([this](frmMakeView* b) {
+        b->txtViewName->setText("current VIEW");
+        b->cmdOK_Click();
+        EXPECT_EQ(messages(), QStringList({Local::ResolveLocString(6007)}));
+        EXPECT_TRUE(b->isVisible());
+        b->cmdCancel->click();
+    });
+    d.cmdEdit->click();
+    EXPECT_EQ(viewNames(), QStringList({"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(readFile("Views/a.qxv"), before);
+    EXPECT_EQ(readFile("Views/Current View.qxv"), "<missing>");
+}
+
 TEST_F(ViewEditing, AViewTheProjectCannotShowIsNotOpened)
 {
     View::AddToViewList(view("legacy", {"Number", "Legacy"}));
@@ -411,6 +429,27 @@ TEST_F(SaveViewDialog, LimitFirstThenNames)
     EXPECT_TRUE(yes("TAKEN")); // closes at the limit before the name is looked at
     EXPECT_EQ(messages(), QStringList({Local::ResolveLocString(6003, {"$MaxNum", "30"})}));
     EXPECT_EQ(VIEW().gcolSavedViews.Count(), 30);
+}
+
+// "Current View.qxv" is the last used view's, written over whenever the
+// program ends: a saved view never takes that name, in any letter case.
+TEST_F(SaveViewDialog, TheNameOfTheLastUsedViewIsRefused)
+{
+    for (const QString& name : {text(4808), text(4808).toLower(), text(4808).toUpper() + "  "}) {
+        SCOPED_TRACE(name.toStdString());
+        prompt.asked.clear();
+        frmSaveView dialog;
+        dialog.NewView = newView;
+        dialog.txtViewName->setText(name);
+        dialog.show();
+        dialog.cmdYes->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.txtViewName->text(), name);
+        ASSERT_EQ(messages(), QStringList({text(6007)}));
+        EXPECT_EQ(prompt.asked[0].title, text(6004));
+        EXPECT_TRUE(VIEW().gcolSavedViews.isEmpty());
+        EXPECT_EQ(readFile("Views/Current View.qxv"), "<missing>");
+    }
 }
 
 TEST_F(SaveViewDialog, StartupViewComesFirstAndResetsTheStartupQuery)

@@ -6,6 +6,7 @@
 #include "model/GLOBAL.h"
 #include "model/SharedSubs.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "model/query/SavedFiles.h"
 #include "model/query/View.h"
 #include "model/query/clsView.h"
 #include "ui/query/rules/SavedListRules.h"
@@ -91,10 +92,22 @@ std::shared_ptr<clsView> BuildView(const Input& input, const clsProjectConfigura
     return view;
 }
 
+std::optional<qint32> NameRefusal(const QString& name)
+{
+    const QString trimmed = UTIL::TrimBlanks(name);
+    if (trimmed.isEmpty())
+        return 6006;
+    // Its file is written over by the last used view whenever the program ends.
+    if (trimmed.compare(Local::ResolveLocString(4808), Qt::CaseInsensitive) == 0 ||
+        SavedFiles::BaseName(trimmed).compare(View::CurrentViewFileName, Qt::CaseInsensitive) == 0)
+        return 6007;
+    return std::nullopt;
+}
+
 std::optional<qint32> EditNameRefusal(const QString& newName, const QString& oldName)
 {
-    if (UTIL::TrimBlanks(newName).isEmpty())
-        return 6006;
+    if (const auto refusal = NameRefusal(newName))
+        return refusal;
     if (newName.compare(oldName, Qt::CaseInsensitive) != 0 && View::ViewExists(newName))
         return 6005;
     return std::nullopt;

@@ -46,9 +46,11 @@ struct Input {
 
 std::shared_ptr<clsView> BuildView(const Input& input, const clsProjectConfiguration& project);
 
-// An edited view's new name: the text number of the refusal (6006 empty,
-// 6005 taken by another saved view), or nullopt. A change of letter case
-// only names the view itself.
+// A view's name: the text number of the refusal (6006 empty, 6007 the name
+// the last used view is stored under, in any letter case), or nullopt.
+std::optional<qint32> NameRefusal(const QString& name);
+// An edited view's new name: NameRefusal's, else 6005 when another saved
+// view has it, or nullopt. A change of letter case only names the view itself.
 std::optional<qint32> EditNameRefusal(const QString& newName, const QString& oldName);
 
 // Puts the replacement in the old view's place. The new name is checked and

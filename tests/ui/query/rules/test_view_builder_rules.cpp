@@ -143,6 +143,11 @@ TEST_F(ViewBuilderRulesTest, EditNames)
     EXPECT_EQ(V::EditNameRefusal("WIDE", "Wide"), std::nullopt);
     EXPECT_EQ(V::EditNameRefusal("Wide", "Wide"), std::nullopt);
     EXPECT_EQ(V::EditNameRefusal("Tall", "Wide"), std::nullopt);
+    // The last used view's file is written over at every end of the program.
+    for (const char* name : {"Current View", "current view", "CURRENT VIEW ", "Current View"})
+        EXPECT_EQ(V::EditNameRefusal(QString::fromLatin1(name), "Wide"), 6007) << name;
+    EXPECT_EQ(V::EditNameRefusal("current view", "Current View"), 6007);
+    EXPECT_EQ(V::EditNameRefusal("Current Views", "Wide"), std::nullopt);
 }
 
 class ReplaceViewTest : public QueryWindowTest {
