@@ -23,12 +23,17 @@ QueryState& instance()
     return s;
 }
 
-// One file named two ways: the folders' letter case is matched on the way to
-// the disk (Paths::Resolve), so names that differ only in it are one file.
+// One file named two ways. Files on disk are compared as the disk has them;
+// a name still to be written is matched without regard to letter case, as
+// Paths::Resolve matches names on the way to the disk.
 bool sameFile(const QString& a, const QString& b)
 {
-    const auto absolute = [](const QString& p) { return QDir::cleanPath(QFileInfo(p).absoluteFilePath()); };
-    return absolute(a).compare(absolute(b), Qt::CaseInsensitive) == 0;
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    const auto absolute = [](const QFileInfo& f) { return QDir::cleanPath(f.absoluteFilePath()); };
+    return absolute(first).compare(absolute(second), Qt::CaseInsensitive) == 0;
 }
 
 std::shared_ptr<clsQuery> builtIn(const QString& name)

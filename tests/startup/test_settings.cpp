@@ -404,6 +404,11 @@ TEST_F(SettingsFile, AFileTheProgramWroteStartsItAgain)
              const QString path = saved("Mine.qxq", "Mine", "x");
              writeIni("queryfile=" + path.toUtf8() + "\r\nqueryfile=" + path.toUtf8() + "\r\n");
          }, {"Mine"}, 0},
+        {"two files whose names differ in letter case only", [&] {
+             const QString first = saved("Mine.qxq", "Mine", "x");
+             const QString second = saved("mine.qxq", "Other", "y");
+             writeIni("queryfile=" + first.toUtf8() + "\r\nqueryfile=" + second.toUtf8() + "\r\n");
+         }, {"Mine", "Other"}, 0},
         {"two files of one name", [&] {
              const QString first = saved("Mine.qxq", "Mine", "x");
              const QString second = saved("Copy.qxq", "mine", "y");
