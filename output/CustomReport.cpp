@@ -56,9 +56,9 @@ bool CustomReport::IsSafeReportName(const QString& name)
 void CustomReport::ReadReportCfg(const QString& path)
 {
     withErrorTag("CustomReport:ReadReportCfg ", [&] {
+        heldLines().clear();
         if (!UTIL::FileExistsSimple(path))
             return;
-        heldLines().clear();
         try {
             TextFileReader file(path);
             auto& reports = gcolReports();

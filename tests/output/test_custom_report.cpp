@@ -137,12 +137,18 @@ TEST_F(ReportList, NamesThatAreNoSafeFileNamesAreLeftOutAndLogged)
               QByteArray("up..up.rpt\r\n..\\..\\evil.rpt\r\nsub/dir.rpt\r\nquo\"te.rpt\r\nC:name.rpt\r\n"
                          "Good.rpt\r\nbell\x07.rpt\r\nR&D weekly.rpt\r\nQ1..Q4 totals.rpt\r\n...rpt\r\n"));
 
-    // A new read holds only its own lines.
+    // A new read holds only its own lines; a missing file holds none.
     writeFile("reports.cfg", "Only.rpt\r\n");
     reports.Clear();
     CustomReport::ReadReportCfg(file("reports.cfg"));
     CustomReport::SaveReportCfg(file("reports.cfg"));
     EXPECT_EQ(readFile("reports.cfg"), "Only.rpt\r\n");
+    writeFile("reports.cfg", content);
+    CustomReport::ReadReportCfg(file("reports.cfg"));
+    reports.Clear();
+    CustomReport::ReadReportCfg(file("gone.cfg"));
+    CustomReport::SaveReportCfg(file("reports.cfg"));
+    EXPECT_EQ(readFile("reports.cfg"), "\r\n");
 }
 
 TEST_F(ReportList, SavingWritesEveryNameAndAnEmptyListAsOneEmptyLine)
