@@ -2,9 +2,10 @@
 // window's menus off: the server-change box, the settings file written, and
 // the program's end carried out once the update has unwound, without an
 // error window. Report windows being edited are asked about as at any end.
-// Refresh, from the menu or the toolbar, ends the program the same way, and
-// so does a checksum request the server refuses. Found by a command that
-// holds a server lock, the program's own end leaves its event loop.
+// Refresh, from the menu or the toolbar, and the project commands of the
+// menu end the program the same way, and so does a checksum request the
+// server refuses. Found by a command that holds a server lock, the program's
+// own end leaves its event loop.
 #include "ScriptedPrompt.h"
 #include "core/Globals.h"
 #include "core/ProgramState.h"
@@ -15,13 +16,16 @@
 #include "startup/ProgramEnd.h"
 #include "startup/gui/OrderlyEnd.h"
 #include "tests/support/DemoListSession.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
+#include "ui/admin/frmSelProj.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/frmProblemReport.h"
 
 #include <QFile>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -165,8 +169,9 @@ private slots:
         w = nullptr;
     }
 
-    // The list's menus are off while a refresh or the timed update runs; the
-    // end follows once they are on again: one box, no error window.
+    // The list's menus are off while a refresh, the timed update, the opening
+    // of a project or the locked read of the project list runs; the end
+    // follows once they are on again: one box, no error window.
     void aRefreshEndsTheProgram_data()
     {
         QTest::addColumn<QString>("command");
@@ -182,6 +187,11 @@ private slots:
         QTest::newRow("F5, checksums refused") << "menu" << refused << checksums;
         QTest::newRow("Refresh button, checksums refused") << "toolbar" << refused << checksums;
         QTest::newRow("timed update, checksums refused") << "timed" << refused << checksums;
+        // The opening asks for its configuration's date before the menus go
+        // off, so only its checksum request is met with them off.
+        QTest::newRow("Open Project, checksums refused") << "open" << refused << checksums;
+        QTest::newRow("New Project, server moved") << "new" << moved << change;
+        QTest::newRow("Setup Projects, server moved") << "setup" << moved << change;
     }
 
     void aRefreshEndsTheProgram()
@@ -196,6 +206,13 @@ private slots:
             w->mnuQueryRefresh_Click();
         else if (command == u"toolbar")
             w->Toolbar_ButtonClick(QStringLiteral("RefreshQuery"));
+        else if (command == u"open") {
+            whenShown<frmSelProj>(w, [](frmSelProj* picker) { picker->cmdOk->click(); });
+            w->mnuOpenProject_Click();
+        } else if (command == u"new")
+            w->mnuNewProject_Click();
+        else if (command == u"setup")
+            w->mnuSetupProjects_Click();
         else
             timedUpdate();
         QCOMPARE(boxesTitled(box), 1);

@@ -11,6 +11,7 @@
 #include "model/ProgramErrorNumbers.h"
 #include "model/system/Privileges.h"
 #include "startup/KELD.h"
+#include "startup/ProgramEnd.h"
 #include "startup/SharedFileEdits.h"
 #include "ui/admin/rules/ProjectLists.h"
 #include "ui/admin/frmManageProjects.h"
@@ -50,6 +51,9 @@ void frmProblemList::connectProjectCommands()
 
 void frmProblemList::mnuNewProject_Click()
 {
+    // An end asked for meanwhile (a server that has moved) waits until the
+    // menus are on again, or this window would refuse to close.
+    const ProgramEnd::DeferEnd deferred;
     ErrorLog::EndOfChain("frmProblemList:mnuNewProject_Click ", [&] {
         UserPrompt& prompt = UserPrompt::current();
         if (!Privileges::SystemSetupPrivilege()) {
@@ -68,11 +72,15 @@ void frmProblemList::mnuNewProject_Click()
 
 void frmProblemList::mnuOpenProject_Click()
 {
+    // As for New Project: the opening turns the menus off while it loads.
+    const ProgramEnd::DeferEnd deferred;
     ErrorLog::EndOfChain("frmProblemList:mnuOpenProject_Click ", [&] { OpenProjectCommand(); });
 }
 
 void frmProblemList::mnuSetupProjects_Click()
 {
+    // As for New Project.
+    const ProgramEnd::DeferEnd deferred;
     ErrorLog::EndOfChain("frmProblemList:mnuSetupProjects_Click ", [&] {
         if (!Privileges::SystemSetupPrivilege()) {
             UserPrompt::current().msgBox(Local::ResolveLocString(5334), Vb::vbExclamation, Local::ResolveLocString(3100));
