@@ -64,6 +64,37 @@ protected:
         Query::AddToQueryList(q);
         return q;
     }
+
+    // Saved query Q1 loaded into a builder in view and renamed Q2, with its
+    // file as it was before; nothing asked yet.
+    struct RenamedEdit {
+        std::shared_ptr<clsQuery> saved;
+        QString fileBefore;
+        std::unique_ptr<frmMakeQuery> builder;
+    };
+
+    RenamedEdit editQ1AsQ2()
+    {
+        RenamedEdit edit{savedQuery("Q1"), readFile("Queries/Q1.qxq"), newBuilder()};
+        edit.builder->LoadQuery(edit.saved);
+        edit.builder->show();
+        prompt.asked.clear();
+        edit.builder->txtQueryName->setText("Q2");
+        return edit;
+    }
+
+    // An OK of the edit that was refused: one message, the builder open, and
+    // Q1 the only saved query, under its own name, with its file unchanged.
+    void expectEditRefused(const RenamedEdit& edit)
+    {
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(prompt.asked[0].title, text(7304));
+        EXPECT_TRUE(edit.builder->isVisible());
+        ASSERT_EQ(QRY().gcolSavedQueries.Count(), 1);
+        EXPECT_EQ(QRY().gcolSavedQueries.Item(1), edit.saved);
+        EXPECT_EQ(edit.saved->Name, "Q1");
+        EXPECT_EQ(readFile("Queries/Q1.qxq"), edit.fileBefore);
+    }
 };
 
 TEST_F(QueryBuilderWindow, NewQueryStartsEmpty)
@@ -399,24 +430,12 @@ TEST_F(QueryBuilderWindow, AValueTheQueryFileCannotHoldIsRefusedWhereTheQueryIsW
         SCOPED_TRACE(value);
         QRY().gcolSavedQueries.Clear();
         window.queried.clear();
-        const auto q1 = savedQuery("Q1");
-        const QString before = readFile("Queries/Q1.qxq");
-        const auto b = newBuilder();
-        b->LoadQuery(q1);
-        b->show();
-        prompt.asked.clear();
-        b->txtQueryName->setText("Q2");
-        b->cmbFieldValue[0]->setEditText(QString::fromLatin1(value));
-        b->cmdOk_Click();
-        ASSERT_EQ(prompt.asked.size(), 1);
+        const RenamedEdit edit = editQ1AsQ2();
+        edit.builder->cmbFieldValue[0]->setEditText(QString::fromLatin1(value));
+        edit.builder->cmdOk_Click();
+        ASSERT_NO_FATAL_FAILURE(expectEditRefused(edit));
         EXPECT_EQ(prompt.asked[0].text, text(8415, {"$Value", value, "$Letter", "B", "$QueryName", "Q2"}));
-        EXPECT_EQ(prompt.asked[0].title, text(7304));
-        EXPECT_TRUE(b->isVisible());
-        EXPECT_EQ(b->txtQueryName->text(), "Q2");
-        ASSERT_EQ(QRY().gcolSavedQueries.Count(), 1);
-        EXPECT_EQ(QRY().gcolSavedQueries.Item(1), q1);
-        EXPECT_EQ(q1->Name, "Q1");
-        EXPECT_EQ(readFile("Queries/Q1.qxq"), before);
+        EXPECT_EQ(edit.builder->txtQueryName->text(), "Q2");
         EXPECT_EQ(readFile("Queries/Q2.qxq"), "<missing>");
 
         // A new query: Yes is refused and the dialog keeps the name; No runs it as built.
@@ -447,24 +466,12 @@ TEST_F(QueryBuilderWindow, AValueTheQueryFileCannotHoldIsRefusedWhereTheQueryIsW
 // builder stays open, and the saved query keeps its name, place and file.
 TEST_F(QueryBuilderWindow, AFailedWriteOfAnEditKeepsTheSavedQuery)
 {
-    const auto q1 = savedQuery("Q1");
-    const QString before = readFile("Queries/Q1.qxq");
-    const auto b = newBuilder();
-    b->LoadQuery(q1);
-    b->show();
-    prompt.asked.clear();
-    b->txtQueryName->setText("Q2");
+    const RenamedEdit edit = editQ1AsQ2();
     FailingDevice::Install(0, FailingDevice::FailAt::Commit);
-    b->cmdOk_Click();
+    edit.builder->cmdOk_Click();
     SaveFile::SetFactory({});
-    ASSERT_EQ(prompt.asked.size(), 1);
-    EXPECT_EQ(prompt.asked[0].title, text(7304));
-    EXPECT_TRUE(b->isVisible());
-    ASSERT_EQ(QRY().gcolSavedQueries.Count(), 1);
-    EXPECT_EQ(QRY().gcolSavedQueries.Item(1), q1);
-    EXPECT_EQ(q1->Name, "Q1");
-    EXPECT_EQ(q1->Pathname, file("Queries/Q1.qxq"));
-    EXPECT_EQ(readFile("Queries/Q1.qxq"), before);
+    ASSERT_NO_FATAL_FAILURE(expectEditRefused(edit));
+    EXPECT_EQ(edit.saved->Pathname, file("Queries/Q1.qxq"));
 }
 
 TEST_F(QueryBuilderWindow, QueryNotValidForTheProjectClosesTheBuilder)
