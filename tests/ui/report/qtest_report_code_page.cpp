@@ -83,6 +83,21 @@ private:
         return !alive || !reportWindows().contains(r);
     }
 
+    // The new report as the server holds it and as the author's cache holds
+    // it right after Save; both null unless the save closed the window
+    // without an error window.
+    struct SavedCopies {
+        std::shared_ptr<clsProblemReport> there;
+        std::shared_ptr<clsProblemReport> here;
+    };
+    SavedCopies saveAndRead(frmProblemReport* r)
+    {
+        if (!save(r) || !prompt->errors.isEmpty())
+            return {};
+        const qint32 number = serverLastNumber();
+        return {serverReport(number), cachedReport(number)};
+    }
+
     QString makeFile(const QString& name)
     {
         const QString path = files->filePath(name);
@@ -131,11 +146,7 @@ private slots:
         const QString shown = r->txtInfo->Text();
         QVERIFY2(shown.endsWith(QString::fromUtf8("a? caf\u00E9 \u20AC ???")), qPrintable(shown));
 
-        QVERIFY(save(r));
-        QVERIFY(prompt->errors.isEmpty());
-        const qint32 number = serverLastNumber();
-        const auto there = serverReport(number);
-        const auto here = cachedReport(number);
+        const auto [there, here] = saveAndRead(r);
         QVERIFY(there && here);
         QCOMPARE(there->Title, QStringLiteral("T ?????? ?"));
         QCOMPARE(here->Title, there->Title);
@@ -177,11 +188,7 @@ private slots:
         box->paste();
         QCOMPARE(box->text(), shown);
 
-        QVERIFY(save(r));
-        QVERIFY(prompt->errors.isEmpty());
-        const qint32 number = serverLastNumber();
-        const auto there = serverReport(number);
-        const auto here = cachedReport(number);
+        const auto [there, here] = saveAndRead(r);
         QVERIFY(there && here);
         const auto* onServer = there->Fields.find(QStringLiteral("FoundIn"));
         const auto* inCache = here->Fields.find(QStringLiteral("FoundIn"));
