@@ -62,6 +62,13 @@ void fuzz::Init(int* argc, char*** argv, const QString& programFolder)
     Reset();
 }
 
+// Weak, so that a target with more to set up defines its own in its place.
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    fuzz::Init(argc, argv);
+    return 0;
+}
+
 QString fuzz::Root()
 {
     return sandbox().root;

@@ -17,7 +17,9 @@
 namespace fuzz {
 
 // Makes the application object (once) and the sandbox, in English settings.
-// programFolder names the program folder in the sandbox.
+// programFolder names the program folder in the sandbox. A target that needs
+// nothing more at its start defines no LLVMFuzzerInitialize: the support's
+// own calls Init alone.
 void Init(int* argc, char*** argv, const QString& programFolder = QStringLiteral("program"));
 
 // The sandbox: a fresh folder per process. Root() holds the program folder

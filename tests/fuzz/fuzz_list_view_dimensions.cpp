@@ -10,12 +10,6 @@
 
 #include <cmath>
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    fuzz::Init(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString stored = Codec::fromCp1252(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));

@@ -31,12 +31,6 @@ clsProjectConfiguration& project()
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    fuzz::Init(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString reply = Codec::fromCp1252(QByteArrayView(data, qsizetype(size)));
