@@ -5,6 +5,7 @@
 #include "../support/TestHelpers.h"
 #include "../support/PrintQt.h"
 #include "../support/Texts.h"
+#include "../model/QueryFixtures.h"
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/VanError.h"
@@ -377,12 +378,7 @@ TEST_F(SettingsFile, AFileTheProgramWroteStartsItAgain)
         clsQuery q;
         q.Name = name;
         q.Condition = "B";
-        auto rule = std::make_shared<clsQueryRule>();
-        rule->Letter = "B";
-        rule->FieldName = "Title";
-        rule->Relation = "equals";
-        rule->FieldValue = value;
-        q.Rules.Add(rule, "B");
+        fixtures::addRule(q, "B", "Title", "equals", value);
         q.SaveToFile(dir.filePath(QStringLiteral("Queries/") + QLatin1String(fileName)));
         return dir.filePath(QStringLiteral("Queries/") + QLatin1String(fileName));
     };
@@ -420,12 +416,7 @@ TEST_F(SettingsFile, AFileTheProgramWroteStartsItAgain)
              Query::AddToQueryList(q1);
              const auto q2 = std::make_shared<clsQuery>();
              q2->Name = "Q2";
-             auto rule = std::make_shared<clsQueryRule>();
-             rule->Letter = "B";
-             rule->FieldName = "Title";
-             rule->Relation = "contains";
-             rule->FieldValue = "a]b";
-             q2->Rules.Add(rule, "B");
+             fixtures::addRule(*q2, "B", "Title", "contains", "a]b");
              Query::ReplaceQuery("Q1", q2);
              const auto fresh = std::make_shared<clsQuery>();
              fresh->Name = "Q2";
