@@ -60,11 +60,28 @@ void ConnectionStream::startBody()
         m_start = Clock::now();
 }
 
-bool ConnectionStream::waitForBody()
+bool ConnectionStream::waitForBody(std::size_t bytes)
 {
     if (m_abandoned || m_fault != Fault::None)
         return false;
-    return m_phase != Phase::Body || m_pos < m_end || fill();
+    if (m_phase != Phase::Body)
+        return true;
+    bytes = std::clamp<std::size_t>(bytes, 1, sizeof(m_buf));
+    while (m_end - m_pos < bytes) {
+        const std::string_view held(m_buf + m_pos, m_end - m_pos);
+        // The last chunk of a chunked body: nothing more is coming.
+        if (held == "0\r\n\r\n" || held.ends_with("\r\n0\r\n\r\n"))
+            return true;
+        if (m_pos > 0) {
+            std::memmove(m_buf, m_buf + m_pos, m_end - m_pos);
+            m_end -= m_pos;
+            m_pos = 0;
+        }
+        if (!fill(true))
+            // The connection ended: what came is the whole body.
+            return m_fault == Fault::None && m_end > m_pos;
+    }
+    return true;
 }
 
 ConnectionStream::Clock::time_point ConnectionStream::readDeadline(Clock::time_point pauseFrom) const
@@ -121,9 +138,10 @@ bool ConnectionStream::is_writable() const
     return waitFor(POLLOUT, Clock::now() + m_limits.writeTimeout) > 0;
 }
 
-bool ConnectionStream::fill()
+bool ConnectionStream::fill(bool keep)
 {
-    m_pos = m_end = 0;
+    if (!keep)
+        m_pos = m_end = 0;
     const auto pauseFrom = Clock::now();
     for (;;) {
         // The limit is looked at again every slice: the server may have
@@ -139,9 +157,9 @@ bool ConnectionStream::fill()
             continue;
         if (ready < 0)
             return false;
-        const ssize_t got = ::recv(m_sock, m_buf, sizeof(m_buf), 0);
+        const ssize_t got = ::recv(m_sock, m_buf + m_end, sizeof(m_buf) - m_end, 0);
         if (got > 0) {
-            m_end = std::size_t(got);
+            m_end += std::size_t(got);
             return true;
         }
         if (got == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))

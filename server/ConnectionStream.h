@@ -72,9 +72,14 @@ public:
     // its body was read.
     void startBody();
     // Waits, within the limits of a body's start, for the body's first
-    // bytes, leaving them to be read; false when none came (a fault is set
-    // when the limit passed, none when the connection ended).
-    bool waitForBody();
+    // bytes, leaving them to be read: the first `bytes` of them (at most
+    // BodyProbeBytes), or fewer when the body ends before (a chunked body's
+    // last chunk, or the end of the connection). A body that comes a byte
+    // at a time so reaches its limit here, before any memory is set aside
+    // for it. False when they did not come (a fault is set when the limit
+    // passed, none when the connection ended first).
+    bool waitForBody(std::size_t bytes = 1);
+    static constexpr std::size_t BodyProbeBytes = 16 * 1024;
     // The connection ends without a reply: every later read and write fails.
     void abandon() { m_abandoned = true; }
     // When the head of the request being read began.
@@ -114,7 +119,9 @@ private:
     // How many of the n buffered bytes belong to the head; sets a fault when
     // the head passes its size.
     std::size_t takeHead(std::size_t n);
-    bool fill();
+    // Reads what comes next into the buffer, after what it holds when
+    // keep is set.
+    bool fill(bool keep = false);
     // poll() for the events until the time: >0 ready, 0 time passed, <0 error.
     int waitFor(short events, Clock::time_point until) const;
 
@@ -134,7 +141,7 @@ private:
     bool m_inLength = false;   // in the value of a Content-Length line
     std::vector<std::string> m_declaredLengths;
     std::size_t m_bodyBytes = 0;
-    char m_buf[16 * 1024];
+    char m_buf[BodyProbeBytes];
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
 };

@@ -301,6 +301,10 @@ struct HttpFrontEnd::Impl {
     // while it is not free; false when it waited too long, and the connection
     // is to end without a reply.
     bool reserveMemory(const httplib::Request& req);
+    // Adds bytes to the memory the request holds, waiting while they are
+    // not free; false when it waited too long: the connection then ends
+    // without a reply, and the request is logged.
+    bool takeMemory(const httplib::Request& req, qint64 bytes);
     // Answers a request with an error status at once, without reading its
     // body, and ends the connection.
     void refuse(const httplib::Request& req, httplib::Response& res, int status, const QString& note);
@@ -505,40 +509,43 @@ bool HttpFrontEnd::Impl::reserveMemory(const httplib::Request& req)
     if (!t_memory)
         return true;
     // A body of declared length gets its size; any other body may grow to
-    // the cap.
+    // the cap. The reply's memory is taken once the request's parameters
+    // are whole, a form body's among them (serve).
     qint64 body = 0;
     if (req.method == "POST" || req.method == "PUT" || req.method == "PATCH" || req.method == "DELETE")
         body = req.has_header("Content-Length") && !isChunked(req) ? declaredLength(req) : options.maxBodyBytes;
-    // Memory is taken for a body once it has begun: a head that declares a
-    // body and sends none holds none, and no place among those that wait,
-    // and its connection ends at the body's start limit. One that never
-    // begins is answered by that limit when it is read.
-    if (body > 0 && t_connection && !t_connection->waitForBody())
+    if (body == 0)
         return true;
-    // Only a few replies can be large: the others are decoded once, when served.
-    bool large = false;
-    for (const auto& [key, value] : req.params)
-        if (QByteArray::fromStdString(key).compare("function", Qt::CaseInsensitive) == 0)
-            large = large || ServerPage::MayReplyLarge(QString::fromStdString(value));
-    const qint64 reply = large && authorised(req) && isPagePath(req.path) ? page.replySize(decode(req)) : 0;
-    const auto waited = std::chrono::steady_clock::now();
-    std::optional<MemoryBudget::Grant> grant = memory.acquire(
-        body + reply, [this] { return server.is_running(); }, waited + std::chrono::seconds(options.maxMemoryWaitSeconds));
-    if (!grant) {
-        // The request goes unanswered rather than with a status no client
-        // knows; the memory stays with the requests that have it.
-        if (t_connection)
-            t_connection->abandon();
-        httplib::Response closed;
-        writeLog(req, closed, msSinceHead(),
-                 QStringLiteral("closed unanswered: no memory for %1 bytes within %2 s").arg(body + reply).arg(options.maxMemoryWaitSeconds));
+    // Memory is taken for a body once its first bytes have come at the
+    // body's pace: a head that declares a body and sends none, or one that
+    // sends it a byte at a time, holds no memory and no place among those
+    // that wait, and its connection ends at the body's start limit, which
+    // is read when the body is.
+    if (t_connection && !t_connection->waitForBody(size_t(std::min<qint64>(body, ConnectionStream::BodyProbeBytes))))
+        return true;
+    if (!takeMemory(req, body))
         return false;
-    }
-    *t_memory = std::move(*grant);
     // The time the request waited is not the body's.
     if (t_connection)
         t_connection->startBody();
     return true;
+}
+
+bool HttpFrontEnd::Impl::takeMemory(const httplib::Request& req, qint64 bytes)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.maxMemoryWaitSeconds);
+    if (memory.grow(*t_memory, bytes, [this] { return server.is_running(); }, deadline))
+        return true;
+    // The request goes unanswered rather than with a status no client
+    // knows; the memory stays with the requests that have it.
+    if (t_connection)
+        t_connection->abandon();
+    httplib::Response closed;
+    writeLog(req, closed, msSinceHead(),
+             QStringLiteral("closed unanswered: no memory for %1 bytes within %2 s")
+                 .arg(t_memory->bytes() + bytes)
+                 .arg(options.maxMemoryWaitSeconds));
+    return false;
 }
 
 void HttpFrontEnd::Impl::refuse(const httplib::Request& req, httplib::Response& res, int status, const QString& note)
@@ -623,6 +630,12 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
         addFormParams(body, form);
     ServerRequest request = decode(req, form);
     request.body = std::move(body);
+    // A reply that can be large is reckoned from every parameter, a form
+    // body's too, and its memory taken before it is made.
+    if (t_memory && ServerPage::MayReplyLarge(request.function) && !takeMemory(req, page.replySize(request))) {
+        res.status = 503; // nothing goes out: the connection is closed
+        return;
+    }
 
     const QString faultName = request.function.isEmpty() ? QStringLiteral("Probe") : request.function;
     const std::optional<FaultRule> fault = faults.take(faultName);

@@ -60,35 +60,69 @@ void MemoryBudget::Grant::release()
 
 MemoryBudget::MemoryBudget(std::int64_t limit) : m_limit(limit) {}
 
+bool MemoryBudget::waitFor(std::unique_lock<std::mutex>& lock, std::int64_t held, std::int64_t bytes,
+                           const std::function<bool()>& stillWaiting, std::chrono::steady_clock::time_point deadline)
+{
+    const std::int64_t total = held + bytes;
+    if (total <= SmallRequest)
+        return true;
+    const bool medium = total < MediumRequest;
+    // The large ones leave a share of the bound to the medium ones.
+    const std::int64_t room = medium ? m_limit : m_limit - m_limit / MediumShareDivisor;
+    std::list<std::uint64_t>& line = medium ? m_mediumWaiters : m_largeWaiters;
+    const std::uint64_t me = m_nextWaiter++;
+    line.push_back(me);
+    // One larger than its room gets it when it alone holds memory.
+    auto fits = [&] { return line.front() == me && (m_inUse + bytes <= room || m_inUse == held); };
+    bool late = false;
+    while (!fits()) {
+        if (!stillWaiting())
+            break;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            late = true;
+            break;
+        }
+        m_freed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(200)));
+    }
+    line.remove(me);
+    // The next in line may fit as well.
+    m_freed.notify_all();
+    return !late;
+}
+
 std::optional<MemoryBudget::Grant> MemoryBudget::acquire(std::int64_t bytes, const std::function<bool()>& stillWaiting,
                                                         std::chrono::steady_clock::time_point deadline)
 {
     std::unique_lock lock(m_mutex);
-    if (bytes > SmallRequest) {
-        const std::uint64_t me = m_nextWaiter++;
-        m_waiters.push_back(me);
-        auto fits = [&] { return m_waiters.front() == me && (m_inUse + bytes <= m_limit || m_inUse == 0); };
-        bool late = false;
-        while (!fits()) {
-            if (!stillWaiting())
-                break;
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline) {
-                late = true;
-                break;
-            }
-            m_freed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(200)));
-        }
-        m_waiters.remove(me);
-        // The next in line may fit as well.
-        m_freed.notify_all();
-        if (late)
-            return std::nullopt;
-    }
+    if (!waitFor(lock, 0, bytes, stillWaiting, deadline))
+        return std::nullopt;
     m_inUse += bytes;
     if (m_inUse > m_peakSinceTrim)
         m_peakSinceTrim = m_inUse;
     return Grant(this, bytes);
+}
+
+bool MemoryBudget::grow(Grant& grant, std::int64_t more, const std::function<bool()>& stillWaiting,
+                        std::chrono::steady_clock::time_point deadline)
+{
+    if (more <= 0)
+        return true;
+    if (grant.m_budget != this) {
+        std::optional<Grant> fresh = acquire(grant.m_bytes + more, stillWaiting, deadline);
+        if (!fresh)
+            return false;
+        grant = std::move(*fresh);
+        return true;
+    }
+    std::unique_lock lock(m_mutex);
+    if (!waitFor(lock, grant.m_bytes, more, stillWaiting, deadline))
+        return false;
+    m_inUse += more;
+    grant.m_bytes += more;
+    if (m_inUse > m_peakSinceTrim)
+        m_peakSinceTrim = m_inUse;
+    return true;
 }
 
 void MemoryBudget::give(std::int64_t bytes)

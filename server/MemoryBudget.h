@@ -14,7 +14,10 @@
 // deadline; a request larger than the whole bound is let through when nothing
 // else holds any.
 // Small requests are counted but never wait, so a burst of large ones does not
-// hold up the requests every client sends all the time. When the memory held
+// hold up the requests every client sends all the time. Requests under
+// MediumRequest wait in a line of their own, and a share of the bound is kept
+// for them: the large ones never take it, so a list of a hundred reports is
+// not held up behind a crowd of lists of thousands. When the memory held
 // drops back to little after a burst, the allocator gives its free pages
 // back to the system.
 class MemoryBudget {
@@ -33,6 +36,7 @@ public:
         // go); never waits, so a request never blocks with memory in hand.
         void resize(std::int64_t bytes);
         void release();
+        std::int64_t bytes() const { return m_bytes; }
 
     private:
         friend class MemoryBudget;
@@ -43,6 +47,11 @@ public:
 
     // Requests of up to this many bytes never wait.
     static constexpr std::int64_t SmallRequest = 64 * 1024;
+    // Requests under this many bytes may use the share of the bound that
+    // larger ones leave free.
+    static constexpr std::int64_t MediumRequest = 1024 * 1024;
+    // The share kept for medium requests: this part of the bound.
+    static constexpr std::int64_t MediumShareDivisor = 8;
 
     explicit MemoryBudget(std::int64_t limit);
 
@@ -52,8 +61,17 @@ public:
     // bound.
     std::optional<Grant> acquire(std::int64_t bytes, const std::function<bool()>& stillWaiting,
                                  std::chrono::steady_clock::time_point deadline);
+    // As acquire, for more bytes of a request that holds the grant already
+    // (a reply reckoned once its body was read); false when the deadline
+    // passed first, the grant left as it was.
+    bool grow(Grant& grant, std::int64_t more, const std::function<bool()>& stillWaiting,
+              std::chrono::steady_clock::time_point deadline);
 
 private:
+    // Waits, with the lock held, until bytes more fit beside what the
+    // request holds already; false when the deadline passed first.
+    bool waitFor(std::unique_lock<std::mutex>& lock, std::int64_t held, std::int64_t bytes,
+                 const std::function<bool()>& stillWaiting, std::chrono::steady_clock::time_point deadline);
     void give(std::int64_t bytes);
 
     const std::int64_t m_limit;
@@ -61,6 +79,8 @@ private:
     std::condition_variable m_freed;
     std::int64_t m_inUse = 0;
     std::int64_t m_peakSinceTrim = 0;
-    std::list<std::uint64_t> m_waiters; // in the order they came
+    // The waiting requests, in the order they came: medium and large ones.
+    std::list<std::uint64_t> m_mediumWaiters;
+    std::list<std::uint64_t> m_largeWaiters;
     std::uint64_t m_nextWaiter = 0;
 };

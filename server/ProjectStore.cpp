@@ -56,15 +56,19 @@ ProjectStore::ProjectStore(const QString& path) : m_path(path)
 void ProjectStore::loadChecksums()
 {
     m_sums.clear();
+    m_sizes.clear();
     m_last = 0;
-    Stmt s(prepare("SELECT number, checksum FROM reports ORDER BY number"));
+    Stmt s(prepare("SELECT number, checksum, length(block) FROM reports ORDER BY number"));
     while (sqlite3_step(s.get()) == SQLITE_ROW) {
         const qint64 n = sqlite3_column_int64(s.get(), 0);
         if (n < 1 || n > kMaxNumber)
             continue;
-        if (size_t(n) >= m_sums.size())
+        if (size_t(n) >= m_sums.size()) {
             m_sums.resize(size_t(n) + 1, 0);
+            m_sizes.resize(size_t(n) + 1, 0);
+        }
         m_sums[size_t(n)] = qint16(sqlite3_column_int(s.get(), 1));
+        m_sizes[size_t(n)] = qint32(sqlite3_column_int64(s.get(), 2));
         m_last = qint32(n);
     }
 }
@@ -78,11 +82,15 @@ ProjectStore::~ProjectStore()
     sqlite3_close_v2(m_db);
 }
 
-ProjectStore::Reader ProjectStore::takeReader() const
+ProjectStore::Reader ProjectStore::takeReader(Snapshot::Size size) const
 {
+    const bool large = size == Snapshot::Size::Large;
     {
         std::unique_lock lock(m_readerMutex);
-        m_readerFree.wait(lock, [this] { return !m_idleReaders.empty() || m_readers < MaxSnapshots; });
+        m_readerFree.wait(lock, [&] {
+            return (!large || m_largeReads < MaxLargeSnapshots) && (!m_idleReaders.empty() || m_readers < MaxSnapshots);
+        });
+        m_largeReads += large;
         if (!m_idleReaders.empty()) {
             const Reader r = m_idleReaders.back();
             m_idleReaders.pop_back();
@@ -94,7 +102,7 @@ ProjectStore::Reader ProjectStore::takeReader() const
     auto failed = [&](const char* what) {
         const QString message = QString::fromUtf8(r.db ? sqlite3_errmsg(r.db) : "out of memory");
         close(r);
-        giveBack(Reader{});
+        giveBack(Reader{}, size);
         Raise(VbErr::DeviceIOError,
               QStringLiteral("Report store %1 (%2): %3").arg(QString::fromLatin1(what), m_path, message));
     };
@@ -109,10 +117,11 @@ ProjectStore::Reader ProjectStore::takeReader() const
     return r;
 }
 
-void ProjectStore::giveBack(Reader reader) const
+void ProjectStore::giveBack(Reader reader, Snapshot::Size size) const
 {
     {
         std::lock_guard lock(m_readerMutex);
+        m_largeReads -= size == Snapshot::Size::Large;
         if (reader.db && m_idleReaders.size() < kIdleReaders) {
             m_idleReaders.push_back(reader);
             reader = Reader{};
@@ -121,7 +130,8 @@ void ProjectStore::giveBack(Reader reader) const
         }
     }
     close(reader);
-    m_readerFree.notify_one();
+    // A small read may wait where a large one may not go on.
+    m_readerFree.notify_all();
 }
 
 void ProjectStore::close(Reader reader)
@@ -132,15 +142,15 @@ void ProjectStore::close(Reader reader)
         sqlite3_close_v2(reader.db);
 }
 
-ProjectStore::Snapshot::Snapshot(const ProjectStore& store) : m_store(store)
+ProjectStore::Snapshot::Snapshot(const ProjectStore& store, Size size) : m_store(store), m_sizeClass(size)
 {
-    const Reader r = store.takeReader();
+    const Reader r = store.takeReader(size);
     m_db = r.db;
     m_block = r.block;
     m_size = r.size;
     if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
-        store.giveBack(r);
+        store.giveBack(r, size);
         Raise(VbErr::DeviceIOError, QStringLiteral("Report store begin read (%1): %2").arg(store.m_path, message));
     }
 }
@@ -148,7 +158,7 @@ ProjectStore::Snapshot::Snapshot(const ProjectStore& store) : m_store(store)
 ProjectStore::Snapshot::~Snapshot()
 {
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    m_store.giveBack(Reader{m_db, m_block, m_size});
+    m_store.giveBack(Reader{m_db, m_block, m_size}, m_sizeClass);
 }
 
 std::optional<QByteArray> ProjectStore::Snapshot::block(qint32 number)
@@ -259,13 +269,7 @@ std::optional<QByteArray> ProjectStore::block(qint32 number) const
 
 qint64 ProjectStore::blockSize(qint32 number) const
 {
-    if (!hasReport(number))
-        return 0;
-    sqlite3_stmt* s = cached("SELECT length(block) FROM reports WHERE number = ?");
-    sqlite3_bind_int64(s, 1, number);
-    if (sqlite3_step(s) != SQLITE_ROW)
-        return 0;
-    return sqlite3_column_int64(s, 0);
+    return hasReport(number) ? m_sizes[size_t(number)] : 0;
 }
 
 QString ProjectStore::groupChecksums(qint64 first, qint64 size, qint64 groups) const
@@ -303,9 +307,12 @@ void ProjectStore::putReport(qint32 number, const QByteArray& block, qint16 chec
     sqlite3_bind_blob(s, 3, block.constData(), int(block.size()), SQLITE_TRANSIENT);
     if (sqlite3_step(s) != SQLITE_DONE)
         fail("store report");
-    if (size_t(number) >= m_sums.size())
+    if (size_t(number) >= m_sums.size()) {
         m_sums.resize(size_t(number) + 1, 0);
+        m_sizes.resize(size_t(number) + 1, 0);
+    }
     m_sums[size_t(number)] = checksum;
+    m_sizes[size_t(number)] = qint32(block.size());
     m_last = std::max(m_last, number);
 }
 
@@ -326,8 +333,10 @@ void ProjectStore::deleteReport(qint32 number)
     sqlite3_bind_int64(s.get(), 1, number);
     if (sqlite3_step(s.get()) != SQLITE_DONE)
         fail("delete report");
-    if (number > 0 && size_t(number) < m_sums.size())
+    if (number > 0 && size_t(number) < m_sums.size()) {
         m_sums[size_t(number)] = 0;
+        m_sizes[size_t(number)] = 0;
+    }
     while (m_last > 0 && m_sums[size_t(m_last)] == 0)
         --m_last;
 }

@@ -49,7 +49,7 @@ public:
     qint32 lastNumber() const;
     bool hasReport(qint32 number) const;
     std::optional<QByteArray> block(qint32 number) const;
-    // The size of the block, without reading it; 0 when there is no such report.
+    // The size of the block, from memory; 0 when there is no such report.
     qint64 blockSize(qint32 number) const;
     qint16 checksum(qint32 number) const; // 0 when there is no such report
     // Four upper-case hexadecimal digits per group: the stored checksums of
@@ -82,10 +82,13 @@ public:
     // A read of the reports on a connection of its own, in one read
     // transaction: what it reads is one state of the store, whatever is
     // committed meanwhile, so it needs no lock of its callers. A few run at
-    // once; more wait for a connection.
+    // once; more wait for a connection. The large reads leave a few
+    // connections to the small ones, so a short list never waits for a
+    // long one to be read.
     class Snapshot {
     public:
-        explicit Snapshot(const ProjectStore& store);
+        enum class Size { Small, Large };
+        explicit Snapshot(const ProjectStore& store, Size size = Size::Large);
         ~Snapshot();
         Snapshot(const Snapshot&) = delete;
         Snapshot& operator=(const Snapshot&) = delete;
@@ -96,12 +99,14 @@ public:
 
     private:
         const ProjectStore& m_store;
+        Size m_sizeClass;
         sqlite3* m_db = nullptr;
         sqlite3_stmt* m_block = nullptr;
         sqlite3_stmt* m_size = nullptr;
     };
-    // Snapshots of one store at once.
+    // Snapshots of one store at once, and of them the large ones.
     static constexpr int MaxSnapshots = 8;
+    static constexpr int MaxLargeSnapshots = 6;
 
     // What of the project's configuration the stored checksums were counted
     // with (ReportBlocks::ChecksumBasis).
@@ -127,8 +132,8 @@ private:
         sqlite3_stmt* block = nullptr;
         sqlite3_stmt* size = nullptr;
     };
-    Reader takeReader() const;
-    void giveBack(Reader reader) const;
+    Reader takeReader(Snapshot::Size size) const;
+    void giveBack(Reader reader, Snapshot::Size size) const;
     static void close(Reader reader);
 
     QString m_path;
@@ -137,7 +142,9 @@ private:
     mutable std::condition_variable m_readerFree;
     mutable std::vector<Reader> m_idleReaders;
     mutable int m_readers = 0; // taken or idle
+    mutable int m_largeReads = 0; // readers taken by large snapshots
     mutable QHash<const char*, sqlite3_stmt*> m_statements;
     std::vector<qint16> m_sums; // by report number; 0: no report
+    std::vector<qint32> m_sizes; // of the blocks, by report number
     qint32 m_last = 0;
 };

@@ -127,20 +127,10 @@ qint64 ServerPage::replySize(const ServerRequest& request)
         if (function == QLatin1String("getchecksums"))
             return request.numberParam("groups", 1, MaxGroups) * 12;
         if (function == QLatin1String("getproblemreportsxml")) {
-            const std::shared_ptr<ProjectStore> reports = lockedStoreToRead(request.param("ProjectSubdir"));
-            const QList<qint32> numbers = ReportNumbers(request.param("ProblemList"));
-            if (reports == m_emptyStore)
-                return 0;
-            ProjectStore::Snapshot snapshot(*reports);
-            qint64 size = 0;
-            for (qint32 number : numbers) {
-                const qint64 block = snapshot.blockSize(number);
-                // Past the cap the reply is an error (a first report is sent alone).
-                if (size > 0 && size + block > m_maxReply)
-                    break;
-                size += block;
-            }
-            return size;
+            std::lock_guard lock(m_mutex);
+            ++m_requestSerial;
+            const std::shared_ptr<ProjectStore> reports = storeToRead(request.param("ProjectSubdir"));
+            return listSize(*reports, ReportNumbers(request.param("ProblemList")));
         }
     } catch (const VanError&) {
         // The request fails with a short error reply.
@@ -299,13 +289,6 @@ std::shared_ptr<ProjectStore> ServerPage::storeToRead(const QString& subdir)
     return openStore(subdir);
 }
 
-std::shared_ptr<ProjectStore> ServerPage::lockedStoreToRead(const QString& subdir)
-{
-    std::lock_guard lock(m_mutex);
-    ++m_requestSerial;
-    return storeToRead(subdir);
-}
-
 ServerReply ServerPage::getLastQxNumber(const ServerRequest& r)
 {
     return ServerReply::text(QString::number(storeToRead(r.param("project"))->lastNumber()));
@@ -322,17 +305,39 @@ ServerReply ServerPage::getChecksums(const ServerRequest& r)
     return ServerReply::text(reports.groupChecksums(first, size, groups));
 }
 
+qint64 ServerPage::listSize(const ProjectStore& reports, const QList<qint32>& numbers) const
+{
+    qint64 size = 0;
+    for (qint32 number : numbers) {
+        const qint64 block = reports.blockSize(number);
+        // Past the cap the reply is an error (a first report is sent alone).
+        if (size > 0 && size + block > m_maxReply)
+            break;
+        size += block;
+    }
+    return size;
+}
+
 ServerReply ServerPage::getProblemReportsXml(const ServerRequest& r)
 {
-    const std::shared_ptr<ProjectStore> reports = lockedStoreToRead(r.param("ProjectSubdir"));
-    const QList<qint32> numbers = ReportNumbers(r.param("ProblemList"));
+    std::shared_ptr<ProjectStore> reports;
+    QList<qint32> numbers;
+    qint64 size = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_requestSerial;
+        reports = storeToRead(r.param("ProjectSubdir"));
+        numbers = ReportNumbers(r.param("ProblemList"));
+        size = listSize(*reports, numbers);
+    }
     ServerReply reply;
     if (reports == m_emptyStore)
         return reply;
     // Read after the page's lock, in one read of the store: a list of a
     // thousand reports holds up no other request, and it holds the reports
-    // as they were when it began, whatever is saved meanwhile.
-    ProjectStore::Snapshot snapshot(*reports);
+    // as they were when it began, whatever is saved meanwhile. A short
+    // list has a reader the long ones leave free.
+    ProjectStore::Snapshot snapshot(*reports, size < ShortListBytes ? ProjectStore::Snapshot::Size::Small : ProjectStore::Snapshot::Size::Large);
     QByteArray& out = reply.body;
     for (qint32 number : numbers) {
         if (auto block = snapshot.block(number)) {

@@ -38,6 +38,9 @@ public:
     // Report stores kept open at once; each holds three files open, and
     // three more for each snapshot read from it (ProjectStore::Snapshot).
     static constexpr qsizetype MaxOpenStores = 32;
+    // Lists of reports whose reply is shorter than this are read beside
+    // the long ones, on readers those leave free.
+    static constexpr qint64 ShortListBytes = 1024 * 1024;
 
     // Never throws: failures become "Error NNNN text" replies.
     ServerReply handle(const ServerRequest& request);
@@ -69,6 +72,9 @@ private:
     // The numbers of a report list ("12;13;20;"), each once, in its first
     // place; error 5 for an item that is no report number.
     static QList<qint32> ReportNumbers(const QString& list);
+    // The size of the list's reply, from the sizes the store keeps; with
+    // the page's lock held.
+    qint64 listSize(const ProjectStore& reports, const QList<qint32>& numbers) const;
 
     ServerReply probe(const ServerRequest&);
     ServerReply getAspVersion(const ServerRequest&);
@@ -114,9 +120,6 @@ private:
     // As store, for requests that only read: a folder without a store is
     // answered as a project without reports (m_emptyStore), and gets no store.
     std::shared_ptr<ProjectStore> storeToRead(const QString& subdir);
-    // storeToRead for a handler that runs outside the page's lock: takes it
-    // while it looks.
-    std::shared_ptr<ProjectStore> lockedStoreToRead(const QString& subdir);
     QString storePath(const QString& subdir) const;
     // Ends a save that would overwrite what was saved since its report was
     // loaded: the upload lacks a transaction of the stored report.

@@ -178,6 +178,56 @@ TEST(ServerCrowds, HeadsThatSendNoBodyHoldUpNoOtherClient)
     EXPECT_TRUE(fileSize(server, QStringLiteral("empty.bin")).startsWith(QStringLiteral("Error 53 ")));
 }
 
+TEST(ServerCrowds, BodiesOfTheLargestSizeThatTrickleHoldNoMemory)
+{
+    // Bodies that declare the largest size and come a byte at a time, each
+    // of them as large as the memory bound. Once, each took the whole bound
+    // as its first byte came and held it until its pace failed, one after
+    // the other, while every request larger than the small ones waited.
+    ServerProcess::Options o;
+    o.serveArgs = {QStringLiteral("--max-body"), QStringLiteral("1048576"), QStringLiteral("--max-memory"),
+                   QStringLiteral("1048576")};
+    ServerProcess server(o);
+    server.start();
+    std::vector<std::unique_ptr<Wire>> slow;
+    for (int i = 0; i < 6; ++i) {
+        slow.push_back(std::make_unique<Wire>(server.port()));
+        ASSERT_TRUE(slow.back()->connected());
+        ASSERT_TRUE(slow.back()->send(putHead(QStringLiteral("slow%1.bin").arg(i), 1048576) + "A"));
+    }
+    pause(300);
+    const QByteArray body = "A" + QByteArray(300 * 1024, 'n');
+    Wire newcomer(server.port());
+    ASSERT_TRUE(newcomer.connected());
+    ASSERT_TRUE(newcomer.send(putHead(QStringLiteral("normal.bin"), body.size()) + body, 30000));
+    // Answered while the trickling bodies are still open: their pace fails
+    // only after the 5 s a body has to get going.
+    bool answered = false;
+    bool slowCut = false;
+    for (int tick = 0; tick < 60 && !answered && !slowCut; ++tick) {
+        pause(100);
+        answered = newcomer.endedByServer();
+        for (auto& w : slow)
+            slowCut = slowCut || w->endedByServer() || (tick % 10 == 9 && !w->send("x", 100));
+    }
+    EXPECT_TRUE(answered) << "the upload waited for the trickling bodies";
+    QByteArray reply;
+    EXPECT_EQ(newcomer.reply(&reply, 30000), 200);
+    EXPECT_EQ(reply, "success");
+    EXPECT_EQ(fileSize(server, QStringLiteral("normal.bin")), QString::number(body.size() - 1));
+    // The trickling bodies are cut at their pace, and nothing of them is stored.
+    for (auto& w : slow) {
+        bool cut = false;
+        for (int second = 0; second < 25 && !cut; ++second) {
+            pause(1000);
+            cut = w->endedByServer() || !w->send("x", 1000);
+        }
+        EXPECT_TRUE(cut) << "a trickling body was still read after 25 s";
+    }
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(fileSize(server, QStringLiteral("slow%1.bin").arg(i)).startsWith(QStringLiteral("Error 53 ")));
+}
+
 TEST(ServerCrowds, SmallRequestsDoNotWaitForLargeRepliesToBeMade)
 {
     // A hundred lists of a thousand reports asked for at once, with memory
@@ -264,6 +314,7 @@ protected:
     void startHolding(const QStringList& moreArgs)
     {
         ServerProcess::Options o;
+        o.reports = 100;
         o.serveArgs = QStringList{QStringLiteral("--max-memory"), QString::number(16 * 1024 * 1024)} + moreArgs;
         server = std::make_unique<ServerProcess>(o);
         server->start();
@@ -307,6 +358,75 @@ TEST_F(HeldReply, RepliesBeyondTheBoundWaitForMemory)
     EXPECT_EQ(server->probe().body, "Connected");
     expectTheFile(*reader);
     expectTheFile(waiter);
+}
+
+// A request in a form body, its parameters all or some in the body.
+QByteArray formPost(const QByteArray& target, const QByteArray& form)
+{
+    return "POST " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+           "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form;
+}
+
+TEST_F(HeldReply, RepliesAskedInAFormBodyWaitForMemoryToo)
+{
+    // Once, only the parameters of the URL were reckoned: the reply's memory
+    // was none, and it was made beside the one held, past the bound.
+    ASSERT_NO_FATAL_FAILURE(startHolding({}));
+    const QByteArray length = QByteArray::number(content.size() - 1);
+    const QByteArray asks[] = {
+        formPost("/vantrel.asp", "function=GetFileChunk&filename=big.bin&start=1&length=" + length),
+        formPost("/vantrel.asp?function=GetFileChunk&filename=big.bin", "start=1&length=" + length),
+    };
+    std::vector<std::unique_ptr<Wire>> waiters;
+    for (const QByteArray& ask : asks) {
+        waiters.push_back(std::make_unique<Wire>(server->port()));
+        ASSERT_TRUE(waiters.back()->connected());
+        ASSERT_TRUE(waiters.back()->send(ask));
+        pause(200); // served in the order they came
+    }
+    bool answeredEarly = false;
+    for (int tick = 0; tick < 4 && !answeredEarly; ++tick) {
+        pause(250);
+        for (auto& w : waiters)
+            answeredEarly = answeredEarly || w->endedByServer();
+    }
+    EXPECT_FALSE(answeredEarly) << "a reply of 12 MB asked in a form body was made beside the first";
+    expectTheFile(*reader);
+    for (auto& w : waiters)
+        expectTheFile(*w);
+}
+
+TEST_F(HeldReply, ShortRepliesDoNotQueueBehindLargeOnes)
+{
+    // A large reply waits for memory; a list of a hundred reports asked
+    // after it (above the size that never waits, far below the bound) is
+    // made from the share kept for such replies, while the large one waits
+    // on. Once, it queued behind the large one.
+    ASSERT_NO_FATAL_FAILURE(startHolding({}));
+    Wire large(server->port());
+    ASSERT_TRUE(large.connected());
+    ASSERT_TRUE(large.send(chunk));
+    pause(300);
+    QString numbers;
+    for (int n = 1; n <= 100; ++n)
+        numbers += QString::number(n) + u';';
+    Wire list(server->port());
+    ASSERT_TRUE(list.connected());
+    ASSERT_TRUE(list.send(getHead(QStringLiteral("GetProblemReportsXml"),
+                                  {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")}, {QStringLiteral("ProblemList"), numbers}})));
+    bool answered = false;
+    for (int tick = 0; tick < 40 && !answered; ++tick) {
+        pause(250);
+        answered = list.endedByServer();
+    }
+    EXPECT_TRUE(answered) << "the list waited behind the large reply";
+    EXPECT_FALSE(large.endedByServer()) << "the large reply did not wait";
+    QByteArray body;
+    EXPECT_EQ(list.reply(&body), 200);
+    EXPECT_GT(body.size(), 64 * 1024);
+    EXPECT_EQ(body.count("<Number>"), 100);
+    expectTheFile(*reader);
+    expectTheFile(large);
 }
 
 TEST_F(HeldReply, AWaitForMemoryHasADeadline)
