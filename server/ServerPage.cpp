@@ -339,6 +339,9 @@ ServerReply ServerPage::getProblemReportsXml(const ServerRequest& r)
     // list has a reader the long ones leave free.
     ProjectStore::Snapshot snapshot(*reports, size < ShortListBytes ? ProjectStore::Snapshot::Size::Small : ProjectStore::Snapshot::Size::Large);
     QByteArray& out = reply.body;
+    // Made in the memory set aside for it: grown block by block, it would
+    // hold up to twice its size.
+    out.reserve(size);
     for (qint32 number : numbers) {
         if (auto block = snapshot.block(number)) {
             if (!out.isEmpty() && out.size() + block->size() > m_maxReply)
