@@ -2,17 +2,20 @@
 // crowd no client makes, measured from outside, and what parallel uploads cost
 // it in memory. For the figures in the server's notes; ctest runs none of it.
 //
-//   vt-crowd heads|slowbodies|idle|lists|lists-read COUNT [SECONDS] [--server EXE]
+//   vt-crowd heads|slowbodies|bigbodies|idle|lists|formlists|lists-read COUNT [SECONDS] [--server EXE]
 //   vt-crowd uploads COUNT MB [--server EXE]
 //
 // heads: heads that declare a body of the largest size and send nothing;
-// slowbodies: bodies of 100 KB a byte a second; idle: connections that send
-// nothing; lists: requests for 1,200 reports whose replies are never read,
-// each asked again on a new connection every 10 seconds; lists-read: the
-// same, read, and asked again once read. Every crowd connection is opened
-// again when the server closes it. Beside the crowd a normal client asks, one request at a
-// time on a fresh connection, for the version, a list of 100 reports and an
-// upload of 100 KB, and its worst and median waits are printed. uploads:
+// slowbodies: bodies of 100 KB a byte a second; bigbodies: bodies declaring
+// 64 MB, the largest the server takes, a byte a second; idle: connections
+// that send nothing; lists: requests for 1,200 reports whose replies are
+// never read, each asked again on a new connection every 10 seconds;
+// formlists: the same for 3,000 reports of 3,500, the list in a form body;
+// lists-read: as lists, read, and asked again once read. Every crowd
+// connection is opened again when the server closes it. Beside the crowd a
+// normal client asks, one request at a time on a fresh connection, for the
+// version, lists of 10 and of 100 reports and an upload of 100 KB, and its
+// worst and median waits are printed, with the server's memory. uploads:
 // COUNT uploads of MB megabytes at once; how many were stored whole, how long
 // it took and the server's peak resident memory.
 
@@ -131,6 +134,13 @@ QByteArray listQuery(int count)
     return "function=GetProblemReportsXml&ProjectSubdir=DEMO&ProblemList=" + list;
 }
 
+QByteArray formPost(const QByteArray& form)
+{
+    return "POST /vantrel.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+           + QByteArray::number(form.size()) + "\r\n\r\n" + form;
+}
+
 // One request on a fresh connection; its time in ms, or -1 when it failed.
 double timed(const QByteArray& request, const QByteArray& expectStart, int waitMs)
 {
@@ -158,6 +168,10 @@ struct Crowd {
             return putHead("crowd.bin", 64 * 1024 * 1024);
         if (kind == QLatin1String("slowbodies"))
             return putHead("crowd.bin", 100 * 1024) + "A";
+        if (kind == QLatin1String("bigbodies"))
+            return putHead("crowd.bin", 64 * 1024 * 1024) + "A";
+        if (kind == QLatin1String("formlists"))
+            return formPost(listQuery(3000));
         if (kind.startsWith(QLatin1String("lists")))
             return getHead(listQuery(1200));
         return {};
@@ -166,7 +180,7 @@ struct Crowd {
     void run()
     {
         const bool reads = kind == QLatin1String("lists-read");
-        const bool neverReads = kind == QLatin1String("lists");
+        const bool neverReads = kind == QLatin1String("lists") || kind == QLatin1String("formlists");
         const QByteArray first = start();
         struct Conn {
             int fd = -1;
@@ -232,7 +246,8 @@ struct Crowd {
                     open(c);
                 }
             }
-            if (kind == QLatin1String("slowbodies") && Clock::now() - lastTrickle >= std::chrono::seconds(1)) {
+            if ((kind == QLatin1String("slowbodies") || kind == QLatin1String("bigbodies"))
+                && Clock::now() - lastTrickle >= std::chrono::seconds(1)) {
                 lastTrickle = Clock::now();
                 for (Conn& c : conns)
                     if (c.fd >= 0)
@@ -306,12 +321,14 @@ struct Waits {
 int crowdRun(const QString& exe, const QString& kind, int count, int seconds)
 {
     Server server;
-    if (!server.start(exe, 1300, {}))
+    if (!server.start(exe, kind == QLatin1String("formlists") ? 3500 : 1300, {}))
         return 2;
+    const double startMb = server.memoryMb("VmRSS:");
     const QByteArray version = getHead("function=GetAspVersion");
+    const QByteArray shortList = getHead(listQuery(10));
     const QByteArray list = getHead(listQuery(100));
     const QByteArray upload = putHead("normal.bin", 100 * 1024 + 1) + "A" + QByteArray(100 * 1024, 'n');
-    Waits versions, lists, uploads;
+    Waits versions, shortLists, lists, uploads;
     qint64 listBytes = 0;
     {
         QByteArray body;
@@ -332,6 +349,7 @@ int crowdRun(const QString& exe, const QString& kind, int count, int seconds)
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
         for (auto [request, expect, waits] : {std::tuple{&version, QByteArray("5.30"), &versions},
+                                              std::tuple{&shortList, QByteArray("<ProblemReport>"), &shortLists},
                                               std::tuple{&list, QByteArray("<ProblemReport>"), &lists},
                                               std::tuple{&upload, QByteArray("success"), &uploads}}) {
             const double ms = timed(*request, expect, 120000);
@@ -344,10 +362,12 @@ int crowdRun(const QString& exe, const QString& kind, int count, int seconds)
     }
     crowd.stop = true;
     crowdThread.join();
-    std::printf("%s x %d for %d s (crowd connections opened again %lld times, replies read %lld), server %.0f MB resident, %.0f MB peak\n",
-                qPrintable(kind), count, seconds, qint64(crowd.reopened), qint64(crowd.repliesRead),
+    std::printf("%s x %d for %d s (crowd connections opened again %lld times, replies read %lld), server %.0f MB resident "
+                "at start, %.0f MB at end, %.0f MB peak (memory bound 256 MB)\n",
+                qPrintable(kind), count, seconds, qint64(crowd.reopened), qint64(crowd.repliesRead), startMb,
                 server.memoryMb("VmRSS:"), server.memoryMb("VmHWM:"));
     versions.print("GetAspVersion");
+    shortLists.print("list of 10");
     lists.print(qPrintable(QStringLiteral("list of 100 (%1 KB)").arg(listBytes / 1024)));
     uploads.print("upload of 100 KB");
     return 0;
@@ -414,13 +434,14 @@ int main(int argc, char** argv)
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
     const QString kind = args.value(0);
-    const QStringList kinds{QStringLiteral("heads"), QStringLiteral("slowbodies"), QStringLiteral("idle"),
-                            QStringLiteral("lists"), QStringLiteral("lists-read")};
+    const QStringList kinds{QStringLiteral("heads"),     QStringLiteral("slowbodies"), QStringLiteral("bigbodies"),
+                            QStringLiteral("idle"),      QStringLiteral("lists"),      QStringLiteral("formlists"),
+                            QStringLiteral("lists-read")};
     if (kind == QLatin1String("uploads") && args.size() == 3)
         return uploadRun(exe, args.value(1).toInt(), args.value(2).toInt());
     if (kinds.contains(kind) && args.size() >= 2)
         return crowdRun(exe, kind, args.value(1).toInt(), args.value(2, QStringLiteral("20")).toInt());
-    std::fputs("usage: vt-crowd heads|slowbodies|idle|lists|lists-read COUNT [SECONDS] [--server EXE]\n"
+    std::fputs("usage: vt-crowd heads|slowbodies|bigbodies|idle|lists|formlists|lists-read COUNT [SECONDS] [--server EXE]\n"
                "       vt-crowd uploads COUNT MB [--server EXE]\n",
                stderr);
     return 2;
