@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kSlowConnections = 100;
 constexpr int kSlowBodies = 100;
+constexpr int kLargeSlowBodies = 20;
+constexpr int kUnreadLists = 20; // of each kind, asked in the URL and in a form body
 constexpr int kIdleConnections = 300;
 constexpr int kEmptyBodies = 50;
 constexpr int kParallelUploads = 16;
@@ -60,7 +62,8 @@ QString HostileTraffic::Counts::summary() const
                           "bodies over the cap refused %5, stored %6; slow bodies cut %7, left open %8; "
                           "idle connections closed %9, left open %10; heads without their body cut %11, left open %12; "
                           "parallel uploads stored %13, failed %14; junk locks taken %15, refused %16; folders asked %17; "
-                          "hostile requests unanswered %18")
+                          "hostile requests unanswered %18; slow bodies of the largest size cut %19, left open %20; "
+                          "lists never read answered %21, left unanswered %22")
         .arg(slowHeadsCut)
         .arg(slowHeadsLeft)
         .arg(floodsCut)
@@ -78,7 +81,11 @@ QString HostileTraffic::Counts::summary() const
         .arg(locksTaken)
         .arg(locksRefused)
         .arg(foldersAsked)
-        .arg(otherFailures);
+        .arg(otherFailures)
+        .arg(largeSlowBodiesCut)
+        .arg(largeSlowBodiesLeft)
+        .arg(unreadListsAnswered)
+        .arg(unreadListsLeft);
 }
 
 HostileTraffic::HostileTraffic(int port, qint64 bodyCap) : m_port(port), m_bodyCap(bodyCap)
@@ -106,6 +113,20 @@ void HostileTraffic::run()
     const QByteArray floodLines = QByteArray("X-Flood: a\r\n").repeated(4096);
     const QByteArray oversize = chunkedBody(m_bodyCap + 65536);
     const QByteArray upload = "A" + QByteArray(m_bodyCap - 1, 'p');
+    // Every report the project may hold, asked for by connections that never
+    // read the reply: in the URL, and in a form body.
+    QString numbers;
+    for (int n = 1; n <= 3000; ++n)
+        numbers += QString::number(n) + u';';
+    const ServerProcess::Params listParams{{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")},
+                                           {QStringLiteral("ProblemList"), numbers}};
+    const QByteArray form = ServerProcess::query(QStringLiteral("GetProblemReportsXml"), listParams).mid(1);
+    const QByteArray unreadLists[] = {
+        request(QStringLiteral("GetProblemReportsXml"), listParams),
+        "POST /vantrel.asp HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+            + QByteArray::number(form.size()) + "\r\n\r\n" + form,
+    };
     int round = 0;
     int lock = 0;
     int folder = 0;
@@ -126,7 +147,26 @@ void HostileTraffic::run()
             slowBodies.push_back(std::make_unique<Wire>(m_port));
             slowBodies.back()->send(putHead(QStringLiteral("slowbody%1.bin").arg(i), 32 * 1024) + "A", 1000);
         }
+        // Bodies of the largest size the server takes, a byte a tick: each
+        // is cut at its pace, holding no memory meanwhile.
+        for (int i = 0; i < kLargeSlowBodies; ++i) {
+            slowBodies.push_back(std::make_unique<Wire>(m_port));
+            slowBodies.back()->send(putHead(QStringLiteral("largeslowbody%1.bin").arg(i), m_bodyCap) + "A", 1000);
+        }
         std::vector<bool> bodyOpen(slowBodies.size(), true);
+        auto countBody = [&](size_t i, bool cut) {
+            if (i < size_t(kSlowBodies))
+                ++(cut ? m_counts.slowBodiesCut : m_counts.slowBodiesLeft);
+            else
+                ++(cut ? m_counts.largeSlowBodiesCut : m_counts.largeSlowBodiesLeft);
+        };
+        std::vector<std::unique_ptr<Wire>> lists;
+        for (const QByteArray& ask : unreadLists) {
+            for (int i = 0; i < kUnreadLists; ++i) {
+                lists.push_back(std::make_unique<Wire>(m_port));
+                lists.back()->send(ask, 1000);
+            }
+        }
         for (int tick = 0; tick < kTicksPerRound && !m_stop; ++tick) {
             for (size_t i = 0; i < slow.size(); ++i) {
                 if (open[i] && (!slow[i]->connected() || slow[i]->endedByServer()
@@ -139,7 +179,7 @@ void HostileTraffic::run()
                 if (bodyOpen[i] && (!slowBodies[i]->connected() || slowBodies[i]->endedByServer()
                                     || !slowBodies[i]->send("b", 1000))) {
                     bodyOpen[i] = false;
-                    ++m_counts.slowBodiesCut;
+                    countBody(i, true);
                 }
             }
             // Idle connections, each opened again once the server closed it.
@@ -257,6 +297,9 @@ void HostileTraffic::run()
                 ++(slow[i]->endedByServer() ? m_counts.slowHeadsCut : m_counts.slowHeadsLeft);
         for (size_t i = 0; i < slowBodies.size(); ++i)
             if (bodyOpen[i])
-                ++(slowBodies[i]->endedByServer() ? m_counts.slowBodiesCut : m_counts.slowBodiesLeft);
+                countBody(i, slowBodies[i]->endedByServer());
+        // Each list's reply had begun (or its connection ended) long before.
+        for (auto& w : lists)
+            ++(w->endedByServer() ? m_counts.unreadListsAnswered : m_counts.unreadListsLeft);
     }
 }

@@ -10,7 +10,9 @@
 // soak run until stopped: heads sent a byte at a time, heads without end,
 // bodies beyond the server's body cap in chunks, bodies sent a byte at a time,
 // connections that never ask anything and heads that declare a body of the
-// largest size and send none (both opened again when closed), bursts of
+// largest size and send none (both opened again when closed), bodies of the
+// largest size sent a byte at a time, lists of every report asked in the URL
+// and in a form body and never read, bursts of
 // parallel uploads of the largest body the server takes, one user taking lock
 // after lock under made-up names, and folder after folder asked for its last
 // report number. It counts what the server cut or refused and what got
@@ -29,6 +31,10 @@ public:
         qint64 foldersAsked = 0;
         qint64 slowBodiesCut = 0;
         qint64 slowBodiesLeft = 0; // still open long after a body's pace had failed
+        qint64 largeSlowBodiesCut = 0;
+        qint64 largeSlowBodiesLeft = 0; // of the largest size, still open long after its pace had failed
+        qint64 unreadListsAnswered = 0;
+        qint64 unreadListsLeft = 0; // no reply begun long after they were asked
         qint64 idleClosed = 0;
         qint64 idleLeft = 0; // idle for longer than the server lets a connection wait
         qint64 emptyBodiesCut = 0;
@@ -40,7 +46,8 @@ public:
         // Nothing got through that should not have.
         bool held() const
         {
-            return slowHeadsLeft == 0 && floodsRead == 0 && bodiesStored == 0 && slowBodiesLeft == 0 && idleLeft == 0
+            return slowHeadsLeft == 0 && floodsRead == 0 && bodiesStored == 0 && slowBodiesLeft == 0
+                   && largeSlowBodiesLeft == 0 && unreadListsLeft == 0 && idleLeft == 0
                    && emptyBodiesLeft == 0 && uploadsFailed == 0 && otherFailures == 0;
         }
         QString summary() const;
