@@ -69,8 +69,9 @@ bool ConnectionStream::waitForBody(std::size_t bytes)
     bytes = std::clamp<std::size_t>(bytes, 1, sizeof(m_buf));
     while (m_end - m_pos < bytes) {
         const std::string_view held(m_buf + m_pos, m_end - m_pos);
-        // The last chunk of a chunked body: nothing more is coming.
-        if (held == "0\r\n\r\n" || held.ends_with("\r\n0\r\n\r\n"))
+        // The last chunk of a chunked body (or bytes that look like it): no
+        // more of the body need come.
+        if (held.starts_with("0\r\n\r\n") || held.find("\r\n0\r\n\r\n") != std::string_view::npos)
             return true;
         if (m_pos > 0) {
             std::memmove(m_buf, m_buf + m_pos, m_end - m_pos);

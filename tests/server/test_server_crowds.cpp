@@ -228,6 +228,40 @@ TEST(ServerCrowds, BodiesOfTheLargestSizeThatTrickleHoldNoMemory)
         EXPECT_TRUE(fileSize(server, QStringLiteral("slow%1.bin").arg(i)).startsWith(QStringLiteral("Error 53 ")));
 }
 
+TEST(ServerCrowds, BodiesShorterThanWhatIsAwaitedBeforeMemoryAreTakenAsTheyCome)
+{
+    // Memory for a body waits for its first bytes; a body that ends before
+    // them, however it is framed, is not taken for a slow one.
+    ServerProcess server;
+    server.start();
+    const QByteArray target =
+        "POST /vantrel.asp" + ServerProcess::query(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("short.bin")}});
+    struct Case {
+        const char* name;
+        QByteArray request;
+        bool endSending; // the body runs until the connection ends
+    };
+    const Case cases[] = {
+        {"declared, with a request after it", putHead(QStringLiteral("short.bin"), 4) + "Aabc" + kVersionRequest, false},
+        {"chunked, with a request after it",
+         target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nAabc\r\n0\r\n\r\n" + kVersionRequest, false},
+        {"until the connection ends", target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\nAabc", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.get(QStringLiteral("DeleteFile"), {{QStringLiteral("filename"), QStringLiteral("short.bin")}});
+        Wire w(server.port());
+        ASSERT_TRUE(w.connected());
+        ASSERT_TRUE(w.send(c.request));
+        if (c.endSending)
+            w.endSending();
+        QByteArray reply;
+        EXPECT_EQ(w.reply(&reply), 200);
+        EXPECT_EQ(reply, "success");
+        EXPECT_EQ(fileSize(server, QStringLiteral("short.bin")), QStringLiteral("3"));
+    }
+}
+
 TEST(ServerCrowds, SmallRequestsDoNotWaitForLargeRepliesToBeMade)
 {
     // A hundred lists of a thousand reports asked for at once, with memory
