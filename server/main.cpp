@@ -55,6 +55,12 @@ int serve(const ServerOptions& options)
     // raise that bound as large blocks come and go and keep them in its
     // arenas after a burst.
     ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // A thread for every connection would spread the smaller blocks over as
+    // many arenas as the allocator allows (eight for each core), each
+    // keeping the pages its threads once used: under hostile traffic the
+    // process grew by a hundred megabytes and more that way. Requests are
+    // served one at a time, so two arenas hold them up no more.
+    ::mallopt(M_ARENA_MAX, 2);
     ServerPage page(options.dataDir, options.maxReplyBytes, options.maxLocks, options.maxUserLocks);
     HttpFrontEnd front(page, options);
     const int port = front.bind();

@@ -518,6 +518,61 @@ TEST(ServerMemory, MemoryReturnsAfterABurst)
     EXPECT_LE(now, start + 24) << "resident " << now << " MB after the burst, " << start << " MB before";
 }
 
+// The allocator's heaps of its own (each reserved at an address aligned
+// to 64 MB) besides the main one, read from the process's memory map.
+int arenaHeaps(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    int heaps = 0;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() != 5 || fields.at(1) != "rw-p")
+            continue; // named or file mappings have a sixth field
+        bool ok = false;
+        const qulonglong start = fields.at(0).split('-').value(0).toULongLong(&ok, 16);
+        heaps += ok && start % (64ULL * 1024 * 1024) == 0;
+    }
+    return heaps;
+}
+
+TEST(ServerMemory, ManyConnectionsShareAFewHeaps)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer has an allocator of its own";
+#endif
+    // A thread for every connection once meant a heap of the allocator's
+    // for nearly every thread, up to eight for each core, each keeping the
+    // pages its threads had used: under hostile traffic the server grew by
+    // a hundred megabytes and more.
+    ServerProcess::Options o;
+    o.reports = 100;
+    ServerProcess server(o);
+    server.start();
+    QString numbers;
+    for (int n = 1; n <= 100; ++n)
+        numbers += QString::number(n) + u';';
+    const QByteArray list = getHead(QStringLiteral("GetProblemReportsXml"),
+                                    {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")}, {QStringLiteral("ProblemList"), numbers}});
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<Wire>> lists;
+        for (int i = 0; i < 64; ++i) {
+            lists.push_back(std::make_unique<Wire>(server.port()));
+            ASSERT_TRUE(lists.back()->connected());
+            ASSERT_TRUE(lists.back()->send(list));
+        }
+        for (auto& w : lists) {
+            QByteArray body;
+            EXPECT_EQ(w->reply(&body), 200);
+            EXPECT_EQ(body.count("<Number>"), 100);
+        }
+    }
+    const int heaps = arenaHeaps(server.pid());
+    EXPECT_GE(heaps, 0);
+    EXPECT_LE(heaps, 4);
+}
+
 TEST(ServerUploads, UploadsLeftBehindAreRemovedAtStart)
 {
     ServerProcess::Options o;
