@@ -1,8 +1,10 @@
 // vt-soak [SECONDS] [CLIENTS] [--hostile]: the multi-client run for as long
 // as asked, with its table; --hostile adds traffic no client sends (slow and
-// endless heads, bodies beyond the cap, slow bodies, idle connections, heads
-// that declare a body and send none, parallel uploads beyond the server's
-// memory bound, one user's junk locks, junk folders). Exit code 0 when
+// endless heads, bodies beyond the cap, slow bodies of any size up to the
+// cap, never-read lists asked in the URL and in a form body, idle
+// connections, heads that declare a body and send none, parallel uploads
+// beyond the server's memory bound, one user's junk locks, junk folders).
+// Exit code 0 when
 // nothing was lost, doubled or held twice and every cache ended equal to the
 // server.
 
