@@ -127,10 +127,11 @@ qint64 ServerPage::replySize(const ServerRequest& request)
         if (function == QLatin1String("getchecksums"))
             return request.numberParam("groups", 1, MaxGroups) * 12;
         if (function == QLatin1String("getproblemreportsxml")) {
+            // Read before the lock: a list of thousands holds it up no longer.
+            const QList<qint32> numbers = ReportNumbers(request.param("ProblemList"));
             std::lock_guard lock(m_mutex);
             ++m_requestSerial;
-            const std::shared_ptr<ProjectStore> reports = storeToRead(request.param("ProjectSubdir"));
-            return listSize(*reports, ReportNumbers(request.param("ProblemList")));
+            return listSize(*storeToRead(request.param("ProjectSubdir")), numbers);
         }
     } catch (const VanError&) {
         // The request fails with a short error reply.
@@ -320,14 +321,23 @@ qint64 ServerPage::listSize(const ProjectStore& reports, const QList<qint32>& nu
 
 ServerReply ServerPage::getProblemReportsXml(const ServerRequest& r)
 {
-    std::shared_ptr<ProjectStore> reports;
+    // The numbers are read before the page's lock; a project that can't be
+    // read is still the error named first.
     QList<qint32> numbers;
+    std::optional<VanError> badList;
+    try {
+        numbers = ReportNumbers(r.param("ProblemList"));
+    } catch (const VanError& e) {
+        badList = e;
+    }
+    std::shared_ptr<ProjectStore> reports;
     qint64 size = 0;
     {
         std::lock_guard lock(m_mutex);
         ++m_requestSerial;
         reports = storeToRead(r.param("ProjectSubdir"));
-        numbers = ReportNumbers(r.param("ProblemList"));
+        if (badList)
+            throw *badList;
         size = listSize(*reports, numbers);
     }
     ServerReply reply;
