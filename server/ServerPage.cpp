@@ -347,7 +347,8 @@ ServerReply ServerPage::getProblemReportsXml(const ServerRequest& r)
     // thousand reports holds up no other request, and it holds the reports
     // as they were when it began, whatever is saved meanwhile. A short
     // list has a reader the long ones leave free.
-    ProjectStore::Snapshot snapshot(*reports, size < ShortListBytes ? ProjectStore::Snapshot::Size::Small : ProjectStore::Snapshot::Size::Large);
+    using Size = ProjectStore::Snapshot::Size;
+    ProjectStore::Snapshot snapshot(*reports, size < ShortListBytes ? Size::Small : Size::Large);
     QByteArray& out = reply.body;
     // Made in the memory set aside for it: grown block by block, it would
     // hold up to twice its size.
