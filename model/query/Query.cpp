@@ -80,16 +80,19 @@ void Query::InitQuerySettings()
     });
 }
 
-void Query::AddToQueryList(const std::shared_ptr<clsQuery>& query)
+bool Query::AddToQueryList(const std::shared_ptr<clsQuery>& query)
 {
-    withErrorTag("Query:AddToQueryList ", [&] {
-        SaveQueryFile(*query);
+    return withErrorTag("Query:AddToQueryList ", [&] {
+        // A listed query without its file would be dropped at the next start.
+        if (!SaveQueryFile(*query))
+            return false;
         auto& saved = QRY().gcolSavedQueries;
         if (query->Name != QRY().gstrStartupQueryName || saved.Count() == 0)
             saved.Add(query, query->Name);
         else
             saved.AddBefore(query, query->Name, 1);
         SetQueryMenu();
+        return true;
     });
 }
 

@@ -28,8 +28,9 @@ inline const QString WaitingForMeName = QStringLiteral("Problems waiting for my 
 
 // Makes the built-in queries and picks the start-up query.
 void InitQuerySettings();
-// Saves the query's file, lists it and updates the Query menus.
-void AddToQueryList(const std::shared_ptr<clsQuery>& query);
+// Saves the query's file, lists it and updates the Query menus. False, after
+// the error is shown, when the file could not be written: nothing is listed.
+bool AddToQueryList(const std::shared_ptr<clsQuery>& query);
 // Puts an edited query in the place of the one named oldName. The new file is
 // written first: when that fails (the user has been told) the old query stays
 // in its place under its own name and file, and the result is false.

@@ -136,16 +136,19 @@ bool View::ViewExists(const QString& name)
     return VIEW().gcolSavedViews.Exists(name);
 }
 
-void View::AddToViewList(const std::shared_ptr<clsView>& view)
+bool View::AddToViewList(const std::shared_ptr<clsView>& view)
 {
-    withErrorTag("View:AddToViewList ", [&] {
-        SaveViewFile(*view);
+    return withErrorTag("View:AddToViewList ", [&] {
+        // A listed view without its file would be dropped at the next start.
+        if (!SaveViewFile(*view))
+            return false;
         auto& saved = VIEW().gcolSavedViews;
         if (view->Name != VIEW().gstrStartupViewName || saved.Count() == 0)
             saved.Add(view, view->Name);
         else
             saved.AddBefore(view, view->Name, 1);
         SetViewMenus();
+        return true;
     });
 }
 

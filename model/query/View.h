@@ -38,7 +38,9 @@ bool SaveViewFile(clsView& view);
 // The view of a file, or nullptr after showing why it could not be read.
 std::shared_ptr<clsView> ReadViewFile(const QString& path);
 bool ViewExists(const QString& name);
-void AddToViewList(const std::shared_ptr<clsView>& view);
+// Saves the view's file, lists it and updates the View menus. False, after
+// the error is shown, when the file could not be written: nothing is listed.
+bool AddToViewList(const std::shared_ptr<clsView>& view);
 void SetViewMenu(IProblemListWindow& window);
 void SetViewMenus();
 // Whether saved queries show their results with the view; their names, each

@@ -127,7 +127,10 @@ void SaveToListDialog::cmdYes_Click()
             m_nameBox->setFocus();
             return;
         }
-        Save(name, m_startupBox->isChecked());
+        if (!Save(name, m_startupBox->isChecked())) {
+            m_nameBox->setFocus();
+            return;
+        }
         done(QDialog::Accepted);
     });
 }

@@ -52,8 +52,9 @@ protected:
     // when it can. The dialog then stays open with what was typed.
     virtual QString SaveRefusal(const QString& name) const = 0;
     // Names the new entry and adds it to the saved list, first when it
-    // becomes the start-up choice.
-    virtual void Save(const QString& name, bool startup) = 0;
+    // becomes the start-up choice. False, after the error is shown, when its
+    // file could not be written: nothing is saved and the dialog stays open.
+    virtual bool Save(const QString& name, bool startup) = 0;
 
     void showEvent(QShowEvent* event) override;
     void reject() override;

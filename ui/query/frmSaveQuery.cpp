@@ -29,12 +29,19 @@ QString frmSaveQuery::SaveRefusal(const QString& name) const
     return named.FileProblem();
 }
 
-void frmSaveQuery::Save(const QString& name, bool startup)
+bool frmSaveQuery::Save(const QString& name, bool startup)
 {
     NewQuery->Name = name;
+    auto& q = QRY();
+    const QString startupName = q.gstrStartupQueryName;
+    const auto startupQuery = q.gobjStartupQuery;
     if (startup) {
-        QRY().gstrStartupQueryName = name;
-        QRY().gobjStartupQuery = NewQuery;
+        q.gstrStartupQueryName = name;
+        q.gobjStartupQuery = NewQuery;
     }
-    Query::AddToQueryList(NewQuery);
+    if (Query::AddToQueryList(NewQuery))
+        return true;
+    q.gstrStartupQueryName = startupName;
+    q.gobjStartupQuery = startupQuery;
+    return false;
 }

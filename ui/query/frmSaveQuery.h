@@ -25,5 +25,5 @@ protected:
     int SavedCount() const override;
     bool SavedExists(const QString& name) const override;
     QString SaveRefusal(const QString& name) const override;
-    void Save(const QString& name, bool startup) override;
+    bool Save(const QString& name, bool startup) override;
 };

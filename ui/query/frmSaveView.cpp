@@ -28,13 +28,22 @@ QString frmSaveView::SaveRefusal(const QString& name) const
     return refusal ? Local::ResolveLocString(*refusal) : QString();
 }
 
-void frmSaveView::Save(const QString& name, bool startup)
+bool frmSaveView::Save(const QString& name, bool startup)
 {
     NewView->Name = name;
+    auto& v = VIEW();
+    const QString startupName = v.gstrStartupViewName;
+    const auto startupView = v.gobjStartupView;
     if (startup) {
-        VIEW().gstrStartupViewName = name;
-        VIEW().gobjStartupView = NewView;
-        SavedListRules::StartupViewChosen(name);
+        v.gstrStartupViewName = name;
+        v.gobjStartupView = NewView;
     }
-    View::AddToViewList(NewView);
+    if (!View::AddToViewList(NewView)) {
+        v.gstrStartupViewName = startupName;
+        v.gobjStartupView = startupView;
+        return false;
+    }
+    if (startup)
+        SavedListRules::StartupViewChosen(name);
+    return true;
 }

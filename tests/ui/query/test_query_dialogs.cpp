@@ -117,6 +117,34 @@ TEST_F(SaveQueryDialog, StartupQueryComesFirst)
     EXPECT_EQ(names().first(), Query::ListAllProblemsName);
 }
 
+// A name longer than a file name may be: the write fails, so the query is
+// neither listed (the next start would drop it) nor made the start-up query.
+TEST_F(SaveQueryDialog, AQueryWhoseFileCannotBeWrittenIsNotListedAndTheDialogStaysOpen)
+{
+    const QString tooLong(300, u'N');
+    const auto startupQuery = QRY().gobjStartupQuery;
+    frmSaveQuery dialog;
+    dialog.NewQuery = newQuery;
+    dialog.txtQueryName->setText(tooLong);
+    dialog.chkStartupQuery->setChecked(true);
+    dialog.show();
+    dialog.cmdYes->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.txtQueryName->text(), tooLong);
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(names().isEmpty());
+    EXPECT_EQ(QRY().gstrStartupQueryName, Query::ListAllProblemsName);
+    EXPECT_EQ(QRY().gobjStartupQuery, startupQuery);
+    EXPECT_TRUE(window.querySaved[0].caption.isEmpty());
+
+    // Another name from the same dialog saves.
+    dialog.txtQueryName->setText("Short");
+    dialog.cmdYes->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(names(), QStringList({"Short"}));
+    EXPECT_TRUE(QFileInfo::exists(file("Queries/Short.qxq")));
+}
+
 TEST_F(SaveQueryDialog, EnterAndEscapeMeanNo)
 {
     for (int key : {Qt::Key_Return, Qt::Key_Escape}) {

@@ -475,6 +475,36 @@ TEST_F(SaveViewDialog, StartupViewComesFirstAndResetsTheStartupQuery)
     EXPECT_EQ(viewNames().first(), "Next");
 }
 
+// A name longer than a file name may be: the write fails, so the view is
+// neither listed (the next start would drop it) nor made the start-up view,
+// and the start-up query keeps its view.
+TEST_F(SaveViewDialog, AViewWhoseFileCannotBeWrittenIsNotListedAndTheDialogStaysOpen)
+{
+    auto startupQuery = query("start", "Other");
+    Query::AddToQueryList(startupQuery);
+    QRY().gstrStartupQueryName = "start";
+    QRY().gobjStartupQuery = startupQuery;
+    const QString startupView = VIEW().gstrStartupViewName;
+
+    const QString tooLong(300, u'V');
+    frmSaveView dialog;
+    dialog.NewView = newView;
+    dialog.txtViewName->setText(tooLong);
+    dialog.chkStartupView->setChecked(true);
+    dialog.show();
+    dialog.cmdYes->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(VIEW().gcolSavedViews.isEmpty());
+    EXPECT_EQ(VIEW().gstrStartupViewName, startupView);
+    EXPECT_EQ(startupQuery->View, "Other");
+
+    dialog.txtViewName->setText("Short");
+    dialog.cmdYes->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(viewNames(), QStringList({"Short"}));
+}
+
 TEST_F(SaveViewDialog, EnterMeansNo)
 {
     frmSaveView dialog;
