@@ -211,7 +211,7 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
                 }
                 // A web server's page came in place of the server page's
                 // answer. (No answer at all is left to the checks below.)
-                if (!ServerReplyForms::SuccessStatus(inet.LastStatus()) || UTIL::TrimBlanks(answer).startsWith(u'<')) {
+                if (!ServerReplyForms::SuccessStatus(inet.LastStatus()) || ServerReplyForms::IsPage(answer)) {
                     QString page = InetComm::HtmlToText(answer);
                     UTIL::TrimCRLFs(page);
                     notTaken(QStringLiteral("HTTP %1").arg(inet.LastStatus())
@@ -310,7 +310,7 @@ void Interface::WaitForDatabaseDesignUpdateToComplete(double limitSeconds, doubl
                 // An error reply or a web server's error page: the server did
                 // not update the design.
                 const QString reply = Codec::fromCp1252(inet.GetChunk(std::numeric_limits<qint32>::max()));
-                if (ServerReplyForms::IsError(reply) || UTIL::TrimBlanks(reply).startsWith(u'<'))
+                if (ServerReplyForms::IsError(reply) || ServerReplyForms::IsPage(reply))
                     raiseServerError(reply);
                 return;
             }
@@ -355,7 +355,7 @@ bool Interface::ICreateProjectDb(const QString& sourceSubdir, const QString& new
                 Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
             if (ServerReplyForms::IsError(reply))
                 Raise(ProgramErrorNumbers::NewProjectRefused, Local::ResolveLocString(7221) + u'\r' + reply);
-            if (UTIL::TrimBlanks(reply).startsWith(u'<')) {
+            if (ServerReplyForms::IsPage(reply)) {
                 QString page = InetComm::HtmlToText(reply);
                 Raise(ProgramErrorNumbers::NewProjectRefused, Local::ResolveLocString(7221) + u'\r' + UTIL::TrimCRLFs(page));
             }
@@ -400,7 +400,7 @@ QString Interface::GetProjectAccessList()
             });
         } else if (reply == u";") {
             list.clear();
-        } else if (UTIL::TrimBlanks(reply).startsWith(u'<')) {
+        } else if (ServerReplyForms::IsPage(reply)) {
             Raise(ProgramErrorNumbers::ProjectAccessList,
                   Local::ResolveLocString(7229) + kCrLf + kCrLf + InetComm::HtmlToText(reply));
         } else {

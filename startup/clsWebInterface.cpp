@@ -94,6 +94,11 @@ bool ServerReplyForms::IsSuccess(const QString& reply)
     return reply == u"success";
 }
 
+bool ServerReplyForms::IsPage(const QString& reply)
+{
+    return UTIL::TrimBlanks(reply).startsWith(u'<');
+}
+
 QString clsWebInterface::ServerPageUrl()
 {
     return Settings().gstrHttp + Settings().gstrServerAddress;
@@ -225,7 +230,7 @@ QString clsWebInterface::LockDbFile(const QString& strDbFilename, const QString&
             Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
         // A web server's error page names no holder: a failure, never a lock
         // the user would be offered to break.
-        if (UTIL::TrimBlanks(reply).startsWith(u'<'))
+        if (ServerReplyForms::IsPage(reply))
             Raise(ProgramErrorNumbers::ServerError,
                   QStringLiteral("Error returned from server.\r\n\r\n") + InetComm::HtmlToText(reply));
         return reply;
@@ -260,7 +265,7 @@ QString clsWebInterface::ReplaceFile(const QString& vntSourceDbFile, const QStri
         // One message: the file that was not replaced and the server's
         // reply, or that none came.
         if (!ServerReplyForms::IsSuccess(reply)) {
-            QString why = UTIL::TrimBlanks(reply).startsWith(u'<') ? InetComm::HtmlToText(reply) : reply;
+            QString why = ServerReplyForms::IsPage(reply) ? InetComm::HtmlToText(reply) : reply;
             UTIL::TrimCRLFs(why);
             if (UTIL::TrimBlanks(why).isEmpty())
                 why = QStringLiteral("no answer");

@@ -22,6 +22,8 @@ bool HoldsError(const QString& reply);
 bool IsFileMissing(const QString& reply);
 // Exactly "success": the lock, replacement, deletion or copy was done.
 bool IsSuccess(const QString& reply);
+// A web server's page in place of the server page's answer: it begins with "<".
+bool IsPage(const QString& reply);
 } // namespace ServerReplyForms
 
 // The server object: one method per request of the server page. Each builds
