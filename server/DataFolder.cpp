@@ -35,11 +35,11 @@ DataFolder::DataFolder(QString root)
 QString DataFolder::resolve(const QString& name) const
 {
     try {
-        return Paths::Resolve(m_root, WindowsNames::FileName(name));
+        if (!WindowsNames::HoldsControl(name))
+            return Paths::Resolve(m_root, WindowsNames::FileName(name));
     } catch (VanError&) {
-        Raise(VbErr::BadFileNameOrNumber,
-              QStringLiteral("The name \"%1\" is not a file of the data folder.").arg(name));
     }
+    Raise(VbErr::BadFileNameOrNumber, QStringLiteral("The name \"%1\" is not a file of the data folder.").arg(name));
 }
 
 QString DataFolder::resolveWritable(const QString& name) const

@@ -140,7 +140,7 @@ QString LockTable::key(const QString& name)
         part.clear();
     };
     for (QChar c : trimmed) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == u':')
+        if (WindowsNames::IsControl(c) || c == u':')
             refuse(QStringLiteral("the name holds a control character or \":\"."));
         if (c == u'\\' || c == u'/')
             endPart();

@@ -388,7 +388,8 @@ ServerReply ServerPage::newProject(const ServerRequest& r)
     const QString target = WindowsNames::WithoutTrailingDotsAndBlanks(r.param("NewProject").trimmed());
     const QString sourceFolder = m_folder.projectFolder(source);
     const QString sourceName = QFileInfo(sourceFolder).fileName();
-    if (target.isEmpty() || target.contains(u'\\') || target.contains(u'/') || !Paths::IsSafeName(target))
+    if (target.isEmpty() || target.contains(u'\\') || target.contains(u'/') || WindowsNames::HoldsControl(target)
+        || !Paths::IsSafeName(target))
         Raise(VbErr::BadFileNameOrNumber, QStringLiteral("\"%1\" can't be a project subdirectory.").arg(target));
     const QString targetFolder = m_folder.resolve(target);
     const QString cfg = Paths::Resolve(targetFolder, target + QStringLiteral(".cfg"));

@@ -179,6 +179,36 @@ TEST_F(ServerFiles, NamesOutsideTheDataFolderAreRefused)
     EXPECT_TRUE(QFileInfo::exists(server.dataPath(QStringLiteral("setup.txt"))));
 }
 
+// The five bytes the code page leaves undefined are read as control
+// characters, and no name holds those.
+TEST_F(ServerFiles, NamesHoldingTheUndefinedCodePageBytesAreRefused)
+{
+    for (const char16_t code : {u'\x81', u'\x8D', u'\x8F', u'\x90', u'\x9D'}) {
+        const QChar c(code);
+        SCOPED_TRACE(int(code));
+        const QString file = QStringLiteral("x") + c + QStringLiteral("y.txt");
+        EXPECT_TRUE(put(file, "x").text().startsWith(QStringLiteral("Error 52 "))) << put(file, "x").text().toStdString();
+        EXPECT_TRUE(size(QStringLiteral("DEMO\\") + c).startsWith(QStringLiteral("Error 52 ")));
+        EXPECT_TRUE(text(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\1") + c},
+                                                        {QStringLiteral("user"), QStringLiteral("bob")}})
+                        .startsWith(QStringLiteral("Error 52 ")));
+        EXPECT_TRUE(text(QStringLiteral("UnlockDbFile"), {{QStringLiteral("filename"), c + QStringLiteral("\\1")}})
+                        .startsWith(QStringLiteral("Error 52 ")));
+        EXPECT_TRUE(text(QStringLiteral("NewProject"), {{QStringLiteral("SourceProject"), QStringLiteral("DEMO")},
+                                                        {QStringLiteral("NewProject"), QStringLiteral("NEW") + c}})
+                        .startsWith(QStringLiteral("Error 52 ")));
+    }
+    EXPECT_EQ(QDir(server.dataDir()).entryList({QStringLiteral("x*"), QStringLiteral("NEW*")}), QStringList());
+    // The bytes the code page defines there are letters and signs.
+    for (const char16_t code : {u'\x20AC', u'\x0160', u'\x0178'}) {
+        const QString file = QStringLiteral("x") + QChar(code) + QStringLiteral("y.txt");
+        EXPECT_EQ(put(file, "x").text(), QStringLiteral("success")) << int(code);
+        EXPECT_EQ(text(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\") + file},
+                                                      {QStringLiteral("user"), QStringLiteral("bob")}}),
+                  QStringLiteral("success"));
+    }
+}
+
 TEST_F(ServerFiles, FileDateIsStoredDateTextAndGrowsWithEveryWrite)
 {
     QString last;
