@@ -52,6 +52,9 @@ void ConnectionStream::startHead()
     m_inLength = false;
     m_declaredLengths.clear();
     m_bodyBytes = 0;
+    m_lineCut = false;
+    m_writeFailed = false;
+    m_requestLine.clear();
 }
 
 void ConnectionStream::startBody()
@@ -60,7 +63,49 @@ void ConnectionStream::startBody()
         m_start = Clock::now();
 }
 
-bool ConnectionStream::waitForBody(std::size_t bytes)
+namespace {
+
+// The held bytes begin a chunked body and hold all of it: its last chunk and
+// the trailer lines that end with an empty one. A framing that is no chunked
+// body counts as whole too: nothing more need come for it to be refused.
+bool holdsWholeChunkedBody(std::string_view held)
+{
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t end = held.find("\r\n", at);
+        if (end == std::string_view::npos)
+            return false;
+        std::size_t size = 0;
+        std::size_t digits = 0;
+        for (std::size_t i = at; i < end && std::isxdigit(static_cast<unsigned char>(held[i])); ++i, ++digits) {
+            if (size > held.size())
+                return false; // more than can have come: the rest is still on its way
+            size = size * 16 + std::size_t(std::isdigit(static_cast<unsigned char>(held[i])) ? held[i] - '0'
+                                                                                          : (held[i] | 0x20) - 'a' + 10);
+        }
+        if (digits == 0)
+            return true;
+        at = end + 2;
+        if (size == 0) {
+            // Trailer lines, up to an empty one.
+            for (;;) {
+                const std::size_t lineEnd = held.find("\r\n", at);
+                if (lineEnd == std::string_view::npos)
+                    return false;
+                if (lineEnd == at)
+                    return true;
+                at = lineEnd + 2;
+            }
+        }
+        if (size > held.size() - at)
+            return false;
+        at += size + 2;
+    }
+}
+
+} // namespace
+
+bool ConnectionStream::waitForBody(std::size_t bytes, bool chunked)
 {
     if (m_abandoned || m_fault != Fault::None)
         return false;
@@ -68,10 +113,7 @@ bool ConnectionStream::waitForBody(std::size_t bytes)
         return true;
     bytes = std::clamp<std::size_t>(bytes, 1, sizeof(m_buf));
     while (m_end - m_pos < bytes) {
-        const std::string_view held(m_buf + m_pos, m_end - m_pos);
-        // The last chunk of a chunked body (or bytes that look like it): no
-        // more of the body need come.
-        if (held.starts_with("0\r\n\r\n") || held.find("\r\n0\r\n\r\n") != std::string_view::npos)
+        if (chunked && holdsWholeChunkedBody(std::string_view(m_buf + m_pos, m_end - m_pos)))
             return true;
         if (m_pos > 0) {
             std::memmove(m_buf, m_buf + m_pos, m_end - m_pos);
@@ -104,6 +146,8 @@ int ConnectionStream::faultStatus() const
     case Fault::HeadTooSlow:
     case Fault::BodyStalled:
         return 408;
+    case Fault::LineTooLong:
+        return 414;
     case Fault::HeadTooLarge:
         return 431;
     case Fault::BodyTooLarge:
@@ -189,6 +233,8 @@ std::size_t ConnectionStream::takeHead(std::size_t n)
                 m_declaredLengths.emplace_back();
             }
         }
+        if (m_headLines == 0 && c != '\r' && c != '\n' && m_requestLine.size() < kRequestLineKept)
+            m_requestLine += c;
         if (c == '\n') {
             ++m_headLines;
             if (m_inLength) {
@@ -207,19 +253,29 @@ std::size_t ConnectionStream::takeHead(std::size_t n)
             m_lineLength = 0;
         }
         if (m_headBytes > m_limits.maxHeadBytes || m_headLines > m_limits.maxHeadLines) {
-            m_fault = Fault::HeadTooLarge;
+            m_fault = m_headLines == 0 ? Fault::LineTooLong : Fault::HeadTooLarge;
             return 0;
         }
     }
     return n;
 }
 
+ssize_t ConnectionStream::failedRead()
+{
+    if (m_fault != Fault::None && !m_abandoned && !m_lineCut && m_phase == Phase::Head && m_headLines == 0
+        && m_headBytes > 0) {
+        m_lineCut = true;
+        return 0;
+    }
+    return -1;
+}
+
 ssize_t ConnectionStream::read(char* ptr, std::size_t size)
 {
     if (m_abandoned || m_fault != Fault::None)
-        return -1;
+        return failedRead();
     if (m_pos == m_end && !fill())
-        return m_fault == Fault::None && m_end == 0 ? 0 : -1;
+        return m_fault == Fault::None && m_end == 0 ? 0 : failedRead();
     std::size_t n = std::min(size, m_end - m_pos);
     if (m_phase == Phase::Head) {
         n = takeHead(n);
@@ -230,7 +286,7 @@ ssize_t ConnectionStream::read(char* ptr, std::size_t size)
             m_fault = Fault::BodyTooLarge;
     }
     if (m_fault != Fault::None)
-        return -1;
+        return failedRead();
     std::memcpy(ptr, m_buf + m_pos, n);
     m_pos += n;
     return ssize_t(n);
@@ -238,9 +294,10 @@ ssize_t ConnectionStream::read(char* ptr, std::size_t size)
 
 ssize_t ConnectionStream::write(const char* ptr, std::size_t size)
 {
-    if (m_abandoned || !is_writable())
-        return -1;
-    return ::send(m_sock, ptr, size, MSG_NOSIGNAL);
+    const ssize_t sent = m_abandoned || !is_writable() ? -1 : ::send(m_sock, ptr, size, MSG_NOSIGNAL);
+    if (sent < 0)
+        m_writeFailed = true;
+    return sent;
 }
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const

@@ -26,7 +26,7 @@
 // request with an error status and the connection ends.
 class ConnectionStream : public httplib::Stream {
 public:
-    enum class Fault { None, HeadTooSlow, HeadTooLarge, BodyTooLarge, BodyStalled };
+    enum class Fault { None, HeadTooSlow, LineTooLong, HeadTooLarge, BodyTooLarge, BodyStalled };
 
     struct Limits {
         std::chrono::milliseconds headTime{5000};
@@ -73,12 +73,12 @@ public:
     void startBody();
     // Waits, within the limits of a body's start, for the body's first
     // bytes, leaving them to be read: the first `bytes` of them (at most
-    // BodyProbeBytes), or fewer when the body ends before (a chunked body's
-    // last chunk, or the end of the connection). A body that comes a byte
+    // BodyProbeBytes), or fewer when the body ends before (the last chunk
+    // of a chunked body, with any trailer, or the end of the connection). A body that comes a byte
     // at a time so reaches its limit here, before any memory is set aside
     // for it. False when they did not come (a fault is set when the limit
     // passed, none when the connection ended first).
-    bool waitForBody(std::size_t bytes = 1);
+    bool waitForBody(std::size_t bytes = 1, bool chunked = false);
     static constexpr std::size_t BodyProbeBytes = 16 * 1024;
     // The connection ends without a reply: every later read and write fails.
     void abandon() { m_abandoned = true; }
@@ -88,6 +88,12 @@ public:
     // the blanks around them: the library drops an empty one and reads any
     // other as some number.
     const std::vector<std::string>& declaredLengths() const { return m_declaredLengths; }
+    // The start of the request line as it came (its first kRequestLineKept
+    // bytes), for the log line of a request the library could not read.
+    const std::string& requestLineStart() const { return m_requestLine; }
+    static constexpr std::size_t kRequestLineKept = 1024;
+    // A write of the reply to this request failed: the client read no more.
+    bool replyCut() const { return m_writeFailed; }
 
     Fault fault() const { return m_fault; }
     // The reply to this request ends the connection (its body was not read).
@@ -119,6 +125,11 @@ private:
     // How many of the n buffered bytes belong to the head; sets a fault when
     // the head passes its size.
     std::size_t takeHead(std::size_t n);
+    // The read that fails on a fault: -1, but 0 (the end of the connection)
+    // once while the request line is being read, so that the library takes
+    // what came of it as the line and answers it, with the status that
+    // names the fault, rather than closing without a word.
+    ssize_t failedRead();
     // Reads what comes next into the buffer, after what it holds when
     // keep is set.
     bool fill(bool keep = false);
@@ -131,6 +142,9 @@ private:
     Fault m_fault = Fault::None;
     bool m_closeAfterReply = false;
     bool m_abandoned = false;
+    bool m_lineCut = false;
+    bool m_writeFailed = false;
+    std::string m_requestLine;
     Clock::time_point m_start; // of the head, or of the body
     Clock::time_point m_headStart;
     std::size_t m_headBytes = 0;

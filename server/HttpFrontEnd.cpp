@@ -22,6 +22,7 @@
 #include <csignal>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -38,13 +39,6 @@ const char* const kHtmlPage =
     "<html><head><title>500 Internal Server Error</title></head>\r\n"
     "<body><h2>Internal Server Error</h2>\r\n"
     "<p>The server page could not be run.</p></body></html>\r\n";
-
-// Request values arrive percent-encoded in the Windows code page the client
-// writes every file and request in.
-QString decodeValue(const std::string& bytes)
-{
-    return Codec::fromCp1252(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-}
 
 bool equalInConstantTime(const QByteArray& a, const QByteArray& b)
 {
@@ -73,6 +67,10 @@ QString rawQuery(const httplib::Request& req)
 // slowest setting, which costs more than the page's own work; a body of known
 // size sent as a stream it leaves alone. The reply is sent from the page's
 // own bytes, not a copy.
+// The bytes of the reply's body the client took, for the log line of a
+// reply cut short.
+thread_local qint64 t_bodySent = 0;
+
 void setReply(httplib::Response& res, QByteArray body, const std::string& type)
 {
     if (body.isEmpty()) {
@@ -81,7 +79,11 @@ void setReply(httplib::Response& res, QByteArray body, const std::string& type)
     }
     auto bytes = std::make_shared<const QByteArray>(std::move(body));
     res.set_content_provider(size_t(bytes->size()), type, [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
-        return sink.write(bytes->constData() + offset, std::min(length, size_t(bytes->size()) - offset));
+        const size_t n = std::min(length, size_t(bytes->size()) - offset);
+        if (!sink.write(bytes->constData() + offset, n))
+            return false;
+        t_bodySent += qint64(n);
+        return true;
     });
 }
 
@@ -119,23 +121,37 @@ int lengthRefusal(const httplib::Request& req, const std::vector<std::string>& l
     return length.size() > 18 || std::stoll(std::string(length)) > cap ? 413 : 0;
 }
 
+// The status that refuses a request from its head alone, before any of its
+// body is read, and why; 0 for a request that may be served. Only GET and
+// POST are served, and a GET has no body: one read on would be taken for the
+// next request.
+int headRefusal(const httplib::Request& req, const std::vector<std::string>& lengths, qint64 cap, QString& why)
+{
+    if (req.method != "GET" && req.method != "POST") {
+        why = QStringLiteral("method not served");
+        return 400;
+    }
+    if (req.method == "GET"
+        && (req.has_header("Transfer-Encoding")
+            || std::any_of(lengths.begin(), lengths.end(),
+                           [](const std::string& v) { return v.find_first_not_of('0') != std::string::npos; }))) {
+        why = QStringLiteral("a body on a GET");
+        return 400;
+    }
+    const std::string encoding = req.get_header_value("Content-Encoding");
+    if (!encoding.empty() && QByteArray::fromStdString(encoding).trimmed().toLower() != "identity") {
+        why = QStringLiteral("compressed body");
+        return 415;
+    }
+    const int status = lengthRefusal(req, lengths, cap);
+    why = status == 413 ? QStringLiteral("body over the cap") : QStringLiteral("no body length");
+    return status;
+}
+
 QByteArray statusPage(int status)
 {
     const char* what = status == 413 ? "413 Payload Too Large" : status == 415 ? "415 Unsupported Media Type" : "400 Bad Request";
     return QByteArray("<html><body><h2>") + what + "</h2></body></html>";
-}
-
-// Parameters of a form body ("a=1&b=2"), as the library adds them when it
-// reads a body itself.
-void addFormParams(const QByteArray& body, httplib::Params& params)
-{
-    for (const QByteArray& pair : body.split('&')) {
-        if (pair.isEmpty())
-            continue;
-        const qsizetype eq = pair.indexOf('=');
-        auto decode = [](QByteArray text) { return QByteArray::fromPercentEncoding(text.replace('+', ' ')).toStdString(); };
-        params.emplace(decode(pair.left(eq < 0 ? pair.size() : eq)), eq < 0 ? std::string() : decode(pair.mid(eq + 1)));
-    }
 }
 
 // A thread for every connection, up to a bound: a connection holds its thread
@@ -216,6 +232,24 @@ thread_local ConnectionStream* t_connection = nullptr;
 thread_local MemoryBudget::Grant* t_memory = nullptr;
 // The request being served has its line in the log.
 thread_local bool t_logged = false;
+// Its line, written once its reply has gone out (or failed to).
+struct PendingLog {
+    QString line; // without the note on how the reply went
+    bool replyMeant = false;
+    qint64 replySize = 0;
+};
+thread_local std::optional<PendingLog> t_pendingLog;
+
+// The reply ends the connection: the rest of what the client sent is never
+// read as requests.
+void closeConnection(httplib::Response& res)
+{
+    if (!res.has_header("Connection"))
+        res.set_header("Connection", "close");
+    if (t_connection)
+        t_connection->closeAfterReply();
+}
+
 
 // The library's server, reading every connection through a ConnectionStream:
 // the library's options (read time-out, payload length) cannot bound a whole
@@ -225,6 +259,8 @@ thread_local bool t_logged = false;
 class GuardedServer : public httplib::Server {
 public:
     ConnectionStream::Limits limits;
+    // Run after each request's reply went out, or failed to.
+    std::function<void()> afterRequest;
 
 private:
     bool process_and_close_socket(socket_t sock) override
@@ -240,7 +276,10 @@ private:
                     break;
                 bool closed = false;
                 t_logged = false;
+                t_bodySent = 0;
                 ok = process_request(connection, served + 1 == kRequestsPerConnection, closed, nullptr);
+                if (afterRequest)
+                    afterRequest();
                 // The request's body and reply are gone.
                 memory.release();
                 if (!ok || closed || connection.closing())
@@ -308,15 +347,23 @@ struct HttpFrontEnd::Impl {
     // Answers a request with an error status at once, without reading its
     // body, and ends the connection.
     void refuse(const httplib::Request& req, httplib::Response& res, int status, const QString& note);
+    // Refuses a request that its head shows is not served (headRefusal);
+    // false when it may be.
+    bool refuseFromHead(const httplib::Request& req, httplib::Response& res);
     // Reads a POST body into memory already reserved for it; 0, or the
     // status that says why it could not be read.
     int readBody(const httplib::Request& req, const httplib::Response& res, const httplib::ContentReader& reader,
                  QByteArray& body);
-    ServerRequest decode(const httplib::Request& req, const httplib::Params& form = {}) const;
+    // The request the page serves: the query's parameters, then those of a
+    // form body, read where they lie in the body.
+    ServerRequest decode(const httplib::Request& req, QByteArray body) const;
     void serve(const httplib::Request& req, httplib::Response& res, QByteArray body);
     bool authorised(const httplib::Request& req) const;
     void control(const httplib::Request& req, httplib::Response& res);
+    // The request's log line; written once its reply went out (flushLog).
     void writeLog(const httplib::Request& req, const httplib::Response& res, double ms, const QString& note);
+    // Writes the pending log line, saying whether its reply went out whole.
+    void flushLog();
     // The time since the request's head began, for its log line.
     static double msSinceHead();
 };
@@ -345,9 +392,7 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
             return;
         }
         res.status = failed;
-        res.set_header("Connection", "close");
-        if (t_connection)
-            t_connection->closeAfterReply();
+        closeConnection(res);
         if (failed == 413)
             res.set_content(statusPage(413).toStdString(), "text/html");
         d->writeLog(req, res, Impl::msSinceHead(),
@@ -370,18 +415,16 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
     d->server.set_keep_alive_timeout(kKeepAliveSeconds);
     d->server.limits.maxBodyBytes = size_t(options.maxBodyBytes);
     d->server.set_payload_max_length(size_t(options.maxBodyBytes));
+    // A request refused from its head is refused before its body is asked
+    // for: a client that waits for "100 Continue" gets the refusal instead.
+    d->server.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+        return d->refuseFromHead(req, res) ? res.status : 100;
+    });
     // No client sends a compressed body; the library would inflate one
     // without bound before any cap could count it.
     d->server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        const std::string encoding = req.get_header_value("Content-Encoding");
-        if (!encoding.empty() && QByteArray::fromStdString(encoding).trimmed().toLower() != "identity") {
-            d->refuse(req, res, 415, QStringLiteral("compressed body"));
+        if (d->refuseFromHead(req, res))
             return httplib::Server::HandlerResponse::Handled;
-        }
-        if (const int status = t_connection ? lengthRefusal(req, t_connection->declaredLengths(), d->options.maxBodyBytes) : 0) {
-            d->refuse(req, res, status, status == 413 ? QStringLiteral("body over the cap") : QStringLiteral("no body length"));
-            return httplib::Server::HandlerResponse::Handled;
-        }
         if (!d->reserveMemory(req)) {
             // Nothing goes out: the connection is closed.
             res.status = 503;
@@ -396,10 +439,13 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
         QString note;
         if (t_connection && t_connection->faultStatus() != 0) {
             res.status = t_connection->faultStatus();
-            res.set_header("Connection", "close");
+            closeConnection(res);
             switch (t_connection->fault()) {
             case ConnectionStream::Fault::HeadTooSlow:
                 note = QStringLiteral("head too slow");
+                break;
+            case ConnectionStream::Fault::LineTooLong:
+                note = QStringLiteral("request line too long");
                 break;
             case ConnectionStream::Fault::HeadTooLarge:
                 note = QStringLiteral("head too large");
@@ -413,19 +459,29 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
             case ConnectionStream::Fault::None:
                 break;
             }
+        } else if (res.status == 414) {
+            note = QStringLiteral("target too long");
         }
         if (!t_logged) {
             // An error the library answers itself (a malformed request line
             // or header, a target too long) leaves the rest of the head and
             // the body unread: read on, they would be taken for requests.
-            if (!res.has_header("Connection"))
-                res.set_header("Connection", "close");
-            if (t_connection)
-                t_connection->closeAfterReply();
+            closeConnection(res);
             d->writeLog(req, res, Impl::msSinceHead(), note);
         }
         return httplib::Server::HandlerResponse::Unhandled;
     }));
+    // The library adds a Connection line of its own to a reply that ends the
+    // connection; one is sent.
+    d->server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.headers.count("Connection") < 2)
+            return;
+        const bool close = res.get_header_value("Connection") == "close" || (t_connection && t_connection->closing());
+        const std::string value = close ? std::string("close") : res.get_header_value("Connection");
+        res.headers.erase("Connection");
+        res.set_header("Connection", value);
+    });
+    d->server.afterRequest = [this] { d->flushLog(); };
     d->server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
         res.set_content(kHtmlPage, "text/html");
@@ -486,19 +542,19 @@ void HttpFrontEnd::Impl::control(const httplib::Request& req, httplib::Response&
     }
 }
 
-ServerRequest HttpFrontEnd::Impl::decode(const httplib::Request& req, const httplib::Params& form) const
+ServerRequest HttpFrontEnd::Impl::decode(const httplib::Request& req, QByteArray body) const
 {
     ServerRequest request;
     request.method = QString::fromStdString(req.method);
-    httplib::Params all = req.params;
-    all.insert(form.begin(), form.end());
-    for (const auto& [key, value] : all) {
-        const QString k = decodeValue(key);
-        const QString v = decodeValue(value);
-        if (k.compare(QLatin1String("function"), Qt::CaseInsensitive) == 0)
-            request.function = v;
-        request.params.append({k, v});
-    }
+    for (const auto& [key, value] : req.params)
+        request.params.append({QByteArray::fromStdString(key), QByteArray::fromStdString(value)});
+    request.body = std::move(body);
+    request.formBody =
+        QByteArray::fromStdString(req.get_header_value("Content-Type")).startsWith("application/x-www-form-urlencoded");
+    // No request has a name of more than a few dozen letters: a longer one
+    // is not decoded whole.
+    if (const std::optional<ParamBytes> function = request.paramBytes("function"))
+        request.function = Codec::fromCp1252(function->decoded(256));
     if (!expectedCredentials.isEmpty())
         request.account = options.authUser;
     return request;
@@ -512,7 +568,7 @@ bool HttpFrontEnd::Impl::reserveMemory(const httplib::Request& req)
     // the cap. The reply's memory is taken once the request's parameters
     // are whole, a form body's among them (serve).
     qint64 body = 0;
-    if (req.method == "POST" || req.method == "PUT" || req.method == "PATCH" || req.method == "DELETE")
+    if (req.method == "POST")
         body = req.has_header("Content-Length") && !isChunked(req) ? declaredLength(req) : options.maxBodyBytes;
     if (body == 0)
         return true;
@@ -521,7 +577,8 @@ bool HttpFrontEnd::Impl::reserveMemory(const httplib::Request& req)
     // sends it a byte at a time, holds no memory and no place among those
     // that wait, and its connection ends at the body's start limit, which
     // is read when the body is.
-    if (t_connection && !t_connection->waitForBody(size_t(std::min<qint64>(body, ConnectionStream::BodyProbeBytes))))
+    if (t_connection && !t_connection->waitForBody(size_t(std::min<qint64>(body, ConnectionStream::BodyProbeBytes)),
+                                                  isChunked(req)))
         return true;
     if (!takeMemory(req, body))
         return false;
@@ -551,11 +608,22 @@ bool HttpFrontEnd::Impl::takeMemory(const httplib::Request& req, qint64 bytes)
 void HttpFrontEnd::Impl::refuse(const httplib::Request& req, httplib::Response& res, int status, const QString& note)
 {
     res.status = status;
-    res.set_header("Connection", "close");
+    closeConnection(res);
     res.set_content(statusPage(status).toStdString(), "text/html");
-    if (t_connection)
-        t_connection->closeAfterReply();
     writeLog(req, res, msSinceHead(), note);
+}
+
+bool HttpFrontEnd::Impl::refuseFromHead(const httplib::Request& req, httplib::Response& res)
+{
+    if (t_logged)
+        return true; // refused already, when the client asked whether to send its body
+    QString why;
+    const int status = headRefusal(req, t_connection ? t_connection->declaredLengths() : std::vector<std::string>(),
+                                   options.maxBodyBytes, why);
+    if (status == 0)
+        return false;
+    refuse(req, res, status, why);
+    return true;
 }
 
 double HttpFrontEnd::Impl::msSinceHead()
@@ -625,16 +693,20 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
         return;
     }
 
-    httplib::Params form;
-    if (QByteArray::fromStdString(req.get_header_value("Content-Type")).startsWith("application/x-www-form-urlencoded"))
-        addFormParams(body, form);
-    ServerRequest request = decode(req, form);
-    request.body = std::move(body);
+    ServerRequest request = decode(req, std::move(body));
     // A reply that can be large is reckoned from every parameter, a form
-    // body's too, and its memory taken before it is made.
-    if (t_memory && ServerPage::MayReplyLarge(request.function) && !takeMemory(req, page.replySize(request))) {
-        res.status = 503; // nothing goes out: the connection is closed
-        return;
+    // body's too, and its memory taken before it is made. The body is done
+    // with then (a report list is read, the other parameters kept apart),
+    // and its memory goes back first: a request that waited for memory
+    // with memory in hand could wait for requests that wait for it.
+    if (t_memory && ServerPage::MayReplyLarge(request.function)) {
+        const qint64 size = page.replySize(request);
+        request.dropBody(ServerPage::ReplyParams);
+        t_memory->resize(0);
+        if (!takeMemory(req, size)) {
+            res.status = 503; // nothing goes out: the connection is closed
+            return;
+        }
     }
 
     const QString faultName = request.function.isEmpty() ? QStringLiteral("Probe") : request.function;
@@ -691,8 +763,10 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
     ServerReply reply = page.handle(request);
     if (fault && fault->kind == Kind::Crash)
         crashNow();
-    // The body is done with; the reply is held until it is sent.
-    request.body = QByteArray();
+    // The body is done with (and the parameters that lie in it); the reply
+    // is held until it is sent.
+    request.listed.reset();
+    request.dropBody({});
     if (t_memory)
         t_memory->resize(reply.body.size());
 
@@ -722,14 +796,46 @@ void HttpFrontEnd::Impl::writeLog(const httplib::Request& req, const httplib::Re
     int port = 0;
     if (address.empty() && t_connection)
         t_connection->get_remote_ip_and_port(address, port);
+    // A request line the library could not read (too long, not ended)
+    // leaves the method and target unset: they are taken from what came.
+    std::string method = req.method;
+    std::string target = req.target;
+    if (method.empty() && t_connection) {
+        const std::string& line = t_connection->requestLineStart();
+        const size_t blank = line.find(' ');
+        method = line.substr(0, blank);
+        if (blank != std::string::npos) {
+            target = line.substr(blank + 1);
+            target = target.substr(0, target.find(' '));
+            if (line.size() >= ConnectionStream::kRequestLineKept && line.find(' ', blank + 1) == std::string::npos)
+                target += "...";
+        }
+    }
+    const qint64 size = qint64(res.body.empty() ? res.content_length_ : res.body.size());
     // Built by concatenation: the target holds "%5C" and the like.
     const QString line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + u' '
-                         + QString::fromStdString(address) + u' ' + QString::fromStdString(req.method) + u' '
-                         + QString::fromStdString(req.target) + QStringLiteral(" -> ")
+                         + QString::fromStdString(address) + u' ' + QString::fromStdString(method) + u' '
+                         + QString::fromStdString(target) + QStringLiteral(" -> ")
                          + (res.status < 0 ? QStringLiteral("-") : QString::number(res.status)) + u' '
-                         + QString::number(res.body.empty() ? res.content_length_ : res.body.size()) + QStringLiteral(" bytes ")
-                         + QString::number(ms, 'f', 2) + QStringLiteral(" ms")
-                         + (note.isEmpty() ? QString() : u' ' + note) + u'\n';
+                         + QString::number(size) + QStringLiteral(" bytes ") + QString::number(ms, 'f', 2)
+                         + QStringLiteral(" ms") + (note.isEmpty() ? QString() : u' ' + note);
+    flushLog(); // a line of an earlier request not yet written
+    t_pendingLog = PendingLog{line, res.status >= 0, size};
+    if (!t_connection)
+        flushLog();
+}
+
+void HttpFrontEnd::Impl::flushLog()
+{
+    if (!t_pendingLog)
+        return;
+    QString line = std::move(t_pendingLog->line);
+    // A client that read no further, or went away, did not get the reply
+    // the line names.
+    if (t_pendingLog->replyMeant && t_connection && t_connection->replyCut())
+        line += QStringLiteral(" reply cut: %1 of %2 bytes sent").arg(t_bodySent).arg(t_pendingLog->replySize);
+    t_pendingLog.reset();
+    line += u'\n';
     std::lock_guard lock(logMutex);
     log.write(line.toUtf8());
     log.flush();

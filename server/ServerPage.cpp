@@ -3,6 +3,7 @@
 #include "model/ProgramErrorNumbers.h"
 #include "server/WindowsNames.h"
 
+#include "core/Codec.h"
 #include "core/Paths.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
@@ -95,24 +96,84 @@ qint32 ServerPage::ReportNumber(const QString& text, const QString& where)
     return qint32(*number);
 }
 
-QList<qint32> ServerPage::ReportNumbers(const QString& list)
+std::shared_ptr<const ListedReports> ServerPage::readList(const ServerRequest& request)
 {
-    QList<qint32> numbers;
-    QSet<qint32> listed;
-    for (const QString& item : list.split(u';')) {
-        if (item.isEmpty())
-            continue;
-        const qint32 number = ReportNumber(item);
-        // A number listed again adds nothing the client does not have.
-        if (!listed.contains(number)) {
-            listed.insert(number);
-            numbers.append(number);
+    auto listed = std::make_shared<ListedReports>();
+    try {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_requestSerial;
+            listed->store = storeToRead(request.param("ProjectSubdir"));
         }
+        const std::optional<ParamBytes> list = request.paramBytes("ProblemList");
+        if (!list)
+            request.param("ProblemList"); // error 5: it is missing
+        const bool noReports = listed->store == m_emptyStore;
+        // Numbers already listed, by number: as many as the project holds.
+        std::vector<bool> listedAlready;
+        constexpr size_t kBatch = 4096;
+        std::vector<qint32> batch;
+        batch.reserve(kBatch);
+        auto lookUp = [&] {
+            if (!noReports && !listed->overCap && !batch.empty()) {
+                std::lock_guard lock(m_mutex);
+                const ProjectStore& reports = *listed->store;
+                for (const qint32 number : batch) {
+                    const qint64 block = reports.blockSize(number);
+                    if (block == 0)
+                        continue;
+                    if (size_t(number) >= listedAlready.size())
+                        listedAlready.resize(std::max<size_t>(size_t(number), size_t(reports.lastNumber())) + 1);
+                    if (listedAlready[size_t(number)])
+                        continue; // it adds nothing the client does not have
+                    listedAlready[size_t(number)] = true;
+                    // Past the cap the reply is an error (a first report is sent alone).
+                    if (listed->size > 0 && listed->size + block > m_maxReply) {
+                        listed->overCap = true;
+                        break;
+                    }
+                    listed->numbers.append(number);
+                    listed->size += block;
+                }
+            }
+            batch.clear();
+        };
+        // An item as far as any number reaches, and one byte more.
+        char item[12];
+        qsizetype length = 0;
+        auto endItem = [&] {
+            if (length == 0)
+                return;
+            qint64 number = 0;
+            bool plain = length <= 10 && (length == 1 || item[0] != '0');
+            for (qsizetype i = 0; plain && i < length; ++i) {
+                plain = item[i] >= '0' && item[i] <= '9';
+                number = number * 10 + (item[i] - '0');
+            }
+            if (!plain || number < 1 || number > MaxReportNumber)
+                number = ReportNumber(Codec::fromCp1252(QByteArrayView(item, length))); // error 5
+            length = 0;
+            batch.push_back(qint32(number));
+            if (batch.size() == kBatch)
+                lookUp();
+        };
+        list->forEachByte([&](char c) {
+            if (c == ';')
+                endItem();
+            else if (length < qsizetype(sizeof(item)))
+                item[length++] = c;
+        });
+        endItem();
+        lookUp();
+    } catch (const VanError& e) {
+        listed->error = e;
+    } catch (const std::exception& e) {
+        listed->error = VanError(VbErr::InternalError, QString::fromLocal8Bit(e.what()));
     }
-    return numbers;
+    return listed;
 }
 
-qint64 ServerPage::replySize(const ServerRequest& request)
+qint64 ServerPage::replySize(ServerRequest& request)
 {
     if (!MayReplyLarge(request.function))
         return 0;
@@ -127,11 +188,9 @@ qint64 ServerPage::replySize(const ServerRequest& request)
         if (function == QLatin1String("getchecksums"))
             return request.numberParam("groups", 1, MaxGroups) * 12;
         if (function == QLatin1String("getproblemreportsxml")) {
-            // Read before the lock: a list of thousands holds it up no longer.
-            const QList<qint32> numbers = ReportNumbers(request.param("ProblemList"));
-            std::lock_guard lock(m_mutex);
-            ++m_requestSerial;
-            return listSize(*storeToRead(request.param("ProjectSubdir")), numbers);
+            request.listed = readList(request);
+            // A list in error gets a short error reply.
+            return request.listed->error || request.listed->overCap ? 0 : request.listed->size;
         }
     } catch (const VanError&) {
         // The request fails with a short error reply.
@@ -306,59 +365,34 @@ ServerReply ServerPage::getChecksums(const ServerRequest& r)
     return ServerReply::text(reports.groupChecksums(first, size, groups));
 }
 
-qint64 ServerPage::listSize(const ProjectStore& reports, const QList<qint32>& numbers) const
-{
-    qint64 size = 0;
-    for (qint32 number : numbers) {
-        const qint64 block = reports.blockSize(number);
-        // Past the cap the reply is an error (a first report is sent alone).
-        if (size > 0 && size + block > m_maxReply)
-            break;
-        size += block;
-    }
-    return size;
-}
-
 ServerReply ServerPage::getProblemReportsXml(const ServerRequest& r)
 {
-    // The numbers are read before the page's lock; a project that can't be
-    // read is still the error named first.
-    QList<qint32> numbers;
-    std::optional<VanError> badList;
-    try {
-        numbers = ReportNumbers(r.param("ProblemList"));
-    } catch (const VanError& e) {
-        badList = e;
-    }
-    std::shared_ptr<ProjectStore> reports;
-    qint64 size = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_requestSerial;
-        reports = storeToRead(r.param("ProjectSubdir"));
-        if (badList)
-            throw *badList;
-        size = listSize(*reports, numbers);
-    }
+    const std::shared_ptr<const ListedReports> listed = r.listed ? r.listed : readList(r);
+    if (listed->error)
+        throw *listed->error;
     ServerReply reply;
-    if (reports == m_emptyStore)
+    if (listed->store == m_emptyStore)
         return reply;
+    auto overCap = [this] {
+        Raise(VbErr::OutOfMemory,
+              QStringLiteral("The reports asked for make a reply of more than %1 bytes; ask for fewer at a time.").arg(m_maxReply));
+    };
+    if (listed->overCap)
+        overCap();
     // Read after the page's lock, in one read of the store: a list of a
     // thousand reports holds up no other request, and it holds the reports
     // as they were when it began, whatever is saved meanwhile. A short
     // list has a reader the long ones leave free.
     using Size = ProjectStore::Snapshot::Size;
-    ProjectStore::Snapshot snapshot(*reports, size < ShortListBytes ? Size::Small : Size::Large);
+    ProjectStore::Snapshot snapshot(*listed->store, listed->size < ShortListBytes ? Size::Small : Size::Large);
     QByteArray& out = reply.body;
     // Made in the memory set aside for it: grown block by block, it would
     // hold up to twice its size.
-    out.reserve(size);
-    for (qint32 number : numbers) {
+    out.reserve(listed->size);
+    for (qint32 number : listed->numbers) {
         if (auto block = snapshot.block(number)) {
             if (!out.isEmpty() && out.size() + block->size() > m_maxReply)
-                Raise(VbErr::OutOfMemory, QStringLiteral("The reports asked for make a reply of more than %1 bytes; "
-                                                         "ask for fewer at a time.")
-                                              .arg(m_maxReply));
+                overCap();
             out += *block;
         }
     }

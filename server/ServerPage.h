@@ -5,16 +5,31 @@
 #include "server/ProjectStore.h"
 #include "server/ServerRequest.h"
 
+#include "core/VanError.h"
+
 #include <QByteArray>
 #include <QHash>
 
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class clsProblemReport;
 class clsProjectConfiguration;
 struct KeyState;
+
+// A report list as a GetProblemReportsXml reads it, once, as it lies in the
+// request: the numbers the project holds, each once in its first place, as
+// far as the reply's cap, and the size of their reply. Numbers the project
+// lacks and numbers listed again take no memory, however many there are.
+struct ListedReports {
+    std::shared_ptr<ProjectStore> store;
+    QList<qint32> numbers;
+    qint64 size = 0;
+    bool overCap = false; // the reports pass the reply's cap
+    std::optional<VanError> error; // the list or its project could not be read
+};
 
 // The server page "vantrel.asp": one handler per request name. Requests are
 // served one at a time under the page's lock, so a reply always reflects
@@ -45,10 +60,14 @@ public:
     // Never throws: failures become "Error NNNN text" replies.
     ServerReply handle(const ServerRequest& request);
     // About the size of the reply the request will get, before it is made,
-    // so its memory can be set aside; 0 for a short reply.
-    qint64 replySize(const ServerRequest& request);
+    // so its memory can be set aside; 0 for a short reply. A report list is
+    // read here, and kept in the request for the reply.
+    qint64 replySize(ServerRequest& request);
     // The requests whose reply can be large enough to wait for memory.
     static bool MayReplyLarge(const QString& function);
+    // The parameters those read once their reply's size is reckoned.
+    static constexpr std::initializer_list<const char*> ReplyParams = {
+        "filename", "start", "length", "project", "firstqx", "groupsize", "groups", "ProjectSubdir"};
 
     // Waits for the request being served, closes the report stores and keeps
     // every later request waiting: the process can then end at once.
@@ -69,12 +88,12 @@ private:
     // A report number (ReadNumber, 1 to MaxReportNumber); error 5 for any
     // other text, naming where it was read (" in DEMO\CopyList.txt").
     static qint32 ReportNumber(const QString& text, const QString& where = QString());
-    // The numbers of a report list ("12;13;20;"), each once, in its first
-    // place; error 5 for an item that is no report number.
-    static QList<qint32> ReportNumbers(const QString& list);
-    // The size of the list's reply, from the sizes the store keeps; with
-    // the page's lock held.
-    qint64 listSize(const ProjectStore& reports, const QList<qint32>& numbers) const;
+    // Reads the request's report list ("12;13;20;") where it lies, item by
+    // item: error 5 for an item that is no report number (after an error of
+    // the project, which is named first). The numbers are looked up in the
+    // project a batch at a time under the page's lock, so a long list holds
+    // up no other request for long. Never throws.
+    std::shared_ptr<const ListedReports> readList(const ServerRequest& request);
 
     ServerReply probe(const ServerRequest&);
     ServerReply getAspVersion(const ServerRequest&);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -516,6 +517,81 @@ TEST(ServerMemory, MemoryReturnsAfterABurst)
         now = server.residentMb();
     }
     EXPECT_LE(now, start + 24) << "resident " << now << " MB after the burst, " << start << " MB before";
+}
+
+TEST(ServerMemory, FormBodiesAreReadWithinTheBound)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator holds freed memory back on purpose";
+#endif
+    // Once, a form body's parameters were copied and widened several times
+    // over and a report list split whole, twice, none of it counted: a list
+    // of 4 MB took well over a hundred megabytes.
+    const qint64 cap = 4 * 1024 * 1024;
+    ServerProcess::Options o;
+    o.serveArgs = {QStringLiteral("--max-body"), QString::number(cap), QStringLiteral("--max-memory"), QString::number(2 * cap)};
+    ServerProcess server(o);
+    server.start();
+    ASSERT_EQ(server.probe().body, "Connected");
+    const double start = server.residentMb();
+    auto filled = [&](const QByteArray& head, const QByteArray& item) {
+        return head + item.repeated((cap - head.size()) / item.size());
+    };
+    struct Case {
+        QByteArray target;
+        QByteArray form;
+        QByteArray replyStart;
+        qsizetype reports;
+    };
+    const QByteArray list = "function=GetProblemReportsXml&ProjectSubdir=DEMO&ProblemList=";
+    const Case cases[] = {
+        {"/vantrel.asp", filled(list, "1;"), "<ProblemReport>\r<Number>1</Number>", 1},
+        {"/vantrel.asp", filled(list, "2%3B"), "<ProblemReport>\r<Number>2</Number>", 1},
+        {"/vantrel.asp?function=GetProblemReportsXml", filled("ProjectSubdir=DEMO&ProblemList=", "3;4;"),
+         "<ProblemReport>\r<Number>3</Number>", 2},
+        {"/vantrel.asp", filled(list, "9999999;"), "", 0},
+        {"/vantrel.asp?function=GetAspVersion", filled("x=", "a"), "5.30.0005", 0},
+        {"/vantrel.asp", filled("function=GetFileSize&filename=", "b"), "Error 5 ", 0},
+        {"/vantrel.asp", filled("function=GetAspVersion&", "c=d&"), "5.30.0005", 0},
+    };
+    std::vector<std::unique_ptr<Wire>> wires;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        wires.push_back(std::make_unique<Wire>(server.port()));
+        ASSERT_TRUE(wires.back()->connected());
+    }
+    std::vector<int> statuses(wires.size(), -2);
+    std::vector<QByteArray> replies(wires.size());
+    std::vector<std::thread> clients;
+    std::atomic<int> done{0};
+    for (size_t i = 0; i < wires.size(); ++i)
+        clients.emplace_back([&, i] {
+            if (wires[i]->send(formPost(cases[i].target, cases[i].form), 30000))
+                statuses[i] = wires[i]->reply(&replies[i], 30000);
+            ++done;
+        });
+    // Meanwhile the server's resident memory is watched, and a short list
+    // is asked for over and over.
+    double peak = start;
+    int answered = 0;
+    for (int round = 0; round < 3000 && done < int(clients.size()); ++round) {
+        peak = std::max(peak, server.residentMb());
+        if (round % 10 == 0)
+            answered += server.get(QStringLiteral("GetProblemReportsXml"),
+                                   {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")}, {QStringLiteral("ProblemList"), QStringLiteral("5;")}})
+                            .body.contains("<Number>5</Number>");
+        pause(10);
+    }
+    for (std::thread& t : clients)
+        t.join();
+    for (size_t i = 0; i < wires.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(statuses[i], 200);
+        EXPECT_TRUE(replies[i].startsWith(cases[i].replyStart)) << replies[i].left(60).toStdString();
+        EXPECT_EQ(replies[i].count("<Number>"), cases[i].reports);
+    }
+    EXPECT_GT(answered, 0);
+    // The bound, and room for the threads and the allocator's own.
+    EXPECT_LE(peak, start + 2 * cap / (1024 * 1024) + 24) << "resident " << peak << " MB at most, " << start << " MB before";
 }
 
 // The allocator's heaps of its own (each reserved at an address aligned

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -109,6 +111,7 @@ TEST(ServerFrame, RefusedRequestsAreLoggedToo)
         int status;
     };
     const QByteArray put = "POST /vantrel.asp?function=PutFile&filename=x.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const QByteArray longTarget = "/vantrel.asp?function=GetAspVersion&x=";
     const Case cases[] = {
         {"GET /vantrel.asp HTTP/1.1\r\n" + QByteArray("X-Line: a\r\n").repeated(120), 431},
         {"GET /vantrel.asp?function=GetAspVersion HTTP/1.1\r\nHost: 1", 408},
@@ -116,6 +119,17 @@ TEST(ServerFrame, RefusedRequestsAreLoggedToo)
         {put + "Content-Length: 99999999999999999999\r\n\r\n", 413},
         {put + "Content-Length: -1\r\n\r\n", 400},
         {put + "Content-Encoding: gzip\r\nContent-Length: 3\r\n\r\nabc", 415},
+        // Request lines too long, or never ended.
+        {"GET " + longTarget + QByteArray(9000, 'x') + " HTTP/1.1\r\nHost: 1\r\n\r\n", 414},
+        {"GET " + longTarget + QByteArray(66000, 'x') + " HTTP/1.1\r\nHost: 1\r\n\r\n", 414},
+        {"GET " + longTarget + QByteArray(150000, 'x') + " HTTP/1.1\r\nHost: 1\r\n\r\n", 414},
+        {"GET /vantrel.asp?function=GetAspVersion HTTP/1.1", 408},
+        // Methods that are not served, and a GET with a body.
+        {"PUT /vantrel.asp?function=PutFile&filename=x.bin HTTP/1.1\r\nContent-Length: 2\r\n\r\nAx", 400},
+        {"HEAD /vantrel.asp?function=GetAspVersion HTTP/1.1\r\n\r\n", 400},
+        {"GET /vantrel.asp?function=GetAspVersion HTTP/1.1\r\nContent-Length: 2\r\n\r\nAx", 400},
+        // Refused before its body is asked for.
+        {put + "Expect: 100-continue\r\nContent-Length: 99999999999999999999\r\n\r\n", 413},
     };
     std::vector<std::unique_ptr<Wire>> wires;
     for (const Case& c : cases) {
@@ -123,8 +137,12 @@ TEST(ServerFrame, RefusedRequestsAreLoggedToo)
         ASSERT_TRUE(wires.back()->connected());
         wires.back()->send(c.sent); // the server may refuse before it has it all
     }
-    for (size_t i = 0; i < wires.size(); ++i)
-        EXPECT_EQ(wires[i]->status(), cases[i].status) << i;
+    for (size_t i = 0; i < wires.size(); ++i) {
+        QByteArray head;
+        EXPECT_EQ(wires[i]->reply(nullptr, 10000, &head), cases[i].status) << i;
+        // Said once: the library adds its own to the server's.
+        EXPECT_EQ(head.count("Connection: close"), 1) << i << ": " << head.toStdString();
+    }
     server.get(QStringLiteral("GetAspVersion"));
     server.stop();
 
@@ -138,6 +156,43 @@ TEST(ServerFrame, RefusedRequestsAreLoggedToo)
                   std::count_if(std::begin(cases), std::end(cases), [&](const Case& other) { return other.status == c.status; }))
             << c.status;
     EXPECT_TRUE(lines.last().contains("function=GetAspVersion -> 200 ")) << lines.last().toStdString();
+    // Each with the method and path its request line began with.
+    for (const QByteArray& line : lines)
+        EXPECT_TRUE(line.contains(" GET /vantrel.asp") || line.contains(" POST /vantrel.asp")
+                    || line.contains(" PUT /vantrel.asp") || line.contains(" HEAD /vantrel.asp"))
+            << line.left(200).toStdString();
+}
+
+TEST(ServerFrame, ARepliesLineSaysWhenTheClientTookNotAllOfIt)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("server.log"));
+    ServerProcess::Options o;
+    o.serveArgs = {QStringLiteral("--log"), log};
+    ServerProcess server(o);
+    server.start();
+    // More than the connection's buffers hold, asked for and never read.
+    const qsizetype size = 16 * 1024 * 1024;
+    ASSERT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("big.bin")}},
+                          "A" + QByteArray(size, 'b'))
+                  .text(),
+              QStringLiteral("success"));
+    Wire w(server.port());
+    ASSERT_TRUE(w.send("GET /vantrel.asp?function=GetFileChunk&filename=big.bin&start=1&length="
+                       + QByteArray::number(size) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    QByteArray chunkLine;
+    // The server gives up on the reply after its write time-out.
+    for (int i = 0; i < 200 && chunkLine.isEmpty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (line.contains("function=GetFileChunk"))
+                    chunkLine = line;
+    }
+    EXPECT_TRUE(chunkLine.contains(" -> 200 16777216 bytes ")) << chunkLine.toStdString();
+    EXPECT_TRUE(chunkLine.contains(" reply cut: ")) << chunkLine.toStdString();
+    EXPECT_EQ(server.get(QStringLiteral("GetAspVersion")).body, "5.30.0005");
 }
 
 TEST(ServerFrame, RepliesAreSentAsTheyAre)

@@ -184,30 +184,33 @@ TEST(ServerLimits, SlowHeadsAreCutAndOthersServedMeanwhile)
 
 struct HeadCase {
     const char* name;
-    QByteArray piece; // sent over and over after the request line, never ending the head
+    QByteArray start;
+    QByteArray piece; // sent over and over after the start, never ending the head
+    int status;
 };
 
 TEST(ServerLimits, HeadsAreCappedInSizeAndLines)
 {
     ServerProcess server;
     server.start();
+    const QByteArray requestLine = "GET /vantrel.asp HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     const HeadCase cases[] = {
-        {"many short lines", QByteArray("X-A: b\r\n").repeated(1024)},
-        {"long lines", "X-Long: " + QByteArray(8000, 'y') + "\r\n"},
-        {"one line without end", QByteArray(8192, 'z')},
+        {"many short lines", requestLine, QByteArray("X-A: b\r\n").repeated(1024), 431},
+        {"long lines", requestLine, "X-Long: " + QByteArray(8000, 'y') + "\r\n", 431},
+        {"one line without end", requestLine, QByteArray(8192, 'z'), 431},
+        {"a request line without end", "GET /vantrel.asp?x=", QByteArray(8192, 'z'), 414},
     };
     for (const HeadCase& c : cases) {
         SCOPED_TRACE(c.name);
         Wire w(server.port());
         ASSERT_TRUE(w.connected());
-        ASSERT_TRUE(w.send("GET /vantrel.asp HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
+        ASSERT_TRUE(w.send(c.start));
         // Up to 8 MB of head; the server ends it long before.
         bool cut = false;
         for (qsizetype sent = 0; sent < 8 * 1024 * 1024 && !cut; sent += c.piece.size())
             cut = !w.send(c.piece, 3000);
         EXPECT_TRUE(cut) << "8 MB of head were read";
-        const int status = w.status(5000);
-        EXPECT_TRUE(status == 431 || status == 400 || status == 0) << status;
+        EXPECT_EQ(w.status(5000), c.status);
     }
     EXPECT_EQ(server.probe().body, "Connected");
 }
@@ -270,6 +273,48 @@ TEST(ServerLimits, EveryBodyIsCapped)
                             .text()
                             .startsWith(QStringLiteral("Error 53 ")))
                 << "the body was stored";
+        }
+    }
+}
+
+TEST(ServerLimits, ChunkedBodiesEndWithTheirLastChunkAndTrailer)
+{
+    // Once, a short body whose last chunk had a trailer was taken to go on,
+    // and answered 408 after five seconds. The HTTP library reads no
+    // trailer: such a body, short or long, is refused at once, as it ends.
+    ServerProcess server;
+    server.start();
+    const QByteArray shortBody = "A" + QByteArray(100, 's');
+    const QByteArray longBody = "A" + QByteArray(40000, 'l');
+    auto withTrailer = [](QByteArray body) { return body.chopped(2) + "X-Checksum: 1\r\nX-More: 2\r\n\r\n"; };
+    struct Case {
+        const char* name;
+        QByteArray framed;
+        int status;
+        qsizetype size; // stored
+    };
+    const Case cases[] = {
+        {"short, with a trailer", withTrailer(chunked(shortBody, 30)), 400, -1},
+        {"long, with a trailer", withTrailer(chunked(longBody, 4096)), 400, -1},
+        {"short, with chunk extensions", "5;a=b\r\nAshor\r\n2\r\nt!\r\n0;end\r\n\r\n", 200, 6},
+        {"short, without a trailer", chunked(shortBody, 7), 200, shortBody.size() - 1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("chunked%1.bin").arg(++n);
+        Wire w(server.port());
+        ASSERT_TRUE(w.connected());
+        w.send("POST /vantrel.asp" + ServerProcess::query(QStringLiteral("PutFile"), {{QStringLiteral("filename"), name}})
+               + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n" + c.framed);
+        QByteArray reply;
+        EXPECT_EQ(w.reply(&reply), c.status);
+        const QString size = server.get(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), name}}).text();
+        if (c.status == 200) {
+            EXPECT_EQ(reply, "success");
+            EXPECT_EQ(size, QString::number(c.size));
+        } else {
+            EXPECT_TRUE(size.startsWith(QStringLiteral("Error 53 "))) << size.toStdString();
         }
     }
 }
@@ -339,6 +384,13 @@ TEST(ServerLimits, AMalformedRequestEndsItsConnection)
         {"an unknown version", "POST " + put + " HTTP/9.9", 400},
         {"no path", "POST  HTTP/1.1", 400},
         {"a target too long", "POST " + put + "&x=" + QByteArray(9000, 'x') + " HTTP/1.1", 414},
+        {"a request line over the head's size", "POST " + put + "&x=" + QByteArray(70000, 'x') + " HTTP/1.1", 414},
+        // A body on a request that takes none, and methods not served.
+        {"a GET with a body", "GET /vantrel.asp?function=GetAspVersion HTTP/1.1", 400},
+        {"a HEAD", "HEAD /vantrel.asp?function=DeleteFile&filename=setup.txt HTTP/1.1", 400},
+        {"a PUT", "PUT " + put + " HTTP/1.1", 400},
+        {"a DELETE", "DELETE /vantrel.asp?function=DeleteFile&filename=setup.txt HTTP/1.1", 400},
+        {"an OPTIONS", "OPTIONS " + put + " HTTP/1.1", 400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,6 +402,20 @@ TEST(ServerLimits, AMalformedRequestEndsItsConnection)
         EXPECT_EQ(w.status(5000), 0) << "a further reply on the connection";
         EXPECT_TRUE(QFileInfo::exists(server.dataPath(QStringLiteral("setup.txt"))));
     }
+    // A chunked body on a GET alike; a GET declaring no body is served.
+    Wire chunkedGet(server.port());
+    ASSERT_TRUE(chunkedGet.connected());
+    chunkedGet.send("GET /vantrel.asp?function=GetAspVersion HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n"
+                    + QByteArray::number(inner.size(), 16) + "\r\n" + inner + "\r\n0\r\n\r\n");
+    EXPECT_EQ(chunkedGet.status(), 400);
+    EXPECT_EQ(chunkedGet.status(5000), 0) << "a further reply on the connection";
+    EXPECT_TRUE(QFileInfo::exists(server.dataPath(QStringLiteral("setup.txt"))));
+    Wire emptyGet(server.port());
+    ASSERT_TRUE(emptyGet.connected());
+    emptyGet.send("GET /vantrel.asp?function=GetAspVersion HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n");
+    QByteArray version;
+    EXPECT_EQ(emptyGet.reply(&version), 200);
+    EXPECT_EQ(version, "5.30.0005");
 }
 
 class ServerLocks : public ::testing::Test {

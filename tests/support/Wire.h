@@ -65,13 +65,15 @@ public:
 
     // The status of the reply, its body in *body; 0 when the connection
     // ended without a reply, -1 when nothing came for waitMs.
-    int reply(QByteArray* body = nullptr, int waitMs = 10000)
+    int reply(QByteArray* body = nullptr, int waitMs = 10000, QByteArray* head = nullptr)
     {
         QByteArray in;
         qsizetype end = -1;
         qsizetype length = -1;
         for (;;) {
             if (end < 0 && (end = in.indexOf("\r\n\r\n")) >= 0) {
+                if (head)
+                    *head = in.left(end);
                 for (const QByteArray& line : in.left(end).split('\n'))
                     if (line.toLower().startsWith("content-length:"))
                         length = line.mid(15).trimmed().toLongLong();
