@@ -129,6 +129,14 @@ public:
 
         ClientSubs::StatusBarMessage(Local::ResolveLocString(7218));
         m_db.OpenDb(m_path, dbReadWriteExclusive);
+        // A last number below the cache's would delete the reports above it:
+        // a cut answer must not do that, so it is asked once more and only a
+        // second answer that agrees is taken.
+        if (last < m_db.LastQxNumber() && Interface::GetLastQxNumber(m_project.Subdir(), m_server) != last) {
+            m_db.CloseDb();
+            m_inet.release();
+            return;
+        }
         const QString local = m_db.GetGroupChecksums(1, size, groups);
         const QString remote = m_server->GetChecksums(m_project.Subdir(), 1, size, groups);
         m_inet.release();

@@ -415,9 +415,10 @@ TEST_F(SyncTest, BatchesOfTenGoAsTheyFillAndTheFinalPassDeletesAboveTheLast)
     requests();
     sync();
 
-    EXPECT_EQ(requests(), (QStringList{"GetLastQxNumber", "GetChecksums", "GetChecksums", "GetProblemReportsXml",
-                                       "GetProblemReportsXml", "GetChecksums", "GetProblemReportsXml"}))
-        << "two full batches during the loop, the last one after it";
+    EXPECT_EQ(requests(), (QStringList{"GetLastQxNumber", "GetLastQxNumber", "GetChecksums", "GetChecksums",
+                                       "GetProblemReportsXml", "GetProblemReportsXml", "GetChecksums",
+                                       "GetProblemReportsXml"}))
+        << "the last number asked twice, as the cache holds more; two full batches during the loop, the last one after it";
     const QStringList& texts = prompt->statusTexts;
     const auto batch = [](const char* set) {
         return Local::ResolveLocString(7227, {QStringLiteral("$ProblemSet"), QString::fromLatin1(set)});
@@ -459,6 +460,25 @@ TEST_F(SyncTest, AServerWithoutReportsLeavesTheCachedReports)
     EXPECT_EQ(list->stop.shown.last(), false);
     EXPECT_FALSE(prompt->statusTexts.isEmpty());
     EXPECT_EQ(prompt->statusTexts.last(), u"");
+}
+
+// A last number cut short ("2" for "250") would delete every cached report
+// above it: asked again, the second answer disagrees and nothing is deleted.
+TEST_F(SyncTest, ACutLastNumberDeletesNothing)
+{
+    sync();
+    ASSERT_EQ(localCount(), 250);
+    server->injectFault(QStringLiteral("function=GetLastQxNumber&kind=short&count=1"));
+    requests();
+    sync();
+    EXPECT_EQ(requests(), (QStringList{"GetLastQxNumber", "GetLastQxNumber"}));
+    EXPECT_EQ(localCount(), 250);
+    EXPECT_FALSE(InetComm::InetInUse());
+    EXPECT_TRUE(Mutex::MutexTryLock(project->MdbPathname()));
+    Mutex::MutexUnlock(project->MdbPathname());
+    sync();
+    EXPECT_EQ(localCount(), 250);
+    EXPECT_EQ(localChecksums(), serverChecksums());
 }
 
 TEST_F(SyncTest, TheStopButtonEndsItAfterTheBatchUnderWay)
