@@ -535,20 +535,31 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
     }
 }
 
+namespace {
+// The items that follow the connection: on while connected, off offline.
+void setMenusConnected(bool on)
+{
+    for (IMainWindow* form : FORMS().gcolForms) {
+        if (auto* list = dynamic_cast<IProblemListWindow*>(form)) {
+            list->mnuEditQx().setEnabled(on);
+            list->mnuQueryRefresh().setEnabled(on);
+            list->EnableDisableButtons();
+        } else if (auto* report = dynamic_cast<IProblemReportWindow*>(form)) {
+            report->cmdSave().setEnabled(on);
+            report->EnableToolbarButtons();
+        }
+    }
+}
+} // namespace
+
 void KELD::SetConnectedMenu()
 {
-    withErrorTag("Vantrelwc:SetConnectedMenu ", [] {
-        for (IMainWindow* form : FORMS().gcolForms) {
-            if (auto* list = dynamic_cast<IProblemListWindow*>(form)) {
-                list->mnuEditQx().setEnabled(true);
-                list->mnuQueryRefresh().setEnabled(true);
-                list->EnableDisableButtons();
-            } else if (auto* report = dynamic_cast<IProblemReportWindow*>(form)) {
-                report->cmdSave().setEnabled(true);
-                report->EnableToolbarButtons();
-            }
-        }
-    });
+    withErrorTag("Vantrelwc:SetConnectedMenu ", [] { setMenusConnected(true); });
+}
+
+void KELD::SetOfflineMenu()
+{
+    withErrorTag("Vantrelwc:SetOfflineMenu ", [] { setMenusConnected(false); });
 }
 
 namespace {

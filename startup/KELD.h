@@ -38,6 +38,8 @@ void PrepareCacheDb(const QString& strDbPathname, const clsProjectConfiguration&
 // again (list windows: Edit, Refresh and the toolbar; report windows: Save
 // and the workflow buttons).
 void SetConnectedMenu();
+// Undoes SetConnectedMenu when a connection fails after it was made.
+void SetOfflineMenu();
 
 // The project picker's choice.
 struct ProjectChoice {

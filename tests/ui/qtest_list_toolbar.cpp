@@ -573,6 +573,11 @@ private slots:
         QCOMPARE(prompt->errors[0].title, QString("Connect"));
         QCOMPARE(RunState().gstrConnectionState, QString("Offline"));
         QVERIFY(!InetComm::InetInUse());
+        // The menus and buttons follow the state: nothing is sent offline.
+        QVERIFY(!w->menuNamed("mnuEditQx")->menuAction()->isEnabled());
+        QVERIFY(!w->itemNamed("mnuQueryRefresh")->isEnabled());
+        for (const char* key : {"Append", "Modify"})
+            QVERIFY2(!w->Buttons(key)->isEnabled(), key);
         if (frmConnect::IsLoaded())
             frmConnect::Instance().Unload();
         QCoreApplication::processEvents();
@@ -585,6 +590,9 @@ private slots:
         frmConnect::installForProgram();
         RunState().gstrConnectionState = "Offline";
         Settings().gstrLoginRequired = "no";
+        w->lstProblems()->SetRow(1);
+        KELD::SetOfflineMenu();
+        QVERIFY(!w->Buttons("Append")->isEnabled());
         server->injectFault("function=GetAspVersion&kind=drop");
         int shown = 0;
         QTimer user;
@@ -608,6 +616,11 @@ private slots:
         QCOMPARE(prompt->errors.size(), 1);
         QCOMPARE(RunState().gstrConnectionState, QString("Offline"));
         QVERIFY(!InetComm::InetInUse());
+        // The menus and buttons follow the state: nothing is sent offline.
+        QVERIFY(!w->menuNamed("mnuEditQx")->menuAction()->isEnabled());
+        QVERIFY(!w->itemNamed("mnuQueryRefresh")->isEnabled());
+        for (const char* key : {"Append", "Modify"})
+            QVERIFY2(!w->Buttons(key)->isEnabled(), key);
         if (frmConnect::IsLoaded())
             frmConnect::Instance().Unload();
         QCoreApplication::processEvents();

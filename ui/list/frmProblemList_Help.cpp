@@ -17,6 +17,7 @@
 #include "output/CustomReport.h"
 #include "startup/ClientSubs_Status.h"
 #include "startup/ConnectWindow.h"
+#include "startup/KELD.h"
 #include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
 #include "startup/UserVerification.h"
@@ -98,6 +99,7 @@ void frmProblemList::mnuFileConnect_Click()
                 // The command started offline: a connection that failed after
                 // its probe answered is not one, whatever the user picks next.
                 RunState().gstrConnectionState = ConnectionStates::Offline;
+                KELD::SetOfflineMenu();
                 // The transfer's last state ("Connecting ...") is not true any more.
                 ClientSubs::StatusBarMessage(QString());
                 ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description, title);
