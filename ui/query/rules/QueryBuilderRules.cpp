@@ -1,5 +1,6 @@
 #include "ui/query/rules/QueryBuilderRules.h"
 
+#include "core/Codec.h"
 #include "core/DateTime.h"
 #include "core/Local.h"
 #include "core/UTIL.h"
@@ -52,6 +53,18 @@ bool isTextType(const QString& type)
     return type == FieldTypes::Text || type == FieldTypes::TextChoiceRestricted ||
            type == FieldTypes::TextChoiceUnrestricted || type == FieldTypes::SubchoiceRestricted ||
            type == FieldTypes::SubchoiceUnrestricted;
+}
+
+// Today as the value box can hold it: a month abbreviation outside the code
+// page would come back as "?" and no longer read as a date.
+QString todayOffer()
+{
+    const double today = DateTime::Today();
+    const QString text = DateTime::DateString(today);
+    if (Codec::Holds(text))
+        return text;
+    const QDate d = DateTime::ToQDate(today);
+    return DateTime::MakeRegionalShortDate(qint16(d.day()), qint16(d.month()), qint16(d.year()));
 }
 
 } // namespace
@@ -121,7 +134,7 @@ QStringList ValuesFor(const QString& label, const clsProjectConfiguration& proje
         return semicolonItems(QStringLiteral("1;2;3;4;5;6;"));
     const QString type = SharedSubs::LabelToDataType(label, project);
     if (type == FieldTypes::Date)
-        return {DateTime::DateString(DateTime::Today()), QStringLiteral("-1"), QStringLiteral("+0"), QStringLiteral("+1"),
+        return {todayOffer(), QStringLiteral("-1"), QStringLiteral("+0"), QStringLiteral("+1"),
                 QStringLiteral("etc")};
     if (type == FieldTypes::Checkbox)
         return {Local::ResolveLocString(8800), Local::ResolveLocString(8603)};

@@ -3,8 +3,10 @@
 #include "QueryRulesFixture.h"
 #include "tests/support/Texts.h"
 
+#include "core/Codec.h"
 #include "core/DateTime.h"
 #include "core/Local.h"
+#include "model/query/clsQueryRule.h"
 #include "ui/query/rules/QueryBuilderRules.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +97,22 @@ TEST_F(QueryBuilderRulesTest, ValuesByLabel)
     };
     for (const auto& c : cases)
         EXPECT_EQ(R::ValuesFor(c.label, *cfg), c.want) << c.label;
+}
+
+// Today's offer goes into a box of the code page and is read back as a date,
+// whatever letters the regional month names have.
+TEST_F(QueryBuilderRulesTest, TodaysOfferIsADateTheBoxCanHold)
+{
+    for (const char* locale : {"en_US", "ru_RU", "el_GR", "uk_UA", "ja_JP"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        const QString offer = R::ValuesFor("Due", *cfg).value(0);
+        EXPECT_TRUE(Codec::Holds(offer)) << locale << " " << offer.toStdString();
+        // As OK checks the value and the query reads it.
+        EXPECT_TRUE(clsQueryRule::IsDateRuleValue(offer)) << locale << " " << offer.toStdString();
+        EXPECT_EQ(DateTime::StringToDate(offer), DateTime::Today()) << locale << " " << offer.toStdString();
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(R::ValuesFor("Due", *cfg).value(0), DateTime::DateString(DateTime::Today()));
 }
 
 TEST_F(QueryBuilderRulesTest, StatusRuleValue)
