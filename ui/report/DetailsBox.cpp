@@ -66,6 +66,8 @@ bool typesText(const QString& text)
 DetailsBox::DetailsBox(QWidget* parent) : QPlainTextEdit(parent)
 {
     setObjectName(QStringLiteral("txtInfo"));
+    // The document's own undo would revert what the program put in as well:
+    // the box keeps an undo of the user's own edits instead.
     setUndoRedoEnabled(false);
     setTabChangesFocus(true);
     // The document is never edited by Qt itself: every change goes through the model.
@@ -96,6 +98,15 @@ void DetailsBox::setModel(DetailsModel* model)
         return;
     connect(m_model, &DetailsModel::textReset, this, &DetailsBox::onReset);
     connect(m_model, &DetailsModel::textReplaced, this, &DetailsBox::onReplaced);
+    // A change the user did not type ends what can be undone: its steps
+    // would no longer stand where they were made.
+    const auto changed = [this] {
+        if (!m_userEditing)
+            m_undo.clear();
+    };
+    connect(m_model, &DetailsModel::textReset, this, changed);
+    connect(m_model, &DetailsModel::textReplaced, this, changed);
+    m_undo.clear();
     onReset();
 }
 
@@ -442,7 +453,7 @@ int DetailsBox::ShiftState(Qt::KeyboardModifiers modifiers)
 bool DetailsBox::handlesKey(const QKeyEvent* e) const
 {
     if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Paste)
-        || e->matches(QKeySequence::SelectAll))
+        || e->matches(QKeySequence::SelectAll) || e->matches(QKeySequence::Undo))
         return true;
     const int shift = ShiftState(e->modifiers());
     switch (e->key()) {
@@ -521,6 +532,10 @@ void DetailsBox::keyPressEvent(QKeyEvent* e)
         selectAll();
         return;
     }
+    if (e->matches(QKeySequence::Undo)) {
+        undoLastEdit();
+        return;
+    }
     switch (e->key()) {
     case Qt::Key_Delete:
         if (!m_locked && !(shift & 4))
@@ -595,8 +610,49 @@ bool DetailsBox::userEdit(const QString& text)
         return false;
     if (m_locked)
         return false;
-    setSelText(text);
+    const qint32 start = SelStart();
+    const QString removed = SelText();
+    m_userEditing = true;
+    try {
+        setSelText(text);
+    } catch (...) {
+        m_userEditing = false;
+        m_undo.clear();
+        throw;
+    }
+    m_userEditing = false;
+    m_undo.push_back({start, removed, m_model->Mid(start, SelStart() - start)});
     return true;
+}
+
+void DetailsBox::ForgetEdits()
+{
+    m_undo.clear();
+}
+
+void DetailsBox::undoLastEdit()
+{
+    if (m_locked || !m_model || m_undo.empty())
+        return;
+    const UndoStep step = m_undo.back();
+    m_undo.pop_back();
+    // Only the user's own text, still where it was put, is taken back.
+    if (m_model->Mid(step.start, qint32(step.inserted.size())) != step.inserted
+        || (AllowEdit && !AllowEdit(step.start))) {
+        m_undo.clear();
+        return;
+    }
+    setSelStart(step.start);
+    setSelLength(qint32(step.inserted.size()));
+    m_userEditing = true;
+    try {
+        setSelText(step.removed);
+    } catch (...) {
+        m_userEditing = false;
+        m_undo.clear();
+        throw;
+    }
+    m_userEditing = false;
 }
 
 void DetailsBox::deleteForward(bool word)

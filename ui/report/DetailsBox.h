@@ -16,6 +16,10 @@ class DetailsModel;
 // and SelLength count in the model's units (a line break is CR LF, two
 // characters); the text document only shows the model.
 //
+// Ctrl+Z takes back the user's own edits, one at a time, since the edit
+// started (ForgetEdits) or the text last changed otherwise (a template, an item added or
+// removed): never text the program put in.
+//
 // The box never edits its document itself: a key that edits (a typed
 // character, Enter, Backspace, Delete, cut and paste) first raises KeyDown
 // and, for a character, KeyPress, either of which may cancel it by setting
@@ -75,6 +79,8 @@ public:
     // A locked box refuses the user's edits; code may still change the text.
     bool Locked() const { return m_locked; }
     void setLocked(bool locked);
+    // An edit starts: nothing typed before it can be undone.
+    void ForgetEdits();
 
     // The key events of the editing rules. keyCode is a virtual-key code
     // (65 "A", 46 Delete, 8 Backspace, 13 Enter ...), shift the bits 1 Shift,
@@ -137,6 +143,8 @@ private:
     void pasteFromClipboard();
     // The box's own change of the selection; false when refused.
     bool userEdit(const QString& text);
+    // Ctrl+Z: takes back the user's last edit of this edit session.
+    void undoLastEdit();
     void insertOutsideText(const QString& text);
     void applyLooks(const std::vector<DetailsLooks::Piece>& pieces);
     // Counts the lines from first to last that hold a run of characters with
@@ -160,4 +168,13 @@ private:
     // out in a time that grows with the square of the run, when wrapped at words.
     static constexpr qsizetype LongestWord = 2000;
     int m_unbrokenLines = 0;
+    // The user's own edits since the text last changed otherwise; only
+    // these can be undone.
+    struct UndoStep {
+        qint32 start;
+        QString removed;
+        QString inserted;
+    };
+    std::vector<UndoStep> m_undo;
+    bool m_userEditing = false;
 };

@@ -204,6 +204,7 @@ void frmProblemReport::Enter_Data_Entry()
         applyMode(false);
         mblnViewMode = false;
         txtInfo->setLocked(false);
+        txtInfo->ForgetEdits();
         MarkAttachmentsAndHyperlinks();
         show();
     });

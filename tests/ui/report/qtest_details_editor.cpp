@@ -227,13 +227,17 @@ private slots:
             QTest::keyClick(box, Qt::Key_Delete, Qt::ShiftModifier);
             QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier);
             QCOMPARE(box->Text(), start);
-            // There is no undo to bring back what was deleted.
+            // With items there is no undo to bring back what was deleted;
+            // without, undo takes back the user's own edits and nothing else:
+            // the text the program put in stays.
             box->setSelStart(box->Text().size());
             QTest::keyClick(box, Qt::Key_Backspace);
             const QString afterDelete = box->Text();
             QCOMPARE(afterDelete, start.chopped(1));
             QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-            QCOMPARE(box->Text(), afterDelete);
+            QCOMPARE(box->Text(), items ? afterDelete : start);
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(box->Text(), items ? afterDelete : start);
             delete w;
         }
     }
@@ -288,6 +292,40 @@ private slots:
         box->setSelStart(History.size() + 3);
         QTest::keyClick(box, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(box->Text(), History + "onetwoone");
+    }
+
+    // Without items, Ctrl+Z takes back the user's typing of this edit, one
+    // edit at a time, down to the text the edit started with and no further;
+    // a change the program makes (an item put in) ends what can be undone.
+    void undoTakesBackOnlyTheUsersOwnEdits()
+    {
+        for (const qint16 transaction : {qint16(9), qint16(10)}) {
+            frmProblemReport* w = edit(transaction, false);
+            DetailsBox* box = w->txtInfo;
+            const QString started = box->Text();
+            box->setSelStart(box->Text().size());
+            QTest::keyClicks(box, "ab");
+            if (transaction == 9) {
+                // Modify: the whole text replaced by one key.
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(box, "X");
+                QCOMPARE(box->Text(), QString("X"));
+                QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+                QCOMPARE(box->Text(), started + "ab");
+            }
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(box->Text(), started + "a");
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(box->Text(), started);
+
+            QTest::keyClicks(box, "cd");
+            box->setSelText(QStringLiteral("!"));
+            QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(box->Text(), started + "cd!");
+            delete w;
+        }
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
     }
 
     // A key's text goes in as the details store it: a letter and its accent
