@@ -16,15 +16,22 @@ constexpr double CellPadding = 60.0;
 constexpr double MinTableFontSize = 6.0;
 constexpr double MaxTableWidening = 2.0;
 
-// Tabs become blanks and other control characters go: fonts draw them as boxes.
+// Tabs become blanks, a line break (CR LF, CR or LF) one blank, so that the
+// words on either side stay apart in a one-line place such as a table cell;
+// other control characters go: fonts draw them as boxes.
 QString printable(const QString& text)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (c == u'\t')
             out += QStringLiteral("    ");
-        else if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
+        else if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            out += u' ';
+        } else if (c.unicode() >= 0x20 && c.unicode() != 0x7f)
             out += c;
     }
     return out;
@@ -51,16 +58,22 @@ void PrintControl::SetTargetFactory(TargetFactory factory)
 
 // ---------------------------------------------------------------- runs
 
-PrintControl::Run::Run(PrintControl& control) : m_control(&control)
+PrintControl::Run::Run(PrintControl& control) : m_control(&control), m_documentsBefore(control.m_documentsStarted)
 {
     control.beginRun();
+}
+
+void PrintControl::Run::killOwnDocument()
+{
+    if (m_control->m_documentsStarted > m_documentsBefore)
+        m_control->KillDoc();
 }
 
 PrintControl::Run::~Run()
 {
     if (m_done)
         return;
-    m_control->KillDoc();
+    killOwnDocument();
     try {
         m_control->endRun(false);
     } catch (...) {
@@ -72,7 +85,7 @@ void PrintControl::Run::Finish()
     if (m_done)
         return;
     m_done = true;
-    m_control->KillDoc();
+    killOwnDocument();
     m_control->endRun(true);
 }
 
@@ -174,6 +187,7 @@ void PrintControl::StartDoc()
     m_pageNumber = 1;
     m_pageHasText = false;
     m_open = true;
+    ++m_documentsStarted;
     CurrentX = MarginLeft;
     CurrentY = MarginTop;
 }

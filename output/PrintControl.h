@@ -37,14 +37,17 @@ public:
     class Run {
     public:
         explicit Run(PrintControl& control);
-        ~Run(); // an open document is aborted; the target still finished
+        ~Run(); // a document it started and left open is aborted; the target still finished
         Run(const Run&) = delete;
         Run& operator=(const Run&) = delete;
         // Ends the run now; raises what finishing the target raises.
         void Finish();
 
     private:
+        void killOwnDocument();
         PrintControl* m_control;
+        // The documents started before this run: an open one is another command's.
+        quint64 m_documentsBefore;
         bool m_done = false;
     };
 
@@ -151,6 +154,7 @@ private:
     bool m_implicitRun = false;
 
     bool m_open = false;
+    quint64 m_documentsStarted = 0;
     PrintDocument m_document;
     qint32 m_pageNumber = 0;
     bool m_pageHasText = false;

@@ -68,6 +68,15 @@ void WindowPrinter::NoPrinterWarning()
                                  Local::ResolveLocString(5376));
 }
 
+bool WindowPrinter::RefusedWhileBusy()
+{
+    if (!m_control.IsBusy())
+        return false;
+    UserPrompt::current().msgBox(Local::ResolveLocString(6920), Vb::vbOKOnly | Vb::vbExclamation,
+                                 Local::ResolveLocString(5376));
+    return true;
+}
+
 void WindowPrinter::PrinterSetup()
 {
     if (!PrinterInstalled()) {
@@ -88,11 +97,14 @@ void WindowPrinter::PrinterSetup()
 
 bool WindowPrinter::PrinterReady(const QString& suggestedName)
 {
-    m_pdfForNextRun.clear();
     if (!PrinterInstalled()) {
         NoPrinterWarning();
         return false;
     }
+    // A command refused while another prints leaves that one's output alone.
+    if (m_control.IsBusy())
+        return true;
+    m_pdfForNextRun.clear();
     if (pdfPrinter())
         m_pdfForNextRun = pdfPrinter()(suggestedName);
     return true;

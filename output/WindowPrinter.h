@@ -52,6 +52,10 @@ public:
     // The no-printer warning.
     static void NoPrinterWarning();
 
+    // True, after telling the user (6920), while the control still prints
+    // another command's documents: a second print would mix into them.
+    bool RefusedWhileBusy();
+
     QPrinter& Printer();
 
 private:

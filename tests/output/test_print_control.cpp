@@ -229,6 +229,43 @@ TEST_F(PrintControlTest, ARunFinishesItsTargetOnceAndAbortsAnOpenDocument)
     EXPECT_EQ(made, 2);
 }
 
+// A run begun while another command's document is open (a second print
+// asked for meanwhile) ends without touching it, by an error or by Finish.
+TEST_F(PrintControlTest, ARunLeavesADocumentItDidNotStart)
+{
+    PrintControl::Run outer(control);
+    open();
+    control.Print("kept");
+    {
+        PrintControl::Run refused(control);
+        EXPECT_EQ(errorOf([&] { control.StartDoc(); }), PrintControl::ErrBusy);
+    }
+    EXPECT_TRUE(control.IsDocOpen());
+    {
+        PrintControl::Run finished(control);
+        finished.Finish();
+    }
+    EXPECT_TRUE(control.IsDocOpen());
+    EXPECT_EQ(recorder->Aborted, 0);
+    control.Print(" whole");
+    const PrintDocument& doc = ended();
+    outer.Finish();
+    EXPECT_EQ(allTexts(doc), QStringList({"kept", " whole"}));
+    EXPECT_EQ(recorder->Finished, 1);
+    EXPECT_FALSE(control.IsBusy());
+}
+
+// Cells are one line: each line break in a cell's text is one blank there.
+TEST_F(PrintControlTest, LineBreaksInACellBecomeBlanks)
+{
+    open();
+    const QStringList cells{"Line one\r\nLine two", "a\rb", "c\nd", "e\r\n\r\nf"};
+    control.PrintTable({{"Cell", 7200, false}}, qint32(cells.size()), [&](qint32 row, int) { return cells[row]; });
+    const PrintDocument& doc = ended();
+    for (const char* shown : {"Line one Line two", "a b", "c d", "e  f"})
+        EXPECT_TRUE(findText(doc, shown)) << shown;
+}
+
 TEST_F(PrintControlTest, TablesRepeatTheirHeaderAndFitTheWidth)
 {
     open();

@@ -7,6 +7,7 @@
 #include "ScriptedPrompt.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/query/clsQueryRule.h"
+#include "output/PrintControl.h"
 #include "output/WindowPrinter.h"
 #include "ui/list/frmProblemList.h"
 
@@ -111,6 +112,60 @@ private slots:
         QVERIFY(pdfPages(all) < 4);
         QCOMPARE(prompt->waitDepth, 0);
         QTRY_VERIFY(!list);
+    }
+
+    // The toolbar's Print List, and the menu's two other prints, asked for
+    // while the reports of the list print: each is refused with 6920 and the
+    // run goes on whole, one page per report, no list among them.
+    void aPrintAskedDuringARunOverTheListIsRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("whileADocumentIsOpen");
+        QTest::newRow("Print List while a report is laid out") << "PrintList" << true;
+        QTest::newRow("Print List between two reports") << "PrintList" << false;
+        QTest::newRow("Print Problems In List while a report is laid out") << "mnuPrintProblemsInList" << true;
+        QTest::newRow("Print Problem between two reports") << "mnuPrintProblem" << false;
+    }
+    void aPrintAskedDuringARunOverTheListIsRefused()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, whileADocumentIsOpen);
+        // The toolbar reads the project's configuration before each command.
+        p->project->SaveProjectConfiguration();
+        const QString all = pdf("ProblemReports.pdf");
+        w->lstProblems()->SetRow(2);
+        int clicks = 0;
+        QTimer click;
+        click.setInterval(0);
+        connect(&click, &QTimer::timeout, w, [&] {
+            PrintControl& control = w->VSPrinter1();
+            // Once the second report is on its way.
+            if (clicks > 0 || prompt->progressTexts.size() < 2 || control.IsDocOpen() != whileADocumentIsOpen)
+                return;
+            ++clicks;
+            if (command.startsWith(u"mnu"))
+                trigger(command.toLatin1().constData());
+            else
+                w->Buttons(command)->trigger();
+        });
+        click.start();
+        trigger("mnuPrintProblemsInList");
+        click.stop();
+        QCOMPARE(clicks, 1);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).source + prompt->errors.value(0).description));
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(6920));
+        QCOMPARE(prompt->asked[0].title, text(5376));
+        QCOMPARE(printed, QStringList{"ProblemReports.pdf"});
+        QCOMPARE(pdfPages(all), 4);
+        const QString t = pdfText(all);
+        for (int n = 1; n <= 4; ++n)
+            QVERIFY2(t.contains(text(5519) + QString(" %1").arg(n)), qPrintable(t));
+        QVERIFY(!t.contains(w->windowTitle()));
+        QVERIFY(!QFileInfo::exists(pdf("ProblemList.pdf")));
+        QCOMPARE(w->lstProblems()->Row(), 2);
+        QCOMPARE(prompt->waitDepth, 0);
+        QVERIFY(!w->VSPrinter1().IsBusy());
     }
 
     // The File menu as designed: four print entries, no other.

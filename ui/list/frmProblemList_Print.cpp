@@ -113,6 +113,8 @@ void frmProblemList::mnuPrintProblemsInList_Click()
             information(7903, 7902);
             return;
         }
+        if (m_printing->RefusedWhileBusy())
+            return;
         if (!m_printing->PrinterReady(QStringLiteral("ProblemReports.pdf")))
             return;
         REPORTS::PrintProblemsInList(*this, VSPrinter1());
@@ -133,6 +135,10 @@ void frmProblemList::PrintProblemList()
             information(7903, 7902);
             return;
         }
+        // Asked for while the reports of the list print (its toolbar button
+        // stays live): the running documents are left whole.
+        if (m_printing->RefusedWhileBusy())
+            return;
         if (!m_printing->PrinterReady(QStringLiteral("ProblemList.pdf")))
             return;
         const qint32 remembered = grid.RowSel();
