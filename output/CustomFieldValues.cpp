@@ -2,6 +2,8 @@
 
 #include "core/DateTime.h"
 #include "core/VanError.h"
+#include "model/config/clsCustomFieldDefinition.h"
+#include "model/config/clsProjectConfiguration.h"
 
 bool CustomFieldValues::IsChecked(const QString& value)
 {
@@ -20,4 +22,13 @@ QString CustomFieldValues::DateText(const QString& value)
     } catch (const VanError&) {
         return {};
     }
+}
+
+Collection<std::shared_ptr<clsCustomFieldDefinition>> CustomFieldValues::ByPosition(const clsProjectConfiguration& project)
+{
+    Collection<std::shared_ptr<clsCustomFieldDefinition>> byPosition;
+    for (const auto& field : project.ActiveCustomFields)
+        if (!field->Position.isEmpty())
+            byPosition.Add(field, field->Position);
+    return byPosition;
 }

@@ -1,6 +1,13 @@
 #pragma once
 
+#include "core/Collection.h"
+
 #include <QString>
+
+#include <memory>
+
+class clsCustomFieldDefinition;
+class clsProjectConfiguration;
 
 // How printed and exported reports read a custom field's stored value.
 namespace CustomFieldValues {
@@ -12,5 +19,10 @@ bool IsChecked(const QString& value);
 // A stored date as "dd-mmm-yyyy"; empty for the zero date and for a value
 // that is no date. Never raises.
 QString DateText(const QString& value);
+
+// The project's active fields keyed by their position code, as printed and
+// written out. Two of them at one position raise 457 (the key repeated): one
+// field left out would hide its value in silence.
+Collection<std::shared_ptr<clsCustomFieldDefinition>> ByPosition(const clsProjectConfiguration& project);
 
 } // namespace CustomFieldValues

@@ -39,17 +39,6 @@ qint16 slotColumn(QChar slot, bool checkbox)
     }
 }
 
-// The active fields by position. Two fields claiming one place is a broken
-// configuration; the first one keeps the place rather than the print failing.
-Collection<std::shared_ptr<clsCustomFieldDefinition>> fieldsByPosition(const clsProjectConfiguration& project)
-{
-    Collection<std::shared_ptr<clsCustomFieldDefinition>> byPosition;
-    for (const auto& field : project.ActiveCustomFields)
-        if (!field->Position.isEmpty() && !byPosition.Exists(field->Position))
-            byPosition.Add(field, field->Position);
-    return byPosition;
-}
-
 const clsCustomFieldSetting* valueOf(const clsProblemReport& report, const clsCustomFieldDefinition& field)
 {
     const auto* found = report.Fields.find(field.Name);
@@ -159,6 +148,9 @@ void PrintQx::PrintReportDocument(PrintControl& VSPrinter1, const clsProblemRepo
         PrintField(VSPrinter1, text, column, row, QString::fromLatin1(align));
     };
 
+    // Before the document: a configuration the fields cannot be placed by
+    // starts none.
+    const auto byPosition = CustomFieldValues::ByPosition(udtProject);
     VSPrinter1.StartDoc();
     PrintControl::DocumentGuard document(VSPrinter1);
     VSPrinter1.Footer = QStringLiteral("||%d");
@@ -204,7 +196,6 @@ void PrintQx::PrintReportDocument(PrintControl& VSPrinter1, const clsProblemRepo
     field(HoursText(udtQX.Act_VHours), 48, B + 16);
     letEventsRun();
 
-    const auto byPosition = fieldsByPosition(udtProject);
     for (int n = 1; n <= 4; ++n) {
         if (const auto* def = byPosition.find(QString::number(n)))
             PrintCustomField(VSPrinter1, valueOf(udtQX, **def), **def, B + 10 + 1.5 * n, 70);

@@ -186,6 +186,9 @@ void REPORTS::OutputQxToText(QIODevice& file, const clsProblemReport* report, co
         if (!report || !project)
             Raise(VbErr::ObjectNotSet);
         const clsProblemReport& qx = *report;
+        // Before the first line: a report whose fields cannot be placed is
+        // not written in part.
+        const auto byPosition = CustomFieldValues::ByPosition(*project);
         const auto text = [](qint32 n) { return Local::ResolveLocString(n); };
         const auto hours = [&](const QString& person, float estimated, float actual) {
             return padded(person, 25) + QStringLiteral("  ") + HoursString(estimated) + QStringLiteral("    ") +
@@ -207,12 +210,6 @@ void REPORTS::OutputQxToText(QIODevice& file, const clsProblemReport* report, co
         writeLine(file, text(8312) + hours(qx.Verifier, qx.Est_VHours, qx.Act_VHours));
         writeLine(file);
 
-        // Two fields claiming one place is a broken configuration: the first
-        // keeps the place and the output goes on.
-        Collection<std::shared_ptr<clsCustomFieldDefinition>> byPosition;
-        for (const auto& field : project->ActiveCustomFields)
-            if (!field->Position.isEmpty() && !byPosition.Exists(field->Position))
-                byPosition.Add(field, field->Position);
         for (const QString& code : positionCodes())
             OutputCustomFieldText(file, qx, byPosition, code);
 

@@ -173,6 +173,31 @@ TEST_F(PrintReportTest, CustomFieldRowsTakeSpaceOnlyWhenUsed)
     }
 }
 
+// Two active fields at one position, whatever the letters' case: the print
+// fails with the repeated key before a document is started, the lock given
+// back; neither field's value is left out in silence.
+TEST_F(PrintReportTest, TwoFieldsAtOnePositionFailThePrint)
+{
+    for (const char* second : {"2", "5a"}) {
+        SCOPED_TRACE(second);
+        p.project->CustomFields.Clear();
+        p.project->ActiveCustomFields.Clear();
+        add(*p.project, field("First", FieldTypes::Text, QString(second).toUpper()));
+        add(*p.project, field("Second", FieldTypes::Text, second));
+        auto r = PrintProject::report(9);
+        p.store(*r);
+        p.recorder->Documents.clear();
+        const VanError e = raisedBy([&] { PrintQx::PrintProblemReport(p.control, 9, *p.project); });
+        EXPECT_EQ(e.Number, VbErr::DuplicateKey);
+        EXPECT_TRUE(e.Source.startsWith("PrintQX:PrintProblemReport ")) << e.Source.toStdString();
+        EXPECT_TRUE(p.recorder->Documents.empty());
+        EXPECT_FALSE(p.control.IsBusy());
+        EXPECT_TRUE(prompt.asked.empty());
+        EXPECT_TRUE(Mutex::MutexTryLock(p.project->MdbPathname()));
+        Mutex::MutexUnlock(p.project->MdbPathname());
+    }
+}
+
 TEST_F(PrintReportTest, MissingAndUnreadableValuesPrintAsEmpty)
 {
     // The fixture's fields: Severity (choice, 1), Cost (number, 2), Due (date, 3), Urgent (check box, 5A).

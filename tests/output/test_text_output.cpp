@@ -259,12 +259,16 @@ TEST_F(TextOutput, PrioritiesBrokenPlacesAndMissingObjects)
         EXPECT_EQ(lines.size(), 15); // heading, empty line, and nothing after the last line end
     }
 
-    // Two fields claiming one place: the first keeps it, the output goes on.
+    // Two fields claiming one place: the output fails with the repeated key
+    // before anything is written, rather than leave one field out unsaid.
     add(p, field("One", FieldTypes::Text, "5A", 0, "One"));
     add(p, field("Two", FieldTypes::Text, "5a", 0, "Two"));
-    const QStringList lines = QString::fromLatin1(output(r.get(), &p)).split("\r\n");
-    EXPECT_EQ(lines[12], "One:");
-    EXPECT_EQ(lines[13], Local::ResolveLocString(8313));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    const VanError twice = raisedBy([&] { REPORTS::OutputQxToText(buffer, r.get(), &p); });
+    EXPECT_EQ(twice.Number, VbErr::DuplicateKey);
+    EXPECT_EQ(twice.Source, "Reports:OutputQxToText ");
+    EXPECT_TRUE(buffer.data().isEmpty());
 
     EXPECT_EQ(raisedBy([&] { output(nullptr, &p); }).Source, "Reports:OutputQxToText ");
     EXPECT_EQ(raisedBy([&] { output(r.get(), nullptr); }).Number, VbErr::ObjectNotSet);
