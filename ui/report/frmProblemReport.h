@@ -472,6 +472,8 @@ private:
     bool m_saveRefused = false;
     // Between the details box's GotFocus and LostFocus.
     bool m_detailsFocused = false;
+    // The focus is being moved by the checks before a save, not by the user.
+    bool m_focusForCheck = false;
     // Save_QX has told the user that the server did not answer.
     bool m_toldNoAnswer = false;
     qint32 m_lockedQxNumber = 0;

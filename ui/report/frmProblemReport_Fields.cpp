@@ -210,6 +210,10 @@ void frmProblemReport::cmbVerifier_GotFocus()
         [&] {
             if (!m_projectConfiguration || m_projectConfiguration->WhenToClose == 4)
                 return;
+            // Sent here by the checks of a save, which ask about this very
+            // box: a name put in now would be saved as if the user chose it.
+            if (m_focusForCheck)
+                return;
             if (UTIL::TrimBlanks(cmbVerifier->Text()).isEmpty())
                 cmbVerifier->setEditText(txtOriginator->text());
         },

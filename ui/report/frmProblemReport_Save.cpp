@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QTextEdit>
 
 #include <utility>
@@ -96,8 +97,10 @@ void frmProblemReport::FocusControl(ReportControl control, int slot)
     case ReportControl::SlotText: target = txtField.at(size_t(slot)); break;
     case ReportControl::SlotCombo: target = cmbField.at(size_t(slot)); break;
     }
-    if (target && target->isEnabled())
+    if (target && target->isEnabled()) {
+        const QScopedValueRollback<bool> forCheck(m_focusForCheck, true);
         target->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 bool frmProblemReport::TypedSinceEntry() const

@@ -386,6 +386,106 @@ private slots:
         expectInStep(number);
     }
 
+    // A resolver named and no verifier: the checks move the focus to the
+    // verifier's box, which proposes no name then; "go on without" answered
+    // Yes saves none, No and the required verifier leave the box empty.
+    void noVerifierIsNoneSaved_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("message");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("new report, go on without: Yes") << int(T::Originate) << int(Vb::vbYes) << 5546 << true;
+        QTest::newRow("new report, go on without: No") << int(T::Originate) << int(Vb::vbNo) << 5546 << false;
+        QTest::newRow("assigned, a verifier required") << int(T::Assign) << int(Vb::vbOK) << 5594 << false;
+    }
+
+    void noVerifierIsNoneSaved()
+    {
+        QFETCH(int, code);
+        QFETCH(int, answer);
+        QFETCH(int, message);
+        QFETCH(bool, saved);
+        project().WhenToAssign = 3;
+        project().WhenToClose = 8;
+        if (code == T::Assign)
+            setOnServer(5, S::New);
+        const qint32 before = serverLastNumber();
+        frmProblemReport* r = code == T::Originate ? originate(QStringLiteral("Nobody verifies")) : startAction(T::Assign, 5);
+        QVERIFY(r);
+        r->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(r));
+        r->cmbInvestigator->setCurrentText(QStringLiteral("admin"));
+        r->cmbResolver->setCurrentText(QStringLiteral("alice"));
+        r->cmbVerifier->setCurrentText(QString());
+        r->txtTitle->setFocus();
+        QVERIFY(r->txtOriginator->text() != QString());
+        prompt->asked.clear();
+        prompt->msgBoxAnswers.push_back(answer);
+        QCOMPARE(save(r), saved);
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(!prompt->asked.isEmpty());
+        QCOMPARE(prompt->asked[0].text, text(message));
+        if (saved) {
+            const qint32 number = serverLastNumber();
+            QCOMPARE(number, before + 1);
+            const auto report = serverReport(number);
+            QCOMPARE(report->Verifier, QString());
+            QCOMPARE(report->Resolver, QStringLiteral("alice"));
+            QCOMPARE(report->Status, S::New);
+            return;
+        }
+        QCOMPARE(serverLastNumber(), before);
+        QVERIFY(inEditMode(r));
+        QCOMPARE(r->cmbVerifier->Text(), QString());
+        // Chosen by the user afterwards, the box proposes the originator as ever.
+        r->cmbResolver->setFocus();
+        r->cmbVerifier->setFocus();
+        QCOMPARE(r->cmbVerifier->Text(), r->txtOriginator->text());
+    }
+
+    // A required restricted subchoice whose parent the user changed without
+    // visiting it: the save asks for its entry, and nothing is saved.
+    void aRequiredSubchoiceOfAChangedParentNeedsAnEntry()
+    {
+        auto area = fixtures::field(QStringLiteral("Area"), FieldTypes::SubchoiceRestricted, QStringLiteral("7A"), 0,
+                                    QStringLiteral("Area"));
+        area->ParentField = QStringLiteral("Component");
+        area->EntryRequired = 1;
+        area->TransactionsEnabled = QStringLiteral("OAPIRVFC  AM");
+        area->Subchoices.Add(fixtures::list({QStringLiteral("Preview"), QStringLiteral("Paper")}), QStringLiteral("Printing"));
+        fixtures::add(project(), area);
+        project().RebuildActiveCustomFields();
+        const qint32 number = 5;
+        storeOnServer(number, [](clsProblemReport& r) {
+            r.Status = S::New;
+            r.Investigator = r.Resolver = r.Verifier = QStringLiteral("admin");
+            auto setting = std::make_shared<clsCustomFieldSetting>();
+            setting->Name = QStringLiteral("Component");
+            setting->Value = QStringLiteral("Query builder");
+            if (auto* found = r.Fields.find(setting->Name))
+                *found = setting;
+            else
+                r.Fields.Add(setting, setting->Name);
+        });
+        const qint32 history = serverReport(number)->Transactions.Count();
+        frmProblemReport* r = startAction(T::Assign, number);
+        QVERIFY(r);
+        const size_t parentSlot = size_t(ReportFieldLayout::TextComboIndex(QStringLiteral("1")));
+        const size_t areaSlot = size_t(ReportFieldLayout::TextComboIndex(QStringLiteral("7A")));
+        QCOMPARE(r->cmbField[parentSlot]->Text(), QStringLiteral("Query builder"));
+        r->cmbField[parentSlot]->setCurrentText(QStringLiteral("Printing"));
+        QCOMPARE(r->cmbField[parentSlot]->Text(), QStringLiteral("Printing"));
+        QCOMPARE(r->cmbField[areaSlot]->Text(), QString());
+        prompt->asked.clear();
+        QVERIFY(!save(r));
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(5541, {QStringLiteral("$FieldLabel"), QStringLiteral("Area")}));
+        QVERIFY(inEditMode(r));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+    }
+
     // Each fault at each request of a save: what the user is told matches
     // what the server holds, and a report is never saved twice.
     void faults_data()
@@ -988,6 +1088,45 @@ private slots:
         QCOMPARE(r->txtInfo->Text(), typed);
         QCOMPARE(serverReport(number)->Transactions.Count(), history);
         QCOMPARE(r->LockedQxNumber(), number);
+    }
+
+    // Two active fields at one position: the window shows the later one, and
+    // a save keeps the value of the one it does not show.
+    void twoFieldsAtOnePositionKeepBothValues()
+    {
+        const qint32 number = 9;
+        const auto value = [](const clsProblemReport& report, const QString& name) {
+            const auto* found = report.Fields.find(name);
+            return found && *found ? (*found)->Value : QStringLiteral("<none>");
+        };
+        storeOnServer(number, [this](clsProblemReport& r) {
+            for (const auto& [name, stored] : {std::pair{QStringLiteral("FoundIn"), QStringLiteral("5.20")},
+                                               std::pair{QStringLiteral("Effort"), QStringLiteral("3")}}) {
+                auto setting = std::make_shared<clsCustomFieldSetting>();
+                setting->Name = name;
+                setting->Value = stored;
+                setting->DataType = project().CustomFields.Item(name)->DataType;
+                if (auto* found = r.Fields.find(name))
+                    *found = setting;
+                else
+                    r.Fields.Add(setting, name);
+            }
+        });
+        project().CustomFields.Item(QStringLiteral("FoundIn"))->Position = QStringLiteral("5C");
+        project().RebuildActiveCustomFields();
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        const size_t slot = size_t(ReportFieldLayout::TextComboIndex(QStringLiteral("5C")));
+        QCOMPARE(r->txtField[slot]->property("Tag").toString(), QStringLiteral("Effort"));
+        QCOMPARE(r->txtField[slot]->text(), QStringLiteral("3"));
+        typeDetails(r, QStringLiteral("Beside two fields at one place."));
+        QVERIFY(save(r));
+        QVERIFY(prompt->errors.isEmpty());
+        const auto saved = serverReport(number);
+        QVERIFY(saved);
+        QVERIFY(saved->Details.contains(QStringLiteral("Beside two fields at one place.")));
+        QCOMPARE(value(*saved, QStringLiteral("FoundIn")), QStringLiteral("5.20"));
+        QCOMPARE(value(*saved, QStringLiteral("Effort")), QStringLiteral("3"));
     }
 
     // Another user broke the lock, or saved the report after it was loaded:

@@ -95,6 +95,10 @@ void ReportCollect::CopyCustomFieldsFromForm(const ReportForm& form, const clsPr
                 continue;
             }
             const ReportForm::Slot& slot = form.Slots.at(size_t(ReportFieldLayout::TextComboIndex(definition->Position)));
+            // A field whose slot shows another field (two at one position)
+            // was never on view: it keeps what it holds.
+            if (!slot.Tag.isEmpty() && slot.Tag.compare(definition->Name, Qt::CaseInsensitive) != 0)
+                continue;
             // Kept as the server keeps them: its reader trims every value, so
             // the author's cache would otherwise hold another text under the
             // same checksum for good.

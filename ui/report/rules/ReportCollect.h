@@ -29,7 +29,8 @@ struct Items {
 void CopyQxFromForm(const ReportForm& form, const clsProjectConfiguration& project, const Items& items,
                     clsProblemReport& report);
 // Writes each active custom field's value from its control into the report's
-// setting of that name, made when missing.
+// setting of that name, made when missing. A field whose slot holds another
+// field keeps its value.
 void CopyCustomFieldsFromForm(const ReportForm& form, const clsProjectConfiguration& project, clsProblemReport& report);
 
 // A custom-field value that cannot be stored as its type asks: a date that

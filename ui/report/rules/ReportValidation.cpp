@@ -4,6 +4,7 @@
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
+#include "core/clsStringList.h"
 #include "model/SharedSubs.h"
 #include "model/config/clsCustomFieldDefinition.h"
 #include "model/config/clsProjectConfiguration.h"
@@ -151,6 +152,17 @@ bool ReportValidation::CustomFieldDataIsValid(const ReportForm& form, int slot)
         const bool choice = type == FieldTypes::TextChoiceRestricted || type == FieldTypes::TextChoiceUnrestricted;
         const bool subchoice = FieldTypes::IsSubchoice(type);
 
+        // A subchoice's list is the one for its parent's present value, also
+        // when the parent was changed and the box not visited since.
+        const auto subchoices = [&]() -> std::shared_ptr<clsStringList> {
+            const auto& parent = m_project.CustomFields.Item(definition->ParentField);
+            if (!parent)
+                Raise(VbErr::ObjectNotSet);
+            const qint16 parentSlot = ReportFieldLayout::TextComboIndex(parent->Position);
+            const auto* list = definition->Subchoices.find(form.Slots.at(size_t(parentSlot)).Combo);
+            return list ? *list : nullptr;
+        };
+
         if (definition->EntryRequired != 0 && m_mode != Modify && m_mode != Append) {
             if ((type == FieldTypes::Text || type == FieldTypes::Date || type == FieldTypes::Number) && entered.isEmpty()) {
                 focus(ReportControl::SlotText, slot);
@@ -158,7 +170,11 @@ bool ReportValidation::CustomFieldDataIsValid(const ReportForm& form, int slot)
                 return false;
             }
             // A subchoice whose parent value offers none is not required.
-            if ((choice && field.Combo.isEmpty()) || (subchoice && field.Combo.isEmpty() && field.ComboItems > 0)) {
+            const auto offered = [&] {
+                const auto list = subchoices();
+                return list && !list->values().isEmpty();
+            };
+            if ((choice && field.Combo.isEmpty()) || (subchoice && field.Combo.isEmpty() && offered())) {
                 focus(ReportControl::SlotCombo, slot);
                 warn(5541, 5540, label);
                 return false;
@@ -189,22 +205,17 @@ bool ReportValidation::CustomFieldDataIsValid(const ReportForm& form, int slot)
         } else if (type == FieldTypes::TextChoiceUnrestricted) {
             return checkInList(entered, definition->Choices->values(), definition->Label, slot);
         } else if (subchoice) {
-            const auto& parent = m_project.CustomFields.Item(definition->ParentField);
-            if (!parent)
-                Raise(VbErr::ObjectNotSet);
-            const qint16 parentSlot = ReportFieldLayout::TextComboIndex(parent->Position);
-            const QString parentValue = form.Slots.at(size_t(parentSlot)).Combo;
-            const auto* list = definition->Subchoices.find(parentValue);
-            if (!list || !*list)
+            const auto list = subchoices();
+            if (!list)
                 return true;
             if (type == FieldTypes::SubchoiceRestricted) {
-                if (!(*list)->IsInList(field.Combo)) {
+                if (!list->IsInList(field.Combo)) {
                     warn(5542, 5540, valueAndLabel);
                     focus(ReportControl::SlotCombo, slot);
                     return false;
                 }
             } else {
-                return checkInList(entered, (*list)->values(), definition->Label, slot);
+                return checkInList(entered, list->values(), definition->Label, slot);
             }
         }
         return true;

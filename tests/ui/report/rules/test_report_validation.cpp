@@ -173,6 +173,44 @@ TEST_F(Validation, EachRefusedEntry)
     }
 }
 
+// A required subchoice asks its definition for the list of the parent's
+// present value, whatever entries its box holds from its last visit.
+TEST_F(Validation, ARequiredSubchoiceCountsTheListOfItsParentsValue)
+{
+    const struct {
+        const char* name;
+        const char* parent;
+        const char* entered;
+        qint32 boxEntries; // as the box was filled when last visited
+        bool valid;
+    } cases[] = {
+        {"parent changed to a value with subchoices, box not visited", "Printing", "", 0, false},
+        {"parent changed to a value without, box filled before", "Network", "", 2, true},
+        {"no parent value", "", "", 2, true},
+        {"an entry of the list", "Printing", "Duplex", 0, true},
+    };
+    project.CustomFields.Item(QStringLiteral("Driver"))->EntryRequired = 1;
+    const ReportForm original = form;
+    for (const auto& c : cases) {
+        form = original;
+        prompt.asked.clear();
+        focused.clear();
+        form.Slots[Slot3].Combo = QString::fromLatin1(c.parent);
+        form.Slots[Slot7].Combo = QString::fromLatin1(c.entered);
+        form.Slots[Slot7].ComboItems = c.boxEntries;
+        EXPECT_EQ(valid(1), c.valid) << c.name;
+        if (c.valid) {
+            EXPECT_TRUE(prompt.asked.isEmpty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(prompt.asked.size(), 1) << c.name;
+        EXPECT_EQ(prompt.asked[0].text, text(5541, {QStringLiteral("$FieldLabel"), QStringLiteral("Driver label")}));
+        ASSERT_EQ(focused.size(), 1u) << c.name;
+        EXPECT_EQ(focused[0].first, ReportControl::SlotCombo);
+        EXPECT_EQ(focused[0].second, Slot7);
+    }
+}
+
 TEST_F(Validation, DisabledBoxesAndLaterActionsPass)
 {
     // An empty title in a disabled box passes; so does an empty verifier box that is disabled.
