@@ -214,9 +214,10 @@ void frmManageReports::cmdClose_Click()
         const QString name = QString::fromLatin1(CustomReport::ReportListFile);
         const QString path = Paths::Join(Settings().gstrDatabaseHome, name);
         const auto write = [&] { CustomReport::SaveReportCfg(path); };
+        // A lost answer is told with this dialog's button, Close.
         if (!mblnChanged) {
             write();
-        } else if (!SharedFileEdits::WriteAndReplace(name, write)) {
+        } else if (!SharedFileEdits::WriteAndReplace(name, write, 9961)) {
             // Refused: the menus show the list the server and the cache still hold.
             CustomReport::gcolReports().Clear();
             CustomReport::ReadReportCfg(path);

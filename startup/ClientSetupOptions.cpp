@@ -20,25 +20,31 @@ QString cachedPath()
     return Paths::Resolve(Settings().gstrDatabaseHome, QString::fromLatin1(ClientSetupOptions::FileName));
 }
 
-void refreshCachedCopy()
+// True when the cached copy is now the server's file, fetched whole.
+bool refreshCachedCopy()
 {
     const QString name = QString::fromLatin1(ClientSetupOptions::FileName);
     // Offline nothing is asked of the server.
     if (RunState().gstrConnectionState == u"Offline" || !Interface::DatabaseFileExists(name))
-        return;
+        return false;
     // A series of requests already under way keeps the copy as it is.
     const InetComm::Reservation inet;
     if (!inet.held())
-        return;
+        return false;
     ManageCache::UpdateDbFile(name);
+    return true;
 }
 
 } // namespace
 
-void ClientSetupOptions::ReadClientSetupOptions()
+void ClientSetupOptions::ReadClientSetupOptions(bool* serverCopy)
 {
-    withErrorTag("frmClientSetupOptions:ReadClientSetupOptions ", [] {
-        refreshCachedCopy();
+    if (serverCopy)
+        *serverCopy = false;
+    withErrorTag("frmClientSetupOptions:ReadClientSetupOptions ", [&] {
+        const bool fetched = refreshCachedCopy();
+        if (serverCopy)
+            *serverCopy = fetched;
         const QString path = cachedPath();
         if (!QFileInfo(path).isFile())
             return;

@@ -13,7 +13,9 @@ inline constexpr const char* FileName = "setup.txt";
 // Refreshes the cached copy from the server when it has one (not while
 // offline), then reads the three settings from the copy; without a copy they
 // keep their values. A copy with bare LF line ends is repaired first.
-void ReadClientSetupOptions();
+// serverCopy, when given, tells whether the copy read is the server's file,
+// fetched whole in this call (also when the read then fails).
+void ReadClientSetupOptions(bool* serverCopy = nullptr);
 
 // Writes the cached copy: the three lines and "EOF".
 void WriteClientSetupFile(const QString& networkSetup, const QString& webClientSetup, const QString& downloadLocation);

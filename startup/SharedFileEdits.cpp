@@ -216,7 +216,7 @@ bool SharedFileEdits::ServerCopyChanged(const QString& dbFilename, WebInterfaceP
     return true;
 }
 
-bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::function<void()>& write)
+bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::function<void()>& write, qint32 lostAnswerText)
 {
     WebInterfacePtr server;
     // Another window or another desk of the same user (a lock is granted to
@@ -256,7 +256,7 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
             throw;
         // The swap was asked for and its answer lost.
         throw VanError(e.Number,
-                       Local::ResolveLocString(9992, {QStringLiteral("$FileName"), dbFilename}) +
+                       Local::ResolveLocString(lostAnswerText, {QStringLiteral("$FileName"), dbFilename}) +
                            QStringLiteral("\r\n\r\n") + e.Description,
                        e.Source);
     } catch (...) {

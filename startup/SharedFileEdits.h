@@ -70,9 +70,10 @@ bool ServerCopyChanged(const QString& dbFilename, WebInterfacePtr& server);
 // and its date cleared: the cache never holds a change the server does not
 // have as if it were the server's. A swap asked for whose answer was lost
 // raises its error with message 9992 before the description: the change may
-// or may not be on the server. After a replace the cached copy's date is
+// or may not be on the server (a window whose button is not OK names its
+// own message in lostAnswerText). After a replace the cached copy's date is
 // the server's new one. Errors keep the sources of their steps.
-bool WriteAndReplace(const QString& dbFilename, const std::function<void()>& write);
+bool WriteAndReplace(const QString& dbFilename, const std::function<void()>& write, qint32 lostAnswerText = 9992);
 
 // Only while connected (NotConnected): writes the loaded system
 // configuration to the cached "vantrel.key" and replaces the server's copy,

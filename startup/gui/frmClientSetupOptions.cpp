@@ -3,6 +3,7 @@
 #include "core/ClientSubs_Messages.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
+#include "core/Local.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "core/gui/FormUtil.h"
@@ -72,9 +73,11 @@ void frmClientSetupOptions::Form_Load()
     // A failed load leaves the boxes empty. A file that is not there is no
     // failure: OK makes it.
     m_unread = !ErrorLog::EndOfChain("frmClientSetupOptions:Form_Load ", [&] {
+        bool serverCopy = false;
         try {
-            ClientSetupOptions::ReadClientSetupOptions();
+            ClientSetupOptions::ReadClientSetupOptions(&serverCopy);
         } catch (const VanError& e) {
+            m_serverCopyUnreadable = serverCopy && e.Number == VbErr::InputPastEndOfFile;
             if (e.Number != VbErr::FileNotFound && e.Number != VbErr::PathNotFound)
                 throw;
         }
@@ -91,7 +94,14 @@ void frmClientSetupOptions::cmdOk_Click()
     ErrorLog::EndOfChain("frmClientSetupOptions:cmdOk ", [&] {
         // The boxes are empty only for want of the file's text: writing them
         // would wipe the options every workstation shares.
-        if (m_unread) {
+        if (m_unread && m_serverCopyUnreadable) {
+            // Nothing in it to lose: the user may write it anew.
+            if (UserPrompt::current().msgBox(Local::ResolveLocString(9960, {QStringLiteral("$FileName"),
+                                                                            QString::fromLatin1(ClientSetupOptions::FileName)}),
+                                             Vb::vbYesNo | Vb::vbQuestion | Vb::vbDefaultButton2, windowTitle())
+                != Vb::vbYes)
+                return;
+        } else if (m_unread) {
             UserPrompt::current().msgBox(QStringLiteral("\"%1\" could not be read when this window opened, so nothing "
                                                         "was saved: the server's copy is left as it is. Close this "
                                                         "window and open it again.")

@@ -34,4 +34,7 @@ private:
 
     // The file was there but could not be read: OK saves nothing.
     bool m_unread = false;
+    // What could not be read was the server's file itself, fetched whole but
+    // empty or unreadable: OK offers to replace it.
+    bool m_serverCopyUnreadable = false;
 };

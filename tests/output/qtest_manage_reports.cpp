@@ -192,6 +192,13 @@ private slots:
         QCOMPARE(afterClose, before);
         if (closed)
             QCOMPARE(w->findChild<QAction*>("mnuReportSaved1")->text(), QString("Open problems by priority"));
+        // A swap whose answer is lost is told with this dialog's own button.
+        if (QByteArray(f.rule).startsWith("function=ReplaceFile&kind=drop")) {
+            QVERIFY(!closed);
+            QCOMPARE(prompt->errors.size(), 1);
+            QVERIFY2(prompt->errors[0].description.startsWith(text(9961, {"$FileName", "reports.cfg"})),
+                     qPrintable(prompt->errors[0].description));
+        }
         QCOMPARE(serverFile("reports.cfg") == "Workload by person.rpt\r\n", f.serverReplaced);
         ManageCache::UpdateDbFile("reports.cfg");
         QCOMPARE(p->readFile("VANTRELDB/reports.cfg").toLatin1(), serverFile("reports.cfg"));

@@ -2,6 +2,8 @@
 // only when the server took the new file; a save refused or failed leaves it
 // open with the three texts typed.
 #include "core/ProgramState.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
 #include "startup/InetTransfer.h"
 #include "startup/gui/frmClientSetupOptions.h"
 #include "tests/support/CacheClient.h"
@@ -129,45 +131,68 @@ private slots:
 
     // The server's file could not be read: the empty boxes are not written
     // over it. OK says so and saves nothing; Cancel closes. A file that is
-    // not there is no failure: OK makes it.
+    // not there is no failure: OK makes it. A file fetched whole that is
+    // empty holds nothing to lose: OK asks whether to replace it, and Yes
+    // does; its fetch failed, the refusal stays.
     void okAfterAFailedReadWritesNothing_data()
     {
-        QTest::addColumn<bool>("onServer");
+        QTest::addColumn<QByteArray>("onServer"); // "<none>": no file
         QTest::addColumn<QString>("rule");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("asked"); // "refusal", "question" or ""
         QTest::addColumn<bool>("saved");
-        QTest::newRow("read refused") << true << "function=GetFileSize&kind=error&arg=70%20Permission%20denied&count=1"
-                                      << false;
-        QTest::newRow("no file anywhere") << false << QString() << true;
+        QTest::newRow("read refused") << before << "function=GetFileSize&kind=error&arg=70%20Permission%20denied&count=1"
+                                      << 0 << "refusal" << false;
+        QTest::newRow("no file anywhere") << QByteArray("<none>") << QString() << 0 << "" << true;
+        QTest::newRow("empty on the server, replaced") << QByteArray() << QString() << int(Vb::vbYes) << "question" << true;
+        QTest::newRow("empty on the server, kept") << QByteArray() << QString() << int(Vb::vbNo) << "question" << false;
+        QTest::newRow("empty on the server, its size lost")
+            << QByteArray() << "function=GetFileSize&kind=drop&count=50" << 0 << "refusal" << false;
     }
     void okAfterAFailedReadWritesNothing()
     {
-        QFETCH(bool, onServer);
+        QFETCH(QByteArray, onServer);
         QFETCH(QString, rule);
+        QFETCH(int, answer);
+        QFETCH(QString, asked);
         QFETCH(bool, saved);
-        if (!onServer)
+        if (onServer == "<none>")
             QVERIFY(QFile::remove(server->dataPath(QStringLiteral("setup.txt"))));
+        else
+            writeServerFile(onServer, QDateTime::currentDateTimeUtc().addSecs(-3600));
         if (!rule.isEmpty())
             server->injectFault(rule);
         frmClientSetupOptions dialog;
         server->clearFaults();
-        QCOMPARE(prompt->errors.size(), saved ? 0 : 1);
+        QCOMPARE(prompt->errors.size(), asked.isEmpty() ? 0 : 1);
+        if (asked == u"question")
+            QVERIFY2(prompt->errors[0].number == VbErr::InputPastEndOfFile,
+                     qPrintable(prompt->errors[0].source + prompt->errors[0].description));
         QCOMPARE(dialog.txtNetworkSetup->text(), QString());
         dialog.show();
+        type(dialog);
+        if (answer)
+            prompt->msgBoxAnswers.push_back(answer);
         dialog.cmdOk->click();
+        const QByteArray typed = "network_setup=\\\\srv\\new\r\nweb_client_setup=\\\\srv\\newweb\r\n"
+                                 "web_client_download_location=https://dl.example/\r\nEOF\r\n";
+        QCOMPARE(prompt->asked.size(), asked.isEmpty() ? 0 : 1);
+        if (asked == u"question") {
+            QCOMPARE(prompt->asked[0].text, text(9960, {"$FileName", "setup.txt"}));
+            QCOMPARE(prompt->asked[0].buttons.toInt() & 7, int(Vb::vbYesNo));
+        } else if (asked == u"refusal") {
+            QVERIFY(prompt->asked[0].text.contains(QStringLiteral("\"setup.txt\" could not be read")));
+        }
         if (saved) {
             QVERIFY(!dialog.isVisible());
-            QCOMPARE(serverFile(), QByteArray("network_setup=\r\nweb_client_setup=\r\nweb_client_download_location=\r\nEOF\r\n"));
-            QVERIFY(prompt->asked.isEmpty());
+            QCOMPARE(serverFile(), typed);
             return;
         }
-        QVERIFY(dialog.isVisible());
-        QCOMPARE(serverFile(), before);
-        QCOMPARE(prompt->asked.size(), 1);
-        QVERIFY(prompt->asked[0].text.contains(QStringLiteral("\"setup.txt\" could not be read")));
-        QCOMPARE(prompt->errors.size(), 1);
+        expectTyped(dialog);
+        QCOMPARE(serverFile(), onServer);
         dialog.cmdCancel->click();
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(serverFile(), before);
+        QCOMPARE(serverFile(), onServer);
     }
 
     // The swap's answer was lost after the server made it: the user is told
