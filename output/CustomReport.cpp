@@ -41,6 +41,15 @@ QList<HeldLine>& heldLines()
     return lines;
 }
 
+// The list whose names no menu offers was last told to the error log as
+// this: its path and text. The menu reads the list at every opening; the
+// same list is not told again.
+QString& listLogged()
+{
+    static QString logged;
+    return logged;
+}
+
 } // namespace
 
 bool CustomReport::IsSafeReportName(const QString& name)
@@ -62,8 +71,11 @@ void CustomReport::ReadReportCfg(const QString& path)
         try {
             TextFileReader file(path);
             auto& reports = gcolReports();
+            QStringList read;
+            QStringList unsafe;
             while (!file.AtEnd()) {
                 const QString line = file.ReadLine();
+                read << line;
                 if (line.isEmpty() || reports.Count() >= MaxReports)
                     continue;
                 // The ".rpt" ending goes whatever its letters; lines are not trimmed.
@@ -74,12 +86,18 @@ void CustomReport::ReadReportCfg(const QString& path)
                 // an argument, is not offered here; the list is shared, so its
                 // line is still another user's entry, written back as read.
                 if (!IsSafeReportName(name)) {
-                    ErrorLog::LogError(VbErr::BadFileNameOrNumber, QStringLiteral("CustomReport:ReadReportCfg "),
-                                       Local::ResolveLocString(4906, {QStringLiteral("$Name"), name}));
+                    unsafe << name;
                     heldLines().append({reports.Count(), line});
                     continue;
                 }
                 reports.Add(name);
+            }
+            const QString list = path + u'\n' + read.join(u'\n');
+            if (!unsafe.isEmpty() && list != listLogged()) {
+                for (const QString& name : unsafe)
+                    ErrorLog::LogError(VbErr::BadFileNameOrNumber, QStringLiteral("CustomReport:ReadReportCfg "),
+                                       Local::ResolveLocString(4906, {QStringLiteral("$Name"), name}));
+                listLogged() = list;
             }
         } catch (const VanError& e) {
             // A list damaged on its way is fetched again, not kept.
@@ -144,6 +162,7 @@ namespace {
 const bool registered = ProgramState::AddReset([] {
     CustomReport::gcolReports().Clear();
     heldLines().clear();
+    listLogged().clear();
 });
 } // namespace
 bool CustomReport::LockReportConfiguration()

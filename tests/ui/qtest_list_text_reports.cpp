@@ -6,6 +6,7 @@
 #include "tests/support/Texts.h"
 
 #include "ScriptedPrompt.h"
+#include "core/ErrorLog.h"
 #include "core/InetReservation.h"
 #include "startup/InetComm.h"
 #include "model/ClientSubs_Forms.h"
@@ -252,6 +253,32 @@ private slots:
         QCOMPARE(prompt->asked[0].text, text(3143));
         QCOMPARE(first->text(), QString("Weekly"));
         QVERIFY(w->itemNamed("mnuManageReports")->isEnabled()); // by the system-wide privilege alone
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // Names the menu does not offer are told to the error log once for each
+    // list read, not again at every opening of the menu.
+    void unsafeNamesAreLoggedOncePerList()
+    {
+        const QString log = Settings().gstrDatabaseHome + "/" + QString::fromLatin1(ErrorLog::LogFileName);
+        const auto told = [&] {
+            QFile f(log);
+            if (!f.open(QIODevice::ReadOnly))
+                return 0;
+            const QString marker = text(4906, {"$Name", "\x01"}).section("\x01", 1).left(20);
+            return int(QString::fromLatin1(f.readAll()).count(marker));
+        };
+        p->writeFile("VANTRELDB/reports.cfg", "Weekly.rpt\r\n..\\up.rpt\r\na:b.rpt\r\nx/y.rpt\r\n");
+        for (int opening = 0; opening < 3; ++opening)
+            emit w->menuNamed("mnuReports")->aboutToShow();
+        QCOMPARE(told(), 3);
+        QCOMPARE(w->findChild<QAction*>("mnuReportSaved1")->text(), QString("Weekly"));
+        QVERIFY(!w->findChild<QAction*>("mnuReportSaved2")->isVisible());
+        // Another list: told again, once.
+        p->writeFile("VANTRELDB/reports.cfg", "Weekly.rpt\r\nMonthly.rpt\r\na:b.rpt\r\n");
+        emit w->menuNamed("mnuReports")->aboutToShow();
+        emit w->menuNamed("mnuReports")->aboutToShow();
+        QCOMPARE(told(), 4);
         QVERIFY(prompt->errors.isEmpty());
     }
 
