@@ -68,7 +68,7 @@ const LabelSpec Labels[] = {
     {"Label14", "Assigned to", 5513, {1200, 1620, 2295, 255}, Qt::AlignLeft | Qt::AlignBottom},
     // Centred over their columns; the longer heading may reach over the gap.
     {"Label18", "Estimated Hours", 5514, {3480, 1380, 975, 510}, Qt::AlignHCenter | Qt::AlignBottom},
-    {"Label16", "Actual Hours", 5515, {4380, 1380, 615, 510}, Qt::AlignHCenter | Qt::AlignBottom},
+    {"Label16", "Actual Hours", 5515, {4530, 1380, 630, 510}, Qt::AlignHCenter | Qt::AlignBottom},
     {"lblAssign", "&Investigation", 5516, {30, 1920, 1110, 315}, Qt::AlignRight | Qt::AlignVCenter},
     {"Label12", "&Resolution", 5517, {30, 2280, 1110, 315}, Qt::AlignRight | Qt::AlignVCenter},
     {"Label4", "Verification", 5518, {30, 2640, 1110, 315}, Qt::AlignRight | Qt::AlignVCenter},

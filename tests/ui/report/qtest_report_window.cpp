@@ -36,6 +36,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
@@ -840,6 +842,30 @@ private slots:
         QCOMPARE(hours->text(), QString("  0.0"));
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(w->isVisible());
+    }
+
+    // An hour box shows its whole figure, the thousands too, not only the
+    // characters that fit at its right end.
+    void hourBoxesShowTheirWholeFigure()
+    {
+        frmProblemList* list = openListWindow(p->project);
+        frmProblemReport* w = view(list, 7);
+        QVERIFY(w);
+        QCOMPARE(w->txtHours[3]->text(), QString("1234.5"));
+        for (QLineEdit* box : w->txtHours) {
+            for (const char* figure : {"1234.5", "12345.6"}) {
+                box->setText(QString::fromLatin1(figure));
+                QStyleOptionFrame option;
+                option.initFrom(box);
+                option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+                const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+                // The line edit keeps two pixels clear on either side.
+                const int room = contents.width() - box->textMargins().left() - box->textMargins().right() - 4;
+                QVERIFY2(box->fontMetrics().horizontalAdvance(box->text()) <= room,
+                         qPrintable(box->objectName() + ": " + figure + " in " + QString::number(room) + " of "
+                                    + QString::number(box->fontMetrics().horizontalAdvance(box->text()))));
+            }
+        }
     }
 
     void detailsBoxEditsOnlyThroughItsModel()

@@ -35,7 +35,8 @@ Place HoursPlace(int index)
 {
     if (index < 0 || index > 5)
         Raise(VbErr::SubscriptOutOfRange);
-    return Place{index < 3 ? 3720.0 : 4440.0, 1920.0 + (index % 3) * 360.0, 495, 285};
+    // Wide enough for a figure in the tens of thousands with its decimal.
+    return Place{index < 3 ? 3570.0 : 4440.0, 1920.0 + (index % 3) * 360.0, 810, 285};
 }
 
 const Slot& SlotPlace(int slot)
