@@ -280,11 +280,12 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
     return true;
 }
 
-bool SharedFileEdits::SaveSystemConfiguration()
+bool SharedFileEdits::SaveSystemConfiguration(qint32 lostAnswerText)
 {
     return withErrorTag("SharedFileEdits:SaveSystemConfiguration ", [&] {
         RequireConnected();
-        return WriteAndReplace(KEY::SystemConfigurationFileName(),
-                               [] { KEY::Save_System_Configuration32(Settings().gstrKeyFilePath); });
+        return WriteAndReplace(
+            KEY::SystemConfigurationFileName(), [] { KEY::Save_System_Configuration32(Settings().gstrKeyFilePath); },
+            lostAnswerText);
     });
 }

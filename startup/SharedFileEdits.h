@@ -78,6 +78,6 @@ bool WriteAndReplace(const QString& dbFilename, const std::function<void()>& wri
 // Only while connected (NotConnected): writes the loaded system
 // configuration to the cached "vantrel.key" and replaces the server's copy,
 // as WriteAndReplace.
-bool SaveSystemConfiguration();
+bool SaveSystemConfiguration(qint32 lostAnswerText = 9992);
 
 } // namespace SharedFileEdits

@@ -189,7 +189,8 @@ void ManageProjectsModel::restoreButtonByDeletedList()
 
 bool ManageProjectsModel::saveProjectList()
 {
-    return SharedFileEdits::SaveSystemConfiguration();
+    // This window has no OK: a lost answer asks for its command again.
+    return SharedFileEdits::SaveSystemConfiguration(9980);
 }
 
 // ---------------------------------------------------------------- shared checks

@@ -343,6 +343,27 @@ TEST_F(ManageProjects, RefusedReplaceIsShownAndTheChangeKept)
     EXPECT_EQ(projectLines(serverConfiguration().gcolProjects), QStringList({"Demo Project;DEMO", "Renamed;PROJ2"}));
 }
 
+// A lost answer to the swap: the change may be on the server. The window
+// has no OK, so the user is asked to choose the command again, which saves
+// it whether or not the first swap was carried out.
+TEST_F(ManageProjects, ALostReplaceAnswerAsksForTheCommandAgain)
+{
+    select("Project 2");
+    server->injectFault("function=ReplaceFile&kind=drop&when=after&count=1");
+    prompt->inputAnswers = {QStringLiteral("Renamed")};
+    dialog->cmdRename_Click();
+    ASSERT_EQ(prompt->errors.size(), 1);
+    EXPECT_TRUE(prompt->errors[0].description.startsWith(Local::ResolveLocString(9980, {"$FileName", "vantrel.key"})))
+        << prompt->errors[0].description.toStdString();
+    EXPECT_FALSE(prompt->errors[0].description.contains(QStringLiteral("press OK")));
+    EXPECT_EQ(dialog->VSFlexGridProjects.TextMatrix(2, 0), "Renamed");
+
+    prompt->inputAnswers = {QStringLiteral("Renamed")};
+    dialog->cmdRename_Click();
+    EXPECT_EQ(prompt->errors.size(), 1);
+    EXPECT_EQ(projectLines(serverConfiguration().gcolProjects), QStringList({"Demo;DEMO", "Renamed;PROJ2"}));
+}
+
 TEST_F(ManageProjects, DeleteAndRestore)
 {
     // The project open in the window that opened the dialog stays.
