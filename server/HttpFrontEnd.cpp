@@ -471,15 +471,15 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
         }
         return httplib::Server::HandlerResponse::Unhandled;
     }));
-    // The library adds a Connection line of its own to a reply that ends the
-    // connection; one is sent.
+    // A reply that ends the connection says so once: the library adds a
+    // Connection line of its own to the server's, and offers to keep alive
+    // a connection it does not know the server ends.
     d->server.set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.headers.count("Connection") < 2)
+        if (res.get_header_value("Connection") != "close" && !(t_connection && t_connection->closing()))
             return;
-        const bool close = res.get_header_value("Connection") == "close" || (t_connection && t_connection->closing());
-        const std::string value = close ? std::string("close") : res.get_header_value("Connection");
         res.headers.erase("Connection");
-        res.set_header("Connection", value);
+        res.headers.erase("Keep-Alive");
+        res.set_header("Connection", "close");
     });
     d->server.afterRequest = [this] { d->flushLog(); };
     d->server.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {

@@ -142,6 +142,7 @@ TEST(ServerFrame, RefusedRequestsAreLoggedToo)
         EXPECT_EQ(wires[i]->reply(nullptr, 10000, &head), cases[i].status) << i;
         // Said once: the library adds its own to the server's.
         EXPECT_EQ(head.count("Connection: close"), 1) << i << ": " << head.toStdString();
+        EXPECT_FALSE(head.contains("Keep-Alive")) << i << ": " << head.toStdString();
     }
     server.get(QStringLiteral("GetAspVersion"));
     server.stop();
