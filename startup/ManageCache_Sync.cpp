@@ -1,5 +1,6 @@
 #include "startup/ManageCache.h"
 
+#include "cache/CachedAttachments.h"
 #include "cache/DbTransaction.h"
 #include "cache/clsProjectDB.h"
 #include "core/ConnectionStates.h"
@@ -186,7 +187,7 @@ private:
                 continue;
             if (groupText(remote, k) == u"0000") {
                 takeLock(m_lock, m_path);
-                m_db.DeleteProblemReport(first + k);
+                deleteReport(first + k);
                 m_lock.release();
             } else {
                 m_batch.Add(first + k);
@@ -210,7 +211,7 @@ private:
         takeLock(m_lock, m_path);
         const qint32 highest = m_db.LastQxNumber();
         for (qint64 n = qint64(last) + 1; n <= highest; ++n) {
-            m_db.DeleteProblemReport(qint32(n));
+            deleteReport(qint32(n));
             stopRequested();
             ClientSubs::StatusBarMessage(QStringLiteral("Deleting problem report ") + QString::number(n));
         }
@@ -219,6 +220,16 @@ private:
         m_db.AddSortIndexes();
         m_db.CloseDb();
         m_lock.release();
+    }
+
+    // A report gone from the server goes with its cached attachment files: a
+    // new report given the same number later must not open them.
+    void deleteReport(qint32 number)
+    {
+        CachedAttachments::Leaving files(m_project, m_db);
+        files.Note(number);
+        m_db.DeleteProblemReport(number);
+        files.Remove();
     }
 
     const clsProjectConfiguration& m_project;
@@ -291,6 +302,12 @@ ManageCache::NumberList ManageCache::UpdateProblemSet(const NumberList& colProbl
             second.OpenDb(path, dbReadWriteExclusive);
             through = &second;
         }
+        // The attachment files the rows being replaced name may be another
+        // report's now (a deleted number given out again) or changed: they
+        // are fetched again when next opened.
+        CachedAttachments::Leaving files(project, *through);
+        for (const auto& report : reports)
+            files.Note(report->Number);
         WriteProblemSet(reports, project, *through, &leftOut);
         second.CloseDb();
         lock.release();
@@ -302,7 +319,10 @@ ManageCache::NumberList ManageCache::UpdateProblemSet(const NumberList& colProbl
                                report.Error.Description + QStringLiteral("\r\nQxNumber=") + QString::number(report.Number));
             numbers.Add(report.Number);
             left.insert(report.Number);
+            // Its row stays as it was, and so do its files.
+            files.Forget(report.Number);
         }
+        files.Remove();
         // A report written is told of again should it be left out later.
         if (auto told = toldLeftOut().find(toldKey(project)); told != toldLeftOut().end())
             for (const auto& report : reports)

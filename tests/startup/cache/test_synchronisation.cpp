@@ -7,6 +7,7 @@
 #include "tests/support/RaisedError.h"
 #include "tests/support/StoredReports.h"
 
+#include "cache/CachedAttachments.h"
 #include "cache/clsProjectDB.h"
 #include "core/Codec.h"
 #include "core/ConnectionStates.h"
@@ -15,6 +16,7 @@
 #include "model/ProgramErrorNumbers.h"
 #include "model/config/CONFIG.h"
 #include "model/report/QXFILE.h"
+#include "model/report/clsAttachment.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Cache.h"
 #include "startup/INIT.h"
@@ -22,7 +24,9 @@
 #include "startup/ManageCache.h"
 #include "startup/QXBASE.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QThread>
 #include <QSqlQuery>
@@ -392,6 +396,106 @@ TEST_F(SyncTest, ReportsAboveTheServersLastNumberAreDeleted)
     sync();
     EXPECT_EQ(localCount(), 240);
     EXPECT_EQ(localChecksums(), serverChecksums());
+}
+
+// A report the synchronisation deletes, or whose row it replaces, takes the
+// attachment files its old row named from the cache, in either folder
+// layout: the report given the same number later opens its own file, fetched
+// from the server, never the one cached for the report that went.
+TEST_F(SyncTest, CachedAttachmentsGoWithTheReportsRow)
+{
+    struct Case {
+        const char* name;
+        qint32 number;
+        bool reused;     // deleted, then the number given to a new report
+        bool olderLayout; // cached in the older layout's folder
+    };
+    const Case cases[] = {
+        {"number given out again", 250, true, false},
+        {"deleted among others", 100, false, false},
+        {"deleted above the last", 250, false, false},
+        {"older layout, deleted", 120, false, true},
+    };
+    sync();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString number = QString::number(c.number);
+        const QString serverFile = QStringLiteral("DEMO\\Attachments\\") + number + QStringLiteral("\\notes.txt");
+        const auto putAttachment = [&](const QByteArray& content) {
+            ASSERT_EQ(server->post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), serverFile}}, "A" + content).text(),
+                      u"success");
+        };
+        const auto withNotes = [&](clsProblemReport& report) {
+            auto a = std::make_shared<clsAttachment>();
+            report.Details += QStringLiteral("See ");
+            a->setStart(qint32(report.Details.size()));
+            a->setDisplayName(QStringLiteral("notes.txt"));
+            a->setFilename(QStringLiteral("notes.txt"));
+            report.Details += QStringLiteral("notes.txt\r\n");
+            report.Attachments.Clear();
+            report.Attachments.Add(a);
+        };
+        // The report holds notes.txt, and this client has opened it once.
+        auto old = ClientSubs::GetProblemReport(c.number, *project);
+        withNotes(*old);
+        saveOnServer(*old, QStringLiteral("DEMO\\") + number + QStringLiteral(".qxx"), 9);
+        putAttachment("OLD CONTENT");
+        sync();
+        ASSERT_EQ(ClientSubs::GetProblemReport(c.number, *project)->Attachments.Count(), 1);
+        auto web = Interface::MakeVantrelObjectInterface();
+        ManageCache::DownloadDbFile(serverFile, web);
+        const QString current = CachedAttachments::LocalFolder(project->DirPath(), c.number);
+        QString cached = current + QStringLiteral("/notes.txt");
+        ASSERT_TRUE(QFile::exists(cached));
+        if (c.olderLayout) {
+            const QString older = CachedAttachments::LocalFolder(project->DirPath(), c.number,
+                                                                 CachedAttachments::Layout::Older);
+            ASSERT_NE(older, current);
+            ASSERT_TRUE(QDir().mkpath(older));
+            ASSERT_TRUE(QFile::rename(cached, older + QStringLiteral("/notes.txt")));
+            QDir().rmdir(current);
+            cached = older + QStringLiteral("/notes.txt");
+        }
+        // A file of the folder the report does not name stays.
+        const QString other = QFileInfo(cached).absolutePath() + QStringLiteral("/mine.txt");
+        {
+            QFile f(other);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("kept");
+        }
+
+        server->get(QStringLiteral("DeleteProblemReport"),
+                    {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")}, {QStringLiteral("QxNumber"), number}});
+        if (c.reused) {
+            auto fresh = ClientSubs::GetProblemReport(c.number - 1, *project);
+            fresh->Number = 0;
+            fresh->Title = QStringLiteral("A new one under an old number");
+            fresh->Transactions.Clear();
+            withNotes(*fresh);
+            saveOnServer(*fresh, QStringLiteral("DEMO\\admin.qxx"), 1);
+            ASSERT_EQ(server->get(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), QStringLiteral("DEMO")}})
+                          .text()
+                          .toInt(),
+                      c.number);
+            putAttachment("NEW CONTENT");
+        }
+        sync();
+        EXPECT_EQ(localChecksums(), serverChecksums());
+        EXPECT_FALSE(QFile::exists(cached));
+        EXPECT_TRUE(QFile::exists(other));
+        QFile::remove(other);
+        QDir().rmdir(QFileInfo(other).absolutePath());
+        if (c.reused) {
+            EXPECT_EQ(ClientSubs::GetProblemReport(c.number, *project)->Title, u"A new one under an old number");
+            // The next opening fetches the new report's file.
+            ManageCache::DownloadDbFile(serverFile, web);
+            QFile f(current + QStringLiteral("/notes.txt"));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), "NEW CONTENT");
+        } else {
+            EXPECT_NE(errorOf([&] { ClientSubs::GetProblemReport(c.number, *project); }), 0);
+        }
+    }
 }
 
 TEST_F(SyncTest, BatchesOfTenGoAsTheyFillAndTheFinalPassDeletesAboveTheLast)

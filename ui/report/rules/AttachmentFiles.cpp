@@ -23,23 +23,6 @@ void requireBareName(const QString& filename)
 
 } // namespace
 
-QString AttachmentFiles::ReportFolder(qint32 number, Layout layout)
-{
-    if (layout == Layout::Older && number >= 0)
-        return QStringLiteral("%1").arg(number, 4, 10, QLatin1Char('0'));
-    return QString::number(number);
-}
-
-bool AttachmentFiles::IsBareName(const QString& filename)
-{
-    if (filename.contains(u'\\') || filename.contains(u'/'))
-        return false;
-    // "." and ".." name folders, not files.
-    if (!filename.isEmpty() && filename.count(u'.') == filename.size())
-        return false;
-    return Paths::IsSafeName(filename);
-}
-
 AttachmentFiles::NameFault AttachmentFiles::AttachmentNameFault(const QString& filename)
 {
     for (const QChar c : filename)
@@ -71,7 +54,7 @@ QString AttachmentFiles::LocalPath(const QString& projectDir, qint32 number, con
 
 QString AttachmentFiles::LocalFolder(const QString& projectDir, qint32 number)
 {
-    return Paths::Resolve(projectDir, Attachments + u'\\' + ReportFolder(number, Layout::Current));
+    return CachedAttachments::LocalFolder(projectDir, number, Layout::Current);
 }
 
 qint64 AttachmentFiles::SizeInKB(qint64 bytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cache/CachedAttachments.h"
+
 #include <QString>
 
 // Where a report's attached files lie and the check made before one is
@@ -8,15 +10,9 @@
 // an older layout wrote that number with at least four digits.
 namespace AttachmentFiles {
 
-enum class Layout { Current, Older };
-
-// The folder of a report's files: "7", or "0007" in the older layout.
-QString ReportFolder(qint32 number, Layout layout);
-
-// A stored file name names one file in its report's folder: no folder part,
-// no drive, nothing that leads out of the folder. Names from the server that
-// are not are never turned into a path.
-bool IsBareName(const QString& filename);
+using CachedAttachments::IsBareName;
+using CachedAttachments::Layout;
+using CachedAttachments::ReportFolder;
 
 // Why a file cannot be attached under its name; one rule for attaching and
 // for the upload of the save, so that what is attached can be sent.

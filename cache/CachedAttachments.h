@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+class clsProjectConfiguration;
+class clsProjectDB;
+
+// A report's attachment files kept in the project's cache folder, named by
+// the report's rows in the project database. They lie under "Attachments",
+// in a folder named by the report number; an older layout wrote that number
+// with at least four digits.
+namespace CachedAttachments {
+
+enum class Layout { Current, Older };
+
+// The folder of a report's files: "7", or "0007" in the older layout.
+QString ReportFolder(qint32 number, Layout layout);
+
+// The local folder of a report's files below the project's cache folder.
+QString LocalFolder(const QString& projectDir, qint32 number, Layout layout = Layout::Current);
+
+// The folder of a report's files in the project's cache folder (current layout).
+QString AttachmentFolder(const clsProjectConfiguration& project, qint32 number);
+
+// A stored file name names one file in its report's folder: no folder part,
+// no drive, nothing that leads out of the folder. Names from the server that
+// are not are never turned into a path.
+bool IsBareName(const QString& filename);
+
+// The file names the open project database lists for the report's
+// attachments; none for a report it does not hold.
+QStringList FileNames(const clsProjectDB& db, qint32 number);
+
+// Deletes the named files of the attachment folder, in order, then the folder
+// when nothing else is left in it. Names that are not bare, and every
+// failure, are passed over in silence.
+void RemoveAttachmentFiles(const QString& folder, const QStringList& fileNames);
+
+// The names the database lists for each noted report that has files in the
+// cache, read before its rows are deleted or replaced; Remove then deletes
+// those files in either layout's folder, so that the next opening of an
+// attachment fetches it from the server again.
+class Leaving {
+public:
+    Leaving(const clsProjectConfiguration& project, const clsProjectDB& db) : m_project(project), m_db(db) {}
+    void Note(qint32 number);
+    // A report whose rows were kept after all.
+    void Forget(qint32 number);
+    void Remove();
+
+private:
+    const clsProjectConfiguration& m_project;
+    const clsProjectDB& m_db;
+    QList<std::pair<qint32, QStringList>> m_files;
+};
+
+} // namespace CachedAttachments
