@@ -20,11 +20,17 @@ namespace {
 
 constexpr const char* GuardedProperty = "vtCodePageGuarded";
 constexpr const char* StoredLengthProperty = "vtStoredMaxLength";
+// The length of the box's text before the change being judged.
+constexpr const char* LengthBeforeProperty = "vtLengthBefore";
 
 // What stands beyond the limit is taken from the end of what was just
-// inserted, which ends at the caret, as the box's own limit would.
-void cutToLimit(QString& input, int& pos, int limit)
+// inserted, which ends at the caret, as the box's own limit would. A longer
+// text the program gave the box (read from a file) is the user's to shorten:
+// typing never cuts it, nor makes it longer.
+void cutToLimit(QString& input, int& pos, int limit, qsizetype lengthBefore)
 {
+    if (limit > 0)
+        limit = int(std::max<qsizetype>(limit, lengthBefore));
     const qsizetype excess = input.size() - limit;
     if (limit <= 0 || excess <= 0)
         return;
@@ -49,7 +55,8 @@ public:
             if (stored.size() != input.size())
                 pos = int(std::min(Codec::Storable(input.left(pos)).size(), stored.size()));
             input = stored;
-            cutToLimit(input, pos, m_box->property(StoredLengthProperty).toInt());
+            cutToLimit(input, pos, m_box->property(StoredLengthProperty).toInt(),
+                       m_box->property(LengthBeforeProperty).toLongLong());
         }
         return m_own ? m_own->validate(input, pos) : Acceptable;
     }
@@ -173,9 +180,25 @@ void CodePageGuard::SetMaxLength(QLineEdit* box, int length)
     // The box's own limit (back to Qt's default) would cut what is given
     // before it is made storable.
     box->setMaxLength(32767);
+    if (!box->property(StoredLengthProperty).isValid())
+        QObject::connect(box, &QLineEdit::textChanged, box,
+                         [box](const QString& text) { box->setProperty(LengthBeforeProperty, text.size()); });
     box->setProperty(StoredLengthProperty, length);
     if (box->text().size() > length)
         box->setText(box->text().left(length));
+    box->setProperty(LengthBeforeProperty, box->text().size());
+}
+
+void CodePageGuard::SetStoredText(QLineEdit* box, const QString& text)
+{
+    if (!box)
+        return;
+    // The box takes it as the text it had: nothing of it is cut.
+    if (box->property(StoredLengthProperty).isValid())
+        box->setProperty(LengthBeforeProperty, text.size());
+    else if (box->maxLength() < text.size())
+        box->setMaxLength(int(text.size()));
+    box->setText(text);
 }
 
 void CodePageGuard::Guard(QWidget* box)

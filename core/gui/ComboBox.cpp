@@ -29,6 +29,15 @@ void ComboBox::quietly(F&& change)
     m_quiet = false;
 }
 
+void ComboBox::setEditable(bool editable)
+{
+    QComboBox::setEditable(editable);
+    if (!editable)
+        return;
+    setCompleter(nullptr);
+    setInsertPolicy(QComboBox::NoInsert);
+}
+
 qint32 ComboBox::ListCount() const
 {
     return count();

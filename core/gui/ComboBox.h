@@ -26,6 +26,11 @@ public:
     void RemoveItem(qint32 index) override;
     void Clear() override;
 
+    // An editable box keeps what is typed as typed: its entries are offers
+    // only, so nothing completes the typing from them, matches it to one in
+    // another letter case, or adds it to them.
+    void setEditable(bool editable);
+
     // Drops the list down; DropDown is emitted first.
     void showPopup() override;
 

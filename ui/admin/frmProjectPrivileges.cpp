@@ -2,6 +2,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/Local.h"
+#include "core/gui/CodePageGuard.h"
 #include "core/gui/FONTS.h"
 #include "ui/admin/PrivilegeCheckBoxes.h"
 #include "ui/admin/rules/ProjectUsersModel.h"
@@ -21,7 +22,7 @@ frmProjectPrivileges::frmProjectPrivileges(ProjectPrivilegesModel& model, QWidge
     lblUserName->setObjectName(QStringLiteral("lblUserName"));
     txtUserName = new QLineEdit(this);
     txtUserName->setObjectName(QStringLiteral("txtUserName"));
-    txtUserName->setMaxLength(25);
+    CodePageGuard::SetMaxLength(txtUserName, 25);
     txtUserName->setReadOnly(true); // the entry's name, not read back
     lblUserName->setBuddy(txtUserName);
     fraPrivileges = new PrivilegeCheckBoxes(this);
@@ -55,7 +56,7 @@ frmProjectPrivileges::frmProjectPrivileges(ProjectPrivilegesModel& model, QWidge
         cmdCancel->setText(Local::ResolveLocString(705));
     });
     setWindowTitle(m_model.Caption);
-    txtUserName->setText(m_model.txtUserName);
+    CodePageGuard::SetStoredText(txtUserName, m_model.txtUserName);
     fraPrivileges->Show(m_model.Boxes);
 }
 

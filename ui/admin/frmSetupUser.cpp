@@ -2,6 +2,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/Local.h"
+#include "core/gui/CodePageGuard.h"
 #include "core/gui/FONTS.h"
 #include "ui/admin/PrivilegeCheckBoxes.h"
 #include "ui/admin/rules/SetupUserModel.h"
@@ -35,7 +36,8 @@ frmSetupUser::frmSetupUser(SetupUserModel& model, QWidget* parent)
         return l;
     };
     txtUserName = line("txtUserName");
-    txtUserName->setMaxLength(SetupUserModel::UserNameMaxLength);
+    // A stored name longer than new names may be is kept whole on Modify.
+    CodePageGuard::SetMaxLength(txtUserName, SetupUserModel::UserNameMaxLength);
     txtUserName->installEventFilter(this);
     lblUserName = label("lblUserName", txtUserName);
     txtEmailAddress = line("txtEmailAddress");
@@ -90,7 +92,7 @@ void frmSetupUser::Form_Load()
         cmdCancel->setText(Local::ResolveLocString(705));
     });
     setWindowTitle(m_model.Caption);
-    txtUserName->setText(m_model.txtUserName);
+    CodePageGuard::SetStoredText(txtUserName, m_model.txtUserName);
     txtEmailAddress->setText(m_model.txtEmailAddress);
     txtLoginName->setText(m_model.txtLoginName);
     txtUserName->setEnabled(m_model.txtUserNameEnabled);

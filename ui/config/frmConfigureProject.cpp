@@ -2,6 +2,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/Local.h"
+#include "core/gui/CodePageGuard.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
@@ -185,7 +186,8 @@ void frmConfigureProject::buildPrioritiesTab()
     for (int i = 0; i < PriorityBoxCount; ++i) {
         auto* box = named(new QLineEdit, "txtPriority");
         box->setProperty("Index", i);
-        box->setMaxLength(PriorityMaxLength);
+        // A longer priority stored in the file is kept unless the user changes it.
+        CodePageGuard::SetMaxLength(box, PriorityMaxLength);
         box->setMinimumWidth(200);
         auto* l = named(new QLabel(QStringLiteral("&%1").arg(i + 1)), "lblPriority");
         l->setProperty("Index", i);
@@ -300,7 +302,6 @@ void frmConfigureProject::buildEmailTab()
     auto combo = [](const char* name) {
         auto* c = named(new ComboBox, name);
         c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
         c->Sorted = true;
         c->setMinimumWidth(220);
         return c;
@@ -444,7 +445,7 @@ void frmConfigureProject::CopyProjectConfigurationToForm()
 void frmConfigureProject::showValues(const FormValues& v)
 {
     for (int i = 0; i < PriorityBoxCount; ++i)
-        txtPriority[size_t(i)]->setText(v.Priorities[size_t(i)]);
+        CodePageGuard::SetStoredText(txtPriority[size_t(i)], v.Priorities[size_t(i)]);
 
     m_templates = v.Templates;
     optTemplate[0]->setChecked(true);

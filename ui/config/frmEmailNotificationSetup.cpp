@@ -61,7 +61,6 @@ frmEmailNotificationSetup::frmEmailNotificationSetup(QWidget* parent)
 
     cmbEmailProfile = named(new ComboBox, "cmbEmailProfile");
     cmbEmailProfile->setEditable(true);
-    cmbEmailProfile->setInsertPolicy(QComboBox::NoInsert);
     auto line = [](const char* name) {
         auto* e = named(new QLineEdit, name);
         e->setMinimumWidth(260);

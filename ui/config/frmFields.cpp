@@ -2,6 +2,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/Local.h"
+#include "core/gui/CodePageGuard.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
@@ -97,8 +98,9 @@ void frmFields::buildControls()
         return c;
     };
     txtFieldName = named(new QLineEdit(this), "txtFieldName");
-    txtFieldName->setMaxLength(NameMaxLength);
     txtFieldName->setValidator(new RefuseCharacters(QStringLiteral(";"), txtFieldName));
+    // The limits bind typing; a stored name or default is shown and kept whole.
+    CodePageGuard::SetMaxLength(txtFieldName, NameMaxLength);
     txtFieldLabel = named(new QLineEdit(this), "txtFieldLabel");
     txtFieldLabel->setValidator(new RefuseCharacters(QStringLiteral("[]"), txtFieldLabel));
     cmbFieldType = list("cmbFieldType");
@@ -215,7 +217,7 @@ void frmFields::Form_Load()
 
     txtFieldName->clear();
     txtFieldLabel->clear();
-    txtDefaultValue->setMaxLength(TextMaxLength);
+    CodePageGuard::SetMaxLength(txtDefaultValue, TextMaxLength);
     txtNewChoice->setMaxLength(TextMaxLength);
     fillTypeList(AllTypes());
     for (const QString& w : Widths())
@@ -400,7 +402,7 @@ void frmFields::CopyFieldToForm(std::shared_ptr<clsCustomFieldDefinition> field)
         mblnLoadingField = true;
         mudtCustomField = std::move(field);
         const clsCustomFieldDefinition& f = *mudtCustomField;
-        txtFieldName->setText(f.Name);
+        CodePageGuard::SetStoredText(txtFieldName, f.Name);
         txtFieldName->setEnabled(false);
         txtFieldLabel->setText(f.Label);
         mintFieldDeactivated = f.Deactivated;
@@ -414,7 +416,7 @@ void frmFields::CopyFieldToForm(std::shared_ptr<clsCustomFieldDefinition> field)
         if (f.Deactivated == 1)
             cmbPosition->setEnabled(false);
 
-        txtDefaultValue->setText(f.DefaultValue == NoDefaultStored ? NoDefaultText() : f.DefaultValue);
+        CodePageGuard::SetStoredText(txtDefaultValue, f.DefaultValue == NoDefaultStored ? NoDefaultText() : f.DefaultValue);
         chkEntryRequired->setChecked(f.EntryRequired == 1);
         chkIndexForSorting->setChecked(f.IndexForSorting == 1);
 
@@ -615,9 +617,9 @@ bool frmFields::Field_Is_Valid()
         Input in = readInput();
         const auto failure = FieldDialog::Field_Is_Valid(in);
         // The corrections made on the way stand, also after a later failure.
-        txtFieldName->setText(in.Name);
+        CodePageGuard::SetStoredText(txtFieldName, in.Name);
         if (Local::LocalToEnglish(in.Type) == FieldTypes::Date)
-            txtDefaultValue->setText(in.Default);
+            CodePageGuard::SetStoredText(txtDefaultValue, in.Default);
         if (!in.Width.isEmpty() && in.Width != cmbFieldLength->Text())
             selectText(cmbFieldLength, in.Width);
         if (in.Choices != choiceEntries()) {

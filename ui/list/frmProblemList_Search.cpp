@@ -17,10 +17,7 @@ void frmProblemList::connectSearch()
 {
     m_cmbSearchText->setEnabled(true);
     // The history is kept by UpdateSearchChoices alone, and offered only by
-    // the drop-down list: completing a typed text from it would search
-    // another text than the one typed.
-    m_cmbSearchText->setInsertPolicy(QComboBox::NoInsert);
-    m_cmbSearchText->setCompleter(nullptr);
+    // the drop-down list (the box, being a ComboBox, completes nothing).
     if (QLineEdit* edit = m_cmbSearchText->lineEdit())
         connect(edit, &QLineEdit::returnPressed, this, [this] { cmbSearchText_KeyPress(13); });
 }

@@ -121,7 +121,6 @@ frmMakeQuery::frmMakeQuery(QWidget* parent)
         cmbFieldRelation[i]->installEventFilter(this);
         cmbFieldValue[i] = new ComboBox;
         cmbFieldValue[i]->setEditable(true);
-        cmbFieldValue[i]->setInsertPolicy(QComboBox::NoInsert);
         cmbFieldValue[i]->setObjectName(QStringLiteral("cmbFieldValue%1").arg(k));
         cmbFieldValue[i]->setMinimumContentsLength(20);
         cmbFieldValue[i]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

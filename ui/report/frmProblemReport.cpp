@@ -500,7 +500,10 @@ bool frmProblemReport::Form_QueryUnload(bool fromCode)
     if (mblnViewMode || CanNoLongerSave())
         return true;
     if (fromCode) {
-        if (!mstrCloseButton.isEmpty())
+        // Cancel, or a Save that ended the edit, closes unasked. A Save that
+        // left the window open (refused by the checks, or unanswered) keeps
+        // the typing: a later close from code asks like any other.
+        if (mstrCloseButton == QStringLiteral("Cancel") || SaveEnded())
             return true;
         // A window that was never shown cannot be asked about.
         if (!m_everShown || !isVisible())

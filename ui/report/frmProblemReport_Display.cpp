@@ -6,6 +6,7 @@
 #include "core/Local.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
+#include "core/gui/CodePageGuard.h"
 #include "core/gui/ComboBox.h"
 #include "core/gui/FormUtil.h"
 #include "model/config/clsProjectConfiguration.h"
@@ -57,7 +58,8 @@ void frmProblemReport::CopyQxToForm(const std::shared_ptr<clsProblemReport>& udt
         const clsProjectConfiguration& project = *m_projectConfiguration;
         mudtQX = report.Copy();
         mvntQxNumber = report.Number;
-        txtTitle->setText(UTIL::TrimBlanks(report.Title));
+        // Stored texts are shown whole, also beyond what the boxes let the user type.
+        CodePageGuard::SetStoredText(txtTitle, UTIL::TrimBlanks(report.Title));
         UTIL::SelectOrAddListItem(project.PriorityString(report.Priority), *cmbPriority);
         UTIL::SelectOrAddListItem(Local::LocalStatusString(report.Status), *cmbStatus);
         txtOriginator->setText(UTIL::TrimBlanks(report.Originator));
@@ -97,9 +99,9 @@ void frmProblemReport::CopyQxToForm(const std::shared_ptr<clsProblemReport>& udt
                     Raise(VbErr::SubscriptOutOfRange);
                 chkField[size_t(definition->CheckboxIndex)]->setChecked(L::CheckboxTicked(setting->Value));
             } else if (type == u"Date") {
-                txtField[size_t(slot)]->setText(dateText(setting->Value));
+                CodePageGuard::SetStoredText(txtField[size_t(slot)], dateText(setting->Value));
             } else if (type == u"Text" || type == u"Number") {
-                txtField[size_t(slot)]->setText(setting->Value);
+                CodePageGuard::SetStoredText(txtField[size_t(slot)], setting->Value);
             } else {
                 cmbField[size_t(slot)]->setEditText(setting->Value);
             }
@@ -134,7 +136,7 @@ void frmProblemReport::CopyCustomFieldDefaultValuesToForm()
                 ReportFieldText::SetForeground(control, QColor(Qt::blue));
         };
         for (QLineEdit* text : txtField)
-            fill(text, text->text(), [text](const QString& v) { text->setText(v); });
+            fill(text, text->text(), [text](const QString& v) { CodePageGuard::SetStoredText(text, v); });
         for (ComboBox* combo : cmbField)
             fill(combo, combo->Text(), [combo](const QString& v) { combo->setEditText(v); });
     });

@@ -207,6 +207,31 @@ private slots:
         QCOMPARE(line->cursorPosition(), caretAfter);
     }
 
+    // A longer stored text the program gives the box is kept whole: typing
+    // shortens it, never lengthens it, and cuts nothing the user did not type.
+    void aLongerStoredTextIsKeptWhole()
+    {
+        auto* line = qobject_cast<QLineEdit*>(shownBox(QStringLiteral("line")));
+        QVERIFY(line);
+        CodePageGuard::SetMaxLength(line, 5);
+        CodePageGuard::SetStoredText(line, QStringLiteral("abcdefg"));
+        QCOMPARE(line->text(), QStringLiteral("abcdefg"));
+        line->setCursorPosition(3);
+        type(line, QStringLiteral("x"));
+        QCOMPARE(line->text(), QStringLiteral("abcdefg"));
+        paste(line, QStringLiteral("xyz"));
+        QCOMPARE(line->text(), QStringLiteral("abcdefg"));
+        QTest::keyClick(line, Qt::Key_Backspace);
+        QCOMPARE(line->text(), QStringLiteral("abdefg"));
+        type(line, QStringLiteral("c"));
+        QCOMPARE(line->text(), QStringLiteral("abdefg"));
+        // Once within the limit, the limit is the box's own again.
+        line->selectAll();
+        type(line, QStringLiteral("a"));
+        type(line, QStringLiteral("bcdefgh"));
+        QCOMPARE(line->text(), QStringLiteral("abcde"));
+    }
+
     // The box's own rule judges the storable text: a "?" it refuses keeps the
     // character out altogether.
     void aBoxOfItsOwnRule()

@@ -7,6 +7,7 @@
 
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -161,6 +162,49 @@ private slots:
         QCOMPARE(combo.Text(), QStringLiteral("typed"));
         combo.setListIndex(0);
         QCOMPARE(combo.Text(), QStringLiteral("a"));
+    }
+
+    // What is typed into an editable box is what it holds once the focus
+    // leaves or Enter is pressed: its entries are offers only.
+    void typedTextIsKeptAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");
+        QTest::newRow("prefix of one entry") << "t" << false;
+        QTest::newRow("prefix in capitals") << "TW" << false;
+        QTest::newRow("another entry's name in capitals") << "Carol" << false;
+        QTest::newRow("prefix, Enter") << "th" << true;
+        QTest::newRow("another letter case, Enter") << "CAROL" << true;
+        QTest::newRow("no entry like it, Enter") << "zed" << true;
+    }
+
+    void typedTextIsKeptAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* combo = new ComboBox;
+        combo->setEditable(true);
+        combo->Sorted = true;
+        for (const char* entry : {"one", "two", "three", "carol"})
+            combo->AddItem(QString::fromLatin1(entry));
+        auto* next = new QLineEdit;
+        layout->addWidget(combo);
+        layout->addWidget(next);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        combo->setFocus();
+        QTRY_VERIFY(combo->hasFocus());
+        QTest::keyClicks(combo, typed);
+        if (enter)
+            QTest::keyClick(combo, Qt::Key_Return);
+        QTest::keyClick(combo, Qt::Key_Tab);
+        QTRY_VERIFY(next->hasFocus());
+        QCOMPARE(combo->Text(), typed);
+        QCOMPARE(combo->ListIndex(), -1);
+        QCOMPARE(itemsOf(*combo), QStringList({"carol", "one", "three", "two"}));
     }
 
     void helpersRunTheClickHandlerInside_data() { kinds_data(); }

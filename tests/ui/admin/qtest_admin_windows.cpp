@@ -213,6 +213,13 @@ private slots:
             QVERIFY(dialog.fraPrivileges->Box("chkDelete")->isChecked());
             QVERIFY(!dialog.lblDefault->isVisibleTo(&dialog));
         }
+        // A stored name longer than new names may be is shown and kept whole.
+        const QString longName = QStringLiteral("a-user-name-of-thirty-letters!");
+        change.txtUserName = longName;
+        {
+            frmSetupUser dialog(change);
+            QCOMPARE(dialog.txtUserName->text(), longName);
+        }
 
         SetupUserModel add;
         frmSetupUser dialog(add);

@@ -17,6 +17,7 @@
 #include "core/Local.h"
 #include "core/Mutex.h"
 #include "core/UTIL.h"
+#include "core/gui/CodePageGuard.h"
 #include "core/gui/ComboBox.h"
 #include "model/LinkServices.h"
 #include "model/config/CONFIG.h"
@@ -34,11 +35,13 @@
 #include "ui/config/frmFields.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -374,6 +377,45 @@ private slots:
         QCOMPARE(c->PriorityList, project->PriorityList);
     }
 
+    // The assigner and closer boxes keep what is typed: a prefix of a user
+    // stays a prefix, and a user's name typed in other capitals is refused
+    // as typed.
+    void typedAssignerAndCloserAreKeptAsTyped_data()
+    {
+        QTest::addColumn<bool>("closer");
+        QTest::addColumn<QString>("typed");
+        for (const bool closer : {false, true}) {
+            const char* box = closer ? "closer" : "assigner";
+            QTest::newRow(qPrintable(QStringLiteral("%1, prefix").arg(box))) << closer << "ca";
+            QTest::newRow(qPrintable(QStringLiteral("%1, other capitals").arg(box))) << closer << "Carol";
+        }
+    }
+
+    void typedAssignerAndCloserAreKeptAsTyped()
+    {
+        QFETCH(bool, closer);
+        QFETCH(QString, typed);
+        auto c = project->Copy();
+        c->Assigner.clear();
+        c->Closer.clear();
+        auto d = dialogFor(c);
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        d->SSTab1->setCurrentIndex(TabEmail);
+        ComboBox* box = closer ? d->cmbCloser : d->cmbAssigner;
+        ComboBox* other = closer ? d->cmbAssigner : d->cmbCloser;
+        d->activateWindow();
+        box->setFocus();
+        QTest::keyClicks(box, typed);
+        other->setFocus();
+        QCOMPARE(box->Text(), typed);
+        d->cmdOK->click();
+        QCOMPARE(askedTexts(), QStringList{text(TextNotAUser, {QStringLiteral("$UserName"), typed})});
+        QCOMPARE(d->SSTab1->currentIndex(), int(TabEmail));
+        QCOMPARE(box->Text(), typed);
+        QVERIFY(d->isVisible());
+    }
+
     void escapeCancelsButTheWindowCannotBeClosed()
     {
         auto d = dialogFor(project->Copy());
@@ -405,6 +447,98 @@ private slots:
         QVERIFY(list.project->PriorityList.startsWith("1 Right now;"));
         QVERIFY(serverFile("DEMO\\DEMO.cfg").contains("priority=1 Right now"));
         QVERIFY(lockAs("DEMO\\DEMO.cfg", "bob"));
+    }
+
+    // A field name, a default and a priority longer than their boxes take
+    // (from another tool or a hand edit) go back to the server whole after
+    // Modify + OK + OK: the limits bind typing, not what the file holds.
+    void modifyKeepsLongStoredTextsWhole()
+    {
+        const QString longName = QStringLiteral("ThisIsAVeryLongFieldNameXYZ");
+        const QString longDefault = QStringLiteral("A default of forty-eight characters, kept whole.");
+        const QString longPriority = QStringLiteral("Blocking every single user");
+        QCOMPARE(longName.size(), 27);
+        QCOMPARE(longDefault.size(), 48);
+        QString cfg = QString::fromLatin1(serverCfgAtStart);
+        const QRegularExpression fieldLines(
+            QStringLiteral("(  name=)FoundIn(\r?\n  label=[^\r\n]*\r?\n  type=[^\r\n]*\r?\n  default_value=)[^\r\n]*"));
+        QVERIFY(cfg.contains(fieldLines));
+        cfg.replace(fieldLines, QStringLiteral("\\1") + longName + QStringLiteral("\\2") + longDefault);
+        const QRegularExpression firstPriority(QStringLiteral("priority=1 [^\r\n]*"));
+        QVERIFY(cfg.contains(firstPriority));
+        cfg.replace(firstPriority, QStringLiteral("priority=1 ") + longPriority);
+        {
+            QFile f(server->dataPath("DEMO\\DEMO.cfg"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(cfg.toLatin1());
+            f.flush();
+            // Newer than the copy this client holds.
+            f.setFileTime(QDateTime::currentDateTime().addSecs(120), QFileDevice::FileModificationTime);
+        }
+        bool shown = false;
+        bool modified = false;
+        QString priorityShown;
+        QString nameShown;
+        QString defaultShown;
+        whenShown<frmConfigureProject>(watchers.get(), [&](frmConfigureProject* d) {
+            shown = true;
+            priorityShown = d->txtPriority[0]->text();
+            d->SSTab1->setCurrentIndex(TabCustomFields);
+            const int row = d->fieldGrid()->rowOfName(longName);
+            if (row >= 0) {
+                d->lstCustomFields->selectRow(row);
+                d->lstCustomFields_Click();
+            }
+            whenShown<frmFields>(watchers.get(), [&](frmFields* f) {
+                modified = true;
+                nameShown = f->txtFieldName->text();
+                defaultShown = f->txtDefaultValue->text();
+                f->cmdOK->click();
+                if (f->isVisible())
+                    f->cmdCancel->click();
+            });
+            if (row >= 0)
+                d->cmdModifyField->click();
+            d->cmdOK->click();
+            if (d->isVisible())
+                d->cmdCancel->click();
+        });
+        ConfigurationCommands::ConfigureCurrentProject(list, nullptr);
+        QVERIFY(shown);
+        QCOMPARE(priorityShown, longPriority);
+        QVERIFY(modified);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(nameShown, longName);
+        QCOMPARE(defaultShown, longDefault);
+        const QString saved = serverFile("DEMO\\DEMO.cfg");
+        QVERIFY2(saved.contains(QStringLiteral("  name=") + longName + QStringLiteral("\r\n")), qPrintable(saved));
+        QVERIFY(saved.contains(QStringLiteral("  default_value=") + longDefault + QStringLiteral("\r\n")));
+        QVERIFY(saved.contains(QStringLiteral("priority=1 ") + longPriority + QStringLiteral("\r\n")));
+        QVERIFY(list.project->CustomFields.Exists(longName));
+    }
+
+    // Typing stays bound by the limits, also in a box given a longer stored
+    // text: that can be shortened, never lengthened.
+    void typingIsBoundByTheLimits()
+    {
+        auto c = project->Copy();
+        auto d = dialogFor(c);
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        d->SSTab1->setCurrentIndex(TabPriorities);
+        QLineEdit* box = d->txtPriority[1];
+        box->clear();
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("0123456789abcdefghij"));
+        QCOMPARE(box->text(), QStringLiteral("0123456789abcdef"));
+        CodePageGuard::SetStoredText(box, QStringLiteral("0123456789abcdefghij"));
+        box->end(false);
+        QTest::keyClicks(box, QStringLiteral("k"));
+        QCOMPARE(box->text(), QStringLiteral("0123456789abcdefghij"));
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QCOMPARE(box->text(), QStringLiteral("0123456789abcdefghi"));
+        QTest::keyClicks(box, QStringLiteral("j"));
+        QCOMPARE(box->text(), QStringLiteral("0123456789abcdefghi"));
     }
 
     void aRefusedReplaceOrAnErrorKeepsTheDialogOpen()

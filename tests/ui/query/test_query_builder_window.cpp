@@ -183,6 +183,26 @@ TEST_F(QueryBuilderWindow, OffersFollowWhenTheFieldBoxIsLeft)
     EXPECT_EQ(entries(*b->cmbFieldValue[3]), QStringList({"Crash", "Hang", "Speed"}));
 }
 
+// The value box takes what is typed: a prefix of an entry, or an entry's
+// name in other capitals, stays as typed when the focus leaves.
+TEST_F(QueryBuilderWindow, TypedValueIsKeptAsTyped)
+{
+    const auto b = newBuilder();
+    chooseField(*b, 3, "Area");
+    ComboBox* value = b->cmbFieldValue[3];
+    b->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(b.get()));
+    for (const QString& typed : {QStringLiteral("C"), QStringLiteral("sp"), QStringLiteral("HANG")}) {
+        b->activateWindow();
+        value->setFocus();
+        value->setEditText(QString());
+        QTest::keyClicks(value, typed);
+        b->cmbFieldValue[0]->setFocus();
+        EXPECT_EQ(value->Text(), typed) << typed.toStdString();
+        EXPECT_EQ(entries(*value), QStringList({"Crash", "Hang", "Speed"}));
+    }
+}
+
 TEST_F(QueryBuilderWindow, DeleteKeyEmptiesTheRowAndInvertFlipsTheStatuses)
 {
     const auto b = newBuilder();

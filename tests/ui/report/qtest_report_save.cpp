@@ -1367,6 +1367,74 @@ private slots:
         QCOMPARE(FORMS().gcolForms.Count(), byExit ? 0 : 1);
     }
 
+    // A Save that left the window open (refused by the checks, or whose
+    // answer never came) has saved nothing: File > Exit asks about the
+    // window as about any edit with typing in it. Cancel keeps the window,
+    // its typing and its lock, and stops the exit; No gives the lock back.
+    void exitAfterASaveThatDidNotEnd_data()
+    {
+        QTest::addColumn<bool>("unanswered");
+        QTest::addColumn<int>("answer");
+        for (const bool unanswered : {false, true}) {
+            const char* how = unanswered ? "save unanswered" : "date refused";
+            QTest::newRow(qPrintable(QStringLiteral("%1, Cancel").arg(how))) << unanswered << int(Vb::vbCancel);
+            QTest::newRow(qPrintable(QStringLiteral("%1, No").arg(how))) << unanswered << int(Vb::vbNo);
+        }
+    }
+
+    void exitAfterASaveThatDidNotEnd()
+    {
+        QFETCH(bool, unanswered);
+        QFETCH(int, answer);
+        const qint32 number = 9;
+        const qint32 history = serverReport(number)->Transactions.Count();
+        auto due = project().CustomFields.Item(QStringLiteral("DueDate"));
+        due->TransactionsEnabled = QStringLiteral("OAPIRVFC  AM");
+        project().RebuildActiveCustomFields();
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r));
+        typeDetails(r, QStringLiteral("IMPORTANT-TYPED-TEXT"));
+        QLineEdit* dueBox = r->txtField[size_t(ReportFieldLayout::TextComboIndex(due->Position))];
+        QVERIFY(dueBox->isEnabled());
+        const QString dueTyped = unanswered ? dueBox->text() : QStringLiteral("notadate");
+        if (!unanswered) {
+            dueBox->setFocus();
+            dueBox->selectAll();
+            QTest::keyClicks(dueBox, dueTyped);
+        } else
+            server->injectFault("function=SaveProblemReport&kind=drop&count=1");
+        prompt->asked.clear();
+        prompt->errors.clear();
+        QTest::mouseClick(r->cmdSaveButton, Qt::LeftButton);
+        serverlist::deleteClosed();
+        QVERIFY(inEditMode(r));
+        QCOMPARE(askedText(text(unanswered ? 10004 : 8400)), 1);
+        RunState().gstrConnectionState = ConnectionStates::Connected;
+
+        prompt->asked.clear();
+        prompt->msgBoxAnswers = {answer};
+        QPointer<frmProblemReport> alive(r);
+        w->itemNamed(QStringLiteral("mnuExit"))->trigger();
+        serverlist::deleteClosed();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(askedText(text(5520)), 1);
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+        if (answer == Vb::vbCancel) {
+            QVERIFY(alive);
+            QVERIFY(inEditMode(r));
+            QVERIFY(r->txtInfo->Text().endsWith(QStringLiteral("IMPORTANT-TYPED-TEXT")));
+            QCOMPARE(dueBox->text(), dueTyped);
+            QCOMPARE(r->LockedQxNumber(), number);
+            QVERIFY(lockHolder(number).contains(QStringLiteral("admin")));
+            QVERIFY(w->isVisible());
+            return;
+        }
+        QVERIFY(!alive);
+        QCOMPARE(lockHolder(number), QString());
+    }
+
     // Another command holds the transport: nothing is sent, the edit goes on.
     void transportBusy()
     {

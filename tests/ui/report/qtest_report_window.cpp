@@ -516,9 +516,18 @@ private slots:
         prompt->asked.clear();
         QVERIFY(w->Form_QueryUnload(false));
         QVERIFY(prompt->asked.isEmpty());
-        // A close from code after Cancel or Save goes through unasked.
+        // A close from code after Cancel goes through unasked; after a Save
+        // that left the window open it asks, as the typing is still unsaved.
         RunState().gstrConnectionState = "Connected";
         Internals::SetCloseButton(*w, "Save");
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        prompt->msgBoxAnswers = {Vb::vbCancel};
+        QVERIFY(!w->Form_QueryUnload(true));
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(5520));
+        prompt->asked.clear();
+        Internals::SetCloseButton(*w, "Cancel");
         QVERIFY(w->Form_QueryUnload(true));
         QVERIFY(prompt->asked.isEmpty());
         // A window never shown closes unasked: an action refused before it showed.
@@ -528,6 +537,64 @@ private slots:
         QVERIFY(hidden->close());
         QVERIFY(prompt->asked.isEmpty());
         QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // A choice field and a person box keep what is typed: a prefix of an
+    // entry, or an entry typed in other capitals, is what the report gets.
+    void typedChoicesAreKeptAsTyped_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("choice field, prefix") << "field" << "h";
+        QTest::newRow("choice field, prefix in capitals") << "field" << "LO";
+        QTest::newRow("person, prefix") << "person" << "b";
+        QTest::newRow("person, other capitals") << "person" << "Ann";
+    }
+
+    void typedChoicesAreKeptAsTyped()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        frmProblemList* list = openListWindow(p->project);
+        frmProblemReport* w = forTransaction(list, 2, fullReport());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        ComboBox* combo = box == u"field" ? w->cmbField[0] : w->cmbInvestigator;
+        // Opened as the Assign action opens it.
+        combo->setEnabled(true);
+        w->activateWindow();
+        combo->setFocus();
+        combo->setEditText(QString());
+        QTest::keyClicks(combo, typed);
+        QTest::keyClick(combo, Qt::Key_Tab);
+        QVERIFY(!combo->hasFocus());
+        QCOMPARE(combo->Text(), typed);
+        Internals::SetCloseButton(*w, "Cancel");
+    }
+
+    // A stored title longer than the title box lets the user type (from
+    // another tool) is shown whole, so a save keeps it; typing shortens it
+    // but never lengthens it.
+    void aLongStoredTitleIsShownWhole()
+    {
+        auto report = fullReport();
+        const QString title = QString(30, u'x') + QString(90, u'y');
+        report->Title = title;
+        frmProblemList* list = openListWindow(p->project);
+        frmProblemReport* w = forTransaction(list, 9, report);
+        QCOMPARE(w->txtTitle->text(), title);
+        // Opened as the Modify action opens it.
+        w->txtTitle->setEnabled(true);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->activateWindow();
+        w->txtTitle->setFocus();
+        w->txtTitle->end(false);
+        QTest::keyClicks(w->txtTitle, QStringLiteral("z"));
+        QCOMPARE(w->txtTitle->text(), title);
+        QTest::keyClick(w->txtTitle, Qt::Key_Backspace);
+        QCOMPARE(w->txtTitle->text(), title.left(119));
+        Internals::SetCloseButton(*w, "Cancel");
     }
 
     void releasingTheRecordLock()
