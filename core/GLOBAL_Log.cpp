@@ -39,6 +39,8 @@ void GLOBAL::TrimLogFile(const QString& path)
         Raise(VbErr::PermissionDenied, out->errorString());
     const QByteArray bytes =
         Codec::toCp1252(QString::fromLatin1(LogTrimmedMarker) + QStringLiteral("\r\n") + kept + QStringLiteral("\r\n"));
-    if (out->write(bytes) != bytes.size() || !out->commit())
+    if (out->write(bytes) != bytes.size())
         Raise(VbErr::DeviceIOError, out->errorString());
+    if (QString reason; !SaveFile::TryCommit(*out, &reason))
+        Raise(VbErr::DeviceIOError, reason);
 }

@@ -7,6 +7,10 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 namespace {
 SaveFile::Factory& factory()
 {
@@ -69,8 +73,32 @@ void SaveFile::Write(QSaveFile& file, const QByteArray& bytes)
         Raise(VbErr::DeviceIOError);
 }
 
+bool SaveFile::TryCommit(QSaveFile& file, QString* reason)
+{
+    QString why;
+    errno = 0;
+    if (!file.flush()) {
+        // Qt may not know the system's reason ("Unknown error").
+        why = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+    } else if (const int fd = file.handle(); fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (why.isEmpty()) {
+        if (file.commit())
+            return true;
+        why = file.errorString();
+    } else {
+        // commit() after cancelWriting() removes the new file and keeps the old.
+        file.cancelWriting();
+        (void)file.commit();
+    }
+    if (reason)
+        *reason = why;
+    return false;
+}
+
 void SaveFile::Commit(QSaveFile& file)
 {
-    if (!file.commit())
+    if (!TryCommit(file))
         Raise(VbErr::DeviceIOError);
 }

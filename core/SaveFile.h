@@ -26,6 +26,13 @@ std::unique_ptr<QSaveFile> Open(const QString& path, bool ownerOnly = false);
 // Writes all bytes; a short write raises 57.
 void Write(QSaveFile& file, const QByteArray& bytes);
 
+// The one checked commit every rewrite ends with: the buffered bytes are
+// flushed and synced to disk before the new file takes the old one's place
+// (QSaveFile::commit() alone takes a failed flush for success and puts a cut
+// file in place). On failure the new file is dropped, the old one stays as it
+// was, and false comes back with the system's reason in `reason`.
+[[nodiscard]] bool TryCommit(QSaveFile& file, QString* reason = nullptr);
+
 // Puts the new file in place; on failure (57) the old file stays as it was.
 void Commit(QSaveFile& file);
 

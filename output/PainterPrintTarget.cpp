@@ -1,5 +1,6 @@
 #include "output/PainterPrintTarget.h"
 
+#include "core/SaveFile.h"
 #include "core/VanError.h"
 #include "output/PrintControl.h"
 #include "output/PrintFontMetrics.h"
@@ -158,6 +159,12 @@ void PdfFilePrintTarget::Finish()
     m_painter.reset();
     m_writer.reset();
     std::unique_ptr<QSaveFile> file = std::move(m_file);
-    if (!drawn || !file->commit())
-        printerError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(m_path, file->errorString()));
+    QString reason;
+    if (!drawn) {
+        file->cancelWriting();
+        reason = file->errorString();
+    } else if (SaveFile::TryCommit(*file, &reason)) {
+        return;
+    }
+    printerError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(m_path, reason));
 }

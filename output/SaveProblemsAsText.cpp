@@ -8,6 +8,7 @@
 #include "core/Paths.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
+#include "core/SaveFile.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "cache/clsProjectDB.h"
@@ -48,8 +49,8 @@ void SaveProblemsAsText::WriteReportFile(const QString& path, const clsProblemRe
         if (!file.open(QIODevice::WriteOnly))
             Raise(info.dir().exists() ? VbErr::PathFileAccessError : VbErr::PathNotFound, file.errorString());
         REPORTS::OutputQxToText(file, &report, &project);
-        if (!file.commit())
-            Raise(VbErr::PathFileAccessError, file.errorString());
+        if (QString reason; !SaveFile::TryCommit(file, &reason))
+            Raise(VbErr::PathFileAccessError, reason);
         return;
     }
     // Thousands of files in one run: each is emptied and written in place,

@@ -3,6 +3,7 @@
 #include "server/WindowsNames.h"
 
 #include "core/Paths.h"
+#include "core/SaveFile.h"
 #include "core/VanError.h"
 
 #include <QDir>
@@ -131,8 +132,13 @@ void DataFolder::putFile(const QString& name, QByteArrayView content)
     const QString path = resolveWritable(name);
     makeFolders(QFileInfo(path).absolutePath());
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content.data(), content.size()) != content.size() || !f.commit())
+    // The new content is flushed and on disk before it takes the old one's
+    // place; on a full disk the old file stays.
+    QString reason;
+    if (!f.open(QIODevice::WriteOnly) || f.write(content.data(), content.size()) != content.size())
         raiseIo(VbErr::PathFileAccessError, f.errorString(), name);
+    if (!SaveFile::TryCommit(f, &reason))
+        raiseIo(VbErr::PathFileAccessError, reason, name);
     // The content, its date and the name are on disk before the answer.
     stamp(path);
     syncFile(path);
@@ -143,13 +149,24 @@ void DataFolder::appendToFile(const QString& name, QByteArrayView content)
 {
     const QString path = resolveWritable(name);
     existingFile(name);
+    // Unbuffered: no bytes of a failed write are left to go out at the close.
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(content.data(), content.size()) != content.size()
-        || !f.flush())
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         raiseIo(VbErr::PathFileAccessError, f.errorString(), name);
+    const qint64 former = f.size();
+    // A failed append leaves none of its bytes: the file is cut back to its
+    // former length.
+    auto cutBack = [&](qint32 number, const QString& reason) {
+        f.unsetError();
+        if (::ftruncate(f.handle(), former) == 0)
+            ::fsync(f.handle());
+        raiseIo(number, reason, name);
+    };
+    if (f.write(content.data(), content.size()) != content.size() || !f.flush())
+        cutBack(VbErr::PathFileAccessError, f.errorString());
     stamp(path);
     if (::fsync(f.handle()) != 0)
-        raiseIo(VbErr::DeviceIOError, QString::fromLocal8Bit(std::strerror(errno)), name);
+        cutBack(VbErr::DeviceIOError, QString::fromLocal8Bit(std::strerror(errno)));
     f.close();
 }
 
@@ -211,20 +228,28 @@ void DataFolder::stamp(const QString& path)
     ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
 }
 
+namespace {
+
+// A file or folder's data and name on disk; a failure raises 57.
+void syncPath(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | flags);
+    const int failed = fd < 0 || ::fsync(fd) != 0 ? errno : 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (failed != 0)
+        Raise(VbErr::DeviceIOError,
+              QStringLiteral("Can't write %1 to disk: %2").arg(path, QString::fromLocal8Bit(std::strerror(failed))));
+}
+
+} // namespace
+
 void DataFolder::syncFile(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    syncPath(path, 0);
 }
 
 void DataFolder::syncFolder(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    syncPath(path, O_DIRECTORY);
 }

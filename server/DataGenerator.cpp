@@ -7,6 +7,7 @@
 #include "core/Codec.h"
 #include "core/DateTime.h"
 #include "core/Paths.h"
+#include "core/SaveFile.h"
 #include "core/VanError.h"
 #include "model/StatusCodes.h"
 #include "model/config/clsProjectConfiguration.h"
@@ -79,8 +80,12 @@ const QStringList kAttachmentNames = {QStringLiteral("server.log"), QStringLiter
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't write %1: %2").arg(path, f.errorString()));
+    QString reason;
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        reason = f.errorString();
+    else if (SaveFile::TryCommit(f, &reason))
+        return;
+    Raise(VbErr::PathFileAccessError, QStringLiteral("Can't write %1: %2").arg(path, reason));
 }
 
 void writeText(const QString& path, const QString& text)
@@ -346,7 +351,10 @@ std::shared_ptr<clsProblemReport> DataGenerator::makeReport(qint32 number, int c
             QFile file(Paths::Join(dir, name));
             if (!file.open(QIODevice::WriteOnly))
                 Raise(VbErr::PathFileAccessError, QStringLiteral("Can't write %1: %2").arg(file.fileName(), file.errorString()));
-            file.write(Codec::toCp1252(QStringLiteral("Attachment of problem report %1\r\n%2\r\n").arg(number).arg(paragraph(80))));
+            const QByteArray bytes =
+                Codec::toCp1252(QStringLiteral("Attachment of problem report %1\r\n%2\r\n").arg(number).arg(paragraph(80)));
+            if (file.write(bytes) != bytes.size() || !file.flush())
+                Raise(VbErr::PathFileAccessError, QStringLiteral("Can't write %1: %2").arg(file.fileName(), file.errorString()));
         }
     }
     if (chance(15)) {

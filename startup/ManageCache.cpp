@@ -156,8 +156,8 @@ void ManageCache::DownloadDbFile(const QString& strDbFilename, std::shared_ptr<c
                 7212, {QStringLiteral("$DBFileName"), fileName, QStringLiteral("$KBytesReceived"),
                        QString::number(offset / 1024), QStringLiteral("$FileSize"), QString::number(size / 1024)}));
         }
-        if (!file.commit())
-            Raise(VbErr::DeviceIOError, QStringLiteral("Can't write %1: %2").arg(local, file.errorString()));
+        if (QString reason; !SaveFile::TryCommit(file, &reason))
+            Raise(VbErr::DeviceIOError, QStringLiteral("Can't write %1: %2").arg(local, reason));
     });
 }
 

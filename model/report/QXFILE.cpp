@@ -125,8 +125,12 @@ void QXFILE::WriteQxFileXML(const QString& strPathname, clsProblemReport& udtQX)
             Raise(VbErr::PathFileAccessError,
                   QStringLiteral("Path/File access error: %1 (%2)").arg(strPathname, file->errorString()));
         const QByteArray bytes = Codec::toCp1252(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-        if (file->write(bytes) != bytes.size() || !file->commit())
-            Raise(VbErr::DeviceIOError, QStringLiteral("Device I/O error: %1 (%2)").arg(strPathname, file->errorString()));
+        QString reason;
+        if (file->write(bytes) != bytes.size())
+            reason = file->errorString();
+        else if (SaveFile::TryCommit(*file, &reason))
+            return;
+        Raise(VbErr::DeviceIOError, QStringLiteral("Device I/O error: %1 (%2)").arg(strPathname, reason));
     });
 }
 

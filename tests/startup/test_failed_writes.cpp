@@ -2,7 +2,9 @@
 // writes in turn and at the commit: the failure reaches the caller or the
 // user, the old file stays as it was and no half-written file is left.
 #include "../support/FailingDevice.h"
+#include "../support/FileSizeLimit.h"
 #include "../support/PrintQt.h"
+#include "../support/RaisedError.h"
 #include "../support/ScriptedPrompt.h"
 #include "../support/TestHelpers.h"
 
@@ -170,6 +172,38 @@ TEST_F(FailedWrites, TheOldFileStaysAndNothingIsLeftHalfWritten)
         EXPECT_EQ(bytes(path), old) << "a failed commit replaced the file";
         EXPECT_EQ(filesBeside(path), before);
     }
+}
+
+// A full disk: the bytes each writer buffers go out only at its commit, and
+// that flush fails. Each writer says so and keeps the old file.
+TEST_F(FailedWrites, AFullDiskAtTheCommitKeepsTheOldFile)
+{
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        const QString path = dir.filePath(QString::fromLatin1(w.file));
+        const QByteArray old = putOldFile(path);
+        const QStringList before = filesBeside(path);
+        bool failed = false;
+        {
+            const FileSizeLimit full(0);
+            failed = failsAudibly(w, path);
+        }
+        EXPECT_TRUE(failed) << "a full disk went unnoticed";
+        EXPECT_EQ(bytes(path), old) << "a full disk replaced the file";
+        EXPECT_EQ(filesBeside(path), before);
+    }
+
+    // The settings file's error reaches its caller with the writer's name.
+    const QString settings = dir.filePath(QStringLiteral("VANTERM.INI"));
+    const QByteArray old = putOldFile(settings);
+    VanError e(0, {});
+    {
+        const FileSizeLimit full(0);
+        e = raisedBy([] { INIT::WriteSettings(); });
+    }
+    EXPECT_EQ(e.Number, VbErr::DeviceIOError);
+    EXPECT_TRUE(e.Source.startsWith(QStringLiteral("Init:WriteVanterm"))) << e.Source;
+    EXPECT_EQ(bytes(settings), old);
 }
 
 // A cached shared file put back after the server did not take its change:

@@ -1,0 +1,181 @@
+// The stand-in server on a disk that fills up (its file size limit lowered
+// while it runs): a write that fails keeps the old file and is answered as an
+// error.
+
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/PrintQt.h"
+#include "tests/support/ServerProcess.h"
+
+#include "model/report/QXFILE.h"
+#include "model/report/clsProblemReport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using Params = ServerProcess::Params;
+
+class ServerFullDisk : public ::testing::Test {
+protected:
+    static ServerProcess::Options options()
+    {
+        ServerProcess::Options o;
+        o.projects = 2;
+        o.reports = 30;
+        o.seed = 7;
+        return o;
+    }
+    ServerFullDisk() : server(options()) {}
+    void SetUp() override
+    {
+        // The server inherits the ignored signal and so lives through a
+        // write past its limit.
+        FileSizeLimit::IgnoreSignal();
+        server.start();
+    }
+    void TearDown() override { limit(RLIM_INFINITY); }
+
+    void limit(rlim_t bytes)
+    {
+        if (server.running())
+            ASSERT_TRUE(FileSizeLimit::Apply(pid_t(server.pid()), bytes));
+    }
+
+    QString text(const QString& function, const Params& params = {}) { return server.get(function, params).text(); }
+    QString put(const QString& name, const QByteArray& content, bool append = false)
+    {
+        return server
+            .post(append ? QStringLiteral("AppendToFile") : QStringLiteral("PutFile"), {{QStringLiteral("filename"), name}},
+                  "A" + content)
+            .text();
+    }
+    QByteArray bytes(const QString& name) const
+    {
+        QFile f(server.dataPath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QStringList filesBeside(const QString& name) const
+    {
+        return QFileInfo(server.dataPath(name)).dir().entryList(QDir::Files | QDir::Hidden);
+    }
+
+    // What a client sees of a project: the last number, every checksum and
+    // the reports' list.
+    QString seen(const QString& project)
+    {
+        QString list;
+        for (int n = 1; n <= 40; ++n)
+            list += QString::number(n) + u';';
+        return text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), project}}) + u'|'
+               + text(QStringLiteral("GetChecksums"), {{QStringLiteral("project"), project},
+                                                       {QStringLiteral("firstqx"), QStringLiteral("1")},
+                                                       {QStringLiteral("groupsize"), QStringLiteral("1")},
+                                                       {QStringLiteral("groups"), QStringLiteral("40")}})
+               + u'|'
+               + text(QStringLiteral("GetProblemReportsXml"),
+                      {{QStringLiteral("ProjectSubdir"), project}, {QStringLiteral("ProblemList"), list}});
+    }
+    std::shared_ptr<clsProblemReport> fetch(const QString& project, qint32 number)
+    {
+        const auto list = QXFILE::ImportReportList(
+            text(QStringLiteral("GetProblemReportsXml"),
+                 {{QStringLiteral("ProjectSubdir"), project}, {QStringLiteral("ProblemList"), QString::number(number)}}));
+        return list.size() == 1 ? list.front() : nullptr;
+    }
+    QString lock(const QString& name, const QString& user)
+    {
+        return text(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), name}, {QStringLiteral("user"), user}});
+    }
+    // Writes and uploads a report the way the report window does.
+    void upload(const QString& project, const QString& baseName, clsProblemReport& report)
+    {
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("up.qxx"));
+        QXFILE::WriteQxFileXML(path, report);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_EQ(put(project + u'\\' + baseName + QStringLiteral(".qxx"), f.readAll()), QStringLiteral("success"));
+    }
+    QString save(const QString& project, const QString& baseName, const QString& user, int transaction)
+    {
+        return text(QStringLiteral("SaveProblemReport"),
+                    {{QStringLiteral("filename"), project + u'\\' + baseName + QStringLiteral(".qxx")},
+                     {QStringLiteral("user"), user},
+                     {QStringLiteral("transaction"), QString::number(transaction)}});
+    }
+    QString deleteReport(const QString& project, qint32 number)
+    {
+        return text(QStringLiteral("DeleteProblemReport"),
+                    {{QStringLiteral("ProjectSubdir"), project}, {QStringLiteral("QxNumber"), QString::number(number)}});
+    }
+    QString copy(const QList<qint32>& numbers)
+    {
+        QByteArray list;
+        for (qint32 n : numbers)
+            list += QByteArray::number(n) + "\r\n";
+        EXPECT_EQ(put(QStringLiteral("DEMO\\CopyList.txt"), list), QStringLiteral("success"));
+        return text(QStringLiteral("CopyProblems"), {{QStringLiteral("source"), QStringLiteral("DEMO")},
+                                                     {QStringLiteral("destination"), QStringLiteral("PROJ2")},
+                                                     {QStringLiteral("CopyMessage"), QStringLiteral("Copied")},
+                                                     {QStringLiteral("User"), QStringLiteral("admin")}});
+    }
+    static std::shared_ptr<clsProblemReport> newReport(const QString& title)
+    {
+        auto r = std::make_shared<clsProblemReport>();
+        r->Title = title;
+        r->Priority = 2;
+        r->Status = 1;
+        r->Originator = QStringLiteral("carol");
+        r->Details = QStringLiteral("Found on a full disk.\r\n");
+        return r;
+    }
+    // The first report of DEMO with attachment files.
+    qint32 reportWithAttachments()
+    {
+        for (qint32 n = 1; n <= 30; ++n)
+            if (auto r = fetch(QStringLiteral("DEMO"), n); r && r->Attachments.Count() > 0
+                && QFileInfo(server.dataPath(QStringLiteral("DEMO\\Attachments\\%1").arg(n))).isDir())
+                return n;
+        ADD_FAILURE() << "no report with attachments";
+        return 1;
+    }
+
+    ServerProcess server;
+};
+
+TEST_F(ServerFullDisk, AFailedWriteKeepsTheOldFileAndIsNoSuccess)
+{
+    struct Case {
+        const char* name;
+        bool append;
+    };
+    // Each new content is small: it is buffered whole and fails only when
+    // flushed at the commit.
+    for (const Case& c : {Case{"vantrel.key", false}, Case{"reports.cfg", false}, Case{"DEMO\\DEMO.cfg", false},
+                          Case{"setup.txt", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const QByteArray old = bytes(name);
+        const QStringList before = filesBeside(name);
+        QByteArray content = old;
+        content.append(3000 - old.size() % 1000, 'x');
+        limit(c.append ? old.size() + 100 : 1000);
+        const QString reply = put(name, content, c.append);
+        limit(RLIM_INFINITY);
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("Error"))) << reply.toStdString();
+        EXPECT_EQ(bytes(name), old);
+        EXPECT_EQ(filesBeside(name), before);
+    }
+    // The users and projects are still there.
+    EXPECT_EQ(text(QStringLiteral("GetProjectAccessList"), {{QStringLiteral("User"), QStringLiteral("admin")}}),
+              QStringLiteral("DEMO;PROJ2;"));
+}
+
+} // namespace
