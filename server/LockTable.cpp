@@ -195,6 +195,16 @@ bool LockTable::unlock(const QString& name)
     return true;
 }
 
+bool LockTable::unlockAfterChange(const QString& name) noexcept
+{
+    try {
+        unlock(name);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 QString LockTable::holder(const QString& name) const
 {
     auto it = m_locks.constFind(key(name));

@@ -47,6 +47,10 @@ public:
     QString lock(const QString& name, const QString& user, const QString& owner = QString());
     // Releases the lock whoever holds it; true when there was one.
     bool unlock(const QString& name);
+    // As unlock, after a change was stored under the lock: one that can't be
+    // given back (its file can't be written) stays held by its user, and the
+    // change is still answered as stored. True when the lock is free now.
+    bool unlockAfterChange(const QString& name) noexcept;
     // The holder of a lock, or "" when it is free.
     QString holder(const QString& name) const;
     qsizetype count() const { return m_locks.size(); }

@@ -32,18 +32,19 @@ public:
 
     const QString& path() const { return m_path; }
 
-    // One transaction around several changes; a failure rolls it back.
+    // One transaction around several changes; a failure, of the commit
+    // too, rolls it back and leaves memory as the disk is.
     template <class F>
     void transaction(F&& f)
     {
         begin();
         try {
             f();
+            commit();
         } catch (...) {
             rollback();
             throw;
         }
-        commit();
     }
 
     qint32 lastNumber() const;

@@ -405,7 +405,7 @@ ServerReply ServerPage::deleteProblemReport(const ServerRequest& r)
     const qint32 number = qint32(r.numberParam("QxNumber", 1, MaxReportNumber));
     ProjectStore& reports = store(subdir);
     reports.transaction([&] { reports.deleteReport(number); });
-    m_locks.unlock(folderName(subdir) + u'\\' + QString::number(number));
+    m_locks.unlockAfterChange(folderName(subdir) + u'\\' + QString::number(number));
     return ServerReply::text(QStringLiteral("success"));
 }
 

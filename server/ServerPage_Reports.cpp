@@ -174,7 +174,7 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
         if (named) {
             const QString lock = project + u'\\' + QString::number(*named);
             if (m_locks.holder(lock).compare(user, Qt::CaseInsensitive) == 0)
-                m_locks.unlock(lock);
+                m_locks.unlockAfterChange(lock);
         }
         return ServerReply::text(*reply);
     }
@@ -236,7 +236,7 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
         reports.recordUpload(used, reply);
     });
     QFile::remove(upload);
-    m_locks.unlock(project + u'\\' + QString::number(number));
+    m_locks.unlockAfterChange(project + u'\\' + QString::number(number));
     return ServerReply::text(reply);
 }
 
@@ -349,30 +349,50 @@ ServerReply ServerPage::copyProblems(const ServerRequest& r)
     if (!user.isEmpty())
         people << user;
 
-    to.transaction([&] {
-        for (const Copy& c : copies)
-            to.putReport(c.number, c.block, c.checksum);
-        for (const QString& p : people)
-            if (p.size() <= kMaxUserName)
-                to.addUser(p);
-    });
-    // Attachment files follow; a report's folder may be named by its number
-    // plainly or padded to four digits.
-    for (const Copy& c : copies) {
-        QDir dir(Paths::Join(sourceAttachments, QString::number(c.from)));
-        if (!dir.exists())
-            dir.setPath(Paths::Join(sourceAttachments, QStringLiteral("%1").arg(c.from, 4, 10, QLatin1Char('0'))));
-        if (!dir.exists())
-            continue;
-        const QString target = Paths::Join(targetAttachments, QString::number(c.number));
-        m_folder.makeFolders(target);
-        for (const QString& file : dir.entryList(QDir::Files)) {
-            const QString copy = Paths::Join(target, file);
-            QFile::remove(copy);
-            QFile::copy(dir.filePath(file), copy);
-            DataFolder::syncFile(copy);
+    // The attachment files are on disk before the reports that name them are
+    // stored; when either fails, the copies made are taken back, so the copy
+    // is all or none and "success" only once both are stored. A report's
+    // folder may be named by its number plainly or padded to four digits.
+    QStringList madeFiles;
+    QStringList madeFolders; // outermost first
+    try {
+        for (const Copy& c : copies) {
+            QDir dir(Paths::Join(sourceAttachments, QString::number(c.from)));
+            if (!dir.exists())
+                dir.setPath(Paths::Join(sourceAttachments, QStringLiteral("%1").arg(c.from, 4, 10, QLatin1Char('0'))));
+            if (!dir.exists())
+                continue;
+            const QString target = Paths::Join(targetAttachments, QString::number(c.number));
+            for (QFileInfo at(target); !at.exists(); at = QFileInfo(at.absolutePath()))
+                madeFolders.prepend(at.absoluteFilePath());
+            m_folder.makeFolders(target);
+            for (const QString& file : dir.entryList(QDir::Files)) {
+                const QString copy = Paths::Join(target, file);
+                QFile::remove(copy);
+                QFile in(dir.filePath(file));
+                if (!in.copy(copy))
+                    Raise(VbErr::DeviceIOError, QStringLiteral("Can't copy the attachment %1 of problem report %2: %3")
+                                                    .arg(file)
+                                                    .arg(c.from)
+                                                    .arg(in.errorString()));
+                madeFiles.append(copy);
+                DataFolder::syncFile(copy);
+            }
+            DataFolder::syncFolder(target);
         }
-        DataFolder::syncFolder(target);
+        to.transaction([&] {
+            for (const Copy& c : copies)
+                to.putReport(c.number, c.block, c.checksum);
+            for (const QString& p : people)
+                if (p.size() <= kMaxUserName)
+                    to.addUser(p);
+        });
+    } catch (...) {
+        for (const QString& file : std::as_const(madeFiles))
+            QFile::remove(file);
+        for (auto it = madeFolders.crbegin(); it != madeFolders.crend(); ++it)
+            QDir().rmdir(*it);
+        throw;
     }
     return ServerReply::text(QStringLiteral("success"));
 }

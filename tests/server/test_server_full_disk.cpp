@@ -1,6 +1,7 @@
 // The stand-in server on a disk that fills up (its file size limit lowered
 // while it runs): a write that fails keeps the old file and is answered as an
-// error.
+// error, a commit that fails leaves the server serving what its disk holds,
+// and a change that was stored is answered as stored.
 
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/PrintQt.h"
@@ -176,6 +177,128 @@ TEST_F(ServerFullDisk, AFailedWriteKeepsTheOldFileAndIsNoSuccess)
     // The users and projects are still there.
     EXPECT_EQ(text(QStringLiteral("GetProjectAccessList"), {{QStringLiteral("User"), QStringLiteral("admin")}}),
               QStringLiteral("DEMO;PROJ2;"));
+}
+
+// A delete, a save and a new report whose commit fails: the server goes on
+// serving what its disk holds, as it does after a restart.
+TEST_F(ServerFullDisk, AFailedCommitLeavesTheServerAsItsDisk)
+{
+    const QString demo = QStringLiteral("DEMO");
+    auto changed = fetch(demo, 12);
+    ASSERT_TRUE(changed);
+    changed->Details += QStringLiteral("\r\nNot stored.");
+    ASSERT_EQ(lock(QStringLiteral("DEMO\\12"), QStringLiteral("alice")), QStringLiteral("success"));
+    upload(demo, QStringLiteral("12"), *changed);
+    upload(demo, QStringLiteral("carol"), *newReport(QStringLiteral("Never stored")));
+    const QString before = seen(demo);
+
+    limit(1000);
+    EXPECT_TRUE(deleteReport(demo, 22).startsWith(QStringLiteral("Error 57")));
+    EXPECT_TRUE(save(demo, QStringLiteral("12"), QStringLiteral("alice"), 10).startsWith(QStringLiteral("Error 57")));
+    EXPECT_TRUE(save(demo, QStringLiteral("carol"), QStringLiteral("carol"), 1).startsWith(QStringLiteral("Error 57")));
+    const QString after = seen(demo);
+    limit(RLIM_INFINITY);
+
+    EXPECT_EQ(after, before);
+    server.restart();
+    EXPECT_EQ(seen(demo), after);
+    // The next new report takes the next free number.
+    upload(demo, QStringLiteral("carol"), *newReport(QStringLiteral("Stored")));
+    EXPECT_TRUE(save(demo, QStringLiteral("carol"), QStringLiteral("carol"), 1).contains(QStringLiteral(";31;1;")));
+}
+
+// The locks' file can no longer grow while the reports' can: a save and a
+// delete are stored, and answered as stored, though their locks stay held.
+TEST_F(ServerFullDisk, AStoredChangeIsAnsweredAsStoredThoughItsLockStays)
+{
+    const QString demo = QStringLiteral("DEMO");
+    // The locks' journal grows past the limit set below; the reports' is
+    // still empty.
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_EQ(lock(QStringLiteral("DEMO\\grow%1").arg(i), QStringLiteral("bob")), QStringLiteral("success"));
+        text(QStringLiteral("UnlockDbFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\grow%1").arg(i)}});
+    }
+    ASSERT_EQ(lock(QStringLiteral("DEMO\\12"), QStringLiteral("alice")), QStringLiteral("success"));
+    ASSERT_EQ(lock(QStringLiteral("DEMO\\22"), QStringLiteral("alice")), QStringLiteral("success"));
+    auto changed = fetch(demo, 12);
+    ASSERT_TRUE(changed);
+    changed->Details += QStringLiteral("\r\nStored.");
+    upload(demo, QStringLiteral("12"), *changed);
+    ASSERT_GT(QFileInfo(server.dataPath(QStringLiteral("vantrel-server.locks-wal"))).size(), 150000);
+
+    limit(100000);
+    const QString reply = save(demo, QStringLiteral("12"), QStringLiteral("alice"), 10);
+    EXPECT_TRUE(reply.contains(QStringLiteral(";12;10;"))) << reply.toStdString();
+    // Sent again, its answer lost: the same answer.
+    upload(demo, QStringLiteral("12"), *changed);
+    EXPECT_EQ(save(demo, QStringLiteral("12"), QStringLiteral("alice"), 10), reply);
+    EXPECT_EQ(deleteReport(demo, 22), QStringLiteral("success"));
+    limit(RLIM_INFINITY);
+
+    server.restart();
+    const auto stored = fetch(demo, 12);
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->Details.endsWith(QStringLiteral("Stored.")));
+    EXPECT_FALSE(fetch(demo, 22));
+    // The locks that could not be given back are still alice's.
+    EXPECT_EQ(lock(QStringLiteral("DEMO\\12"), QStringLiteral("alice")), QStringLiteral("success"));
+    EXPECT_TRUE(lock(QStringLiteral("DEMO\\12"), QStringLiteral("bob")).startsWith(QStringLiteral("Locked by alice")));
+}
+
+// A copy is stored whole, attachment files and reports, and only then
+// answered "success"; one that fails leaves the target as it was.
+TEST_F(ServerFullDisk, ACopyIsStoredWholeOrAnsweredAsAnError)
+{
+    const qint32 source = reportWithAttachments();
+    const QString proj2 = QStringLiteral("PROJ2");
+    const QString target = server.dataPath(QStringLiteral("PROJ2\\Attachments\\31"));
+    const QString before = seen(proj2);
+
+    struct Case {
+        const char* name;
+        std::function<void()> fault;
+        std::function<void()> undo;
+    };
+    // The last file fails, after the others were copied.
+    const QStringList files =
+        QDir(server.dataPath(QStringLiteral("DEMO\\Attachments\\%1").arg(source))).entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    const QString lastFile = files.last();
+    const QString attachments = server.dataPath(QStringLiteral("PROJ2\\Attachments"));
+    const Case cases[] = {
+        {"an attachment file can't be made", [&] { QDir().mkpath(target + u'/' + lastFile); },
+         [&] { QDir(target).removeRecursively(); }},
+        {"the attachment folder can't be made",
+         [&] {
+             QDir().rename(attachments, attachments + QStringLiteral(".away"));
+             QFile f(attachments);
+             f.open(QIODevice::WriteOnly);
+         },
+         [&] {
+             QFile::remove(attachments);
+             QDir().rename(attachments + QStringLiteral(".away"), attachments);
+         }},
+        {"the commit fails", [&] { limit(4000); }, [&] { limit(RLIM_INFINITY); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.fault();
+        const QString reply = copy({source});
+        const QString after = seen(proj2);
+        const bool folderLeft = QFileInfo(target).isDir() && !QDir(target).isEmpty(QDir::Files);
+        c.undo();
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("Error"))) << reply.toStdString();
+        EXPECT_EQ(after, before);
+        EXPECT_FALSE(folderLeft);
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+
+    // Nothing in the way: the report and its files.
+    EXPECT_EQ(copy({source}), QStringLiteral("success"));
+    const auto copied = fetch(proj2, 31);
+    ASSERT_TRUE(copied);
+    for (const auto& a : copied->Attachments)
+        EXPECT_TRUE(QFileInfo::exists(target + u'/' + a->Filename())) << a->Filename();
 }
 
 } // namespace
