@@ -38,6 +38,17 @@ QByteArray readAll(const QString& path)
     return f.readAll();
 }
 
+// A private copy of a shared file for a reader that takes a path. One that
+// can't be written whole (a full disk) raises 57: read cut short, it would
+// be taken for a file with no users or the default configuration.
+void writePrivateCopy(const QTemporaryDir& tmp, const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!tmp.isValid() || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush())
+        Raise(VbErr::DeviceIOError, QStringLiteral("Can't make a private copy to read: %1")
+                                        .arg(tmp.isValid() ? f.errorString() : tmp.errorString()));
+}
+
 double nowInWholeSeconds()
 {
     return std::round(DateTime::Now() * 86400.0) / 86400.0;
@@ -64,13 +75,10 @@ std::shared_ptr<KeyState> ServerPage::systemConfiguration()
     if (m_keyState && hash == m_keyHash)
         return m_keyState;
     auto state = std::make_shared<KeyState>();
+    QTemporaryDir tmp;
+    const QString copy = tmp.filePath(QStringLiteral("vantrel.key"));
+    writePrivateCopy(tmp, copy, bytes);
     try {
-        QTemporaryDir tmp;
-        const QString copy = tmp.filePath(QStringLiteral("vantrel.key"));
-        QFile f(copy);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            return state;
-        f.close();
         KEY::ReadSystemConfiguration(copy, *state);
     } catch (const VanError&) {
         state = std::make_shared<KeyState>(); // an unreadable file knows no users
@@ -96,19 +104,16 @@ std::shared_ptr<clsProjectConfiguration> ServerPage::configuration(const QString
         return *cached;
     auto configuration = std::make_shared<clsProjectConfiguration>();
     if (!bytes.isEmpty()) {
+        // Read from a private copy: the reader deletes a file it finds cut
+        // short, and the shared one may be replaced meanwhile.
+        QTemporaryDir tmp;
+        QDir(tmp.path()).mkdir(name);
+        const QString copy = tmp.filePath(name + u'/' + name + QStringLiteral(".cfg"));
+        writePrivateCopy(tmp, copy, bytes);
         try {
-            // Read from a private copy: the reader deletes a file it finds
-            // cut short, and the shared one may be replaced meanwhile.
-            QTemporaryDir tmp;
-            QDir(tmp.path()).mkdir(name);
-            const QString copy = tmp.filePath(name + u'/' + name + QStringLiteral(".cfg"));
-            QFile f(copy);
-            if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size()) {
-                f.close();
-                auto read = std::make_shared<clsProjectConfiguration>();
-                read->GetProjectConfiguration(copy);
-                configuration = read;
-            }
+            auto read = std::make_shared<clsProjectConfiguration>();
+            read->GetProjectConfiguration(copy);
+            configuration = read;
         } catch (const VanError&) {
             // A file the clients can't read either: count by the defaults.
         }

@@ -153,6 +153,15 @@ protected:
 
 TEST_F(ServerFullDisk, AFailedWriteKeepsTheOldFileAndIsNoSuccess)
 {
+    const Params admin{{QStringLiteral("User"), QStringLiteral("admin")}};
+    // The users are read from a private copy of their file, which can't be
+    // written either: an error, not a list without them, and not kept.
+    limit(1000);
+    const QString users = text(QStringLiteral("GetProjectAccessList"), admin);
+    limit(RLIM_INFINITY);
+    EXPECT_TRUE(users.startsWith(QStringLiteral("Error 57"))) << users.toStdString();
+
+
     struct Case {
         const char* name;
         bool append;
@@ -175,8 +184,7 @@ TEST_F(ServerFullDisk, AFailedWriteKeepsTheOldFileAndIsNoSuccess)
         EXPECT_EQ(filesBeside(name), before);
     }
     // The users and projects are still there.
-    EXPECT_EQ(text(QStringLiteral("GetProjectAccessList"), {{QStringLiteral("User"), QStringLiteral("admin")}}),
-              QStringLiteral("DEMO;PROJ2;"));
+    EXPECT_EQ(text(QStringLiteral("GetProjectAccessList"), admin), QStringLiteral("DEMO;PROJ2;"));
 }
 
 // A delete, a save and a new report whose commit fails: the server goes on
@@ -190,6 +198,9 @@ TEST_F(ServerFullDisk, AFailedCommitLeavesTheServerAsItsDisk)
     ASSERT_EQ(lock(QStringLiteral("DEMO\\12"), QStringLiteral("alice")), QStringLiteral("success"));
     upload(demo, QStringLiteral("12"), *changed);
     upload(demo, QStringLiteral("carol"), *newReport(QStringLiteral("Never stored")));
+    // The users are known before the disk fills, so each change fails at its commit.
+    ASSERT_EQ(text(QStringLiteral("GetProjectAccessList"), {{QStringLiteral("User"), QStringLiteral("admin")}}),
+              QStringLiteral("DEMO;PROJ2;"));
     const QString before = seen(demo);
 
     limit(1000);
