@@ -41,7 +41,7 @@ void checkDatabaseVersion(const QString& version)
 
 // One load; `told` is set when the user has been told the server is silent,
 // and the error then goes out as it is.
-std::shared_ptr<clsProjectConfiguration> load(const QString& subdir, bool& told)
+std::shared_ptr<clsProjectConfiguration> load(const QString& subdir, bool& told, clsProjectConfiguration::CutLastLine cut)
 {
     const QString name = cfgName(subdir);
     // Resolved after the refresh, which may have made the project's folder.
@@ -67,7 +67,7 @@ std::shared_ptr<clsProjectConfiguration> load(const QString& subdir, bool& told)
         Raise(ProgramErrorNumbers::NoProjectConfiguration,
               Local::ResolveLocString(RunState().gstrConnectionState == ConnectionStates::Offline ? 10032 : 10033));
     auto configuration = std::make_shared<clsProjectConfiguration>();
-    configuration->GetProjectConfiguration(path);
+    configuration->GetProjectConfiguration(path, cut);
     configuration->Name = KEY::GetProjectName(subdir);
     checkDatabaseVersion(configuration->DatabaseVersion);
     return configuration;
@@ -81,7 +81,11 @@ std::shared_ptr<clsProjectConfiguration> CONFIG::GetProjectConfiguration(const Q
     for (;;) {
         bool told = false;
         try {
-            return load(subdir, told);
+            // A copy cut inside its last line is fetched again once; the
+            // server's own file may end so when edited by hand, and is then
+            // read as it stands.
+            using Cut = clsProjectConfiguration::CutLastLine;
+            return load(subdir, told, retried ? Cut::ReadAsItStands : Cut::Refuse);
         } catch (VanError& e) {
             if (told)
                 throw;

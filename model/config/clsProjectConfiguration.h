@@ -107,9 +107,14 @@ public:
     QString DbFilenameMdb() const;
     QString DbFilenameCfg() const;
 
+    // How a read takes a file whose last line has no line end.
+    enum class CutLastLine {
+        ReadAsItStands, // a file edited by hand may end so
+        Refuse,         // a cached copy cut short: deleted, its date forgotten, error 62
+    };
     // The project configuration file. A read replaces this object's content
     // only when it succeeds; an empty path saves to the file it was read from.
-    void GetProjectConfiguration(const QString& path);
+    void GetProjectConfiguration(const QString& path, CutLastLine cut = CutLastLine::ReadAsItStands);
     static void Get_Field(TextFileReader& file, clsCustomFieldDefinition& definition);
     void SaveProjectConfiguration(const QString& path = {}) const;
     static void PrintList(TextFileWriter& file, const QString& key, const QString& list);

@@ -169,7 +169,7 @@ QString cannotOpenDescription(const QString& path)
 
 } // namespace
 
-void clsProjectConfiguration::GetProjectConfiguration(const QString& path)
+void clsProjectConfiguration::GetProjectConfiguration(const QString& path, CutLastLine cut)
 {
     withErrorTag("clsProjectConfiguration:GetProjectConfiguration ", [&] {
         for (int attempt = 1;; ++attempt) {
@@ -186,9 +186,17 @@ void clsProjectConfiguration::GetProjectConfiguration(const QString& path)
             QString lastItem;
             try {
                 readLines(next, *file, lastItem);
+                // A copy cut inside its last line reads as a whole file with
+                // fields, templates and settings missing; saved, it would
+                // replace the server's with that.
+                if (cut == CutLastLine::Refuse && !file->LastLineEnded()) {
+                    file.reset();
+                    QFile::remove(Paths::ToNative(path));
+                    Raise(VbErr::InputPastEndOfFile);
+                }
             } catch (VanError& e) {
                 file.reset();
-                if (e.Number == VbErr::InputPastEndOfFile) {
+                if (e.Number == VbErr::InputPastEndOfFile && QFile::exists(Paths::ToNative(path))) {
                     // The file may still be arriving: wait once, then give it up.
                     if (attempt == 1) {
                         UTIL::Pause(3);

@@ -504,6 +504,58 @@ TEST_F(ConfigLoadTest, AnEmptyCopyIsFetchedOnceMore)
     EXPECT_FALSE(QFile::exists(cfg));
 }
 
+// A cached copy cut inside its last line reads as a whole file short of
+// its fields and settings, and a save would put that over the server's: it
+// is deleted and fetched once more. A fresh copy that ends the same way (the
+// server's file edited by hand) is read as it stands.
+TEST_F(ConfigLoadTest, ACopyCutInsideItsLastLineIsFetchedOnceMore)
+{
+    const QByteArray whole = "database=5.20\r\nassigner=Ann\r\nfield\r\n  name=FoundIn\r\n  type=Text\r\nendfield\r\n"
+                             "tem_investigate=Cause:\r\ncloser=Bob\r\n";
+    const QByteArray cut = whole.left(whole.indexOf("tem_investigate=") + 16);
+    const auto put = [this](const QByteArray& bytes) {
+        QFile f(cfg);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const struct {
+        const char* what;
+        QByteArray onServer; // empty: the server cannot be reached
+        qint32 error;
+        QString closer;
+        int fields;
+    } cases[] = {
+        {"the server's copy is whole", whole, 0, "Bob", 1},
+        {"the server's copy ends so too", whole.left(whole.size() - 2), 0, "Bob", 1},
+        {"the server cannot give it", {}, 9020, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        refreshed.clear();
+        put(cut);
+        // A copy whose date is the server's is not fetched; a missing one is.
+        server = [&] {
+            if (!c.onServer.isEmpty() && !QFile::exists(cfg))
+                put(c.onServer);
+        };
+        if (c.error != 0) {
+            EXPECT_EQ(raisedBy([] { CONFIG::GetProjectConfiguration("Demo"); }).Number, c.error);
+            EXPECT_FALSE(QFile::exists(cfg));
+            continue;
+        }
+        const auto loaded = CONFIG::GetProjectConfiguration("Demo");
+        EXPECT_EQ(refreshed.size(), 2);
+        EXPECT_EQ(loaded->CustomFields.Count(), c.fields);
+        EXPECT_EQ(loaded->Closer, c.closer);
+        EXPECT_EQ(loaded->TemplateInvestigate, "Cause:\r\n");
+    }
+    // The reader of a file as it stands takes a cut line whole.
+    put(cut + "x");
+    clsProjectConfiguration asItStands;
+    asItStands.GetProjectConfiguration(cfg);
+    EXPECT_EQ(asItStands.TemplateInvestigate, "x\r\n");
+}
+
 TEST_F(ConfigLoadTest, OfflineAnEmptyCopyEndsIn9020)
 {
     writeLines(cfg, {});
