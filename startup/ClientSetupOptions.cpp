@@ -31,7 +31,8 @@ bool refreshCachedCopy()
     const InetComm::Reservation inet;
     if (!inet.held())
         return false;
-    ManageCache::UpdateDbFile(name);
+    // The dialog that reads it saves it over the server's copy.
+    ManageCache::ConfirmDbFile(name);
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "startup/Interface.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cmath>
@@ -115,6 +116,23 @@ void ManageCache::UpdateDbFile(const QString& strDbFilename, std::shared_ptr<cls
     }
 }
 
+void ManageCache::ConfirmDbFile(const QString& strDbFilename)
+{
+    if (offline())
+        return;
+    withErrorTag("ManageCache:ConfirmDbFile ", [&] {
+        std::shared_ptr<clsWebInterface> server;
+        UpdateDbFile(strDbFilename, server);
+        const QString reply = server->GetFileSize(strDbFilename);
+        const QFileInfo cached(cachePath(strDbFilename));
+        if (cached.isFile() && UTIL::IsNumber(reply) && double(cached.size()) == UTIL::Val(reply))
+            return;
+        // Not the server's copy whatever its date says: fetched again.
+        ClientSubs::SetDbFileDate(strDbFilename, 0);
+        UpdateDbFile(strDbFilename, server);
+    });
+}
+
 void ManageCache::DownloadDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterface>& server)
 {
     withErrorTag("ManageCache:DownloadDbFile ", [&] {
@@ -124,13 +142,16 @@ void ManageCache::DownloadDbFile(const QString& strDbFilename, std::shared_ptr<c
         Repeats repeats;
         server = repeats.run([] { return Interface::MakeVantrelObjectInterface(); });
 
+        const auto unexpectedSize = [&](const QString& reply) {
+            Raise(ProgramErrorNumbers::DownloadSize,
+                  QStringLiteral("Unexpected file size value returned from server.\r\nFile='%1'\r\n%2")
+                      .arg(local, reply));
+        };
         const QString reply = repeats.run([&] { return server->GetFileSize(strDbFilename); });
         // A size reply that is not a number is not asked again.
         const double value = UTIL::IsNumber(reply) ? UTIL::Val(reply) : -1;
         if (value < 0 || value > 2147483647.0 || value != std::floor(value))
-            Raise(ProgramErrorNumbers::DownloadSize,
-                  QStringLiteral("Unexpected file size value returned from server.\r\nFile='%1'\r\n%2")
-                      .arg(local, reply));
+            unexpectedSize(reply);
         const qint32 size = qint32(value);
 
         // The chunks go to a temporary file that takes the cached copy's place
@@ -156,6 +177,12 @@ void ManageCache::DownloadDbFile(const QString& strDbFilename, std::shared_ptr<c
                 7212, {QStringLiteral("$DBFileName"), fileName, QStringLiteral("$KBytesReceived"),
                        QString::number(offset / 1024), QStringLiteral("$FileSize"), QString::number(size / 1024)}));
         }
+        // A size cut short on its way, or a file replaced meanwhile, would
+        // leave a cut copy that its date then keeps for good: the size is
+        // asked again, and a different answer fails the download.
+        const QString again = repeats.run([&] { return server->GetFileSize(strDbFilename); });
+        if (again != reply)
+            unexpectedSize(again);
         if (QString reason; !SaveFile::TryCommit(file, &reason))
             Raise(VbErr::DeviceIOError, QStringLiteral("Can't write %1: %2").arg(local, reason));
     });

@@ -35,10 +35,19 @@ constexpr qint32 GroupSize = 100;
 void UpdateDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterface>& server);
 void UpdateDbFile(const QString& strDbFilename);
 
+// Before a command offers a shared file to be changed and put in place of
+// the server's: refreshes it as UpdateDbFile does, then holds the cached
+// copy's length against the server's and fetches the file again when they
+// differ, since a copy cut short under the server's date would be saved over
+// the server's whole one. The caller holds the transport reservation. Does
+// nothing while working offline.
+void ConfirmDbFile(const QString& strDbFilename);
+
 // Copies the server's file to the same name below the cache folder, in chunks.
 // It goes to a temporary file that replaces the cached copy only when
-// complete, so a failed download leaves the cached copy as it was. The server
-// variable gets a new object.
+// complete, so a failed download leaves the cached copy as it was. The size
+// is asked again after the last chunk; a different answer fails the download
+// (9030). The server variable gets a new object.
 void DownloadDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterface>& server);
 
 // Refreshes the project's "UserPrivileges.key", or deletes the cached copy

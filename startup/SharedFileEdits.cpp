@@ -147,7 +147,7 @@ ServerFileLock SharedFileEdits::LockAndReadSystemConfiguration()
         ServerFileLock lock = ServerFileLock::SystemConfiguration();
         if (!lock.Held())
             return lock;
-        ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
+        ManageCache::ConfirmDbFile(KEY::SystemConfigurationFileName());
         inet->release();
         KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
         return lock;

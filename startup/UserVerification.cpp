@@ -40,7 +40,7 @@ void bindLogin(const QString& login)
                 ClientSubs::UnlockSystemConfiguration();
                 return;
             }
-            ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
+            ManageCache::ConfirmDbFile(KEY::SystemConfigurationFileName());
         }
         KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
         const UserPtr user = KEY::State().gcolUsers->Item(Settings().gstrUserName);

@@ -39,6 +39,8 @@ void ConfigurationCommands::ConfigureCurrentProject(IProblemListWindow& window, 
         ServerFileLock lock = ServerFileLock::ProjectConfiguration(subdir);
         if (!lock.Held())
             return;
+        // The dialog's copy is saved over the server's: it must be the server's whole file.
+        ManageCache::ConfirmDbFile(Paths::ProjectFileName(subdir, QStringLiteral(".cfg")));
         window.SetProjectConfiguration(CONFIG::GetProjectConfiguration(subdir));
         frmConfigureProject::ShowFor(window.ProjectConfiguration()->Copy(), over);
         lock.Release();
@@ -51,7 +53,7 @@ bool ConfigurationCommands::ConfigureProject(const QString& subdir, const QStrin
     if (!lock.Held())
         return false;
     const QString cacheName = Paths::ProjectFileName(subdir, QStringLiteral(".cfg")).toLower();
-    ManageCache::UpdateDbFile(cacheName);
+    ManageCache::ConfirmDbFile(cacheName);
     auto configuration = std::make_shared<clsProjectConfiguration>();
     configuration->GetProjectConfiguration(Paths::Resolve(Settings().gstrDatabaseHome, cacheName));
     configuration->Name = displayName;
@@ -79,7 +81,7 @@ void ConfigurationCommands::SetupEmailNotification(QWidget* over)
         ServerFileLock lock = ServerFileLock::SystemConfiguration();
         if (!lock.Held())
             return;
-        ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
+        ManageCache::ConfirmDbFile(KEY::SystemConfigurationFileName());
         KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
         pointer.reset();
         frmEmailNotificationSetup dialog(over);

@@ -110,7 +110,7 @@ void frmProblemList::mnuManageReports_Click()
         if (!lock.Held())
             return;
         try {
-            ManageCache::UpdateDbFile(QString::fromLatin1(CustomReport::ReportListFile));
+            ManageCache::ConfirmDbFile(QString::fromLatin1(CustomReport::ReportListFile));
         } catch (const VanError& e) {
             if (e.Number != ProgramErrorNumbers::CantAccessFile ||
                 !e.Description.contains(QLatin1String(CustomReport::ReportListFile), Qt::CaseInsensitive))

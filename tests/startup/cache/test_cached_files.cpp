@@ -4,6 +4,7 @@
 
 #include "tests/support/FailingDevice.h"
 
+#include "core/ConnectionStates.h"
 #include "core/DateTime.h"
 #include "core/ErrorLog.h"
 #include "core/Paths.h"
@@ -276,6 +277,66 @@ TEST_F(CacheLinkTest, ADiskFailureDuringTheDownloadKeepsTheCopyAndItsRecord)
         EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("reports.cfg")), 100.0);
         EXPECT_EQ(QDir(Settings().gstrDatabaseHome).entryList(QDir::Files).filter("reports.cfg").size(), 1);
     }
+}
+
+// A size answer cut short would cut the download, and the date recorded
+// with it would keep the cut copy for good: the size asked again after the
+// last chunk must agree, else the download fails as a whole.
+TEST_F(CacheLinkTest, ASizeAnswerCutShortFailsTheDownload)
+{
+    const QByteArray content = bytesOf(24775);
+    for (const char* rule : {"function=GetFileSize&kind=short&count=1",
+                             "function=GetFileSize&kind=short&count=1&after=1"}) {
+        SCOPED_TRACE(rule);
+        putOnServer(QStringLiteral("DEMO\\DEMO.cfg"), content);
+        writeCached(QStringLiteral("DEMO/DEMO.cfg"), "older copy");
+        ClientSubs::SetDbFileDate(QStringLiteral("DEMO\\DEMO.cfg"), 100);
+        server->injectFault(QString::fromLatin1(rule));
+        EXPECT_EQ(errorOf([] { ManageCache::UpdateDbFile(QStringLiteral("DEMO\\DEMO.cfg")); }),
+                  ProgramErrorNumbers::DownloadSize);
+        EXPECT_EQ(cachedBytes(QStringLiteral("DEMO/DEMO.cfg")), "older copy");
+        EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("DEMO\\DEMO.cfg")), 100.0);
+        // The next refresh brings the whole file.
+        server->clearFaults();
+        ManageCache::UpdateDbFile(QStringLiteral("DEMO\\DEMO.cfg"));
+        EXPECT_EQ(cachedBytes(QStringLiteral("DEMO/DEMO.cfg")), content);
+        EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("DEMO\\DEMO.cfg")),
+                  serverDate(QStringLiteral("DEMO\\DEMO.cfg")));
+    }
+}
+
+// Before a shared file is offered to be changed and saved over the server's,
+// its cached copy must be the server's whole file, whatever its date says.
+TEST_F(CacheLinkTest, ACopyOfferedForAChangeIsConfirmedByItsLength)
+{
+    const QByteArray content = bytesOf(24775);
+    const struct {
+        const char* what;
+        QByteArray cached; // empty: the server's own copy
+        bool fetched;
+    } cases[] = {
+        {"a copy cut short", content.left(300), true},
+        {"a copy of another length", content + "x", true},
+        {"the server's copy", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putOnServer(QStringLiteral("reports.cfg"), content);
+        ManageCache::UpdateDbFile(QStringLiteral("reports.cfg"));
+        const double date = ClientSubs::GetDbFileDate(QStringLiteral("reports.cfg"));
+        if (!c.cached.isEmpty())
+            writeCached(QStringLiteral("reports.cfg"), c.cached);
+        prompt->statusTexts.clear();
+        ManageCache::ConfirmDbFile(QStringLiteral("reports.cfg"));
+        EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), content);
+        EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("reports.cfg")), date);
+        EXPECT_EQ(statusCount(7231, {QStringLiteral("$FileName"), QStringLiteral("reports.cfg")}), c.fetched ? 1 : 0);
+    }
+    // Offline nothing is asked, and the copy stays.
+    writeCached(QStringLiteral("reports.cfg"), "cut");
+    RunState().gstrConnectionState = ConnectionStates::Offline;
+    ManageCache::ConfirmDbFile(QStringLiteral("reports.cfg"));
+    EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), "cut");
 }
 
 TEST_F(CacheLinkTest, ASizeReplyThatIsNoNumberIsNotAskedAgain)
