@@ -450,9 +450,44 @@ ServerReply ServerPage::getProjectAccessList(const ServerRequest& r)
     return ServerReply::text(list.isEmpty() ? QStringLiteral(";") : list);
 }
 
+namespace {
+
+// Drops the report's values of fields the design no longer has, or whose
+// data type it has changed (names compared without regard to letter case,
+// as the clients' columns are); a deactivated field keeps its values. True
+// when a value was dropped.
+bool dropValuesOutsideDesign(clsProblemReport& report, const clsProjectConfiguration& design)
+{
+    QStringList dropped;
+    for (const auto& value : report.Fields) {
+        const auto* field = design.CustomFields.find(value->Name);
+        if (!field || (!value->DataType.isEmpty() && value->DataType != (*field)->DataType))
+            dropped << value->Name;
+    }
+    for (const QString& name : dropped)
+        report.Fields.Remove(name);
+    return !dropped.isEmpty();
+}
+
+} // namespace
+
 ServerReply ServerPage::updateDatabaseDesign(const ServerRequest& r)
 {
     const QString subdir = r.param("ProjectSubdir");
-    currentChecksums(subdir, store(subdir));
+    ProjectStore& reports = store(subdir);
+    const auto design = configuration(subdir);
+    // A field deleted, or given another data type, loses its values here as
+    // the clients' columns lose theirs: a field made later under the name
+    // starts empty, and both sides count the same checksums.
+    reports.transaction([&] {
+        for (qint32 n : reports.numbers()) {
+            const auto report = ReportBlocks::ReadBlock(*reports.block(n));
+            if (!dropValuesOutsideDesign(*report, *design))
+                continue;
+            const QByteArray block = ReportBlocks::ListBlock(*report);
+            reports.putReport(n, block, ReportBlocks::StoredChecksum(block, *design));
+        }
+    });
+    currentChecksums(subdir, reports);
     return ServerReply::text(QStringLiteral("success"));
 }

@@ -582,9 +582,17 @@ TEST_F(ServerReports, AChangedConfigurationChangesTheChecksumsAlike)
         all << n;
     for (const auto& r : fetch(QStringLiteral("DEMO"), all))
         EXPECT_EQ(after.mid((r->Number - 1) * 4, 4), hex4(clientChecksum(*r, *c))) << r->Number;
+    // The design update drops the values of the field whose data type
+    // changed, as the clients drop its column; the checksums still count
+    // the reports as the clients do.
     EXPECT_EQ(text(QStringLiteral("UpdateDatabaseDesign"), {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")}}),
               QStringLiteral("success"));
-    EXPECT_EQ(checksums(QStringLiteral("DEMO"), 1, 1, 30), after);
+    const QString updated = checksums(QStringLiteral("DEMO"), 1, 1, 30);
+    for (const auto& r : fetch(QStringLiteral("DEMO"), all)) {
+        EXPECT_FALSE(r->Fields.Exists(QStringLiteral("Regression"))) << r->Number;
+        EXPECT_TRUE(r->Fields.Exists(QStringLiteral("FoundIn"))) << r->Number;
+        EXPECT_EQ(updated.mid((r->Number - 1) * 4, 4), hex4(clientChecksum(*r, *c))) << r->Number;
+    }
 }
 
 TEST_F(ServerReports, DeletedReportsLeaveTheListsAndChecksums)

@@ -117,6 +117,7 @@ protected:
     QTemporaryDir logDir;
     QTemporaryDir cache;
     QTemporaryDir cache2;
+    QTemporaryDir cache3;
     QTemporaryDir program;
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<ScriptedPrompt> prompt;
@@ -189,6 +190,90 @@ TEST_F(ConfigurationSave, AFieldChangeRaisesTheVersionAndUpdatesBothDatabases)
     const QString local = db.GetGroupChecksums(1, 100, 1);
     db.CloseDb();
     EXPECT_EQ(local, clsWebInterface().GetChecksums("DEMO", 1, 100, 1));
+}
+
+// A deleted field's values go with it on the server as in the caches: a
+// field made later under the same name (in any letter case, of any type)
+// starts empty everywhere, and the checksums of both sides agree right after
+// the delete, so no synchronisation fetches every report again.
+TEST_F(ConfigurationSave, ADeletedFieldsValuesAreGoneEverywhere)
+{
+    const QString all = QStringLiteral("1;2;3;4;5;");
+    const auto stored = [&] {
+        return server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"}, {"ProblemList", all}}).text();
+    };
+    const auto checksumsAgree = [](const clsProjectConfiguration& p) {
+        clsProjectDB db;
+        db.OpenDb(p.MdbPathname(), dbReadShared);
+        const QString local = db.GetGroupChecksums(1, 100, 1);
+        db.CloseDb();
+        return local == clsWebInterface().GetChecksums("DEMO", 1, 100, 1);
+    };
+    const auto cachedValues = [](const clsProjectConfiguration& p, const QString& name) {
+        clsProjectDB db;
+        db.OpenDb(p.MdbPathname(), dbReadShared);
+        QStringList values;
+        for (qint32 n = 1; n <= 5; ++n) {
+            const auto report = db.GetQxData(n, p);
+            const auto* value = report->Fields.find(name);
+            values << (value ? (*value)->Value : QString());
+        }
+        db.CloseDb();
+        return values;
+    };
+    auto other = openAs(cache2.path());
+    const double otherCopy = ClientSubs::GetDbFileDate(other->DbFilenameCfg());
+    const qint16 otherVersion = INIT::GetCustomFieldsVersion(versionKey());
+    UseServerWithCache(*server, cache.path(), program.path());
+    ASSERT_TRUE(stored().contains("<CustomField name=\"FoundIn\" type=\"Text\">5."));
+    ASSERT_TRUE(stored().contains("<CustomField name=\"Component\""));
+    ASSERT_TRUE(stored().contains("<CustomField name=\"DueDate\""));
+
+    // FoundIn and Component deleted, DueDate made a Text field, Effort
+    // deactivated (it keeps its values).
+    project->CustomFields.Remove(QStringLiteral("FoundIn"));
+    project->CustomFields.Remove(QStringLiteral("Component"));
+    project->CustomFields.Item(QStringLiteral("DueDate"))->FieldType = FieldTypes::Text;
+    project->CustomFields.Item(QStringLiteral("DueDate"))->DataType = FieldTypes::DataTypeOf(FieldTypes::Text);
+    project->CustomFields.Item(QStringLiteral("Effort"))->Deactivated = 1;
+    const QString effortBefore = cachedValues(*project, QStringLiteral("Effort")).join(u';');
+    ASSERT_TRUE(save(*project, true));
+    const QString afterDelete = stored();
+    EXPECT_FALSE(afterDelete.contains("name=\"FoundIn\"")) << afterDelete.toStdString();
+    EXPECT_FALSE(afterDelete.contains("name=\"Component\""));
+    EXPECT_FALSE(afterDelete.contains("name=\"DueDate\" type=\"Date\""));
+    EXPECT_TRUE(afterDelete.contains("<CustomField name=\"Effort\""));
+    EXPECT_TRUE(checksumsAgree(*project));
+    const int fetchesBefore = int(requests("GetProblemReportsXml").size());
+    ManageCache::UpdateMdbFile(project->DbFilenameMdb(), *project);
+    EXPECT_EQ(requests("GetProblemReportsXml").size(), fetchesBefore) << "no report fetched again";
+    EXPECT_EQ(cachedValues(*project, QStringLiteral("Effort")).join(u';'), effortBefore);
+
+    // Made again under other letter cases and types: empty everywhere.
+    addField(*project, QStringLiteral("FOUNDIN"), FieldTypes::Text);
+    addField(*project, QStringLiteral("component"), FieldTypes::Number);
+    ASSERT_TRUE(save(*project, true));
+    ManageCache::UpdateMdbFile(project->DbFilenameMdb(), *project);
+    EXPECT_EQ(requests("GetProblemReportsXml").size(), fetchesBefore);
+    EXPECT_TRUE(checksumsAgree(*project));
+    const QStringList empty(5, QString());
+    EXPECT_EQ(cachedValues(*project, QStringLiteral("FOUNDIN")), empty);
+    EXPECT_EQ(cachedValues(*project, QStringLiteral("component")), empty);
+
+    // The second client, which synchronised before any of it, and a third
+    // with an empty cache, see the same.
+    UseServerWithCache(*server, cache2.path(), program.path());
+    ClientSubs::SetDbFileDate(other->DbFilenameCfg(), otherCopy);
+    INIT::SetCustomFieldsVersion(versionKey(), otherVersion);
+    other = CONFIG::GetProjectConfiguration(QStringLiteral("DEMO"));
+    ManageCache::UpdateMdbFile(other->DbFilenameMdb(), *other);
+    const auto third = openAs(cache3.path());
+    for (const auto& p : {other, third}) {
+        SCOPED_TRACE(p->MdbPathname().toStdString());
+        EXPECT_TRUE(checksumsAgree(*p));
+        EXPECT_EQ(cachedValues(*p, QStringLiteral("FOUNDIN")), empty);
+        EXPECT_EQ(cachedValues(*p, QStringLiteral("component")), empty);
+    }
 }
 
 TEST_F(ConfigurationSave, ARefusedReplaceStopsTheSave)
