@@ -6,7 +6,9 @@
 #include "core/Local.h"
 #include "core/Mutex.h"
 #include "core/ProgramState.h"
+#include "core/UserPrompt.h"
 #include "core/VanError.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/CONFIG.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/ProblemListWindow.h"
@@ -22,6 +24,8 @@ namespace ProjectConfigurationSave {
 namespace {
 
 constexpr qint32 TitleDatabaseInUse = 5416;
+constexpr qint32 DialogTitle = 3500;
+constexpr qint32 DesignAnswerLostText = 9993;
 
 // Brings the cached database to the configuration's design when its lock is
 // free, and records the version then. A held lock has been reported; the next
@@ -73,10 +77,17 @@ bool SaveAndUpdateDesign(const clsProjectConfiguration& configuration, bool cust
             } catch (...) {
                 localFailure = std::current_exception();
             }
+            bool answerLost = false;
             if (toServer) {
                 ClientSubs::StatusBarMessage(WaitingText);
                 try {
                     Interface::WaitForDatabaseDesignUpdateToComplete(Wait().LimitSeconds, Wait().PollSeconds);
+                } catch (const VanError& e) {
+                    // An error reply says the server did not update its
+                    // design; without any reply it may have all the same.
+                    if (!localFailure && e.Number == ProgramErrorNumbers::ServerError)
+                        throw;
+                    answerLost = true;
                 } catch (...) {
                     if (!localFailure)
                         throw;
@@ -84,6 +95,15 @@ bool SaveAndUpdateDesign(const clsProjectConfiguration& configuration, bool cust
             }
             if (localFailure)
                 std::rethrow_exception(localFailure);
+            // The configuration is saved and the cached database follows it:
+            // keeping the dialog open would leave the windows on the old
+            // fields for a change that is made.
+            if (answerLost) {
+                ClientSubs::StatusBarMessage(QString());
+                UserPrompt::current().msgBox(
+                    Local::ResolveLocString(DesignAnswerLostText, {QStringLiteral("$ProjectName"), configuration.Name}),
+                    Vb::vbExclamation, Local::ResolveLocString(DialogTitle));
+            }
         } catch (...) {
             ClientSubs::StatusBarMessage(QString());
             throw;

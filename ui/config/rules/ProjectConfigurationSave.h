@@ -35,8 +35,10 @@ inline const QString WaitingText = QStringLiteral("Waiting for server database u
 // under its named lock; the recorded custom-fields version follows only a
 // local update that ran. When the lock is held elsewhere the user is warned
 // and the next synchronisation updates the cached database. Offline only the
-// cached file is written. A design update that fails or does not finish in
-// time raises after the local update.
+// cached file is written. A design update the server refuses raises after
+// the local update; one whose answer is lost or does not come in time is
+// told in a notice (the configuration is saved, the server's design may or
+// may not be updated) and the save ends as saved.
 bool SaveAndUpdateDesign(const clsProjectConfiguration& configuration, bool customFieldsChanged);
 
 // The active list window's configuration becomes this one when the window

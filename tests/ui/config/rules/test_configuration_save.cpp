@@ -326,34 +326,50 @@ TEST_F(ConfigurationSave, ARetryAfterARefusedSwapNeverPutsInTheEarlierUpload)
     }
 }
 
-TEST_F(ConfigurationSave, ADesignUpdateThatFailsOrTimesOutIsAnError)
+// A design update the server refuses is an error; one whose answer is lost
+// or does not come in time may have been made: the configuration is saved,
+// so the save ends as saved, with a notice of what is not known.
+TEST_F(ConfigurationSave, ADesignUpdateThatFailsIsAnErrorAndOneNotAnsweredANotice)
 {
     ProjectConfigurationSave::Wait() = {1.0, 0.05};
     struct Case {
         const char* fault;
-        qint32 error;
+        qint32 error; // 0: saved, with the notice
     } cases[] = {
-        {"function=UpdateDatabaseDesign&kind=delay&arg=4000&count=1", ProgramErrorNumbers::DesignUpdateTimedOut},
         {"function=UpdateDatabaseDesign&kind=error&arg=9024 Can't update&count=1", ProgramErrorNumbers::ServerError},
         {"function=UpdateDatabaseDesign&kind=html&arg=500&count=1", ProgramErrorNumbers::ServerError},
-        {"function=UpdateDatabaseDesign&kind=drop&count=1", InetTransfer::ErrTransferFailed},
+        {"function=UpdateDatabaseDesign&kind=delay&arg=4000&count=1", 0},
+        {"function=UpdateDatabaseDesign&kind=drop&count=1", 0},
+        {"function=UpdateDatabaseDesign&kind=drop&when=after&count=1", 0},
     };
+    const QString notice = Local::ResolveLocString(9993, {"$ProjectName", project->Name});
     int n = 0;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        prompt->asked.clear();
         server->injectFault(QString::fromLatin1(c.fault));
         addField(*project, QStringLiteral("F%1").arg(++n), FieldTypes::Text);
-        EXPECT_EQ(errorOf([&] { save(*project, true); }), c.error) << c.fault;
+        bool saved = false;
+        EXPECT_EQ(errorOf([&] { saved = save(*project, true); }), c.error);
+        EXPECT_EQ(saved, c.error == 0);
+        EXPECT_EQ(prompt->asked.size(), c.error == 0 ? 1 : 0);
+        if (c.error == 0 && !prompt->asked.isEmpty()) {
+            EXPECT_EQ(prompt->asked[0].text, notice);
+            EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(3500));
+        }
         // The cached database has the new design all the same, and the
         // transport is free for the user's next try.
-        EXPECT_TRUE(columns(*project).contains(QStringLiteral("F%1").arg(n))) << c.fault;
-        EXPECT_FALSE(InetComm::Inet().StillExecuting()) << c.fault;
+        EXPECT_TRUE(columns(*project).contains(QStringLiteral("F%1").arg(n)));
+        EXPECT_FALSE(InetComm::Inet().StillExecuting());
         EXPECT_TRUE(Mutex::MutexTryLock(project->MdbPathname())) << "the database lock is free";
         Mutex::MutexUnlock(project->MdbPathname());
-        EXPECT_EQ(prompt->statusTexts.last(), "") << c.fault;
+        EXPECT_EQ(prompt->statusTexts.last(), "");
         server->clearFaults();
     }
     // The next OK goes through.
+    prompt->asked.clear();
     EXPECT_EQ(errorOf([&] { save(*project, true); }), 0);
+    EXPECT_TRUE(prompt->asked.isEmpty());
 }
 
 TEST_F(ConfigurationSave, AHeldDatabaseLockLeavesTheCachedDatabaseToTheNextSynchronisation)
