@@ -644,6 +644,75 @@ private slots:
         QVERIFY(other.contains("Second"));
     }
 
+    // The server's answer to the design update lost: the configuration is
+    // saved, so OK says what is not known and ends as a save that went
+    // through; the list window takes the new fields.
+    void aLostDesignUpdateAnswerEndsTheSaveAsSaved()
+    {
+        synchronise();
+        bool closed = false;
+        std::shared_ptr<clsProjectConfiguration> edited;
+        whenShown<frmConfigureProject>(watchers.get(), [&](frmConfigureProject* d) {
+            addDateField(*d, "Budget");
+            edited = d->ProjectConfiguration;
+            server->injectFault("function=UpdateDatabaseDesign&kind=drop&when=after&count=1");
+            d->cmdOK->click();
+            server->clearFaults();
+            closed = !d->isVisible();
+            if (!closed)
+                d->cmdCancel->click();
+        });
+        ConfigurationCommands::ConfigureCurrentProject(list, nullptr);
+        QVERIFY(closed);
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(askedTexts(), QStringList{Local::ResolveLocString(9993, {"$ProjectName", project->Name})});
+        QCOMPARE(list.project, edited);
+        QVERIFY(list.project->CustomFields.Exists("Budget"));
+        QVERIFY(serverFile("DEMO\\DEMO.cfg").contains("name=Budget"));
+        QVERIFY(columns(*list.project).contains("Budget"));
+        // The lock is given back as after any save.
+        QVERIFY(lockAs("DEMO\\DEMO.cfg", "bob"));
+    }
+
+    // A cached copy cut short under the server's date is never offered: the
+    // dialog shows the server's whole file, and OK without a change leaves
+    // the server's file whole.
+    void aCutCachedCopyIsFetchedAgainBeforeTheDialog_data()
+    {
+        QTest::addColumn<int>("length");
+        const int inside = 300;
+        QVERIFY(serverCfgAtStart.mid(inside - 2, 2) != "\r\n");
+        QTest::newRow("cut inside a line") << inside;
+        QTest::newRow("cut at a line end") << int(serverCfgAtStart.lastIndexOf("\r\n", inside) + 2);
+    }
+    void aCutCachedCopyIsFetchedAgainBeforeTheDialog()
+    {
+        QFETCH(int, length);
+        const QString cached = project->mstrPathname;
+        QCOMPARE(bytes(cached), serverCfgAtStart);
+        {
+            QFile f(cached);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(serverCfgAtStart.left(length));
+        }
+        int fields = -1;
+        whenShown<frmConfigureProject>(watchers.get(), [&](frmConfigureProject* d) {
+            fields = d->fieldGrid()->rowCount();
+            d->cmdOK->click();
+            if (d->isVisible())
+                d->cmdCancel->click();
+        });
+        ConfigurationCommands::ConfigureCurrentProject(list, nullptr);
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(fields, project->CustomFields.Count());
+        QCOMPARE(list.project->CustomFields.Count(), project->CustomFields.Count());
+        const QByteArray onServer = bytes(server->dataPath("DEMO\\DEMO.cfg"));
+        QCOMPARE(onServer.count("\r\nendfield\r\n"), serverCfgAtStart.count("\r\nendfield\r\n"));
+        QCOMPARE(onServer.split('\n').size(), serverCfgAtStart.split('\n').size());
+        QVERIFY(onServer.contains("\r\ncloser=alice\r\n"));
+        QCOMPARE(bytes(cached), onServer);
+    }
+
     void withoutTheSetupPrivilegeNothingOpens()
     {
         Settings().gstrUserName = "alice";
