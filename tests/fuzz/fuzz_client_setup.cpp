@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!fuzz::Expected([&] { ClientSetupOptions::WriteClientSetupFile(network, setup, download); }, &error))
                 fuzz::Fail("set-up options that were read can't be written", error.Description);
             fuzz::ResetSettings();
-            if (!fuzz::Expected(ClientSetupOptions::ReadClientSetupOptions, &error))
+            if (!fuzz::Expected([] { ClientSetupOptions::ReadClientSetupOptions(); }, &error))
                 fuzz::Fail("set-up options the program wrote do not read", error.Description);
             if (g.gstrNetworkSetup != network || g.gstrWebClientSetup != setup || g.gstrWebClientDownloadLocation != download)
                 fuzz::Fail("writing and reading the set-up options changes them");
