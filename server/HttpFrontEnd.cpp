@@ -232,9 +232,10 @@ thread_local ConnectionStream* t_connection = nullptr;
 thread_local MemoryBudget::Grant* t_memory = nullptr;
 // The request being served has its line in the log.
 thread_local bool t_logged = false;
-// Its line, written once its reply has gone out (or failed to).
+// What its line needs once its reply has gone out (or failed to): the line
+// itself is written before, so a client that has the reply finds it there.
 struct PendingLog {
-    QString line; // without the note on how the reply went
+    QString request; // address, method and path
     bool replyMeant = false;
     qint64 replySize = 0;
 };
@@ -360,10 +361,11 @@ struct HttpFrontEnd::Impl {
     void serve(const httplib::Request& req, httplib::Response& res, QByteArray body);
     bool authorised(const httplib::Request& req) const;
     void control(const httplib::Request& req, httplib::Response& res);
-    // The request's log line; written once its reply went out (flushLog).
+    // The request's log line, written before its reply goes out.
     void writeLog(const httplib::Request& req, const httplib::Response& res, double ms, const QString& note);
-    // Writes the pending log line, saying whether its reply went out whole.
+    // Once the reply went out: a line of its own when it did not go out whole.
     void flushLog();
+    void writeLogLine(const QString& line);
     // The time since the request's head began, for its log line.
     static double msSinceHead();
 };
@@ -819,24 +821,36 @@ void HttpFrontEnd::Impl::writeLog(const httplib::Request& req, const httplib::Re
                          + (res.status < 0 ? QStringLiteral("-") : QString::number(res.status)) + u' '
                          + QString::number(size) + QStringLiteral(" bytes ") + QString::number(ms, 'f', 2)
                          + QStringLiteral(" ms") + (note.isEmpty() ? QString() : u' ' + note);
-    flushLog(); // a line of an earlier request not yet written
-    t_pendingLog = PendingLog{line, res.status >= 0, size};
+    flushLog(); // an earlier request's reply not yet looked at
+    writeLogLine(line);
+    // The query is left out of the later line, so that it is not read as
+    // another request of the function.
+    const std::string path = target.substr(0, target.find('?'));
+    t_pendingLog = PendingLog{QString::fromStdString(address) + u' ' + QString::fromStdString(method) + u' '
+                                  + QString::fromStdString(path),
+                              res.status >= 0, size};
     if (!t_connection)
-        flushLog();
+        t_pendingLog.reset();
+}
+
+void HttpFrontEnd::Impl::writeLogLine(const QString& line)
+{
+    if (!log.isOpen())
+        return;
+    std::lock_guard lock(logMutex);
+    log.write((line + u'\n').toUtf8());
+    log.flush();
 }
 
 void HttpFrontEnd::Impl::flushLog()
 {
     if (!t_pendingLog)
         return;
-    QString line = std::move(t_pendingLog->line);
-    // A client that read no further, or went away, did not get the reply
-    // the line names.
-    if (t_pendingLog->replyMeant && t_connection && t_connection->replyCut())
-        line += QStringLiteral(" reply cut: %1 of %2 bytes sent").arg(t_bodySent).arg(t_pendingLog->replySize);
+    const PendingLog pending = std::move(*t_pendingLog);
     t_pendingLog.reset();
-    line += u'\n';
-    std::lock_guard lock(logMutex);
-    log.write(line.toUtf8());
-    log.flush();
+    // A client that read no further, or went away, did not get the reply
+    // its request's line names: a second line says so.
+    if (pending.replyMeant && t_connection && t_connection->replyCut())
+        writeLogLine(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + u' ' + pending.request
+                     + QStringLiteral(" -> reply cut: %1 of %2 bytes sent").arg(t_bodySent).arg(pending.replySize));
 }

@@ -182,17 +182,24 @@ TEST(ServerFrame, ARepliesLineSaysWhenTheClientTookNotAllOfIt)
     ASSERT_TRUE(w.send("GET /vantrel.asp?function=GetFileChunk&filename=big.bin&start=1&length="
                        + QByteArray::number(size) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
     QByteArray chunkLine;
+    QByteArray cutLine;
     // The server gives up on the reply after its write time-out.
-    for (int i = 0; i < 200 && chunkLine.isEmpty(); ++i) {
+    for (int i = 0; i < 200 && cutLine.isEmpty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         QFile f(log);
         if (f.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : f.readAll().split('\n'))
+            for (const QByteArray& line : f.readAll().split('\n')) {
                 if (line.contains("function=GetFileChunk"))
                     chunkLine = line;
+                else if (line.contains(" GET /vantrel.asp -> reply cut: "))
+                    cutLine = line;
+            }
     }
+    // The request's own line was written before the reply went out, and
+    // is not read as a second request of the function.
     EXPECT_TRUE(chunkLine.contains(" -> 200 16777216 bytes ")) << chunkLine.toStdString();
-    EXPECT_TRUE(chunkLine.contains(" reply cut: ")) << chunkLine.toStdString();
+    EXPECT_FALSE(chunkLine.contains(" reply cut: ")) << chunkLine.toStdString();
+    EXPECT_TRUE(cutLine.contains(" of 16777216 bytes sent")) << cutLine.toStdString();
     EXPECT_EQ(server.get(QStringLiteral("GetAspVersion")).body, "5.30.0005");
 }
 
