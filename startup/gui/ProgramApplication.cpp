@@ -2,6 +2,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/VanError.h"
+#include "core/gui/WindowsInUse.h"
 #include "model/ProgramErrorNumbers.h"
 
 #include <QWidget>
@@ -25,6 +26,9 @@ ProgramApplication::ProgramApplication(int& argc, char** argv) : QApplication(ar
 
 bool ProgramApplication::notify(QObject* receiver, QEvent* event)
 {
+    if (event->type() == QEvent::DeferredDelete && WindowsInUse::DeferDeletion(receiver))
+        return true;
+    const WindowsInUse::Scope inUse(receiver);
     try {
         return QApplication::notify(receiver, event);
     } catch (const VanError& e) {

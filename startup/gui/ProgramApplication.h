@@ -7,7 +7,8 @@
 // it is shown in the error window and the program goes on, where an
 // exception leaving Qt's event delivery would end the program and lose what
 // the user typed. An error raised because the program is ending (9040) is
-// part of the orderly end and passes silently.
+// part of the orderly end and passes silently. A window is not deleted while
+// one of its own events is being handled (see WindowsInUse).
 class ProgramApplication : public QApplication {
 public:
     ProgramApplication(int& argc, char** argv);

@@ -1,0 +1,31 @@
+#include "startup/gui/ProgramMain.h"
+
+#include "model/query/ProblemListWindow.h"
+#include "output/WindowPrinter.h"
+#include "startup/KELD.h"
+#include "startup/ProgramEnd.h"
+#include "startup/gui/ProgramWindows.h"
+
+#include <QApplication>
+#include <QDir>
+
+int ProgramMain::Run(QApplication& app)
+{
+    app.setApplicationName(QStringLiteral("Vanterm"));
+    // The program ends when its last main window closes, not its last window.
+    app.setQuitOnLastWindowClosed(false);
+    ProgramWindows::Install();
+    // The demo's stand-in printer: each print command writes a PDF file into
+    // the folder it names, under the name the command suggests.
+    if (const QString folder = qEnvironmentVariable("VT_DEMO_PDF_FOLDER"); !folder.isEmpty())
+        WindowPrinter::setPdfPrinter([folder](const QString& name) { return QDir(folder).filePath(name); });
+    try {
+        KELD::Main();
+    } catch (const ProgramEnd::EndNow& end) {
+        return end.exitCode;
+    }
+    // A project that could not be opened leaves no main window: nothing to run.
+    if (FORMS().gcolForms.Count() == 0)
+        return 0;
+    return app.exec();
+}
