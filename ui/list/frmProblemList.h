@@ -153,8 +153,12 @@ public:
 
     // ---- report windows: viewing a report, the child windows (frmProblemList_Report.cpp)
     // Opens the report in view mode in a new child window; 0 does nothing.
-    void ViewQX(qint32& lngQxNumber);
-    // Makes a new, not yet loaded report window a child of this list and loads it.
+    // The number is the one chosen when the command started: the waits on
+    // the server run events, and the selection may move meanwhile.
+    void ViewQX(qint32 lngQxNumber);
+    // Makes a new, not yet loaded report window a child of this list and
+    // loads it; when the list closes during the load's waits, the report
+    // window goes on by itself.
     void AddChild(frmProblemReport& child);
     // A report window leaves the children of this list: it goes on without a parent.
     void DeleteChild(IMainWindow& child) override;

@@ -79,10 +79,11 @@ void frmProblemList::DeleteProblemReport(qint32 number)
                 // the files stay; nothing to tell
             }
         }
-        if (!deleted)
+        // A list closed during the wait is not run again.
+        if (!deleted && !m_unloaded)
             DoQueryView(m_currentQuery, m_currentView);
     });
-    if (deleted) {
+    if (deleted && !m_unloaded) {
         try {
             DoQueryView(m_currentQuery, m_currentView);
         } catch (const VanError&) {

@@ -74,8 +74,14 @@ void frmProblemList::AddChild(frmProblemReport& child)
         else
             child.ProjectUserPrivileges = Privileges::CachedProjectUserPrivileges(subdir);
         transport.release();
+        // The refresh's waits run events: the list may have closed meanwhile.
+        if (m_unloaded)
+            child.ParentForm = nullptr;
         child.Form_Load();
-        mcolChildForms.Add(&child, child.Tag);
+        if (m_unloaded)
+            child.DetachFromParent();
+        else
+            mcolChildForms.Add(&child, child.Tag);
     });
 }
 
@@ -113,7 +119,7 @@ void frmProblemList::DeleteChild(IMainWindow& child)
         report->DetachFromParent();
 }
 
-void frmProblemList::ViewQX(qint32& lngQxNumber)
+void frmProblemList::ViewQX(qint32 lngQxNumber)
 {
     withErrorTag("frmProblemList:ViewQX ", [&] {
         if (lngQxNumber == 0)
