@@ -83,15 +83,25 @@ void handshake()
     UserPrompt& prompt = UserPrompt::current();
     prompt.waitPointer(true);
     RunState().gstrInetRequest = QStringLiteral("Connect");
+    // Cancel pressed while the probe ran: at start-up the program ends, with
+    // nothing more shown, whatever the probe came to.
+    const auto endOnCancel = [&] {
+        if (form.Tag == u"Cancel" && RunState().gstrConnectionState.isEmpty()) {
+            prompt.waitPointer(false);
+            ProgramEnd::Quit();
+        }
+    };
     QString reply;
     try {
         reply = InetComm::OpenURL(Settings().gstrHttp + Settings().gstrServerAddress, 1);
     } catch (...) {
         RunState().gstrInetRequest.clear();
+        endOnCancel();
         prompt.waitPointer(false);
         throw;
     }
     RunState().gstrInetRequest.clear();
+    endOnCancel();
     QCoreApplication::processEvents();
     prompt.waitPointer(false);
 
@@ -143,6 +153,16 @@ bool ConnectWindow::installed()
 void ConnectWindow::install(ConnectWindow* window)
 {
     slot() = window;
+}
+
+void InetComm::CancelConnect()
+{
+    if (RunState().gstrInetRequest != u"Connect" || !RunState().gstrConnectionState.isEmpty())
+        return;
+    // Whatever the stopped probe raises on its way out is not shown.
+    RunState().gblnEndingProgram = true;
+    if (InetComm::Inet().StillExecuting())
+        InetComm::Inet().Abort();
 }
 
 QString InetComm::ClientComparisonVersion()

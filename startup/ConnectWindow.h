@@ -33,6 +33,9 @@ namespace InetComm {
 // and the version checks of the server page and its two components. May end
 // the program. The caller holds the transport reservation around it.
 void ConnectToInternet();
+// The connection window's Cancel: during the connect probe of the start-up
+// the probe is stopped and the program ends at once, as Cancel before it.
+void CancelConnect();
 
 // The server page version this client requires, and the client's own.
 inline constexpr const char* RequiredAspVersion = "5.30.0005";

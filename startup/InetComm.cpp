@@ -15,7 +15,8 @@ QString InetComm::OpenURL(const QString& url, qint16 maxTries, Resend resend)
             ++attempts;
             // A busy transport stays busy during immediate retries; a request
             // that changes data and may have arrived must not go out twice.
-            const bool mayResend = e.Number != InetTransfer::ErrStillExecuting
+            // Nor is a request that was stopped on purpose.
+            const bool mayResend = e.Number != InetTransfer::ErrStillExecuting && !Inet().LastRequestStopped()
                 && (resend == Resend::Always || !Inet().LastRequestSent());
             if (attempts > maxTries || !mayResend) {
                 e.prependSource(QStringLiteral("Inetcomm:OpenURL "));

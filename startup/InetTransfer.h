@@ -87,6 +87,8 @@ public:
     QString LastErrorDescription() const { return m_lastErrorDescription; }
     // True when the last request reached the wire.
     bool LastRequestSent() const { return m_lastSent; }
+    // True when the last request was stopped (Abort, or the program's end).
+    bool LastRequestStopped() const { return m_aborted; }
     // The HTTP status of the last response; 0 when none came.
     qint32 LastStatus() const { return m_lastStatus; }
     // Raises the last request's error, if it had one.

@@ -353,6 +353,7 @@ void frmConnect::cmdWorkOffline_Click()
 void frmConnect::cmdCancel_Click()
 {
     setTag(QStringLiteral("Cancel"));
+    InetComm::CancelConnect();
 }
 
 void frmConnect::reject()
