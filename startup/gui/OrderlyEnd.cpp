@@ -2,7 +2,9 @@
 
 #include "core/Globals.h"
 #include "model/LinkServices.h"
+#include "startup/ConnectWindow.h"
 #include "startup/ProgramEnd.h"
+#include "ui/report/frmProblemReport.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -23,10 +25,33 @@ bool OrderlyEnd::CloseWindows()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->isWindow())
             windows << w;
+    // Every report window being edited is asked before any window closes:
+    // one the user keeps open calls the end off with every window still there.
+    QList<QPointer<frmProblemReport>> agreed;
+    for (const QPointer<QWidget>& w : windows) {
+        auto* report = qobject_cast<frmProblemReport*>(w.data());
+        if (!report)
+            continue;
+        if (!report->AgreeToEnd()) {
+            for (const QPointer<frmProblemReport>& other : agreed)
+                if (other)
+                    other->EndCalledOff();
+            ProgramEnd::CallOffEnd();
+            return false;
+        }
+        agreed << report;
+    }
+    // The connection window closes through its own buttons only; at the end
+    // it goes hidden.
+    if (ConnectWindow::installed())
+        ConnectWindow::current().Hide();
     // Dialogs first, then the main windows; each may ask about its edits.
     std::stable_partition(windows.begin(), windows.end(), [](const QPointer<QWidget>& w) { return w && w->isModal(); });
     for (const QPointer<QWidget>& w : windows) {
         if (w && w->isVisible() && !w->close()) {
+            for (const QPointer<frmProblemReport>& report : agreed)
+                if (report)
+                    report->EndCalledOff();
             ProgramEnd::CallOffEnd();
             return false;
         }

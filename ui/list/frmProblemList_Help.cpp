@@ -94,6 +94,15 @@ void frmProblemList::mnuFileConnect_Click()
                 InetComm::ConnectToInternet();
                 break;
             } catch (const VanError& e) {
+                // The end the connection asked for was called off: a report
+                // window the user keeps open goes on working offline.
+                if (e.Number == ProgramErrorNumbers::ProgramEnding && !ProgramEnd::Ending()) {
+                    RunState().gstrConnectionState = ConnectionStates::Offline;
+                    ClientSubs::StatusBarMessage(QString());
+                    if (ConnectWindow::installed())
+                        ConnectWindow::current().Hide();
+                    return;
+                }
                 if (e.Number == ProgramErrorNumbers::ProgramEnding || ProgramEnd::Ending() || !ConnectWindow::installed())
                     throw;
                 // The command started offline: a connection that failed after

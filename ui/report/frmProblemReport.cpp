@@ -647,6 +647,20 @@ void frmProblemReport::Unload()
     close();
 }
 
+bool frmProblemReport::AgreeToEnd()
+{
+    // A running print or save decides at the close itself.
+    if (m_unloaded || !isVisible() || PrintRunning() || SaveRunning())
+        return true;
+    m_endAgreed = Form_QueryUnload(true);
+    return m_endAgreed;
+}
+
+void frmProblemReport::EndCalledOff()
+{
+    m_endAgreed = false;
+}
+
 bool frmProblemReport::event(QEvent* event)
 {
     if (event->type() == QEvent::WindowActivate && m_loaded && !m_unloaded)
@@ -672,7 +686,7 @@ void frmProblemReport::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!m_unloaded && !Form_QueryUnload(!event->spontaneous() && !m_closeAsUser)) {
+    if (!m_unloaded && !m_endAgreed && !Form_QueryUnload(!event->spontaneous() && !m_closeAsUser)) {
         event->ignore();
         return;
     }

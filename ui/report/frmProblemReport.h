@@ -84,6 +84,11 @@ public:
     // Closes the window from code; nothing once it is unloaded. A window not
     // loaded yet (its opener failed before the load) is only destroyed.
     void Unload();
+    // The program's end asks every window being edited before it closes any:
+    // true when this one may go, and its close then asks no more; the end
+    // called off makes it ask again at its next close.
+    bool AgreeToEnd();
+    void EndCalledOff();
 
     // ---- toolbars and menus by mode (frmProblemReport_Commands.cpp)
     void EnableToolbarButtons() override;
@@ -468,6 +473,7 @@ private:
     int m_saveRuns = 0;
     bool m_closeAfterSave = false;
     bool m_closeAsUser = false;
+    bool m_endAgreed = false; // the program's end asked, and the window may go
     bool m_editSavedBefore = false;
     bool m_saveRefused = false;
     // Between the details box's GotFocus and LostFocus.
