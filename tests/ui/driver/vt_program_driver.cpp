@@ -7,8 +7,9 @@
 //   VT_DRIVER_CANCEL_PROBE  "1": Cancel in the connection dialog while the
 //                           connect probe runs
 // Connect is pressed in the connection dialog, and every message box is
-// answered with Enter; other windows that come up are named and left alone. Prints what it did ("list shown", "answered: <title>")
-// on stdout, and "probe goes on" when the probe still runs after the Cancel.
+// answered with Enter; other windows that come up are named and left alone.
+// Prints what it did ("list shown", "answered: <title>") on stdout, and
+// "probe goes on" when the probe still runs after the Cancel.
 // Ends with 3 when the program neither ends nor gets anywhere.
 #include "core/Globals.h"
 #include "core/InetReservation.h"
