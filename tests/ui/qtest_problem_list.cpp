@@ -14,6 +14,7 @@
 #include "ui/list/frmProblemList.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -547,6 +548,40 @@ private slots:
         // The project remembered is the one of the window Exit was chosen in.
         QCOMPARE(Settings().gstrProjectSubdir, QString("OTHER"));
         QVERIFY(errors().isEmpty());
+    }
+
+    void exitEndsWhenTheSettingsCannotBeWritten_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("menu item") << false;
+        QTest::newRow("Ctrl+X") << true;
+    }
+
+    // The settings file's folder is a file: the write is refused whoever runs
+    // the test, root included.
+    void exitEndsWhenTheSettingsCannotBeWritten()
+    {
+        QFETCH(bool, byKey);
+        RunState().gstrConnectionState = "Offline";
+        p->writeFile("blocker", "a file, not a folder");
+        Settings().gstrCmdIniFile = p->path("blocker/VANTERM.INI");
+        frmProblemList* w = open();
+        QPointer<frmProblemList> guard(w);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        if (byKey) {
+            QApplication::setActiveWindow(w);
+            QTest::keySequence(w, QKeySequence(Qt::CTRL | Qt::Key_X));
+        } else {
+            w->itemNamed("mnuExit")->trigger();
+        }
+        deleteClosed();
+        // The user is told once, and the program ends all the same.
+        QCOMPARE(errors().size(), 1);
+        QVERIFY(errors()[0].source.startsWith("frmProblemList:mnuExit_Click Init:WriteVanterm "));
+        QVERIFY(guard.isNull());
+        QCOMPARE(FORMS().gcolForms.Count(), 0);
+        QCOMPARE(p->quits, 1);
     }
 
     void aDatabaseThatCannotBeOpenedClosesItsWindow()

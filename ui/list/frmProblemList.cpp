@@ -404,7 +404,8 @@ void frmProblemList::Form_Unload()
         SaveViewSettings(m_currentView);
         if (m_projectConfiguration && !mblnForgetProject)
             Settings().gstrProjectSubdir = m_projectConfiguration->Subdir();
-        INIT::WriteSettings();
+        if (!m_settingsRefused)
+            INIT::WriteSettings();
         QList<IMainWindow*> children;
         for (IMainWindow* child : mcolChildForms)
             children << child;
@@ -420,6 +421,7 @@ void frmProblemList::Form_Unload()
 
 void frmProblemList::mnuExit_Click()
 {
+    bool keptOpen = false;
     ErrorLog::EndOfChain("frmProblemList:mnuExit_Click ", [&] {
         hide();
         QList<QPointer<QWidget>> others;
@@ -432,13 +434,22 @@ void frmProblemList::mnuExit_Click()
             // thrown away) stops the exit there.
             if (widget && !widget->close() && dynamic_cast<IProblemReportWindow*>(widget.data())) {
                 show();
+                keptOpen = true;
                 return;
             }
         }
         UpdateListViewDimensions();
+        // Set until written: a settings file the user has been told of is
+        // not tried again at the unload.
+        m_settingsRefused = true;
         INIT::WriteSettings();
-        close();
+        m_settingsRefused = false;
     });
+    if (keptOpen)
+        return;
+    // A failed step has been shown; the window still goes, so the program
+    // ends rather than running on with no window.
+    close();
 }
 
 void frmProblemList::StatusBar_PanelClick(const QString& key)

@@ -350,6 +350,8 @@ private:
     bool mblnForgetProject = false;
     bool m_loaded = false;
     bool m_unloaded = false;
+    // File > Exit could not write the settings file (the user has been told).
+    bool m_settingsRefused = false;
 
     ProblemListGrid* m_lstProblems = nullptr;
     QToolBar* m_toolbar = nullptr;
