@@ -23,19 +23,6 @@ QueryState& instance()
     return s;
 }
 
-// One file named two ways. Files on disk are compared as the disk has them;
-// a name still to be written is matched without regard to letter case, as
-// Paths::Resolve matches names on the way to the disk.
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo first(a);
-    const QFileInfo second(b);
-    if (first.exists() && second.exists())
-        return first.canonicalFilePath() == second.canonicalFilePath();
-    const auto absolute = [](const QFileInfo& f) { return QDir::cleanPath(f.absoluteFilePath()); };
-    return absolute(first).compare(absolute(second), Qt::CaseInsensitive) == 0;
-}
-
 std::shared_ptr<clsQuery> builtIn(const QString& name)
 {
     auto q = std::make_shared<clsQuery>();
@@ -124,7 +111,7 @@ bool Query::ReplaceQuery(const QString& oldName, const std::shared_ptr<clsQuery>
             saved.AddBefore(query, query->Name, 1);
         else
             saved.AddAfter(query, query->Name, position - 1);
-        if (!oldPath.isEmpty() && !sameFile(oldPath, query->Pathname))
+        if (!oldPath.isEmpty() && !SavedFiles::SameFile(oldPath, query->Pathname))
             QFile::remove(oldPath);
 
         if (QRY().gstrStartupQueryName == oldName) {
@@ -175,21 +162,17 @@ QString Query::FreeQueryPath(const clsQuery& query, const clsQuery* replaced, bo
         if (existingTaken && QFileInfo::exists(path))
             return true;
         for (const auto& q : QRY().gcolSavedQueries)
-            if (q.get() != &query && q.get() != replaced && !q->Pathname.isEmpty() && sameFile(q->Pathname, path))
+            if (q.get() != &query && q.get() != replaced && !q->Pathname.isEmpty() && SavedFiles::SameFile(q->Pathname, path))
                 return true;
         return false;
     };
-    QString path = SavedFiles::PathOf(QStringLiteral("Queries"), query.Name, QStringLiteral(".qxq"));
-    for (int counter = 2; taken(path); ++counter)
-        path = SavedFiles::PathOf(QStringLiteral("Queries"), query.Name + u'(' + QString::number(counter) + u')',
-                                  QStringLiteral(".qxq"));
-    return path;
+    return SavedFiles::FreePath(QStringLiteral("Queries"), query.Name, QStringLiteral(".qxq"), taken);
 }
 
 std::shared_ptr<clsQuery> Query::QueryOfFile(const QString& path)
 {
     for (const auto& q : QRY().gcolSavedQueries)
-        if (!q->Pathname.isEmpty() && sameFile(q->Pathname, path))
+        if (!q->Pathname.isEmpty() && SavedFiles::SameFile(q->Pathname, path))
             return q;
     return nullptr;
 }

@@ -7,6 +7,8 @@
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 
+#include <QDir>
+#include <QFileInfo>
 
 QString SavedFiles::BaseName(const QString& name)
 {
@@ -20,6 +22,25 @@ QString SavedFiles::BaseName(const QString& name)
 QString SavedFiles::PathOf(const QString& folder, const QString& name, const QString& extension)
 {
     return Paths::Resolve(Settings().gstrProgramDirectory, folder + u'\\' + BaseName(name) + extension);
+}
+
+bool SavedFiles::SameFile(const QString& a, const QString& b)
+{
+    const QFileInfo first(a);
+    const QFileInfo second(b);
+    if (first.exists() && second.exists())
+        return first.canonicalFilePath() == second.canonicalFilePath();
+    const auto absolute = [](const QFileInfo& f) { return QDir::cleanPath(f.absoluteFilePath()); };
+    return absolute(first).compare(absolute(second), Qt::CaseInsensitive) == 0;
+}
+
+QString SavedFiles::FreePath(const QString& folder, const QString& name, const QString& extension,
+                             const std::function<bool(const QString&)>& taken)
+{
+    QString path = PathOf(folder, name, extension);
+    for (int counter = 2; taken(path); ++counter)
+        path = PathOf(folder, name + u'(' + QString::number(counter) + u')', extension);
+    return path;
 }
 
 QStringList SavedFiles::ReadAllLines(const QString& path)

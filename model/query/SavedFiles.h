@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class VanError;
 
 // The files of saved queries and views: one per name in the folders
@@ -15,6 +17,17 @@ QString BaseName(const QString& name);
 
 // The file of a name in a folder of the program folder ("Queries", ".qxq").
 QString PathOf(const QString& folder, const QString& name, const QString& extension);
+
+// One file named two ways. Files on disk are compared as the disk has them;
+// a name still to be written is matched without regard to letter case, as
+// Paths::Resolve matches names on the way to the disk.
+bool SameFile(const QString& a, const QString& b);
+
+// The file of the name, else the first of the name with "(2)", "(3)" ... that
+// is not taken. Names that differ only where a file name cannot hold them
+// ("a/b", "a_b") would otherwise share one file.
+QString FreePath(const QString& folder, const QString& name, const QString& extension,
+                 const std::function<bool(const QString&)>& taken);
 
 // Every line of a file; error 62 when it is empty.
 QStringList ReadAllLines(const QString& path);

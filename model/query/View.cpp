@@ -96,13 +96,14 @@ void View::InitViewSetting()
         if (v.gobjStartupView) {
             v.gobjLastUsedView = v.gobjStartupView->Copy();
             v.gobjLastUsedView->Pathname = v.gobjStartupView->Pathname;
+            v.gobjLastUsedView->SavedFrom = v.gobjStartupView;
         } else if (!v.gobjLastUsedView) {
             v.gobjLastUsedView = v.gobjDefaultView->Copy();
         }
     });
 }
 
-bool View::SaveViewFile(clsView& view)
+bool View::SaveViewFile(clsView& view, const clsView* replaced)
 {
     try {
         UTIL::MakeDirectoryPath(viewsFolder());
@@ -110,13 +111,24 @@ bool View::SaveViewFile(clsView& view)
         // The folder may exist; a real failure shows in the write below.
     }
     try {
-        view.Pathname = SavedFiles::PathOf(QStringLiteral("Views"), view.Name, QStringLiteral(".qxv"));
+        view.Pathname = FreeViewPath(view, replaced);
         view.SaveToFile(view.Pathname);
         return true;
     } catch (const VanError& e) {
         SavedFiles::ShowFileError(view.Pathname, e, 7305);
         return false;
     }
+}
+
+QString View::FreeViewPath(const clsView& view, const clsView* replaced)
+{
+    const auto taken = [&](const QString& path) {
+        for (const auto& v : VIEW().gcolSavedViews)
+            if (v.get() != &view && v.get() != replaced && !v->Pathname.isEmpty() && SavedFiles::SameFile(v->Pathname, path))
+                return true;
+        return false;
+    };
+    return SavedFiles::FreePath(QStringLiteral("Views"), view.Name, QStringLiteral(".qxv"), taken);
 }
 
 std::shared_ptr<clsView> View::ReadViewFile(const QString& path)
@@ -195,6 +207,11 @@ void View::SaveViewSettings(clsView& view, const QList<qint32>& columnWidths, st
     if (windowWidth)
         view.Width = *windowWidth;
     if (view.Pathname.isEmpty())
+        return;
+    // A copy of a saved view that has been renamed, replaced or deleted since
+    // keeps its widths in memory: the file may be another view's by now.
+    if (view.SavedFrom &&
+        (view.SavedFrom->Pathname.isEmpty() || !SavedFiles::SameFile(view.SavedFrom->Pathname, view.Pathname)))
         return;
     try {
         UTIL::MakeDirectoryPath(viewsFolder());

@@ -32,9 +32,14 @@ inline constexpr double DefaultViewWidth = 9600;
 void MakeDefaultView();
 // Sets up the default, start-up and last-used views once the settings file is read.
 void InitViewSetting();
-// Sets the view's Pathname and writes its file; a failure is shown, not
-// raised, and the result says whether the file was written.
-bool SaveViewFile(clsView& view);
+// Sets the view's Pathname to its free file (FreeViewPath) and writes the
+// file; a failure is shown, not raised, and the result says whether the file
+// was written.
+bool SaveViewFile(clsView& view, const clsView* replaced = nullptr);
+// The file of the Views folder for the view: the name's file, else the first
+// of the name with "(2)", "(3)" ... that no listed view has but the view
+// itself and the one it replaces.
+QString FreeViewPath(const clsView& view, const clsView* replaced = nullptr);
 // The view of a file, or nullptr after showing why it could not be read.
 std::shared_ptr<clsView> ReadViewFile(const QString& path);
 bool ViewExists(const QString& name);
@@ -48,7 +53,8 @@ void SetViewMenus();
 bool ViewIsUsedByQuery(const QString& viewName, QString& queryNames);
 
 // Stores a shown view's column widths and window width (when the window is
-// neither minimised nor maximised) and rewrites its file when it has one.
+// neither minimised nor maximised) and rewrites its file when it has one; a
+// copy of a saved view only while that saved view still has the file.
 void SaveViewSettings(clsView& view, const QList<qint32>& columnWidths, std::optional<double> windowWidth);
 // Keeps the last used view as "Current View.qxv" when the last window closes.
 void SaveLastUsedView();

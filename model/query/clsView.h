@@ -29,13 +29,17 @@ public:
     QString SortDirection2;
     QString SortDirection3;
     QString Pathname;
+    // For a copy that writes the file of a saved view: that saved view. The
+    // copy writes the file only while the saved view still has it.
+    std::shared_ptr<const clsView> SavedFrom;
 
     QString SelectClause() const;
     QString OrderByClause() const;
     void ReadFromFile(const QString& path);
     void SaveToFile(const QString& path) const;
     bool FieldIsInView(const QString& fieldName) const;
-    // A new view sharing this view's column objects; Pathname is not copied.
+    // A new view sharing this view's column objects; Pathname and SavedFrom
+    // are not copied.
     std::shared_ptr<clsView> Copy() const;
 
     // Width as the file writes it.

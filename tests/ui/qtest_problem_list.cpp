@@ -12,6 +12,7 @@
 #include "model/report/clsProblemReport.h"
 #include "startup/INIT.h"
 #include "ui/list/frmProblemList.h"
+#include "ui/query/rules/ViewBuilderRules.h"
 
 #include <QAction>
 #include <QApplication>
@@ -547,6 +548,45 @@ private slots:
         QCOMPARE(p->quits, 1);
         // The project remembered is the one of the window Exit was chosen in.
         QCOMPARE(Settings().gstrProjectSubdir, QString("OTHER"));
+        QVERIFY(errors().isEmpty());
+    }
+
+    // Two windows show the start-up view "Short B"; it is renamed "Short C"
+    // and a new "Short B" without the Status column is saved. Closing the
+    // windows leaves both views' files as saved: the widths of the old one
+    // stay in memory.
+    void aWindowShowingARenamedViewLeavesTheNewViewsFile()
+    {
+        auto shortB = ListProject::view("Short B", {"Number", "Status", "Title"});
+        QVERIFY(View::AddToViewList(shortB));
+        VIEW().gstrStartupViewName = "Short B";
+        View::InitViewSetting();
+        frmProblemList* a = open();
+        auto other = std::make_shared<clsProjectConfiguration>(*p->project);
+        other->SetPathname(Settings().gstrDatabaseHome + "/OTHER/OTHER.cfg");
+        auto* b = static_cast<frmProblemList*>(frmProblemList::NewProblemList(other));
+        QCOMPARE(a->CurrentView(), VIEW().gobjLastUsedView);
+        QCOMPARE(b->CurrentView(), VIEW().gobjLastUsedView);
+        QCOMPARE(a->CurrentView()->Pathname, shortB->Pathname);
+
+        auto renamed = shortB->Copy();
+        renamed->Name = "Short C";
+        QVERIFY(ViewBuilderRules::ReplaceView("Short B", renamed));
+        QVERIFY(View::AddToViewList(ListProject::view("Short B", {"Number", "Title"})));
+        const QString newB = p->readFile("Views/Short B.qxv");
+        const QString shortC = p->readFile("Views/Short C.qxv");
+        QVERIFY(!newB.contains("Status"));
+        QVERIFY(shortC.contains("field=Status;"));
+
+        a->DoQuery(QRY().gobjListAllProblemsQuery);
+        a->lstProblems()->SetColWidth(3, 2500);
+        QVERIFY(a->close());
+        deleteClosed();
+        QCOMPARE(p->readFile("Views/Short B.qxv"), newB);
+        QVERIFY(b->close());
+        deleteClosed();
+        QCOMPARE(p->readFile("Views/Short B.qxv"), newB);
+        QCOMPARE(p->readFile("Views/Short C.qxv"), shortC);
         QVERIFY(errors().isEmpty());
     }
 

@@ -5,6 +5,7 @@
 #include "core/Local.h"
 #include "core/gui/ComboBox.h"
 #include "core/gui/ListBox.h"
+#include "startup/INIT.h"
 #include "ui/query/frmMakeQuery.h"
 #include "ui/query/frmManageQueries.h"
 #include "ui/query/frmSaveQuery.h"
@@ -272,6 +273,36 @@ TEST_F(ManageQueriesDialog, AQueryWhoseFileIsGoneStillGoesAndCloseWorks)
     EXPECT_TRUE(prompt.errors.isEmpty());
     EXPECT_EQ(names(), QStringList({"b"}));
     EXPECT_FALSE(d.isVisible());
+}
+
+// Two old blocks whose names share one file name: each query has its own
+// file, and deleting one takes only its own.
+TEST_F(ManageQueriesDialog, DeletingAQueryTakesItsOwnFileNotTheOneItsNameWouldHave)
+{
+    writeFile("VANTERM.INI", "user=pat\r\nquery=a/b\r\npriority=2\r\nendquery\r\n"
+                             "query=a_b\r\npriority=3\r\nendquery\r\n");
+    INIT::ReadVantermIni();
+    Query::InitQuerySettings();
+    ASSERT_EQ(names(), QStringList({"a/b", "a_b"}));
+    EXPECT_EQ(QRY().gcolSavedQueries.Item("a/b")->Pathname, file("Queries/a_b.qxq"));
+    EXPECT_EQ(QRY().gcolSavedQueries.Item("a_b")->Pathname, file("Queries/a_b(2).qxq"));
+
+    frmManageQueries d;
+    ASSERT_EQ(d.lstQueries->List(1), "a_b");
+    d.lstQueries->setListIndex(1);
+    QTest::mouseClick(d.cmdDelete, Qt::LeftButton);
+    QTest::mouseClick(d.cmdClose, Qt::LeftButton);
+    EXPECT_TRUE(prompt.errors.isEmpty());
+    EXPECT_EQ(readFile("Queries/a_b(2).qxq"), "<missing>");
+    EXPECT_TRUE(readFile("Queries/a_b.qxq").contains("name=a/b\r\n"));
+    INIT::WriteSettings();
+
+    // The next start finds the query that is left.
+    prompt.asked.clear();
+    INIT::ReadVantermIni();
+    EXPECT_TRUE(prompt.asked.isEmpty());
+    ASSERT_EQ(names(), QStringList({"a/b"}));
+    EXPECT_EQ(QRY().gcolSavedQueries.Item("a/b")->Condition, "B");
 }
 
 TEST_F(ManageQueriesDialog, EditRenamesInPlace)

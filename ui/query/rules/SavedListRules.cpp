@@ -52,9 +52,13 @@ QString RemoveQuery(const QString& name)
 {
     return withErrorTag("SavedListRules:RemoveQuery ", [&] {
         auto& saved = QRY().gcolSavedQueries;
-        if (saved.Exists(name))
-            saved.Remove(name);
-        return SavedFiles::PathOf(QStringLiteral("Queries"), name, QStringLiteral(".qxq"));
+        const auto* query = saved.find(name);
+        if (!query)
+            return QString();
+        // The query's own file: another name may map to the file its name would.
+        const QString path = (*query)->Pathname;
+        saved.Remove(name);
+        return path;
     });
 }
 
@@ -83,14 +87,16 @@ QString RemoveView(const QString& name)
 {
     return withErrorTag("SavedListRules:RemoveView ", [&] {
         auto& saved = VIEW().gcolSavedViews;
+        QString path;
         if (auto* view = saved.find(name)) {
+            path = (*view)->Pathname;
             (*view)->Pathname.clear();
             saved.Remove(name);
         }
         for (const auto& query : QRY().gcolSavedQueries)
             if (query->View == name)
                 useCurrentView(*query);
-        return SavedFiles::PathOf(QStringLiteral("Views"), name, QStringLiteral(".qxv"));
+        return path;
     });
 }
 

@@ -13,7 +13,8 @@ class clsView;
 // empty start-up name means none.
 namespace SavedListRules {
 
-// Removes a saved query from the collection and returns the path of its file.
+// Removes a saved query from the collection and returns the path of its own
+// file (its Pathname); empty when no saved query has the name.
 QString RemoveQuery(const QString& name);
 // Takes over the dialog's order (the start-up query first) and start-up
 // choice, and rebuilds the Query menus. A saved query the list does not
@@ -24,7 +25,7 @@ void CloseQueries(QStringList order, const QString& startupName);
 
 // Removes a saved view from the collection, moves the saved queries that
 // show their results with it to the current view (rewriting their files) and
-// returns the path of its file.
+// returns the path of its own file; empty when no saved view has the name.
 QString RemoveView(const QString& name);
 // As CloseQueries for views; a start-up view resets a start-up query that
 // names another view to the current view (its file rewritten).

@@ -131,7 +131,7 @@ bool ReplaceView(const QString& strViewToReplace, const std::shared_ptr<clsView>
             Raise(refusal == 6005 ? VbErr::DuplicateKey : VbErr::InvalidProcedureCall, Local::ResolveLocString(*refusal));
 
         const QString oldPath = old->Pathname;
-        if (!View::SaveViewFile(*udtReplacementView))
+        if (!View::SaveViewFile(*udtReplacementView, old.get()))
             return false;
 
         saved.Remove(strViewToReplace);
@@ -142,7 +142,11 @@ bool ReplaceView(const QString& strViewToReplace, const std::shared_ptr<clsView>
         else
             saved.AddAfter(udtReplacementView, udtReplacementView->Name, position - 1);
 
-        if (oldPath != udtReplacementView->Pathname) {
+        // As a deleted view, the replaced one no longer has a file: a window
+        // still showing it keeps its widths in memory.
+        if (old != udtReplacementView)
+            old->Pathname.clear();
+        if (!oldPath.isEmpty() && !SavedFiles::SameFile(oldPath, udtReplacementView->Pathname)) {
             try {
                 SavedListRules::DeleteSavedFile(oldPath);
             } catch (const VanError&) {

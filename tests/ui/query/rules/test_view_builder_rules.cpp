@@ -241,6 +241,40 @@ TEST_F(ReplaceViewTest, DeletingAUsedViewMovesItsQueriesToTheCurrentView)
     EXPECT_NO_THROW(SavedListRules::DeleteSavedFile(path));
 }
 
+// Two views whose names share one file name ("/" cannot be in a file name):
+// each has a file of its own, and a rename, a save and a delete each act on
+// the view's own file.
+TEST_F(ReplaceViewTest, ViewsWhoseNamesShareAFileNameKeepTheirOwnFiles)
+{
+    ASSERT_TRUE(View::AddToViewList(view("a/b", {"Number"})));
+    ASSERT_TRUE(View::AddToViewList(view("a_b", {"Title"})));
+    EXPECT_EQ(VIEW().gcolSavedViews.Item("a/b")->Pathname, file("Views/a_b.qxv"));
+    EXPECT_EQ(VIEW().gcolSavedViews.Item("a_b")->Pathname, file("Views/a_b(2).qxv"));
+    EXPECT_TRUE(readFile("Views/a_b.qxv").contains("name=a/b\r\n"));
+    EXPECT_TRUE(readFile("Views/a_b(2).qxv").contains("name=a_b\r\n"));
+
+    // Edited under its own name, a view keeps its own file.
+    ASSERT_TRUE(V::ReplaceView("a_b", view("a_b", {"Number", "Title"})));
+    EXPECT_EQ(VIEW().gcolSavedViews.Item("a_b")->Pathname, file("Views/a_b(2).qxv"));
+    EXPECT_TRUE(readFile("Views/a_b.qxv").contains("name=a/b\r\n"));
+
+    const QString path = SavedListRules::RemoveView("a_b");
+    EXPECT_EQ(path, file("Views/a_b(2).qxv"));
+    SavedListRules::DeleteSavedFile(path);
+    EXPECT_TRUE(readFile("Views/a_b.qxv").contains("name=a/b\r\n"));
+    EXPECT_EQ(readFile("Views/a_b(2).qxv"), "<missing>");
+    // A name no longer listed names no file.
+    EXPECT_EQ(SavedListRules::RemoveView("a_b"), QString());
+
+    // Renamed to a name whose file another view has, a view gets a file of its own.
+    ASSERT_TRUE(View::AddToViewList(view("c_d", {"Title"})));
+    ASSERT_TRUE(V::ReplaceView("a/b", view("c/d", {"Number"})));
+    EXPECT_EQ(VIEW().gcolSavedViews.Item("c/d")->Pathname, file("Views/c_d(2).qxv"));
+    EXPECT_EQ(readFile("Views/a_b.qxv"), "<missing>");
+    EXPECT_TRUE(readFile("Views/c_d.qxv").contains("name=c_d\r\n"));
+    EXPECT_TRUE(prompt.asked.isEmpty());
+}
+
 TEST_F(ReplaceViewTest, StartupViewAndStartupQueryExcludeEachOther)
 {
     auto startup = QRY().gcolSavedQueries.Item("Other"); // shows its results with "First"
@@ -276,8 +310,8 @@ TEST_F(ReplaceViewTest, RemovingAQueryTakesOnlyItOffAndGivesItsFile)
     SavedListRules::DeleteSavedFile(path);
     EXPECT_EQ(readFile("Queries/UsesWide.qxq"), "<missing>");
 
-    // A name no longer listed removes nothing.
-    EXPECT_EQ(SavedListRules::RemoveQuery("UsesWide"), path);
+    // A name no longer listed removes nothing and names no file.
+    EXPECT_EQ(SavedListRules::RemoveQuery("UsesWide"), QString());
     EXPECT_EQ(queryNames(), QStringList({"AlsoWide", "Other"}));
 
     // A name that is no file name gives the file its save wrote, in the folder.
