@@ -17,6 +17,10 @@ public:
     // The next line; past the last line error 62.
     QString ReadLine();
     bool AtEnd() const { return m_next >= m_lines.size(); }
+    // The index of the next line to be read (0 for the first).
+    qsizetype Position() const { return m_next; }
+    // The lines read from the index given up to the last one read, as read.
+    QStringList LinesReadSince(qsizetype from) const { return m_lines.mid(from, m_next - from); }
     // False when the file's last line has no line end (a file still being written).
     bool LastLineEnded() const { return m_lastLineEnded; }
 

@@ -32,6 +32,9 @@ struct IniState {
     QString databaseHomeSetting; // a "database_home" value read from the file
     QString storedAccount;       // the account whose password the store holds, as far as this run knows
     QByteArray storedDigest;     // and a digest of that password
+    // Old query blocks whose query file could not be written, each as its
+    // lines were read: they are written back, to be converted at a later start.
+    QList<QStringList> unconvertedBlocks;
 };
 
 IniState& state()
@@ -136,6 +139,7 @@ void setDefaults()
     g.glngHyperlinkColor = d.glngHyperlinkColor;
     g.gstrHtmlReportGenerator = d.gstrHtmlReportGenerator;
     state().databaseHomeSetting.clear();
+    state().unconvertedBlocks.clear();
 }
 
 void applyCommandLine()
@@ -155,6 +159,8 @@ void readFont(const QString& value, QString& name, QString& size)
 void readOldQueryBlock(TextFileReader& file, const QString& name)
 {
     QueryViewLists& qv = QueryViewLists::instance();
+    // The "query=" line has just been read.
+    const qsizetype first = file.Position() - 1;
     auto query = std::make_shared<clsQuery>();
     try {
         qv.ReadIniQuery(file, *query, name);
@@ -164,7 +170,12 @@ void readOldQueryBlock(TextFileReader& file, const QString& name)
             throw;
     }
     qv.EnsureUniqueQueryName(*query);
-    qv.SaveQueryFile(*query);
+    if (!qv.SaveQueryFile(*query)) {
+        // Listed without its file, the query would be lost at the next start;
+        // its block stays in the settings file instead.
+        state().unconvertedBlocks << file.LinesReadSince(first);
+        return;
+    }
     if (query->Rules.Count() == 0)
         return;
     Collection<std::shared_ptr<clsQuery>>& list = qv.SavedQueries();
@@ -443,6 +454,9 @@ void INIT::WriteVanterm()
         for (const QString& p : qv.SavedViewPathnames())
             lines << QStringLiteral("viewfile=") + p;
         lines << QString();
+        // Last, so that a block cut off by the end of the file ends it again.
+        for (const QStringList& block : state().unconvertedBlocks)
+            lines << block;
 
         writeLines(VantermIniFilename(), lines);
     });

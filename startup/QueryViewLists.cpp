@@ -40,9 +40,9 @@ void QueryViewLists::EnsureUniqueQueryName(clsQuery& query)
     Query::EnsureUniqueQueryName(query);
 }
 
-void QueryViewLists::SaveQueryFile(clsQuery& query)
+bool QueryViewLists::SaveQueryFile(clsQuery& query)
 {
-    Query::SaveQueryFile(query, nullptr, true);
+    return Query::SaveQueryFile(query, nullptr, true);
 }
 
 void QueryViewLists::AddSavedQueryFile(const QString& path)

@@ -27,9 +27,9 @@ public:
     void ReadIniQuery(TextFileReader& file, clsQuery& query, const QString& name);
     void EnsureUniqueQueryName(clsQuery& query);
     // SaveQueryFile of a converted old block: sets the Pathname and writes the
-    // file; reports its own failure. A file on disk counts as taken, since a
-    // later "queryfile=" line may name it.
-    void SaveQueryFile(clsQuery& query);
+    // file; reports its own failure and returns whether the file was written.
+    // A file on disk counts as taken, since a later "queryfile=" line may name it.
+    bool SaveQueryFile(clsQuery& query);
     // ReadQueryFile, and the query read is added at the end of
     // gcolSavedQueries. A file that a listed query has is not read again; a
     // query whose name another has is kept under a name of its own, its file

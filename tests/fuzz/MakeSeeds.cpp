@@ -363,6 +363,12 @@ void settingsSeeds()
     // Two names that give one file name.
     seed(QStringLiteral("settings_ini"), QStringLiteral("old-blocks-one-file-name"),
          written + "query=a/b\r\npriority=2\r\nendquery\r\nquery=a_b\r\norigby=pat\r\nendquery\r\n");
+    // A block whose query file cannot be written (a name too long for a file
+    // name): its lines are written back as read, a block cut off by the end
+    // of the file included.
+    seed(QStringLiteral("settings_ini"), QStringLiteral("old-blocks-unwritable"),
+         written + "query=" + QByteArray(300, 'q') + "\r\n [Type] [equals] [Crash] \r\npriority=2\r\nendquery\r\n"
+                   "query=Kept\r\norigby=pat\r\nendquery\r\nquery=" + QByteArray(300, 'c') + "\r\nstartup=1\r\norigby=pat\r\n");
     seed(QStringLiteral("settings_ini"), QStringLiteral("bare-lf"), "user=ann\nproject=proj\nfont=Arial;10;\n");
     PasswordStore::install(nullptr);
 }

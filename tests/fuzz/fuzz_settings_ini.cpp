@@ -55,8 +55,9 @@ void reset()
     GLB().gcolStandardFields = std::make_shared<StandardFieldCollection>(ClientSubs::InitStandardFieldCollection());
 }
 
-// A converted old query whose file could not be written (the user was told)
-// stays listed for this run only; the next start drops it.
+// Every listed query and view has its file: a converted old query whose file
+// could not be written (the user was told) is not listed, and its block is
+// written back as it was read.
 bool everyListedFileExists()
 {
     for (const auto& q : QRY().gcolSavedQueries)

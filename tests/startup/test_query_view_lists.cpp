@@ -99,4 +99,68 @@ TEST_F(QueryViewListsTest, SettingsFileFillsAndKeepsTheLists)
     EXPECT_EQ(lines.filter(QRegularExpression("^query=")).size(), 0);
 }
 
+// A converted block whose query file cannot be written (the folder "Queries"
+// is a file here, which refuses root too) is not listed; the settings file
+// keeps its lines as they were read, and a later start converts it.
+TEST_F(QueryViewListsTest, ABlockWhoseFileCannotBeWrittenStaysInTheSettingsFile)
+{
+    struct Case {
+        const char* name;
+        QStringList block; // as the file holds it
+        bool endsTheFile;
+    };
+    const Case cases[] = {
+        {"whole block", {"query=Legacy mine", "assignedto=1;pat", " [Type] [equals] [Crash]  ", "priority=2", "endquery"}, false},
+        {"cut off by the end of the file", {"query=Cut short", "startup=1", "origby=pat"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.filePath("Queries")).removeRecursively();
+        QFile::remove(dir.filePath("Queries"));
+        {
+            QFile blocker(dir.filePath("Queries"));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            blocker.write("a file, not a folder");
+        }
+        const QString block = c.block.join("\r\n") + "\r\n";
+        writeIni(c.endsTheFile ? "user=pat\r\n" + block : "user=pat\r\n" + block + "project=DEMO\r\n");
+        prompt.asked.clear();
+        INIT::ReadVantermIni();
+        EXPECT_EQ(QRY().gcolSavedQueries.Count(), 0);
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(prompt.asked[0].title, Local::ResolveLocString(7304));
+        if (!c.endsTheFile)
+            EXPECT_EQ(Settings().gstrProjectSubdir, "DEMO");
+
+        Query::InitQuerySettings();
+        INIT::WriteSettings();
+        QStringList lines = iniLines();
+        EXPECT_EQ(lines.filter(QRegularExpression("^queryfile=")).size(), 0);
+        const qsizetype at = lines.indexOf(c.block.first());
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(lines.mid(at, c.block.size()), c.block);
+        EXPECT_EQ(lines.filter(QRegularExpression("^query=")).size(), 1);
+
+        // Written again, the block is kept again.
+        prompt.asked.clear();
+        INIT::ReadVantermIni();
+        INIT::WriteSettings();
+        EXPECT_EQ(iniLines().mid(iniLines().indexOf(c.block.first()), c.block.size()), c.block);
+
+        // Once the folder takes files, the next start converts it.
+        QFile::remove(dir.filePath("Queries"));
+        prompt.asked.clear();
+        INIT::ReadVantermIni();
+        EXPECT_TRUE(prompt.asked.isEmpty());
+        ASSERT_EQ(QRY().gcolSavedQueries.Count(), 1);
+        const QString name = c.block.first().mid(6);
+        EXPECT_EQ(QRY().gcolSavedQueries.Item(1)->Name, name);
+        Query::InitQuerySettings();
+        INIT::WriteSettings();
+        lines = iniLines();
+        EXPECT_EQ(lines.filter(QRegularExpression("^query=")).size(), 0);
+        EXPECT_TRUE(lines.contains("queryfile=" + dir.filePath("Queries/" + name + ".qxq")));
+    }
+}
+
 } // namespace
