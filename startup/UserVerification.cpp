@@ -1,5 +1,6 @@
 #include "startup/UserVerification.h"
 
+#include "core/Codec.h"
 #include "core/Globals.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
@@ -8,6 +9,7 @@
 #include "core/VanError.h"
 #include "model/LinkServices.h"
 #include "model/system/KEY.h"
+#include "model/system/clsUser.h"
 #include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
 #include "startup/ServerLocks.h"
@@ -29,6 +31,15 @@ UserPtr findUser(const QString& name)
 // another client made meanwhile is kept.
 void bindLogin(const QString& login)
 {
+    // Stored, such a login would read back as another ("?" for a letter the
+    // code page lacks, two fields for one with ";"), and the user would be
+    // refused from the login bound, or let in from another.
+    if (clsUser::BreaksTheUserLine(login) || !Codec::Holds(login)) {
+        UserPrompt::current().msgBox(Local::ResolveLocString(10055, {QStringLiteral("$LoginName"), login,
+                                                                     QStringLiteral("$UserName"), Settings().gstrUserName}),
+                                     Vb::vbExclamation, Local::ResolveLocString(8004));
+        return;
+    }
     if (!ClientSubs::LockSystemConfiguration())
         return; // not bound this time; the check below decides
     try {

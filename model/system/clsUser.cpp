@@ -15,6 +15,11 @@ void clsUser::setText(const QString& t)
     LoginName = UTIL::GetField(t, 4, u';');
 }
 
+bool clsUser::BreaksTheUserLine(const QString& text)
+{
+    return text.contains(u';') || text.contains(u'\r') || text.contains(u'\n');
+}
+
 QString clsUser::Privileges() const
 {
     return PrivilegeString::Format(*this);

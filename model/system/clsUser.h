@@ -17,6 +17,8 @@ public:
     // Name;privileges;address;login; as a "user_properties" line holds it.
     QString Text() const;
     void setText(const QString& t);
+    // Whether the text would split the user's line (";" or a line break).
+    static bool BreaksTheUserLine(const QString& text);
 
     QString Privileges() const;
     // More than 11 characters: the 14-place layout; otherwise the old layout.

@@ -33,12 +33,15 @@ public:
     ConnectForm form;
     bool offline = false;
     int hidden = 0;
+    QString login; // typed over the settings' login name when not empty
     ConnectForm& Form() override { return form; }
     void ShowForm() override {}
     void WaitForTag() override
     {
         if (form.txtPassword.isEmpty())
             form.txtPassword = QStringLiteral("pw");
+        if (!login.isEmpty())
+            form.txtLoginName = login;
         if (offline)
             ASSERT_FALSE(form.WorkOffline().has_value());
         else
@@ -218,6 +221,35 @@ TEST_F(StartUp, RefusedBindingIsShownAndStartUpGoesOn)
     KEY::ReadSystemConfiguration(server->dataPath("vantrel.key"), onServer);
     EXPECT_EQ(onServer.gcolUsers->Item("admin")->LoginName, ClientSubs::CurrentLoginName());
     EXPECT_NE(ClientSubs::CurrentLoginName(), "");
+}
+
+// A login the key file cannot hold would be stored as another login: it is
+// not bound, and the user is told why. The login comes in unguarded here, as
+// the desktop's login name does.
+TEST_F(StartUp, ALoginTheKeyFileCannotHoldIsNotBound)
+{
+    settingsLine("login_required=yes");
+    for (const QString login : {QStringLiteral("\u0141ukasz"), QStringLiteral("dom;user")}) {
+        SCOPED_TRACE(login.toStdString());
+        changeServerKeyFile([](KeyState& s) {
+            s.gblnCheckLoginName = true;
+            s.gcolUsers->Item("admin")->LoginName.clear();
+        });
+        forgetWindows();
+        prompt->asked.clear();
+        supportShown = 0;
+        dialog.login = login;
+        EXPECT_TRUE(ends());
+        EXPECT_TRUE(asked(10055, {"$LoginName", login, "$UserName", "admin"}));
+        // Nothing bound: the check that follows refuses the empty login.
+        EXPECT_TRUE(asked(8003, {"$UserName", "admin", "$UserLoginName", "", "$LoginName", login}));
+        EXPECT_EQ(supportShown, 1);
+        KeyState onServer;
+        KEY::ReadSystemConfiguration(server->dataPath("vantrel.key"), onServer);
+        EXPECT_EQ(onServer.gcolUsers->Item("admin")->LoginName, "");
+        EXPECT_EQ(server->get("LockDbFile", {{"filename", "vantrel.key"}, {"user", "kim"}}).text(), "success");
+        server->get("UnlockDbFile", {{"filename", "vantrel.key"}});
+    }
 }
 
 TEST_F(StartUp, WrongLoginNameEnds)

@@ -5,17 +5,8 @@
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "model/report/QXFILE.h"
+#include "model/system/clsUser.h"
 #include "startup/UserVerification.h"
-
-namespace {
-
-// A user is stored as a ";"-list on one line: these would split it.
-bool breaksTheUserLine(const QString& text)
-{
-    return text.contains(u';') || text.contains(u'\r') || text.contains(u'\n');
-}
-
-} // namespace
 
 SetupUserModel::SetupUserModel() : Caption(Local::ResolveLocString(6400)) {}
 
@@ -32,7 +23,7 @@ bool SetupUserModel::cmdOK_Click()
         const std::pair<const QString*, Focus> boxes[] = {
             {&txtUserName, Focus::UserName}, {&txtEmailAddress, Focus::EmailAddress}, {&txtLoginName, Focus::LoginName}};
         for (const auto& [text, focus] : boxes)
-            if (breaksTheUserLine(*text)) {
+            if (clsUser::BreaksTheUserLine(*text)) {
                 FocusWanted = focus;
                 prompt.msgBox(Local::ResolveLocString(3164), Vb::vbExclamation, Local::ResolveLocString(4520));
                 return false;
