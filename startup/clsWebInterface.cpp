@@ -240,8 +240,28 @@ QString clsWebInterface::LockDbFile(const QString& strDbFilename, const QString&
 void clsWebInterface::UnlockDbFile(const QString& vntDbFilename)
 {
     withErrorTag("clsWebInterface:UnlockDbFile ", [&] {
-        OpenURL(RequestUrl(QStringLiteral("UnlockDbFile"), {{QStringLiteral("filename"), vntDbFilename}}), MaxTries,
-                Resend::IfNotSent);
+        const QString url = RequestUrl(QStringLiteral("UnlockDbFile"), {{QStringLiteral("filename"), vntDbFilename}});
+        try {
+            OpenURL(url, MaxTries, Resend::IfNotSent);
+        } catch (const VanError& e) {
+            // The unlock names no user: sent again blindly after a lost
+            // answer, it could free a lock another user took meanwhile. Ask
+            // for the lock instead: granted, it is this user's (or was free)
+            // and may be given back; held by another, the unlock did its work.
+            if (e.Number == InetTransfer::ErrStillExecuting || !InetComm::Inet().LastRequestSent())
+                throw;
+            const VanError lost = e;
+            QString holder;
+            try {
+                holder = LockDbFile(vntDbFilename, Settings().gstrUserName);
+            } catch (const VanError&) {
+                throw lost;
+            }
+            if (ServerReplyForms::IsSuccess(holder))
+                OpenURL(url, MaxTries, Resend::Always);
+            else if (ServerReplyForms::IsError(holder))
+                throw lost;
+        }
     });
 }
 

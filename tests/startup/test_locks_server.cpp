@@ -187,4 +187,51 @@ TEST_F(LocksAgainstServer, ScopeLockIsGivenBackWhenTheScopeEnds)
     }
 }
 
+// An unlock whose answer was lost: asking for the lock again tells whether it
+// took effect. Not yet: the lock is taken back and given back, nothing shown.
+// Done, and another user took the lock before the question: that user's lock
+// stays.
+TEST_F(LocksAgainstServer, LostUnlockAnswer)
+{
+    struct Case {
+        const char* name;
+        const char* rule;
+        bool otherTakesItBetween;
+        const char* holderAfter; // "" for free
+    } cases[] = {
+        {"dropped before it was carried out", "function=UnlockDbFile&kind=drop&count=1", false, ""},
+        {"carried out, answer dropped", "function=UnlockDbFile&kind=drop&when=after&count=1", false, ""},
+        {"carried out, another user locks before the question", "function=UnlockDbFile&kind=drop&when=after&count=1",
+         true, "kim"},
+    };
+    const QString name = QStringLiteral("vantrel.key");
+    for (const auto& c : cases) {
+        unlock(name);
+        ASSERT_TRUE(ClientSubs::LockSystemConfiguration()) << c.name;
+        prompt->asked.clear();
+        server->injectFault(QString::fromLatin1(c.rule));
+        bool taken = false;
+        QMetaObject::Connection watch;
+        if (c.otherTakesItBetween) {
+            // Right when the unlock's failure is known, before anything else goes out.
+            watch = QObject::connect(&InetComm::Inet(), &InetTransfer::StateChanged, [&](int state) {
+                if (state == InetTransfer::icError && !taken) {
+                    taken = true;
+                    EXPECT_EQ(lockAs("kim", name), "success");
+                }
+            });
+        }
+        EXPECT_EQ(errorOf([] { ClientSubs::UnlockSystemConfiguration(); }), 0) << c.name;
+        QObject::disconnect(watch);
+        EXPECT_EQ(taken, c.otherTakesItBetween) << c.name;
+        EXPECT_TRUE(prompt->asked.isEmpty()) << c.name;
+        const QString other = lockAs("lee", name);
+        if (*c.holderAfter)
+            EXPECT_TRUE(other.contains(QLatin1String(c.holderAfter))) << c.name << ": " << other.toStdString();
+        else
+            EXPECT_EQ(other, "success") << c.name;
+        unlock(name);
+    }
+}
+
 } // namespace

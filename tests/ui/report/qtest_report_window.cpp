@@ -627,6 +627,21 @@ private slots:
         QCOMPARE(lockAs("other"), QString("success"));
         server.get("UnlockDbFile", {{"filename", "DEMO\\7"}});
 
+        // Cancel whose unlock did not reach the server: the lock is asked
+        // for again and given back, and nothing is shown.
+        QCOMPARE(lockAs("admin"), QString("success"));
+        cancelled = forTransaction(list, 9, fullReport());
+        server.injectFault("function=UnlockDbFile&kind=drop&count=1");
+        prompt->asked.clear();
+        cancelled->cmdCancel_Click();
+        deleteClosed();
+        server.clearFaults();
+        QVERIFY(prompt->asked.isEmpty());
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY(cancelled.isNull());
+        QCOMPARE(lockAs("other"), QString("success"));
+        server.get("UnlockDbFile", {{"filename", "DEMO\\7"}});
+
         // Cancel while originating releases nothing.
         QCOMPARE(lockAs("admin"), QString("success"));
         w = forTransaction(list, 1, fullReport());
