@@ -849,6 +849,117 @@ private slots:
         server->get("UnlockDbFile", {{"filename", "DEMO\\" + QString::number(number)}});
     }
 
+    // A save answer cut short, or naming another report, code or user, is
+    // no answer of this save: the save is looked for on the server, and the
+    // cache stores it under its own number, never over another report.
+    void cutAnswerIsLookedForOnTheServer_data()
+    {
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("number cut to its first digit") << "number";
+        QTest::newRow("fields after the number missing") << "code";
+        QTest::newRow("modifier cut") << "modifier";
+    }
+
+    void cutAnswerIsLookedForOnTheServer()
+    {
+        QFETCH(QString, cut);
+        for (const bool isNew : {false, true}) {
+            const qint32 lastBefore = serverLastNumber();
+            QVERIFY(lastBefore >= 12);
+            const qint32 number = isNew ? lastBefore + 1 : 12;
+            if (!isNew)
+                setOnServer(number, S::Assigned);
+            const qint32 history = isNew ? 0 : serverReport(number)->Transactions.Count();
+            const QString mark = QStringLiteral("MARK-s11-%1-%2").arg(cut).arg(isNew);
+            frmProblemReport* r = isNew ? originate(QStringLiteral("Cut answer ") + mark) : startAction(T::Append, number);
+            QVERIFY(r);
+            typeDetails(r, QStringLiteral(" ") + mark);
+            // "#yyyy-mm-dd hh:mm:ss#;" is 22 characters, then the number.
+            const QString numberText = QString::number(number);
+            const qint16 code = isNew ? qint16(1) : T::Append;
+            const qint16 status = isNew ? S::New : S::Assigned;
+            const qsizetype whole = 22 + numberText.size() + 1 + QString::number(code).size() + 1
+                + QString::number(status).size() + 1 + QStringLiteral("admin").size();
+            const qsizetype length = cut == u"number" ? 23 : cut == u"code" ? 22 + numberText.size() + 1 : whole - 2;
+            server->injectFault(QStringLiteral("function=SaveProblemReport&kind=short&arg=%1&when=after&count=1").arg(length));
+            prompt->asked.clear();
+            prompt->errors.clear();
+            QVERIFY(save(r));
+            QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+            QCOMPARE(serverLastNumber(), isNew ? lastBefore + 1 : lastBefore);
+            const auto saved = serverReport(number);
+            QCOMPARE(saved->Transactions.Count(), history + 1);
+            QVERIFY(saved->Details.contains(mark));
+            expectInStep(number);
+            // The report whose number the cut answer shows is as the server has it.
+            const auto other = cachedReport(1);
+            QVERIFY(other);
+            QVERIFY(!other->Details.contains(mark));
+            QCOMPARE(other->Title, serverReport(1)->Title);
+            QCOMPARE(other->Transactions.Count(), serverReport(1)->Transactions.Count());
+            QCOMPARE(cachedChecksum(1), serverChecksum(1));
+            expectFree(isNew ? 0 : number);
+        }
+    }
+
+    // A save whose answer was lost, then another user's save of the same
+    // report: the next Save finds the first save after the loaded history,
+    // says it was saved and that what was typed since was not, and the
+    // cache takes the server's copy with the other user's save too.
+    void lostAnswerThenAnotherUsersSave_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::newRow("existing report") << false;
+        QTest::newRow("new report") << true;
+    }
+
+    void lostAnswerThenAnotherUsersSave()
+    {
+        QFETCH(bool, isNew);
+        const qint32 lastBefore = serverLastNumber();
+        const qint32 number = isNew ? lastBefore + 1 : 9;
+        const qint32 history = isNew ? 0 : serverReport(number)->Transactions.Count();
+        frmProblemReport* r =
+            isNew ? originate(QStringLiteral("Saved before another user's save")) : startAction(T::Append, number);
+        QVERIFY(r);
+        typeDetails(r, QStringLiteral(" MARK-t3A"));
+        // Committed, then the server dies before it answers.
+        server->injectFault("function=SaveProblemReport&kind=crash&when=after&count=1");
+        prompt->asked.clear();
+        QVERIFY(!save(r));
+        QVERIFY(server->waitForExit(10000));
+        QVERIFY(askedText(text(10004)) + askedText(text(10005)) >= 1);
+        QVERIFY(r->UnansweredSave().Pending);
+        server->startOnSamePort();
+        QVERIFY(serverReport(number)->Details.contains(QStringLiteral("MARK-t3A")));
+        storeOnServer(number, [](clsProblemReport& report) { report.Details += QStringLiteral(" MARK-t3B"); },
+                      QStringLiteral("alice"));
+        RunState().gstrConnectionState = ConnectionStates::Connected;
+        typeDetails(r, QStringLiteral(" MARK-t3C"));
+        prompt->asked.clear();
+        prompt->errors.clear();
+        QVERIFY(!save(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(askedText(text(9935, {QStringLiteral("$QxNumber"), QString::number(number)})), 1);
+        QVERIFY(std::none_of(prompt->asked.begin(), prompt->asked.end(),
+                             [](const auto& a) { return a.text.contains(text(9950)); }));
+        QVERIFY(r->EditSavedBefore());
+        QVERIFY(!r->cmdSaveButton->isEnabled());
+        QCOMPARE(serverLastNumber(), isNew ? lastBefore + 1 : lastBefore);
+        const auto saved = serverReport(number);
+        QCOMPARE(saved->Transactions.Count(), history + 2);
+        QVERIFY(saved->Details.contains(QStringLiteral("MARK-t3A")));
+        QVERIFY(saved->Details.contains(QStringLiteral("MARK-t3B")));
+        QVERIFY(!saved->Details.contains(QStringLiteral("MARK-t3C")));
+        // The cache holds the server's copy, the other user's save included.
+        expectInStep(number);
+        QPointer<frmProblemReport> alive(r);
+        r->show();
+        r->CloseAsUser();
+        serverlist::deleteClosed();
+        QVERIFY(!alive);
+    }
+
     // The server gone under a running client: Save tells so once, and the
     // edit goes on with its text, its lock and Save offered again.
     void saveWithTheServerGone()

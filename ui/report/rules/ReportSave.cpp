@@ -126,6 +126,20 @@ std::shared_ptr<clsTransaction> ReportSave::ReadTransaction(const QString& reply
     return transaction;
 }
 
+bool ReportSave::AnswersTheSave(const QString& reply, const clsTransaction& transaction, const Edit& edit,
+                                const QString& user)
+{
+    const QStringList fields = reply.split(u';');
+    if (fields.size() != 5)
+        return false;
+    for (const QString& field : fields)
+        if (UTIL::TrimBlanks(field).isEmpty())
+            return false;
+    if (transaction.Transaction.number() != std::optional<qint32>(edit.Mode) || !sameName(transaction.Modifier, user))
+        return false;
+    return edit.CurrentQxNumber == 0 || transaction.QxNumber.number() == std::optional<qint32>(edit.CurrentQxNumber);
+}
+
 ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& report)
 {
     return withErrorTag("frmProbRpt:Save_QX ", [&] {
@@ -194,10 +208,12 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
                 return refused;
             }
             transaction = ReadTransaction(reply);
+            if (transaction && !AnswersTheSave(reply, *transaction, m_edit, user))
+                transaction = nullptr;
             // An empty answer is no answer. Any other answer that is no
-            // transaction came from the server, which is there: it is shown
-            // as it came, and the connection stays as it is. Either way
-            // whether the save was committed is in the server's copy.
+            // transaction of this save came from the server, which is there:
+            // it is shown as it came, and the connection stays as it is.
+            // Either way whether the save was committed is in the server's copy.
             if (!transaction)
                 unanswered = reply.trimmed().isEmpty() ? VanError(ProgramErrorNumbers::NoReply, text(7208))
                                                        : UnreadableAnswer(reply);
@@ -209,17 +225,19 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
             m_unanswered.ModDate = report->ModDate;
             m_unanswered.Upload = QXFILE::XmlLines(*report);
             m_unanswered.Report = report;
+            Found found;
             try {
-                transaction = findOnServer(*report, lastNumberBefore, server);
+                found = findOnServer(*report, lastNumberBefore, server);
             } catch (const VanError&) {
-                transaction = nullptr;
+                found = {};
             }
-            if (!transaction) {
+            if (!found.Transaction) {
                 ClientSubs::StatusBarMessage(QString());
                 throw *unanswered;
             }
+            return committed(report, found.Transaction, server, found.Copy);
         }
-        return committed(report, transaction, server, bool(unanswered));
+        return committed(report, transaction, server, nullptr);
     });
 }
 
@@ -234,35 +252,33 @@ ReportSave::Outcome ReportSave::LookForUnansweredSave()
         ClientSubs::StatusBarMessage(text(9926));
         std::shared_ptr<clsWebInterface> server = Interface::MakeVantrelObjectInterface();
         const std::shared_ptr<clsProblemReport> earlier = m_unanswered.Report;
-        std::shared_ptr<clsTransaction> transaction;
+        Found found;
         try {
-            transaction = findOnServer(*earlier, m_unanswered.LastNumberBefore, server);
+            found = findOnServer(*earlier, m_unanswered.LastNumberBefore, server);
         } catch (...) {
             ClientSubs::StatusBarMessage(QString());
             throw;
         }
-        if (!transaction) {
+        if (!found.Transaction) {
             ClientSubs::StatusBarMessage(QString());
             return outcomeOf(Result::NotFound);
         }
-        return committed(earlier, transaction, server, true);
+        return committed(earlier, found.Transaction, server, found.Copy);
     });
 }
 
-std::shared_ptr<clsTransaction> ReportSave::findOnServer(const clsProblemReport& report, qint32 lastNumberBefore,
-                                                        std::shared_ptr<clsWebInterface>& server)
+ReportSave::Found ReportSave::findOnServer(const clsProblemReport& report, qint32 lastNumberBefore,
+                                           std::shared_ptr<clsWebInterface>& server)
 {
     const QString user = Settings().gstrUserName;
-    const auto newTransaction = [&](const clsProblemReport& copy, qint32 historyBefore) -> std::shared_ptr<clsTransaction> {
-        const qint32 count = copy.Transactions.Count();
-        if (count <= historyBefore)
-            return nullptr;
-        const auto& last = copy.Transactions.Item(count);
-        if (!last || last->Transaction.number() != std::optional<qint32>(m_edit.Mode) || !sameName(last->Modifier, user))
-            return nullptr;
-        auto found = last->Copy();
-        found->QxNumber = copy.Number;
-        return found;
+    // The copy's transaction at i, when it is this user's of the edit's kind.
+    const auto at = [&](const std::shared_ptr<clsProblemReport>& copy, qint32 i) -> Found {
+        const auto& t = copy->Transactions.Item(i);
+        if (!t || t->Transaction.number() != std::optional<qint32>(m_edit.Mode) || !sameName(t->Modifier, user))
+            return {};
+        auto found = t->Copy();
+        found->QxNumber = copy->Number;
+        return {found, copy};
     };
 
     if (m_edit.CurrentQxNumber != 0) {
@@ -270,15 +286,21 @@ std::shared_ptr<clsTransaction> ReportSave::findOnServer(const clsProblemReport&
         numbers.Add(m_edit.CurrentQxNumber);
         const ProblemReportList copies = ManageCache::GetProblemReports(*server, m_project.Subdir(), numbers);
         if (copies.Count() == 0 || !copies.Item(1))
-            return nullptr;
-        const clsProblemReport& copy = *copies.Item(1);
-        if (copy.ModDate < m_edit.LoadedModDate)
-            return nullptr;
-        return newTransaction(copy, m_edit.LoadedTransactions);
+            return {};
+        const auto& copy = copies.Item(1);
+        if (copy->Number != m_edit.CurrentQxNumber || copy->ModDate < m_edit.LoadedModDate)
+            return {};
+        // Any transaction after the loaded history: other users may have
+        // saved the report after this one.
+        for (qint32 i = m_edit.LoadedTransactions + 1; i <= copy->Transactions.Count(); ++i)
+            if (Found found = at(copy, i); found.Transaction)
+                return found;
+        return {};
     }
 
-    // A new report: its originator, title and origination date, with the
-    // one transaction this user made, among the numbers given out since.
+    // A new report: its originator, title and origination date, with this
+    // user's origination first in its history (others may have saved it
+    // since), among the numbers given out since.
     const qint32 lastNow = Interface::GetLastQxNumber(m_project.Subdir(), server);
     const QString origDate = DateTime::UniversalDateString(report.OrigDate);
     for (qint32 from = lastNumberBefore + 1; from <= lastNow; from += LookupBatch) {
@@ -286,29 +308,33 @@ std::shared_ptr<clsTransaction> ReportSave::findOnServer(const clsProblemReport&
         for (qint32 n = from; n <= lastNow && n < from + LookupBatch; ++n)
             numbers.Add(n);
         for (const auto& copy : ManageCache::GetProblemReports(*server, m_project.Subdir(), numbers)) {
-            if (!copy || copy->Transactions.Count() != 1 || DateTime::UniversalDateString(copy->OrigDate) != origDate
+            if (!copy || copy->Transactions.Count() < 1 || DateTime::UniversalDateString(copy->OrigDate) != origDate
                 || UTIL::TrimBlanks(copy->Originator) != UTIL::TrimBlanks(report.Originator)
                 || UTIL::TrimBlanks(copy->Title) != UTIL::TrimBlanks(report.Title))
                 continue;
-            if (auto found = newTransaction(*copy, 0))
+            if (Found found = at(copy, 1); found.Transaction)
                 return found;
         }
     }
-    return nullptr;
+    return {};
 }
 
 ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport>& report,
                                           const std::shared_ptr<clsTransaction>& transaction,
-                                          std::shared_ptr<clsWebInterface>& server, bool found)
+                                          std::shared_ptr<clsWebInterface>& server,
+                                          const std::shared_ptr<clsProblemReport>& found)
 {
     m_unanswered = {};
     report->Number = transaction->QxNumber.toInt();
     report->Transactions.Add(transaction);
     report->ModDate = transaction->DateTime;
+    // Known from the server's copy, the report may hold other users' saves
+    // made since: the cache and the list take that copy.
+    const std::shared_ptr<clsProblemReport> stored = found ? found : report;
     // From here the report is saved: what fails now is told, and the save
     // still ends as a save.
     try {
-        writeLocalDatabase(*report);
+        writeLocalDatabase(*stored);
     } catch (const VanError& e) {
         ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
         UserPrompt::current().msgBox(text(9933, {QStringLiteral("$QxNumber"), QString::number(report->Number),
@@ -322,8 +348,8 @@ ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport
     }
     ClientSubs::StatusBarMessage(QString());
     Outcome saved = outcomeOf(Result::Saved);
-    saved.Report = report;
-    saved.FoundOnServer = found;
+    saved.Report = stored;
+    saved.FoundOnServer = bool(found);
     return saved;
 }
 

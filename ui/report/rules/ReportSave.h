@@ -98,13 +98,26 @@ public:
     // The server's answer read as the new transaction; none when it is not one.
     static std::shared_ptr<clsTransaction> ReadTransaction(const QString& reply);
 
+    // Whether the answer is this save's transaction: all five fields, the
+    // code sent, the current user, and an existing report's own number. A
+    // cut or garbled answer could name another report.
+    static bool AnswersTheSave(const QString& reply, const clsTransaction& transaction, const Edit& edit,
+                               const QString& user);
+
 private:
+    // A committed save as the server's copy shows it.
+    struct Found {
+        std::shared_ptr<clsTransaction> Transaction;
+        std::shared_ptr<clsProblemReport> Copy; // with every save since, other users' too
+    };
+
     static Outcome outcomeOf(Result kind);
+    // found: the save known from the server's copy, which the cache then takes.
     Outcome committed(const std::shared_ptr<clsProblemReport>& report, const std::shared_ptr<clsTransaction>& transaction,
-                      std::shared_ptr<clsWebInterface>& server, bool found);
-    // The new transaction as the server's copy shows it, when the save was committed.
-    std::shared_ptr<clsTransaction> findOnServer(const clsProblemReport& report, qint32 lastNumberBefore,
-                                                 std::shared_ptr<clsWebInterface>& server);
+                      std::shared_ptr<clsWebInterface>& server, const std::shared_ptr<clsProblemReport>& found);
+    // The save in the server's copy, when it was committed: among all the
+    // transactions after the loaded ones, not only the last.
+    Found findOnServer(const clsProblemReport& report, qint32 lastNumberBefore, std::shared_ptr<clsWebInterface>& server);
     void writeLocalDatabase(clsProblemReport& report);
 
     const clsProjectConfiguration& m_project;
