@@ -430,6 +430,56 @@ private slots:
         expectSettled();
     }
 
+    // The second batch's request went out and its answer was lost (dropped,
+    // empty or a web server's page): it is named as possibly copied, apart
+    // from the first, which stays copied; no third batch is sent.
+    void lostAnswerPartWay_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("errors");
+        QTest::newRow("dropped") << "drop" << 1;
+        QTest::newRow("empty") << "empty" << 0;
+        QTest::newRow("web server's page") << "html" << 0;
+    }
+    void lostAnswerPartWay()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, errors);
+        const QList<qint32> numbers = listed();
+        const qint32 before = lastNumber("PROJ3");
+        const QString since = mark();
+        server->injectFault("function=CopyProblems&kind=" + kind + "&when=after&after=1&count=1");
+        pickTarget("PROJ3");
+        w->mnuFileCopyProblems_Click();
+        QCOMPARE(prompt->errors.size(), errors);
+        QCOMPARE(prompt->asked.size(), 2);
+        QCOMPARE(prompt->asked[0].text, text(9940, {"$ProjectName", "Project 3", "$QxNumbers",
+                                                    ProblemCopy::NumberRuns(numbers.mid(0, 25))}));
+        QCOMPARE(prompt->asked[1].text, text(9978, {"$ProjectName", "Project 3", "$QxNumbers",
+                                                    ProblemCopy::NumberRuns(numbers.mid(25, 25))}));
+        QCOMPARE(lastNumber("PROJ3"), before + 50);
+        QCOMPARE(requestsSince(since, "vantrel.asp?function=CopyProblems&"), 2);
+        expectSettled();
+    }
+
+    // The one report's copy whose answer was lost is named as possibly copied.
+    void lostAnswerOfOneReport()
+    {
+        const qint32 row = 9;
+        w->lstProblems()->SetRow(row);
+        const qint32 number = w->lstProblems()->Model().Number(row - 1);
+        const qint32 before = lastNumber("PROJ3");
+        server->injectFault("function=CopyProblems&kind=drop&when=after&count=1");
+        pickTarget("PROJ3");
+        w->mnuFileCopyProblem_Click();
+        QCOMPARE(prompt->errors.size(), 1);
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text,
+                 text(9979, {"$QxNumber", QString::number(number), "$ProjectName", "Project 3"}));
+        QCOMPARE(lastNumber("PROJ3"), before + 1);
+        expectSettled();
+    }
+
     // An error in the second batch's upload: the error window names the
     // command, and the user learns which reports were copied before it.
     void errorPartWay()

@@ -209,6 +209,19 @@ void frmProblemList::CopyProblemsToAnotherProject(const clsProjectConfiguration&
         numbers << m_lstProblems->Model().Number(r);
 
     QList<qint32> copied;
+    QList<qint32> part;
+    bool requested = false;
+    // A batch that may have been copied is named apart from the ones that were.
+    const auto tellMaybeCopied = [&] {
+        hourglassOff();
+        if (!copied.isEmpty())
+            warn(T(9940, {QStringLiteral("$ProjectName"), udtTargetConfig.Name, QStringLiteral("$QxNumbers"),
+                          ProblemCopy::NumberRuns(copied)}),
+                 T(5365));
+        warn(T(9978, {QStringLiteral("$ProjectName"), udtTargetConfig.Name, QStringLiteral("$QxNumbers"),
+                      ProblemCopy::NumberRuns(part)}),
+             T(5365));
+    };
     try {
         WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
         const qint32 last = Interface::GetLastQxNumber(udtTargetConfig.Subdir(), server);
@@ -223,10 +236,18 @@ void frmProblemList::CopyProblemsToAnotherProject(const clsProjectConfiguration&
                          QString::number(batch.Last), QStringLiteral("$Total"), QString::number(total),
                          QStringLiteral("$ProjectName"), udtTargetConfig.Name});
             ClientSubs::StatusBarMessage(message);
-            const QList<qint32> part = numbers.mid(batch.First - 1, batch.Last - batch.First + 1);
+            part = numbers.mid(batch.First - 1, batch.Last - batch.First + 1);
+            requested = false;
             const QString reply =
                 ProblemCopy::CopyBatch(server, source, udtTargetConfig.Subdir(), strTemplate, Settings().gstrUserName, part,
-                                       [&] { ClientSubs::StatusBarMessage(message); });
+                                       [&] {
+                                           ClientSubs::StatusBarMessage(message);
+                                           requested = true;
+                                       });
+            if (ProblemCopy::AnswerLost(requested, nullptr, reply)) {
+                tellMaybeCopied();
+                break;
+            }
             if (reply != u"success") {
                 warn(reply, T(9910));
                 if (!copied.isEmpty())
@@ -238,8 +259,11 @@ void frmProblemList::CopyProblemsToAnotherProject(const clsProjectConfiguration&
             copied << part;
         }
     } catch (VanError& e) {
-        // What was copied stays copied: the user learns which reports those are.
-        if (!copied.isEmpty()) {
+        // What was copied stays copied: the user learns which reports those
+        // are, and which may have been copied too.
+        if (ProblemCopy::AnswerLost(requested, &e, {})) {
+            tellMaybeCopied();
+        } else if (!copied.isEmpty()) {
             hourglassOff();
             warn(T(9940, {QStringLiteral("$ProjectName"), udtTargetConfig.Name, QStringLiteral("$QxNumbers"),
                           ProblemCopy::NumberRuns(copied)}),
@@ -257,6 +281,14 @@ void frmProblemList::CopyProblemToAnotherProject()
     Hourglass hourglass;
     InetComm::Reservation inet{InetComm::Reservation::Later{}};
     StatusCleared status;
+    bool requested = false;
+    qint32 number = 0;
+    QString targetName;
+    const auto tellMaybeCopied = [&] {
+        hourglassOff();
+        warn(T(9979, {QStringLiteral("$QxNumber"), QString::number(number), QStringLiteral("$ProjectName"), targetName}),
+             T(5359));
+    };
     try {
         withErrorTag("frmProblemList:CopyProblemToAnotherProject ", [&] {
             if (offlineOrAlone())
@@ -266,7 +298,7 @@ void frmProblemList::CopyProblemToAnotherProject()
             const qint32 row = m_lstProblems->FirstSelectedRow();
             if (row < 1)
                 return; // the File menu offers the command only while reports are listed
-            const qint32 number = m_lstProblems->Model().Number(row - 1);
+            number = m_lstProblems->Model().Number(row - 1);
             const std::optional<CopyTarget> target =
                 chooseTarget(this, T(5358, {QStringLiteral("$QxNumber"), QString::number(number)}));
             if (!target)
@@ -303,19 +335,27 @@ void frmProblemList::CopyProblemToAnotherProject()
                 warn(T(5366, {QStringLiteral("$MaxNum"), QStringLiteral(" %1").arg(ProblemCopy::MaxQxNumber)}), T(5359));
                 return;
             }
+            targetName = target->Name;
             const QString message =
                 T(9919, {QStringLiteral("$QxNumber"), QString::number(number), QStringLiteral("$ProjectName"), target->Name});
             ClientSubs::StatusBarMessage(message);
             const QString reply =
                 ProblemCopy::CopyBatch(server, m_projectConfiguration->Subdir(), target->Subdir, target->Template,
-                                       Settings().gstrUserName, {number}, [&] { ClientSubs::StatusBarMessage(message); });
-            if (reply != u"success")
+                                       Settings().gstrUserName, {number}, [&] {
+                                           ClientSubs::StatusBarMessage(message);
+                                           requested = true;
+                                       });
+            if (ProblemCopy::AnswerLost(requested, nullptr, reply))
+                tellMaybeCopied();
+            else if (reply != u"success")
                 warn(reply, T(9910));
         });
-    } catch (const VanError&) {
+    } catch (const VanError& e) {
         hourglassOff();
         inet.release();
         ClientSubs::StatusBarMessage(QString());
+        if (ProblemCopy::AnswerLost(requested, &e, {}))
+            tellMaybeCopied();
         // Every error, the server's included, goes to the error window as it
         // came, as in the list's copy.
         throw;

@@ -5,6 +5,8 @@
 #include "core/SaveFile.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "startup/InetComm.h"
+#include "startup/clsWebInterface.h"
 
 #include <algorithm>
 
@@ -76,6 +78,15 @@ QString ProblemCopy::CopyBatch(WebInterfacePtr& server, const QString& source, c
             afterUpload();
         return server->CopyProblems(source, destination, copyMessage, user);
     });
+}
+
+bool ProblemCopy::AnswerLost(bool requested, const VanError* error, const QString& reply)
+{
+    if (!requested)
+        return false;
+    if (error)
+        return error->Source.contains(QLatin1String("clsWebInterface:CopyProblems ")) && InetComm::Inet().LastRequestSent();
+    return reply.trimmed().isEmpty() || ServerReplyForms::IsPage(reply);
 }
 
 QList<clsProjectItem> ProblemCopy::OfferedProjects(const ProjectList& projects, const QString& currentName)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/VanError.h"
+
 #include "model/system/KEY.h"
 #include "startup/Interface.h"
 
@@ -58,6 +60,12 @@ void WriteCopyListFile(const QString& subdir, const QList<qint32>& numbers);
 QString CopyBatch(WebInterfacePtr& server, const QString& source, const QString& destination,
                   const QString& copyMessage, const QString& user, const QList<qint32>& numbers,
                   const std::function<void()>& afterUpload = {});
+
+// Whether a batch's outcome is unknown: its CopyProblems request went out
+// (requested: the upload was done) and no answer came back (error: the
+// request failed after it was sent), or the answer was empty or a web
+// server's page, which cannot say the copy was not made.
+bool AnswerLost(bool requested, const VanError* error, const QString& reply);
 
 // The projects offered as targets: every project but the ones whose display
 // name is the current project's, in ascending, case-sensitive order of the
