@@ -71,11 +71,11 @@ WebInterfacePtr& ensure(WebInterfacePtr& server)
           QStringLiteral("Error returned from server.") + kCrLf + kCrLf + InetComm::HtmlToText(reply));
 }
 
-// Reads the server's copy of an upload back and compares it with the file
-// sent; a read that fails is repeated as a download's is. 9001 naming the
-// file when the copy differs or cannot be read.
+// Reads the bytes from begin to end of the server's copy of an upload back
+// and compares them with the file sent; a read that fails is repeated as a
+// download's is. 9001 naming the file when the copy differs or cannot be read.
 template <class ReadLocal>
-void confirmUpload(clsWebInterface& web, const QString& dbFilename, qint64 size, ReadLocal& readLocal)
+void confirmUpload(clsWebInterface& web, const QString& dbFilename, qint64 begin, qint64 end, ReadLocal& readLocal)
 {
     const QString kind = RunState().gstrInetRequest;
     const auto kindBack = qScopeGuard([&] { RunState().gstrInetRequest = kind; });
@@ -86,8 +86,8 @@ void confirmUpload(clsWebInterface& web, const QString& dbFilename, qint64 size,
         Raise(ProgramErrorNumbers::UploadSize, description);
     };
     int repeats = 0;
-    for (qint64 offset = 0; offset < size;) {
-        const qint64 length = std::min(Interface::UploadChunkSize, size - offset);
+    for (qint64 offset = begin; offset < end;) {
+        const qint64 length = std::min(Interface::UploadChunkSize, end - offset);
         QByteArray there;
         try {
             there = web.GetFileChunk(dbFilename, offset + 1, qint32(length));
@@ -247,8 +247,15 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
                 Raise(ProgramErrorNumbers::UploadSize, Local::ResolveLocString(7216) + kCrLf + kCrLf + dbFilename);
             // A file the server kept from an earlier attempt can have the
             // same size: what it holds is read back before anything uses it.
-            if (size <= ConfirmedUploadBytes)
-                confirmUpload(web, dbFilename, size, readAt);
+            // Of a larger file the first chunk (which replaced the earlier
+            // file, and a chunk answered with nothing may not have) and the
+            // last are read back.
+            if (size <= ConfirmedUploadBytes) {
+                confirmUpload(web, dbFilename, 0, size, readAt);
+            } else {
+                confirmUpload(web, dbFilename, 0, UploadChunkSize, readAt);
+                confirmUpload(web, dbFilename, (chunks - 1) * UploadChunkSize, size, readAt);
+            }
             file.close();
             ClientSubs::StatusBarMessage(QString());
             return true;

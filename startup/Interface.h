@@ -23,7 +23,7 @@ namespace Interface {
 
 constexpr qint64 UploadChunkSize = 10240;
 // Uploads up to this size are read back and compared before they are used;
-// larger ones (attachments) are judged by their size.
+// of larger ones (attachments) the first and the last chunk.
 constexpr qint64 ConfirmedUploadBytes = 1024 * 1024;
 // Failed reads one confirmation may repeat, counted over the whole file.
 constexpr int ConfirmRepeats = 5;
@@ -48,7 +48,7 @@ qint32 GetLastQxNumber(const QString& strSubdir, WebInterfacePtr& server);
 // Sends the cached file in chunks (the first replaces the server's file, the
 // others are appended), then compares the server's size (9001), and for a
 // file up to ConfirmedUploadBytes its content, read back (9001 naming the
-// file). A chunk the server answers with an "Error" text stops the upload
+// file); of a larger file its first and last chunks. A chunk the server answers with an "Error" text stops the upload
 // with that error (its number, the answer as description; 9038 when it has
 // no number), and the answer goes to refusal when given; a chunk whose
 // transfer failed or that a web server's page answered stops it with 9001

@@ -282,13 +282,20 @@ QString clsWebInterface::ReplaceFile(const QString& vntSourceDbFile, const QStri
                                                  {{QStringLiteral("source"), vntSourceDbFile},
                                                   {QStringLiteral("destination"), vntDestinationDbFile}}),
                                       MaxTries, Resend::IfNotSent);
-        // One message: the file that was not replaced and the server's
-        // reply, or that none came.
+        // An empty answer or a web server's page says nothing of the swap,
+        // which the server may have made: the answer is lost, and the next
+        // look at the server's copy decides.
+        QString blank = reply;
+        UTIL::TrimCRLFs(blank);
+        if (UTIL::TrimBlanks(blank).isEmpty())
+            Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
+        if (ServerReplyForms::IsPage(reply))
+            Raise(ProgramErrorNumbers::ServerError,
+                  QStringLiteral("Error returned from server.\r\n\r\n") + InetComm::HtmlToText(reply));
+        // One message: the file that was not replaced and the server's reply.
         if (!ServerReplyForms::IsSuccess(reply)) {
-            QString why = ServerReplyForms::IsPage(reply) ? InetComm::HtmlToText(reply) : reply;
+            QString why = reply;
             UTIL::TrimCRLFs(why);
-            if (UTIL::TrimBlanks(why).isEmpty())
-                why = QStringLiteral("no answer");
             UserPrompt::current().msgBox(
                 Local::ResolveLocString(7223, {QStringLiteral("$FileName"), vntDestinationDbFile}) + QStringLiteral("\r\n\r\n") + why,
                 Vb::vbExclamation, Local::ResolveLocString(7217));

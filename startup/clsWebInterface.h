@@ -55,7 +55,8 @@ public:
     void UnlockDbFile(const QString& vntDbFilename);
     QString SaveProblemReport(const QString& vntDbFilename, const QString& vntUsername, qint32 vntTransaction);
     // A reply other than "success" is shown once, as the server's refusal to
-    // replace the destination, with the reply ("no answer" when empty).
+    // replace the destination, with the reply. An empty reply (9018) or a web
+    // server's page (9038) is raised: it says nothing of whether the swap was made.
     QString ReplaceFile(const QString& vntSourceDbFile, const QString& vntDestinationDbFile);
     QString VanthostVersion();
     QString VantroVersion();

@@ -6,6 +6,7 @@
 #include "../support/RaisedError.h"
 #include "../support/TestHelpers.h"
 #include "core/Local.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/report/QXFILE.h"
 #include "startup/Interface.h"
 
@@ -186,17 +187,57 @@ TEST_F(UploadAgainstServer, ALastChunkTheServerDidNotTakeLeavesNoUpload)
     }
 }
 
-// Above the size read back, an upload is judged by its transfer and its size.
-TEST_F(UploadAgainstServer, OnlyUploadsUpToAMegabyteAreReadBack)
+// Above the size read back whole, only an upload's first and last chunks
+// are read back.
+TEST_F(UploadAgainstServer, OnlyUploadsUpToAMegabyteAreReadBackWhole)
 {
     for (const qint64 size : {Interface::ConfirmedUploadBytes, Interface::ConfirmedUploadBytes + 1}) {
         SCOPED_TRACE(size);
         writeCacheFile("DEMO\\big.bin", pattern(size));
-        // The first read is refused: an upload read back fails, one that is not goes through.
-        server->injectFault("function=GetFileChunk&kind=error&arg=70%20Permission%20denied");
+        // Reads after the first two are refused: an upload read back whole
+        // fails, one read back at its ends goes through.
+        server->injectFault("function=GetFileChunk&kind=error&arg=70%20Permission%20denied&after=2");
         WebInterfacePtr web;
         EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\big.bin", web); }),
                   size <= Interface::ConfirmedUploadBytes ? 9001 : 0);
+        server->clearFaults();
+    }
+}
+
+// A large upload whose first chunk the server did not carry out, answered
+// empty as a chunk taken is: the earlier file's beginning stays on the
+// server under the new file's size, and reading the first chunk back finds it.
+TEST_F(UploadAgainstServer, ALargeUploadKeepingAnEarlierBeginningIsFound)
+{
+    const QString name = QStringLiteral("DEMO\\Attachments\\21\\log.bin");
+    const qint64 size = 1500000;
+    QByteArray earlier = pattern(Interface::UploadChunkSize);
+    for (char& c : earlier)
+        c = char(c ^ 0x5A);
+    writeCacheFile(name, earlier);
+    WebInterfacePtr web;
+    ASSERT_TRUE(Interface::UploadDbFile(name, web));
+    ASSERT_EQ(serverFile(name), earlier);
+    struct Case {
+        const char* rule;
+        bool fails;
+    } cases[] = {
+        {"function=PutFile&kind=empty&count=1", true},
+        {nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule ? c.rule : "no fault");
+        writeCacheFile(name, earlier);
+        ASSERT_TRUE(Interface::UploadDbFile(name, web));
+        writeCacheFile(name, pattern(size));
+        if (c.rule)
+            server->injectFault(QString::fromLatin1(c.rule));
+        QString source;
+        EXPECT_EQ(errorOf([&] { Interface::UploadDbFile(name, web); }, &source), c.fails ? 9001 : 0);
+        if (c.fails)
+            EXPECT_TRUE(source.startsWith("Interface:UploadDbFile ")) << source.toStdString();
+        else
+            EXPECT_EQ(serverFile(name), pattern(size));
         server->clearFaults();
     }
 }
@@ -247,9 +288,9 @@ TEST_F(UploadAgainstServer, ReplaceSendsNothingOffline)
     EXPECT_EQ(web, nullptr);
 }
 
-// A swap the server refuses is shown once, with its reply or, when none came,
-// "no answer", and is no error: the caller learns it from the result and goes
-// on. The server is asked to delete the ".new" it kept.
+// A swap the server refuses is shown once, with its reply, and is no error:
+// the caller learns it from the result and goes on. The server is asked to
+// delete the ".new" it kept.
 TEST_F(UploadAgainstServer, RefusedReplaceIsShownAndTheCallerGoesOn)
 {
     struct Case {
@@ -257,9 +298,7 @@ TEST_F(UploadAgainstServer, RefusedReplaceIsShownAndTheCallerGoesOn)
         QString why;
     } cases[] = {
         {"function=ReplaceFile&kind=error&arg=70%20Permission%20denied&count=1", "Error 70   Permission denied"},
-        {"function=ReplaceFile&kind=empty&count=1", "no answer"},
-        {"function=ReplaceFile&kind=reply&arg=%0D%0A&count=1", "no answer"},
-        {"function=ReplaceFile&kind=html&arg=500&count=1", "Internal Server Error"},
+        {"function=ReplaceFile&kind=reply&arg=Locked%20by%20bob&count=1", "Locked by bob"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule);
@@ -280,6 +319,38 @@ TEST_F(UploadAgainstServer, RefusedReplaceIsShownAndTheCallerGoesOn)
         EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(7217));
         EXPECT_EQ(prompt->asked[0].icon, Vb::vbExclamation);
         EXPECT_EQ(prompt->statusTexts.last(), "");
+        server->clearFaults();
+    }
+}
+
+// An empty answer or a web server's page says nothing of the swap, which the
+// server may or may not have made: no refusal is shown, the error is raised
+// as a lost answer's, and the server's copy is whatever the server did.
+TEST_F(UploadAgainstServer, AnEmptyOrPageAnswerToAReplaceIsALostAnswer)
+{
+    struct Case {
+        const char* rule;
+        bool replaced;
+        qint32 number;
+    } cases[] = {
+        {"function=ReplaceFile&kind=empty&count=1", false, ProgramErrorNumbers::NoReply},
+        {"function=ReplaceFile&kind=empty&when=after&count=1", true, ProgramErrorNumbers::NoReply},
+        {"function=ReplaceFile&kind=reply&arg=%0D%0A&when=after&count=1", true, ProgramErrorNumbers::NoReply},
+        {"function=ReplaceFile&kind=html&arg=500&count=1", false, ProgramErrorNumbers::ServerError},
+        {"function=ReplaceFile&kind=html&arg=500&when=after&count=1", true, ProgramErrorNumbers::ServerError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const QByteArray before = putOnServer("server content\r\n");
+        writeCacheFile("DEMO\\DEMO.cfg", "edit whose answer is lost");
+        server->injectFault(QString::fromLatin1(c.rule));
+        prompt->asked.clear();
+        WebInterfacePtr web;
+        QString source;
+        EXPECT_EQ(errorOf([&] { Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web); }, &source), c.number);
+        EXPECT_TRUE(source.contains("clsWebInterface:ReplaceFile ")) << source.toStdString();
+        EXPECT_TRUE(prompt->asked.isEmpty()) << prompt->asked.value(0).text.toStdString();
+        EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), c.replaced ? QByteArray("edit whose answer is lost") : before);
         server->clearFaults();
     }
 }

@@ -201,22 +201,29 @@ private slots:
     void aLostAnswerIsNoChangeBySomeoneElse_data()
     {
         QTest::addColumn<bool>("changedMeanwhile");
-        QTest::newRow("server holds what was sent") << false;
-        QTest::newRow("changed meanwhile") << true;
+        QTest::addColumn<QString>("lost");
+        // An empty answer or a web server's page after the swap says no more
+        // than a dropped one.
+        for (const char* lost : {"drop", "empty", "html"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1: server holds what was sent").arg(lost))) << false << lost;
+            QTest::newRow(qPrintable(QStringLiteral("%1: changed meanwhile").arg(lost))) << true << lost;
+        }
     }
     void aLostAnswerIsNoChangeBySomeoneElse()
     {
         QFETCH(bool, changedMeanwhile);
+        QFETCH(QString, lost);
         const QByteArray typed = "network_setup=\\\\srv\\new\r\nweb_client_setup=\\\\srv\\newweb\r\n"
                                  "web_client_download_location=https://dl.example/\r\nEOF\r\n";
         frmClientSetupOptions dialog;
         dialog.show();
         type(dialog);
-        server->injectFault(QStringLiteral("function=ReplaceFile&kind=drop&count=1&when=after"));
+        server->injectFault(QStringLiteral("function=ReplaceFile&kind=%1&count=1&when=after").arg(lost));
         dialog.cmdOk->click();
         server->clearFaults();
         expectTyped(dialog);
         QCOMPARE(serverFile(), typed);
+        QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
         QCOMPARE(prompt->errors.size(), 1);
         QVERIFY2(prompt->errors[0].description.startsWith(text(9992, {"$FileName", "setup.txt"})),
                  qPrintable(prompt->errors[0].description));
