@@ -2,6 +2,7 @@
 
 #include "core/Local.h"
 #include "model/LinkServices.h"
+#include "model/ProgramErrorNumbers.h"
 #include "startup/clsWebInterface.h"
 
 namespace {
@@ -152,14 +153,20 @@ TEST_F(WebInterface, ReplaceShowsAnythingButSuccess)
     EXPECT_TRUE(prompt->asked.isEmpty());
 
     // One message: the file that was not replaced, and why.
-    const QByteArray page = "<html><head><title>x</title></head><body>\r\n<p>Cannot rename the file.</p>\r\n</body></html>";
-    server->handler = [&](const HttpRequest&) { return HttpResponse::text(page, 500); };
-    EXPECT_EQ(web.ReplaceFile("a.new", "a"), QString::fromLatin1(page));
+    server->handler = [&](const HttpRequest&) { return HttpResponse::text("Cannot rename the file."); };
+    EXPECT_EQ(web.ReplaceFile("a.new", "a"), QStringLiteral("Cannot rename the file."));
     ASSERT_EQ(prompt->asked.size(), 1);
     EXPECT_EQ(prompt->asked[0].text,
               Local::ResolveLocString(7223, {"$FileName", "a"}) + "\r\n\r\nCannot rename the file.");
     EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(7217));
     EXPECT_EQ(prompt->asked[0].icon, Vb::vbExclamation);
+
+    // A web server's page says nothing of the swap: raised, not shown.
+    prompt->asked.clear();
+    const QByteArray page = "<html><head><title>x</title></head><body>\r\n<p>Cannot rename the file.</p>\r\n</body></html>";
+    server->handler = [&](const HttpRequest&) { return HttpResponse::text(page, 500); };
+    EXPECT_EQ(errorOf([&] { web.ReplaceFile("a.new", "a"); }), ProgramErrorNumbers::ServerError);
+    EXPECT_TRUE(prompt->asked.isEmpty());
 
     // "Success" in another case is not success.
     prompt->asked.clear();
@@ -264,7 +271,6 @@ TEST_F(WebInterface, ChangesAreNotResentAfterALostReply)
         [&] { web.CreateNewProject("A", "B"); },
         [&] { web.DeleteProblemReport("A", 3); },
         [&] { web.ReplaceFile("a.new", "a"); },
-        [&] { web.UnlockDbFile("a"); },
         [&] { web.DeleteFile("a"); },
         [&] { web.UpdateDatabaseFormat("A"); },
     };
@@ -273,6 +279,13 @@ TEST_F(WebInterface, ChangesAreNotResentAfterALostReply)
         EXPECT_EQ(raisedBy(changes[i]).Number, InetTransfer::ErrTransferFailed) << i;
         EXPECT_EQ(server->requests.size(), 1) << i;
     }
+    // An unlock is not sent again: the lock is asked for instead, and with
+    // no answer to that either, the unlock's error stands.
+    server->requests.clear();
+    EXPECT_EQ(raisedBy([&] { web.UnlockDbFile("a"); }).Number, InetTransfer::ErrTransferFailed);
+    EXPECT_EQ(std::count_if(server->requests.begin(), server->requests.end(),
+                            [](const auto& r) { return r.target.contains("UnlockDbFile"); }),
+              1);
     // A lock is granted to its holder again: its request is sent again, so
     // a lock granted before its answer was lost is known and given back.
     server->requests.clear();
