@@ -127,6 +127,10 @@ private:
     // A project's configuration as its ".cfg" holds it now; the defaults when
     // it has none or can't be read.
     std::shared_ptr<clsProjectConfiguration> configuration(const QString& subdir);
+    // The same when it was read from a whole ".cfg"; none when the file is
+    // missing, empty, cut inside its last line or unreadable: the defaults
+    // know no custom field, and would drop every value by their design.
+    std::shared_ptr<clsProjectConfiguration> design(const QString& subdir);
     // Brings the stored checksums in step with the project's configuration
     // (they depend on its field types, assigner and closer) and returns it.
     std::shared_ptr<clsProjectConfiguration> currentChecksums(const QString& subdir, ProjectStore& reports);
@@ -164,7 +168,12 @@ private:
     QHash<QString, OpenStore> m_stores; // by database path
     quint64 m_requestSerial = 0;
     std::shared_ptr<ProjectStore> m_emptyStore; // what a folder without a store reads as
-    QHash<QByteArray, std::shared_ptr<clsProjectConfiguration>> m_configs; // by the file's hash
+    struct ReadConfiguration {
+        std::shared_ptr<clsProjectConfiguration> configuration;
+        bool whole = false; // read from the whole file
+    };
+    const ReadConfiguration& readConfiguration(const QString& subdir);
+    QHash<QByteArray, ReadConfiguration> m_configs; // by the file's hash
     std::shared_ptr<KeyState> m_keyState;
     QByteArray m_keyHash;
 };

@@ -8,6 +8,7 @@
 
 #include "core/Codec.h"
 #include "core/DateTime.h"
+#include "core/TextFile.h"
 #include "core/Paths.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
@@ -63,6 +64,23 @@ bool looksLikeANumber(const QString& name)
     });
 }
 
+// Drops the report's values of fields the design no longer has, or whose
+// data type it has changed (names compared without regard to letter case,
+// as the clients' columns are); a deactivated field keeps its values. True
+// when a value was dropped.
+bool dropValuesOutsideDesign(clsProblemReport& report, const clsProjectConfiguration& design)
+{
+    QStringList dropped;
+    for (const auto& value : report.Fields) {
+        const auto* field = design.CustomFields.find(value->Name);
+        if (!field || (!value->DataType.isEmpty() && value->DataType != (*field)->DataType))
+            dropped << value->Name;
+    }
+    for (const QString& name : dropped)
+        report.Fields.Remove(name);
+    return !dropped.isEmpty();
+}
+
 } // namespace
 
 std::shared_ptr<KeyState> ServerPage::systemConfiguration()
@@ -94,7 +112,7 @@ bool ServerPage::isSystemUser(const QString& name)
     return state->gcolUsers && state->gcolUsers->Exists(name);
 }
 
-std::shared_ptr<clsProjectConfiguration> ServerPage::configuration(const QString& subdir)
+const ServerPage::ReadConfiguration& ServerPage::readConfiguration(const QString& subdir)
 {
     const QString folder = m_folder.projectFolder(subdir);
     const QString name = QFileInfo(folder).fileName();
@@ -102,7 +120,7 @@ std::shared_ptr<clsProjectConfiguration> ServerPage::configuration(const QString
     const QByteArray hash = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
     if (auto cached = m_configs.constFind(hash); cached != m_configs.constEnd())
         return *cached;
-    auto configuration = std::make_shared<clsProjectConfiguration>();
+    ReadConfiguration read{std::make_shared<clsProjectConfiguration>(), false};
     if (!bytes.isEmpty()) {
         // Read from a private copy: the reader deletes a file it finds cut
         // short, and the shared one may be replaced meanwhile.
@@ -111,17 +129,29 @@ std::shared_ptr<clsProjectConfiguration> ServerPage::configuration(const QString
         const QString copy = tmp.filePath(name + u'/' + name + QStringLiteral(".cfg"));
         writePrivateCopy(tmp, copy, bytes);
         try {
-            auto read = std::make_shared<clsProjectConfiguration>();
-            read->GetProjectConfiguration(copy);
-            configuration = read;
+            auto configuration = std::make_shared<clsProjectConfiguration>();
+            configuration->GetProjectConfiguration(copy);
+            read.configuration = configuration;
+            // Cut inside its last line it reads as a file with fields missing.
+            read.whole = TextFileReader(copy).LastLineEnded();
         } catch (const VanError&) {
             // A file the clients can't read either: count by the defaults.
         }
     }
     if (m_configs.size() > 64)
         m_configs.clear();
-    m_configs.insert(hash, configuration);
-    return configuration;
+    return *m_configs.insert(hash, read);
+}
+
+std::shared_ptr<clsProjectConfiguration> ServerPage::configuration(const QString& subdir)
+{
+    return readConfiguration(subdir).configuration;
+}
+
+std::shared_ptr<clsProjectConfiguration> ServerPage::design(const QString& subdir)
+{
+    const ReadConfiguration& read = readConfiguration(subdir);
+    return read.whole ? read.configuration : nullptr;
 }
 
 std::shared_ptr<clsProjectConfiguration> ServerPage::currentChecksums(const QString& subdir, ProjectStore& reports)
@@ -192,6 +222,9 @@ ServerReply ServerPage::saveProblemReport(const ServerRequest& r)
     }
 
     const auto config = currentChecksums(parts[0], reports);
+    // A window opened before a field was deleted still sends its value.
+    if (const auto design = this->design(parts[0]))
+        dropValuesOutsideDesign(*report, *design);
     qint32 number = 0;
     if (named) {
         number = *named;
@@ -308,6 +341,7 @@ ServerReply ServerPage::copyProblems(const ServerRequest& r)
         Raise(VbErr::Overflow, QStringLiteral("Report numbers of project %1 would pass %2.").arg(targetName).arg(kMaxCopyNumber));
 
     const auto config = currentChecksums(destination, to);
+    const auto design = this->design(destination);
     const auto keyState = systemConfiguration();
     QString projectTitle = sourceName;
     if (keyState->gcolProjects)
@@ -342,6 +376,8 @@ ServerReply ServerPage::copyProblems(const ServerRequest& r)
             a->setStart(a->Start() + qint32(note.size()));
         for (const auto& h : report->Hyperlinks)
             h->setStart(h->Start() + qint32(note.size()));
+        if (design)
+            dropValuesOutsideDesign(*report, *design);
         report->Number = ++next;
         for (const auto& t : report->Transactions)
             t->QxNumber = NumberOrText(report->Number);
@@ -450,32 +486,18 @@ ServerReply ServerPage::getProjectAccessList(const ServerRequest& r)
     return ServerReply::text(list.isEmpty() ? QStringLiteral(";") : list);
 }
 
-namespace {
-
-// Drops the report's values of fields the design no longer has, or whose
-// data type it has changed (names compared without regard to letter case,
-// as the clients' columns are); a deactivated field keeps its values. True
-// when a value was dropped.
-bool dropValuesOutsideDesign(clsProblemReport& report, const clsProjectConfiguration& design)
-{
-    QStringList dropped;
-    for (const auto& value : report.Fields) {
-        const auto* field = design.CustomFields.find(value->Name);
-        if (!field || (!value->DataType.isEmpty() && value->DataType != (*field)->DataType))
-            dropped << value->Name;
-    }
-    for (const QString& name : dropped)
-        report.Fields.Remove(name);
-    return !dropped.isEmpty();
-}
-
-} // namespace
-
 ServerReply ServerPage::updateDatabaseDesign(const ServerRequest& r)
 {
     const QString subdir = r.param("ProjectSubdir");
     ProjectStore& reports = store(subdir);
-    const auto design = configuration(subdir);
+    // Without a configuration read whole nothing is dropped: its defaults
+    // know no field, and what is dropped is gone for good.
+    const auto design = this->design(subdir);
+    if (!design)
+        Raise(ProgramErrorNumbers::ProjectConfigurationUnreadable,
+              QStringLiteral("The configuration of project %1 is missing, cut short or unreadable; "
+                             "the database design was not updated.")
+                  .arg(folderName(subdir)));
     // A field deleted, or given another data type, loses its values here as
     // the clients' columns lose theirs: a field made later under the name
     // starts empty, and both sides count the same checksums.

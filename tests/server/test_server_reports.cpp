@@ -18,6 +18,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,6 +113,53 @@ protected:
                     {{QStringLiteral("filename"), project + u'\\' + baseName + QStringLiteral(".qxx")},
                      {QStringLiteral("user"), user},
                      {QStringLiteral("transaction"), QString::number(transaction)}});
+    }
+    QByteArray configurationBytes(const QString& project)
+    {
+        QFile f(server.dataPath(project + u'\\' + project + QStringLiteral(".cfg")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Puts the bytes in place of the project's configuration as a client
+    // does: uploaded as ".new", then swapped in.
+    void replaceConfiguration(const QString& project, const QByteArray& bytes)
+    {
+        const QString name = project + u'\\' + project + QStringLiteral(".cfg");
+        server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), name + QStringLiteral(".new")}}, "A" + bytes);
+        ASSERT_EQ(text(QStringLiteral("ReplaceFile"), {{QStringLiteral("source"), name + QStringLiteral(".new")},
+                                                       {QStringLiteral("destination"), name}}),
+                  QStringLiteral("success"));
+    }
+    // The configuration without one field, as the configuration dialog saves it.
+    QByteArray withoutField(const QString& project, const QString& field)
+    {
+        auto c = config(project);
+        c->CustomFields.Remove(field);
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("x.cfg"));
+        c->SaveProjectConfiguration(path);
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static void setValue(clsProblemReport& report, const QString& name, const QString& type, const QString& value)
+    {
+        if (report.Fields.Exists(name))
+            report.Fields.Remove(name);
+        auto s = std::make_shared<clsCustomFieldSetting>();
+        s->Name = name;
+        s->DataType = type;
+        s->Value = value;
+        report.Fields.Add(s, s->Name);
+    }
+    // Custom values of every stored report, counted.
+    int storedValues(const QString& project)
+    {
+        QList<qint32> all;
+        for (qint32 n = 1; n <= lastNumber(project); ++n)
+            all << n;
+        int values = 0;
+        for (const auto& r : fetch(project, all))
+            values += r->Fields.Count();
+        return values;
     }
     static ReportPtr newReport(const QString& title)
     {
@@ -593,6 +643,117 @@ TEST_F(ServerReports, AChangedConfigurationChangesTheChecksumsAlike)
         EXPECT_TRUE(r->Fields.Exists(QStringLiteral("FoundIn"))) << r->Number;
         EXPECT_EQ(updated.mid((r->Number - 1) * 4, 4), hex4(clientChecksum(*r, *c))) << r->Number;
     }
+}
+
+// A field deleted while a report window was open: what the window saves
+// later, a new report and a copy all lose their values of fields outside
+// the design, as the design update dropped the stored ones. Without a
+// configuration read whole nothing is dropped.
+TEST_F(ServerReports, EveryStoredReportLosesValuesOfFieldsOutsideTheDesign)
+{
+    const QString proj2 = QStringLiteral("PROJ2");
+    const QByteArray whole = configurationBytes(proj2);
+    ASSERT_FALSE(whole.isEmpty());
+    auto loaded = fetchOne(proj2, 4); // opened before the delete
+    ASSERT_TRUE(loaded && loaded->Fields.Exists(QStringLiteral("Component")));
+    setValue(*loaded, QStringLiteral("Component"), QStringLiteral("Text"), QStringLiteral("Installer"));
+    // A field whose data type was changed loses its value too.
+    setValue(*loaded, QStringLiteral("Effort"), QStringLiteral("Text"), QStringLiteral("many"));
+    replaceConfiguration(proj2, withoutField(proj2, QStringLiteral("Component")));
+    ASSERT_EQ(text(QStringLiteral("UpdateDatabaseDesign"), {{QStringLiteral("ProjectSubdir"), proj2}}),
+              QStringLiteral("success"));
+
+    struct Case {
+        const char* name;
+        std::function<qint32()> store; // the stored report's number
+    } cases[] = {
+        {"a save from a window opened before the delete",
+         [&] {
+             upload(proj2, QStringLiteral("4"), *loaded);
+             EXPECT_TRUE(save(proj2, QStringLiteral("4"), QStringLiteral("carol"), 9).contains(QStringLiteral(";4;9;")));
+             return 4;
+         }},
+        {"a new report",
+         [&] {
+             auto report = newReport(QStringLiteral("Outside"));
+             setValue(*report, QStringLiteral("Component"), QStringLiteral("Text"), QStringLiteral("Installer"));
+             upload(proj2, QStringLiteral("carol"), *report);
+             save(proj2, QStringLiteral("carol"), QStringLiteral("carol"), 1);
+             return lastNumber(proj2);
+         }},
+        {"a copy from a project that has the field",
+         [&] {
+             server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\CopyList.txt")}}, "A5\r\n");
+             EXPECT_EQ(text(QStringLiteral("CopyProblems"), {{QStringLiteral("source"), QStringLiteral("DEMO")},
+                                                            {QStringLiteral("destination"), proj2},
+                                                            {QStringLiteral("CopyMessage"), QString()},
+                                                            {QStringLiteral("User"), QStringLiteral("admin")}}),
+                       QStringLiteral("success"));
+             return lastNumber(proj2);
+         }},
+    };
+    const auto c = config(proj2);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const qint32 n = k.store();
+        const auto stored = fetchOne(proj2, n);
+        ASSERT_TRUE(stored);
+        EXPECT_FALSE(stored->Fields.Exists(QStringLiteral("Component")));
+        EXPECT_TRUE(stored->Fields.Exists(QStringLiteral("Regression")));
+        if (n == 4) {
+            EXPECT_FALSE(stored->Fields.Exists(QStringLiteral("Effort")));
+            EXPECT_TRUE(stored->Fields.Exists(QStringLiteral("FoundIn")));
+        }
+        EXPECT_EQ(checksums(proj2, n, 1, 1), hex4(clientChecksum(*stored, *c)));
+    }
+
+    // A configuration cut inside its last line knows fields only in part:
+    // the report is stored as it came.
+    replaceConfiguration(proj2, configurationBytes(proj2).chopped(2));
+    auto report = newReport(QStringLiteral("Kept"));
+    setValue(*report, QStringLiteral("Component"), QStringLiteral("Text"), QStringLiteral("Installer"));
+    upload(proj2, QStringLiteral("carol"), *report);
+    save(proj2, QStringLiteral("carol"), QStringLiteral("carol"), 1);
+    const auto kept = fetchOne(proj2, lastNumber(proj2));
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->Fields.Exists(QStringLiteral("Component")));
+}
+
+// The design update drops values for good: by a configuration it could not
+// read whole (no file, an empty one, one cut short or unreadable) it drops
+// nothing and answers an error.
+TEST_F(ServerReports, ADesignUpdateWithoutAWholeConfigurationDropsNothing)
+{
+    const QString demo = QStringLiteral("DEMO");
+    const QByteArray whole = configurationBytes(demo);
+    const int values = storedValues(demo);
+    ASSERT_EQ(values, 150);
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> bytes; // none: deleted
+    } cases[] = {
+        {"deleted", std::nullopt},
+        {"empty", QByteArray()},
+        {"its first half", whole.left(whole.size() / 2)},
+        {"its last line unended", whole.chopped(2)},
+        {"unreadable", QByteArray("field\r\n  subchoices=a\r\nendfield\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.bytes)
+            replaceConfiguration(demo, *c.bytes);
+        else
+            ASSERT_EQ(text(QStringLiteral("DeleteFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\DEMO.cfg")}}),
+                      QStringLiteral("success"));
+        const QString reply = text(QStringLiteral("UpdateDatabaseDesign"), {{QStringLiteral("ProjectSubdir"), demo}});
+        EXPECT_TRUE(reply.startsWith(QStringLiteral("Error 9025 "))) << reply.toStdString();
+        EXPECT_EQ(storedValues(demo), values);
+    }
+    // The file put back: the update runs, and nothing was lost meanwhile.
+    replaceConfiguration(demo, whole);
+    EXPECT_EQ(text(QStringLiteral("UpdateDatabaseDesign"), {{QStringLiteral("ProjectSubdir"), demo}}),
+              QStringLiteral("success"));
+    EXPECT_EQ(storedValues(demo), values);
 }
 
 TEST_F(ServerReports, DeletedReportsLeaveTheListsAndChecksums)
