@@ -314,10 +314,16 @@ void Interface::WaitForDatabaseDesignUpdateToComplete(double limitSeconds, doubl
         const double start = UTIL::Timer();
         for (;;) {
             if (RunState().gblnInetResponseComplete) {
-                // An error reply or a web server's error page: the server did
-                // not update the design.
                 const QString reply = Codec::fromCp1252(inet.GetChunk(std::numeric_limits<qint32>::max()));
-                if (ServerReplyForms::IsError(reply) || ServerReplyForms::IsPage(reply))
+                // An empty answer or a web server's page says nothing of the
+                // update, which the server may have made: no reply.
+                if (reply.trimmed().isEmpty())
+                    Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
+                if (ServerReplyForms::IsPage(reply))
+                    Raise(ProgramErrorNumbers::NoReply,
+                          Local::ResolveLocString(7208) + kCrLf + kCrLf + InetComm::HtmlToText(reply));
+                // An error reply: the server did not update the design.
+                if (ServerReplyForms::IsError(reply))
                     raiseServerError(reply);
                 return;
             }

@@ -65,9 +65,10 @@ bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* r
 bool ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server);
 
 // Waits, pumping events, until the design update has answered. An "Error"
-// reply or a web page is 9038; a request that ended without a reply raises
-// the transport's error; 9036 when the time limit ends the wait first, and
-// the request is stopped then.
+// reply is 9038; an empty reply or a web server's page, which say nothing of
+// whether the server updated, are 9018 as a request that ended without a
+// reply is, or the transport's error; 9036 when the time limit ends the wait
+// first, and the request is stopped then.
 void WaitForDatabaseDesignUpdateToComplete(double limitSeconds = DesignUpdateLimitSeconds,
                                            double pollSeconds = DesignUpdatePollSeconds);
 

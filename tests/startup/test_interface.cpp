@@ -258,8 +258,10 @@ TEST_F(ReplyRules, ProjectAccessListOffline)
 
 TEST_F(ReplyRules, DesignUpdateWait)
 {
+    // Completed with nothing in it: no word of the update, so no reply.
     RunState().gblnInetResponseComplete = true;
-    Interface::WaitForDatabaseDesignUpdateToComplete(0.5, 0.05);
+    const VanError empty = raisedBy([] { Interface::WaitForDatabaseDesignUpdateToComplete(0.5, 0.05); });
+    EXPECT_EQ(empty.Number, ProgramErrorNumbers::NoReply);
 
     // Never answered: the time-out is reported.
     RunState().gblnInetResponseComplete = false;

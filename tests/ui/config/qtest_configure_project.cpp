@@ -644,18 +644,27 @@ private slots:
         QVERIFY(other.contains("Second"));
     }
 
-    // The server's answer to the design update lost: the configuration is
-    // saved, so OK says what is not known and ends as a save that went
-    // through; the list window takes the new fields.
+    // The server's answer to the design update lost, empty or a web
+    // server's page: the configuration is saved, so OK says what is not
+    // known and ends as a save that went through; the list window takes the
+    // new fields.
+    void aLostDesignUpdateAnswerEndsTheSaveAsSaved_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("dropped") << "function=UpdateDatabaseDesign&kind=drop&when=after&count=1";
+        QTest::newRow("empty") << "function=UpdateDatabaseDesign&kind=empty&count=1";
+        QTest::newRow("page") << "function=UpdateDatabaseDesign&kind=html&when=after&count=1";
+    }
     void aLostDesignUpdateAnswerEndsTheSaveAsSaved()
     {
+        QFETCH(QString, fault);
         synchronise();
         bool closed = false;
         std::shared_ptr<clsProjectConfiguration> edited;
         whenShown<frmConfigureProject>(watchers.get(), [&](frmConfigureProject* d) {
             addDateField(*d, "Budget");
             edited = d->ProjectConfiguration;
-            server->injectFault("function=UpdateDatabaseDesign&kind=drop&when=after&count=1");
+            server->injectFault(fault);
             d->cmdOK->click();
             server->clearFaults();
             closed = !d->isVisible();

@@ -84,7 +84,8 @@ bool SaveAndUpdateDesign(const clsProjectConfiguration& configuration, bool cust
                     Interface::WaitForDatabaseDesignUpdateToComplete(Wait().LimitSeconds, Wait().PollSeconds);
                 } catch (const VanError& e) {
                     // An error reply says the server did not update its
-                    // design; without any reply it may have all the same.
+                    // design; without a reply that says so it may have all
+                    // the same.
                     if (!localFailure && e.Number == ProgramErrorNumbers::ServerError)
                         throw;
                     answerLost = true;

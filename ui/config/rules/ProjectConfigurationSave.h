@@ -36,8 +36,8 @@ inline const QString WaitingText = QStringLiteral("Waiting for server database u
 // local update that ran. When the lock is held elsewhere the user is warned
 // and the next synchronisation updates the cached database. Offline only the
 // cached file is written. A design update the server refuses raises after
-// the local update; one whose answer is lost or does not come in time is
-// told in a notice (the configuration is saved, the server's design may or
+// the local update ("Error" answer); one whose answer is lost, empty, a web
+// server's page or does not come in time is told in a notice (the configuration is saved, the server's design may or
 // may not be updated) and the save ends as saved.
 bool SaveAndUpdateDesign(const clsProjectConfiguration& configuration, bool customFieldsChanged);
 

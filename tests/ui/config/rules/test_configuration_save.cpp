@@ -326,9 +326,10 @@ TEST_F(ConfigurationSave, ARetryAfterARefusedSwapNeverPutsInTheEarlierUpload)
     }
 }
 
-// A design update the server refuses is an error; one whose answer is lost
-// or does not come in time may have been made: the configuration is saved,
-// so the save ends as saved, with a notice of what is not known.
+// A design update the server refuses is an error; one whose answer is lost,
+// empty, a web server's page or does not come in time may have been made:
+// the configuration is saved, so the save ends as saved, with a notice of
+// what is not known.
 TEST_F(ConfigurationSave, ADesignUpdateThatFailsIsAnErrorAndOneNotAnsweredANotice)
 {
     ProjectConfigurationSave::Wait() = {1.0, 0.05};
@@ -337,7 +338,10 @@ TEST_F(ConfigurationSave, ADesignUpdateThatFailsIsAnErrorAndOneNotAnsweredANotic
         qint32 error; // 0: saved, with the notice
     } cases[] = {
         {"function=UpdateDatabaseDesign&kind=error&arg=9024 Can't update&count=1", ProgramErrorNumbers::ServerError},
-        {"function=UpdateDatabaseDesign&kind=html&arg=500&count=1", ProgramErrorNumbers::ServerError},
+        {"function=UpdateDatabaseDesign&kind=html&arg=500&count=1", 0},
+        {"function=UpdateDatabaseDesign&kind=html&arg=500&when=after&count=1", 0},
+        {"function=UpdateDatabaseDesign&kind=empty&count=1", 0},
+        {"function=UpdateDatabaseDesign&kind=empty&when=after&count=1", 0},
         {"function=UpdateDatabaseDesign&kind=delay&arg=4000&count=1", 0},
         {"function=UpdateDatabaseDesign&kind=drop&count=1", 0},
         {"function=UpdateDatabaseDesign&kind=drop&when=after&count=1", 0},
