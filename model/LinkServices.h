@@ -16,6 +16,9 @@ struct LinkServices {
     // Refreshes a project's cached privilege file, or deletes it when the
     // server has none.
     std::function<void(const QString& subdir)> UpdateUserPrivileges = [](const QString&) {};
+    // Takes the system's user list as the server's "vantrel.key" holds it now
+    // (the cached copy refreshed and read) in place of the one read before.
+    std::function<void()> RefreshSystemUsers = [] {};
 
     // Tells the user the server does not answer and releases the transport.
     std::function<void()> NotifyServerNotResponding = [] {};

@@ -33,6 +33,7 @@
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
+#include "startup/SharedFileEdits.h"
 #include "startup/UserVerification.h"
 
 #include <QDir>
@@ -255,6 +256,7 @@ void KELD::InstallLinkServices()
     LinkServices& link = Link();
     link.UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
     link.UpdateUserPrivileges = [](const QString& subdir) { ManageCache::UpdateUserPrivileges(subdir); };
+    link.RefreshSystemUsers = [] { SharedFileEdits::RefreshSystemUsers(); };
     // Its caller has given its own reservation back already; another task's
     // stays with that task.
     link.NotifyServerNotResponding = [] { ClientSubs::TellServerNotResponding(); };

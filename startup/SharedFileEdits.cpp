@@ -164,6 +164,16 @@ ServerFileLock SharedFileEdits::LockUserPrivileges(const QString& subdir)
     });
 }
 
+void SharedFileEdits::RefreshSystemUsers()
+{
+    withErrorTag("SharedFileEdits:RefreshSystemUsers ", [&] {
+        ManageCache::ConfirmDbFile(KEY::SystemConfigurationFileName());
+        KeyState fresh = KEY::State();
+        KEY::ReadSystemConfiguration(Settings().gstrKeyFilePath, fresh);
+        KEY::State().gcolUsers = fresh.gcolUsers;
+    });
+}
+
 SharedFileEdits::CachedCopy::CachedCopy(const QString& dbFilename)
     : m_dbFilename(dbFilename), m_bytes(cachedBytes(dbFilename))
 {

@@ -31,6 +31,12 @@ ServerFileLock LockAndReadSystemConfiguration();
 // refreshes the cached copy itself.
 ServerFileLock LockUserPrivileges(const QString& subdir);
 
+// The system's user list as the server holds it now in place of the loaded
+// one: the cached "vantrel.key" refreshed (its length held against the
+// server's) and read; nothing else of the loaded configuration changes. A
+// user list read at start-up lacks the users added since.
+void RefreshSystemUsers();
+
 // The cached copy of a shared file as it stood before a command changed it.
 class CachedCopy {
 public:

@@ -60,34 +60,52 @@ bool currentSystemSetup()
     return sys && (*sys)->SetupPrivilege;
 }
 
+// The cached privilege list without entries of users who are no system
+// users; a list left empty removes the cached file (the project is open to
+// all). With askServer a name the loaded user list lacks is looked for in
+// the server's user list first: another administrator may have added the
+// user since it was read.
+UserPrivilegesList readPrivilegeList(const QString& subdir, bool askServer)
+{
+    const QString path = Paths::Resolve(Settings().gstrDatabaseHome, subdir + QStringLiteral("\\UserPrivileges.key"));
+    UserPrivilegesList list = KEY::ReadPrivilegeFile(path);
+    const auto strangers = [&] {
+        QStringList names;
+        for (const auto& entry : list) {
+            const auto& users = KEY::State().gcolUsers;
+            if (!users)
+                Raise(VbErr::ObjectNotSet);
+            if (!users->Exists(entry->Name))
+                names.append(entry->Name);
+        }
+        return names;
+    };
+    QStringList names = strangers();
+    if (!names.isEmpty() && askServer) {
+        Link().RefreshSystemUsers();
+        names = strangers();
+    }
+    for (const QString& name : names)
+        list.Remove(name);
+    if (list.isEmpty())
+        QFile::remove(path); // nobody left: the project is open to all
+    return list;
+}
+
 } // namespace
 
 UserPrivilegesList Privileges::GetProjectUserPrivileges(const QString& subdir)
 {
     return withErrorTag("Privileges:GetProjectUserPrivileges ", [&] {
         Link().UpdateUserPrivileges(subdir);
-        return CachedProjectUserPrivileges(subdir);
+        return readPrivilegeList(subdir, true);
     });
 }
 
 UserPrivilegesList Privileges::CachedProjectUserPrivileges(const QString& subdir)
 {
     return withErrorTag("Privileges:CachedProjectUserPrivileges ", [&] {
-        const QString path = Paths::Resolve(Settings().gstrDatabaseHome, subdir + QStringLiteral("\\UserPrivileges.key"));
-        UserPrivilegesList list = KEY::ReadPrivilegeFile(path);
-        QStringList strangers;
-        for (const auto& entry : list) {
-            const auto& users = KEY::State().gcolUsers;
-            if (!users)
-                Raise(VbErr::ObjectNotSet);
-            if (!users->Exists(entry->Name))
-                strangers.append(entry->Name);
-        }
-        for (const QString& name : strangers)
-            list.Remove(name);
-        if (list.isEmpty())
-            QFile::remove(path); // nobody left: the project is open to all
-        return list;
+        return readPrivilegeList(subdir, false);
     });
 }
 

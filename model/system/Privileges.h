@@ -12,7 +12,8 @@
 namespace Privileges {
 
 // The project's list, refreshed from the server, without names that are not
-// system users; a list left empty removes the cached file.
+// system users (a name the loaded user list lacks is looked for in the
+// server's user list first); a list left empty removes the cached file.
 UserPrivilegesList GetProjectUserPrivileges(const QString& subdir);
 // The same from the cached file as it is, without asking the server.
 UserPrivilegesList CachedProjectUserPrivileges(const QString& subdir);

@@ -11,6 +11,7 @@
 #include "model/system/KEY.h"
 #include "model/system/Privileges.h"
 #include "startup/Interface.h"
+#include "startup/ManageCache.h"
 #include "startup/SharedFileEdits.h"
 
 #include <QFile>
@@ -39,7 +40,14 @@ QString ProjectUsersModel::PrivilegeFileName() const
 void ProjectUsersModel::Initialize()
 {
     withErrorTag("frmManageProjectUsers:Initialize ", [&] {
-        ProjectUserPrivileges = Privileges::GetProjectUserPrivileges(ProjectSubdir);
+        // OK puts the list in place of the server's file: it starts from the
+        // server's whole file and the users the server knows now (the picker
+        // offers them too), so no user added meanwhile is dropped as unknown.
+        SharedFileEdits::RefreshSystemUsers();
+        ManageCache::UpdateUserPrivileges(ProjectSubdir);
+        if (QFile::exists(PrivilegeFilePath()))
+            ManageCache::ConfirmDbFile(PrivilegeFileName());
+        ProjectUserPrivileges = Privileges::CachedProjectUserPrivileges(ProjectSubdir);
         if (ProjectUserPrivileges.isEmpty()) {
             optAllowAllUsersAccess_Click();
         } else {

@@ -69,6 +69,33 @@ protected:
         return r;
     }
 
+    // Another administrator's change of the system's users: on the server
+    // and in the cached copy, while this program keeps the list it loaded.
+    void anotherAdministrator(const std::function<void(UserList&)>& edit)
+    {
+        const KeyState loaded = KEY::State();
+        ServerFileLock systemLock = SharedFileEdits::LockAndReadSystemConfiguration();
+        ASSERT_TRUE(systemLock.Held());
+        edit(*KEY::State().gcolUsers);
+        ASSERT_TRUE(SharedFileEdits::SaveSystemConfiguration());
+        systemLock.Release();
+        KEY::State() = loaded;
+    }
+    static void addUser(UserList& users, const QString& name)
+    {
+        auto user = std::make_shared<clsUser>();
+        user->Name = name;
+        user->setPrivileges(QStringLiteral("OAPIRVFC  AM.S"));
+        users.Add(user, name);
+    }
+    QStringList serverList(const QString& subdir) const
+    {
+        QStringList names;
+        for (const auto& e : KEY::ReadPrivilegeFile(server->dataPath(subdir + "\\UserPrivileges.key")))
+            names << e->Name;
+        return names;
+    }
+
     ServerFileLock lock;
     std::unique_ptr<ProjectUsersModel> dialog;
     std::function<void(ProjectPrivilegesModel&)> editorScript;
@@ -289,10 +316,12 @@ TEST_F(ProjectUsers, ASaveTheServerDidNotTakeLeavesTheServersCopyInTheCache)
     }
 }
 
-// A removed system user's entry is not shown and leaves the file at the next OK.
+// A removed system user's entry is not shown and leaves the file at the next
+// OK, also when this program loaded the user list before the removal.
 TEST_F(ProjectUsers, EntriesOfUsersNoLongerInTheSystemAreDropped)
 {
-    KEY::State().gcolUsers->Remove("alice");
+    anotherAdministrator([](UserList& users) { users.Remove("alice"); });
+    ASSERT_TRUE(KEY::State().gcolUsers->Exists("alice"));
     open("PROJ2");
     EXPECT_EQ(rows(), QStringList({"admin=OAPIRVFC  AMDS"}));
     ASSERT_TRUE(dialog->cmdOk_Click());
@@ -300,6 +329,85 @@ TEST_F(ProjectUsers, EntriesOfUsersNoLongerInTheSystemAreDropped)
     readSystemConfiguration();
     open("PROJ2");
     EXPECT_EQ(entries(), QStringList({"admin;OAPIRVFC  AMDS;"}));
+}
+
+// Users another administrator added after this program loaded its user
+// list: an entry of one is kept by OK, the picker offers the others, and a
+// list of such users alone still restricts the project.
+TEST_F(ProjectUsers, UsersAddedByAnotherAdministratorMeanwhileAreUsers)
+{
+    grantSetup(QStringLiteral("carol"));
+    Client carol{QStringLiteral("carol")};
+    become(carol); // loads the user list now
+    become(admin);
+    anotherAdministrator([](UserList& users) {
+        addUser(users, "dave");
+        addUser(users, "erin");
+    });
+    readSystemConfiguration();
+    open("PROJ2");
+    AddUsersModel add(*dialog);
+    add.Selected[add.lstUsers.indexOf("dave")] = true;
+    add.ListIndex = 0;
+    add.cmdAddUser_Click();
+    ASSERT_TRUE(dialog->cmdOk_Click());
+    close();
+    ASSERT_EQ(serverList("PROJ2"), QStringList({"admin", "alice", "dave"}));
+
+    become(carol);
+    ASSERT_FALSE(KEY::State().gcolUsers->Exists("dave"));
+    open("PROJ2");
+    EXPECT_EQ(entries().size(), 3);
+    EXPECT_GE(dialog->VSFlexGridUsers.FindRow("dave", 1, 0, true), 1);
+    EXPECT_TRUE(AddUsersModel(*dialog).lstUsers.contains("erin"));
+    ASSERT_TRUE(dialog->cmdOk_Click());
+    close();
+    EXPECT_EQ(serverList("PROJ2"), QStringList({"admin", "alice", "dave"}));
+
+    // A list of new users alone: carol, with system Setup, is kept out while
+    // one of them holds Setup, and the cached list stays.
+    become(admin);
+    anotherAdministrator([](UserList& users) { addUser(users, "fred"); });
+    readSystemConfiguration();
+    open("DEMO");
+    dialog->optRestrictAccess_Click();
+    AddUsersModel more(*dialog);
+    more.Selected[more.lstUsers.indexOf("fred")] = true;
+    more.ListIndex = 0;
+    more.cmdAddUser_Click();
+    dialog->VSFlexGridUsers.setRow(dialog->VSFlexGridUsers.FindRow("admin", 1, 0, true));
+    dialog->cmdRemove_Click();
+    ASSERT_TRUE(dialog->cmdOk_Click());
+    close();
+    ASSERT_EQ(serverList("DEMO"), QStringList({"fred"}));
+    become(carol);
+    ASSERT_FALSE(KEY::State().gcolUsers->Exists("fred"));
+    EXPECT_FALSE(Privileges::UserHasProjectAccess("carol", "DEMO"));
+    EXPECT_TRUE(QFile::exists(Paths::Resolve(Settings().gstrDatabaseHome, "DEMO\\UserPrivileges.key")));
+}
+
+// A cached privilege file cut short under the server's date is fetched again
+// before the dialog reads it: the dialog lists every user, and OK without a
+// change leaves the server's list whole.
+TEST_F(ProjectUsers, ACutCachedPrivilegeFileIsFetchedAgainBeforeTheDialog)
+{
+    open("PROJ2");
+    ASSERT_EQ(entries().size(), 2);
+    close();
+    const QString cached = Paths::Resolve(Settings().gstrDatabaseHome, "PROJ2\\UserPrivileges.key");
+    QFile f(cached);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    f.close();
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(whole.left(whole.indexOf("\r\n") + 2));
+    f.close();
+
+    open("PROJ2");
+    EXPECT_EQ(entries().size(), 2);
+    ASSERT_TRUE(dialog->cmdOk_Click());
+    close();
+    EXPECT_EQ(serverList("PROJ2"), QStringList({"admin", "alice"}));
 }
 
 } // namespace
