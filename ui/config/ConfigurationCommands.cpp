@@ -52,10 +52,10 @@ bool ConfigurationCommands::ConfigureProject(const QString& subdir, const QStrin
     ServerFileLock lock = ServerFileLock::ProjectConfiguration(subdir);
     if (!lock.Held())
         return false;
-    const QString cacheName = Paths::ProjectFileName(subdir, QStringLiteral(".cfg")).toLower();
-    ManageCache::ConfirmDbFile(cacheName);
-    auto configuration = std::make_shared<clsProjectConfiguration>();
-    configuration->GetProjectConfiguration(Paths::Resolve(Settings().gstrDatabaseHome, cacheName));
+    ManageCache::ConfirmDbFile(Paths::ProjectFileName(subdir, QStringLiteral(".cfg")).toLower());
+    // A copy cut inside its last line is fetched again, not offered with the
+    // fields it lost.
+    const auto configuration = CONFIG::GetProjectConfiguration(subdir);
     configuration->Name = displayName;
     // The asking dialog is out of sight while the configuration dialog is
     // up; an error before it is shown again leaves it hidden for its owner

@@ -16,8 +16,8 @@ namespace ConfigurationCommands {
 void ConfigureCurrentProject(IProblemListWindow& window, QWidget* over);
 
 // Setup of the Manage Projects dialog, for any project: the configuration is
-// read from the cached file after the lock was taken, its name set to the
-// display name. The caller has checked the privilege and refreshed the
+// confirmed and read from the cached file after the lock was taken, as
+// Configure Current Project reads it, its name set to the display name. The caller has checked the privilege and refreshed the
 // privilege file. The dialog given as `over` is hidden while the
 // configuration dialog is open and shown again after the lock was given
 // back; it must not be in exec(), which hiding would end. False when the

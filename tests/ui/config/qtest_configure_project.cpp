@@ -12,6 +12,7 @@
 #include "../../model/SavedQueryFixtures.h"
 #include "cache/JetCatalog.h"
 #include "cache/clsProjectDB.h"
+#include "core/ConnectionStates.h"
 #include "core/Globals.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
@@ -20,6 +21,7 @@
 #include "core/gui/CodePageGuard.h"
 #include "core/gui/ComboBox.h"
 #include "model/LinkServices.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/CONFIG.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/KEY.h"
@@ -766,6 +768,34 @@ private slots:
         QVERIFY(lockAs("DEMO\\DEMO.cfg", "bob"));
         prompt->msgBoxAnswers = {Vb::vbAbort};
         QVERIFY(!ConfigurationCommands::ConfigureProject("DEMO", "Shown Name", nullptr));
+    }
+
+    // Offline nothing can be fetched: a cached copy cut inside its last line
+    // (here after the second field) is refused by Setup as by Configure
+    // Current Project, not offered without the fields it lost.
+    void setupOfManageProjectsRefusesACutCopyItCannotFetch()
+    {
+        const qsizetype second = serverCfgAtStart.indexOf("endfield", serverCfgAtStart.indexOf("endfield") + 1);
+        QVERIFY(second > 0);
+        {
+            QFile f(project->mstrPathname);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(serverCfgAtStart.left(second + 8));
+        }
+        RunState().gstrConnectionState = ConnectionStates::Offline;
+        int fields = -1;
+        whenShown<frmConfigureProject>(watchers.get(), [&](frmConfigureProject* d) {
+            fields = d->fieldGrid()->rowCount();
+            d->cmdCancel->click();
+        });
+        qint32 error = 0;
+        try {
+            ConfigurationCommands::ConfigureProject("DEMO", "Demo", nullptr);
+        } catch (const VanError& e) {
+            error = e.Number;
+        }
+        QCOMPARE(fields, -1);
+        QCOMPARE(error, ProgramErrorNumbers::NoProjectConfiguration);
     }
 
     void emailSettingsAreShownNeverTheirPassword()
