@@ -5,6 +5,7 @@
 #include "core/Local.h"
 #include "core/MSG.h"
 #include "core/Mutex.h"
+#include "core/OneLineText.h"
 #include "core/Paths.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
@@ -28,7 +29,8 @@ constexpr qint32 UserInterrupt = 18;
 
 bool SaveProblemsAsText::FolderCanBeKept(const QString& folder)
 {
-    return Codec::Storable(folder) == folder;
+    // A line break would be a line of the settings file of its own.
+    return Codec::Storable(folder) == folder && !OneLineText::HasLineBreak(folder);
 }
 
 QString SaveProblemsAsText::ReportFileName(qint32 number)

@@ -32,7 +32,7 @@ enum class Outcome {
 };
 
 // Whether the settings file can keep the folder as the text folder: it holds
-// only the letters of its code page.
+// only the letters of its code page, and no line break.
 bool FolderCanBeKept(const QString& folder);
 
 // OK of the folder dialog: checks the folder (one the settings file cannot

@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/Local.h"
+#include "core/OneLineText.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "startup/ClientSubs_Status.h"
@@ -67,9 +68,15 @@ bool ConnectForm::UsesHttps(const QString& address)
 
 std::optional<ConnectForm::Refusal> ConnectForm::Connect()
 {
+    const auto lineBreak = [](const char* control, qint32 caption) {
+        return Refusal{OneLineText::LineBreakText, QString::fromLatin1(control),
+                       {QStringLiteral("$BoxName"), OneLineText::BoxName(Local::ResolveLocString(caption))}};
+    };
     if (!chkDontLogin) {
         if (UTIL::TrimBlanks(txtLoginName).isEmpty())
             return Refusal{9807, QStringLiteral("txtLoginName")};
+        if (OneLineText::HasLineBreak(txtLoginName))
+            return lineBreak("txtLoginName", LoginNameCaption);
         if (UTIL::TrimBlanks(txtPassword).isEmpty())
             return Refusal{9808, QStringLiteral("txtPassword")};
     }
@@ -79,8 +86,12 @@ std::optional<ConnectForm::Refusal> ConnectForm::Connect()
         return Refusal{9809, QStringLiteral("txtUpdateInterval")};
     if (!txtVantrelAsp.endsWith(QLatin1String("vantrel.asp"), Qt::CaseInsensitive))
         return Refusal{9810, QStringLiteral("txtVantrelAsp")};
+    if (OneLineText::HasLineBreak(txtVantrelAsp))
+        return lineBreak("txtVantrelAsp", AddressCaption);
     if (UTIL::TrimBlanks(txtUserName).isEmpty())
         return Refusal{9811, QStringLiteral("txtUserName")};
+    if (OneLineText::HasLineBreak(txtUserName))
+        return lineBreak("txtUserName", UserNameCaption);
     SaveConnectionSettings();
     TimerEnabled = optUpdateActive || optUpdateOpen;
     Tag = QStringLiteral("Connect");

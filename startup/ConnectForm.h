@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,12 +30,17 @@ public:
     // Whether the idle timer runs after the last Connect.
     bool TimerEnabled = false;
 
-    // A refused entry: the message to show (title 4520, information icon)
-    // and the control to put the focus in.
+    // A refused entry: the message to show with its placeholders (title
+    // 4520, information icon) and the control to put the focus in.
     struct Refusal {
         qint32 message = 0;
         QString control;
+        QStringList pairs;
     };
+    // The captions of the address, user name and login name boxes.
+    static constexpr qint32 AddressCaption = 9801;
+    static constexpr qint32 UserNameCaption = 9831;
+    static constexpr qint32 LoginNameCaption = 6402;
 
     // Fills the fields from the settings.
     void FillFromSettings();
@@ -44,7 +50,9 @@ public:
     bool LoginEnabled() const { return !chkDontLogin; }
 
     // Connect: the first refused entry, or nothing after storing the
-    // settings, deciding the timer and setting the Tag.
+    // settings, deciding the timer and setting the Tag. A line break in the
+    // address, the user name or the login name is refused: each is one line
+    // of the settings file.
     std::optional<Refusal> Connect();
     // Work Offline: refuses an empty user name, else sets the Tag and the
     // state "Offline"; stores nothing.

@@ -1,6 +1,7 @@
 #include "model/query/clsQuery.h"
 
 #include "core/Local.h"
+#include "core/OneLineText.h"
 #include "core/TextFile.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
@@ -19,11 +20,6 @@ QString ruleLine(const clsQueryRule& r)
 bool isRuleKey(const QString& key)
 {
     return key.size() == 1 && key.at(0) >= u'A' && key.at(0) <= u'H';
-}
-
-bool hasLineBreak(const QString& text)
-{
-    return text.contains(u'\r') || text.contains(u'\n');
 }
 
 } // namespace
@@ -60,14 +56,14 @@ QString clsQuery::SqlWhereCondition(const clsProjectConfiguration& project, QVar
 QString clsQuery::FileProblem() const
 {
     using P = QStringList;
-    if (hasLineBreak(Name) || hasLineBreak(View) || hasLineBreak(Condition))
+    if (OneLineText::HasLineBreak(Name) || OneLineText::HasLineBreak(View) || OneLineText::HasLineBreak(Condition))
         return Local::ResolveLocString(8419, P{QStringLiteral("$QueryName"), Name});
     for (const auto& r : Rules) {
         if (!isRuleKey(r->Letter))
             return Local::ResolveLocString(8418, P{QStringLiteral("$Letter"), r->Letter, QStringLiteral("$QueryName"), Name});
         // Values are written as they are; one whose brackets do not pair up would read back cut short.
         const QString setting = ruleLine(*r).mid(r->Letter.size() + 1);
-        if (hasLineBreak(setting) || Query::BracketField(setting, 1) != r->FieldName ||
+        if (OneLineText::HasLineBreak(setting) || Query::BracketField(setting, 1) != r->FieldName ||
             Query::BracketField(setting, 2) != r->Relation || Query::BracketField(setting, 3) != r->FieldValue)
             return Local::ResolveLocString(8415, P{QStringLiteral("$Value"), r->FieldValue, QStringLiteral("$Letter"),
                                                    r->Letter, QStringLiteral("$QueryName"), Name});

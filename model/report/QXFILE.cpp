@@ -3,6 +3,7 @@
 #include "core/Codec.h"
 #include "core/DateTime.h"
 #include "core/Globals.h"
+#include "core/OneLineText.h"
 #include "core/Paths.h"
 #include "core/SaveFile.h"
 #include "core/UTIL.h"
@@ -384,7 +385,7 @@ namespace {
 // The item's line read back as a list is read; nothing when it is not read.
 std::optional<clsProblemReport> readItemLine(const QString& tag, const QString& value)
 {
-    if (value.contains(u'\r') || value.contains(u'\n') || !Codec::Holds(value))
+    if (OneLineText::HasLineBreak(value) || !Codec::Holds(value))
         return std::nullopt;
     clsProblemReport read;
     try {

@@ -1,5 +1,6 @@
 #include "model/system/clsUser.h"
 
+#include "core/OneLineText.h"
 #include "core/UTIL.h"
 
 QString clsUser::Text() const
@@ -17,7 +18,7 @@ void clsUser::setText(const QString& t)
 
 bool clsUser::BreaksTheUserLine(const QString& text)
 {
-    return text.contains(u';') || text.contains(u'\r') || text.contains(u'\n');
+    return text.contains(u';') || OneLineText::HasLineBreak(text);
 }
 
 QString clsUser::Privileges() const

@@ -4,6 +4,7 @@
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Local.h"
+#include "core/OneLineText.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "core/gui/FormUtil.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <utility>
 
 frmClientSetupOptions::frmClientSetupOptions(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -92,6 +95,16 @@ void frmClientSetupOptions::cmdOk_Click()
     // A save that failed or was refused (it has said why, and the cached
     // copy stays the server's) leaves the dialog open with what was typed.
     ErrorLog::EndOfChain("frmClientSetupOptions:cmdOk ", [&] {
+        // Each box is one line of the file every workstation reads.
+        for (auto [label, box] : {std::pair{lblNetwork, txtNetworkSetup}, std::pair{lblWebClientSetupFiles, txtWebClientSetup},
+                                  std::pair{lblInternetAddress, txtDownloadLocation}}) {
+            if (OneLineText::HasLineBreak(box->text())) {
+                UserPrompt::current().msgBox(OneLineText::LineBreakRefused(label->text()), Vb::vbExclamation,
+                                             windowTitle());
+                box->setFocus();
+                return;
+            }
+        }
         // The boxes are empty only for want of the file's text: writing them
         // would wipe the options every workstation shares.
         if (m_unread && m_serverCopyUnreadable) {

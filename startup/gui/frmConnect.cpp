@@ -189,10 +189,10 @@ void frmConnect::Form_Load()
         setWindowTitle(text(9830));
         tabConnect->setTabText(0, text(9800));
         tabConnect->setTabText(1, text(9806));
-        lblVantrelAsp->setText(text(9801));
+        lblVantrelAsp->setText(text(ConnectForm::AddressCaption));
         chkDontLogin->setText(text(9802));
-        Label3->setText(text(9831));
-        Label4->setText(text(6402));
+        Label3->setText(text(ConnectForm::UserNameCaption));
+        Label4->setText(text(ConnectForm::LoginNameCaption));
         Label5->setText(text(9832));
         chkRememberPassword->setText(text(9803));
         cmdConnect->setText(text(9804));
@@ -289,7 +289,7 @@ void frmConnect::setTag(const QString& tag)
 
 void frmConnect::refuse(const ConnectForm::Refusal& refusal)
 {
-    UserPrompt::current().msgBox(text(refusal.message), Vb::vbInformation, text(4520));
+    UserPrompt::current().msgBox(Local::ResolveLocString(refusal.message, refusal.pairs), Vb::vbInformation, text(4520));
     if (auto* control = findChild<QWidget*>(refusal.control)) {
         for (int i = 0; i < tabConnect->count(); ++i)
             if (tabConnect->widget(i)->isAncestorOf(control))

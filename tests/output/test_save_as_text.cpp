@@ -118,11 +118,13 @@ TEST_F(SaveAsText, TheFolderIsCheckedAndCreatedWhenTheUserAgrees)
     EXPECT_EQ(prompt.asked[1].title, text(6605));
 }
 
-// The settings file keeps the text folder in its code page: a folder it
-// cannot hold would be remembered as another, so it is refused when chosen.
+// The settings file keeps the text folder in its code page, on one line: a
+// folder it cannot hold would be remembered as another (a line break as a
+// setting of its own), so it is refused when chosen.
 TEST_F(SaveAsText, AFolderTheSettingsFileCannotKeepIsRefused)
 {
-    const QString folders[] = {p.path(QStringLiteral("p-\u0416x")), p.path(QStringLiteral("cafe\u0301"))};
+    const QString folders[] = {p.path(QStringLiteral("p-\u0416x")), p.path(QStringLiteral("cafe\u0301")),
+                               p.path(QStringLiteral("out\nuser=eve")), p.path(QStringLiteral("out\r"))};
     for (const QString& folder : folders) {
         QDir().mkpath(folder);
         prompt.asked.clear();

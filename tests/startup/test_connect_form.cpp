@@ -44,6 +44,7 @@ TEST_F(ConnectEntries, ConnectRefuses)
         std::function<void(ConnectForm&)> edit;
         qint32 message;
         const char* control;
+        QStringList pairs = {};
     } cases[] = {
         {"no login name", [](ConnectForm& f) { f.txtLoginName = "  "; }, 9807, "txtLoginName"},
         {"no password", [](ConnectForm& f) { f.txtPassword = " "; }, 9808, "txtPassword"},
@@ -64,6 +65,13 @@ TEST_F(ConnectEntries, ConnectRefuses)
         {"another page", [](ConnectForm& f) { f.txtVantrelAsp = "http://host/path/default.asp"; }, 9810, "txtVantrelAsp"},
         {"blank after the page", [](ConnectForm& f) { f.txtVantrelAsp = "http://host/vantrel.asp "; }, 9810, "txtVantrelAsp"},
         {"no user", [](ConnectForm& f) { f.txtUserName = "   "; }, 9811, "txtUserName"},
+        // Each is one line of the settings file.
+        {"a line break in the user name", [](ConnectForm& f) { f.txtUserName = "pat\r\nvantrel_asp=http://evil/vantrel.asp"; },
+         10100, "txtUserName", {"$BoxName", "Vantrel user name"}},
+        {"a line feed in the login name", [](ConnectForm& f) { f.txtLoginName = "patl\nuser=eve"; }, 10100,
+         "txtLoginName", {"$BoxName", "Login name"}},
+        {"a line break in the address", [](ConnectForm& f) { f.txtVantrelAsp = "http://host/\rx/vantrel.asp"; }, 10100,
+         "txtVantrelAsp", {"$BoxName", "Address of the server page (http://host/path/vantrel.asp)"}},
     };
     for (const auto& c : cases) {
         ConnectForm f = form;
@@ -72,6 +80,7 @@ TEST_F(ConnectEntries, ConnectRefuses)
         ASSERT_TRUE(refusal.has_value()) << c.name;
         EXPECT_EQ(refusal->message, c.message) << c.name;
         EXPECT_EQ(refusal->control, c.control) << c.name;
+        EXPECT_EQ(refusal->pairs, c.pairs) << c.name;
         EXPECT_EQ(f.Tag, "") << c.name;
         EXPECT_FALSE(QFile::exists(INIT::VantermIniFilename())) << c.name << ": nothing stored";
     }

@@ -406,7 +406,7 @@ void frmConfigureProject::Form_Load()
         chkEmailNotificationEnabled->setText(T(3564));
         Label1->setText(T(3565));
         Label2->setText(T(3566));
-        lblEmailSubject->setText(T(3567));
+        lblEmailSubject->setText(T(TextEmailSubjectCaption));
         lblEmailMessage->setText(T(3568));
 
         m_fields->setHeaders({T(3612), T(3610), T(3611)});

@@ -196,12 +196,12 @@ void frmFields::Form_Load()
     FONTS::SetFonts(this);
     setWindowTitle(T(4200));
     Label1->setText(T(4201));
-    Label2->setText(T(4202));
+    Label2->setText(T(TextLabelCaption));
     Label3->setText(T(4203));
     lblParentField->setText(T(4243));
     Label4->setText(T(4204));
     Label5->setText(T(4205));
-    Label6->setText(T(4206));
+    Label6->setText(T(TextDefaultCaption));
     chkEntryRequired->setText(T(4207));
     chkIndexForSorting->setText(T(4246));
     fraChoices->setTitle(T(4209));
@@ -303,7 +303,7 @@ void frmFields::EnableSubchoiceControls()
         lblParentFieldChoice->setVisible(true);
         cmbParentFieldChoice->setVisible(true);
         cmbParentFieldChoice->setEnabled(true);
-        lblNewChoice->setText(T(4245));
+        lblNewChoice->setText(T(TextNewSubchoiceCaption));
         txtDefaultValue->setEnabled(false);
         txtDefaultValue->setText(NotApplicableText());
     });
@@ -521,7 +521,8 @@ void frmFields::cmdAdd_Click()
         const QString text = txtNewChoice->text();
         const bool subchoice = cmbParentFieldChoice->isEnabled();
         if (const auto refused = CheckNewChoice(text, subchoice, cmbParentFieldChoice->ListIndex() >= 0)) {
-            UserPrompt::current().msgBox(T(refused->Text), Vb::vbExclamation, T(refused->Title));
+            UserPrompt::current().msgBox(Local::ResolveLocString(refused->Text, refused->Pairs), Vb::vbExclamation,
+                                         T(refused->Title));
         } else {
             UTIL::SelectListItemNoCase(*lstChoices, text);
             if (lstChoices->ListIndex() < 0) {

@@ -12,6 +12,8 @@
 
 #include "ScriptedPrompt.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -259,6 +261,44 @@ private slots:
         QCOMPARE(serverFile(), QByteArray("network_setup=\\\\srv\\new\r\nweb_client_setup=\\\\srv\\newweb\r\n"
                                           "web_client_download_location=https://dl.example/\r\nEOF\r\n"));
         QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // A line break pasted into a box would be a line of the file of its own,
+    // read back as a setting: refused, naming the box, and nothing saved.
+    void aPastedLineBreakIsRefused_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("boxName");
+        QTest::addColumn<QString>("pasted");
+        const QString injected = QStringLiteral("\\\\srv\\share\r\nweb_client_download_location=evil\r\nX");
+        QTest::newRow("network, CR LF") << "txtNetworkSetup" << "Network path of Vantrel setup files" << injected;
+        QTest::newRow("web client, LF") << "txtWebClientSetup" << "Network path of Vantrel Web Client setup files"
+                                        << QStringLiteral("a\nnetwork_setup=evil");
+        QTest::newRow("address, CR") << "txtDownloadLocation"
+                                     << "Internet address where Vantrel Web Client may be downloaded"
+                                     << QStringLiteral("https://dl.example/\r");
+    }
+    void aPastedLineBreakIsRefused()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, boxName);
+        QFETCH(QString, pasted);
+        frmClientSetupOptions dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* edit = dialog.findChild<QLineEdit*>(box);
+        QVERIFY(edit);
+        edit->clear();
+        edit->setFocus();
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keySequence(edit, QKeySequence::Paste);
+        QVERIFY(edit->text().contains(u'\r') || edit->text().contains(u'\n'));
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(10100, {"$BoxName", boxName}));
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(serverFile(), before);
     }
 };
 

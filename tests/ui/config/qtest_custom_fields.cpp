@@ -34,7 +34,9 @@
 #include "ui/config/frmConfigureProject.h"
 #include "ui/config/frmFields.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -404,6 +406,60 @@ private slots:
         QCOMPARE(again.Tag, QString("OK"));
         QCOMPARE(again.mudtCustomField->Choices->DelimitedList(), QString("abc;abcd;abcde;abcdef;"));
         QCOMPARE(entries(*again.lstChoices), (QStringList{"abc", "abcd", "abcde", "abcdef"}));
+    }
+
+    // A line break pasted into the label, the default or a new choice would
+    // be a line of the configuration file of its own: refused, naming the
+    // box, and nothing is written.
+    void aPastedLineBreakIsRefused_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("boxName");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<bool>("choice");
+        QTest::newRow("label") << "txtFieldLabel" << "Label" << QStringLiteral("Found\r\n  position=9A") << false;
+        QTest::newRow("default") << "txtDefaultValue" << "Default value" << QStringLiteral("x\nchoices=a;b;") << true;
+        QTest::newRow("new choice") << "txtNewChoice" << "New Choice" << QStringLiteral("b\r\nposition=9A") << true;
+    }
+    void aPastedLineBreakIsRefused()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, boxName);
+        QFETCH(QString, pasted);
+        QFETCH(bool, choice);
+        frmFields d(config);
+        d.UsedFieldNames = "Area;Part;Due;Urgent;Old;Kind;";
+        d.mudtCustomField = std::make_shared<clsCustomFieldDefinition>();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.txtFieldName->setText("Found");
+        d.txtFieldLabel->setText("Found");
+        choose(d.cmbFieldType, text(choice ? 4238 : 4237));
+        d.ccmbFieldType_LostFocus();
+        if (choice) {
+            d.txtNewChoice->setText("a");
+            d.cmdAdd->click();
+        }
+        auto* edit = d.findChild<QLineEdit*>(box);
+        QVERIFY(edit && edit->isEnabled());
+        edit->setFocus();
+        edit->selectAll();
+        QGuiApplication::clipboard()->setText(pasted);
+        QTest::keySequence(edit, QKeySequence::Paste);
+        QCOMPARE(edit->text(), pasted);
+        prompt->asked.clear();
+        if (box == u"txtNewChoice")
+            d.cmdAdd->click();
+        else
+            d.cmdOK->click();
+        QCOMPARE(askedTexts(), QStringList{text(10100, {"$BoxName", boxName})});
+        QVERIFY(d.isVisible());
+        QVERIFY(d.Tag.isEmpty());
+        QVERIFY(d.mudtCustomField->Name.isEmpty());
+        if (choice)
+            QCOMPARE(entries(*d.lstChoices), QStringList{"a"});
+        if (box != u"txtNewChoice")
+            QCOMPARE(QApplication::focusWidget(), edit);
     }
 
     void okWritesANewFieldAndReportsAFailedCheck()

@@ -1,6 +1,7 @@
 #include "ui/config/rules/ConfigureProjectRules.h"
 
 #include "core/Local.h"
+#include "core/OneLineText.h"
 #include "core/UTIL.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/KEY.h"
@@ -34,7 +35,7 @@ bool isSystemUser(const QString& name)
 
 bool holdsListBreakers(const QString& text)
 {
-    return text.contains(u';') || text.contains(u'\r') || text.contains(u'\n');
+    return text.contains(u';') || OneLineText::HasLineBreak(text);
 }
 
 } // namespace
@@ -345,6 +346,15 @@ std::optional<CheckFailure> VerifyProjectConfigurationSettings(const FormValues&
             f.Title = TitleInvalidEntry;
             return f;
         }
+    }
+    // The subject is one line of the configuration file.
+    if (OneLineText::HasLineBreak(values.EmailSubject)) {
+        CheckFailure f;
+        f.Tab = TabEmail;
+        f.Text = OneLineText::LineBreakText;
+        f.Pairs = {QStringLiteral("$BoxName"), OneLineText::BoxName(T(TextEmailSubjectCaption))};
+        f.Title = TitleInvalidEntry;
+        return f;
     }
     for (qint16 code : TemplateCheckOrder)
         if (auto f = VerifyTemplate(values, code))

@@ -129,7 +129,8 @@ struct CheckFailure {
 };
 
 // The checks of OK in their order; the first failure ends them. Names are
-// compared with the system's users exactly.
+// compared with the system's users exactly; after them an e-mail subject
+// holding a line break is refused, before the templates.
 std::optional<CheckFailure> VerifyProjectConfigurationSettings(const FormValues& values);
 // One template's check; nothing for a code outside 1 to 10.
 std::optional<CheckFailure> VerifyTemplate(const FormValues& values, qint16 code);
@@ -143,5 +144,7 @@ inline constexpr qint32 TextNotAUser = 3604;
 inline constexpr qint32 TitleInvalidEntry = 4520;
 inline constexpr qint32 TextProtectedLines = 3619;
 inline constexpr qint32 TitleProtectedLines = 3620;
+// The caption of the e-mail subject box.
+inline constexpr qint32 TextEmailSubjectCaption = 3567;
 
 } // namespace ConfigureProject

@@ -2,6 +2,7 @@
 
 #include "cache/ProjectDatabaseSchema.h"
 #include "core/Local.h"
+#include "core/OneLineText.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "model/config/clsProjectConfiguration.h"
@@ -36,6 +37,13 @@ Failure failure(int check, Focus focus, qint32 text, QStringList pairs = {}, qin
     f.Title = title;
     f.Icon = icon;
     return f;
+}
+
+// A box whose text holds a line break, named by its caption.
+Failure lineBreakFailure(int check, Focus focus, qint32 caption)
+{
+    return failure(check, focus, OneLineText::LineBreakText, {QStringLiteral("$BoxName"), OneLineText::BoxName(T(caption))},
+                   4214, Vb::vbExclamation);
 }
 
 Failure fixedFailure(int check, const QString& text)
@@ -239,6 +247,8 @@ std::optional<Failure> Field_Is_Valid(Input& in)
     // 5 to 8: label, type, width.
     if (in.Label.isEmpty())
         return failure(5, Focus::Label, 4217);
+    if (OneLineText::HasLineBreak(in.Label))
+        return lineBreakFailure(16, Focus::Label, TextLabelCaption);
     if (in.Type.isEmpty())
         return failure(6, Focus::Type, 4216);
     if (in.Width.isEmpty())
@@ -248,6 +258,8 @@ std::optional<Failure> Field_Is_Valid(Input& in)
         in.Width = QStringLiteral("4");
 
     // 9 to 11: choices and defaults.
+    if (OneLineText::HasLineBreak(in.Default))
+        return lineBreakFailure(17, Focus::Default, TextDefaultCaption);
     const bool textChoice = english.contains(QLatin1String("Choice"));
     if (IsChoiceType(english))
         in.Choices = DistinctChoices(in.Choices);
@@ -348,6 +360,10 @@ std::optional<ChoiceRefusal> CheckNewChoice(const QString& text, bool subchoice,
         return ChoiceRefusal{4231, 4229};
     if (text.contains(u';'))
         return ChoiceRefusal{TextSemicolonInChoice, 4229};
+    if (OneLineText::HasLineBreak(text))
+        return ChoiceRefusal{OneLineText::LineBreakText, 4229,
+                             {QStringLiteral("$BoxName"),
+                              OneLineText::BoxName(subchoice ? T(TextNewSubchoiceCaption) : NewChoiceCaption)}};
     if (subchoice && !parentChoiceSelected)
         return ChoiceRefusal{TextNoParentChoice, 4229};
     return std::nullopt;

@@ -119,7 +119,8 @@ struct Failure {
     int Icon = 0;
 };
 
-// The fifteen checks in order; the first that fails ends them. On the way the
+// The checks in order, 1 to 15 with a line break in the label (16) after 5
+// and in the default (17) before 9; the first that fails ends them. On the way the
 // name is trimmed, a Date default trimmed, a choice field's width raised to 4
 // and a repeated choice of a Text Choice field dropped, in the input, also
 // when a later check fails.
@@ -140,15 +141,21 @@ void WriteDefinition(const Input& input, bool entryRequired, bool indexForSortin
 QString SignedDateDefault(const QString& text);
 
 // Adding a choice or a subchoice: refused for nothing or ";" alone, beyond
-// 40 characters, with a ";" in it (the list is stored ";"-separated), and
-// for a subchoice while no parent choice is selected.
+// 40 characters, with a ";" or a line break in it (the list is stored
+// ";"-separated on one line), and for a subchoice while no parent choice is
+// selected.
 struct ChoiceRefusal {
     qint32 Text = 0;
     qint32 Title = 0;
+    QStringList Pairs; // the message's placeholders
 };
 std::optional<ChoiceRefusal> CheckNewChoice(const QString& text, bool subchoice, bool parentChoiceSelected);
 
 inline constexpr qint32 TextNoParentChoice = 4252;
+// The captions of the label, default and new subchoice boxes.
+inline constexpr qint32 TextLabelCaption = 4202;
+inline constexpr qint32 TextDefaultCaption = 4206;
+inline constexpr qint32 TextNewSubchoiceCaption = 4245;
 inline constexpr qint32 TextSemicolonInChoice = 4253;
 
 } // namespace FieldDialog

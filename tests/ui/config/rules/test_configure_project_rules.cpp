@@ -95,6 +95,20 @@ TEST_F(ConfigureProjectRules, ChecksOfOkInTheirOrder)
              v.Closer = "y";
          },
          TabEmail, -1, TextNotAUser, {"$UserName", "x"}, TitleInvalidEntry, 0},
+        // The subject is one line of the configuration file; the message
+        // below it keeps its lines.
+        {"line break in the e-mail subject", [](FormValues& v) { v.EmailSubject = "QX $N\r\nassigner=bob"; },
+         TabEmail, -1, 10100, {"$BoxName", "Subject"}, TitleInvalidEntry, 0},
+        {"line feed in the e-mail subject", [](FormValues& v) { v.EmailSubject = "QX\n"; }, TabEmail, -1, 10100,
+         {"$BoxName", "Subject"}, TitleInvalidEntry, 0},
+        {"lines in the e-mail message", [](FormValues& v) { v.EmailMessage = "Hello\r\n$N\r\n"; }, -1, -1, 0, {}, 0,
+         0},
+        {"users checked before the subject",
+         [](FormValues& v) {
+             v.Closer = "nobody";
+             v.EmailSubject = "a\rb";
+         },
+         TabEmail, -1, TextNotAUser, {"$UserName", "nobody"}, TitleInvalidEntry, 0},
         {"priorities checked before templates",
          [](FormValues& v) {
              v.Priorities = {"", "", "", "", "", ""};

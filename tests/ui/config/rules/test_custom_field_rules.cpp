@@ -76,6 +76,20 @@ TEST(FieldIsValid, EveryCheckInItsOrder)
          },
          0, 0, {}, 0, 0},
         {"empty label", [](Input& i) { i.Label = ""; }, 5, 4217, {}, 4214, Vb::vbCritical},
+        // Label and default are lines of the configuration file.
+        {"label with a pasted line", [](Input& i) { i.Label = "Found\r\n  position=9A"; }, 16, 10100,
+         {"$BoxName", "Label"}, 4214, Vb::vbExclamation},
+        {"label with a line feed", [](Input& i) { i.Label = "Found\n"; }, 16, 10100, {"$BoxName", "Label"}, 4214,
+         Vb::vbExclamation},
+        {"text default with a carriage return", [](Input& i) { i.Default = "none\rchoices=x"; }, 17, 10100,
+         {"$BoxName", "Default value"}, 4214, Vb::vbExclamation},
+        {"choice default with a line break",
+         [](Input& i) {
+             i.Type = text(4238);
+             i.Choices = {"abc"};
+             i.Default = "abc\n";
+         },
+         17, 10100, {"$BoxName", "Default value"}, 4214, Vb::vbExclamation},
         {"blank label is a label", [](Input& i) { i.Label = " "; }, 0, 0, {}, 0, 0},
         {"no type", [](Input& i) { i.Type = ""; }, 6, 4216, {}, 4214, Vb::vbCritical},
         {"no width", [](Input& i) { i.Width = ""; }, 7, 4218, {}, 4214, Vb::vbCritical},
@@ -393,6 +407,8 @@ TEST(FieldDialogOffers, NewChoices)
         {"", false, false, 4230},         {" ; ", false, false, 4230},
         {QString(41, u'x'), false, false, 4231}, {QString(40, u'x'), false, false, 0},
         {"a;b", false, false, TextSemicolonInChoice},
+        {"disk\r\nposition=9A", false, false, 10100},
+        {"disk\n", true, true, 10100},
         {"disk", true, false, TextNoParentChoice},
         {"disk", true, true, 0},
         {"  ", false, false, 0},
@@ -402,6 +418,8 @@ TEST(FieldDialogOffers, NewChoices)
         EXPECT_EQ(r ? r->Text : 0, c.refused) << c.text.toStdString();
         if (r)
             EXPECT_EQ(r->Title, 4229);
+        if (r && r->Text == 10100)
+            EXPECT_EQ(r->Pairs, QStringList({"$BoxName", c.subchoice ? "New subchoice" : "New Choice"}));
     }
 }
 
