@@ -201,19 +201,27 @@ void DataFolder::deleteFile(const QString& name)
     syncFolder(QFileInfo(path).absolutePath());
 }
 
-void DataFolder::makeFolders(const QString& dir)
+void DataFolder::makeFolders(const QString& dir, QStringList* made)
 {
-    // The folders made, from the outermost: each new name goes to disk in
+    // The folders to make, from the outermost: each new name goes to disk in
     // its parent.
     QStringList missing;
     for (QFileInfo at(dir); !at.exists(); at = QFileInfo(at.absolutePath()))
         missing.prepend(at.absoluteFilePath());
-    if (missing.isEmpty())
-        return;
-    if (!QDir().mkpath(dir))
-        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't create the folder %1.").arg(QDir(m_root).relativeFilePath(dir)));
-    for (const QString& made : std::as_const(missing))
-        syncFolder(QFileInfo(made).absolutePath());
+    for (const QString& folder : std::as_const(missing)) {
+        if (!QDir().mkdir(folder))
+            Raise(VbErr::PathFileAccessError,
+                  QStringLiteral("Can't create the folder %1.").arg(QDir(m_root).relativeFilePath(dir)));
+        if (made)
+            made->append(folder);
+        syncFolder(QFileInfo(folder).absolutePath());
+    }
+}
+
+void DataFolder::removeFolders(const QStringList& made)
+{
+    for (auto it = made.crbegin(); it != made.crend(); ++it)
+        QDir().rmdir(*it);
 }
 
 void DataFolder::stamp(const QString& path)

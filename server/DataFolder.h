@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -79,8 +80,12 @@ public:
     static void syncFile(const QString& path);
     static void syncFolder(const QString& path);
     // Makes a folder with the missing ones above it, each on disk before the
-    // call returns.
-    void makeFolders(const QString& dir);
+    // call returns. The folders made, outermost first, are added to `made`
+    // as they are made, also when a later one fails.
+    void makeFolders(const QString& dir, QStringList* made = nullptr);
+    // Takes back the folders makeFolders made, innermost first, as far as
+    // they are empty: a request that fails leaves none behind.
+    static void removeFolders(const QStringList& made);
 
 private:
     // The path of an existing file: error 76 when its folder is missing, 53

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -15,6 +16,8 @@ class LockTable::Store {
 public:
     explicit Store(const QString& path) : m_path(path)
     {
+        // A file that can't be made ready leaves no handle open.
+        auto closeOnFailure = qScopeGuard([this] { sqlite3_close_v2(m_db); });
         if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             nullptr)
             != SQLITE_OK)
@@ -24,6 +27,7 @@ public:
         exec("PRAGMA synchronous=FULL");
         exec("CREATE TABLE IF NOT EXISTS locks (name TEXT PRIMARY KEY, user TEXT NOT NULL, owner TEXT NOT NULL, "
              "since INTEGER NOT NULL)");
+        closeOnFailure.dismiss();
     }
     ~Store() { sqlite3_close_v2(m_db); }
     Store(const Store&) = delete;

@@ -3,6 +3,7 @@
 #include "core/VanError.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -39,6 +40,9 @@ QByteArray columnBlob(sqlite3_stmt* s, int i)
 
 ProjectStore::ProjectStore(const QString& path) : m_path(path)
 {
+    // A store that can't be made ready (a full disk) leaves no handle open:
+    // requests that find it so would each leak one.
+    auto closeOnFailure = qScopeGuard([this] { sqlite3_close_v2(m_db); });
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
         != SQLITE_OK)
         fail("open");
@@ -51,6 +55,7 @@ ProjectStore::ProjectStore(const QString& path) : m_path(path)
          "code INTEGER NOT NULL, reply TEXT NOT NULL, PRIMARY KEY (name, digest, user, code))");
     exec("CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value BLOB)");
     loadChecksums();
+    closeOnFailure.dismiss();
 }
 
 void ProjectStore::loadChecksums()

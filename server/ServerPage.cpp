@@ -17,6 +17,28 @@
 
 #include <algorithm>
 
+namespace {
+
+// A store that can't be made ready (a full disk) takes back the files its
+// open made, so the project is as it was and the next open makes them again.
+std::shared_ptr<ProjectStore> openProjectStore(const QString& path)
+{
+    QStringList made;
+    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
+                                path + QStringLiteral("-journal")})
+        if (!QFileInfo::exists(file))
+            made.append(file);
+    try {
+        return std::make_shared<ProjectStore>(path);
+    } catch (...) {
+        for (const QString& file : std::as_const(made))
+            QFile::remove(file);
+        throw;
+    }
+}
+
+} // namespace
+
 ServerPage::ServerPage(const QString& dataDir, qint64 maxReplyBytes, qsizetype maxLocks, qsizetype maxOwnerLocks)
     : m_maxReply(maxReplyBytes), m_folder(dataDir), m_locks(maxLocks, maxOwnerLocks),
       m_emptyStore(std::make_shared<ProjectStore>(QStringLiteral(":memory:")))
@@ -335,7 +357,7 @@ std::shared_ptr<ProjectStore> ServerPage::openStore(const QString& subdir)
                 break;
             m_stores.erase(oldest);
         }
-        it = m_stores.insert(path, OpenStore{std::make_shared<ProjectStore>(path), 0});
+        it = m_stores.insert(path, OpenStore{openProjectStore(path), 0});
     }
     it->lastUse = m_requestSerial;
     return it->store;
@@ -434,8 +456,19 @@ ServerReply ServerPage::newProject(const ServerRequest& r)
     if (!in.open(QIODevice::ReadOnly))
         Raise(VbErr::FileNotFound, QStringLiteral("The project %1 has no configuration file.").arg(source));
     const QByteArray cfgBytes = in.readAll();
-    m_folder.makeFolders(targetFolder + QStringLiteral("/Attachments"));
-    m_folder.putFile(Paths::ProjectFileName(target, QStringLiteral(".cfg")), cfgBytes);
-    store(target);
+    // Made whole or not at all: a project left half made (a full disk) would
+    // hold its name, its ".cfg" being there. What this request made is taken
+    // back (a store that fails takes back its own files); what was there
+    // before stays.
+    QStringList madeFolders;
+    try {
+        m_folder.makeFolders(targetFolder + QStringLiteral("/Attachments"), &madeFolders);
+        m_folder.putFile(Paths::ProjectFileName(target, QStringLiteral(".cfg")), cfgBytes);
+        store(target);
+    } catch (...) {
+        QFile::remove(cfg);
+        DataFolder::removeFolders(madeFolders);
+        throw;
+    }
     return ServerReply::text(QStringLiteral("success"));
 }

@@ -17,7 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -254,6 +258,70 @@ TEST_F(ServerFullDisk, AStoredChangeIsAnsweredAsStoredThoughItsLockStays)
     // The locks that could not be given back are still alice's.
     EXPECT_EQ(lock(QStringLiteral("DEMO\\12"), QStringLiteral("alice")), QStringLiteral("success"));
     EXPECT_TRUE(lock(QStringLiteral("DEMO\\12"), QStringLiteral("bob")).startsWith(QStringLiteral("Locked by alice")));
+}
+
+// A new project whose files can't all be made: nothing of it stays, what
+// was there before stays, and once there is room the same request makes it.
+TEST_F(ServerFullDisk, ANewProjectIsMadeWholeOrNotAtAll)
+{
+    const QByteArray cfg = bytes(QStringLiteral("DEMO\\DEMO.cfg"));
+    // Room for the configuration, not for the report store's index of its
+    // journal (32 KB).
+    const rlim_t roomForTheConfiguration = rlim_t(std::max<qsizetype>(cfg.size(), 16 * 1024));
+    ASSERT_LT(roomForTheConfiguration, rlim_t(32 * 1024));
+    struct Case {
+        const char* what;
+        const char* project;
+        rlim_t limit;
+        bool folderThere; // with a file of its own
+    };
+    const Case cases[] = {
+        {"the configuration can't be written", "NP5", rlim_t(cfg.size() / 2), false},
+        {"the report store can't be made", "NP6", roomForTheConfiguration, false},
+        {"the report store can't be made in a folder that was there", "NP7", roomForTheConfiguration, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString project = QString::fromLatin1(c.project);
+        const QString folder = server.dataPath(project);
+        if (c.folderThere)
+            ASSERT_EQ(put(project + QStringLiteral("\\notes.txt"), "kept"), QStringLiteral("success"));
+        const Params request{{QStringLiteral("SourceProject"), QStringLiteral("DEMO")}, {QStringLiteral("NewProject"), project}};
+        limit(c.limit);
+        const QString failed = text(QStringLiteral("NewProject"), request);
+        limit(RLIM_INFINITY);
+        EXPECT_TRUE(failed.startsWith(QStringLiteral("Error"))) << failed.toStdString();
+        if (c.folderThere)
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                      QStringList{QStringLiteral("notes.txt")});
+        else
+            EXPECT_FALSE(QFileInfo::exists(folder));
+
+        EXPECT_EQ(text(QStringLiteral("NewProject"), request), QStringLiteral("success"));
+        EXPECT_EQ(bytes(project + u'\\' + project + QStringLiteral(".cfg")), cfg);
+        EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Attachments")).isDir());
+        EXPECT_EQ(text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), project}}), QStringLiteral("0"));
+    }
+}
+
+// A report store that can't be opened, asked for again and again: each
+// failure closes what it opened.
+TEST_F(ServerFullDisk, AStoreThatCannotBeOpenedLeavesNoHandleOpen)
+{
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(server.pid());
+    auto handles = [&] { return QDir(fds).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(); };
+    const Params proj2{{QStringLiteral("project"), QStringLiteral("PROJ2")}};
+    limit(1000);
+    const QString first = text(QStringLiteral("GetLastQxNumber"), proj2);
+    const qsizetype before = handles();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(text(QStringLiteral("GetLastQxNumber"), proj2).startsWith(QStringLiteral("Error 57"))) << i;
+    const qsizetype after = handles();
+    limit(RLIM_INFINITY);
+    EXPECT_TRUE(first.startsWith(QStringLiteral("Error 57"))) << first.toStdString();
+    EXPECT_EQ(after, before);
+    // Once there is room the store opens as ever.
+    EXPECT_EQ(text(QStringLiteral("GetLastQxNumber"), proj2), QStringLiteral("30"));
 }
 
 // A copy is stored whole, attachment files and reports, and only then
