@@ -78,8 +78,7 @@ bool SaveFile::TryCommit(QSaveFile& file, QString* reason)
     QString why;
     errno = 0;
     if (!file.flush()) {
-        // Qt may not know the system's reason ("Unknown error").
-        why = errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
+        why = FailureReason(file);
     } else if (const int fd = file.handle(); fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL) {
         why = QString::fromLocal8Bit(std::strerror(errno));
     }
@@ -95,6 +94,11 @@ bool SaveFile::TryCommit(QSaveFile& file, QString* reason)
     if (reason)
         *reason = why;
     return false;
+}
+
+QString SaveFile::FailureReason(const QFileDevice& file)
+{
+    return errno != 0 ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
 }
 
 void SaveFile::Commit(QSaveFile& file)

@@ -36,4 +36,8 @@ void Write(QSaveFile& file, const QByteArray& bytes);
 // Puts the new file in place; on failure (57) the old file stays as it was.
 void Commit(QSaveFile& file);
 
+// Why an operation on a file failed, errno cleared before it: the system's
+// reason where Qt knows none ("Unknown error" for a write cut short).
+QString FailureReason(const QFileDevice& file);
+
 } // namespace SaveFile

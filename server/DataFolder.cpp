@@ -135,8 +135,11 @@ void DataFolder::putFile(const QString& name, QByteArrayView content)
     // The new content is flushed and on disk before it takes the old one's
     // place; on a full disk the old file stays.
     QString reason;
-    if (!f.open(QIODevice::WriteOnly) || f.write(content.data(), content.size()) != content.size())
+    if (!f.open(QIODevice::WriteOnly))
         raiseIo(VbErr::PathFileAccessError, f.errorString(), name);
+    errno = 0;
+    if (f.write(content.data(), content.size()) != content.size())
+        raiseIo(VbErr::PathFileAccessError, SaveFile::FailureReason(f), name);
     if (!SaveFile::TryCommit(f, &reason))
         raiseIo(VbErr::PathFileAccessError, reason, name);
     // The content, its date and the name are on disk before the answer.
@@ -162,8 +165,9 @@ void DataFolder::appendToFile(const QString& name, QByteArrayView content)
             ::fsync(f.handle());
         raiseIo(number, reason, name);
     };
+    errno = 0;
     if (f.write(content.data(), content.size()) != content.size() || !f.flush())
-        cutBack(VbErr::PathFileAccessError, f.errorString());
+        cutBack(VbErr::PathFileAccessError, SaveFile::FailureReason(f));
     stamp(path);
     if (::fsync(f.handle()) != 0)
         cutBack(VbErr::DeviceIOError, QString::fromLocal8Bit(std::strerror(errno)));

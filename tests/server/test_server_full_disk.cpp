@@ -169,21 +169,25 @@ TEST_F(ServerFullDisk, AFailedWriteKeepsTheOldFileAndIsNoSuccess)
     struct Case {
         const char* name;
         bool append;
+        qsizetype more; // bytes added to the file
     };
-    // Each new content is small: it is buffered whole and fails only when
-    // flushed at the commit.
-    for (const Case& c : {Case{"vantrel.key", false}, Case{"reports.cfg", false}, Case{"DEMO\\DEMO.cfg", false},
-                          Case{"setup.txt", true}}) {
-        SCOPED_TRACE(c.name);
+    // Most new contents are small: buffered whole, they fail only when
+    // flushed at the commit. Larger ones fail as they are written. Each
+    // failure names the system's reason.
+    for (const Case& c : {Case{"vantrel.key", false, 3000}, Case{"reports.cfg", false, 3000},
+                          Case{"DEMO\\DEMO.cfg", false, 3000}, Case{"setup.txt", true, 3000},
+                          Case{"setup.txt", false, 100000}, Case{"setup.txt", true, 100000}}) {
+        SCOPED_TRACE(std::string(c.name) + (c.append ? " appended " : " put ") + std::to_string(c.more));
         const QString name = QString::fromLatin1(c.name);
         const QByteArray old = bytes(name);
         const QStringList before = filesBeside(name);
         QByteArray content = old;
-        content.append(3000 - old.size() % 1000, 'x');
+        content.append(c.more - old.size() % 1000, 'x');
         limit(c.append ? old.size() + 100 : 1000);
         const QString reply = put(name, content, c.append);
         limit(RLIM_INFINITY);
         EXPECT_TRUE(reply.startsWith(QStringLiteral("Error"))) << reply.toStdString();
+        EXPECT_TRUE(reply.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << reply.toStdString();
         EXPECT_EQ(bytes(name), old);
         EXPECT_EQ(filesBeside(name), before);
     }
