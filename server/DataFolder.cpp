@@ -68,10 +68,15 @@ QString DataFolder::lockStorePath() const
     return m_root + u'/' + QLatin1String(LockStoreName);
 }
 
-bool DataFolder::isServerDatabase(const QString& path)
+bool DataFolder::isServerDatabase(const QString& path) const
 {
     const QString file = QFileInfo(path).fileName().toLower();
-    return file.endsWith(QLatin1String(".mdb")) || file.contains(QLatin1String(".mdb-"));
+    if (!file.endsWith(QLatin1String(".mdb")) && !file.contains(QLatin1String(".mdb-")))
+        return false;
+    // A report store is always "SUBDIR\SUBDIR.mdb": nothing below a
+    // project's Attachments folder is one.
+    const QStringList parts = QDir(m_root).relativeFilePath(path).split(u'/');
+    return parts.size() < 3 || parts.at(1).compare(QLatin1String("Attachments"), Qt::CaseInsensitive) != 0;
 }
 
 QString DataFolder::existingFile(const QString& name) const

@@ -70,8 +70,9 @@ public:
     void stamp(const QString& path);
 
     // Files the server keeps to itself: the project databases and their
-    // journals.
-    static bool isServerDatabase(const QString& path);
+    // journals ("*.mdb", "*.mdb-*"), except inside a project's Attachments
+    // folder, where such names are attachment files like any other.
+    bool isServerDatabase(const QString& path) const;
     // The server's file of locks (LockTable::keepIn) and its journals, in
     // the folder's root; the file requests can read it but not write it.
     static constexpr const char* LockStoreName = "vantrel-server.locks";

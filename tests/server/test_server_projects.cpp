@@ -79,6 +79,45 @@ TEST_F(ServerProjects, ProjectDatabasesCanBeSeenButNotWritten)
     EXPECT_EQ(text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), QStringLiteral("DEMO")}}), QStringLiteral("0"));
 }
 
+// A report's attachment may be a database file, or have a name like its
+// journal's: in a project's Attachments folder it is a file like any other.
+TEST_F(ServerProjects, AttachmentsMayBeNamedAsDatabases)
+{
+    auto chunk = [&](const QString& name) {
+        return server
+            .get(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), name},
+                                                  {QStringLiteral("start"), QStringLiteral("1")},
+                                                  {QStringLiteral("length"), QStringLiteral("1000")}})
+            .body;
+    };
+    auto upload = [&](const QString& function, const QString& name, const QByteArray& content) {
+        return server.post(function, {{QStringLiteral("filename"), name}}, "A" + content).text();
+    };
+    for (const char* attachment : {"DEMO\\Attachments\\12\\customers.mdb", "DEMO\\Attachments\\12\\Orders.MDB",
+                                   "demo\\attachments\\12\\backup.mdb-old", "DEMO\\Attachments\\DEMO.mdb-wal"}) {
+        SCOPED_TRACE(attachment);
+        const QString name = QString::fromLatin1(attachment);
+        EXPECT_EQ(upload(QStringLiteral("PutFile"), name, "first"), QStringLiteral("success"));
+        EXPECT_EQ(upload(QStringLiteral("AppendToFile"), name, " second"), QStringLiteral("success"));
+        EXPECT_EQ(chunk(name), "first second");
+        EXPECT_EQ(upload(QStringLiteral("PutFile"), name + QStringLiteral(".new"), "replaced"), QStringLiteral("success"));
+        EXPECT_EQ(text(QStringLiteral("ReplaceFile"), {{QStringLiteral("source"), name + QStringLiteral(".new")},
+                                                       {QStringLiteral("destination"), name}}),
+                  QStringLiteral("success"));
+        EXPECT_EQ(chunk(name), "replaced");
+        EXPECT_EQ(text(QStringLiteral("DeleteFile"), {{QStringLiteral("filename"), name}}), QStringLiteral("success"));
+        EXPECT_TRUE(text(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), name}}).startsWith(QStringLiteral("Error 53")));
+    }
+    // Anywhere else such names stay the server's.
+    text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), QStringLiteral("DEMO")}});
+    for (const char* kept : {"DEMO\\DEMO.mdb", "DEMO\\DEMO.mdb-wal", "DEMO\\other.mdb", "top.mdb", "Attachments\\12\\a.mdb",
+                             "DEMO\\Notes\\12\\a.mdb"}) {
+        SCOPED_TRACE(kept);
+        EXPECT_TRUE(upload(QStringLiteral("PutFile"), QString::fromLatin1(kept), "x").startsWith(QStringLiteral("Error 70 ")));
+    }
+    EXPECT_EQ(text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), QStringLiteral("DEMO")}}), QStringLiteral("0"));
+}
+
 TEST_F(ServerProjects, NewProjectCopiesTheConfigurationIntoAnEmptyProject)
 {
     const QByteArray cfg = "database=5.20\r\nassigner=admin\r\n";
