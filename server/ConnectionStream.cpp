@@ -49,6 +49,7 @@ void ConnectionStream::startHead()
     m_lineLength = 0;
     m_lineStartsWithCR = false;
     m_lineName.clear();
+    m_pastColon = false;
     m_inLength = false;
     m_declaredLengths.clear();
     m_bodyBytes = 0;
@@ -150,6 +151,8 @@ int ConnectionStream::faultStatus() const
         return 414;
     case Fault::HeadTooLarge:
         return 431;
+    case Fault::MalformedHeader:
+        return 400;
     case Fault::BodyTooLarge:
         return 413;
     case Fault::None:
@@ -235,6 +238,14 @@ std::size_t ConnectionStream::takeHead(std::size_t n)
         }
         if (m_headLines == 0 && c != '\r' && c != '\n' && m_requestLine.size() < kRequestLineKept)
             m_requestLine += c;
+        // A header's name ends at its colon, without a blank before it.
+        const bool headerLine = m_headLines > 0 && !(m_lineStartsWithCR && m_lineLength <= 2);
+        if (headerLine && !m_pastColon && (c == ' ' || c == '\t' || c == '\n')) {
+            m_fault = Fault::MalformedHeader;
+            return 0;
+        }
+        if (c == ':')
+            m_pastColon = true;
         if (c == '\n') {
             ++m_headLines;
             if (m_inLength) {
@@ -244,6 +255,7 @@ std::size_t ConnectionStream::takeHead(std::size_t n)
             }
             m_inLength = false;
             m_lineName.clear();
+            m_pastColon = false;
             // A line of CR LF alone after the request line ends the head.
             if (m_headLines > 1 && m_lineLength == 2 && m_lineStartsWithCR) {
                 m_phase = Phase::Body;

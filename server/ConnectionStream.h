@@ -22,11 +22,14 @@
 // a minimum rate or stall. While connections wait for a thread (crowded),
 // the wait for a next request, a head and the start of a body get a short
 // time only, so slow or idle clients give their threads up to the others.
+// A header line the library would misread (a blank before its colon, a
+// folded line, a line without a colon: it drops such lines, and a body they
+// announce would be read as the next request) fails the head too.
 // Once a limit is passed every later read fails, the library answers the
 // request with an error status and the connection ends.
 class ConnectionStream : public httplib::Stream {
 public:
-    enum class Fault { None, HeadTooSlow, LineTooLong, HeadTooLarge, BodyTooLarge, BodyStalled };
+    enum class Fault { None, HeadTooSlow, LineTooLong, HeadTooLarge, MalformedHeader, BodyTooLarge, BodyStalled };
 
     struct Limits {
         std::chrono::milliseconds headTime{5000};
@@ -152,6 +155,7 @@ private:
     std::size_t m_lineLength = 0;
     bool m_lineStartsWithCR = false;
     std::string m_lineName;    // the start of a header line, lower case, until it is known
+    bool m_pastColon = false;  // the header line's name has ended
     bool m_inLength = false;   // in the value of a Content-Length line
     std::vector<std::string> m_declaredLengths;
     std::size_t m_bodyBytes = 0;

@@ -452,6 +452,9 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
             case ConnectionStream::Fault::HeadTooLarge:
                 note = QStringLiteral("head too large");
                 break;
+            case ConnectionStream::Fault::MalformedHeader:
+                note = QStringLiteral("malformed header line");
+                break;
             case ConnectionStream::Fault::BodyTooLarge:
                 note = QStringLiteral("body over the cap");
                 break;

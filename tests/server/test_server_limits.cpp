@@ -402,6 +402,37 @@ TEST(ServerLimits, AMalformedRequestEndsItsConnection)
         EXPECT_EQ(w.status(5000), 0) << "a further reply on the connection";
         EXPECT_TRUE(QFileInfo::exists(server.dataPath(QStringLiteral("setup.txt"))));
     }
+    // Header lines the library would drop, and with them the body they
+    // announce: a blank before the colon, a folded line, a line without a
+    // colon; and one line over the library's 8 KB.
+    const QByteArray get = "GET /vantrel.asp?function=GetAspVersion HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const QByteArray length = QByteArray::number(inner.size());
+    const QByteArray chunk = QByteArray::number(inner.size(), 16) + "\r\n" + inner + "\r\n0\r\n\r\n";
+    struct HeaderCase {
+        const char* what;
+        QByteArray request;
+    };
+    const HeaderCase headerCases[] = {
+        {"Content-Length with a blank before its colon", get + "Content-Length : " + length + "\r\n\r\n" + inner},
+        {"Content-Length with a tab before its colon", get + "Content-Length\t: " + length + "\r\n\r\n" + inner},
+        {"Content-Length folded", get + "Content-Length:\r\n " + length + "\r\n\r\n" + inner},
+        {"a folded line after another", get + "X-Note: a\r\n\tContent-Length: " + length + "\r\n\r\n" + inner},
+        {"Transfer-Encoding with a blank before its colon", get + "Transfer-Encoding : chunked\r\n\r\n" + chunk},
+        {"Transfer-Encoding folded", get + "Transfer-Encoding:\r\n chunked\r\n\r\n" + chunk},
+        {"a line without a colon", get + "Content-Length " + length + "\r\n\r\n" + inner},
+        {"a POST's Content-Length with a blank before its colon",
+         "POST " + put + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length : 2\r\n\r\nAx" + inner},
+        {"a header line over 8 KB", get + "X-Long: " + QByteArray(9000, 'y') + "\r\nContent-Length: 0\r\n\r\n" + inner},
+    };
+    for (const HeaderCase& c : headerCases) {
+        SCOPED_TRACE(c.what);
+        Wire w(server.port());
+        ASSERT_TRUE(w.connected());
+        w.send(c.request);
+        EXPECT_EQ(w.status(), 400);
+        EXPECT_EQ(w.status(5000), 0) << "a further reply on the connection";
+        EXPECT_TRUE(QFileInfo::exists(server.dataPath(QStringLiteral("setup.txt"))));
+    }
     // A chunked body on a GET alike; a GET declaring no body is served.
     Wire chunkedGet(server.port());
     ASSERT_TRUE(chunkedGet.connected());
