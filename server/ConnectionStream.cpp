@@ -309,6 +309,8 @@ ssize_t ConnectionStream::write(const char* ptr, std::size_t size)
     const ssize_t sent = m_abandoned || !is_writable() ? -1 : ::send(m_sock, ptr, size, MSG_NOSIGNAL);
     if (sent < 0)
         m_writeFailed = true;
+    else
+        m_bytesSent += std::uint64_t(sent);
     return sent;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,6 +98,8 @@ public:
     static constexpr std::size_t kRequestLineKept = 1024;
     // A write of the reply to this request failed: the client read no more.
     bool replyCut() const { return m_writeFailed; }
+    // The bytes the client was sent on this connection so far.
+    std::uint64_t bytesSent() const { return m_bytesSent; }
 
     Fault fault() const { return m_fault; }
     // The reply to this request ends the connection (its body was not read).
@@ -147,6 +150,7 @@ private:
     bool m_abandoned = false;
     bool m_lineCut = false;
     bool m_writeFailed = false;
+    std::uint64_t m_bytesSent = 0;
     std::string m_requestLine;
     Clock::time_point m_start; // of the head, or of the body
     Clock::time_point m_headStart;

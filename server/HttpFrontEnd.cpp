@@ -20,11 +20,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -62,15 +65,17 @@ QString rawQuery(const httplib::Request& req)
     return q == std::string::npos ? QString() : QString::fromUtf8(req.target.substr(q + 1));
 }
 
+// The connection's bytes sent when the reply's body began, for the log line
+// of a reply cut short: what the client took of it, a write cut in the middle
+// included. Unset while no body went out.
+thread_local std::optional<std::uint64_t> t_bodyStart;
+std::uint64_t connectionBytesSent();
+
 // Replies go out as they are, as the server page sends them. The library
 // compresses a whole body for a client that accepts it, with brotli at its
 // slowest setting, which costs more than the page's own work; a body of known
 // size sent as a stream it leaves alone. The reply is sent from the page's
 // own bytes, not a copy.
-// The bytes of the reply's body the client took, for the log line of a
-// reply cut short.
-thread_local qint64 t_bodySent = 0;
-
 void setReply(httplib::Response& res, QByteArray body, const std::string& type)
 {
     if (body.isEmpty()) {
@@ -79,12 +84,39 @@ void setReply(httplib::Response& res, QByteArray body, const std::string& type)
     }
     auto bytes = std::make_shared<const QByteArray>(std::move(body));
     res.set_content_provider(size_t(bytes->size()), type, [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+        if (!t_bodyStart)
+            t_bodyStart = connectionBytesSent();
         const size_t n = std::min(length, size_t(bytes->size()) - offset);
-        if (!sink.write(bytes->constData() + offset, n))
-            return false;
-        t_bodySent += qint64(n);
-        return true;
+        return sink.write(bytes->constData() + offset, n);
     });
+}
+
+// A target in absolute form may carry a user and password
+// ("http://user:password@host/..."): the log never holds them.
+std::string withoutCredentials(std::string target)
+{
+    const size_t scheme = target.find("://");
+    if (scheme == std::string::npos || target.find_first_of("/?#") < scheme)
+        return target;
+    const size_t authority = scheme + 3;
+    const size_t end = std::min(target.find_first_of("/?#", authority), target.size());
+    const size_t at = target.rfind('@', end - 1);
+    if (at != std::string::npos && at >= authority)
+        target.erase(authority, at + 1 - authority);
+    return target;
+}
+
+// The reply ends the connection as the client asks: "close" among its
+// Connection tokens, in any letter case, or an HTTP/1.0 request, which the
+// library keeps open only for "Keep-Alive" as written.
+bool clientCloses(const httplib::Request& req)
+{
+    const auto [first, last] = req.headers.equal_range("Connection");
+    for (auto it = first; it != last; ++it)
+        for (const QByteArray& token : QByteArray::fromStdString(it->second).split(','))
+            if (token.trimmed().compare("close", Qt::CaseInsensitive) == 0)
+                return true;
+    return req.version == "HTTP/1.0" && req.get_header_value("Connection") != "Keep-Alive";
 }
 
 bool isChunked(const httplib::Request& req)
@@ -251,6 +283,11 @@ void closeConnection(httplib::Response& res)
         t_connection->closeAfterReply();
 }
 
+std::uint64_t connectionBytesSent()
+{
+    return t_connection ? t_connection->bytesSent() : 0;
+}
+
 
 // The library's server, reading every connection through a ConnectionStream:
 // the library's options (read time-out, payload length) cannot bound a whole
@@ -277,7 +314,7 @@ private:
                     break;
                 bool closed = false;
                 t_logged = false;
-                t_bodySent = 0;
+                t_bodyStart.reset();
                 ok = process_request(connection, served + 1 == kRequestsPerConnection, closed, nullptr);
                 if (afterRequest)
                     afterRequest();
@@ -427,6 +464,8 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
     d->server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (d->refuseFromHead(req, res))
             return httplib::Server::HandlerResponse::Handled;
+        if (clientCloses(req))
+            closeConnection(res);
         if (!d->reserveMemory(req)) {
             // Nothing goes out: the connection is closed.
             res.status = 503;
@@ -804,14 +843,14 @@ void HttpFrontEnd::Impl::writeLog(const httplib::Request& req, const httplib::Re
     // A request line the library could not read (too long, not ended)
     // leaves the method and target unset: they are taken from what came.
     std::string method = req.method;
-    std::string target = req.target;
+    std::string target = withoutCredentials(req.target);
     if (method.empty() && t_connection) {
         const std::string& line = t_connection->requestLineStart();
         const size_t blank = line.find(' ');
         method = line.substr(0, blank);
         if (blank != std::string::npos) {
             target = line.substr(blank + 1);
-            target = target.substr(0, target.find(' '));
+            target = withoutCredentials(target.substr(0, target.find(' ')));
             if (line.size() >= ConnectionStream::kRequestLineKept && line.find(' ', blank + 1) == std::string::npos)
                 target += "...";
         }
@@ -853,7 +892,9 @@ void HttpFrontEnd::Impl::flushLog()
     t_pendingLog.reset();
     // A client that read no further, or went away, did not get the reply
     // its request's line names: a second line says so.
-    if (pending.replyMeant && t_connection && t_connection->replyCut())
+    if (pending.replyMeant && t_connection && t_connection->replyCut()) {
+        const std::uint64_t sent = t_bodyStart ? t_connection->bytesSent() - *t_bodyStart : 0;
         writeLogLine(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + u' ' + pending.request
-                     + QStringLiteral(" -> reply cut: %1 of %2 bytes sent").arg(t_bodySent).arg(pending.replySize));
+                     + QStringLiteral(" -> reply cut: %1 of %2 bytes sent").arg(sent).arg(pending.replySize));
+    }
 }

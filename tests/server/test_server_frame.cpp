@@ -84,16 +84,26 @@ TEST(ServerFrame, LogHasOneLinePerRequestWithoutCredentials)
     server.probe();
     server.get(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), QStringLiteral("setup.txt")}});
     server.get(QStringLiteral("GetAspVersion"));
+    // Targets in absolute form with a user and password, served and too long.
+    const QByteArray absolute = "http://ann:pa55word@127.0.0.1:" + QByteArray::number(server.port());
+    for (const QByteArray& target : {absolute + "/vantrel.asp?function=GetAspVersion",
+                                     absolute + "/vantrel.asp?x=" + QByteArray(70000, 'x')}) {
+        Wire w(server.port());
+        ASSERT_TRUE(w.connected());
+        w.send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        EXPECT_GT(w.status(), 0);
+    }
     server.stop();
 
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 3);
+    ASSERT_EQ(lines.size(), 5);
     EXPECT_TRUE(lines[1].contains("function=GetFileSize&filename=setup.txt")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(" 200 "));
+    EXPECT_TRUE(lines[3].contains(" GET http://127.0.0.1:")) << lines[3].toStdString();
     for (const QByteArray& line : lines) {
-        EXPECT_FALSE(line.contains("pa55word"));
+        EXPECT_FALSE(line.contains("pa55word")) << line.left(200).toStdString();
         EXPECT_FALSE(line.contains(QByteArray("ann:pa55word").toBase64()));
     }
 }
@@ -181,6 +191,10 @@ TEST(ServerFrame, ARepliesLineSaysWhenTheClientTookNotAllOfIt)
     Wire w(server.port());
     ASSERT_TRUE(w.send("GET /vantrel.asp?function=GetFileChunk&filename=big.bin&start=1&length="
                        + QByteArray::number(size) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    // The client takes 4 MB of it, then reads no more.
+    const QByteArray taken = w.receive(4 * 1024 * 1024);
+    ASSERT_EQ(taken.size(), 4 * 1024 * 1024);
+    const qsizetype bodyTaken = taken.size() - taken.indexOf("\r\n\r\n") - 4;
     QByteArray chunkLine;
     QByteArray cutLine;
     // The server gives up on the reply after its write time-out.
@@ -200,7 +214,52 @@ TEST(ServerFrame, ARepliesLineSaysWhenTheClientTookNotAllOfIt)
     EXPECT_TRUE(chunkLine.contains(" -> 200 16777216 bytes ")) << chunkLine.toStdString();
     EXPECT_FALSE(chunkLine.contains(" reply cut: ")) << chunkLine.toStdString();
     EXPECT_TRUE(cutLine.contains(" of 16777216 bytes sent")) << cutLine.toStdString();
+    // The bytes sent count those the client took, and those the connection's
+    // buffers held when the server gave up.
+    static const QRegularExpression sentCount(QStringLiteral("reply cut: (\\d+) of "));
+    const qint64 sent = sentCount.match(QString::fromLatin1(cutLine)).captured(1).toLongLong();
+    EXPECT_GE(sent, bodyTaken) << cutLine.toStdString();
+    EXPECT_LT(sent, size) << cutLine.toStdString();
     EXPECT_EQ(server.get(QStringLiteral("GetAspVersion")).body, "5.30.0005");
+}
+
+TEST(ServerFrame, AConnectionEndsAfterItsReplyWhenTheClientAsks)
+{
+    ServerProcess server;
+    server.start();
+    struct Case {
+        const char* version;
+        const char* connection; // nullptr: no such line
+        bool closes;
+    };
+    // Tokens in any letter case; HTTP/1.0 keeps a connection only for
+    // "Keep-Alive" as the library reads it.
+    const Case cases[] = {
+        {"HTTP/1.1", "Close", true},         {"HTTP/1.1", "keep-alive, CLOSE", true}, {"HTTP/1.0", nullptr, true},
+        {"HTTP/1.0", "keep-alive", true},    {"HTTP/1.1", nullptr, false},          {"HTTP/1.1", "Keep-Alive", false},
+        {"HTTP/1.0", "Keep-Alive", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + (c.connection ? c.connection : "-"));
+        const QByteArray request = "GET /vantrel.asp?function=GetAspVersion " + QByteArray(c.version) + "\r\nHost: 127.0.0.1\r\n"
+                                   + (c.connection ? "Connection: " + QByteArray(c.connection) + "\r\n" : QByteArray()) + "\r\n";
+        Wire w(server.port());
+        ASSERT_TRUE(w.connected());
+        ASSERT_TRUE(w.send(request));
+        QByteArray head;
+        QByteArray body;
+        EXPECT_EQ(w.reply(&body, 10000, &head), 200);
+        EXPECT_EQ(body, "5.30.0005");
+        EXPECT_EQ(head.count("Connection: close"), c.closes ? 1 : 0) << head.toStdString();
+        EXPECT_EQ(head.contains("Keep-Alive"), !c.closes) << head.toStdString();
+        // Closed after the reply, or open for the next request.
+        if (c.closes) {
+            EXPECT_EQ(w.status(5000), 0);
+        } else {
+            ASSERT_TRUE(w.send(request));
+            EXPECT_EQ(w.status(), 200);
+        }
+    }
 }
 
 TEST(ServerFrame, RepliesAreSentAsTheyAre)

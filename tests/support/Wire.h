@@ -93,6 +93,24 @@ public:
     }
     int status(int waitMs = 10000) { return reply(nullptr, waitMs); }
 
+    // Reads what comes, up to count bytes, as a client that reads no more
+    // after them; fewer when the connection ends or nothing comes for waitMs.
+    QByteArray receive(qsizetype count, int waitMs = 10000)
+    {
+        QByteArray in;
+        while (in.size() < count) {
+            pollfd p{m_fd, POLLIN, 0};
+            char buf[16384];
+            const ssize_t n = ::poll(&p, 1, waitMs) <= 0
+                                  ? 0
+                                  : ::recv(m_fd, buf, size_t(std::min<qsizetype>(count - in.size(), sizeof(buf))), 0);
+            if (n <= 0)
+                break;
+            in.append(buf, n);
+        }
+        return in;
+    }
+
 private:
     static int statusOf(const QByteArray& in, qsizetype end, qsizetype length, QByteArray* body)
     {
