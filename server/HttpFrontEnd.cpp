@@ -190,19 +190,38 @@ QByteArray statusPage(int status)
 // while it waits for its next request, so a fixed small pool lets a few idle
 // keep-alive clients starve every other. Threads are made as connections come
 // and kept for the next ones.
+// A request that waits for memory holds its thread but no place among them
+// (Away): another thread is made for the connections waiting for one, so
+// uploads waiting for memory hold up no other client. The threads beyond the
+// bound end once their connection is done.
 class ConnectionThreads : public httplib::TaskQueue {
 public:
     // crowded: set while connections wait for a thread, every thread busy.
     ConnectionThreads(size_t limit, std::atomic<bool>& crowded) : m_limit(limit), m_crowded(crowded) {}
     ~ConnectionThreads() override { shutdown(); }
 
+    // The pool whose thread runs the caller; nullptr outside one.
+    static ConnectionThreads* current() { return t_pool; }
+
+    // While it lives, the calling thread holds no place among the threads.
+    class Away {
+    public:
+        explicit Away(ConnectionThreads& pool) : m_pool(pool) { m_pool.stepAway(+1); }
+        ~Away() { m_pool.stepAway(-1); }
+        Away(const Away&) = delete;
+        Away& operator=(const Away&) = delete;
+
+    private:
+        ConnectionThreads& m_pool;
+    };
+
     void enqueue(std::function<void()> fn) override
     {
+        joinEnded();
         {
             std::lock_guard lock(m_mutex);
             m_jobs.push_back(std::move(fn));
-            if (m_idle < m_jobs.size() && m_threads.size() < m_limit)
-                m_threads.emplace_back([this] { work(); });
+            addThreadIfNeeded();
             updateCrowded();
         }
         m_wake.notify_one();
@@ -217,17 +236,29 @@ public:
             m_stopping = true;
         }
         m_wake.notify_all();
+        // No thread is added or ends early from now on.
         for (std::thread& t : m_threads)
             t.join();
+        joinEnded();
     }
 
 private:
-    void work()
+    using Threads = std::list<std::thread>;
+
+    void work(Threads::iterator self)
     {
+        t_pool = this;
         for (;;) {
+            joinEnded();
             std::function<void()> fn;
             {
                 std::unique_lock lock(m_mutex);
+                if (!m_stopping && placesTaken() > m_limit) {
+                    // Made while others were away: it ends, the bound holds again.
+                    m_ended.push_back(std::move(*self));
+                    m_threads.erase(self);
+                    return;
+                }
                 ++m_idle;
                 m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
                 --m_idle;
@@ -241,17 +272,61 @@ private:
         }
     }
 
-    void updateCrowded() { m_crowded = m_threads.size() >= m_limit && m_jobs.size() > m_idle; }
+    void stepAway(int step)
+    {
+        std::lock_guard lock(m_mutex);
+        m_away = size_t(std::ptrdiff_t(m_away) + step);
+        addThreadIfNeeded();
+        updateCrowded();
+    }
 
+    // Threads that ended are joined, their stacks given back, by the next
+    // thread that looks for work or the next connection.
+    void joinEnded()
+    {
+        std::vector<std::thread> ended;
+        {
+            std::lock_guard lock(m_mutex);
+            ended.swap(m_ended);
+        }
+        for (std::thread& t : ended)
+            t.join();
+    }
+
+    // The threads that count against the bound.
+    size_t placesTaken() const { return m_threads.size() - m_away; }
+
+    // With the lock held: a thread for a connection that waits for one, when
+    // the bound allows. One the system refuses is not made; the connection
+    // waits for a thread that is free.
+    void addThreadIfNeeded()
+    {
+        if (m_stopping || m_idle >= m_jobs.size() || placesTaken() >= m_limit)
+            return;
+        const Threads::iterator slot = m_threads.emplace(m_threads.end());
+        try {
+            *slot = std::thread([this, slot] { work(slot); });
+        } catch (const std::system_error&) {
+            m_threads.erase(slot);
+        }
+    }
+
+    void updateCrowded() { m_crowded = placesTaken() >= m_limit && m_jobs.size() > m_idle; }
+
+    static thread_local ConnectionThreads* t_pool;
     const size_t m_limit;
     std::atomic<bool>& m_crowded;
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_jobs;
-    std::vector<std::thread> m_threads;
+    Threads m_threads;
+    std::vector<std::thread> m_ended; // to be joined
     size_t m_idle = 0;
+    size_t m_away = 0;
     bool m_stopping = false;
 };
+
+thread_local ConnectionThreads* ConnectionThreads::t_pool = nullptr;
 
 // An idle keep-alive connection is closed after this many seconds, and every
 // connection after this many requests, so no client holds a thread for long.
@@ -635,7 +710,13 @@ bool HttpFrontEnd::Impl::reserveMemory(const httplib::Request& req)
 bool HttpFrontEnd::Impl::takeMemory(const httplib::Request& req, qint64 bytes)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.maxMemoryWaitSeconds);
-    if (memory.grow(*t_memory, bytes, [this] { return server.is_running(); }, deadline))
+    // The wait gives the connection's place among the threads to others.
+    std::optional<ConnectionThreads::Away> away;
+    const auto waiting = [&away] {
+        if (ConnectionThreads* threads = ConnectionThreads::current())
+            away.emplace(*threads);
+    };
+    if (memory.grow(*t_memory, bytes, [this] { return server.is_running(); }, deadline, waiting))
         return true;
     // The request goes unanswered rather than with a status no client
     // knows; the memory stays with the requests that have it.

@@ -61,7 +61,8 @@ void MemoryBudget::Grant::release()
 MemoryBudget::MemoryBudget(std::int64_t limit) : m_limit(limit) {}
 
 bool MemoryBudget::waitFor(std::unique_lock<std::mutex>& lock, std::int64_t held, std::int64_t bytes,
-                           const std::function<bool()>& stillWaiting, std::chrono::steady_clock::time_point deadline)
+                           const std::function<bool()>& stillWaiting, std::chrono::steady_clock::time_point deadline,
+                           const std::function<void()>& waiting)
 {
     const std::int64_t total = held + bytes;
     if (total <= SmallRequest)
@@ -75,6 +76,7 @@ bool MemoryBudget::waitFor(std::unique_lock<std::mutex>& lock, std::int64_t held
     // One larger than its room gets it when it alone holds memory.
     auto fits = [&] { return line.front() == me && (m_inUse + bytes <= room || m_inUse == held); };
     bool late = false;
+    bool told = !waiting;
     while (!fits()) {
         if (!stillWaiting())
             break;
@@ -82,6 +84,13 @@ bool MemoryBudget::waitFor(std::unique_lock<std::mutex>& lock, std::int64_t held
         if (now >= deadline) {
             late = true;
             break;
+        }
+        if (!told) {
+            told = true;
+            lock.unlock();
+            waiting();
+            lock.lock();
+            continue;
         }
         m_freed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(200)));
     }
@@ -92,10 +101,11 @@ bool MemoryBudget::waitFor(std::unique_lock<std::mutex>& lock, std::int64_t held
 }
 
 std::optional<MemoryBudget::Grant> MemoryBudget::acquire(std::int64_t bytes, const std::function<bool()>& stillWaiting,
-                                                        std::chrono::steady_clock::time_point deadline)
+                                                        std::chrono::steady_clock::time_point deadline,
+                                                        const std::function<void()>& waiting)
 {
     std::unique_lock lock(m_mutex);
-    if (!waitFor(lock, 0, bytes, stillWaiting, deadline))
+    if (!waitFor(lock, 0, bytes, stillWaiting, deadline, waiting))
         return std::nullopt;
     m_inUse += bytes;
     if (m_inUse > m_peakSinceTrim)
@@ -104,19 +114,19 @@ std::optional<MemoryBudget::Grant> MemoryBudget::acquire(std::int64_t bytes, con
 }
 
 bool MemoryBudget::grow(Grant& grant, std::int64_t more, const std::function<bool()>& stillWaiting,
-                        std::chrono::steady_clock::time_point deadline)
+                        std::chrono::steady_clock::time_point deadline, const std::function<void()>& waiting)
 {
     if (more <= 0)
         return true;
     if (grant.m_budget != this) {
-        std::optional<Grant> fresh = acquire(grant.m_bytes + more, stillWaiting, deadline);
+        std::optional<Grant> fresh = acquire(grant.m_bytes + more, stillWaiting, deadline, waiting);
         if (!fresh)
             return false;
         grant = std::move(*fresh);
         return true;
     }
     std::unique_lock lock(m_mutex);
-    if (!waitFor(lock, grant.m_bytes, more, stillWaiting, deadline))
+    if (!waitFor(lock, grant.m_bytes, more, stillWaiting, deadline, waiting))
         return false;
     m_inUse += more;
     grant.m_bytes += more;

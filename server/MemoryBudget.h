@@ -58,20 +58,23 @@ public:
     // Waits for the bytes until the deadline; nothing when it passed first.
     // When stillWaiting turns false first (the server stops) they are
     // granted at once, as the request would have been served without the
-    // bound.
+    // bound. waiting, when given, is called once (without the budget's
+    // lock) when the request is about to wait, its place in line taken.
     std::optional<Grant> acquire(std::int64_t bytes, const std::function<bool()>& stillWaiting,
-                                 std::chrono::steady_clock::time_point deadline);
+                                 std::chrono::steady_clock::time_point deadline,
+                                 const std::function<void()>& waiting = {});
     // As acquire, for more bytes of a request that holds the grant already
     // (a reply reckoned once its body was read); false when the deadline
     // passed first, the grant left as it was.
     bool grow(Grant& grant, std::int64_t more, const std::function<bool()>& stillWaiting,
-              std::chrono::steady_clock::time_point deadline);
+              std::chrono::steady_clock::time_point deadline, const std::function<void()>& waiting = {});
 
 private:
     // Waits, with the lock held, until bytes more fit beside what the
     // request holds already; false when the deadline passed first.
     bool waitFor(std::unique_lock<std::mutex>& lock, std::int64_t held, std::int64_t bytes,
-                 const std::function<bool()>& stillWaiting, std::chrono::steady_clock::time_point deadline);
+                 const std::function<bool()>& stillWaiting, std::chrono::steady_clock::time_point deadline,
+                 const std::function<void()>& waiting);
     void give(std::int64_t bytes);
 
     const std::int64_t m_limit;

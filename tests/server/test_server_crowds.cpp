@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -36,6 +37,20 @@ QByteArray putHead(const QString& name, qint64 length)
 QByteArray getHead(const QString& function, const ServerProcess::Params& params)
 {
     return "GET /vantrel.asp" + ServerProcess::query(function, params) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+}
+
+// Looks a quarter of a second at a time, up to `quarters` times, whether the
+// server answered on the connection; meanwhile runs after each look.
+bool answeredWithin(Wire& w, int quarters, const std::function<void(int)>& meanwhile = {})
+{
+    for (int tick = 0; tick < quarters; ++tick) {
+        pause(250);
+        if (w.endedByServer())
+            return true;
+        if (meanwhile)
+            meanwhile(tick);
+    }
+    return false;
 }
 
 const QByteArray kVersionRequest = "GET /vantrel.asp?function=GetAspVersion HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -111,15 +126,12 @@ TEST(ServerCrowds, SlowAndIdleConnectionsGiveWayToOtherClients)
         ASSERT_TRUE(newcomer.send(kVersionRequest));
         // Up to 25 s; the crowd held its threads for minutes (bodies) or for
         // eight rounds of five seconds (idle connections).
-        bool answered = false;
-        for (int tick = 0; tick < 100 && !answered; ++tick) {
-            pause(250);
-            answered = newcomer.endedByServer();
+        const bool answered = answeredWithin(newcomer, 100, [&](int tick) {
             if (tick % 4 == 3 && !c.trickle.isEmpty())
                 for (auto& w : crowd)
                     if (!w->endedByServer())
                         w->send(c.trickle, 100);
-        }
+        });
         EXPECT_TRUE(answered) << "no answer within 25 s";
         if (!answered)
             continue;
@@ -128,6 +140,74 @@ TEST(ServerCrowds, SlowAndIdleConnectionsGiveWayToOtherClients)
         EXPECT_EQ(body, "5.30.0005");
     }
     EXPECT_TRUE(fileSize(server, QStringLiteral("crowd.bin")).startsWith(QStringLiteral("Error 53 ")));
+}
+
+// The server's threads, read from the process's task list.
+qsizetype threadsOf(const ServerProcess& server)
+{
+    return QDir(QStringLiteral("/proc/%1/task").arg(server.pid())).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+TEST(ServerCrowds, UploadsWaitingForMemoryHoldUpNoOtherClient)
+{
+    // Memory for one upload at a time, and more uploads than the server has
+    // threads, each sending the start of its body and pausing: all but one
+    // wait for memory. Once, each held its thread meanwhile, and a request
+    // sent after them waited for a thread until the uploads ahead of it
+    // ended, one after the other.
+    ServerProcess::Options o;
+    o.serveArgs = {QStringLiteral("--max-connections"), QStringLiteral("4"), QStringLiteral("--max-body"),
+                   QStringLiteral("1048576"), QStringLiteral("--max-memory"), QStringLiteral("1048576")};
+    ServerProcess server(o);
+    server.start();
+    // The server's threads besides those of connections: one connection
+    // has one.
+    ASSERT_EQ(server.probe().body, "Connected");
+    const qsizetype otherThreads = threadsOf(server) - 1;
+    const QByteArray body = "A" + QByteArray(1048576 - 1, 'w');
+    const qsizetype start = 17 * 1024;
+    std::vector<std::unique_ptr<Wire>> uploads;
+    for (int i = 0; i < 12; ++i) {
+        uploads.push_back(std::make_unique<Wire>(server.port()));
+        ASSERT_TRUE(uploads.back()->connected());
+        ASSERT_TRUE(uploads.back()->send(putHead(QStringLiteral("waiting%1.bin").arg(i), body.size()) + body.left(start)));
+    }
+    pause(300);
+    Wire newcomer(server.port());
+    ASSERT_TRUE(newcomer.connected());
+    ASSERT_TRUE(newcomer.send(kVersionRequest));
+    const bool answered = answeredWithin(newcomer, 120);
+    int uploadsEnded = 0;
+    for (auto& w : uploads)
+        uploadsEnded += w->endedByServer();
+    ASSERT_TRUE(answered) << "no answer within 30 s";
+    EXPECT_LE(uploadsEnded, 2) << "answered only once uploads ahead of it had ended";
+    QByteArray version;
+    EXPECT_EQ(newcomer.reply(&version), 200);
+    EXPECT_EQ(version, "5.30.0005");
+
+    // Their bodies come: each is served in turn, as ever.
+    std::vector<std::thread> senders;
+    for (auto& w : uploads)
+        senders.emplace_back([&w, &body, start] { w->send(body.mid(start), 60000); });
+    for (size_t i = 0; i < uploads.size(); ++i) {
+        SCOPED_TRACE(i);
+        QByteArray reply;
+        EXPECT_EQ(uploads[i]->reply(&reply, 60000), 200);
+        EXPECT_EQ(reply, "success");
+    }
+    for (std::thread& t : senders)
+        t.join();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(fileSize(server, QStringLiteral("waiting%1.bin").arg(i)), QString::number(body.size() - 1));
+    // The threads made while uploads waited end with their connections.
+    uploads.clear();
+    qsizetype threads = threadsOf(server);
+    for (int tick = 0; tick < 100 && threads > otherThreads + 4; ++tick) {
+        pause(100);
+        threads = threadsOf(server);
+    }
+    EXPECT_LE(threads, otherThreads + 4);
 }
 
 TEST(ServerCrowds, HeadsThatSendNoBodyHoldUpNoOtherClient)

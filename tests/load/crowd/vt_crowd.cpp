@@ -2,12 +2,14 @@
 // crowd no client makes, measured from outside, and what parallel uploads cost
 // it in memory. For the figures in the server's notes; ctest runs none of it.
 //
-//   vt-crowd heads|slowbodies|bigbodies|idle|lists|formlists|lists-read COUNT [SECONDS] [--server EXE]
+//   vt-crowd heads|slowbodies|bigbodies|memorywaits|idle|lists|formlists|lists-read COUNT [SECONDS] [--server EXE]
 //   vt-crowd uploads COUNT MB [--server EXE]
 //
 // heads: heads that declare a body of the largest size and send nothing;
 // slowbodies: bodies of 100 KB a byte a second; bigbodies: bodies declaring
-// 64 MB, the largest the server takes, a byte a second; idle: connections
+// 64 MB, the largest the server takes, a byte a second; memorywaits: bodies
+// declaring 64 MB that send 17 KB and pause, so each waits for memory;
+// idle: connections
 // that send nothing; lists: requests for 1,200 reports whose replies are
 // never read, each asked again on a new connection every 10 seconds;
 // formlists: the same for 3,000 reports of 3,500, the list in a form body;
@@ -170,6 +172,8 @@ struct Crowd {
             return putHead("crowd.bin", 100 * 1024) + "A";
         if (kind == QLatin1String("bigbodies"))
             return putHead("crowd.bin", 64 * 1024 * 1024) + "A";
+        if (kind == QLatin1String("memorywaits"))
+            return putHead("crowd.bin", 64 * 1024 * 1024) + "A" + QByteArray(17 * 1024, 'w');
         if (kind == QLatin1String("formlists"))
             return formPost(listQuery(3000));
         if (kind.startsWith(QLatin1String("lists")))
@@ -435,13 +439,14 @@ int main(int argc, char** argv)
     }
     const QString kind = args.value(0);
     const QStringList kinds{QStringLiteral("heads"),     QStringLiteral("slowbodies"), QStringLiteral("bigbodies"),
-                            QStringLiteral("idle"),      QStringLiteral("lists"),      QStringLiteral("formlists"),
-                            QStringLiteral("lists-read")};
+                            QStringLiteral("memorywaits"), QStringLiteral("idle"),    QStringLiteral("lists"),
+                            QStringLiteral("formlists"), QStringLiteral("lists-read")};
     if (kind == QLatin1String("uploads") && args.size() == 3)
         return uploadRun(exe, args.value(1).toInt(), args.value(2).toInt());
     if (kinds.contains(kind) && args.size() >= 2)
         return crowdRun(exe, kind, args.value(1).toInt(), args.value(2, QStringLiteral("20")).toInt());
-    std::fputs("usage: vt-crowd heads|slowbodies|bigbodies|idle|lists|formlists|lists-read COUNT [SECONDS] [--server EXE]\n"
+    std::fputs("usage: vt-crowd heads|slowbodies|bigbodies|memorywaits|idle|lists|formlists|lists-read COUNT [SECONDS] "
+               "[--server EXE]\n"
                "       vt-crowd uploads COUNT MB [--server EXE]\n",
                stderr);
     return 2;
