@@ -315,9 +315,10 @@ std::unique_ptr<TextFileReader> openSettings(const QString& path)
     }
 }
 
+// A settings file may have held the password: it is its owner's alone.
 void writeLines(const QString& path, const QStringList& lines)
 {
-    TextFileWriter out(path);
+    TextFileWriter out(path, true);
     for (const QString& line : lines)
         out.WriteLine(line);
     out.Commit();
@@ -332,7 +333,8 @@ void keepDatedCopy(const QString& path)
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         Raise(VbErr::FileNotFound, QStringLiteral("File not found: %1").arg(path));
-    std::unique_ptr<QSaveFile> out = SaveFile::Open(copy);
+    // Kept as it was, a password line included: its owner's alone.
+    std::unique_ptr<QSaveFile> out = SaveFile::Open(copy, true);
     SaveFile::Write(*out, in.readAll());
     SaveFile::Commit(*out);
 }

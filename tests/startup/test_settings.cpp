@@ -30,6 +30,8 @@
 #include <functional>
 #include <map>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
@@ -731,6 +733,52 @@ TEST_F(SettingsFile, OldQueryBlocksBecomeQueryFiles)
     EXPECT_TRUE(iniLines().filter(QRegularExpression("^query=")).isEmpty());
     EXPECT_FALSE(iniBytes().contains("endquery"));
     EXPECT_EQ(iniLines().filter("queryfile=").size(), 3);
+}
+
+// A settings file may hold a password, and the dated copy of an older one
+// keeps it as it was: whatever the umask, and whoever could read the file
+// before, both are their owner's alone, as is a file the reader repaired.
+TEST_F(SettingsFile, SettingsFilesAreTheirOwnersAlone)
+{
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    const QString today = DateTime::DateString(DateTime::Today());
+    const QString copy = dir.filePath("VANTREL" + today.left(7) + today.right(2) + ".INI");
+    const QByteArray older = "user=pat\r\npassword=PlainPW1\r\nquery=Old\r\nstatus=11000000\r\nendquery\r\n";
+    const auto read = [&](const QByteArray& bytes) {
+        ResetSettings();
+        ResetRunState();
+        INIT::ResetIniState();
+        Settings().gstrProgramDirectory = dir.path();
+        writeIni(bytes);
+        ASSERT_EQ(::chmod(QFile::encodeName(iniPath()).constData(), 0666), 0);
+        INIT::ReadVantermIni();
+    };
+    for (const mode_t mask : {mode_t(0), mode_t(022)}) {
+        SCOPED_TRACE(mask);
+        struct RestoreMask {
+            mode_t previous;
+            ~RestoreMask() { ::umask(previous); }
+        } restore{::umask(mask)};
+        QFile::remove(iniPath());
+        QFile::remove(copy);
+        INIT::WriteSettings();
+        EXPECT_EQ(mode(iniPath()), 0600u) << "a new file";
+
+        read(older);
+        EXPECT_EQ(mode(copy), 0600u);
+        QFile kept(copy);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), older);
+        INIT::WriteSettings();
+        EXPECT_EQ(mode(iniPath()), 0600u) << "a file others could write";
+        EXPECT_FALSE(iniBytes().contains("PlainPW1"));
+
+        read("user=pat\npassword=PlainPW1\n");
+        EXPECT_EQ(mode(iniPath()), 0600u) << "a repaired file";
+    }
 }
 
 TEST_F(SettingsFile, StartupBlockGoesFirst)
