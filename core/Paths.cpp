@@ -153,9 +153,12 @@ bool Paths::MakePrivateFolder(const QString& dir)
 
 void Paths::KeepOwnFolder(const QString& root, const QString& dir)
 {
-    if (NameBelow(root, dir).isEmpty())
+    if (root.isEmpty() || dir.isEmpty())
         return;
     const QString local = QDir::cleanPath(QFileInfo(ToNative(dir)).absoluteFilePath());
+    // The root too: the users' rights are read from it and sent back to the server.
+    if (local != QDir::cleanPath(QFileInfo(ToNative(root)).absoluteFilePath()) && NameBelow(root, dir).isEmpty())
+        return;
     const QByteArray path = QFile::encodeName(local);
     struct stat entry {};
     struct stat folder {};

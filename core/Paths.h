@@ -37,19 +37,19 @@ QString ToNative(const QString& path);
 QString NameBelow(const QString& root, const QString& localPath);
 
 // Makes the folder, with any missing parents; each folder made here lets
-// only its owner in. A folder that existed keeps its permissions: it may be a
-// folder the user shares with others. Never fails; false when the folder is
-// not there afterwards.
+// only its owner in. A folder that existed keeps its permissions (a parent
+// may be one the user shares with others). Never fails; false when the folder
+// is not there afterwards.
 bool MakePrivateFolder(const QString& dir);
 // Makes one folder whose parent exists, letting only its owner in; false when
 // it was not made (it existed, or could not be made).
 bool MakeOwnFolder(const QString& dir);
 
-// A folder below root, the cache folder, about to be used for the projects'
-// files: one that another user owns is refused (error 70, with a text that
-// names it, since that user could read and replace what is kept there), and
-// one that others may write is made the user's alone. The root itself, a
-// folder not below it and a missing folder are let be.
+// The cache folder root, or a folder below it, about to be used for the
+// users' and projects' files: one that another user owns is refused (error
+// 70, with a text that names it, since that user could read and replace what
+// is kept there), and one that others may write is made the user's alone.
+// A folder not below root and a missing folder are let be.
 void KeepOwnFolder(const QString& root, const QString& dir);
 
 } // namespace Paths

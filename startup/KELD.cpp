@@ -173,11 +173,11 @@ void runStep(int step, WebInterfacePtr& server)
         break;
     case 6:
         INIT::ReadVantermIni();
-        // The cache holds the users and the projects' reports: a folder made
-        // for it is the user's alone. One that exists keeps its permissions:
-        // the user may share it on purpose, and what is written into it is
-        // the user's alone all the same.
+        // The cache holds the users and the projects' reports: it is the
+        // user's alone, made so or refused before anything in it is used,
+        // since what it holds decides the user's rights.
         Paths::MakePrivateFolder(g.gstrDatabaseHome);
+        Paths::KeepOwnFolder(g.gstrDatabaseHome, g.gstrDatabaseHome);
         break;
     case 7:
         Query::InitQuerySettings();

@@ -174,10 +174,9 @@ mode_t modeOf(const QString& path)
 
 // A folder below the cache about to be used: one another user owns is
 // refused with a text naming it, and nothing is made in it; the user's own
-// that others may write is made the user's alone; any other is let be, the
-// cache folder itself (a team's shared folder) included. Making the folders
-// of a path in the cache goes through the same check. Another user's folder
-// can be made only by root, as the tests run in CI.
+// that others may write is made the user's alone; any other is let be.
+// Making the folders of a path in the cache goes through the same check.
+// Another user's folder can be made only by root, as the tests run in CI.
 TEST_F(PathsTest, AFolderOfTheCacheIsTheUsersAlone)
 {
     const QString demo = root.path() + QStringLiteral("/Demo");
@@ -219,13 +218,63 @@ TEST_F(PathsTest, AFolderOfTheCacheIsTheUsersAlone)
         if (!c.owner)
             EXPECT_EQ(modeOf(attachments), 0700u);
     }
-    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 01777), 0);
-    Paths::KeepOwnFolder(root.path(), root.path());
     UTIL::MakeDirectoryPath(root.path() + QStringLiteral("/Other"));
-    EXPECT_EQ(modeOf(root.path()), 01777u);
     EXPECT_EQ(modeOf(root.path() + QStringLiteral("/Other")), 0700u);
     EXPECT_NO_THROW(Paths::KeepOwnFolder(root.path(), root.path() + QStringLiteral("/Missing")));
-    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0700), 0);
+    EXPECT_NO_THROW(Paths::KeepOwnFolder(root.path(), QDir::tempPath()));
+}
+
+// The cache folder itself holds the users and their rights, which are read
+// as the user's own and sent back to the server: it is held to the same
+// rule, also when it is a link to another folder.
+TEST_F(PathsTest, TheCacheFolderItselfIsTheUsersAlone)
+{
+    QTemporaryDir parent;
+    const QString cache = parent.path() + QStringLiteral("/VANTRELDB");
+    const QString elsewhere = parent.path() + QStringLiteral("/elsewhere");
+    struct Case {
+        const char* name;
+        mode_t before;
+        uid_t owner; // 0: the user's
+        bool link;   // the cache folder a link to the folder
+        mode_t after;
+    } cases[] = {
+        {"others may write", 01777, 0, false, 0700},
+        {"the group may write", 0770, 0, false, 0700},
+        {"others may read", 0755, 0, false, 0755},
+        {"a link to a folder others may write", 0777, 0, true, 0700},
+        {"another user's", 0777, 65534, false, 0777},
+        {"a link to another user's folder", 0777, 65534, true, 0777},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner && ::geteuid() != 0)
+            continue;
+        QFile::remove(cache);
+        ASSERT_TRUE(QDir(cache).removeRecursively());
+        ASSERT_TRUE(QDir(elsewhere).removeRecursively());
+        const QString folder = c.link ? elsewhere : cache;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.before), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
+        if (c.link)
+            ASSERT_TRUE(QFile::link(elsewhere, cache));
+        Settings().gstrDatabaseHome = cache;
+        const std::function<void()> uses[] = {[&] { Paths::KeepOwnFolder(cache, cache); },
+                                               [&] { UTIL::MakeDirectoryPath(cache + QStringLiteral("/Demo")); }};
+        for (const auto& use : uses) {
+            QString description;
+            try {
+                use();
+            } catch (const VanError& e) {
+                EXPECT_EQ(e.Number, VbErr::PermissionDenied);
+                description = e.Description;
+            }
+            EXPECT_EQ(description, c.owner ? text(10041, {"$Folder", QDir::toNativeSeparators(cache)}) : QString());
+            EXPECT_EQ(modeOf(folder), c.after);
+        }
+        EXPECT_EQ(QFileInfo::exists(cache + QStringLiteral("/Demo")), !c.owner);
+    }
 }
 
 } // namespace

@@ -341,7 +341,7 @@ TEST_F(StartUp, CorruptKeyFileIsFetchedAgainOnce)
 // settings name that does not exist yet is made the user's alone; one that
 // exists, such as a team's shared folder, keeps its permissions (sticky bit
 // included). What start-up makes or fetches into either is the user's alone.
-TEST_F(StartUp, TheCacheIsTheUsersAloneAndASharedFolderStaysShared)
+TEST_F(StartUp, TheCacheIsTheUsersAloneAFolderOthersCouldWriteIncluded)
 {
     constexpr auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -360,7 +360,7 @@ TEST_F(StartUp, TheCacheIsTheUsersAloneAndASharedFolderStaysShared)
         EXPECT_FALSE(ends());
         EXPECT_EQ(Settings().gstrDatabaseHome, folder);
         if (folder == shared) {
-            EXPECT_EQ(mode(folder), 01777u);
+            EXPECT_EQ(mode(folder), 0700u);
         } else {
             EXPECT_EQ(QFile::permissions(folder) & others, 0);
             EXPECT_EQ(QFile::permissions(programDir.filePath("elsewhere")) & others, 0);
@@ -374,7 +374,7 @@ TEST_F(StartUp, TheCacheIsTheUsersAloneAndASharedFolderStaysShared)
     }
 }
 
-// In a team's shared cache folder, a project folder that others may write is
+// In a cache folder others could write, a project folder that others may write is
 // made the user's alone before anything is kept in it, and the project's
 // database and its journals are the user's alone too. One that another user
 // owns (made here by root, as CI runs the tests) is not used: start-up names
@@ -393,7 +393,7 @@ TEST_F(StartUp, AProjectFolderOthersCouldUseIsMadeTheUsersOrRefused)
     settingsLine("database_home=" + shared.toLocal8Bit());
     EXPECT_FALSE(ends());
     EXPECT_TRUE(prompt->errors.isEmpty());
-    EXPECT_EQ(mode(shared), 01777u);
+    EXPECT_EQ(mode(shared), 0700u);
     EXPECT_EQ(mode(demo), 0700u);
     for (const char* name : {"DEMO.cfg", "DEMO.mdb"})
         EXPECT_EQ(mode(demo + "/" + name), 0600u) << name;
@@ -422,6 +422,58 @@ TEST_F(StartUp, AProjectFolderOthersCouldUseIsMadeTheUsersOrRefused)
     EXPECT_TRUE(windows.empty());
     EXPECT_TRUE(QDir(demo).isEmpty());
     EXPECT_EQ(mode(demo), 0777u);
+}
+
+// A cache folder another user made, or a link to one, holds what that user
+// chose: a key file that grants every privilege, a link where the log
+// belongs. Start-up names the folder and ends before anything in it is read
+// or written, and the server's key file stays as it was. Another user's
+// folder can be made only by root, as CI runs the tests.
+TEST_F(StartUp, ACacheFolderAnotherUserOwnsIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make another user's folder";
+    const QString theirs = programDir.filePath("shared/VANTRELDB");
+    const QString victim = programDir.filePath("victim.txt");
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    const QByteArray serverKey = bytes(server->dataPath("vantrel.key"));
+    for (const QString& home : {theirs, programDir.filePath("mine")}) {
+        SCOPED_TRACE(home.toStdString());
+        forgetWindows();
+        prompt->errors.clear();
+        ASSERT_TRUE(QDir(theirs).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(theirs));
+        {
+            QFile key(theirs + "/vantrel.key");
+            ASSERT_TRUE(key.open(QIODevice::WriteOnly));
+            key.write("admin;OAPIRVFC  AMDS;\r\n");
+            QFile mine(victim);
+            ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+            mine.write("mine");
+        }
+        ASSERT_TRUE(QFile::link(victim, theirs + "/VantrelErrors.Log"));
+        const QStringList planted = QDir(theirs).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        ASSERT_EQ(::chmod(QFile::encodeName(theirs).constData(), 0777), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+        if (home != theirs) {
+            QFile::remove(home);
+            ASSERT_TRUE(QFile::link(theirs, home));
+        }
+        settingsLine("database_home=" + home.toLocal8Bit());
+
+        EXPECT_TRUE(ends());
+        ASSERT_EQ(prompt->errors.size(), 1);
+        EXPECT_EQ(prompt->errors[0].number, VbErr::PermissionDenied);
+        EXPECT_EQ(prompt->errors[0].description,
+                  Local::ResolveLocString(10041, {"$Folder", QDir::toNativeSeparators(home)}));
+        EXPECT_TRUE(windows.empty());
+        EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), planted);
+        EXPECT_EQ(bytes(victim), "mine");
+        EXPECT_EQ(bytes(server->dataPath("vantrel.key")), serverKey);
+    }
 }
 
 TEST_F(StartUp, OfflineOpensFromTheCache)
