@@ -81,7 +81,8 @@ QString ErrorLog::LogError(qint32 number, const QString& source, const QString& 
         return entry;
     try {
         QFile log(path);
-        if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // A link in the log's place would have the entry written at its target.
+        if (Paths::RemoveLink(path) && log.open(QIODevice::WriteOnly | QIODevice::Append)) {
             // The log lies in the cache and names users, projects and reports.
             log.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             log.write(Codec::toCp1252(generalDateTime(QDateTime::currentDateTime()) + QStringLiteral("  ") + entry + kCrLf));

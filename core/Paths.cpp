@@ -173,3 +173,19 @@ void Paths::KeepOwnFolder(const QString& root, const QString& dir)
     if (S_ISDIR(folder.st_mode) && (folder.st_mode & (S_IWGRP | S_IWOTH)))
         ::chmod(path.constData(), S_IRWXU);
 }
+
+bool Paths::RemoveLink(const QString& path)
+{
+    const QByteArray local = QFile::encodeName(ToNative(path));
+    struct stat entry {};
+    if (local.isEmpty() || ::lstat(local.constData(), &entry) != 0 || !S_ISLNK(entry.st_mode))
+        return true;
+    return ::unlink(local.constData()) == 0;
+}
+
+bool Paths::IsOwnFile(const QString& path)
+{
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(ToNative(path)).constData(), &entry) == 0 && S_ISREG(entry.st_mode)
+           && entry.st_uid == ::geteuid();
+}

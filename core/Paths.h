@@ -52,4 +52,11 @@ bool MakeOwnFolder(const QString& dir);
 // A folder not below root and a missing folder are let be.
 void KeepOwnFolder(const QString& root, const QString& dir);
 
+// A file about to be written: a symbolic link in its place, which whoever
+// could write its folder may have made, is removed, so the file is written
+// there and never at the link's target. False when a link is there still.
+bool RemoveLink(const QString& path);
+// True for a regular file that the user owns, with no link in its place.
+bool IsOwnFile(const QString& path);
+
 } // namespace Paths

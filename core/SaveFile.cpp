@@ -21,12 +21,17 @@ SaveFile::Factory& factory()
 const bool registered = ProgramState::AddReset([] { factory() = {}; });
 
 // A file of the cache folder, which holds the users and the projects' data:
-// readable and writable by its owner alone from the moment it is opened.
+// readable and writable by its owner alone from the moment it is opened, and
+// written in its place, never at the target of a link found there.
 class OwnerOnlyFile : public QSaveFile {
 public:
     using QSaveFile::QSaveFile;
     bool open(OpenMode mode) override
     {
+        if (!Paths::RemoveLink(fileName())) {
+            setErrorString(QStringLiteral("Can't remove the link %1").arg(fileName()));
+            return false;
+        }
         return QSaveFile::open(mode) && setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 };

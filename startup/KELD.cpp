@@ -383,6 +383,11 @@ void KELD::PrepareCacheDb(const QString& strDbPathname, const clsProjectConfigur
     if (folder.isDir() && !folder.isWritable())
         Raise(VbErr::PermissionDenied,
               Local::ResolveLocString(10031, {QStringLiteral("$Folder"), QDir::toNativeSeparators(folder.filePath())}));
+    // A link in the place of the database or a journal would have the engine
+    // write at its target.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        if (const QString path = strDbPathname + QLatin1String(suffix); !Paths::RemoveLink(path))
+            Raise(VbErr::PermissionDenied, QStringLiteral("Can't remove the link ") + path);
     bool create = !QFileInfo::exists(strDbPathname);
     if (!create && !VerifyCacheDb(strDbPathname)) {
         // An older copy moved aside before is replaced, so the database can always be made again.

@@ -92,7 +92,9 @@ void ManageCache::UpdateDbFile(const QString& strDbFilename, std::shared_ptr<cls
             const double serverDate = Interface::GetFileDateTime(strDbFilename, server);
 
             if (QFile::exists(local)) {
-                if (ClientSubs::GetDbFileDate(strDbFilename) == serverDate) {
+                // A copy someone else put there, or a link, is not the one
+                // downloaded, whatever its recorded date.
+                if (Paths::IsOwnFile(local) && ClientSubs::GetDbFileDate(strDbFilename) == serverDate) {
                     ClientSubs::StatusBarMessage(QString());
                     return;
                 }

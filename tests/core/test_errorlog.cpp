@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -96,6 +97,30 @@ TEST_F(ErrorLogTest, TheLogIsItsOwnersAlone)
     ASSERT_TRUE(QFile::setPermissions(logPath(), QFile::permissions(logPath()) | QFileDevice::ReadOther));
     ErrorLog::LogError(5, QStringLiteral("a "), QStringLiteral("older"));
     EXPECT_EQ(QFile::permissions(logPath()) & others, 0);
+}
+
+// Whoever could write the cache folder could have put a link where the log
+// belongs: the entry goes into a log in the link's place, never into the
+// file it points at, and no file is made at its target.
+TEST_F(ErrorLogTest, ALinkInTheLogsPlaceIsNotWrittenThrough)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+    const QString missing = elsewhere.filePath(QStringLiteral("missing.txt"));
+    for (const QString& target : {victim, missing}) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(logPath());
+        writeAll(victim, "mine");
+        ASSERT_TRUE(QFile::setPermissions(victim, QFile::permissions(victim) | QFileDevice::ReadOther));
+        const auto before = QFile::permissions(victim);
+        ASSERT_TRUE(QFile::link(target, logPath()));
+        ErrorLog::LogError(5, QStringLiteral("a "), QStringLiteral("planted"));
+        EXPECT_FALSE(QFileInfo(logPath()).isSymLink());
+        EXPECT_TRUE(readAll(logPath()).contains("planted"));
+        EXPECT_EQ(readAll(victim), "mine");
+        EXPECT_EQ(QFile::permissions(victim), before);
+        EXPECT_FALSE(QFile::exists(missing));
+    }
 }
 
 TEST_F(ErrorLogTest, LogErrorFindsTheLogWhateverTheCaseOfItsName)

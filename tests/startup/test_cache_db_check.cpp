@@ -180,4 +180,56 @@ TEST_F(CacheDbCheck, AFolderThatCannotBeWrittenIsNamed)
     EXPECT_EQ(users(), QStringList{QStringLiteral("pat")});
 }
 
+// Whoever could write the project's folder could have put a link where the
+// database or one of its journals belongs: the engine would write at its
+// target. The link is removed before the database is opened, and the file it
+// points at stays as it was.
+TEST_F(CacheDbCheck, ALinkInThePlaceOfTheDatabaseOrAJournalIsNotWrittenThrough)
+{
+    const QString other = dir.filePath(QStringLiteral("other.mdb"));
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    const auto bytes = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    clsProjectDB().CreateDb(other, *project);
+    const struct {
+        const char* suffix;
+        const QString& target;
+    } cases[] = {
+        {"", other},        {"-wal", victim},     {"-wal", missing},     {"-shm", victim},
+        {"-shm", missing},  {"-journal", victim}, {"-journal", missing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.suffix) + " to " + c.target.toStdString());
+        for (const char* old : {"", "-wal", "-shm", "-journal"})
+            QFile::remove(path() + QLatin1String(old));
+        clsProjectDB().CreateDb(path(), *project);
+        addUser(QStringLiteral("pat"));
+        {
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(40000, 'm'));
+        }
+        const QByteArray before = bytes(c.target);
+        const QString planted = path() + QLatin1String(c.suffix);
+        QFile::remove(planted);
+        ASSERT_TRUE(QFile::link(c.target, planted));
+
+        KELD::PrepareCacheDb(path(), *project);
+        {
+            clsProjectDB db;
+            db.OpenDb(path(), dbReadWriteShared);
+            db.AddToUsersTable(QStringLiteral("kim"));
+            db.CloseDb();
+        }
+
+        EXPECT_FALSE(QFileInfo(planted).isSymLink());
+        EXPECT_EQ(bytes(c.target), before);
+        const QStringList kept = *c.suffix ? QStringList{QStringLiteral("pat")} : QStringList{};
+        EXPECT_EQ(users(), kept + QStringList{QStringLiteral("kim")});
+    }
+}
+
 } // namespace

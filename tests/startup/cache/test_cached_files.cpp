@@ -22,6 +22,8 @@
 
 #include <functional>
 
+#include <unistd.h>
+
 using fixtures::bytesOf;
 using fixtures::CacheLinkTest;
 
@@ -491,6 +493,73 @@ TEST_F(CacheLinkTest, DownloadedFilesAreTheUsersAlone)
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
     EXPECT_EQ(rewrite(QDir(program.path()).filePath(QStringLiteral("export.txt"))), plain.permissions());
+}
+
+// What the cache holds is read as the user's own and sent back to the
+// server: a copy another user put there (made here by root, as CI runs the
+// tests) is fetched again whatever its recorded date, and a link in the place
+// of a cached file is never written through: the download, as any file
+// rewritten there, takes the link's place, and what it pointed at stays.
+TEST_F(CacheLinkTest, ACopyOrALinkPutInTheCacheIsReplacedNotUsed)
+{
+    const QByteArray content = "the server's users";
+    putOnServer(QStringLiteral("vantrel.key"), content);
+    const QString local = cached(QStringLiteral("vantrel.key"));
+    const QString victim = QDir(program.path()).filePath(QStringLiteral("victim.txt"));
+    const QString missing = QDir(program.path()).filePath(QStringLiteral("missing.txt"));
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    const auto isOwnFile = [](const QString& path) {
+        const QFileInfo info(path);
+        return info.isFile() && !info.isSymLink() && info.ownerId() == ::geteuid();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        bool needsRoot;
+    } cases[] = {
+        {"a link to a file of the user's", [&] { ASSERT_TRUE(QFile::link(victim, local)); }, false},
+        {"a link to no file", [&] { ASSERT_TRUE(QFile::link(missing, local)); }, false},
+        {"another user's copy",
+         [&] {
+             writeCached(QStringLiteral("vantrel.key"), "bob;OAPIRVFC  AMDS;");
+             ASSERT_EQ(::chown(QFile::encodeName(local).constData(), 65534, 65534), 0);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;
+        QFile::remove(local);
+        QFile::remove(missing);
+        QFile::remove(victim);
+        QFile mine(victim);
+        ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+        mine.write("mine");
+        mine.close();
+        c.plant();
+        ClientSubs::SetDbFileDate(QStringLiteral("vantrel.key"), serverDate(QStringLiteral("vantrel.key")));
+
+        ManageCache::UpdateDbFile(QStringLiteral("vantrel.key"));
+
+        EXPECT_TRUE(isOwnFile(local));
+        EXPECT_EQ(cachedBytes(QStringLiteral("vantrel.key")), content);
+        EXPECT_EQ(bytes(victim), "mine");
+        EXPECT_FALSE(QFile::exists(missing));
+    }
+
+    const QString copyList = cached(QStringLiteral("DEMO/CopyList.txt"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(copyList).path()));
+    ASSERT_TRUE(QFile::link(victim, copyList));
+    auto file = SaveFile::Open(copyList);
+    SaveFile::Write(*file, "1;2;");
+    SaveFile::Commit(*file);
+    EXPECT_TRUE(isOwnFile(copyList));
+    EXPECT_EQ(bytes(copyList), "1;2;");
+    EXPECT_EQ(bytes(victim), "mine");
 }
 
 TEST(ProblemUpdateMessage, NumbersAsRuns)
