@@ -172,6 +172,18 @@ mode_t modeOf(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
+// The text of the refusal (70) a use of a cache folder raises; empty when it raises none.
+QString refusalOf(const std::function<void()>& use)
+{
+    try {
+        use();
+    } catch (const VanError& e) {
+        EXPECT_EQ(e.Number, VbErr::PermissionDenied);
+        return e.Description;
+    }
+    return {};
+}
+
 // A folder below the cache about to be used: one another user owns is
 // refused with a text naming it, and nothing is made in it; the user's own
 // that others may write is made the user's alone; any other is let be.
@@ -204,14 +216,7 @@ TEST_F(PathsTest, AFolderOfTheCacheIsTheUsersAlone)
         const std::function<void()> uses[] = {[&] { Paths::KeepOwnFolder(root.path(), demo); },
                                                [&] { UTIL::MakeDirectoryPath(attachments); }};
         for (const auto& use : uses) {
-            QString description;
-            try {
-                use();
-            } catch (const VanError& e) {
-                EXPECT_EQ(e.Number, VbErr::PermissionDenied);
-                description = e.Description;
-            }
-            EXPECT_EQ(description, c.owner ? text(10041, {"$Folder", QDir::toNativeSeparators(demo)}) : QString());
+            EXPECT_EQ(refusalOf(use), c.owner ? text(10041, {"$Folder", QDir::toNativeSeparators(demo)}) : QString());
             EXPECT_EQ(modeOf(demo), c.after);
         }
         EXPECT_EQ(QFileInfo::exists(attachments), !c.owner);
@@ -263,14 +268,7 @@ TEST_F(PathsTest, TheCacheFolderItselfIsTheUsersAlone)
         const std::function<void()> uses[] = {[&] { Paths::KeepOwnFolder(cache, cache); },
                                                [&] { UTIL::MakeDirectoryPath(cache + QStringLiteral("/Demo")); }};
         for (const auto& use : uses) {
-            QString description;
-            try {
-                use();
-            } catch (const VanError& e) {
-                EXPECT_EQ(e.Number, VbErr::PermissionDenied);
-                description = e.Description;
-            }
-            EXPECT_EQ(description, c.owner ? text(10041, {"$Folder", QDir::toNativeSeparators(cache)}) : QString());
+            EXPECT_EQ(refusalOf(use), c.owner ? text(10041, {"$Folder", QDir::toNativeSeparators(cache)}) : QString());
             EXPECT_EQ(modeOf(folder), c.after);
         }
         EXPECT_EQ(QFileInfo::exists(cache + QStringLiteral("/Demo")), !c.owner);

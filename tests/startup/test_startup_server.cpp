@@ -125,6 +125,16 @@ protected:
         return false;
     }
     QString cache(const QString& name) const { return programDir.filePath("VANTRELDB/" + name); }
+    // Start-up names a folder another user owns and ends, having opened no window.
+    void endsRefusing(const QString& folder)
+    {
+        EXPECT_TRUE(ends());
+        ASSERT_EQ(prompt->errors.size(), 1);
+        EXPECT_EQ(prompt->errors[0].number, VbErr::PermissionDenied);
+        EXPECT_EQ(prompt->errors[0].description,
+                  Local::ResolveLocString(10041, {"$Folder", QDir::toNativeSeparators(folder)}));
+        EXPECT_TRUE(windows.empty());
+    }
     bool asked(qint32 text, const QStringList& pairs = {}) const
     {
         for (const auto& a : prompt->asked)
@@ -414,12 +424,7 @@ TEST_F(StartUp, AProjectFolderOthersCouldUseIsMadeTheUsersOrRefused)
     ASSERT_TRUE(QDir().mkpath(demo));
     ASSERT_EQ(::chmod(QFile::encodeName(demo).constData(), 0777), 0);
     ASSERT_EQ(::chown(QFile::encodeName(demo).constData(), 65534, 65534), 0);
-    EXPECT_TRUE(ends());
-    ASSERT_EQ(prompt->errors.size(), 1);
-    EXPECT_EQ(prompt->errors[0].number, VbErr::PermissionDenied);
-    EXPECT_EQ(prompt->errors[0].description,
-              Local::ResolveLocString(10041, {"$Folder", QDir::toNativeSeparators(demo)}));
-    EXPECT_TRUE(windows.empty());
+    endsRefusing(demo);
     EXPECT_TRUE(QDir(demo).isEmpty());
     EXPECT_EQ(mode(demo), 0777u);
 }
@@ -464,12 +469,7 @@ TEST_F(StartUp, ACacheFolderAnotherUserOwnsIsRefused)
         }
         settingsLine("database_home=" + home.toLocal8Bit());
 
-        EXPECT_TRUE(ends());
-        ASSERT_EQ(prompt->errors.size(), 1);
-        EXPECT_EQ(prompt->errors[0].number, VbErr::PermissionDenied);
-        EXPECT_EQ(prompt->errors[0].description,
-                  Local::ResolveLocString(10041, {"$Folder", QDir::toNativeSeparators(home)}));
-        EXPECT_TRUE(windows.empty());
+        endsRefusing(home);
         EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), planted);
         EXPECT_EQ(bytes(victim), "mine");
         EXPECT_EQ(bytes(server->dataPath("vantrel.key")), serverKey);
