@@ -6,6 +6,8 @@
 #include "core/Codec.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/QXFILE.h"
+#include "ui/report/rules/ReportCollect.h"
+#include "ui/report/rules/ReportForm.h"
 
 namespace {
 
@@ -27,6 +29,66 @@ clsProjectConfiguration& project()
         return c;
     }();
     return p;
+}
+
+// The report shown in a window with blanks typed before its details, and
+// saved: what the save writes reads back as it was written, and when the
+// details as read are kept as they are, each item that stood on its text in
+// the window stands on it in what was read.
+void collectedReadsBack(const clsProblemReport& report)
+{
+    constexpr qint32 typed = 3;
+    ReportForm form;
+    form.Details = report.Details;
+    clsProblemReport asRead;
+    if (!fuzz::Expected([&] { ReportCollect::CopyQxFromForm(form, project(), {}, asRead); }))
+        return;
+    const bool keptAsRead = asRead.Details == report.Details;
+    form.Details = QString(typed, u' ') + report.Details;
+    Collection<std::shared_ptr<clsAttachment>> attachments;
+    Collection<std::shared_ptr<clsHyperlink>> hyperlinks;
+    for (const auto& a : report.Attachments) {
+        auto shown = std::make_shared<clsAttachment>(*a);
+        shown->setStart(a->Start() + typed);
+        attachments.Add(shown);
+    }
+    for (const auto& h : report.Hyperlinks) {
+        auto shown = h->Copy();
+        shown->setStart(h->Start() + typed);
+        hyperlinks.Add(shown);
+    }
+    ReportCollect::Items items;
+    items.Attachments = &attachments;
+    items.Hyperlinks = &hyperlinks;
+    clsProblemReport collected;
+    if (!fuzz::Expected([&] { ReportCollect::CopyQxFromForm(form, project(), items, collected); }))
+        return;
+    QStringList lines;
+    if (!fuzz::Expected([&] { lines = QXFILE::XmlLines(collected); }))
+        return;
+    std::vector<std::shared_ptr<clsProblemReport>> back;
+    if (!fuzz::Expected([&] { back = QXFILE::ImportReportList(lines.join(u'\r')); }) || back.size() != 1)
+        fuzz::Fail("a collected report does not read back", lines.join(u'\n'));
+    const clsProblemReport& read = *back.front();
+    if (QXFILE::XmlLines(*back.front()) != lines)
+        fuzz::Fail("a collected report reads back changed", lines.join(u'\n'));
+    if (!keptAsRead)
+        return;
+    const auto stands = [](const QString& text, qint32 start, const QString& item) {
+        return start >= 0 && text.mid(start, item.size()) == item;
+    };
+    for (qint32 i = 1; i <= attachments.Count(); ++i) {
+        const auto& shown = attachments.Item(i);
+        if (stands(form.Details, shown->Start(), shown->DisplayName())
+            && !stands(read.Details, read.Attachments.Item(i)->Start(), shown->DisplayName()))
+            fuzz::Fail("a collected attachment moves off its name", lines.join(u'\n'));
+    }
+    for (qint32 i = 1; i <= hyperlinks.Count(); ++i) {
+        const auto& shown = hyperlinks.Item(i);
+        if (stands(form.Details, shown->Start(), shown->LinkText())
+            && !stands(read.Details, read.Hyperlinks.Item(i)->Start(), shown->LinkText()))
+            fuzz::Fail("a collected hyperlink moves off its text", lines.join(u'\n'));
+    }
 }
 
 } // namespace
@@ -55,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::Fail("writing and reading a report changes it",
                        first.join(u'\n') + QStringLiteral("\n----\n") + second.join(u'\n'));
         fuzz::Expected([&] { report->ComputeQxChecksum(project()); });
+        collectedReadsBack(*report);
     }
     return 0;
 }

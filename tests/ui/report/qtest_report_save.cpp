@@ -30,6 +30,7 @@
 #include "startup/ManageCache.h"
 #include "tests/model/ConfigFixtures.h"
 #include "tests/support/DemoListSession.h"
+#include "tests/support/ModalDialogs.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
@@ -37,6 +38,7 @@
 #include "ui/list/ProblemListGrid.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
+#include "ui/report/frmInsertHyperlink.h"
 #include "ui/report/frmProblemReport.h"
 #include "ui/report/rules/ReportFieldLayout.h"
 
@@ -1637,6 +1639,59 @@ private slots:
         const auto saved = serverReport(number);
         QCOMPARE(saved->Attachments.Count() >= 2, true);
         expectInStep(number);
+    }
+
+    // Details that begin with blanks are stored as the server keeps them:
+    // the blanks go, and a hyperlink and an attachment put in with the
+    // window's commands stand on their texts in a second client's copy; the
+    // author's cache holds the server's text and positions.
+    void detailsBeginningWithBlanks()
+    {
+        const qint32 before = serverLastNumber();
+        frmProblemReport* r = originate(QStringLiteral("Leading blanks"));
+        QVERIFY(r);
+        const QString path = files->filePath(QStringLiteral("notes.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("notes");
+        f.close();
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r));
+        r->activateWindow();
+        r->txtInfo->setFocus();
+        QTRY_VERIFY(r->tlbEditButton("Insert Hyperlink")->isEnabled());
+        r->txtInfo->setSelStart(0);
+        r->txtInfo->setSelLength(r->txtInfo->Text().size());
+        r->txtInfo->setSelText(QStringLiteral("    indented start: see "));
+        whenModalShown<frmInsertHyperlink>([](frmInsertHyperlink* d) {
+            d->txtURL->setText(QStringLiteral("http://example.com/"));
+            d->txtLinkText->setText(QStringLiteral("http://example.com/"));
+            d->cmdOK->click();
+        });
+        r->tlbEditButton("Insert Hyperlink")->trigger();
+        typeDetails(r, QStringLiteral(" after "));
+        prompt->fileAnswers = {path};
+        r->tlbEditButton("Attach")->trigger();
+        QCOMPARE(r->mcolHyperlinks().Count(), 1);
+        QCOMPARE(r->mcolAttachments().Count(), 1);
+        QVERIFY(save(r));
+        QVERIFY(prompt->errors.isEmpty());
+        const qint32 number = serverLastNumber();
+        QCOMPARE(number, before + 1);
+        const auto there = serverReport(number);
+        QVERIFY(there);
+        QCOMPARE(there->Details, QStringLiteral("indented start: see http://example.com/ after notes.txt"));
+        const auto& link = there->Hyperlinks.Item(1);
+        QCOMPARE(there->Details.mid(link->Start(), link->Length()), QStringLiteral("http://example.com/"));
+        const auto& file = there->Attachments.Item(1);
+        QCOMPARE(there->Details.mid(file->Start(), file->Length()), QStringLiteral("notes.txt"));
+        expectInStep(number);
+        const auto here = cachedReport(number);
+        QCOMPARE(here->Hyperlinks.Item(1)->Start(), link->Start());
+        QCOMPARE(here->Attachments.Item(1)->Start(), file->Start());
+        QCOMPARE(server->get("GetFileSize", {{"filename", "DEMO\\Attachments\\" + QString::number(number) + "\\notes.txt"}})
+                     .text(),
+                 QStringLiteral("5"));
     }
 
     // An attachment named to leave its folder is not stored anywhere.

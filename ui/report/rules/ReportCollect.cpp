@@ -11,6 +11,7 @@
 #include "ui/report/rules/ReportFieldLayout.h"
 #include "ui/report/rules/WorkflowRules.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -51,7 +52,10 @@ void ReportCollect::CopyQxFromForm(const ReportForm& form, const clsProjectConfi
         QString details = form.Details;
         UTIL::TrimCRLFs(details);
         details.replace(u'\t', u' ');
-        report.Details = details;
+        // Kept as the server keeps it: its reader drops the blanks at both
+        // ends, and the items count from the text's first character.
+        report.Details = UTIL::TrimBlanks(details);
+        const qint32 shift = report.Details.isEmpty() ? 0 : qint32(details.indexOf(report.Details.front()));
         report.Fields.Clear();
         if (items.Fields)
             report.Fields = *items.Fields;
@@ -59,12 +63,30 @@ void ReportCollect::CopyQxFromForm(const ReportForm& form, const clsProjectConfi
         report.Transactions.Clear();
         if (items.Transactions)
             report.Transactions = *items.Transactions;
+        // Moved items are the report's own copies: the window's stay where
+        // its text has them, for a save tried again.
         report.Attachments.Clear();
         if (items.Attachments)
-            report.Attachments = *items.Attachments;
+            for (const auto& a : *items.Attachments) {
+                if (shift == 0 || !a) {
+                    report.Attachments.Add(a);
+                    continue;
+                }
+                auto moved = std::make_shared<clsAttachment>(*a);
+                moved->setStart(std::max(0, a->Start() - shift));
+                report.Attachments.Add(moved);
+            }
         report.Hyperlinks.Clear();
         if (items.Hyperlinks)
-            report.Hyperlinks = *items.Hyperlinks;
+            for (const auto& h : *items.Hyperlinks) {
+                if (shift == 0 || !h) {
+                    report.Hyperlinks.Add(h);
+                    continue;
+                }
+                auto moved = h->Copy();
+                moved->setStart(std::max(0, h->Start() - shift));
+                report.Hyperlinks.Add(moved);
+            }
     });
 }
 

@@ -24,8 +24,10 @@ struct Items {
 
 // Fills the report from the form: the standard fields as stored (names cut to
 // 25 characters, the priority's first digit, the status by its language
-// text, hours as typed numbers, the details without trailing line breaks and
-// with TABs as blanks, ModDate now), then the custom fields and the items.
+// text, hours as typed numbers, the details without trailing line breaks,
+// with TABs as blanks and without blanks at either end, ModDate now), then
+// the custom fields and the items. Items are moved back by the blanks taken
+// from the front as copies of the window's own.
 void CopyQxFromForm(const ReportForm& form, const clsProjectConfiguration& project, const Items& items,
                     clsProblemReport& report);
 // Writes each active custom field's value from its control into the report's

@@ -7,6 +7,7 @@
 #include "core/UserPrompt.h"
 #include "model/config/clsCustomFieldDefinition.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "model/report/QXFILE.h"
 #include "model/report/clsProblemReport.h"
 #include "model/system/KEY.h"
 #include "model/system/clsUser.h"
@@ -355,6 +356,66 @@ TEST_F(Validation, CollectedReport)
     form.Priority.Text.clear();
     ReportCollect::CopyQxFromForm(form, project, items, report);
     EXPECT_EQ(report.Priority, 0);
+}
+
+// The details as the server keeps them: blanks at both ends dropped (TABs
+// count, as they become blanks; line breaks stay), every item moved back by
+// the blanks taken from the front, so that the report reads back from its
+// line-XML as it was collected. The window's own items do not move.
+TEST_F(Validation, DetailsKeptAsTheServerKeepsThem)
+{
+    const struct {
+        const char* typed;
+        const char* kept;
+        qint32 shift;
+    } cases[] = {
+        {"    indented start: see LINK after file.txt  ", "indented start: see LINK after file.txt", 4},
+        {"\t indented start: see LINK after file.txt", "indented start: see LINK after file.txt", 2},
+        {"\r\n  indented start: see LINK after file.txt", "\r\n  indented start: see LINK after file.txt", 0},
+        {"indented start: see LINK after file.txt \r\n", "indented start: see LINK after file.txt", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        form.Details = QString::fromUtf8(c.typed);
+        Collection<std::shared_ptr<clsAttachment>> attachments;
+        Collection<std::shared_ptr<clsHyperlink>> hyperlinks;
+        auto file = std::make_shared<clsAttachment>();
+        file->setDisplayName(QStringLiteral("file.txt"));
+        file->setFilename(QStringLiteral("file.txt"));
+        file->setFilePathname(QStringLiteral("/home/u/file.txt"));
+        file->setStart(qint32(form.Details.indexOf(QStringLiteral("file.txt"))));
+        attachments.Add(file);
+        auto link = std::make_shared<clsHyperlink>();
+        link->setLinkText(QStringLiteral("LINK"));
+        link->setUrl(QStringLiteral("http://example.com/"));
+        link->setStart(qint32(form.Details.indexOf(QStringLiteral("LINK"))));
+        hyperlinks.Add(link);
+        const qint32 fileAt = file->Start();
+        const qint32 linkAt = link->Start();
+        ReportCollect::Items items;
+        items.Attachments = &attachments;
+        items.Hyperlinks = &hyperlinks;
+        clsProblemReport report;
+        ReportCollect::CopyQxFromForm(form, project, items, report);
+
+        EXPECT_EQ(report.Details, QString::fromUtf8(c.kept));
+        const auto& a = report.Attachments.Item(1);
+        const auto& h = report.Hyperlinks.Item(1);
+        EXPECT_EQ(a->Start(), fileAt - c.shift);
+        EXPECT_EQ(h->Start(), linkAt - c.shift);
+        EXPECT_EQ(report.Details.mid(a->Start(), a->Length()), QStringLiteral("file.txt"));
+        EXPECT_EQ(report.Details.mid(h->Start(), h->Length()), QStringLiteral("LINK"));
+        EXPECT_EQ(a->FilePathname(), QStringLiteral("/home/u/file.txt"));
+        EXPECT_EQ(file->Start(), fileAt);
+        EXPECT_EQ(link->Start(), linkAt);
+
+        clsProblemReport back;
+        for (const QString& line : QXFILE::XmlLines(report))
+            QXFILE::ImportXml(back, line);
+        EXPECT_EQ(back.Details, report.Details);
+        EXPECT_EQ(back.Attachments.Item(1)->Start(), a->Start());
+        EXPECT_EQ(back.Hyperlinks.Item(1)->Start(), h->Start());
+    }
 }
 
 // When a save closes or assigns the report as well.
