@@ -57,6 +57,7 @@ public:
 
     bool ViewOnly() const override { return m_w.mblnViewMode; }
     qint16 Mode() const override { return m_w.mintTransaction; }
+    qint32 QxNumber() const override { return m_w.mvntQxNumber.value_or(0); }
     qint32 ProtectedLength() const override { return m_w.mlngProtectedLength; }
     bool DetailsMaximized() const override { return m_w.mintDetailsState == ReportModes::DetailsMaximized; }
     void Maximize_txtInfo() override { m_w.Maximize_txtInfo(); }

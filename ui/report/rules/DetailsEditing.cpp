@@ -548,6 +548,7 @@ void DetailsEditing::HandleCopy()
         if (!text.isEmpty())
             m_s.SetClipboardText(text);
         mstrCopiedText = text;
+        m_copiedFrom = m_s.QxNumber();
         mcolCopiedAttachments = attachments ? GetAttachmentsInSelectedText() : std::make_shared<AttachmentList>();
         mcolCopiedHyperlinks =
             attachments || hyperlinks ? GetHyperlinksInSelectedText() : std::make_shared<HyperlinkList>();
@@ -609,7 +610,10 @@ bool DetailsEditing::PasteString(const QString& text)
     const qint32 n = m_s.SelStart() - p;
     m_model.UpdateLinkPositions(p, n);
     if (!text.isEmpty() && DetailsModel::NormalizeLineBreaks(text) == mstrCopiedText) {
+        const bool sameReport = m_s.QxNumber() == m_copiedFrom;
         for (const auto& a : *mcolCopiedAttachments) {
+            if (a->FilePathname().isEmpty() && !sameReport)
+                continue;
             auto item = std::make_shared<clsAttachment>();
             item->setStart(p + a->Start());
             item->setDisplayName(a->DisplayName());

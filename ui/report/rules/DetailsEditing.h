@@ -45,6 +45,7 @@ public:
     // The window's state.
     virtual bool ViewOnly() const = 0;
     virtual qint16 Mode() const = 0; // the transaction being entered; 9 Modify protects nothing
+    virtual qint32 QxNumber() const = 0; // the report shown; 0 for a new one
     virtual qint32 ProtectedLength() const = 0;
     virtual bool DetailsMaximized() const = 0;
     virtual void Maximize_txtInfo() = 0;
@@ -118,7 +119,9 @@ public:
     std::shared_ptr<AttachmentList> GetAttachmentsInSelectedText() const;
     std::shared_ptr<HyperlinkList> GetHyperlinksInSelectedText() const;
     // The remembered copy: the text of the last copy in the details box and
-    // the items in it, starts relative to it.
+    // the items in it, starts relative to it. A stored attachment's file
+    // lies in the folder of the report it was copied from: a paste in another
+    // report puts its name in as plain text.
     QString mstrCopiedText;
     std::shared_ptr<AttachmentList> mcolCopiedAttachments = std::make_shared<AttachmentList>();
     std::shared_ptr<HyperlinkList> mcolCopiedHyperlinks = std::make_shared<HyperlinkList>();
@@ -163,4 +166,5 @@ private:
 
     DetailsModel& m_model;
     DetailsSurface& m_s;
+    qint32 m_copiedFrom = 0; // the report the remembered copy was made in
 };

@@ -33,6 +33,7 @@ public:
     QStringList marked;
     bool viewOnly = false;
     qint16 mode = 2;
+    qint32 number = 0;
     qint32 protectedLength = 0;
     bool maximized = false;
 
@@ -94,6 +95,7 @@ public:
     }
     bool ViewOnly() const override { return viewOnly; }
     qint16 Mode() const override { return mode; }
+    qint32 QxNumber() const override { return number; }
     qint32 ProtectedLength() const override { return protectedLength; }
     bool DetailsMaximized() const override { return maximized; }
     void Maximize_txtInfo() override { maximized = true; }
@@ -624,6 +626,39 @@ TEST(DetailsEditingClipboard, PasteRules)
     EXPECT_FALSE(view.editing.HandlePaste());
     EXPECT_EQ(view.box.model.Text(), QStringLiteral("abc"));
     EXPECT_EQ(view.box.beeps, 1);
+}
+
+// A stored attachment's file lies in the folder of the report it was copied
+// from: pasted into another report shown in the same window its name comes
+// as plain text, while a file attached in this window and a hyperlink come
+// back as items wherever they are pasted.
+TEST(DetailsEditingClipboard, StoredAttachmentsComeBackOnlyInTheirOwnReport)
+{
+    const struct {
+        qint32 pastedIn;
+        bool attachedHere;
+        const char* after;
+    } cases[] = {
+        {6, false, "[a.doc] {s}[a.doc] {s}^"},
+        {1, false, "[a.doc] {s}a.doc {s}^"},
+        {0, false, "[a.doc] {s}a.doc {s}^"},
+        {1, true, "[a.doc] {s}[a.doc] {s}^"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pastedIn);
+        Editor e("^[a.doc] {s}^");
+        if (c.attachedHere)
+            e.box.model.Attachments().Item(1)->setFilePathname(QStringLiteral("/home/u/a.doc"));
+        e.box.number = 6;
+        e.editing.HandleCopy();
+        e.box.number = c.pastedIn;
+        e.box.setSelStart(e.box.model.Length());
+        EXPECT_TRUE(e.editing.HandlePaste());
+        EXPECT_EQ(e.marked(), QString::fromLatin1(c.after));
+        EXPECT_TRUE(e.itemsInPlace());
+        for (const auto& a : e.box.model.Attachments())
+            EXPECT_EQ(a->FilePathname().isEmpty(), !c.attachedHere);
+    }
 }
 
 // Pasted text comes in as the details store it, which may be shorter: the
