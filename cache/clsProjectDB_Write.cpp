@@ -49,9 +49,12 @@ QString upsertStatement(const QStringList& names)
     return sql;
 }
 
-// Single-precision columns hold what a 32-bit float holds.
+// Single-precision columns hold what a 32-bit float holds; a number beyond
+// that is refused (no value), never stored as infinity.
 QVariant single(double value)
 {
+    if (!UTIL::FitsSingle(value))
+        return {};
     return double(float(value));
 }
 
@@ -68,7 +71,10 @@ void clsProjectDB::CopyCustomFieldToTable(const clsProjectConfiguration& project
         const QString& value = udtField.Value;
         const QVariant null(QMetaType::fromType<double>());
         if (field.DataType == u"Number") {
-            rs.Assign(udtField.Name, value.isEmpty() ? null : single(UTIL::Val(value)));
+            const QVariant number = value.isEmpty() ? null : single(UTIL::Val(value));
+            if (!number.isValid())
+                DbErr::RaiseRefused(udtField.Name);
+            rs.Assign(udtField.Name, number);
         } else if (field.DataType == u"Date") {
             if (value.isEmpty() || value == u"#1899-12-30 00:00:00#")
                 rs.Assign(udtField.Name, null);
@@ -153,7 +159,11 @@ void clsProjectDB::UpdateProblemReport(clsProblemReport& udtQX, const clsProject
         };
         static_assert(std::size(names) == std::size(standard));
         for (size_t i = 0; i < std::size(names); ++i)
-            step([&] { rs.Assign(names[i], standard[i]); });
+            step([&] {
+                if (!standard[i].isValid())
+                    DbErr::RaiseRefused(names[i]);
+                rs.Assign(names[i], standard[i]);
+            });
         for (const auto& setting : udtQX.Fields)
             step([&] { CopyCustomFieldToTable(project, *setting, rs); });
 

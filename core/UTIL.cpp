@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <pwd.h>
 #include <thread>
 #include <unistd.h>
@@ -174,7 +175,9 @@ bool UTIL::FileExists(const QString& path, qint32& errorNumber)
         return false;
     }
     const QFileInfo info(p);
-    if (info.isDir()) {
+    // A folder, a device or a named pipe is no file, told before opening it:
+    // opening a pipe waits for a writer.
+    if (info.exists() && !info.isFile()) {
         errorNumber = VbErr::PathFileAccessError;
         return false;
     }
@@ -300,6 +303,11 @@ bool UTIL::IsDecimalNumber(const QString& text)
         return false;
     }
     return true;
+}
+
+bool UTIL::FitsSingle(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= double(std::numeric_limits<float>::max());
 }
 
 double UTIL::Val(const QString& text)

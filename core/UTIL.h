@@ -119,5 +119,8 @@ QString NumberText(double value, int significantDigits = 15, QChar decimalSepara
 double Val(const QString& text);
 // The same without raising: nothing when the number is too large to hold.
 std::optional<double> TryVal(const QString& text);
+// Whether a single-precision value holds the number: finite and at most the
+// largest single in size. Beyond that a single is infinity.
+bool FitsSingle(double value);
 
 } // namespace UTIL

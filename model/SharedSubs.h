@@ -42,6 +42,9 @@ bool ViewIsValid(const clsView& view, const clsProjectConfiguration& project, QS
 // decimal sign (only the first of either); no number reads as 0. A negative
 // number keeps its fraction (-1,5 and -1.5 give -1.5). Never raises.
 float ParseDecimal(const QString& text);
+// Whether ParseDecimal reads the text without meeting a figure beyond single
+// precision, which it reads as 0: one that no single-precision column holds.
+bool DecimalFitsSingle(const QString& text);
 
 // Whether a typed text is a date: in a regional form, or as a two-character
 // day, "-", the regional month abbreviation, "-" and a two- or four-digit

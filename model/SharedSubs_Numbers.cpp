@@ -4,15 +4,15 @@
 #include "core/VanError.h"
 
 #include <cmath>
-#include <limits>
+#include <optional>
 
 namespace {
 
 // The leading number as the platform reads a value out of a text: blanks,
-// tabs and line feeds are skipped wherever they stand. A figure beyond single
-// precision reads as 0, as no number; so does one too large for any number
-// (1e999), which the reading itself refuses.
-float leadingNumber(const QString& text)
+// tabs and line feeds are skipped wherever they stand. None for a figure
+// beyond single precision, or too large for any number (1e999), which the
+// reading itself refuses.
+std::optional<float> leadingNumber(const QString& text)
 {
     QString packed;
     packed.reserve(text.size());
@@ -25,16 +25,16 @@ float leadingNumber(const QString& text)
     } catch (const VanError& e) {
         if (e.Number != VbErr::Overflow)
             throw;
-        return 0.0f;
+        return std::nullopt;
     }
-    if (!std::isfinite(value) || std::fabs(value) > double(std::numeric_limits<float>::max()))
-        return 0.0f;
+    if (!UTIL::FitsSingle(value))
+        return std::nullopt;
     return float(value);
 }
 
-} // namespace
-
-float SharedSubs::ParseDecimal(const QString& text)
+// The text with its first comma made a point, or else its first point made a
+// comma; empty when it has neither.
+QString otherDecimalSign(const QString& text)
 {
     QString second;
     if (const qsizetype comma = text.indexOf(u','); comma >= 0) {
@@ -44,12 +44,25 @@ float SharedSubs::ParseDecimal(const QString& text)
         second = text;
         second[point] = u',';
     }
-    const float a = leadingNumber(text);
-    const float b = leadingNumber(second);
+    return second;
+}
+
+} // namespace
+
+float SharedSubs::ParseDecimal(const QString& text)
+{
+    // A figure beyond single precision reads as 0, as no number.
+    const float a = leadingNumber(text).value_or(0.0f);
+    const float b = leadingNumber(otherDecimalSign(text)).value_or(0.0f);
     // The second reading is taken when it adds a fraction of less than one
     // away from zero: so a negative number keeps its fraction too.
     const bool sameSide = a == 0.0f || (a < 0.0f) == (b < 0.0f);
     const float magnitudeA = std::fabs(a);
     const float magnitudeB = std::fabs(b);
     return (sameSide && magnitudeB > magnitudeA && magnitudeB - 1.0f < magnitudeA) ? b : a;
+}
+
+bool SharedSubs::DecimalFitsSingle(const QString& text)
+{
+    return leadingNumber(text) && leadingNumber(otherDecimalSign(text));
 }

@@ -15,7 +15,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
-#include <cfloat>
 #include <cmath>
 #include <optional>
 
@@ -59,7 +58,7 @@ qint32 roundToInt32(double v)
 
 float toSingle(double v)
 {
-    if (std::fabs(v) > double(FLT_MAX))
+    if (!UTIL::FitsSingle(v))
         Raise(VbErr::Overflow);
     return float(v);
 }

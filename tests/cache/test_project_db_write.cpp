@@ -8,6 +8,7 @@
 #include "tests/support/TestHelpers.h"
 
 #include <functional>
+#include <limits>
 #include <random>
 
 using fixtures::ProjectDbTest;
@@ -277,6 +278,43 @@ TEST_F(ProjectDbWriteTest, ASkippedStepIsLoggedAndTheRowFetchedAgainLater)
         EXPECT_TRUE(logText().contains(QLatin1String("ProjectDb:UpdateProblemReport ")));
         EXPECT_TRUE(noTransactionOpen());
     }
+}
+
+// A number beyond what a single-precision column holds is that column's
+// refused step: never stored as infinity, the rest written, the row fetched
+// again later. Custom Number fields and the six hours alike.
+TEST_F(ProjectDbWriteTest, ANumberBeyondSinglePrecisionIsARefusedStep)
+{
+    const struct {
+        const char* column;
+        std::function<void(clsProblemReport&)> change;
+    } cases[] = {
+        {"Cost", [](clsProblemReport& r) { r.Fields.Item(QStringLiteral("Cost"))->Value = QString(40, u'9'); }},
+        {"Cost", [](clsProblemReport& r) { r.Fields.Item(QStringLiteral("Cost"))->Value = u'-' + QString(40, u'9'); }},
+        {"Cost", [](clsProblemReport& r) { r.Fields.Item(QStringLiteral("Cost"))->Value = QStringLiteral("3.5e38"); }},
+        {"EstInvHours", [](clsProblemReport& r) { r.Est_IHours = std::numeric_limits<float>::infinity(); }},
+        {"ActVerHours", [](clsProblemReport& r) { r.Act_VHours = -std::numeric_limits<float>::infinity(); }},
+    };
+    qint32 number = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        auto r = sampleReport(++number);
+        c.change(*r);
+        write(*r);
+        const QString where = QStringLiteral(" FROM [Problem Reports] WHERE Number = %1").arg(number);
+        EXPECT_EQ(value(QStringLiteral("SELECT Title") + where).toString(), r->Title);
+        const QVariant stored = value(QStringLiteral("SELECT [%1]").arg(QLatin1String(c.column)) + where);
+        EXPECT_TRUE(stored.isNull()) << stored.toString().toStdString();
+        EXPECT_EQ(value(QStringLiteral("SELECT Checksum") + where).toInt(), 0);
+        EXPECT_TRUE(logText().contains(QStringLiteral("Error %1: ").arg(DbErr::MultipleStep))) << logText().toStdString();
+        EXPECT_TRUE(noTransactionOpen());
+    }
+    // The largest single is held.
+    auto r = sampleReport(++number);
+    r->Fields.Item(QStringLiteral("Cost"))->Value = QStringLiteral("3.4e38");
+    write(*r);
+    EXPECT_FLOAT_EQ(float(value(QStringLiteral("SELECT Cost FROM [Problem Reports] WHERE Number = %1").arg(number)).toDouble()),
+                    3.4e38f);
 }
 
 TEST_F(ProjectDbWriteTest, TheSeventhRefusedValueUndoesTheWrite)

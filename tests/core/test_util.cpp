@@ -1,6 +1,7 @@
 #include "core/UTIL.h"
 #include "core/VanError.h"
 
+#include "tests/support/NamedPipe.h"
 #include "tests/support/TestHelpers.h"
 
 #include <QDir>
@@ -137,6 +138,21 @@ TEST(Files, FileExistsReportsWhyNot)
     EXPECT_TRUE(UTIL::DirectoryExists(dir.path()));
     EXPECT_FALSE(UTIL::DirectoryExists(file));
     EXPECT_FALSE(UTIL::DirectoryExists(QString()));
+}
+
+// A named pipe or a device is no file, told without opening it: an open of a
+// pipe waits for a writer.
+TEST(Files, FileExistsTellsAPipeOrADeviceWithoutOpeningIt)
+{
+    QTemporaryDir dir;
+    const NamedPipe pipe(dir.filePath(QStringLiteral("pipe")));
+    ASSERT_TRUE(pipe.Made());
+    for (const QString& path : {dir.filePath(QStringLiteral("pipe")), QStringLiteral("/dev/null")}) {
+        qint32 err = -1;
+        EXPECT_FALSE(UTIL::FileExists(path, err)) << path.toStdString();
+        EXPECT_EQ(err, VbErr::PathFileAccessError) << path.toStdString();
+    }
+    EXPECT_FALSE(pipe.Opened());
 }
 
 TEST(Files, MakeDirectoryPathCreatesEveryLevelAndNeverFails)

@@ -103,7 +103,15 @@ void frmProblemReport::InsertHyperLink(const std::shared_ptr<clsHyperlink>& udtH
 void frmProblemReport::AttachFile(const QString& path)
 {
     const QString name = UTIL::FilenameFromPath(path);
-    if (name.isEmpty() || !UTIL::FileExistsSimple(path))
+    if (name.isEmpty())
+        return;
+    // Only a regular file is attached; anything else is told before it is opened.
+    if (QFileInfo::exists(path) && !AttachmentFiles::IsRegularFile(path)) {
+        UserPrompt::current().msgBox(Local::ResolveLocString(10120, {QStringLiteral("$AttachFilename"), name}),
+                                     Vb::vbOKOnly | Vb::vbExclamation, titleOf(5581));
+        return;
+    }
+    if (!UTIL::FileExistsSimple(path))
         return;
     // A name is put in as it is: never inside another item's text.
     DetailsEditing& editing = *m_editing;

@@ -16,6 +16,7 @@
 #include "startup/ClientSubs_Status.h"
 #include "startup/clsWebInterface.h"
 #include "ui/report/DetailsBox.h"
+#include "ui/report/rules/AttachmentFiles.h"
 #include "ui/report/rules/ReportCollect.h"
 #include "ui/report/rules/ReportValidation.h"
 
@@ -94,6 +95,7 @@ void frmProblemReport::FocusControl(ReportControl control, int slot)
     case ReportControl::Investigator: target = cmbInvestigator; break;
     case ReportControl::Resolver: target = cmbResolver; break;
     case ReportControl::Verifier: target = cmbVerifier; break;
+    case ReportControl::Hours: target = txtHours.at(size_t(slot)); break;
     case ReportControl::SlotText: target = txtField.at(size_t(slot)); break;
     case ReportControl::SlotCombo: target = cmbField.at(size_t(slot)); break;
     }
@@ -243,6 +245,15 @@ void frmProblemReport::Save_QX()
             if (!ReportSave::FitsTheChecksum(*report, project, mlngCurrentQxNumber)) {
                 prompt.waitPointer(false);
                 prompt.msgBox(text(9953), Vb::vbOKOnly | Vb::vbExclamation, text(9925));
+                return;
+            }
+            // A file attached in this edit that can no longer be sent keeps
+            // the report from being saved: it would list a file stored nowhere.
+            if (const auto gone = AttachmentFiles::UnreadableNewAttachment(report->Attachments)) {
+                prompt.waitPointer(false);
+                prompt.msgBox(text(10121, {QStringLiteral("$AttachFilename"), gone->DisplayName(),
+                                           QStringLiteral("$FilePath"), gone->FilePathname()}),
+                              Vb::vbOKOnly | Vb::vbExclamation, text(9925));
                 return;
             }
             const ReportSave::Outcome outcome = save.Save(report);

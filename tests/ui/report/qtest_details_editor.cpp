@@ -3,6 +3,7 @@
 // and its pop-up, the focus, and the item commands with their dialogs.
 #include "../ListFixture.h"
 #include "ItemLooks.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/Texts.h"
 
 #include "ModalDialogs.h"
@@ -19,6 +20,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolBar>
+#include <QUrl>
 #include <QtTest>
 
 using namespace fixtures;
@@ -455,6 +459,63 @@ private slots:
         QCOMPARE(w->mcolAttachments().Count(), 2);
         QCOMPARE(w->mcolAttachments().Item(2)->FilePathname(), path);
         expectItemsInPlace(w);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
+    }
+
+    // Only a regular file is attached: a named pipe, a folder or a device is
+    // refused with a message, by the Edit menu, the toolbar and a drop alike,
+    // and the pipe is never opened.
+    void onlyRegularFilesAreAttached()
+    {
+        frmProblemReport* w = edit();
+        DetailsBox* box = w->txtInfo;
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        w->activateWindow();
+        box->setFocus();
+        QTRY_VERIFY(w->tlbEditButton("Attach")->isEnabled());
+        const NamedPipe pipe(files.filePath(QStringLiteral("pipe")));
+        QVERIFY(pipe.Made());
+        QVERIFY(QDir(files.path()).mkpath(QStringLiteral("folder")));
+        const QString before = box->Text();
+        const auto drop = [&](const QString& path) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(path)});
+            const QPoint at = box->cursorRect().center();
+            const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+            QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box->viewport(), &enter);
+            QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box->viewport(), &move);
+            QDropEvent event(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(box->viewport(), &event);
+        };
+        for (const QString& path : {files.filePath(QStringLiteral("pipe")), files.filePath(QStringLiteral("folder")),
+                                    QStringLiteral("/dev/null")}) {
+            for (const QString& how : {QStringLiteral("menu"), QStringLiteral("toolbar"), QStringLiteral("drop")}) {
+                const QString name = path + u' ' + how;
+                prompt->asked.clear();
+                box->setSelStart(box->Text().size());
+                if (how == u"drop") {
+                    drop(path);
+                } else {
+                    prompt->fileAnswers = {path};
+                    if (how == u"menu") {
+                        emit w->menuNamed("mnuEdit")->aboutToShow();
+                        w->itemNamed("mnuEditAttach")->trigger();
+                    } else {
+                        w->tlbEditButton("Attach")->trigger();
+                    }
+                }
+                QVERIFY2(prompt->asked.size() == (how == u"drop" ? 1 : 2), qPrintable(name));
+                const auto& told = prompt->asked.back();
+                QCOMPARE(told.text, text(10120, {"$AttachFilename", QFileInfo(path).fileName()}));
+                QCOMPARE(told.title, text(5581).remove(u'&'));
+                QCOMPARE(box->Text(), before);
+                QCOMPARE(w->mcolAttachments().Count(), 1);
+            }
+        }
+        QVERIFY(!pipe.Opened());
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
     }
 

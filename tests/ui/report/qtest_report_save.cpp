@@ -12,6 +12,7 @@
 #include "core/Mutex.h"
 #include "core/Paths.h"
 #include "core/ProgramState.h"
+#include "core/UTIL.h"
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
 #include "model/ClientSubs_Forms.h"
@@ -44,6 +45,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -51,6 +53,7 @@
 #include <QToolBar>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -1692,6 +1695,212 @@ private slots:
         QCOMPARE(server->get("GetFileSize", {{"filename", "DEMO\\Attachments\\" + QString::number(number) + "\\notes.txt"}})
                      .text(),
                  QStringLiteral("5"));
+    }
+
+    // Attachments copied from a stored report and pasted into another one
+    // shown in the same window after Goto come in as plain text: the saved
+    // report lists no attachment whose file the server does not hold.
+    // Pasted back into their own report they are attachments again.
+    void copiedAttachmentsPastedIntoAnotherReport()
+    {
+        qint32 source = 0;
+        for (qint32 n = 2; n <= 12 && !source; ++n)
+            if (serverReport(n)->Attachments.Count() > 0)
+                source = n;
+        QVERIFY(source);
+        const qint32 target = 1;
+        const auto kept = serverReport(source)->Attachments.Count();
+        const auto listed = [&](qint32 number) {
+            QStringList names;
+            const auto report = serverReport(number);
+            for (const auto& a : report->Attachments)
+                names << a->Filename();
+            return names;
+        };
+        const auto onServer = [&](qint32 number, const QString& name) {
+            const QString reply = server->get("GetFileSize", {{"filename", "DEMO\\Attachments\\" + QString::number(number) + "\\" + name}}).text();
+            return UTIL::IsNumber(reply) && reply.toLongLong() > 0;
+        };
+
+        for (const qint32 pastedIn : {target, source}) {
+            select(source);
+            w->ViewQX(source);
+            frmProblemReport* r = onlyReportWindow();
+            QVERIFY(r);
+            r->show();
+            QVERIFY(QTest::qWaitForWindowExposed(r));
+            r->activateWindow();
+            r->txtInfo->setFocus();
+            QTest::keyClick(r->txtInfo, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(r->txtInfo, Qt::Key_C, Qt::ControlModifier);
+            prompt->inputAnswers.push_back(QString::number(pastedIn));
+            r->itemNamed("mnuViewGoto")->trigger();
+            QCOMPARE(Internals::mvntQxNumber(*r), std::optional<qint32>(pastedIn));
+            r->itemNamed("mnuEditAppend")->trigger();
+            QVERIFY(inEditMode(r));
+            r->txtInfo->setFocus();
+            r->txtInfo->setSelStart(r->txtInfo->Text().size());
+            const auto before = r->mcolAttachments().Count();
+            r->itemNamed("mnuPaste")->trigger();
+            QVERIFY(save(r));
+            QVERIFY(prompt->errors.isEmpty());
+            for (const QString& name : listed(pastedIn))
+                QVERIFY2(onServer(pastedIn, name), qPrintable(name));
+            QCOMPARE(listed(pastedIn).size(), qsizetype(before + (pastedIn == source ? kept : 0)));
+            expectInStep(pastedIn);
+        }
+    }
+
+    // Files attached in this edit are checked before anything is sent: one
+    // deleted or turned into a folder stops the save, named, with nothing
+    // sent and the typing kept; once each can be read again, the save stores
+    // them all.
+    void attachedFilesGoneBeforeTheSave()
+    {
+        const qint32 number = 11;
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r));
+        r->activateWindow();
+        r->txtInfo->setFocus();
+        QTRY_VERIFY(r->tlbEditButton("Attach")->isEnabled());
+        const auto write = [&](const QString& name) {
+            QFile f(files->filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(name.toUtf8());
+        };
+        const QStringList names{QStringLiteral("gone.txt"), QStringLiteral("became-dir.txt"), QStringLiteral("kept.txt")};
+        const auto attached = r->mcolAttachments().Count();
+        for (const QString& name : names) {
+            write(name);
+            typeDetails(r, QStringLiteral("\r\n"));
+            prompt->fileAnswers = {files->filePath(name)};
+            r->tlbEditButton("Attach")->trigger();
+        }
+        QCOMPARE(r->mcolAttachments().Count(), attached + 3);
+        typeDetails(r, QStringLiteral(" typed before saving"));
+        QVERIFY(QFile::remove(files->filePath(names[0])));
+        QVERIFY(QFile::remove(files->filePath(names[1])));
+        QVERIFY(QDir(files->path()).mkdir(names[1]));
+        const auto history = serverReport(number)->Transactions.Count();
+
+        for (const QString& name : {names[0], names[1]}) {
+            prompt->asked.clear();
+            QVERIFY(!save(r));
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].title, text(9925));
+            QCOMPARE(prompt->asked[0].text,
+                     text(10121, {"$AttachFilename", name, "$FilePath", files->filePath(name)}));
+            QVERIFY(inEditMode(r));
+            QVERIFY(r->cmdSaveButton->isEnabled());
+            QVERIFY(r->txtInfo->Text().endsWith(QStringLiteral(" typed before saving")));
+            QCOMPARE(serverReport(number)->Transactions.Count(), history);
+            QVERIFY(!InetComm::InetInUse());
+            QDir(files->filePath(name)).removeRecursively();
+            write(name);
+        }
+        prompt->asked.clear();
+        QVERIFY(save(r));
+        QVERIFY(prompt->asked.isEmpty());
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+        for (const QString& name : names)
+            QCOMPARE(server->get("GetFileSize", {{"filename", "DEMO\\Attachments\\" + QString::number(number) + "\\" + name}})
+                         .text(),
+                     QString::number(name.size()));
+        expectInStep(number);
+    }
+
+    // A file that goes while the save waits on the server is told as stored
+    // nowhere once the save is committed: no copy of it is claimed to be kept.
+    void attachedFileGoneDuringTheSave()
+    {
+        const qint32 number = 12;
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        const QString path = files->filePath(QStringLiteral("brief.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("brief");
+        f.close();
+        auto attachment = std::make_shared<clsAttachment>();
+        attachment->setDisplayName(QStringLiteral("brief.txt"));
+        attachment->setFilename(QStringLiteral("brief.txt"));
+        attachment->setFilePathname(path);
+        attachment->setStart(r->txtInfo->Text().size());
+        r->txtInfo->setSelStart(r->txtInfo->Text().size());
+        r->txtInfo->setSelText(QStringLiteral("brief.txt"));
+        r->mcolAttachments().Add(attachment);
+        server->injectFault("function=SaveProblemReport&kind=delay&arg=1000&count=1");
+        DuringSave seen;
+        whileSaving(r, seen, [&] { QFile::remove(path); });
+        prompt->asked.clear();
+        QVERIFY(save(r));
+        QVERIFY(seen.ran);
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].title, text(9922));
+        QVERIFY(prompt->asked[0].text.startsWith(text(10122) + QStringLiteral("\r\n") + path));
+        QVERIFY(!QFile::exists(
+            Paths::Resolve(project().DirPath(), "Attachments\\" + QString::number(number) + "\\brief.txt")));
+    }
+
+    // A number no single-precision column holds is refused in the window,
+    // under the field's name, with the typing kept: a custom Number field
+    // and an hours box alike. One that another client stored reaches this
+    // client's cache as a refused value, never as infinity.
+    void aNumberTooLargeForItsColumn()
+    {
+        const QString tooLarge(40, u'9');
+        const qint32 lastBefore = serverLastNumber();
+        frmProblemReport* r = originate(QStringLiteral("Effort beyond measure"));
+        QVERIFY(r);
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r));
+        r->activateWindow();
+        QLineEdit* effort = nullptr;
+        for (QLineEdit* box : r->txtField)
+            if (box->property("Tag").toString() == u"Effort")
+                effort = box;
+        QVERIFY(effort);
+        const struct {
+            QLineEdit* box;
+            QString label;
+        } cases[] = {{effort, QStringLiteral("Effort (days)")},
+                     {r->txtHours[1], text(5514) + QStringLiteral(" (") + text(5517).remove(u'&') + u')'}};
+        for (const auto& c : cases) {
+            c.box->setEnabled(true);
+            c.box->setText(tooLarge);
+            prompt->asked.clear();
+            QVERIFY(!save(r));
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].title, text(5540));
+            QCOMPARE(prompt->asked[0].text, text(10123, {"$FieldValue", tooLarge, "$FieldLabel", c.label}));
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(c.box));
+            QCOMPARE(c.box->text(), tooLarge);
+            QCOMPARE(serverLastNumber(), lastBefore);
+            c.box->setText(QStringLiteral("3"));
+        }
+        QVERIFY(save(r));
+        QCOMPARE(serverLastNumber(), lastBefore + 1);
+
+        const qint32 number = 3;
+        storeOnServer(number, [&](clsProblemReport& report) {
+            auto setting = std::make_shared<clsCustomFieldSetting>();
+            setting->Name = QStringLiteral("Effort");
+            setting->DataType = QStringLiteral("Number");
+            setting->Value = tooLarge;
+            if (report.Fields.Exists(setting->Name))
+                report.Fields.Remove(setting->Name);
+            report.Fields.Add(setting, setting->Name);
+        });
+        ManageCache::UpdateMdbFile(project().DbFilenameMdb(), project());
+        clsProjectDB db;
+        db.OpenDb(project().MdbPathname(), dbReadShared);
+        QSqlQuery q(db.Connection());
+        QVERIFY(q.exec(QStringLiteral("SELECT Effort FROM [Problem Reports] WHERE Number = 3")) && q.next());
+        QVERIFY2(q.value(0).isNull(), qPrintable(q.value(0).toString()));
+        db.CloseDb();
+        QVERIFY(prompt->errors.isEmpty());
     }
 
     // An attachment named to leave its folder is not stored anywhere.

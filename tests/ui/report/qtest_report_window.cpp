@@ -907,8 +907,8 @@ private slots:
     }
 
     // A figure too large to hold, typed into an hours box and left with Tab,
-    // shows as no number; the edit goes on.
-    void hoursTooLargeReadAsNoNumber()
+    // stays as typed for the save to refuse, never shown as 0; the edit goes on.
+    void hoursTooLargeKeptAsTyped()
     {
         frmProblemReport* w = forTransaction(openListWindow(p->project), 4, fullReport());
         QLineEdit* hours = w->txtHours[4];
@@ -921,7 +921,7 @@ private slots:
         QTest::keyClicks(hours, "1e999");
         QTest::keyClick(hours, Qt::Key_Tab);
         QVERIFY(w->focusWidget() != hours);
-        QCOMPARE(hours->text(), QString("  0.0"));
+        QCOMPARE(hours->text(), QString("1e999"));
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(w->isVisible());
     }

@@ -8,6 +8,9 @@
 #include "model/report/clsAttachment.h"
 #include "startup/clsWebInterface.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <cmath>
 #include <limits>
 
@@ -55,6 +58,26 @@ QString AttachmentFiles::LocalPath(const QString& projectDir, qint32 number, con
 QString AttachmentFiles::LocalFolder(const QString& projectDir, qint32 number)
 {
     return CachedAttachments::LocalFolder(projectDir, number, Layout::Current);
+}
+
+bool AttachmentFiles::IsRegularFile(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
+std::shared_ptr<clsAttachment>
+AttachmentFiles::UnreadableNewAttachment(const Collection<std::shared_ptr<clsAttachment>>& attachments)
+{
+    for (const auto& a : attachments) {
+        if (!a || a->FilePathname().isEmpty())
+            continue;
+        if (!IsRegularFile(a->FilePathname()))
+            return a;
+        QFile file(a->FilePathname());
+        if (!file.open(QIODevice::ReadOnly))
+            return a;
+    }
+    return nullptr;
 }
 
 qint64 AttachmentFiles::SizeInKB(qint64 bytes)

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "cache/CachedAttachments.h"
+#include "core/Collection.h"
 
 #include <QString>
+
+#include <memory>
+
+class clsAttachment;
 
 // Where a report's attached files lie and the check made before one is
 // fetched. A file lies under "Attachments", in a folder named by
@@ -24,6 +29,14 @@ enum class NameFault {
     ReadBack, // what the report's item line would not give back as it is (a blank at the end)
 };
 NameFault AttachmentNameFault(const QString& filename);
+
+// Whether the path names a regular file (or a link to one), told without
+// opening it: a named pipe would wait for a writer, and a folder or a
+// device cannot be sent.
+bool IsRegularFile(const QString& path);
+// The first attachment added in this edit whose file can no longer be sent:
+// gone, no longer a regular file, or not readable. None when all can.
+std::shared_ptr<clsAttachment> UnreadableNewAttachment(const Collection<std::shared_ptr<clsAttachment>>& attachments);
 
 // "SUBDIR\Attachments\7\name", as the server's file requests name it. Raises
 // 52 for a name that is not bare.

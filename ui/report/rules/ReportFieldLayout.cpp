@@ -152,11 +152,15 @@ QString FormatHours(float hours)
 
 QString HoursFocusText(const QString& text)
 {
+    if (!SharedSubs::DecimalFitsSingle(text))
+        return text;
     return oneDecimal(double(SharedSubs::ParseDecimal(text)));
 }
 
 QString HoursLeftText(const QString& text)
 {
+    if (!SharedSubs::DecimalFitsSingle(text))
+        return text;
     const QString figure = oneDecimal(double(SharedSubs::ParseDecimal(text.left(5))));
     if (figure.size() < 5)
         return figure.rightJustified(5, u' ');

@@ -111,5 +111,7 @@ QString HoursFocusText(const QString& text);
 // An hour box left: its first five characters read as a figure, padded to
 // five characters when shorter; a longer result leaves the text as typed.
 QString HoursLeftText(const QString& text);
+// Both leave a text as typed when it holds a figure beyond single precision,
+// which would read as 0: the save refuses it and the user sees why.
 
 } // namespace ReportFieldLayout

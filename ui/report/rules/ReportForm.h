@@ -40,4 +40,5 @@ struct ReportForm {
 };
 
 // The controls validation sends the focus to.
-enum class ReportControl { Title, Originator, Priority, Investigator, Resolver, Verifier, SlotText, SlotCombo };
+// Hours: the box given as the slot (0 to 5, as ReportForm::Hours).
+enum class ReportControl { Title, Originator, Priority, Investigator, Resolver, Verifier, Hours, SlotText, SlotCombo };

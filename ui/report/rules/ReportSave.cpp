@@ -52,6 +52,9 @@ bool sameName(const QString& a, const QString& b)
 void copyWhole(const QString& from, const QString& to)
 {
     QFile source(from);
+    // Opening a named pipe would wait for a writer.
+    if (!AttachmentFiles::IsRegularFile(from))
+        Raise(source.exists() ? VbErr::PathFileAccessError : VbErr::FileNotFound, QStringLiteral("Can't read ") + from);
     if (!source.open(QIODevice::ReadOnly))
         Raise(source.exists() ? VbErr::PermissionDenied : VbErr::FileNotFound, QStringLiteral("Can't read ") + from);
     const auto target = SaveFile::Open(to);
@@ -383,6 +386,7 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
         for (const auto& attachment : udtQX.Attachments) {
             if (!attachment || attachment->FilePathname().isEmpty())
                 continue;
+            bool copied = false;
             try {
                 // The name becomes a file in the report's folder here and on the server.
                 const QString name = attachment->Filename();
@@ -390,9 +394,11 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
                     Raise(VbErr::BadFileNameOrNumber,
                           QStringLiteral("The attachment's file name \"%1\" is not a plain file name.").arg(name));
                 copyWhole(attachment->FilePathname(), Paths::Resolve(localFolder, name));
+                copied = true;
                 Interface::UploadDbFile(project.Subdir() + u'\\' + folder + u'\\' + name, server);
             } catch (const VanError& e) {
-                QString message = text(9921) + CrLf + attachment->FilePathname();
+                // Only a copy that was made is said to be kept.
+                QString message = text(copied ? 9921 : 10122) + CrLf + attachment->FilePathname();
                 if (e.Number != ProgramErrorNumbers::UploadSize)
                     message += CrLf + CrLf + e.Description;
                 UserPrompt::current().msgBox(message, Vb::vbOKOnly | Vb::vbExclamation, text(9922));

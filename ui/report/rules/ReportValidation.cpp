@@ -41,6 +41,14 @@ bool blank(const QString& text)
     return UTIL::TrimBlanks(text).isEmpty();
 }
 
+// An hours box by its column heading and its row: "Estimated Hours (Investigation)".
+QString hoursLabel(size_t box)
+{
+    const QString column = Local::ResolveLocString(box < 3 ? 5514 : 5515);
+    const QString row = Local::ResolveLocString(5516 + qint32(box % 3)).remove(u'&');
+    return column + QStringLiteral(" (") + row + u')';
+}
+
 } // namespace
 
 ReportValidation::ReportValidation(const clsProjectConfiguration& project, qint16 mode, Focus focus)
@@ -71,6 +79,14 @@ bool ReportValidation::DataIsValid(const ReportForm& form, UserPrivilegesList& p
         focus(ReportControl::Priority);
         return false;
     }
+    // An hours figure no single-precision column holds would be stored as 0.
+    for (size_t box = 0; box < form.Hours.size(); ++box)
+        if (!SharedSubs::DecimalFitsSingle(form.Hours[box])) {
+            warn(10123, 5540,
+                 {QStringLiteral("$FieldValue"), form.Hours[box], QStringLiteral("$FieldLabel"), hoursLabel(box)});
+            focus(ReportControl::Hours, int(box));
+            return false;
+        }
     const qint16 whenToAssign = m_project.WhenToAssign;
     const qint16 whenToClose = m_project.WhenToClose;
     if (m_mode == Assign || (m_mode == Originate && whenToAssign == AssignRequired)) {
@@ -193,6 +209,12 @@ bool ReportValidation::CustomFieldDataIsValid(const ReportForm& form, int slot)
         } else if (type == FieldTypes::Number) {
             if (!UTIL::IsDecimalNumber(entered)) {
                 warn(5545, 5540, valueAndLabel);
+                focus(ReportControl::SlotText, slot);
+                return false;
+            }
+            // Beyond what its single-precision column holds.
+            if (!SharedSubs::DecimalFitsSingle(entered)) {
+                warn(10123, 5540, valueAndLabel);
                 focus(ReportControl::SlotText, slot);
                 return false;
             }

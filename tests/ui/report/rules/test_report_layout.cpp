@@ -174,14 +174,16 @@ TEST_F(ReportLayout, HourBoxesOnFocusAndOnLeaving)
 {
     const std::pair<const char*, const char*> left[] = {
         {"7", "  7.0"}, {"100", "100"}, {"abc", "  0.0"}, {"", "  0.0"}, {"1,5", "  1.5"}, {"1234.5", "1234.5"},
-        // Too large to hold: as no number.
-        {"1e999", "  0.0"}, {"1e99", "  0.0"},
+        // Too large for an hours column: kept as typed, for the save to refuse.
+        {"1e999", "1e999"}, {"1e99", "1e99"}, {"99999999999999999999999999999999999999999", "99999999999999999999999999999999999999999"},
+        {"3e38", "3e38"},
     };
     for (const auto& [typed, text] : left)
         EXPECT_EQ(L::HoursLeftText(QString::fromLatin1(typed)), QString::fromLatin1(text)) << typed;
     EXPECT_EQ(L::HoursFocusText(QStringLiteral(" 12.5")), QStringLiteral("12.5"));
     EXPECT_EQ(L::HoursFocusText(QStringLiteral("2,5")), QStringLiteral("2.5"));
-    EXPECT_EQ(L::HoursFocusText(QStringLiteral("1e999")), QStringLiteral("0.0"));
+    EXPECT_EQ(L::HoursFocusText(QStringLiteral("1e999")), QStringLiteral("1e999"));
+    EXPECT_EQ(L::HoursFocusText(QString(40, u'9')), QString(40, u'9'));
 }
 
 TEST_F(ReportLayout, StatusRuleOfTheWorkflowCommands)

@@ -122,6 +122,11 @@ TEST_F(Validation, AWindowThatPassesAsksNothing)
     EXPECT_TRUE(valid(1));
     EXPECT_TRUE(prompt.asked.isEmpty());
     EXPECT_TRUE(focused.empty());
+    // Numbers up to the largest single-precision value pass.
+    form.Slots[Slot1].Text = QStringLiteral("340000000000000000000000000000000000000");
+    form.Hours = {QStringLiteral("3.4e38"), QStringLiteral("-3e38"), QStringLiteral("abc"), QString(), QStringLiteral("1,5"), QStringLiteral("7")};
+    EXPECT_TRUE(valid(1));
+    EXPECT_TRUE(prompt.asked.isEmpty());
 }
 
 // Each refused entry: its message and title, and the control that gets the focus.
@@ -147,6 +152,12 @@ TEST_F(Validation, EachRefusedEntry)
          [](ReportForm& f, clsProjectConfiguration& p) { p.WhenToAssign = 2; p.WhenToClose = 6; f.Resolver.Text = QStringLiteral("bob"); },
          5594, 5540, ReportControl::Verifier, -1},
         {"number 1.2.3", 1, [](ReportForm& f, auto&) { f.Slots[Slot1].Text = QStringLiteral("1.2.3"); }, 5545, 5540, ReportControl::SlotText, Slot1},
+        {"number of 40 nines", 1, [](ReportForm& f, auto&) { f.Slots[Slot1].Text = QString(40, u'9'); }, 10123, 5540, ReportControl::SlotText, Slot1},
+        {"number of 39 digits, negative, with a comma", 9,
+         [](ReportForm& f, auto&) { f.Slots[Slot1].Text = QStringLiteral("-400000000000000000000000000000000000000,5"); },
+         10123, 5540, ReportControl::SlotText, Slot1},
+        {"estimated hours of 40 nines", 1, [](ReportForm& f, auto&) { f.Hours[1] = QString(40, u'9'); }, 10123, 5540, ReportControl::Hours, 1},
+        {"actual hours 1e39", 1, [](ReportForm& f, auto&) { f.Hours[5] = QStringLiteral("1e39"); }, 10123, 5540, ReportControl::Hours, 5},
         {"date 31/31/2005", 1, [](ReportForm& f, auto&) { f.Slots[Slot2].Text = QStringLiteral("31/31/2005"); }, 8400, 5540, ReportControl::SlotText, Slot2},
         {"restricted choice not in list", 1, [](ReportForm& f, auto&) { f.Slots[Slot3].Combo = QStringLiteral("printing"); }, 5542, 5540, ReportControl::SlotCombo, Slot3},
         {"required text empty", 1, [](ReportForm& f, auto&) { f.Slots[Slot5].Text.clear(); }, 5541, 5540, ReportControl::SlotText, Slot5},
