@@ -145,6 +145,24 @@ private:
         r->txtInfo->setSelText(more);
     }
 
+    // Writes the file, then attaches it at the details' end under the
+    // stored name given, as the window's attach command leaves it.
+    void attachAtEnd(frmProblemReport* r, const QString& path, const QString& storedName, const QByteArray& content)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        const QString name = UTIL::FilenameFromPath(path);
+        auto attachment = std::make_shared<clsAttachment>();
+        attachment->setDisplayName(name);
+        attachment->setFilename(storedName);
+        attachment->setFilePathname(path);
+        attachment->setStart(r->txtInfo->Text().size());
+        typeDetails(r, name);
+        r->mcolAttachments().Add(attachment);
+    }
+
     // Clicks Save; true when the window closed.
     bool save(frmProblemReport* r)
     {
@@ -1819,18 +1837,9 @@ private slots:
         frmProblemReport* r = startAction(T::Append, number);
         QVERIFY(r);
         const QString path = files->filePath(QStringLiteral("brief.txt"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("brief");
-        f.close();
-        auto attachment = std::make_shared<clsAttachment>();
-        attachment->setDisplayName(QStringLiteral("brief.txt"));
-        attachment->setFilename(QStringLiteral("brief.txt"));
-        attachment->setFilePathname(path);
-        attachment->setStart(r->txtInfo->Text().size());
-        r->txtInfo->setSelStart(r->txtInfo->Text().size());
-        r->txtInfo->setSelText(QStringLiteral("brief.txt"));
-        r->mcolAttachments().Add(attachment);
+        attachAtEnd(r, path, QStringLiteral("brief.txt"), "brief");
+        if (QTest::currentTestFailed())
+            return;
         server->injectFault("function=SaveProblemReport&kind=delay&arg=1000&count=1");
         DuringSave seen;
         whileSaving(r, seen, [&] { QFile::remove(path); });
@@ -1910,18 +1919,9 @@ private slots:
         frmProblemReport* r = startAction(T::Append, number);
         QVERIFY(r);
         const QString path = files->filePath(QStringLiteral("evil.txt"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("x");
-        f.close();
-        auto attachment = std::make_shared<clsAttachment>();
-        attachment->setDisplayName(QStringLiteral("evil.txt"));
-        attachment->setFilename(QStringLiteral("..\\..\\evil.txt"));
-        attachment->setFilePathname(path);
-        attachment->setStart(r->txtInfo->Text().size());
-        r->txtInfo->setSelStart(r->txtInfo->Text().size());
-        r->txtInfo->setSelText(QStringLiteral("evil.txt"));
-        r->mcolAttachments().Add(attachment);
+        attachAtEnd(r, path, QStringLiteral("..\\..\\evil.txt"), "x");
+        if (QTest::currentTestFailed())
+            return;
         prompt->asked.clear();
         QVERIFY(save(r));
         QVERIFY(askedWithTitle(text(9922)));
