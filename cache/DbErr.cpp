@@ -1,21 +1,58 @@
 #include "cache/DbErr.h"
 
+#include "core/Local.h"
 #include "core/VanError.h"
 
+#include <QDir>
 #include <QSqlError>
 
 #include <sqlite3.h>
 
-void DbErr::RaiseSqlError(const QSqlError& error)
+DbErr::EngineError::EngineError(qint32 number, QString description, int resultCode)
+    : VanError(number, std::move(description)), ResultCode(resultCode)
+{
+}
+
+bool DbErr::EngineError::IsDamage() const
+{
+    // SQLITE_ERROR while reading the file: a schema or format the engine
+    // does not read ("unsupported file format"), or tables it lacks.
+    switch (ResultCode & 0xFF) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_ERROR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DbErr::RaiseResult(int resultCode, const QString& text)
+{
+    const int code = resultCode & 0xFF;
+    const bool refused = code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH || code == SQLITE_TOOBIG;
+    throw EngineError(refused ? MultipleStep : EngineFailure, text, resultCode);
+}
+
+int DbErr::ResultCode(const QSqlError& error)
 {
     // The driver's native code is SQLite's extended result code.
     bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok) & 0xFF;
-    const bool refused = ok && (code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH || code == SQLITE_TOOBIG);
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code : 0;
+}
+
+void DbErr::RaiseSqlError(const QSqlError& error)
+{
     QString text = error.databaseText();
     if (text.isEmpty())
         text = error.text();
-    Raise(refused ? MultipleStep : EngineFailure, text);
+    RaiseResult(ResultCode(error), text);
+}
+
+QString DbErr::CannotRead(const QString& path, const QString& cause)
+{
+    return Local::ResolveLocString(10160, {QStringLiteral("$Path"), QDir::toNativeSeparators(path), QStringLiteral("$Cause"), cause});
 }
 
 void DbErr::RaiseRefused(const QString& column)

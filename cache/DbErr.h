@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/VanError.h"
+
 #include <QString>
 
 class QSqlError;
@@ -19,10 +21,34 @@ constexpr qint32 MultipleStep = qint32(0x80040E21);
 // disk full, a statement it cannot run).
 constexpr qint32 EngineFailure = qint32(0x80004005);
 
-// Raises a failed statement's error: MultipleStep when the engine refused a
-// value or a row (constraint, type), else EngineFailure; the description is
+// An error the engine answered, with its own result code: a file that is no
+// database or a damaged one is told apart from a cause outside the file (a
+// full disk, a read-only file system, an I/O error, a lock held elsewhere),
+// which leaves the file as sound as it was.
+class EngineError : public VanError {
+public:
+    EngineError(qint32 number, QString description, int resultCode);
+    // SQLite's extended result code; 0 when the engine gave none.
+    int ResultCode;
+    // The engine read the file and found it no database, damaged, or not one
+    // it can read.
+    bool IsDamage() const;
+};
+
+// Raises an engine's answer: MultipleStep when it refused a value or a row
+// (constraint, type), else EngineFailure, with its text.
+[[noreturn]] void RaiseResult(int resultCode, const QString& text);
+
+// Raises a failed statement's error as RaiseResult does; the description is
 // the engine's text.
 [[noreturn]] void RaiseSqlError(const QSqlError& error);
+
+// The extended result code of a failure the driver reports; 0 when none.
+int ResultCode(const QSqlError& error);
+
+// Names a database that cannot be read for a cause outside the file, which
+// stays as it is.
+QString CannotRead(const QString& path, const QString& cause);
 
 // Raises MultipleStep for a value the column cannot take.
 [[noreturn]] void RaiseRefused(const QString& column);

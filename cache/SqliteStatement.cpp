@@ -15,10 +15,7 @@ namespace {
 // connection's message.
 [[noreturn]] void raiseFailure(sqlite3* db, int rc)
 {
-    const int code = rc & 0xFF;
-    const bool refused = code == SQLITE_CONSTRAINT || code == SQLITE_MISMATCH || code == SQLITE_TOOBIG;
-    Raise(refused ? DbErr::MultipleStep : DbErr::EngineFailure,
-          QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db))));
+    DbErr::RaiseResult(rc, QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db))));
 }
 
 // Null as the driver takes it: no value, or a null string or byte array.

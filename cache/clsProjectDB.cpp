@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -78,17 +79,32 @@ void ProjectDbConnection::OpenOn(QSqlDatabase& db, const QString& path, qint32 m
     db.setDatabaseName(path);
     db.setConnectOptions(options);
     if (!db.open())
-        Raise(DbErr::EngineFailure, QStringLiteral("Can't open the database '%1': %2").arg(path, db.lastError().text()));
+        throw DbErr::EngineError(DbErr::EngineFailure,
+                                 QStringLiteral("Can't open the database '%1': %2").arg(path, db.lastError().text()),
+                                 DbErr::ResultCode(db.lastError()));
     try {
         JetSql::Install(db);
         const QVariant handle = db.driver()->handle();
-        if (!GroupChecksums::Register(*static_cast<sqlite3* const*>(handle.constData())))
+        sqlite3* const engine = *static_cast<sqlite3* const*>(handle.constData());
+        if (!GroupChecksums::Register(engine))
             Raise(DbErr::EngineFailure, QStringLiteral("The database functions could not be registered."));
-        // SQLite reads the file at the first statement; a damaged file shows here.
+        // SQLite reads the file at the first statement; a damaged file shows
+        // here, and so does a disk that has no room for the shared-memory
+        // file even a reader needs.
         QSqlQuery probe(db);
-        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            Raise(DbErr::EngineFailure,
-                  QStringLiteral("Unrecognized database format '%1'. %2").arg(path, probe.lastError().databaseText()));
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            const QSqlError error = probe.lastError();
+            DbErr::EngineError failure(DbErr::EngineFailure, {}, DbErr::ResultCode(error));
+            if (failure.IsDamage()) {
+                failure.Description = QStringLiteral("Unrecognized database format '%1'. %2").arg(path, error.databaseText());
+            } else {
+                QString cause = error.databaseText();
+                if (const int system = sqlite3_system_errno(engine))
+                    cause += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(system)));
+                failure.Description = DbErr::CannotRead(path, cause);
+            }
+            throw failure;
+        }
         probe.finish();
         if (!readOnly) {
             // Readers go on while one connection writes; a crash between two

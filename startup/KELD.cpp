@@ -1,5 +1,6 @@
 #include "startup/KELD.h"
 
+#include "cache/DbErr.h"
 #include "cache/clsProjectDB.h"
 #include "core/ClientSubs_Messages.h"
 #include "core/ErrorLog.h"
@@ -343,6 +344,8 @@ void KELD::VerifyProjectAccess()
 
 bool KELD::VerifyCacheDb(const QString& strDbPathname)
 {
+    if (!QFileInfo(strDbPathname).isFile())
+        return false;
     // A journal left by a write that was cut off is played back by the first
     // connection that may write; a read-only one can't, and would take a
     // sound database for a damaged one.
@@ -350,12 +353,14 @@ bool KELD::VerifyCacheDb(const QString& strDbPathname)
         try {
             ProjectDbConnection recover(strDbPathname, dbReadWriteShared);
         } catch (const VanError&) {
-            // Damaged: the check below says so.
+            // Damaged, or no room to write: the check below says which.
         }
     }
     clsProjectDB db;
+    bool opened = false;
     try {
         db.OpenDb(strDbPathname, dbReadShared);
+        opened = true;
         // The users table must be readable; its content does not matter here.
         db.DoQuery(QStringLiteral("SELECT COUNT(*) FROM [Users]")).next();
         // A file cut short or damaged elsewhere reads its users table alike;
@@ -367,9 +372,16 @@ bool KELD::VerifyCacheDb(const QString& strDbPathname)
         }
         db.CloseDb();
         return sound;
-    } catch (const VanError&) {
+    } catch (DbErr::EngineError& e) {
         db.CloseDb();
-        return false;
+        if (e.IsDamage())
+            return false;
+        // A full disk, a read-only file system, an I/O error: the file may
+        // be sound, and moved aside it would be hidden and fetched again
+        // whole. The opening names the cause and the file.
+        if (opened)
+            e.Description = DbErr::CannotRead(strDbPathname, e.Description);
+        throw;
     }
 }
 

@@ -27,11 +27,15 @@ void VerifyProjectAccess();
 // server cannot access is told here and is no error for the caller.
 void OpenProject(const QString& strProjectName, const QString& strProjectSubdir);
 // True when the cached database opens for shared reading, its users table
-// can be read and every page of it is sound.
+// can be read and every page of it is sound; false when it is missing or the
+// engine finds it damaged. What keeps a file that may be sound from being
+// read (a full disk, a read-only file system, an I/O error) is raised,
+// naming the file.
 bool VerifyCacheDb(const QString& strDbPathname);
 // The cached database of a project, ready for use: made when missing; one
 // that fails its check is moved aside under its name with ".old" (with its
 // journals) and made again, so the synchronisation fills it from the server.
+// One that cannot be read now stays as it is, and so does an older copy.
 void PrepareCacheDb(const QString& strDbPathname, const clsProjectConfiguration& project);
 
 // After a reconnection: the server commands of the open windows are enabled

@@ -1,11 +1,14 @@
 // The check of a cached project database at opening: a database whose last
 // write was cut off is recovered and kept; a damaged one goes aside with its
-// journals and a new one is made.
+// journals and a new one is made; one that cannot be read for a cause outside
+// the file stays as it is.
 
 #include "../cache/ProjectDbFixture.h"
 
+#include "cache/DbErr.h"
 #include "core/Local.h"
 #include "startup/KELD.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/RaisedError.h"
 
 #include <fcntl.h>
@@ -14,6 +17,9 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -230,6 +236,50 @@ TEST_F(CacheDbCheck, ALinkInThePlaceOfTheDatabaseOrAJournalIsNotWrittenThrough)
         const QStringList kept = *c.suffix ? QStringList{QStringLiteral("pat")} : QStringList{};
         EXPECT_EQ(users(), kept + QStringList{QStringLiteral("kim")});
     }
+}
+
+// A disk with no room left: even a reader needs room for the engine's
+// shared-memory file. The database may be sound, so it stays where it is, and
+// so does a copy moved aside before; the error names the file and the cause;
+// with room again the database reads as before.
+TEST_F(CacheDbCheck, AFullDiskLeavesTheDatabaseAsItIs)
+{
+    clsProjectDB().CreateDb(path(), *project);
+    addUser(QStringLiteral("pat"));
+    const QString old = path() + QStringLiteral(".old");
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("an older copy");
+    }
+    const QString unreadable =
+        DbErr::CannotRead(path(), QStringLiteral("disk I/O error (%1)").arg(QString::fromLocal8Bit(std::strerror(EFBIG))));
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"the check", [&] { KELD::VerifyCacheDb(path()); }},
+        {"the opening", [&] { KELD::PrepareCacheDb(path(), *project); }},
+        {"a reader", [&] { ProjectDbConnection reader(path(), dbReadShared); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VanError e(0, {});
+        {
+            const FileSizeLimit full(0);
+            e = raisedBy(c.run);
+        }
+        EXPECT_EQ(e.Number, DbErr::EngineFailure);
+        EXPECT_EQ(e.Description, unreadable);
+        const QStringList beside = QDir(QFileInfo(path()).absolutePath()).entryList({QStringLiteral("DEMO.mdb*")}, QDir::Files);
+        EXPECT_FALSE(beside.contains(QStringLiteral("DEMO.mdb.old-shm"))) << beside.join(u' ');
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "an older copy");
+        EXPECT_EQ(users(), QStringList{QStringLiteral("pat")});
+    }
+    EXPECT_TRUE(KELD::VerifyCacheDb(path()));
 }
 
 } // namespace

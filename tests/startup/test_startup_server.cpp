@@ -1,8 +1,10 @@
 #include "FakeForms.h"
 #include "ServerFixture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/StoredReports.h"
 #include "tests/support/TestHelpers.h"
 
+#include "cache/DbErr.h"
 #include "cache/clsProjectDB.h"
 #include "core/Local.h"
 #include "core/Registry.h"
@@ -17,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 #include <sys/stat.h>
@@ -574,6 +577,44 @@ TEST_F(StartUp, DamagedCachedDatabaseIsMadeAgain)
     EXPECT_EQ(old.readAll(), "this is no database");
     EXPECT_EQ(windows.size(), 2u);
     EXPECT_TRUE(prompt->errors.isEmpty());
+}
+
+// The disk of the cache has no room left at a start offline: the cached
+// database, which may be sound, is neither moved aside nor made again, and
+// the user is told why, naming it; with room again, the next start shows the
+// reports it holds.
+TEST_F(StartUp, AFullDiskLeavesTheCacheForTheNextStart)
+{
+    ASSERT_FALSE(ends());
+    const QString mdb = cache("DEMO/DEMO.mdb");
+    const auto reportsCached = [&] {
+        ProjectDbConnection c(mdb, dbReadShared);
+        QSqlQuery q(c.db());
+        return q.exec("SELECT COUNT(*) FROM [Problem Reports]") && q.next() ? q.value(0).toInt() : -1;
+    };
+    const int reports = reportsCached();
+    ASSERT_GT(reports, 0);
+    forgetWindows();
+    server->stop();
+    dialog.offline = true;
+    {
+        // Room for the settings, none for what the engine needs to read.
+        const FileSizeLimit full(16 * 1024);
+        ends();
+    }
+    ASSERT_EQ(prompt->errors.size(), 1);
+    EXPECT_TRUE(prompt->errors[0].description.startsWith(DbErr::CannotRead(mdb, {}).section(u':', 0, 0)))
+        << prompt->errors[0].description;
+    EXPECT_FALSE(QFileInfo::exists(mdb + ".old"));
+    EXPECT_EQ(reportsCached(), reports);
+
+    forgetWindows();
+    prompt->errors.clear();
+    EXPECT_FALSE(ends());
+    EXPECT_TRUE(prompt->errors.isEmpty());
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(reportsCached(), reports);
+    server->start();
 }
 
 // A report of the start-up project that the client cannot read (a date no
