@@ -7,6 +7,7 @@
 #include "model/config/clsProjectConfiguration.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -17,17 +18,6 @@
 namespace {
 
 const QString Attachments = QStringLiteral("Attachments");
-
-// The folders a report's files may lie in, the current one first.
-QStringList folders(const QString& projectDir, qint32 number)
-{
-    using CachedAttachments::Layout;
-    QStringList out{CachedAttachments::LocalFolder(projectDir, number, Layout::Current)};
-    const QString older = CachedAttachments::LocalFolder(projectDir, number, Layout::Older);
-    if (older != out.front())
-        out << older;
-    return out;
-}
 
 } // namespace
 
@@ -92,10 +82,37 @@ void CachedAttachments::RemoveAttachmentFiles(const QString& folder, const QStri
     QDir().rmdir(folder);
 }
 
+CachedAttachments::ReportFolders::ReportFolders(const QString& projectDir)
+    : m_root(Paths::Resolve(projectDir, Attachments))
+{
+    // A report's folder is named by its number alone: digits have no letter
+    // case to look for, so names are matched exactly.
+    QDirIterator it(m_root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        const QString name = it.nextFileInfo().fileName();
+        bool ok = false;
+        const qint32 number = name.toInt(&ok);
+        if (!ok)
+            continue;
+        if (name == ReportFolder(number, Layout::Current))
+            m_names[number].prepend(name);
+        else if (name == ReportFolder(number, Layout::Older))
+            m_names[number].append(name);
+    }
+}
+
+QStringList CachedAttachments::ReportFolders::Of(qint32 number) const
+{
+    QStringList out;
+    for (const QString& name : m_names.value(number))
+        out << m_root + u'/' + name;
+    return out;
+}
+
 void CachedAttachments::Leaving::Note(qint32 number)
 {
     // Most reports have nothing cached: no folder, nothing to read.
-    const QStringList where = folders(m_project.DirPath(), number);
+    const QStringList where = m_folders.Of(number);
     if (std::none_of(where.begin(), where.end(), [](const QString& f) { return QFileInfo(f).isDir(); }))
         return;
     QStringList names = FileNames(m_db, number);
@@ -111,7 +128,7 @@ void CachedAttachments::Leaving::Forget(qint32 number)
 void CachedAttachments::Leaving::Remove()
 {
     for (const auto& [number, names] : m_files)
-        for (const QString& folder : folders(m_project.DirPath(), number))
+        for (const QString& folder : m_folders.Of(number))
             RemoveAttachmentFiles(folder, names);
     m_files.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,21 +41,36 @@ QStringList FileNames(const clsProjectDB& db, qint32 number);
 // failure, are passed over in silence.
 void RemoveAttachmentFiles(const QString& folder, const QStringList& fileNames);
 
+// The reports whose folders the project's cache holds, in either layout,
+// from one listing of its attachment folder: a run over many reports asks
+// it first, so that a report with no folder (most of them) costs no look at
+// the disk, and thousands of folders are listed once, not once per report.
+class ReportFolders {
+public:
+    explicit ReportFolders(const QString& projectDir);
+    // The report's folders the listing held, the current layout's first.
+    QStringList Of(qint32 number) const;
+
+private:
+    QString m_root;
+    QHash<qint32, QStringList> m_names;
+};
+
 // The names the database lists for each noted report that has files in the
 // cache, read before its rows are deleted or replaced; Remove then deletes
 // those files in either layout's folder, so that the next opening of an
 // attachment fetches it from the server again.
 class Leaving {
 public:
-    Leaving(const clsProjectConfiguration& project, const clsProjectDB& db) : m_project(project), m_db(db) {}
+    Leaving(const clsProjectDB& db, const ReportFolders& folders) : m_db(db), m_folders(folders) {}
     void Note(qint32 number);
     // A report whose rows were kept after all.
     void Forget(qint32 number);
     void Remove();
 
 private:
-    const clsProjectConfiguration& m_project;
     const clsProjectDB& m_db;
+    const ReportFolders& m_folders;
     QList<std::pair<qint32, QStringList>> m_files;
 };
 

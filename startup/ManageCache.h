@@ -12,6 +12,9 @@
 class clsProblemReport;
 class clsProjectConfiguration;
 class clsProjectDB;
+namespace CachedAttachments {
+class ReportFolders;
+}
 
 // Keeps the cache folder in step with the server: shared files by their
 // server date, downloaded in chunks; each project database by checksums of
@@ -83,14 +86,17 @@ void UpdateMdbFile(const QString& strDbFilename, const clsProjectConfiguration& 
 // Fetches one batch of reports and writes them into the cached database, on
 // a connection of its own, or through the caller's open read-write exclusive
 // connection when one is given (the synchronisation's own, which spares a
-// connection and its prepared statements per batch).
+// connection and its prepared statements per batch). The synchronisation
+// also gives its listing of the cached attachment folders, made once for all
+// its batches; without one, the batch lists them itself.
 // A report that cannot be read, or holds a value that cannot be stored, is
 // left out: the error log names it and says why, the rest of the batch is
 // written, and its number is returned. The cache keeps what it held of it,
 // so its checksum still differs from the server's and the next
 // synchronisation fetches it again.
 NumberList UpdateProblemSet(const NumberList& colProblemSet, const clsProjectConfiguration& project,
-                            const std::shared_ptr<clsWebInterface>& server, clsProjectDB* through = nullptr);
+                            const std::shared_ptr<clsWebInterface>& server, clsProjectDB* through = nullptr,
+                            const CachedAttachments::ReportFolders* folders = nullptr);
 
 // Writes fetched reports through an open read-write connection, as one
 // transaction with each report a unit of its own: a report that fails is

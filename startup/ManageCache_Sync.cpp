@@ -30,6 +30,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -200,7 +201,7 @@ private:
 
     void sendBatch()
     {
-        for (const qint32 n : ManageCache::UpdateProblemSet(m_batch, m_project, m_server, &m_db))
+        for (const qint32 n : ManageCache::UpdateProblemSet(m_batch, m_project, m_server, &m_db, &folders()))
             m_leftOut << n;
         m_batch.Clear();
     }
@@ -226,14 +227,24 @@ private:
     // new report given the same number later must not open them.
     void deleteReport(qint32 number)
     {
-        CachedAttachments::Leaving files(m_project, m_db);
+        CachedAttachments::Leaving files(m_db, folders());
         files.Note(number);
         m_db.DeleteProblemReport(number);
         files.Remove();
     }
 
+    // Listed once, when the first report is written or deleted: a listing
+    // per report would grow with the square of the reports.
+    const CachedAttachments::ReportFolders& folders()
+    {
+        if (!m_folders)
+            m_folders.emplace(m_project.DirPath());
+        return *m_folders;
+    }
+
     const clsProjectConfiguration& m_project;
     const QString m_path;
+    std::optional<CachedAttachments::ReportFolders> m_folders;
     // Declared in this order so the database closes before its lock goes
     // and the reservation is given back last.
     InetComm::Reservation m_inet{InetComm::Reservation::Later{}};
@@ -283,7 +294,8 @@ void ManageCache::UpdateMdbFile(const QString&, const clsProjectConfiguration& p
 }
 
 ManageCache::NumberList ManageCache::UpdateProblemSet(const NumberList& colProblemSet, const clsProjectConfiguration& project,
-                                                      const std::shared_ptr<clsWebInterface>& server, clsProjectDB* through)
+                                                      const std::shared_ptr<clsWebInterface>& server, clsProjectDB* through,
+                                                      const CachedAttachments::ReportFolders* folders)
 {
     static const char tag[] = "ManageCache:UpdateProblemSet ";
     return withErrorTag(tag, [&] {
@@ -305,7 +317,10 @@ ManageCache::NumberList ManageCache::UpdateProblemSet(const NumberList& colProbl
         // The attachment files the rows being replaced name may be another
         // report's now (a deleted number given out again) or changed: they
         // are fetched again when next opened.
-        CachedAttachments::Leaving files(project, *through);
+        std::optional<CachedAttachments::ReportFolders> listed;
+        if (!folders)
+            folders = &listed.emplace(project.DirPath());
+        CachedAttachments::Leaving files(*through, *folders);
         for (const auto& report : reports)
             files.Note(report->Number);
         WriteProblemSet(reports, project, *through, &leftOut);

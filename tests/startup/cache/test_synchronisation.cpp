@@ -33,6 +33,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -409,12 +412,14 @@ TEST_F(SyncTest, CachedAttachmentsGoWithTheReportsRow)
         qint32 number;
         bool reused;     // deleted, then the number given to a new report
         bool olderLayout; // cached in the older layout's folder
+        bool otherLetters = false; // the cache's "Attachments" folder in other letters
     };
     const Case cases[] = {
         {"number given out again", 250, true, false},
         {"deleted among others", 100, false, false},
         {"deleted above the last", 250, false, false},
         {"older layout, deleted", 120, false, true},
+        {"attachment folder in other letters, deleted", 130, false, false, true},
     };
     sync();
     for (const Case& c : cases) {
@@ -456,6 +461,12 @@ TEST_F(SyncTest, CachedAttachmentsGoWithTheReportsRow)
             QDir().rmdir(current);
             cached = older + QStringLiteral("/notes.txt");
         }
+        if (c.otherLetters) {
+            const QString root = project->DirPath() + QStringLiteral("/Attachments");
+            ASSERT_TRUE(QDir().rename(root, project->DirPath() + QStringLiteral("/attachments")));
+            cached = project->DirPath() + QStringLiteral("/attachments/") + number + QStringLiteral("/notes.txt");
+            ASSERT_TRUE(QFile::exists(cached));
+        }
         // A file of the folder the report does not name stays.
         const QString other = QFileInfo(cached).absolutePath() + QStringLiteral("/mine.txt");
         {
@@ -495,6 +506,65 @@ TEST_F(SyncTest, CachedAttachmentsGoWithTheReportsRow)
         } else {
             EXPECT_NE(errorOf([&] { ClientSubs::GetProblemReport(c.number, *project); }), 0);
         }
+    }
+}
+
+// How often a folder was opened to read its entries while this lives.
+class FolderListings {
+public:
+    explicit FolderListings(const QString& folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        // Closes are watched too: alike events in a row would be told as one.
+        inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN | IN_CLOSE | IN_ONLYDIR);
+    }
+    ~FolderListings() { ::close(m_fd); }
+    FolderListings(const FolderListings&) = delete;
+    FolderListings& operator=(const FolderListings&) = delete;
+
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                // The folder itself, not an entry of it.
+                if ((event->mask & IN_OPEN) && event->len == 0)
+                    ++m_count;
+                at += ssize_t(sizeof(inotify_event)) + event->len;
+            }
+        }
+        return m_count;
+    }
+
+private:
+    int m_fd;
+    int m_count = 0;
+};
+
+// Writing a cache of many reports looks at the attachment folders once, not
+// once per report: with thousands of folders cached, a listing per report
+// would make a large refresh grow with the square of its reports.
+TEST_F(SyncTest, TheAttachmentFoldersAreListedOnceNotPerReport)
+{
+    const QString projectDir = project->DirPath();
+    {
+        // No attachment folder yet: it is looked for in the project's folder,
+        // which the engine opens too, a few times a synchronisation.
+        FolderListings listings(projectDir);
+        sync();
+        EXPECT_EQ(localCount(), 250);
+        EXPECT_LT(listings.count(), 250 / ManageCache::BatchSize) << "fewer than one a batch";
+    }
+    QDir attachments(projectDir + QStringLiteral("/Attachments"));
+    for (int n = 1000; n < 1100; ++n)
+        ASSERT_TRUE(attachments.mkpath(QString::number(n)));
+    ProjectDbConnection::RemoveJournals(project->MdbPathname(), true);
+    clsProjectDB().CreateDb(project->MdbPathname(), *project);
+    {
+        FolderListings listings(attachments.path());
+        sync();
+        EXPECT_EQ(localCount(), 250);
+        EXPECT_EQ(listings.count(), 1);
     }
 }
 
