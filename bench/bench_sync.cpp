@@ -1,7 +1,8 @@
 // Synchronising a project database with the stand-in server on loopback, for
 // projects of 10,000 and 100,000 reports: the first synchronisation of an
-// empty cache, one with nothing changed, one with 1% of the reports changed,
-// and the floor of the first one measured in the same run: the same report
+// empty cache (also with 5,000 cached attachment folders, 10,000 reports
+// only), one with nothing changed, one with 1% of the reports changed, and
+// the floor of the first one measured in the same run: the same report
 // lists fetched with plain requests and the same rows inserted in one
 // transaction, through Qt's SQL layer and through SQLite's own interface.
 // Each reports its requests, bytes received, wall time, the peak memory of
@@ -59,6 +60,11 @@
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <cstdio>
 #include <map>
@@ -213,7 +219,11 @@ double timed(F&& f)
     const double cpu = processCpuSeconds(&kernel);
     QElapsedTimer t;
     t.start();
+    // Under valgrind --tool=callgrind --collect-atstart=no, the instructions
+    // of the timed part alone are counted.
+    CALLGRIND_TOGGLE_COLLECT;
     f();
+    CALLGRIND_TOGGLE_COLLECT;
     const double ms = double(t.nsecsElapsed()) / 1e6;
     double kernelAfter = 0;
     lastCpuSeconds = processCpuSeconds(&kernelAfter) - cpu;
@@ -251,6 +261,25 @@ void BM_FullSync(benchmark::State& state)
         s.traffic();
         report(state, s, timed([&] { sync(s); }), state.range(0));
     }
+}
+
+// The first synchronisation again, with the attachment folders of every
+// other report already in the cache (files opened before the cache was made
+// again): most reports have none, and a folder listing per report written
+// would grow with the square of the project.
+void BM_FullSyncCachedFolders(benchmark::State& state)
+{
+    Setup& s = setupFor(int(state.range(0)));
+    QDir attachments(s.project->DirPath() + QStringLiteral("/Attachments"));
+    for (qint32 n = 1; n <= state.range(0); n += 2)
+        attachments.mkpath(QString::number(n));
+    for (auto _ : state) {
+        s.freshDatabase();
+        s.traffic();
+        report(state, s, timed([&] { sync(s); }), state.range(0));
+    }
+    state.counters["folders"] = double(attachments.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    attachments.removeRecursively();
 }
 
 // The floor: the same report lists fetched ten at a time and the same rows
@@ -579,6 +608,7 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_FullSync)->Apply(sizes);
+BENCHMARK(BM_FullSyncCachedFolders)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullSyncFloor)->Apply(sizes);
 BENCHMARK(BM_FullSyncFloorCApi)->Apply(sizes);
 BENCHMARK(BM_NothingChanged)->Apply(sizes)->Iterations(3);
