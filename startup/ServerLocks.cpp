@@ -157,6 +157,13 @@ ServerFileLock ServerFileLock::UserPrivileges(const QString& subdir)
     return ServerFileLock([subdir] { ClientSubs::UnlockUserPrivileges(subdir); });
 }
 
+ServerFileLock ServerFileLock::File(const QString& name, std::shared_ptr<clsWebInterface>& server)
+{
+    if (!ClientSubs::LockDbFile(name, server))
+        return ServerFileLock();
+    return ServerFileLock([name, server]() mutable { ClientSubs::UnlockDbFile(name, server); });
+}
+
 ServerFileLock::ServerFileLock(ServerFileLock&& other) noexcept : m_unlock(std::move(other.m_unlock))
 {
     other.m_unlock = nullptr;

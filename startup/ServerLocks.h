@@ -43,6 +43,9 @@ public:
     static ServerFileLock SystemConfiguration();
     static ServerFileLock ProjectConfiguration(const QString& subdir);
     static ServerFileLock UserPrivileges(const QString& subdir);
+    // The lock named after a file that goes up under a name others use too,
+    // held from its upload to the request that reads it.
+    static ServerFileLock File(const QString& name, std::shared_ptr<clsWebInterface>& server);
 
     ServerFileLock(ServerFileLock&& other) noexcept;
     // Gives back a lock held before taking the other's.

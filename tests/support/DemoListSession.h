@@ -166,9 +166,11 @@ protected:
     }
 
     // Who holds the lock of DEMO's report on the server: "" when nobody.
-    QString lockHolder(qint32 number) const
+    QString lockHolder(qint32 number) const { return lockHolder("DEMO\\" + QString::number(number)); }
+
+    // Who holds a lock on the server, by its name: "" when nobody.
+    QString lockHolder(const QString& name) const
     {
-        const QString name = "DEMO\\" + QString::number(number);
         const QString reply = server->get("LockDbFile", {{"filename", name}, {"user", "probe"}}).text();
         if (reply == u"success") {
             server->get("UnlockDbFile", {{"filename", name}});

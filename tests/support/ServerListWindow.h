@@ -15,11 +15,15 @@
 #include "ui/list/frmProblemList.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QTest>
 #include <QWidget>
+
+#include <algorithm>
+#include <functional>
 
 // The client started as a program starts on a running stand-in server, for
 // widget tests of the list and report windows.
@@ -101,6 +105,33 @@ inline int requestsSince(const ServerProcess& server, const QString& logPath, co
     const QString log = logText(logPath);
     const qsizetype at = log.indexOf(marker);
     return at < 0 ? -1 : int(log.mid(at).count(what, Qt::CaseInsensitive));
+}
+
+// Runs what is given once, from the event loop of a command that waits on
+// the server, as soon as the server has answered a request after this call
+// whose logged line holds every text given ("function=GetFileChunk&" ...).
+// The timer is the owner's.
+inline void onceAnswered(const ServerProcess& server, const QString& logPath, QObject* owner, const QStringList& what,
+                         bool& ran, std::function<void()> act)
+{
+    const QString marker = mark(server, logPath);
+    auto* poll = new QTimer(owner);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, owner, [logPath, poll, marker, what, &ran, act] {
+        if (ran)
+            return;
+        const QString log = logText(logPath);
+        const QStringList lines = log.mid(log.indexOf(marker)).split(u'\n');
+        const bool answered = std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return std::all_of(what.begin(), what.end(), [&](const QString& part) { return line.contains(part); });
+        });
+        if (!answered)
+            return;
+        ran = true;
+        poll->stop();
+        act();
+    });
+    poll->start();
 }
 
 } // namespace serverlist

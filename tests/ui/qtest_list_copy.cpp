@@ -32,11 +32,24 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
-class ListCopyTest : public QObject, private DemoListSession<> {
+// Runs what a test gives when a message box comes up, before it is answered.
+class HookedPrompt : public ScriptedPrompt {
+public:
+    std::function<void(const QString& title)> beforeAnswer;
+    int msgBox(const QString& text, int style, const QString& title) override
+    {
+        if (beforeAnswer)
+            beforeAnswer(title);
+        return ScriptedPrompt::msgBox(text, style, title);
+    }
+};
+
+class ListCopyTest : public QObject, private DemoListSession<HookedPrompt> {
     Q_OBJECT
 private:
     std::unique_ptr<QTemporaryDir> work;
@@ -111,6 +124,7 @@ private:
         QCOMPARE(prompt->waitDepth, 0);
         QVERIFY(!prompt->statusTexts.isEmpty());
         QCOMPARE(prompt->statusTexts.last(), QString());
+        QCOMPARE(lockHolder(QStringLiteral("DEMO\\CopyList.txt")), QString());
     }
 
 private slots:
@@ -559,6 +573,110 @@ private slots:
         QCOMPARE(requestsSince(since, "vantrel.asp?function=CopyProblems&"), 0);
         QCOMPARE(lastNumber("PROJ2"), before);
         expectSettled();
+    }
+
+    // The reports of a target made after a number, by the report each is a copy of.
+    QList<qint32> copiedFrom(const QString& subdir, qint32 after)
+    {
+        QList<qint32> from;
+        for (qint32 n = after + 1; n <= lastNumber(subdir); ++n) {
+            const QString details = server
+                                        ->get("GetProblemReportsXml",
+                                              {{"ProjectSubdir", subdir}, {"ProblemList", QString::number(n) + ";"}})
+                                        .text();
+            const QRegularExpression note(QStringLiteral("Copied from QX (\\d+) of Demo"));
+            const auto m = note.match(details);
+            from << (m.hasMatch() ? m.captured(1).toInt() : 0);
+        }
+        return from;
+    }
+
+    // Another computer's copy list, as a client sends it: its lock, then the upload.
+    void otherCopyList(const QString& user, qint32 number)
+    {
+        QCOMPARE(server->get("LockDbFile", {{"filename", "DEMO\\CopyList.txt"}, {"user", user}}).text(),
+                 QStringLiteral("success"));
+        QCOMPARE(server->post("PutFile", {{"filename", "DEMO\\CopyList.txt"}}, "A" + QByteArray::number(number) + "\r\n")
+                     .text(),
+                 QStringLiteral("success"));
+    }
+
+    // ... then its copy request, and its lock given back.
+    QString otherCopyRequest(const QString& user)
+    {
+        const QString reply = server
+                                  ->get("CopyProblems", {{"source", "DEMO"},
+                                                         {"destination", "PROJ2"},
+                                                         {"CopyMessage", text(3706)},
+                                                         {"User", user}})
+                                  .text();
+        server->get("UnlockDbFile", {{"filename", "DEMO\\CopyList.txt"}});
+        return reply;
+    }
+
+    // Two users copy one report each from DEMO at once: the copy list's
+    // name is locked from its upload to the copy, so the second is told who
+    // holds it, Retry waits for the first, and each copies what was asked.
+    void twoUsersCopyingAtOnce()
+    {
+        const qint32 before = lastNumber("PROJ2");
+        otherCopyList("alice", 5);
+        bool aliceCopied = false;
+        const auto aliceCopies = [&] {
+            aliceCopied = true;
+            QCOMPARE(otherCopyRequest("alice"), QStringLiteral("success"));
+        };
+        const QString lockTitle = text(10006, {"$Filename", "DEMO\\CopyList.txt"});
+        prompt->beforeAnswer = [&](const QString& title) {
+            if (title == lockTitle && !aliceCopied)
+                aliceCopies();
+        };
+        prompt->msgBoxAnswers = {Vb::vbRetry};
+        select(3);
+        pickTarget("PROJ2");
+        w->mnuFileCopyProblem_Click();
+        if (!aliceCopied)
+            aliceCopies();
+        prompt->beforeAnswer = nullptr;
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].title, lockTitle);
+        QVERIFY(prompt->asked[0].text.contains("alice"));
+        QCOMPARE(copiedFrom("PROJ2", before), (QList<qint32>{5, 3}));
+        expectSettled();
+    }
+
+    // One user copies at once on two computers: both hold the copy list's
+    // lock, and the other's list replaced this one before the server read
+    // it. The server answers "success" for a copy of another report: the
+    // user is told the report was not copied, and which reports were made.
+    void oneUsersTwoCopiesAtOnce()
+    {
+        const qint32 before = lastNumber("PROJ2");
+        server->injectFault("function=CopyProblems&kind=delay&arg=1500&count=1");
+        bool ran = false;
+        // The list read back: the copy request is the next.
+        serverlist::onceAnswered(*server, logPath(), w, {"function=GetFileChunk&", "CopyList.txt"}, ran,
+                                 [&] { otherCopyList("admin", 5); });
+        select(3);
+        pickTarget("PROJ2");
+        w->mnuFileCopyProblem_Click();
+        QVERIFY(ran);
+        QCOMPARE(otherCopyRequest("admin"), QStringLiteral("success"));
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text,
+                 text(10183, {"$QxNumber", "3", "$ProjectName", "Project 2"}) + "\r\n\r\n"
+                     + text(10185, {"$ProjectName", "Project 2", "$QxNumbers", QString::number(before + 1)}));
+        QCOMPARE(prompt->asked[0].title, text(5359));
+        QCOMPARE(copiedFrom("PROJ2", before), (QList<qint32>{5, 5}));
+        expectSettled();
+        // Copied again, it is there.
+        prompt->asked.clear();
+        pickTarget("PROJ2");
+        w->mnuFileCopyProblem_Click();
+        QVERIFY(prompt->asked.isEmpty());
+        QCOMPARE(copiedFrom("PROJ2", before), (QList<qint32>{5, 5, 3}));
     }
 
     // The server cannot reach a file the copy refreshes: both commands show

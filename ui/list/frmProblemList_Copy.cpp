@@ -45,6 +45,16 @@ void stop(const QString& text, const QString& title)
     UserPrompt::current().msgBox(text, Vb::vbOKOnly | Vb::vbCritical, title);
 }
 
+// A copy the server answered as made that is not in the target, with the
+// target's reports made meanwhile that are no copies of it.
+QString notCopiedText(const QString& told, const QString& projectName, const QList<qint32>& others)
+{
+    if (others.isEmpty())
+        return told;
+    return told + QStringLiteral("\r\n\r\n")
+        + T(10185, {QStringLiteral("$ProjectName"), projectName, QStringLiteral("$QxNumbers"), ProblemCopy::NumberRuns(others)});
+}
+
 // The pointer is one state, not a stack: a copy shows the hourglass from the
 // moment the transport is reserved and the normal pointer again before any
 // message and on every way out.
@@ -210,14 +220,17 @@ void frmProblemList::CopyProblemsToAnotherProject(const clsProjectConfiguration&
 
     QList<qint32> copied;
     QList<qint32> part;
-    bool requested = false;
-    // A batch that may have been copied is named apart from the ones that were.
-    const auto tellMaybeCopied = [&] {
-        hourglassOff();
+    ProblemCopy::BatchRun run;
+    const auto tellCopied = [&] {
         if (!copied.isEmpty())
             warn(T(9940, {QStringLiteral("$ProjectName"), udtTargetConfig.Name, QStringLiteral("$QxNumbers"),
                           ProblemCopy::NumberRuns(copied)}),
                  T(5365));
+    };
+    // A batch that may have been copied is named apart from the ones that were.
+    const auto tellMaybeCopied = [&] {
+        hourglassOff();
+        tellCopied();
         warn(T(9978, {QStringLiteral("$ProjectName"), udtTargetConfig.Name, QStringLiteral("$QxNumbers"),
                       ProblemCopy::NumberRuns(part)}),
              T(5365));
@@ -237,37 +250,42 @@ void frmProblemList::CopyProblemsToAnotherProject(const clsProjectConfiguration&
                          QStringLiteral("$ProjectName"), udtTargetConfig.Name});
             ClientSubs::StatusBarMessage(message);
             part = numbers.mid(batch.First - 1, batch.Last - batch.First + 1);
-            requested = false;
-            const QString reply =
-                ProblemCopy::CopyBatch(server, source, udtTargetConfig.Subdir(), strTemplate, Settings().gstrUserName, part,
-                                       [&] {
-                                           ClientSubs::StatusBarMessage(message);
-                                           requested = true;
-                                       });
-            if (ProblemCopy::AnswerLost(requested, nullptr, reply)) {
+            ProblemCopy::CopyBatch(server, source, udtTargetConfig.Subdir(), strTemplate, Settings().gstrUserName, part,
+                                   run, [&] { ClientSubs::StatusBarMessage(message); });
+            if (!run.Locked) {
+                // The user was told who holds the list, and gave up.
+                tellCopied();
+                break;
+            }
+            if (ProblemCopy::AnswerLost(run, nullptr)) {
                 tellMaybeCopied();
                 break;
             }
-            if (reply != u"success") {
-                warn(reply, T(9910));
-                if (!copied.isEmpty())
-                    warn(T(9940, {QStringLiteral("$ProjectName"), udtTargetConfig.Name, QStringLiteral("$QxNumbers"),
-                                  ProblemCopy::NumberRuns(copied)}),
-                         T(5365));
+            if (run.Reply != u"success") {
+                warn(run.Reply, T(9910));
+                tellCopied();
                 break;
             }
-            copied << part;
+            for (qint32 n : part)
+                if (!run.NotCopied.contains(n))
+                    copied << n;
+            if (!run.NotCopied.isEmpty()) {
+                tellCopied();
+                warn(notCopiedText(T(10184, {QStringLiteral("$ProjectName"), udtTargetConfig.Name,
+                                             QStringLiteral("$QxNumbers"), ProblemCopy::NumberRuns(run.NotCopied)}),
+                                   udtTargetConfig.Name, run.Others),
+                     T(5365));
+                break;
+            }
         }
     } catch (VanError& e) {
         // What was copied stays copied: the user learns which reports those
         // are, and which may have been copied too.
-        if (ProblemCopy::AnswerLost(requested, &e, {})) {
+        if (ProblemCopy::AnswerLost(run, &e)) {
             tellMaybeCopied();
         } else if (!copied.isEmpty()) {
             hourglassOff();
-            warn(T(9940, {QStringLiteral("$ProjectName"), udtTargetConfig.Name, QStringLiteral("$QxNumbers"),
-                          ProblemCopy::NumberRuns(copied)}),
-                 T(5365));
+            tellCopied();
         }
         e.prependSource(QStringLiteral("frmProblemList:CopyProblemsToAnotherProject "));
         throw;
@@ -281,7 +299,7 @@ void frmProblemList::CopyProblemToAnotherProject()
     Hourglass hourglass;
     InetComm::Reservation inet{InetComm::Reservation::Later{}};
     StatusCleared status;
-    bool requested = false;
+    ProblemCopy::BatchRun run;
     qint32 number = 0;
     QString targetName;
     const auto tellMaybeCopied = [&] {
@@ -339,22 +357,26 @@ void frmProblemList::CopyProblemToAnotherProject()
             const QString message =
                 T(9919, {QStringLiteral("$QxNumber"), QString::number(number), QStringLiteral("$ProjectName"), target->Name});
             ClientSubs::StatusBarMessage(message);
-            const QString reply =
-                ProblemCopy::CopyBatch(server, m_projectConfiguration->Subdir(), target->Subdir, target->Template,
-                                       Settings().gstrUserName, {number}, [&] {
-                                           ClientSubs::StatusBarMessage(message);
-                                           requested = true;
-                                       });
-            if (ProblemCopy::AnswerLost(requested, nullptr, reply))
+            ProblemCopy::CopyBatch(server, m_projectConfiguration->Subdir(), target->Subdir, target->Template,
+                                   Settings().gstrUserName, {number}, run,
+                                   [&] { ClientSubs::StatusBarMessage(message); });
+            if (!run.Locked)
+                return; // the user was told who holds the list, and gave up
+            if (ProblemCopy::AnswerLost(run, nullptr))
                 tellMaybeCopied();
-            else if (reply != u"success")
-                warn(reply, T(9910));
+            else if (run.Reply != u"success")
+                warn(run.Reply, T(9910));
+            else if (!run.NotCopied.isEmpty())
+                warn(notCopiedText(T(10183, {QStringLiteral("$QxNumber"), QString::number(number),
+                                             QStringLiteral("$ProjectName"), target->Name}),
+                                   target->Name, run.Others),
+                     T(5359));
         });
     } catch (const VanError& e) {
         hourglassOff();
         inet.release();
         ClientSubs::StatusBarMessage(QString());
-        if (ProblemCopy::AnswerLost(requested, &e, {}))
+        if (ProblemCopy::AnswerLost(run, &e))
             tellMaybeCopied();
         // Every error, the server's included, goes to the error window as it
         // came, as in the list's copy.

@@ -1,14 +1,25 @@
 #include "ui/list/rules/ProblemCopy.h"
 
+#include "core/DateTime.h"
+#include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Paths.h"
 #include "core/SaveFile.h"
+#include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "model/report/clsProblemReport.h"
 #include "startup/InetComm.h"
+#include "startup/ManageCache.h"
+#include "startup/ServerLocks.h"
 #include "startup/clsWebInterface.h"
 
 #include <algorithm>
+
+namespace {
+// Reports asked of the server in one request while the copies are read.
+constexpr qint32 LookupBatch = 100;
+} // namespace
 
 bool ProblemCopy::VerifyProjectsAreSimilar(const clsProjectConfiguration& source, const clsProjectConfiguration& target,
                                            QString& unmatchedFields)
@@ -62,31 +73,113 @@ void ProblemCopy::WriteCopyListFile(const QString& subdir, const QList<qint32>& 
     });
 }
 
-QString ProblemCopy::CopyBatch(WebInterfacePtr& server, const QString& source, const QString& destination,
-                               const QString& copyMessage, const QString& user, const QList<qint32>& numbers,
-                               const std::function<void()>& afterUpload)
+void ProblemCopy::CopyBatch(WebInterfacePtr& server, const QString& source, const QString& destination,
+                            const QString& copyMessage, const QString& user, const QList<qint32>& numbers, BatchRun& run,
+                            const std::function<void()>& afterUpload)
 {
-    return withErrorTag("frmProblemList:CopyBatch ", [&] {
+    withErrorTag("frmProblemList:CopyBatch ", [&] {
+        run = {};
         // An empty list would leave the server the list of an earlier request.
         if (numbers.isEmpty())
             Raise(VbErr::InvalidProcedureCall, QStringLiteral("No problem report to copy."));
         if (!server)
             server = Interface::MakeVantrelObjectInterface();
-        WriteCopyListFile(source, numbers);
-        Interface::UploadDbFile(CopyListFile(source), server);
-        if (afterUpload)
-            afterUpload();
-        return server->CopyProblems(source, destination, copyMessage, user);
+        qint32 lastBefore = 0;
+        {
+            ServerFileLock listLock = ServerFileLock::File(CopyListFile(source), server);
+            if (!listLock.Held())
+                return;
+            run.Locked = true;
+            // Copies of this list are made after this number, whoever's request made them.
+            lastBefore = Interface::GetLastQxNumber(destination, server);
+            WriteCopyListFile(source, numbers);
+            Interface::UploadDbFile(CopyListFile(source), server);
+            if (afterUpload)
+                afterUpload();
+            run.Requested = true;
+            try {
+                run.Reply = server->CopyProblems(source, destination, copyMessage, user);
+            } catch (const VanError&) {
+                // Asked before the unlock sends a request of its own.
+                run.Sent = InetComm::Inet().LastRequestSent();
+                throw;
+            }
+            run.Sent = true;
+        }
+        if (run.Reply != u"success")
+            return;
+        try {
+            ProblemReportList made;
+            const qint32 lastNow = Interface::GetLastQxNumber(destination, server);
+            for (qint32 from = lastBefore + 1; from <= lastNow; from += LookupBatch) {
+                Collection<qint32> wanted;
+                for (qint32 n = from; n <= lastNow && n < from + LookupBatch; ++n)
+                    wanted.Add(n);
+                for (const auto& report : ManageCache::GetProblemReports(*server, destination, wanted))
+                    made.Add(report);
+            }
+            Collection<qint32> asked;
+            for (qint32 n : numbers)
+                asked.Add(n);
+            const ProblemReportList sources = ManageCache::GetProblemReports(*server, source, asked);
+            run.NotCopied = NotCopied(numbers, sources, made, run.Others);
+        } catch (const VanError& e) {
+            // The server said the copies were made; that stands.
+            ErrorLog::LogError(e.Number, QStringLiteral("frmProblemList:CopyBatch ") + e.Source, e.Description);
+        }
     });
 }
 
-bool ProblemCopy::AnswerLost(bool requested, const VanError* error, const QString& reply)
+bool ProblemCopy::AnswerLost(const BatchRun& run, const VanError* error)
 {
-    if (!requested)
+    if (!run.Requested)
         return false;
     if (error)
-        return error->Source.contains(QLatin1String("clsWebInterface:CopyProblems ")) && InetComm::Inet().LastRequestSent();
-    return reply.trimmed().isEmpty() || ServerReplyForms::IsPage(reply);
+        return error->Source.contains(QLatin1String("clsWebInterface:CopyProblems ")) && run.Sent;
+    return run.Reply.trimmed().isEmpty() || ServerReplyForms::IsPage(run.Reply);
+}
+
+bool ProblemCopy::IsCopyOf(const clsProblemReport& copy, const clsProblemReport& source)
+{
+    if (DateTime::UniversalDateString(copy.OrigDate) != DateTime::UniversalDateString(source.OrigDate)
+        || UTIL::TrimBlanks(copy.Originator).compare(UTIL::TrimBlanks(source.Originator), Qt::CaseInsensitive) != 0
+        || copy.Transactions.Count() > source.Transactions.Count())
+        return false;
+    if (copy.Transactions.Count() == 0)
+        return source.Transactions.Count() == 0 && UTIL::TrimBlanks(copy.Title) == UTIL::TrimBlanks(source.Title);
+    for (qint32 i = 1; i <= copy.Transactions.Count(); ++i) {
+        const clsTransaction& a = *copy.Transactions.Item(i);
+        const clsTransaction& b = *source.Transactions.Item(i);
+        if (DateTime::UniversalDateString(a.DateTime) != DateTime::UniversalDateString(b.DateTime)
+            || a.Transaction.text() != b.Transaction.text() || a.EndingStatus.text() != b.EndingStatus.text()
+            || UTIL::TrimBlanks(a.Modifier).compare(UTIL::TrimBlanks(b.Modifier), Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+QList<qint32> ProblemCopy::NotCopied(const QList<qint32>& asked, const ProblemReportList& sources,
+                                     const ProblemReportList& made, QList<qint32>& others)
+{
+    QList<bool> used(made.Count(), false);
+    QList<qint32> missing;
+    for (qint32 n : asked) {
+        std::shared_ptr<clsProblemReport> source;
+        for (const auto& s : sources)
+            if (s && s->Number == n)
+                source = s;
+        bool found = false;
+        for (qint32 i = 1; source && !found && i <= made.Count(); ++i)
+            if (!used[i - 1] && made.Item(i) && IsCopyOf(*made.Item(i), *source))
+                found = used[i - 1] = true;
+        if (!found)
+            missing.append(n);
+    }
+    others.clear();
+    for (qint32 i = 1; i <= made.Count(); ++i)
+        if (!used[i - 1] && made.Item(i))
+            others.append(made.Item(i)->Number);
+    return missing;
 }
 
 QList<clsProjectItem> ProblemCopy::OfferedProjects(const ProjectList& projects, const QString& currentName)

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class clsProblemReport;
 class clsProjectConfiguration;
 
 // Copying problem reports into another project: the server makes the copies
@@ -49,23 +50,50 @@ QString CopyListFile(const QString& subdir);
 // Writes the copy list anew in the source project's cache folder.
 void WriteCopyListFile(const QString& subdir, const QList<qint32>& numbers);
 
-// One request: the copy list written and uploaded, then CopyProblems with
-// the source and target subdirectories, the text to put before each copy as
-// typed, and the user. The server's reply; exactly "success" means copied.
-// The upload reads the list back first: a list the server did not take
-// (the list of an earlier copy still there) is an error naming the file,
-// and nothing is asked of CopyProblems.
+// What became of one request, also when an error ended it.
+struct BatchRun {
+    bool Locked = false;    // the copy list's lock was held; false: nothing was sent
+    bool Requested = false; // the list went up whole and CopyProblems was started
+    bool Sent = false;      // CopyProblems reached the server
+    QString Reply;
+    // The reply was "success", yet the target holds no copy made then of
+    // these: the server copied another list that went up under the same name.
+    QList<qint32> NotCopied;
+    // The target's reports made while the request ran that are no copies of
+    // the ones asked.
+    QList<qint32> Others;
+};
+
+// One request. The copy list's name is shared by every copy from the source
+// project: its lock is taken (the lock dialogue when another user holds
+// it), the list written and uploaded, then CopyProblems sent with the source
+// and target subdirectories, the text to put before each copy as typed and
+// the user, and the lock given back. The upload reads the list back first:
+// a list the server did not take (the list of an earlier copy still there)
+// is an error naming the file, and nothing is asked of CopyProblems. After
+// "success" the target's new reports are read: one user's copies from two
+// computers share the lock, so a copy counts only when it is there.
 // afterUpload runs between the upload and the request (the upload's
 // progress has taken the status bar).
-QString CopyBatch(WebInterfacePtr& server, const QString& source, const QString& destination,
-                  const QString& copyMessage, const QString& user, const QList<qint32>& numbers,
-                  const std::function<void()>& afterUpload = {});
+void CopyBatch(WebInterfacePtr& server, const QString& source, const QString& destination, const QString& copyMessage,
+               const QString& user, const QList<qint32>& numbers, BatchRun& run,
+               const std::function<void()>& afterUpload = {});
 
 // Whether a batch's outcome is unknown: its CopyProblems request went out
-// (requested: the upload was done) and no answer came back (error: the
-// request failed after it was sent), or the answer was empty or a web
-// server's page, which cannot say the copy was not made.
-bool AnswerLost(bool requested, const VanError* error, const QString& reply);
+// and no answer came back (error: the request failed after it was sent), or
+// the answer was empty or a web server's page, which cannot say the copy
+// was not made.
+bool AnswerLost(const BatchRun& run, const VanError* error);
+
+// Whether the target's report is a copy of the source's: from the same
+// origination, with the source's history as it was when copied (the source
+// may have been saved since).
+bool IsCopyOf(const clsProblemReport& copy, const clsProblemReport& source);
+
+// Of the numbers asked, those of which no copy is among the reports made
+// (each copy counts once); the made ones that are copies of none go to others.
+QList<qint32> NotCopied(const QList<qint32>& asked, const ProblemReportList& sources, const ProblemReportList& made,
+                        QList<qint32>& others);
 
 // The projects offered as targets: every project but the ones whose display
 // name is the current project's, in ascending, case-sensitive order of the

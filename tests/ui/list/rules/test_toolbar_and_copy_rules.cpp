@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "model/report/clsProblemReport.h"
 #include "model/system/KEY.h"
 #include "tests/model/ConfigFixtures.h"
 #include "tests/support/PrintQt.h"
@@ -230,6 +231,77 @@ TEST(HtmlReportGenerator, ProgramAndArguments)
     EXPECT_EQ(HtmlReportGenerator::Arguments(), QStringList({"/i", "/opt/vt/VANTERM.INI"}));
     ResetSettings();
     ResetRunState();
+}
+
+
+// ---------------------------------------------------------------- the copies made
+
+std::shared_ptr<clsProblemReport> reportWithHistory(qint32 number, double orig, const QString& originator,
+                                                    std::initializer_list<std::pair<double, const char*>> history)
+{
+    auto r = std::make_shared<clsProblemReport>();
+    r->Number = number;
+    r->OrigDate = orig;
+    r->Originator = originator;
+    r->Title = QStringLiteral("Title %1").arg(number);
+    qint16 code = 1;
+    for (const auto& [when, who] : history) {
+        auto t = std::make_shared<clsTransaction>();
+        t->DateTime = when;
+        t->QxNumber = NumberOrText(number);
+        t->Transaction = NumberOrText(qint32(code++));
+        t->EndingStatus = NumberOrText(qint32(1));
+        t->Modifier = QString::fromLatin1(who);
+        r->Transactions.Add(t);
+    }
+    return r;
+}
+
+TEST(ProblemCopy, ACopyHoldsItsSourcesHistoryAsItWasThen)
+{
+    const auto source = reportWithHistory(3, 46000.25, "ann", {{46000.25, "ann"}, {46001.5, "bob"}, {46002.75, "ann"}});
+    const struct {
+        const char* name;
+        std::shared_ptr<clsProblemReport> copy;
+        bool isCopy;
+    } cases[] = {
+        {"whole history", reportWithHistory(61, 46000.25, "ann", {{46000.25, "ann"}, {46001.5, "bob"}, {46002.75, "ann"}}), true},
+        {"source saved since", reportWithHistory(61, 46000.25, "ANN ", {{46000.25, "ann"}, {46001.5, "bob"}}), true},
+        {"another report's", reportWithHistory(62, 46000.25, "ann", {{46000.25, "ann"}, {46001.5, "carl"}}), false},
+        {"another origination", reportWithHistory(63, 46000.5, "ann", {{46000.25, "ann"}}), false},
+        {"another originator", reportWithHistory(64, 46000.25, "bob", {{46000.25, "ann"}}), false},
+        {"longer than the source", reportWithHistory(65, 46000.25, "ann",
+                                                     {{46000.25, "ann"}, {46001.5, "bob"}, {46002.75, "ann"}, {46003, "x"}}), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProblemCopy::IsCopyOf(*c.copy, *source), c.isCopy) << c.name;
+}
+
+TEST(ProblemCopy, TheReportsAskedOfWhichNoCopyWasMadeAndTheOthersMade)
+{
+    ProblemReportList sources;
+    sources.Add(reportWithHistory(3, 46000.25, "ann", {{46000.25, "ann"}}));
+    sources.Add(reportWithHistory(5, 46010.25, "bob", {{46010.25, "bob"}}));
+    const auto copyOf = [](qint32 number, const clsProblemReport& source) {
+        auto copy = source.Copy();
+        copy->Number = number;
+        return copy;
+    };
+    // Another list went up under the same name: 5 was copied twice, 3 never.
+    ProblemReportList made;
+    made.Add(copyOf(11, *sources.Item(2)));
+    made.Add(copyOf(12, *sources.Item(2)));
+    QList<qint32> others;
+    EXPECT_EQ(ProblemCopy::NotCopied({3}, sources, made, others), QList<qint32>{3});
+    EXPECT_EQ(others, (QList<qint32>{11, 12}));
+    // Each copy counts once.
+    EXPECT_EQ(ProblemCopy::NotCopied({5, 3}, sources, made, others), QList<qint32>{3});
+    EXPECT_EQ(others, QList<qint32>{12});
+    made.Add(copyOf(13, *sources.Item(1)));
+    EXPECT_TRUE(ProblemCopy::NotCopied({3, 5}, sources, made, others).isEmpty());
+    EXPECT_EQ(others, QList<qint32>{12});
+    // A source the server does not have any more has no copy to find.
+    EXPECT_EQ(ProblemCopy::NotCopied({4}, sources, made, others), QList<qint32>{4});
 }
 
 } // namespace
