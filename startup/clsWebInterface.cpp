@@ -237,12 +237,12 @@ QString clsWebInterface::LockDbFile(const QString& strDbFilename, const QString&
     });
 }
 
-void clsWebInterface::UnlockDbFile(const QString& vntDbFilename)
+bool clsWebInterface::UnlockDbFile(const QString& vntDbFilename)
 {
-    withErrorTag("clsWebInterface:UnlockDbFile ", [&] {
+    return withErrorTag("clsWebInterface:UnlockDbFile ", [&] {
         const QString url = RequestUrl(QStringLiteral("UnlockDbFile"), {{QStringLiteral("filename"), vntDbFilename}});
         try {
-            OpenURL(url, MaxTries, Resend::IfNotSent);
+            return !ServerReplyForms::IsError(OpenURL(url, MaxTries, Resend::IfNotSent));
         } catch (const VanError& e) {
             // The unlock names no user: sent again blindly after a lost
             // answer, it could free a lock another user took meanwhile. Ask
@@ -258,9 +258,10 @@ void clsWebInterface::UnlockDbFile(const QString& vntDbFilename)
                 throw lost;
             }
             if (ServerReplyForms::IsSuccess(holder))
-                OpenURL(url, MaxTries, Resend::Always);
-            else if (ServerReplyForms::IsError(holder))
+                return !ServerReplyForms::IsError(OpenURL(url, MaxTries, Resend::Always));
+            if (ServerReplyForms::IsError(holder))
                 throw lost;
+            return true;
         }
     });
 }

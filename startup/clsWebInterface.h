@@ -52,7 +52,9 @@ public:
     QString PutFile(const QString& strDbFile, const QByteArray& bytFileContents);
     QString AppendToFile(const QString& strDbFile, const QByteArray& bytFileContents);
     QString LockDbFile(const QString& strDbFilename, const QString& vntUsername);
-    void UnlockDbFile(const QString& vntDbFilename);
+    // False when the server answered that it could not give the lock back
+    // (an "Error" answer); other answers are not looked at.
+    bool UnlockDbFile(const QString& vntDbFilename);
     QString SaveProblemReport(const QString& vntDbFilename, const QString& vntUsername, qint32 vntTransaction);
     // A reply other than "success" is shown once, as the server's refusal to
     // replace the destination, with the reply. An empty reply (9018) or a web

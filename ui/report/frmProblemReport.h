@@ -207,7 +207,9 @@ public:
     // (Abort, Retry, Ignore). A null server is made and handed back. tries,
     // when given, counts the lock requests sent.
     bool LockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface>& svr, int* tries = nullptr);
-    void UnlockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface> svr);
+    // True when the lock was given back; false when the server answered that
+    // it could not.
+    bool UnlockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface> svr);
     // The number whose record lock this window took and has not given back; 0 none.
     qint32 LockedQxNumber() const { return m_lockedQxNumber; }
 
@@ -420,6 +422,11 @@ private:
     // Saving (frmProblemReport_Save.cpp).
     ReportSave::Edit SaveEdit() const;
     void EndRefused(qint32 number, const QString& reply);
+    // Gives back the record lock this edit holds after a refused save; false
+    // when the server could not, or could not be asked.
+    bool GiveBackLockAfterRefusal(qint32 number);
+    // The server stored another save under this save's upload name.
+    void EndStoredAnother(const clsProblemReport& stored);
     void EndUploadRefused(qint32 number, const QString& reply);
     void EndSaved(const clsProblemReport& saved);
     // An earlier save of this edit committed while the window holds later

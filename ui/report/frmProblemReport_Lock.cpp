@@ -21,6 +21,12 @@ QString text(qint32 number)
     return Local::ResolveLocString(number);
 }
 
+// Every save adds to a report's history and dates it.
+bool savedSince(const clsProblemReport& shown, const clsProblemReport& now)
+{
+    return now.Transactions.Count() != shown.Transactions.Count() || now.ModDate != shown.ModDate;
+}
+
 } // namespace
 
 QString frmProblemReport::RecordLockName(qint32 lngQxNumber) const
@@ -58,10 +64,14 @@ std::shared_ptr<clsProblemReport> frmProblemReport::GetLockAndLoadQx(
                         std::shared_ptr<clsWebInterface> server;
                         int tries = 0;
                         blnLockSucceeded = LockQxFile(vntQxNumber, server, &tries);
-                        // Won after waiting for another holder, who may have
-                        // saved meanwhile: the copy shown would undo that save.
-                        if (blnLockSucceeded && tries > 1)
-                            show(Interface::GetProblemReportFromServer(vntQxNumber, *project));
+                        // Another holder may have saved while the lock was
+                        // waited for, by the user or for a slow answer: the
+                        // copy shown would undo that save.
+                        if (blnLockSucceeded) {
+                            const auto now = Interface::GetProblemReportFromServer(vntQxNumber, *project);
+                            if (now && (tries > 1 || savedSince(*report, *now)))
+                                show(now);
+                        }
                     }
                 }
             }
@@ -110,21 +120,21 @@ bool frmProblemReport::LockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInte
     });
 }
 
-void frmProblemReport::UnlockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface> svr)
+bool frmProblemReport::UnlockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface> svr)
 {
-    withErrorTag("frmProbRpt:UnlockQxFile ", [&] {
+    return withErrorTag("frmProbRpt:UnlockQxFile ", [&] {
         // A new report was never locked.
         if (vntQxNumber == 0)
-            return;
+            return true;
         const QString name = RecordLockName(vntQxNumber);
         ClientSubs::StatusBarMessage(text(9924));
         if (vntQxNumber == m_lockedQxNumber)
             m_lockedQxNumber = 0;
         if (!svr)
             svr = Interface::MakeVantrelObjectInterface();
-        // The reply is not looked at.
-        svr->UnlockDbFile(name);
+        const bool unlocked = svr->UnlockDbFile(name);
         ClientSubs::StatusBarMessage(QString());
+        return unlocked;
     });
 }
 

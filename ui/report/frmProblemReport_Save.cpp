@@ -14,6 +14,7 @@
 #include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "startup/ClientSubs_Status.h"
+#include "startup/Interface.h"
 #include "startup/clsWebInterface.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/rules/AttachmentFiles.h"
@@ -170,6 +171,7 @@ ReportSave::Edit frmProblemReport::SaveEdit() const
     if (mudtQX) {
         edit.LoadedTransactions = mudtQX->Transactions.Count();
         edit.LoadedModDate = mudtQX->ModDate;
+        edit.LoadedDetails = mudtQX->Details;
     }
     return edit;
 }
@@ -272,6 +274,9 @@ void frmProblemReport::Save_QX()
             case ReportSave::Result::Saved:
                 EndSaved(*outcome.Report);
                 return;
+            case ReportSave::Result::StoredAnother:
+                EndStoredAnother(*outcome.Report);
+                return;
             }
         });
     } catch (const VanError& e) {
@@ -314,26 +319,62 @@ void frmProblemReport::EndRefused(qint32 number, const QString& reply)
     // The window stays with everything typed. A report that was locked for
     // this edit is no longer, after the refusal: this window cannot save it
     // any more. A new report holds no lock and can be saved again.
-    const bool lockGoes = mlngCurrentQxNumber != 0;
-    if (lockGoes) {
+    const bool locked = mlngCurrentQxNumber != 0;
+    bool stillLocked = false;
+    if (locked) {
+        m_saveRefused = true;
+        cmdSaveButton->setEnabled(false);
+        // Given back before the user is told it is.
+        stillLocked = !GiveBackLockAfterRefusal(number);
+    }
+    UserPrompt::current().waitPointer(false);
+    UserPrompt::current().msgBox(refusalShown(number, reply) + QStringLiteral("\r\n\r\n")
+                                     + text(!locked ? 9951 : stillLocked ? 10180 : 9950),
+                                 Vb::vbOKOnly, text(9925));
+}
+
+bool frmProblemReport::GiveBackLockAfterRefusal(qint32 number)
+{
+    try {
+        std::shared_ptr<clsWebInterface> server;
+        if (number == ProgramErrorNumbers::SaveLockedByOther) {
+            // Refused for another user's lock, or for a save made after the
+            // report was loaded while this window held the lock: asked for
+            // again, the lock says which. Another user's is left alone.
+            server = Interface::MakeVantrelObjectInterface();
+            const QString holder = server->LockDbFile(RecordLockName(mlngCurrentQxNumber), Settings().gstrUserName);
+            if (ServerReplyForms::IsError(holder))
+                return false;
+            if (!ServerReplyForms::IsSuccess(holder)) {
+                m_lockedQxNumber = 0;
+                return true;
+            }
+        }
+        if (UnlockQxFile(mlngCurrentQxNumber, server))
+            return true;
+    } catch (const VanError& e) {
+        ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
+    }
+    // Still this window's.
+    m_lockedQxNumber = mlngCurrentQxNumber;
+    return false;
+}
+
+void frmProblemReport::EndStoredAnother(const clsProblemReport& stored)
+{
+    // Nothing of this edit was stored. A report's lock went with that
+    // commit, and its history has a save this edit did not load: the window
+    // cannot save it any more. A new report can be saved again.
+    const bool existing = mlngCurrentQxNumber != 0;
+    if (existing) {
+        m_lockedQxNumber = 0;
         m_saveRefused = true;
         cmdSaveButton->setEnabled(false);
     }
     UserPrompt::current().waitPointer(false);
-    UserPrompt::current().msgBox(refusalShown(number, reply) + QStringLiteral("\r\n\r\n")
-                                     + text(lockGoes ? 9950 : 9951),
-                                 Vb::vbOKOnly, text(9925));
-    if (number == ProgramErrorNumbers::SaveLockedByOther) {
-        // The lock is another user's now: giving it back would free theirs.
-        m_lockedQxNumber = 0;
-    } else {
-        try {
-            UnlockQxFile(mlngCurrentQxNumber, nullptr);
-        } catch (const VanError& e) {
-            // Another user can still break it through the lock dialog.
-            ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
-        }
-    }
+    UserPrompt::current().msgBox(text(existing ? 10182 : 10181, {QStringLiteral("$QxNumber"), QString::number(stored.Number),
+                                                                QStringLiteral("$Title"), stored.Title}),
+                                 Vb::vbOKOnly | Vb::vbExclamation, text(9925));
 }
 
 void frmProblemReport::EndSaved(const clsProblemReport& saved)

@@ -69,6 +69,9 @@ class ReportSaveTest : public QObject, private DemoListSession<> {
     Q_OBJECT
 private:
     std::unique_ptr<QTemporaryDir> files;
+    std::unique_ptr<QTemporaryDir> work; // the server's request log
+
+    QString logPath() const { return work->path() + "/requests.log"; }
 
     qint32 serverLastNumber() { return server->get("GetLastQxNumber", {{"project", "DEMO"}}).text().toInt(); }
 
@@ -195,6 +198,67 @@ private:
         poll->start();
     }
 
+    // Another computer saving as a client saves, by default the same user's:
+    // the upload's lock, then the upload under its name.
+    void otherUpload(const QString& name, clsProblemReport report, const QString& user = QStringLiteral("admin"))
+    {
+        QCOMPARE(server->get("LockDbFile", {{"filename", name}, {"user", user}}).text(), QStringLiteral("success"));
+        const QString path = program->filePath(QStringLiteral("other.qxx"));
+        QXFILE::WriteQxFileXML(path, report);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(server->post("PutFile", {{"filename", name}}, "A" + f.readAll()).text(), QStringLiteral("success"));
+    }
+
+    // ... then its save request, and its lock given back.
+    QString otherSaveRequest(const QString& name, qint16 code, const QString& user = QStringLiteral("admin"))
+    {
+        const QString reply =
+            server->get("SaveProblemReport", {{"filename", name}, {"user", user}, {"transaction", QString::number(code)}})
+                .text();
+        server->get("UnlockDbFile", {{"filename", name}});
+        return reply;
+    }
+
+    // Runs what is given once while a command waits on the server, after
+    // the server has answered a request whose logged line holds the texts.
+    void onceAnswered(QObject* owner, const QStringList& what, bool& ran, std::function<void()> act)
+    {
+        serverlist::onceAnswered(*server, logPath(), owner, what, ran, std::move(act));
+    }
+
+    // Runs what is given once the window's save request has gone out (the
+    // first request started after the upload, whose end clears the save's
+    // status text) and the server has had a moment to take it in.
+    void onceSaveRequestSent(frmProblemReport* r, bool& ran, std::function<void()> act)
+    {
+        const qsizetype from = prompt->statusTexts.size();
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = connect(&InetComm::Inet(), &InetTransfer::StateChanged, r, [=, this, &ran](int state) {
+            if (ran || state != InetTransfer::icRequesting)
+                return;
+            const QStringList shown = prompt->statusTexts.mid(from);
+            const qsizetype saving = shown.indexOf(text(9926));
+            if (saving < 0 || shown.indexOf(QString(), saving) < 0)
+                return;
+            ran = true;
+            disconnect(*connection);
+            // The window waits for its answer only once this returns.
+            QTest::qWait(100);
+            act();
+        });
+    }
+
+    // Presses the window's Save button; true when the window closed.
+    bool pressSave(frmProblemReport* r)
+    {
+        QPointer<frmProblemReport> alive(r);
+        r->show();
+        QTest::mouseClick(r->cmdSaveButton, Qt::LeftButton);
+        serverlist::deleteClosed();
+        return !alive || !reportWindows().contains(r);
+    }
+
     qsizetype askedText(const QString& wanted) const
     {
         return std::count_if(prompt->asked.begin(), prompt->asked.end(), [&](const auto& a) { return a.text == wanted; });
@@ -236,8 +300,10 @@ private:
 private slots:
     void initTestCase()
     {
+        work = std::make_unique<QTemporaryDir>();
         ServerProcess::Options options;
         options.reports = 12;
+        options.serveArgs = {"--log", logPath()};
         startServer(options);
     }
 
@@ -1948,6 +2014,290 @@ private slots:
         QVERIFY(reportWindows().isEmpty());
         QCOMPARE(serverLastNumber(), lastBefore + 1);
         QCOMPARE(serverReport(lastBefore + 1)->Title, QStringLiteral("Saved on closing"));
+    }
+    // One user saves at the same moment on two computers, both under one
+    // upload name (a new report's is the user's, a report's its number): the
+    // request that stored an upload tells the truth to its own save only.
+    // This save's request may store the other's upload (it is not taken as
+    // saved, and the window keeps its typing), or the other's request may
+    // store this one's (this save finds itself stored); nothing is stored
+    // twice.
+    void oneUsersTwoSavesAtOnce_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<bool>("storedByTheOther");
+        QTest::newRow("new, this request stores the other's upload") << true << false;
+        QTest::newRow("new, the other's request stores this upload") << true << true;
+        QTest::newRow("report, this request stores the other's upload") << false << false;
+        QTest::newRow("report, the other's request stores this upload") << false << true;
+    }
+
+    void oneUsersTwoSavesAtOnce()
+    {
+        QFETCH(bool, isNew);
+        QFETCH(bool, storedByTheOther);
+        const qint32 lastBefore = serverLastNumber();
+        const qint32 number = isNew ? lastBefore + 1 : storedByTheOther ? 8 : 7;
+        if (!isNew)
+            setOnServer(number, S::Assigned);
+        const qint32 history = isNew ? 0 : serverReport(number)->Transactions.Count();
+        const QString name = isNew ? QStringLiteral("DEMO\\admin.qxx") : QStringLiteral("DEMO\\%1.qxx").arg(number);
+        const qint16 code = isNew ? T::Originate : T::Append;
+        frmProblemReport* r = isNew ? originate(QStringLiteral("CLIENT-A title")) : startAction(T::Append, number);
+        QVERIFY(r);
+        typeDetails(r, QStringLiteral(" CLIENT-A-TEXT"));
+        // The other computer's report, as its save uploads it.
+        clsProblemReport other;
+        if (isNew) {
+            other.Title = QStringLiteral("CLIENT-B title");
+            other.Details = QStringLiteral("CLIENT-B-TEXT");
+            other.Originator = QStringLiteral("admin");
+            other.Priority = 1;
+            other.Status = S::New;
+        } else {
+            other = *serverReport(number);
+            other.Details += QStringLiteral("\r\n CLIENT-B-TEXT");
+        }
+        QString otherReply;
+        if (storedByTheOther)
+            otherUpload(name, other);
+        server->injectFault("function=SaveProblemReport&kind=delay&arg=1500&count=1");
+        bool ran = false;
+        onceSaveRequestSent(r, ran, [&] {
+            if (storedByTheOther)
+                otherReply = otherSaveRequest(name, code);
+            else
+                otherUpload(name, other);
+        });
+        prompt->asked.clear();
+        const bool closed = pressSave(r);
+        QVERIFY(ran);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        if (!storedByTheOther)
+            otherReply = otherSaveRequest(name, code);
+        const auto stored = serverReport(number);
+        QVERIFY(stored);
+        QCOMPARE(serverLastNumber(), isNew ? lastBefore + 1 : lastBefore);
+        QCOMPARE(stored->Transactions.Count(), history + 1);
+        // One upload was stored; the request that came second found none.
+        QVERIFY2(otherReply.startsWith(storedByTheOther ? QStringLiteral("#") : QStringLiteral("Error 9013")),
+                 qPrintable(otherReply));
+        if (storedByTheOther) {
+            // This save's text is what the server holds: saved, as told.
+            QVERIFY(closed);
+            QVERIFY(stored->Details.contains(QStringLiteral("CLIENT-A-TEXT")));
+            QVERIFY(!stored->Details.contains(QStringLiteral("CLIENT-B-TEXT")));
+            expectInStep(number);
+            QVERIFY(prompt->asked.isEmpty());
+        } else {
+            // The other's text is what the server holds: not saved, the
+            // typing kept, and the cache does not take this text for it.
+            QVERIFY(!closed);
+            QVERIFY(stored->Details.contains(QStringLiteral("CLIENT-B-TEXT")));
+            QVERIFY(!stored->Details.contains(QStringLiteral("CLIENT-A-TEXT")));
+            std::shared_ptr<clsProblemReport> cached;
+            try {
+                cached = cachedReport(number);
+            } catch (const VanError&) {
+                // Not in the cache: the next update brings it.
+            }
+            QVERIFY(!cached || !cached->Details.contains(QStringLiteral("CLIENT-A-TEXT")));
+            QVERIFY(r->txtInfo->Text().endsWith(QStringLiteral(" CLIENT-A-TEXT")));
+            QCOMPARE(askedText(text(isNew ? 10181 : 10182, {QStringLiteral("$QxNumber"), QString::number(number),
+                                                             QStringLiteral("$Title"), stored->Title})),
+                     1);
+            if (isNew) {
+                // Saved again, it is stored once, under a number of its own.
+                QVERIFY(inEditMode(r));
+                QVERIFY(r->cmdSaveButton->isEnabled());
+                prompt->asked.clear();
+                QVERIFY(pressSave(r));
+                QCOMPARE(serverLastNumber(), lastBefore + 2);
+                QCOMPARE(serverReport(lastBefore + 2)->Title, QStringLiteral("CLIENT-A title"));
+                QVERIFY(serverReport(lastBefore + 2)->Details.contains(QStringLiteral("CLIENT-A-TEXT")));
+                QCOMPARE(serverReport(lastBefore + 1)->Title, QStringLiteral("CLIENT-B title"));
+                expectInStep(lastBefore + 2);
+            } else {
+                // The report's lock went with that commit: no more saves here.
+                QVERIFY(!r->cmdSaveButton->isEnabled());
+                QCOMPARE(r->LockedQxNumber(), 0);
+                QCOMPARE(lockHolder(number), QString());
+            }
+        }
+        QCOMPARE(lockHolder(name), QString());
+    }
+
+    // A save whose request was lost before the server saw it, then the same
+    // user's save of the report from another window: the first window's
+    // next Save does not take the other window's save for its own; it sends
+    // its edit again and is told what the server says of it.
+    void aLostSaveIsNotTakenForTheUsersOtherSave()
+    {
+        const qint32 number = 10;
+        setOnServer(number, S::Assigned);
+        const qint32 history = serverReport(number)->Transactions.Count();
+        frmProblemReport* first = startAction(T::Append, number);
+        QVERIFY(first);
+        typeDetails(first, QStringLiteral(" W1-TEXT-10"));
+        server->injectFault("function=SaveProblemReport&kind=drop&when=before&count=1");
+        QVERIFY(!pressSave(first));
+        QVERIFY(first->UnansweredSave().Pending);
+        RunState().gstrConnectionState = ConnectionStates::Connected;
+
+        select(number);
+        runFromList(T::Append);
+        frmProblemReport* second = nullptr;
+        for (frmProblemReport* r : reportWindows())
+            if (r != first)
+                second = r;
+        QVERIFY(inEditMode(second));
+        typeDetails(second, QStringLiteral(" W2-TEXT-10"));
+        QVERIFY(pressSave(second));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+
+        prompt->asked.clear();
+        prompt->errors.clear();
+        QVERIFY(!pressSave(first));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(askedText(text(9934, {QStringLiteral("$QxNumber"), QString::number(number)})), 0);
+        QCOMPARE(askedText(text(9935, {QStringLiteral("$QxNumber"), QString::number(number)})), 0);
+        // The server refuses an edit of a copy older than its own, and the
+        // window keeps the text, its lock given back.
+        const auto* told = askedWithTitle(text(9925));
+        QVERIFY(told);
+        QVERIFY2(told->text.startsWith(QStringLiteral("Problem report 10 was changed by admin")), qPrintable(told->text));
+        QVERIFY(told->text.endsWith(text(9950)));
+        QVERIFY(first->txtInfo->Text().endsWith(QStringLiteral(" W1-TEXT-10")));
+        const auto saved = serverReport(number);
+        QCOMPARE(saved->Transactions.Count(), history + 1);
+        QCOMPARE(count(saved->Details, QStringLiteral("W2-TEXT-10")), 1);
+        QVERIFY(!saved->Details.contains(QStringLiteral("W1-TEXT-10")));
+        QCOMPARE(lockHolder(number), QString());
+    }
+
+    // The lock is won on its first try while another user saved the report
+    // during the wait for it (a slow answer): the window shows the report
+    // as saved, so the edit starts from it and its save goes through.
+    void aReportSavedWhileItsLockWasWaitedForIsShownAgain()
+    {
+        const qint32 number = 5;
+        setOnServer(number, S::Assigned);
+        const qint32 history = serverReport(number)->Transactions.Count();
+        select(number);
+        server->injectFault("function=LockDbFile&kind=delay&arg=1500&count=1");
+        bool ran = false;
+        // The report fetched for the action: the lock is asked for next.
+        onceAnswered(w, {"function=GetProblemReportsXml&"}, ran, [&] {
+            storeOnServer(number, [](clsProblemReport& report) { report.Details += QStringLiteral(" BOB-TEXT-5"); },
+                          QStringLiteral("bob"));
+        });
+        runFromList(T::Resolve);
+        QVERIFY(ran);
+        frmProblemReport* r = onlyReportWindow();
+        QVERIFY(inEditMode(r));
+        QVERIFY(r->txtInfo->Text().contains(QStringLiteral("BOB-TEXT-5")));
+        typeDetails(r, QStringLiteral(" RESOLVED-5"));
+        prompt->asked.clear();
+        QVERIFY(pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY(!askedWithTitle(text(9925)));
+        const auto saved = serverReport(number);
+        QCOMPARE(saved->Transactions.Count(), history + 2);
+        QVERIFY(saved->Details.contains(QStringLiteral("BOB-TEXT-5")));
+        QVERIFY(saved->Details.contains(QStringLiteral("RESOLVED-5")));
+        QCOMPARE(lockHolder(number), QString());
+    }
+
+    // A refused save gives back the lock the window holds before the user
+    // is told it is gone: also when the refusal is the one another user's
+    // lock gets too. When the server cannot let it go, the user is told
+    // that it is still held.
+    void aRefusedSaveGivesBackItsOwnLock_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<bool>("unlockRefused");
+        const QString stale = QStringLiteral("9012 Problem report 4 was changed by bob after it was loaded.");
+        QTest::newRow("changed after it was loaded") << stale << false;
+        QTest::newRow("changed after it was loaded, the unlock refused") << stale << true;
+        QTest::newRow("not valid, the unlock refused") << QStringLiteral("9014 Not a valid save.") << true;
+    }
+
+    void aRefusedSaveGivesBackItsOwnLock()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(bool, unlockRefused);
+        const qint32 number = 4;
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        typeDetails(r, QStringLiteral("kept after the refusal"));
+        server->injectFault("function=SaveProblemReport&kind=error&count=1&arg=" + refusal);
+        if (unlockRefused)
+            // The first unlock gives back the upload's name.
+            server->injectFault("function=UnlockDbFile&kind=error&after=1&count=1&arg=57 The disk is full.");
+        prompt->asked.clear();
+        QVERIFY(!pressSave(r));
+        const auto* told = askedWithTitle(text(9925));
+        QVERIFY(told);
+        QVERIFY2(told->text.startsWith(refusal.mid(5)), qPrintable(told->text));
+        QVERIFY(r->txtInfo->Text().endsWith(QStringLiteral("kept after the refusal")));
+        QVERIFY(!r->cmdSaveButton->isEnabled());
+        if (unlockRefused) {
+            QVERIFY2(told->text.endsWith(text(10180)), qPrintable(told->text));
+            QVERIFY(lockHolder(number).contains(QStringLiteral("admin")));
+            QCOMPARE(r->LockedQxNumber(), number);
+        } else {
+            QVERIFY2(told->text.endsWith(text(9950)), qPrintable(told->text));
+            QCOMPARE(lockHolder(number), QString());
+            QCOMPARE(r->LockedQxNumber(), 0);
+        }
+        server->get("UnlockDbFile", {{"filename", "DEMO\\4"}});
+    }
+
+    // The upload's name is locked from the upload to the request that reads
+    // it: another holder is asked about (Abort sends nothing), and the lock
+    // is given back however the save ends.
+    void theUploadsNameIsLockedAcrossTheSave_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("held by another user") << QString() << false;
+        QTest::newRow("saved") << QString() << true;
+        QTest::newRow("refused") << "function=SaveProblemReport&kind=error&arg=9014 Not valid.&count=1" << false;
+        QTest::newRow("answer lost") << "function=SaveProblemReport&kind=drop&when=after&count=1" << true;
+        QTest::newRow("upload refused") << "function=PutFile&kind=error&arg=70 Permission denied&count=1" << false;
+    }
+
+    void theUploadsNameIsLockedAcrossTheSave()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, closes);
+        const bool heldByAnother = QByteArray(QTest::currentDataTag()) == "held by another user";
+        const QString name = QStringLiteral("DEMO\\admin.qxx");
+        server->get("UnlockDbFile", {{"filename", name}});
+        const qint32 lastBefore = serverLastNumber();
+        frmProblemReport* r = originate(QStringLiteral("Under the upload's lock"));
+        QVERIFY(r);
+        if (heldByAnother) {
+            QCOMPARE(server->get("LockDbFile", {{"filename", name}, {"user", "alice"}}).text(), QStringLiteral("success"));
+            prompt->msgBoxAnswers = {Vb::vbAbort};
+        }
+        if (!fault.isEmpty())
+            server->injectFault(fault);
+        prompt->asked.clear();
+        QCOMPARE(pressSave(r), closes);
+        if (heldByAnother) {
+            const auto* asked = askedWithTitle(text(10006, {QStringLiteral("$Filename"), name}));
+            QVERIFY(asked);
+            QVERIFY(asked->text.contains(QStringLiteral("alice")));
+            QCOMPARE(serverLastNumber(), lastBefore);
+            QVERIFY(inEditMode(r));
+            QVERIFY(r->cmdSaveButton->isEnabled());
+            QVERIFY(lockHolder(name).contains(QStringLiteral("alice")));
+            server->get("UnlockDbFile", {{"filename", name}});
+            return;
+        }
+        QCOMPARE(lockHolder(name), QString());
+        QVERIFY(!InetComm::InetInUse());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "cache/clsProjectDB.h"
 #include "core/DateTime.h"
+#include "core/Codec.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/InetReservation.h"
@@ -20,6 +21,7 @@
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
+#include "startup/ServerLocks.h"
 #include "ui/report/rules/AttachmentFiles.h"
 
 #include <QFile>
@@ -46,6 +48,31 @@ QString text(qint32 number, const QStringList& pairs = {})
 bool sameName(const QString& a, const QString& b)
 {
     return UTIL::TrimBlanks(a).compare(UTIL::TrimBlanks(b), Qt::CaseInsensitive) == 0;
+}
+
+// The report as the server's reader reads its upload: in the code page,
+// every value trimmed as reading trims it.
+clsProblemReport asUploaded(const clsProblemReport& report)
+{
+    const auto written = report.Copy();
+    clsProblemReport read;
+    for (const QString& line : QXFILE::XmlLines(*written))
+        QXFILE::ImportXml(read, Codec::fromCp1252(Codec::toCp1252(line)));
+    return read;
+}
+
+// One transaction of a report: its time, code and user.
+bool sameTransaction(const clsTransaction& a, const clsTransaction& b)
+{
+    return DateTime::UniversalDateString(a.DateTime) == DateTime::UniversalDateString(b.DateTime)
+        && a.Transaction.number() == b.Transaction.number() && sameName(a.Modifier, b.Modifier);
+}
+
+// Texts as stored: what the reader and the details box trim at the ends does
+// not tell two saves apart.
+bool sameText(const QString& a, const QString& b)
+{
+    return a.trimmed() == b.trimmed();
 }
 
 // The attachment's file copied whole into the cache, or not at all.
@@ -143,6 +170,25 @@ bool ReportSave::AnswersTheSave(const QString& reply, const clsTransaction& tran
     return edit.CurrentQxNumber == 0 || transaction.QxNumber.number() == std::optional<qint32>(edit.CurrentQxNumber);
 }
 
+bool ReportSave::HoldsThisSave(const clsProblemReport& copy, qint32 at, const clsProblemReport& sent,
+                               const QString& loadedDetails)
+{
+    if (at < 1 || at > copy.Transactions.Count())
+        return false;
+    const clsProblemReport upload = asUploaded(sent);
+    if (at == copy.Transactions.Count())
+        return sameText(copy.Title, upload.Title) && sameText(copy.Details, upload.Details)
+            && copy.Status == upload.Status && copy.Priority == upload.Priority
+            && sameName(copy.Originator, upload.Originator) && sameName(copy.Investigator, upload.Investigator)
+            && sameName(copy.Resolver, upload.Resolver) && sameName(copy.Verifier, upload.Verifier);
+    // Saved over since: what this save added to the details is still there.
+    const QString loaded = loadedDetails.trimmed();
+    QString added = upload.Details.trimmed();
+    if (!loaded.isEmpty() && added.startsWith(loaded))
+        added = added.mid(loaded.size()).trimmed();
+    return copy.Details.contains(added);
+}
+
 ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& report)
 {
     return withErrorTag("frmProbRpt:Save_QX ", [&] {
@@ -168,45 +214,62 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
         InetComm::Reservation transport(InetComm::Reservation::Ask::WithTryAgainMessage, text(5551));
         if (!transport.held())
             return outcomeOf(Result::Busy);
-        ClientSubs::StatusBarMessage(text(9926));
         std::shared_ptr<clsWebInterface> server = Interface::MakeVantrelObjectInterface();
         qint32 lastNumberBefore = m_unanswered.Pending ? m_unanswered.LastNumberBefore : 0;
         bool requestStarted = false;
         QString reply;
         QString uploadRefusal;
         std::optional<VanError> unanswered;
-        try {
-            Interface::UploadDbFile(serverName, server, &uploadRefusal);
-            // A new report is found among the numbers given out after this one.
-            if (m_edit.CurrentQxNumber == 0 && !m_unanswered.Pending)
-                lastNumberBefore = Interface::GetLastQxNumber(m_project.Subdir(), server);
-            requestStarted = true;
-            reply = server->SaveProblemReport(serverName, user, m_edit.Mode);
-        } catch (const VanError& e) {
-            // Nothing was committed unless the request itself went out.
-            if (!requestStarted || !InetComm::Inet().LastRequestSent()) {
-                ClientSubs::StatusBarMessage(QString());
-                // The server is there and said no to the file: nothing was
-                // saved, and nothing of the edit or its lock has changed.
-                if (!uploadRefusal.isEmpty()) {
-                    Outcome refused = outcomeOf(Result::UploadRefused);
-                    refused.RefusalNumber = e.Number;
-                    refused.Reply = uploadRefusal;
-                    return refused;
+        {
+            // Other saves go up under the same name (of a new report, this
+            // user's in other windows and on other computers): it stays
+            // locked from the upload until the request has read it.
+            ServerFileLock uploadLock = ServerFileLock::File(serverName, server);
+            if (!uploadLock.Held())
+                return outcomeOf(Result::Busy);
+            ClientSubs::StatusBarMessage(text(9926));
+            try {
+                // A new report is found among the numbers given out after this
+                // one, which is asked before its upload can be stored.
+                if (m_edit.CurrentQxNumber == 0 && !m_unanswered.Pending)
+                    lastNumberBefore = Interface::GetLastQxNumber(m_project.Subdir(), server);
+                Interface::UploadDbFile(serverName, server, &uploadRefusal);
+                requestStarted = true;
+                reply = server->SaveProblemReport(serverName, user, m_edit.Mode);
+            } catch (const VanError& e) {
+                // Nothing was committed unless the request itself went out.
+                if (!requestStarted || !InetComm::Inet().LastRequestSent()) {
+                    ClientSubs::StatusBarMessage(QString());
+                    // The server is there and said no to the file: nothing was
+                    // saved, and nothing of the edit or its lock has changed.
+                    if (!uploadRefusal.isEmpty()) {
+                        Outcome refused = outcomeOf(Result::UploadRefused);
+                        refused.RefusalNumber = e.Number;
+                        refused.Reply = uploadRefusal;
+                        return refused;
+                    }
+                    throw;
                 }
-                throw;
+                unanswered = e;
             }
-            unanswered = e;
         }
 
         std::shared_ptr<clsTransaction> transaction;
         if (!unanswered) {
             QFile::remove(localPath);
             if (ServerReplyForms::IsError(reply)) {
+                const qint32 number = ServerReplyForms::ErrorNumber(reply);
+                // The upload is gone when another save under its name was
+                // stored from it: that may have stored this one.
+                if (number == ProgramErrorNumbers::SaveNoSuchReport) {
+                    const Found found = lookOnServer(*report, lastNumberBefore, server);
+                    if (found.Transaction)
+                        return committed(report, found.Transaction, server, found.Copy);
+                }
                 ClientSubs::StatusBarMessage(QString());
                 m_unanswered = {};
                 Outcome refused = outcomeOf(Result::Refused);
-                refused.RefusalNumber = ServerReplyForms::ErrorNumber(reply);
+                refused.RefusalNumber = number;
                 refused.Reply = reply;
                 return refused;
             }
@@ -221,6 +284,27 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
                 unanswered = reply.trimmed().isEmpty() ? VanError(ProgramErrorNumbers::NoReply, text(7208))
                                                        : UnreadableAnswer(reply);
         }
+        if (transaction) {
+            // The answer names a commit under this save's upload name; the
+            // report stored then tells whose upload it was.
+            try {
+                const auto copy = copyOnServer(transaction->QxNumber.toInt(), server);
+                qint32 at = copy ? copy->Transactions.Count() : 0;
+                while (at > 0 && !sameTransaction(*copy->Transactions.Item(at), *transaction))
+                    --at;
+                if (at == 0) {
+                    unanswered = UnreadableAnswer(reply);
+                } else if (!HoldsThisSave(*copy, at, *report, m_edit.LoadedDetails)) {
+                    ClientSubs::StatusBarMessage(QString());
+                    m_unanswered = {};
+                    Outcome another = outcomeOf(Result::StoredAnother);
+                    another.Report = copy;
+                    return another;
+                }
+            } catch (const VanError& e) {
+                unanswered = e;
+            }
+        }
         if (unanswered) {
             // Whether it was committed is in the server's copy.
             m_unanswered.Pending = true;
@@ -228,12 +312,7 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
             m_unanswered.ModDate = report->ModDate;
             m_unanswered.Upload = QXFILE::XmlLines(*report);
             m_unanswered.Report = report;
-            Found found;
-            try {
-                found = findOnServer(*report, lastNumberBefore, server);
-            } catch (const VanError&) {
-                found = {};
-            }
+            const Found found = lookOnServer(*report, lastNumberBefore, server);
             if (!found.Transaction) {
                 ClientSubs::StatusBarMessage(QString());
                 throw *unanswered;
@@ -270,14 +349,37 @@ ReportSave::Outcome ReportSave::LookForUnansweredSave()
     });
 }
 
+ReportSave::Found ReportSave::lookOnServer(const clsProblemReport& report, qint32 lastNumberBefore,
+                                           std::shared_ptr<clsWebInterface>& server)
+{
+    try {
+        return findOnServer(report, lastNumberBefore, server);
+    } catch (const VanError&) {
+        return {};
+    }
+}
+
+std::shared_ptr<clsProblemReport> ReportSave::copyOnServer(qint32 number, std::shared_ptr<clsWebInterface>& server) const
+{
+    Collection<qint32> numbers;
+    numbers.Add(number);
+    const ProblemReportList copies = ManageCache::GetProblemReports(*server, m_project.Subdir(), numbers);
+    if (copies.Count() == 0 || !copies.Item(1) || copies.Item(1)->Number != number)
+        return nullptr;
+    return copies.Item(1);
+}
+
 ReportSave::Found ReportSave::findOnServer(const clsProblemReport& report, qint32 lastNumberBefore,
                                            std::shared_ptr<clsWebInterface>& server)
 {
     const QString user = Settings().gstrUserName;
-    // The copy's transaction at i, when it is this user's of the edit's kind.
+    // The copy's transaction at i, when it is this user's of the edit's kind
+    // and stored what this save sent: the same user may have saved the
+    // report from another window since.
     const auto at = [&](const std::shared_ptr<clsProblemReport>& copy, qint32 i) -> Found {
         const auto& t = copy->Transactions.Item(i);
-        if (!t || t->Transaction.number() != std::optional<qint32>(m_edit.Mode) || !sameName(t->Modifier, user))
+        if (!t || t->Transaction.number() != std::optional<qint32>(m_edit.Mode) || !sameName(t->Modifier, user)
+            || !HoldsThisSave(*copy, i, report, m_edit.LoadedDetails))
             return {};
         auto found = t->Copy();
         found->QxNumber = copy->Number;
@@ -285,13 +387,8 @@ ReportSave::Found ReportSave::findOnServer(const clsProblemReport& report, qint3
     };
 
     if (m_edit.CurrentQxNumber != 0) {
-        Collection<qint32> numbers;
-        numbers.Add(m_edit.CurrentQxNumber);
-        const ProblemReportList copies = ManageCache::GetProblemReports(*server, m_project.Subdir(), numbers);
-        if (copies.Count() == 0 || !copies.Item(1))
-            return {};
-        const auto& copy = copies.Item(1);
-        if (copy->Number != m_edit.CurrentQxNumber || copy->ModDate < m_edit.LoadedModDate)
+        const auto copy = copyOnServer(m_edit.CurrentQxNumber, server);
+        if (!copy || copy->ModDate < m_edit.LoadedModDate)
             return {};
         // Any transaction after the loaded history: other users may have
         // saved the report after this one.

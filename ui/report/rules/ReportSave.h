@@ -31,6 +31,7 @@ public:
         qint32 CurrentQxNumber = 0;    // 0 for a new report
         qint32 LoadedTransactions = 0; // the history of the report as loaded for the action
         double LoadedModDate = 0;
+        QString LoadedDetails;
     };
 
     // A save whose request went out but whose outcome is not known (its
@@ -48,15 +49,20 @@ public:
     };
 
     enum class Result {
-        Busy,     // the transport was taken: the user was told, nothing was sent
+        Busy,     // the transport or the upload's lock was taken: the user was told, nothing was sent
         NotFound, // LookForUnansweredSave: the server does not hold it; save as usual
         Refused,  // the server refused the save (an "Error" answer)
         UploadRefused, // the server refused the upload: nothing was saved, the save can be tried again
         Saved,    // committed on the server
+        // The server answered with a commit of another upload of this user's
+        // under the same name (a save at the same moment in another window or
+        // on another computer): nothing of this save was stored.
+        StoredAnother,
     };
     struct Outcome {
         Result Kind = Result::NotFound;
-        std::shared_ptr<clsProblemReport> Report; // Saved: with its number and new transaction
+        std::shared_ptr<clsProblemReport> Report; // Saved: with its number and new transaction;
+                                                  // StoredAnother: the server's copy of what it stored
         bool FoundOnServer = false;               // Saved: known from the server's copy
         qint32 RefusalNumber = 0;                 // Refused, UploadRefused
         QString Reply;                            // Refused, UploadRefused: the server's answer
@@ -104,6 +110,16 @@ public:
     static bool AnswersTheSave(const QString& reply, const clsTransaction& transaction, const Edit& edit,
                                const QString& user);
 
+    // Whether the server's copy holds the report sent as its transaction at
+    // (counted from 1): an upload name is shared by every save of a report,
+    // and of a new report by every window and computer of its user, so the
+    // transaction alone does not tell whose upload it stored. While that
+    // transaction is the copy's last, the texts and people sent are the
+    // copy's; after later saves, the copy's details still hold the text the
+    // save added to the details as loaded.
+    static bool HoldsThisSave(const clsProblemReport& copy, qint32 at, const clsProblemReport& sent,
+                              const QString& loadedDetails);
+
 private:
     // A committed save as the server's copy shows it.
     struct Found {
@@ -118,6 +134,10 @@ private:
     // The save in the server's copy, when it was committed: among all the
     // transactions after the loaded ones, not only the last.
     Found findOnServer(const clsProblemReport& report, qint32 lastNumberBefore, std::shared_ptr<clsWebInterface>& server);
+    // findOnServer, none when the server cannot be asked.
+    Found lookOnServer(const clsProblemReport& report, qint32 lastNumberBefore, std::shared_ptr<clsWebInterface>& server);
+    // The server's copy of one report of the project; none when it has none.
+    std::shared_ptr<clsProblemReport> copyOnServer(qint32 number, std::shared_ptr<clsWebInterface>& server) const;
     void writeLocalDatabase(clsProblemReport& report);
 
     const clsProjectConfiguration& m_project;
