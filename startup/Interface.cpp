@@ -19,6 +19,7 @@
 #include "startup/InetComm.h"
 #include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
+#include "startup/ServerLocks.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -281,6 +282,13 @@ bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server
             if (!QFile::copy(localPath, newPath))
                 Raise(QFile::exists(localPath) ? VbErr::PathFileAccessError : VbErr::FileNotFound,
                       QStringLiteral("Can't copy ") + localPath + QStringLiteral(" to ") + newPath);
+            // The ".new" name is every computer's: it stays locked from the
+            // upload until the swap has read it.
+            ServerFileLock newLock = ServerFileLock::File(newName, server);
+            if (!newLock.Held()) {
+                QFile::remove(newPath);
+                return false;
+            }
             // An empty file was not sent: a swap now would put in whatever
             // ".new" the server still holds from an earlier attempt.
             if (!UploadDbFile(newName, server)) {

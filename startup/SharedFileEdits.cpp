@@ -1,6 +1,7 @@
 #include "startup/SharedFileEdits.h"
 
 #include "core/ConnectionStates.h"
+#include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
@@ -76,22 +77,26 @@ std::optional<QByteArray> cachedBytes(const QString& dbFilename)
 }
 
 // True when the server's copy is exactly what an unconfirmed replace sent.
-bool holdsUnconfirmed(const QString& dbFilename, WebInterfacePtr& server)
+// Whether the server's copy of the file is these bytes.
+bool serverHolds(const QString& dbFilename, const QByteArray& bytes, WebInterfacePtr& server)
 {
-    const auto sent = unconfirmed().constFind(dbFilename.toLower());
-    if (sent == unconfirmed().constEnd())
-        return false;
     if (!server)
         server = Interface::MakeVantrelObjectInterface();
     const QString size = server->GetFileSize(dbFilename);
-    if (!UTIL::IsNumber(size) || UTIL::Val(size) != double(sent->size()))
+    if (!UTIL::IsNumber(size) || UTIL::Val(size) != double(bytes.size()))
         return false;
-    for (qsizetype at = 0; at < sent->size(); at += ManageCache::ChunkSize) {
-        const qint32 length = qint32(std::min<qsizetype>(ManageCache::ChunkSize, sent->size() - at));
-        if (server->GetFileChunk(dbFilename, at + 1, length) != sent->mid(at, length))
+    for (qsizetype at = 0; at < bytes.size(); at += ManageCache::ChunkSize) {
+        const qint32 length = qint32(std::min<qsizetype>(ManageCache::ChunkSize, bytes.size() - at));
+        if (server->GetFileChunk(dbFilename, at + 1, length) != bytes.mid(at, length))
             return false;
     }
     return true;
+}
+
+bool holdsUnconfirmed(const QString& dbFilename, WebInterfacePtr& server)
+{
+    const auto sent = unconfirmed().constFind(dbFilename.toLower());
+    return sent != unconfirmed().constEnd() && serverHolds(dbFilename, *sent, server);
 }
 
 // The server date of the copy a change of the file starts from; 0 when the
@@ -256,6 +261,21 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
         sent = cachedBytes(dbFilename);
         if (!Interface::ReplaceDbFile(dbFilename, server)) {
             putBack();
+            return false;
+        }
+        // The same user's other computer holds the same lock and may have
+        // put its own ".new" there before the swap read it.
+        bool swappedIn = true;
+        try {
+            swappedIn = !sent || serverHolds(dbFilename, *sent, server);
+        } catch (const VanError& e) {
+            // The server said the swap was made; that stands.
+            ErrorLog::LogError(e.Number, QStringLiteral("SharedFileEdits:WriteAndReplace ") + e.Source, e.Description);
+        }
+        if (!swappedIn) {
+            putBack();
+            UserPrompt::current().msgBox(Local::ResolveLocString(9990, {QStringLiteral("$FileName"), dbFilename}),
+                                         Vb::vbExclamation, Local::ResolveLocString(9991));
             return false;
         }
     } catch (const VanError& e) {

@@ -9,6 +9,7 @@
 #include "model/ProgramErrorNumbers.h"
 #include "model/report/QXFILE.h"
 #include "startup/Interface.h"
+#include "startup/SharedFileEdits.h"
 
 #include <QFileInfo>
 
@@ -370,6 +371,47 @@ TEST_F(UploadAgainstServer, EmptyFileIsNotSwappedIn)
     EXPECT_FALSE(QFile::exists(local + ".new"));
     ASSERT_EQ(prompt->asked.size(), 1);
     EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(7215));
+}
+
+// The ".new" name is every computer's: a replace holds its lock from the
+// upload to the swap (another holder is asked about, and Abort swaps
+// nothing), and gives it back.
+TEST_F(UploadAgainstServer, AReplaceHoldsTheLockOfItsNewFile)
+{
+    const QByteArray before = putOnServer("server content\r\n");
+    const QString local = writeCacheFile("DEMO\\DEMO.cfg", "edit\r\n");
+    const QString name = "DEMO\\DEMO.cfg.new";
+    ASSERT_EQ(server->get("LockDbFile", {{"filename", name}, {"user", "alice"}}).text(), "success");
+    prompt->msgBoxAnswers = {Vb::vbAbort};
+    WebInterfacePtr web;
+    EXPECT_FALSE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web));
+    EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
+    EXPECT_FALSE(QFile::exists(local + ".new"));
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(10006, {"$Filename", name}));
+    EXPECT_TRUE(prompt->asked[0].text.contains("alice")) << prompt->asked[0].text;
+    server->get("UnlockDbFile", {{"filename", name}});
+
+    EXPECT_TRUE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web));
+    EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), "edit\r\n");
+    EXPECT_EQ(server->get("LockDbFile", {{"filename", name}, {"user", "probe"}}).text(), "success");
+    server->get("UnlockDbFile", {{"filename", name}});
+}
+
+// The same user's other computer holds the same locks, and its ".new" may
+// be what the swap put in: a swap answered as made counts only when the
+// server holds this change; otherwise the user is told the file changed
+// meanwhile, and nothing is taken as saved.
+TEST_F(UploadAgainstServer, AReplaceCountsOnlyWhenTheServerHoldsTheChange)
+{
+    const QByteArray other = putOnServer("the other computer's change\r\n");
+    server->injectFault("function=ReplaceFile&kind=reply&arg=success&count=1");
+    prompt->asked.clear();
+    EXPECT_FALSE(SharedFileEdits::WriteAndReplace("DEMO\\DEMO.cfg", [&] { writeCacheFile("DEMO\\DEMO.cfg", "this change\r\n"); }));
+    EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), other);
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_EQ(prompt->asked[0].text, Local::ResolveLocString(9990, {"$FileName", "DEMO\\DEMO.cfg"}));
+    EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(9991));
 }
 
 } // namespace
