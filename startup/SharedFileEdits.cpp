@@ -264,10 +264,12 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
             return false;
         }
         // The same user's other computer holds the same lock and may have
-        // put its own ".new" there before the swap read it.
+        // put its own ".new" there before the swap read it. (Offline
+        // nothing was sent.)
         bool swappedIn = true;
         try {
-            swappedIn = !sent || serverHolds(dbFilename, *sent, server);
+            swappedIn = !sent || RunState().gstrConnectionState == ConnectionStates::Offline
+                || serverHolds(dbFilename, *sent, server);
         } catch (const VanError& e) {
             // The server said the swap was made; that stands.
             ErrorLog::LogError(e.Number, QStringLiteral("SharedFileEdits:WriteAndReplace ") + e.Source, e.Description);

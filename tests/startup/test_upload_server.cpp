@@ -414,4 +414,31 @@ TEST_F(UploadAgainstServer, AReplaceCountsOnlyWhenTheServerHoldsTheChange)
     EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(9991));
 }
 
+// Offline a change is the cached copy's alone: nothing was sent, so the
+// server's copy, whatever it holds, does not undo it.
+TEST_F(UploadAgainstServer, AnOfflineChangeOfASharedFileStandsInTheCache)
+{
+    const struct Case {
+        const char* what;
+        const char* server;
+    } cases[] = {
+        {"the server holds another copy", "the server's copy\r\n"},
+        {"the server holds the same bytes", "offline change\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunState().gstrConnectionState = QStringLiteral("Connected");
+        const QByteArray before = putOnServer(c.server);
+        const QString local = writeCacheFile("DEMO\\DEMO.cfg", "before\r\n");
+        RunState().gstrConnectionState = QStringLiteral("Offline");
+        prompt->asked.clear();
+        EXPECT_TRUE(SharedFileEdits::WriteAndReplace("DEMO\\DEMO.cfg", [&] { writeCacheFile("DEMO\\DEMO.cfg", "offline change\r\n"); }));
+        EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
+        QFile cached(local);
+        ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cached.readAll(), "offline change\r\n");
+        EXPECT_TRUE(prompt->asked.isEmpty());
+    }
+}
+
 } // namespace

@@ -343,9 +343,11 @@ bool frmProblemReport::GiveBackLockAfterRefusal(qint32 number)
             // again, the lock says which. Another user's is left alone.
             server = Interface::MakeVantrelObjectInterface();
             const QString holder = server->LockDbFile(RecordLockName(mlngCurrentQxNumber), Settings().gstrUserName);
-            if (ServerReplyForms::IsError(holder))
-                return false;
             if (!ServerReplyForms::IsSuccess(holder)) {
+                // Not this user's: left alone, and not locked for this window.
+                // A lock the server could not even be asked about is not called gone.
+                if (ServerReplyForms::IsError(holder))
+                    throw VanError(ProgramErrorNumbers::ServerError, holder);
                 m_lockedQxNumber = 0;
                 return true;
             }

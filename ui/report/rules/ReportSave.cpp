@@ -1,8 +1,8 @@
 #include "ui/report/rules/ReportSave.h"
 
 #include "cache/clsProjectDB.h"
-#include "core/DateTime.h"
 #include "core/Codec.h"
+#include "core/DateTime.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/InetReservation.h"
