@@ -2275,7 +2275,9 @@ private slots:
         const QString name = QStringLiteral("DEMO\\admin.qxx");
         server->get("UnlockDbFile", {{"filename", name}});
         const qint32 lastBefore = serverLastNumber();
-        frmProblemReport* r = originate(QStringLiteral("Under the upload's lock"));
+        // Each row's upload is its own: the server answers an upload the same
+        // to the byte as one it stored (same title, same second) as a resend.
+        frmProblemReport* r = originate(QStringLiteral("Under the upload's lock, ") + QTest::currentDataTag());
         QVERIFY(r);
         if (heldByAnother) {
             QCOMPARE(server->get("LockDbFile", {{"filename", name}, {"user", "alice"}}).text(), QStringLiteral("success"));
