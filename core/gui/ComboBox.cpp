@@ -32,10 +32,14 @@ void ComboBox::quietly(F&& change)
 void ComboBox::setEditable(bool editable)
 {
     QComboBox::setEditable(editable);
-    if (!editable)
-        return;
-    setCompleter(nullptr);
-    setInsertPolicy(QComboBox::NoInsert);
+    if (editable)
+        KeepTyping(*this);
+}
+
+void ComboBox::KeepTyping(QComboBox& box)
+{
+    box.setCompleter(nullptr);
+    box.setInsertPolicy(QComboBox::NoInsert);
 }
 
 qint32 ComboBox::ListCount() const

@@ -30,6 +30,8 @@ public:
     // only, so nothing completes the typing from them, matches it to one in
     // another letter case, or adds it to them.
     void setEditable(bool editable);
+    // The same for a combo box of another kind (the font box) made editable.
+    static void KeepTyping(QComboBox& box);
 
     // Drops the list down; DropDown is emitted first.
     void showPopup() override;

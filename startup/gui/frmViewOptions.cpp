@@ -5,6 +5,8 @@
 #include "core/Local.h"
 #include "core/ProgramState.h"
 #include "core/UTIL.h"
+#include "core/UserPrompt.h"
+#include "core/gui/ComboBox.h"
 #include "core/gui/FONTS.h"
 #include "core/gui/FormUtil.h"
 #include "model/query/ProblemListWindow.h"
@@ -41,6 +43,7 @@ std::optional<frmViewOptions::FontChoice> chooseFont(QWidget* parent, const QStr
     dialog.setWindowTitle(Local::ResolveLocString(6800));
     auto* family = new QFontComboBox;
     family->setFontFilters(QFontComboBox::ScalableFonts | QFontComboBox::NonScalableFonts);
+    ComboBox::KeepTyping(*family);
     family->setCurrentFont(QFont(name));
     auto* sizes = new QComboBox;
     for (int s = frmViewOptions::SmallestSize; s <= frmViewOptions::LargestSize; ++s)
@@ -48,7 +51,20 @@ std::optional<frmViewOptions::FontChoice> chooseFont(QWidget* parent, const QStr
     const int wanted = int(std::lround(size));
     sizes->setCurrentIndex(qBound(frmViewOptions::SmallestSize, wanted, frmViewOptions::LargestSize) - frmViewOptions::SmallestSize);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, family] {
+        // Only a font of the list is taken, in its own spelling; a name
+        // typed that none has is told, and the dialog stays.
+        const QString typed = UTIL::TrimBlanks(family->currentText());
+        const int index = family->findText(typed, Qt::MatchFixedString);
+        if (index < 0) {
+            UserPrompt::current().msgBox(Local::ResolveLocString(10140, {QStringLiteral("$FontName"), typed}),
+                                         Vb::vbOKOnly | Vb::vbExclamation, dialog.windowTitle());
+            family->setFocus();
+            return;
+        }
+        family->setCurrentIndex(index);
+        dialog.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* form = new QFormLayout(&dialog);
     form->addRow(family);
@@ -56,7 +72,7 @@ std::optional<frmViewOptions::FontChoice> chooseFont(QWidget* parent, const QStr
     form->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return frmViewOptions::FontChoice{family->currentFont().family(), sizes->currentText()};
+    return frmViewOptions::FontChoice{family->itemText(family->currentIndex()), sizes->currentText()};
 }
 
 QLineEdit* lockedBox(const char* name, bool rightAligned)

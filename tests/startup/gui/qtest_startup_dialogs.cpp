@@ -13,16 +13,20 @@
 #include "ScriptedPrompt.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 class TestStartupDialogs : public QObject {
@@ -150,6 +154,51 @@ private slots:
         frmViewOptions::setFontDialog([](const QString&, double) { return std::optional<frmViewOptions::FontChoice>(); });
         dialog.cmdFont->click();
         QCOMPARE(dialog.txtFont->text(), QStringLiteral("MS Sans Serif"));
+    }
+
+    // The font dialog itself: a family typed is not completed from the
+    // list, and only an installed font is taken, in its own spelling; a name
+    // no font has is told and the dialog stays open.
+    void fontDialogTakesOnlyAnInstalledFont()
+    {
+        frmViewOptions::setFontDialog({});
+        frmViewOptions dialog;
+        dialog.show();
+        // A font of the dialog's list whose first letters name none.
+        QString installed;
+        QStringList typed;
+        QStringList shownWhileTyped;
+        QList<bool> stayedOpen;
+        std::function<void()> act = [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* box = modal ? modal->findChild<QFontComboBox*>() : nullptr;
+            if (!box) {
+                QTimer::singleShot(10, act);
+                return;
+            }
+            if (typed.isEmpty()) {
+                for (int i = 0; i < box->count() && installed.isEmpty(); ++i)
+                    if (box->findText(box->itemText(i).left(3), Qt::MatchFixedString) < 0)
+                        installed = box->itemText(i);
+                typed = QStringList{installed.left(3), QStringLiteral("Zzqfont"), installed.toLower()};
+            }
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), typed[shownWhileTyped.size()]);
+            shownWhileTyped << box->currentText();
+            modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            stayedOpen << modal->isVisible();
+            if (stayedOpen.back() && shownWhileTyped.size() < typed.size())
+                QTimer::singleShot(0, act);
+        };
+        QTimer::singleShot(0, act);
+        dialog.cmdProblemListFont->click();
+        QVERIFY(!installed.isEmpty());
+        QCOMPARE(shownWhileTyped, typed);
+        QCOMPARE(stayedOpen, (QList<bool>{true, true, false}));
+        QCOMPARE(prompt->asked.size(), 2);
+        QCOMPARE(prompt->asked[0].text, Local::ResolveLocString(10140, {"$FontName", installed.left(3)}));
+        QCOMPARE(prompt->asked[1].text, Local::ResolveLocString(10140, {"$FontName", "Zzqfont"}));
+        QCOMPARE(dialog.txtProblemListFont->text(), installed);
     }
 
     void aboutShowsTheVersion()
