@@ -6,7 +6,9 @@
 #include "core/UTIL.h"
 #include "core/gui/FONTS.h"
 
+#include <QFocusEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QTableView>
 #include <QWidget>
@@ -156,4 +158,14 @@ void UTIL::KeepFormOnScreen(QWidget* form, double minimumWidth, double minimumHe
         form->resize(placed.size());
     if (placed.topLeft() != form->pos())
         form->move(placed.topLeft());
+}
+
+void UTIL::KeepSelectionPastClick(QLineEdit* box, const QFocusEvent& focus)
+{
+    if (focus.reason() != Qt::MouseFocusReason || !box->hasSelectedText())
+        return;
+    const int start = box->selectionStart();
+    const int length = box->selectedText().size();
+    QMetaObject::invokeMethod(
+        box, [box, start, length] { box->setSelection(start, length); }, Qt::QueuedConnection);
 }

@@ -2,6 +2,8 @@
 
 #include <QRect>
 
+class QFocusEvent;
+class QLineEdit;
 class QTableView;
 class QWidget;
 
@@ -39,5 +41,8 @@ void SetGridFont(QTableView* grid, bool useListFont);
 // At least the minimum size (twips), and back on the nearest screen when no
 // screen shows enough of the window to grab it (UTIL::PlaceOnScreens).
 void KeepFormOnScreen(QWidget* form, double minimumWidth, double minimumHeight);
+// What a box selected as it took the focus stays selected after the click
+// that gave it: the box places the caret at the press, after the focus.
+void KeepSelectionPastClick(QLineEdit* box, const QFocusEvent& focus);
 
 } // namespace UTIL

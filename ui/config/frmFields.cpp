@@ -718,7 +718,9 @@ bool frmFields::eventFilter(QObject* watched, QEvent* event)
     if (watched == cmbFieldType && event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         ccmbFieldType_LostFocus();
-    else if (watched == txtFieldLabel && event->type() == QEvent::FocusIn)
+    else if (watched == txtFieldLabel && event->type() == QEvent::FocusIn) {
         txtFieldLabel_GotFocus();
+        UTIL::KeepSelectionPastClick(txtFieldLabel, *static_cast<QFocusEvent*>(event));
+    }
     return QDialog::eventFilter(watched, event);
 }

@@ -5,6 +5,7 @@
 #include "core/gui/FormUtil.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,6 +92,7 @@ bool frmInsertHyperlink::eventFilter(QObject* watched, QEvent* event)
         // Selected after the box's own focus handling, which may clear a selection.
         const bool result = QDialog::eventFilter(watched, event);
         txtLinkText_GotFocus();
+        UTIL::KeepSelectionPastClick(txtLinkText, *static_cast<QFocusEvent*>(event));
         return result;
     }
     return QDialog::eventFilter(watched, event);

@@ -353,6 +353,25 @@ private slots:
         QCOMPARE(d.txtFieldLabel->text(), QString("ab"));
     }
 
+    // A click into the empty label box puts the name in, all of it
+    // selected: what is typed then replaces it.
+    void aClickIntoTheEmptyLabelSelectsTheName()
+    {
+        frmFields d(config);
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.txtFieldName->setFocus();
+        QTest::keyClicks(d.txtFieldName, "SubArea");
+        d.txtFieldLabel->clear();
+        QTest::mouseClick(d.txtFieldLabel, Qt::LeftButton, {}, QPoint(4, d.txtFieldLabel->height() / 2));
+        QCoreApplication::processEvents();
+        QCOMPARE(d.txtFieldLabel->text(), QString("SubArea"));
+        QCOMPARE(d.txtFieldLabel->selectedText(), QString("SubArea"));
+        QTest::keyClicks(d.txtFieldLabel, "Sub area");
+        QCOMPARE(d.txtFieldLabel->text(), QString("Sub area"));
+    }
+
     // Ctrl+Alt+T in the name box fills a sample choice field at the chosen
     // place; the field passes the checks as it is.
     void ctrlAltTFillsASampleField()

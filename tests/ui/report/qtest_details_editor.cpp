@@ -715,6 +715,24 @@ private slots:
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
     }
 
+    // A click into the empty link text puts the address in, all of it
+    // selected: what is typed then replaces it.
+    void aClickIntoTheEmptyLinkTextSelectsTheAddress()
+    {
+        frmInsertHyperlink d;
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.txtURL->setFocus();
+        QTest::keyClicks(d.txtURL, "http://host/a");
+        QTest::mouseClick(d.txtLinkText, Qt::LeftButton, {}, QPoint(4, d.txtLinkText->height() / 2));
+        QCoreApplication::processEvents();
+        QCOMPARE(d.txtLinkText->selectedText(), QString("http://host/a"));
+        QTest::keyClicks(d.txtLinkText, "docs");
+        QCOMPARE(d.txtLinkText->text(), QString("docs"));
+        d.cmdCancel->click();
+    }
+
     void insertAndEditAHyperlink()
     {
         frmProblemReport* w = edit();
