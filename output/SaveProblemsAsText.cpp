@@ -76,12 +76,6 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
     const QString title = Local::ResolveLocString(6605);
     if (folderText.isEmpty())
         return Outcome::Beep;
-    // Remembered with "?" for what the file cannot hold, it would name no folder at the next start.
-    if (!FolderCanBeKept(folderText)) {
-        prompt.msgBox(Local::ResolveLocString(6608, {QStringLiteral("$TextDir"), folderText}),
-                      Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(6603));
-        return Outcome::StayOpen;
-    }
     bool waiting = false;
     try {
         if (!UTIL::DirectoryExists(folderText)) {
@@ -102,7 +96,10 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
             hideDialog();
         prompt.waitPointer(true);
         waiting = true;
-        Settings().gstrTextDirectory = folderText;
+        // Remembered with "?" for what the settings file cannot hold, it
+        // would name no folder at the next start: the one before stays.
+        if (FolderCanBeKept(folderText))
+            Settings().gstrTextDirectory = folderText;
 
         const QString lockName = project.MdbPathname();
         // One reading connection for the run, opened at the first report.

@@ -35,10 +35,10 @@ enum class Outcome {
 // only the letters of its code page, and no line break.
 bool FolderCanBeKept(const QString& folder);
 
-// OK of the folder dialog: checks the folder (one the settings file cannot
-// keep is refused with message 6608, a file of that name is refused, a
-// missing one is created after a question), hides the dialog, remembers the
-// folder as the text folder and writes the reports of the list's rows with a
+// OK of the folder dialog: checks the folder (a file of that name is
+// refused, a missing one is created after a question), hides the dialog,
+// remembers the folder as the text folder when the settings file can keep it
+// (FolderCanBeKept) and writes the reports of the list's rows with a
 // progress message whose Stop ends the run. Each report is read under the
 // project database's lock; when a read finds it taken the user is warned
 // once and the run ends. An error is shown as a message and ends the run;

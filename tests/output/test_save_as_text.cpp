@@ -120,21 +120,22 @@ TEST_F(SaveAsText, TheFolderIsCheckedAndCreatedWhenTheUserAgrees)
 
 // The settings file keeps the text folder in its code page, on one line: a
 // folder it cannot hold would be remembered as another (a line break as a
-// setting of its own), so it is refused when chosen.
-TEST_F(SaveAsText, AFolderTheSettingsFileCannotKeepIsRefused)
+// setting of its own), so it is not remembered; the files are written all
+// the same.
+TEST_F(SaveAsText, AFolderTheSettingsFileCannotKeepIsWrittenNotRemembered)
 {
-    const QString folders[] = {p.path(QStringLiteral("p-\u0416x")), p.path(QStringLiteral("cafe\u0301")),
-                               p.path(QStringLiteral("out\nuser=eve")), p.path(QStringLiteral("out\r"))};
+    const QString folders[] = {p.path(QStringLiteral("\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b")),
+                               p.path(QStringLiteral("cafe\u0301")), p.path(QStringLiteral("out\nuser=eve")),
+                               p.path(QStringLiteral("out\r"))};
     for (const QString& folder : folders) {
         QDir().mkpath(folder);
         prompt.asked.clear();
-        EXPECT_EQ(save(folder, list()), Outcome::StayOpen);
-        EXPECT_TRUE(filesIn(folder).isEmpty());
-        ASSERT_EQ(prompt.asked.size(), 1);
-        EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(6608, {"$TextDir", folder}));
-        EXPECT_EQ(prompt.asked[0].title, text(6603));
+        hidden = 0;
+        EXPECT_EQ(save(folder, list()), Outcome::Done);
+        EXPECT_EQ(filesIn(folder).size(), list().Rows() - 1);
+        EXPECT_TRUE(prompt.asked.isEmpty());
         EXPECT_TRUE(Settings().gstrTextDirectory.isEmpty());
-        EXPECT_EQ(hidden, 0);
+        EXPECT_EQ(hidden, 1);
     }
     const QString kept = p.path(QStringLiteral("caf\u00e9"));
     QDir().mkpath(kept);

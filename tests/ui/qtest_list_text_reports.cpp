@@ -114,21 +114,20 @@ private slots:
         Mutex::MutexUnlock(p->project->MdbPathname());
     }
 
-    // A folder the settings file cannot keep in its code page is refused
-    // when chosen: nothing is written and the folder is not remembered.
-    void saveProblemAsTextRefusesAFolderTheSettingsCannotKeep()
+    // A folder the settings file cannot keep in its code page gets the
+    // file; only the remembering is skipped: the folder before stays.
+    void saveProblemAsTextIntoAFolderTheSettingsCannotKeep()
     {
         w->lstProblems()->SetRow(1);
         Settings().gstrTextDirectory = p->path("texts");
-        const QString folder = p->path(QStringLiteral("p-\u0416x"));
+        const QString folder = p->path(QStringLiteral("\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b"));
         QDir().mkpath(folder);
         prompt->fileAnswers = {folder + "/QX1.TXT"};
         trigger("mnuSaveProblemAsText");
         QVERIFY(prompt->errors.isEmpty());
-        QCOMPARE(prompt->asked.size(), 2);
-        QCOMPARE(prompt->asked[1].text, Local::ResolveLocString(6608, {"$TextDir", folder}));
-        QCOMPARE(prompt->asked[1].title, text(6606));
-        QVERIFY(!QFileInfo::exists(folder + "/QX1.TXT"));
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(p->readFile(QStringLiteral("\u0414\u043e\u043a\u0443\u043c\u0435\u043d\u0442\u044b/QX1.TXT")).toLatin1(),
+                 expectedText(1));
         QCOMPARE(Settings().gstrTextDirectory, p->path("texts"));
     }
 

@@ -63,12 +63,9 @@ void frmProblemList::mnuSaveProblemAsText_Click()
         if (path.isEmpty())
             return;
         const QString chosen = QFileInfo(path).absolutePath();
-        if (!SaveProblemsAsText::FolderCanBeKept(chosen)) {
-            UserPrompt::current().msgBox(Local::ResolveLocString(6608, {QStringLiteral("$TextDir"), chosen}),
-                                         Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(6606));
-            return;
-        }
-        Settings().gstrTextDirectory = chosen;
+        // One the settings file cannot keep is not remembered; the file is written.
+        if (SaveProblemsAsText::FolderCanBeKept(chosen))
+            Settings().gstrTextDirectory = chosen;
         try {
             SaveProblemsAsText::WriteReportFile(path, *report, project);
         } catch (const VanError& e) {
