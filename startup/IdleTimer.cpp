@@ -55,7 +55,6 @@ void IdleTimer::Timer1_Timer()
 {
     m_timer.stop();
     IdleState& idle = IDLE();
-    bool shown = false;
     {
         // An end asked for during the update (a server that has moved) waits
         // until the update has unwound and the menus are on again, or the
@@ -84,13 +83,13 @@ void IdleTimer::Timer1_Timer()
         if (!ran) {
             ClientSubs::EnableProblemListMenus();
             idle.glngIdleSeconds = 0;
-            // While the program ends an error is only logged: it is the end's.
-            shown = !ProgramEnd::Ending();
         }
     }
-    // A shown error stops the timer until the next Connect; an end the user
-    // called off (a report window kept open) lets it go on.
-    if (!shown && !ProgramEnd::Ending())
+    // After a shown error the next update comes at the next interval, as
+    // after a server that stopped answering: Connect is not offered while
+    // connected, so waiting for it would end the updates for the session.
+    // An end the user called off (a report window kept open) lets it go on.
+    if (!ProgramEnd::Ending())
         m_timer.start();
 }
 

@@ -90,22 +90,46 @@ TEST_F(IdleTicks, AnotherActiveWindowStartsTheCountAgain)
     EXPECT_TRUE(updated());
 }
 
-// An error in the update is shown; the timer stays off until the next Connect.
-TEST_F(IdleTicks, ErrorStopsTheTimer)
+// An error in the update is shown once; the timer goes on, and the next
+// interval's update runs (Connect is not offered while connected).
+TEST_F(IdleTicks, AnErrorIsShownAndTheUpdatesGoOn)
 {
+    struct Case {
+        const char* name;
+        const char* fault;
+        qint32 error;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"file date refused", "function=GetFileDate&kind=error&arg=9024%20Can%27t%20access%20the%20file&count=1", 9024,
+         "frmConnect:Timer1_Timer ManageCache:DoTimedUpdateOfMdbFiles "},
+        {"file date not a date", "function=GetFileDate&kind=reply&arg=abc&count=1", 13,
+         "frmConnect:Timer1_Timer "},
+    };
     Settings().gintUpdateInterval = 1;
     FORMS().gblnProblemListActive = true;
-    server->injectFault(QStringLiteral("function=GetFileDate&kind=error&arg=9024%20Can%27t%20access%20the%20file"));
-    ticks(6);
-    EXPECT_FALSE(updated());
-    ASSERT_EQ(prompt->errors.size(), 1);
-    EXPECT_EQ(prompt->errors[0].number, 9024);
-    EXPECT_TRUE(prompt->errors[0].source.startsWith("frmConnect:Timer1_Timer ManageCache:DoTimedUpdateOfMdbFiles "))
-        << prompt->errors[0].source.toStdString();
-    EXPECT_EQ(prompt->errors[0].title, Local::ResolveLocString(3900));
-    EXPECT_FALSE(IdleTimer::Timer1().Enabled());
-    EXPECT_TRUE(forms.list.toolbar.enabled);
-    EXPECT_TRUE(forms.list.editQx.enabled);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt->errors.clear();
+        server->injectFault(QString::fromLatin1(c.fault));
+        ticks(6);
+        EXPECT_FALSE(updated());
+        ASSERT_EQ(prompt->errors.size(), 1);
+        EXPECT_EQ(prompt->errors[0].number, c.error);
+        EXPECT_TRUE(prompt->errors[0].source.startsWith(QString::fromLatin1(c.source))) << prompt->errors[0].source.toStdString();
+        EXPECT_EQ(prompt->errors[0].title, Local::ResolveLocString(3900));
+        EXPECT_TRUE(IdleTimer::Timer1().Enabled());
+        EXPECT_EQ(IDLE().glngIdleSeconds, 0);
+        EXPECT_TRUE(forms.list.toolbar.enabled);
+        EXPECT_TRUE(forms.list.editQx.enabled);
+        // Not before the next interval, then as always.
+        ticks(5);
+        EXPECT_FALSE(updated());
+        ticks(1);
+        EXPECT_TRUE(updated());
+        EXPECT_EQ(prompt->errors.size(), 1);
+        EXPECT_TRUE(IdleTimer::Timer1().Enabled());
+    }
 }
 
 // A lost server, whether its connections are refused, cut or time out, is
