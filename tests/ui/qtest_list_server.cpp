@@ -1,7 +1,7 @@
 // The list window's commands that talk to the server, against the stand-in
 // server on loopback: deleting a report (with the server's success, an error
-// page, No, a busy transport, no privilege, a hostile attachment name) and
-// Query > Refresh.
+// page, No, a busy transport, a cache in use, no privilege, a hostile
+// attachment name) and Query > Refresh.
 #include "ScriptedPrompt.h"
 #include "cache/clsProjectDB.h"
 #include "core/Globals.h"
@@ -221,6 +221,29 @@ private slots:
         QVERIFY(RunState().gblnStopUpdate);
         QVERIFY(onServer(number));
         QCOMPARE(localCount(QStringLiteral("SELECT COUNT(*) FROM [Problem Reports] WHERE Number = %1").arg(number)), 1);
+    }
+
+    // The server has deleted the report while a synchronisation holds the
+    // cache: the user is told that the report is deleted, not asked to try
+    // again; the cache keeps it for the next update to remove.
+    void deleteWithTheCacheInUse()
+    {
+        const qint32 number = selectReportWithAttachments();
+        const QString mdb = w->ProjectConfiguration()->MdbPathname();
+        QVERIFY(Mutex::MutexTryLock(mdb));
+        prompt->msgBoxAnswers.push_back(Vb::vbYes);
+        emit w->menuNamed("mnuEditQx")->aboutToShow();
+        w->itemNamed("mnuDelete")->trigger();
+        Mutex::MutexUnlock(mdb);
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(!onServer(number));
+        QCOMPARE(prompt->asked.size(), 2);
+        QCOMPARE(prompt->asked[1].text, text(10141, {"$QxNumber", QString::number(number)}));
+        QCOMPARE(prompt->asked[1].title, text(5400));
+        QCOMPARE(prompt->asked[1].icon, Vb::vbInformation);
+        QVERIFY(!RunState().gblnStopUpdate);
+        QCOMPARE(localCount(QStringLiteral("SELECT COUNT(*) FROM [Problem Reports] WHERE Number = %1").arg(number)), 1);
+        QVERIFY(!InetComm::InetInUse());
     }
 
     void deleteWithoutThePrivilege()

@@ -63,10 +63,16 @@ void frmProblemList::DeleteProblemReport(qint32 number)
                                              Local::ResolveLocString(9911));
                 return;
             }
-            // Gone from the server: what stays here the next synchronisation removes.
+            // Gone from the server: what stays here the next synchronisation
+            // removes. A cache in use now is left to it, and the user is told
+            // that the report is deleted all the same.
             const QString dbPath = project.MdbPathname();
-            if (!Mutex::MutexLockOrWarn(dbPath, title))
+            if (!Mutex::MutexTryLock(dbPath)) {
+                UserPrompt::current().msgBox(
+                    Local::ResolveLocString(10141, {QStringLiteral("$QxNumber"), QString::number(number)}),
+                    Vb::vbOKOnly | Vb::vbInformation, title);
                 return;
+            }
             QStringList files;
             {
                 Mutex::MutexGuard lock(dbPath);
