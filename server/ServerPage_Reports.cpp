@@ -296,7 +296,8 @@ void ServerPage::refuseStaleSave(const clsProblemReport& upload, const QByteArra
                   QStringLiteral("Problem report %1 was changed by %2 at %3 after it was loaded; "
                                  "load it again to change it.")
                       .arg(number)
-                      .arg(UTIL::TrimBlanks(t.Modifier), DateTime::UniversalDateString(t.DateTime)));
+                      .arg(UTIL::TrimBlanks(t.Modifier),
+                           DateTime::DateString(t.DateTime) + u' ' + DateTime::ShortTimeString(t.DateTime)));
     }
 }
 

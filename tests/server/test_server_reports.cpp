@@ -418,7 +418,13 @@ TEST_F(ServerReports, ACopyLoadedBeforeARestartDoesNotOverwriteALaterSave)
     const QString refused = save(QStringLiteral("DEMO"), QStringLiteral("9"), QStringLiteral("alice"), 10);
     EXPECT_TRUE(refused.startsWith(QStringLiteral("Error 9012 "))) << refused.toStdString();
     EXPECT_TRUE(refused.contains(QStringLiteral("bob"))) << refused.toStdString();
-    EXPECT_TRUE(fetchOne(QStringLiteral("DEMO"), 9)->Details.endsWith(QStringLiteral("bob's change")));
+    const auto stored = fetchOne(QStringLiteral("DEMO"), 9);
+    EXPECT_TRUE(stored->Details.endsWith(QStringLiteral("bob's change")));
+    // The time of bob's save reads as a date, not as the stored date text.
+    const double at = stored->Transactions.Item(stored->Transactions.Count())->DateTime;
+    EXPECT_TRUE(refused.contains(QStringLiteral("bob at ") + DateTime::DateString(at) + u' ' + DateTime::ShortTimeString(at)))
+        << refused.toStdString();
+    EXPECT_FALSE(refused.contains(u'#')) << refused.toStdString();
 
     // Loaded again, it saves.
     auto again = fetchOne(QStringLiteral("DEMO"), 9);
