@@ -25,6 +25,23 @@ bool OrderlyEnd::CloseWindows()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->isWindow())
             windows << w;
+    // A report window whose command waits on the server (a save, an action
+    // loading its report before it shows) decides when that has ended: the
+    // end waits for it, then goes on.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* report = qobject_cast<frmProblemReport*>(w);
+        if (!report || !report->CommandRunning())
+            continue;
+        report->CloseAfterCommand(qApp, [](bool closed) {
+            if (!ProgramEnd::Ending())
+                return;
+            if (closed)
+                EndProgram();
+            else
+                ProgramEnd::CallOffEnd();
+        });
+        return false;
+    }
     // Every report window being edited is asked before any window closes:
     // one the user keeps open calls the end off with every window still there.
     QList<QPointer<frmProblemReport>> agreed;

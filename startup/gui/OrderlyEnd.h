@@ -8,7 +8,9 @@
 namespace OrderlyEnd {
 
 void EndProgram();
-// Closes every visible window; false (and the end called off) when one stays open.
+// Closes every visible window; false (and the end called off) when one stays
+// open. False too while a report window's command runs: the end comes again
+// once that has ended.
 bool CloseWindows();
 // Ends the process at once: no window is asked, nothing is saved.
 [[noreturn]] void EndAtOnce();

@@ -18,6 +18,7 @@
 #include "output/CustomReport.h"
 #include "output/WindowPrinter.h"
 #include "startup/INIT.h"
+#include "ui/report/frmProblemReport.h"
 #include "core/gui/frmIconHolder.h"
 
 #include <QAction>
@@ -430,6 +431,19 @@ void frmProblemList::mnuExit_Click()
                 if (auto* widget = dynamic_cast<QWidget*>(form))
                     others << widget;
         for (const QPointer<QWidget>& widget : others) {
+            // A report window whose command (a save, an action loading its
+            // report) waits on the server: the exit goes on once that has
+            // ended and the window has closed; kept open, it stops the exit.
+            if (auto* report = qobject_cast<frmProblemReport*>(widget.data()); report && report->CommandRunning()) {
+                report->CloseAfterCommand(this, [this](bool closed) {
+                    if (closed)
+                        mnuExit_Click();
+                    else
+                        show();
+                });
+                keptOpen = true;
+                return;
+            }
             // A report window whose user kept it open (its typing not to be
             // thrown away) stops the exit there.
             if (widget && !widget->close() && dynamic_cast<IProblemReportWindow*>(widget.data())) {

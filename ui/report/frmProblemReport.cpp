@@ -131,6 +131,9 @@ frmProblemReport::~frmProblemReport()
     // Nor stay a child of its list.
     if (ParentForm)
         ParentForm->DeleteChild(*this);
+    // Whoever waits for the window's close learns that it went.
+    m_unloaded = true;
+    RunAfterCommand();
 }
 
 // ---------------------------------------------------------------- controls
@@ -607,6 +610,8 @@ void frmProblemReport::cmdCancel_Click()
     // The running save decides how the edit ends.
     if (m_saveRuns > 0)
         return;
+    // The lock is given back while events run; the window goes after it.
+    const CommandRun run(*this);
     mstrCloseButton = QStringLiteral("Cancel");
     try {
         // A lock that went with an earlier save's commit or refusal may be
@@ -644,13 +649,15 @@ void frmProblemReport::Unload()
         deleteLater();
         return;
     }
+    m_ownClose = true;
     close();
+    m_ownClose = false;
 }
 
 bool frmProblemReport::AgreeToEnd()
 {
-    // A running print or save decides at the close itself.
-    if (m_unloaded || !isVisible() || PrintRunning() || SaveRunning())
+    // A running command decides at the close itself.
+    if (m_unloaded || !isVisible() || CommandRunning())
         return true;
     m_endAgreed = Form_QueryUnload(true);
     return m_endAgreed;
@@ -676,13 +683,13 @@ void frmProblemReport::showEvent(QShowEvent* event)
 
 void frmProblemReport::closeEvent(QCloseEvent* event)
 {
-    if (PrintRunning()) {
-        m_closeAfterPrint = true;
-        event->ignore();
-        return;
-    }
-    if (SaveRunning()) {
-        m_closeAfterSave = true;
+    const bool own = std::exchange(m_ownClose, false);
+    if (!own && CommandRunning()) {
+        const bool asUser = event->spontaneous() || m_closeAsUser;
+        if (asUser)
+            m_heldClose = HeldClose::AsUser;
+        else if (m_heldClose == HeldClose::None)
+            m_heldClose = HeldClose::FromCode;
         event->ignore();
         return;
     }
@@ -692,6 +699,68 @@ void frmProblemReport::closeEvent(QCloseEvent* event)
     }
     Form_Unload();
     event->accept();
+}
+
+// ---------------------------------------------------------------- commands that wait
+
+frmProblemReport::CommandRun::CommandRun(frmProblemReport& window) : m_window(window)
+{
+    ++m_window.m_commandRuns;
+}
+
+frmProblemReport::CommandRun::~CommandRun()
+{
+    --m_window.m_commandRuns;
+    m_window.CommandEnded();
+}
+
+bool frmProblemReport::CommandRunning() const
+{
+    return m_commandRuns > 0 || SaveRunning() || PrintRunning();
+}
+
+void frmProblemReport::CloseAfterCommand(QObject* context, std::function<void(bool closed)> then)
+{
+    m_afterCommand.emplace_back(context, std::move(then));
+    if (m_heldClose == HeldClose::None)
+        m_heldClose = HeldClose::FromCode;
+    if (!CommandRunning())
+        CommandEnded();
+}
+
+void frmProblemReport::CommandEnded()
+{
+    if (m_commandRuns > 0 || m_saveRuns > 0)
+        return;
+    if (m_heldClose == HeldClose::None && m_afterCommand.empty())
+        return;
+    QMetaObject::invokeMethod(this, [this] { CarryOutHeldClose(); }, Qt::QueuedConnection);
+}
+
+void frmProblemReport::CarryOutHeldClose()
+{
+    // A command begun meanwhile comes back here when it ends.
+    if (m_commandRuns > 0 || m_saveRuns > 0)
+        return;
+    const HeldClose held = std::exchange(m_heldClose, HeldClose::None);
+    if (held != HeldClose::None && !m_unloaded) {
+        m_ownClose = true;
+        if (held == HeldClose::AsUser)
+            CloseAsUser();
+        else
+            close();
+        m_ownClose = false;
+    }
+    RunAfterCommand();
+}
+
+void frmProblemReport::RunAfterCommand()
+{
+    // Each in its own context, after this window's handler has returned.
+    for (auto& [context, then] : std::exchange(m_afterCommand, {}))
+        if (context)
+            QMetaObject::invokeMethod(context, [then = std::move(then), closed = m_unloaded] { then(closed); },
+                                      Qt::QueuedConnection);
 }
 
 bool frmProblemReport::eventFilter(QObject* watched, QEvent* event)

@@ -17,8 +17,11 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class ComboBox;
 class DetailsBox;
@@ -89,6 +92,15 @@ public:
     // called off makes it ask again at its next close.
     bool AgreeToEnd();
     void EndCalledOff();
+    // A command of the window runs and lets events run while it waits (an
+    // action loading its report, a save, a print, Cancel giving the lock
+    // back ...): a close asked for meanwhile is held and comes once it has
+    // ended, asked as the user's close or the program's.
+    bool CommandRunning() const;
+    // For a close asked by another window's command (File > Exit): the
+    // window closes as from code once its running command has ended, then
+    // then runs in context, told whether the window went.
+    void CloseAfterCommand(QObject* context, std::function<void(bool closed)> then);
 
     // ---- toolbars and menus by mode (frmProblemReport_Commands.cpp)
     void EnableToolbarButtons() override;
@@ -417,7 +429,33 @@ private:
     bool m_loaded = false;
     bool m_unloaded = false;
     bool m_everShown = false;
-    bool m_closingFromCode = false;
+    // The window's own close (its unloading, a held close carried out):
+    // not held by its running command.
+    bool m_ownClose = false;
+
+    // A command that waits on the server: while one runs, a close from
+    // elsewhere is held (CommandRunning).
+    class CommandRun {
+    public:
+        explicit CommandRun(frmProblemReport& window);
+        ~CommandRun();
+        CommandRun(const CommandRun&) = delete;
+        CommandRun& operator=(const CommandRun&) = delete;
+
+    private:
+        frmProblemReport& m_window;
+    };
+    enum class HeldClose { None, FromCode, AsUser };
+    int m_commandRuns = 0;
+    HeldClose m_heldClose = HeldClose::None;
+    std::vector<std::pair<QPointer<QObject>, std::function<void(bool)>>> m_afterCommand;
+    // The close asked while the action loaded its report: the action gives up.
+    bool CloseAsked() const { return m_heldClose != HeldClose::None; }
+    // At the end of each command: once none runs, the held close comes
+    // after the command's handler has returned.
+    void CommandEnded();
+    void CarryOutHeldClose();
+    void RunAfterCommand();
 
     // Saving (frmProblemReport_Save.cpp).
     ReportSave::Edit SaveEdit() const;
@@ -478,7 +516,6 @@ private:
     std::optional<ReportForm> m_unansweredForm;
     bool m_saveEnded = false;
     int m_saveRuns = 0;
-    bool m_closeAfterSave = false;
     bool m_closeAsUser = false;
     bool m_endAgreed = false; // the program's end asked, and the window may go
     bool m_editSavedBefore = false;
@@ -502,7 +539,6 @@ private:
     // A print lets events run while it works on the window's print control:
     // a close asked for meanwhile waits until it has ended.
     bool PrintRunning() const;
-    bool m_closeAfterPrint = false;
     // Where a double-click in the details landed, before it selected a word.
     qint32 m_dblClickCaret = -1;
 };

@@ -104,6 +104,9 @@ void frmProblemReport::RunAction(qint16 code, qint32 lngQxNumber, const QString&
     // as the report window itself.
     const bool fromList = strCallingForm == u"ProblemList";
     UserPrompt& prompt = UserPrompt::current();
+    // The loading waits on the server: a close asked meanwhile is held, and
+    // the action then gives up (ending B) so that the window goes unedited.
+    const CommandRun run(*this);
     bool hourglass = false;
     bool editing = false;
     const auto defaultPointer = [&] {
@@ -141,12 +144,16 @@ void frmProblemReport::RunAction(qint16 code, qint32 lngQxNumber, const QString&
                 endingA();
                 return;
             }
+            if (CloseAsked()) {
+                endingB();
+                return;
+            }
             if (code != T::Append && !TransactionIsOk()) {
                 TransactionNotOkMsg();
                 endingB();
                 return;
             }
-            if (!ConfirmPerson(action)) {
+            if (!ConfirmPerson(action) || CloseAsked()) {
                 endingB();
                 return;
             }

@@ -215,6 +215,7 @@ PrintControl& frmProblemReport::VSPrinter1()
 
 void frmProblemReport::ButtonPrint()
 {
+    const CommandRun run(*this);
     ErrorLog::EndOfChain(
         "frmProblemReport:ButtonPrint ",
         [&] {
@@ -224,9 +225,6 @@ void frmProblemReport::ButtonPrint()
             Printing().PrintProblem(mvntQxNumber.value_or(0), *m_projectConfiguration);
         },
         text(8000));
-    // Closed once this handler has returned.
-    if (std::exchange(m_closeAfterPrint, false))
-        QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
 }
 
 bool frmProblemReport::PrintRunning() const

@@ -80,6 +80,8 @@ void frmProblemReport::txtInfo_DblClick()
 
 void frmProblemReport::OpenItemAt(qint32 caret)
 {
+    // A missing file is fetched while events run.
+    const CommandRun run(*this);
     try {
         withErrorTag("frmProblemReport:txtInfo_DblClick ", [&] {
             for (const auto& link : mcolHyperlinks()) {

@@ -437,16 +437,15 @@ frmProblemReport::SaveRun::~SaveRun()
     if (--m_window.m_saveRuns > 0)
         return;
     m_window.m_inputHold.reset();
-    if (m_window.m_unloaded)
-        return;
-    m_window.cmdCancel->setEnabled(true);
-    m_window.ReturnFocusAfterSave();
-    m_window.m_focusBeforeSave = nullptr;
-    m_window.m_entryBeforeSave = nullptr;
-    // A close asked for while the save ran comes now that the edit goes on,
-    // once the command's handler has returned.
-    if (std::exchange(m_window.m_closeAfterSave, false))
-        QMetaObject::invokeMethod(&m_window, [w = &m_window] { w->CloseAsUser(); }, Qt::QueuedConnection);
+    if (!m_window.m_unloaded) {
+        m_window.cmdCancel->setEnabled(true);
+        m_window.ReturnFocusAfterSave();
+        m_window.m_focusBeforeSave = nullptr;
+        m_window.m_entryBeforeSave = nullptr;
+    }
+    // A close asked for while the save ran comes now that the edit goes on
+    // (none is left to ask when the save ended it).
+    m_window.CommandEnded();
 }
 
 void frmProblemReport::connectEntryFocus()
