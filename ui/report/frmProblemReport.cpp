@@ -397,6 +397,9 @@ void frmProblemReport::Form_Load()
         const ProgramSettings& g = Settings();
         resize(Twips::X(this, ReportModes::StartWidth(g.glngProblemReportWidth)),
                Twips::Y(this, ReportModes::StartHeight(g.glngProblemReportHeight)));
+        // A stored size larger than the screen (a damaged value) would
+        // take the memory of a window that size.
+        UTIL::FitOnScreen(this);
         if (ParentForm)
             ParentForm->CascadeChild(*this);
         else

@@ -674,6 +674,20 @@ private slots:
             w->close();
             deleteClosed();
         }
+        // A stored size larger than the screen (a damaged value) gives a
+        // window the screen holds, and still the least size.
+        for (const auto& [width, height] : {std::pair<qint32, qint32>{30000, 20000},
+                                            std::pair<qint32, qint32>{2147483647, 2147483647}}) {
+            Settings().glngProblemReportWidth = width;
+            Settings().glngProblemReportHeight = height;
+            frmProblemReport* w = view(list, 7);
+            const QSize available = w->screen()->availableGeometry().size();
+            QVERIFY2(w->width() <= available.width() && w->height() <= available.height(),
+                     qPrintable(QString("%1 x %2").arg(w->width()).arg(w->height())));
+            QVERIFY(w->width() >= Twips::X(w, 9600) && w->height() >= Twips::Y(w, 7200));
+            w->close();
+            deleteClosed();
+        }
         // A list off every screen still gives a report window on one.
         list->move(-20000, -20000);
         frmProblemReport* w = view(list, 7);
