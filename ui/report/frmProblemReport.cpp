@@ -33,6 +33,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
@@ -134,6 +135,10 @@ frmProblemReport::~frmProblemReport()
     // Whoever waits for the window's close learns that it went.
     m_unloaded = true;
     RunAfterCommand();
+    // The style keeps what it drew by the palette's identity, and each
+    // window's palette is its own: what was kept for this one goes with it
+    // (the other windows draw theirs again as they need them).
+    QPixmapCache::clear();
 }
 
 // ---------------------------------------------------------------- controls
