@@ -139,7 +139,12 @@ void frmProblemReport::RunAction(qint16 code, qint32 lngQxNumber, const QString&
             hourglass = true;
             INIT(lngQxNumber);
             bool blnLockSucceeded = false;
+            // The entries of the action are open from here, but the edit has
+            // not begun: keys typed while the lock and the report are awaited
+            // would go with a close unasked, or into the edit unseen.
+            auto hold = std::make_unique<InputHold>(*this);
             const auto report = GetLockAndLoadQx(lngQxNumber, m_projectConfiguration, blnLockSucceeded);
+            hold.reset();
             if (!report || !blnLockSucceeded) {
                 endingA();
                 return;

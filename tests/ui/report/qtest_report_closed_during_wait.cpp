@@ -21,6 +21,7 @@
 #include "ui/report/frmProblemReport.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -204,6 +205,39 @@ private slots:
         QCOMPARE(askedText(text(5520)), 2);
         QCOMPARE(lockHolder(number), QString());
         QCOMPARE(programEnds, 1);
+    }
+
+    // Keys typed into the window while its action awaits the lock go
+    // nowhere: the edit begins with the report as loaded.
+    void keysTypedWhileItsActionLoadsGoNowhere()
+    {
+        const qint32 number = 10;
+        QPointer<frmProblemReport> r = view(number);
+        QVERIFY(r);
+        server->injectFault(QStringLiteral("function=LockDbFile&kind=delay&arg=1500&count=1"));
+        QLineEdit* typedInto = nullptr;
+        QString before;
+        whileWaiting([&] { startAction(r, QStringLiteral("Edit > Modify")); },
+                     [&] {
+                         for (QLineEdit* box : r->txtField)
+                             if (box->isVisible() && box->isEnabled()) {
+                                 typedInto = box;
+                                 break;
+                             }
+                         if (!typedInto)
+                             return;
+                         before = typedInto->text();
+                         QTest::mouseClick(typedInto, Qt::LeftButton);
+                         QTest::keyClicks(typedInto, QStringLiteral("LOST?"));
+                     });
+        settle();
+        QVERIFY2(typedInto, "no entry of the action is open while it loads");
+        QVERIFY(inEditMode(r));
+        QCOMPARE(typedInto->text(), before);
+        prompt->msgBoxAnswers = {Vb::vbNo};
+        r->CloseAsUser();
+        settle();
+        QCOMPARE(lockHolder(number), QString());
     }
 
     // Cancel gives the lock back while events run: a close asked meanwhile
