@@ -615,8 +615,9 @@ void frmProblemReport::Form_Unload()
 
 void frmProblemReport::cmdCancel_Click()
 {
-    // The running save decides how the edit ends.
-    if (m_saveRuns > 0)
+    // The running save or command decides how the edit ends: a second
+    // Cancel meanwhile would free the window under the first.
+    if (m_saveRuns > 0 || m_commandRuns > 0)
         return;
     // The lock is given back while events run; the window goes after it.
     const CommandRun run(*this);

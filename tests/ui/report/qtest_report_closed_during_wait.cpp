@@ -260,6 +260,31 @@ private slots:
         QCOMPARE(FORMS().gcolForms.Count(), 1);
     }
 
+    // Cancel pressed again while the first gives the lock back does nothing:
+    // the window goes once, after the first, never under it.
+    void cancelPressedAgainWhileTheLockGoesBack()
+    {
+        const qint32 number = 10;
+        QPointer<frmProblemReport> r = view(number);
+        QVERIFY(r);
+        r->ButtonAppend();
+        QVERIFY(inEditMode(r));
+        server->injectFault(QStringLiteral("function=UnlockDbFile&kind=delay&arg=1500&count=1"));
+        bool goneDuringTheWait = false;
+        whileWaiting([&] { QTest::mouseClick(r->cmdCancel, Qt::LeftButton); },
+                     [&] {
+                         QTest::mouseClick(r->cmdCancel, Qt::LeftButton);
+                         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                         goneDuringTheWait = !r;
+                     });
+        QVERIFY(!goneDuringTheWait);
+        settle();
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(!r);
+        QCOMPARE(lockHolder(number), QString());
+        QCOMPARE(FORMS().gcolForms.Count(), 1);
+    }
+
     // File > Exit while a report window's save waits is kept: once the save
     // has ended the program ends. A save that left the window in edit mode
     // (its answer never came) is asked about as any close: Cancel keeps the
