@@ -128,8 +128,10 @@ private:
     // it has none or can't be read.
     std::shared_ptr<clsProjectConfiguration> configuration(const QString& subdir);
     // The same when it was read from a whole ".cfg"; none when the file is
-    // missing, empty, cut inside its last line or unreadable: the defaults
-    // know no custom field, and would drop every value by their design.
+    // missing, empty, cut short (at a line end too: it lacks the database
+    // line first or a setting written after the fields), not a configuration
+    // or unreadable: the defaults know no custom field, and would drop every
+    // value by their design.
     std::shared_ptr<clsProjectConfiguration> design(const QString& subdir);
     // Brings the stored checksums in step with the project's configuration
     // (they depend on its field types, assigner and closer) and returns it.

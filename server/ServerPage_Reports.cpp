@@ -81,6 +81,28 @@ bool dropValuesOutsideDesign(clsProblemReport& report, const clsProjectConfigura
     return !dropped.isEmpty();
 }
 
+// Whether the lines hold what every configuration the clients write holds:
+// the database line first and, after the last field, the settings written
+// after the fields every time (the e-mail message is left out when empty).
+// A file cut at a line end, or a web server's page put in its place, reads
+// without error as a configuration that knows fewer fields or none.
+bool holdsWhatEveryWriterWrites(const QStringList& lines)
+{
+    QString key, value;
+    if (lines.isEmpty())
+        return false;
+    UTIL::SplitKeyValue(lines.first(), key, value);
+    if (key != u"database")
+        return false;
+    QStringList missing{QStringLiteral("custom_fields_version"), QStringLiteral("email_notification_enabled"),
+                        QStringLiteral("assigner"), QStringLiteral("closer"), QStringLiteral("email_subject")};
+    for (qsizetype i = lines.lastIndexOf(QStringLiteral("endfield")) + 1; i < lines.size(); ++i) {
+        UTIL::SplitKeyValue(lines.at(i), key, value);
+        missing.removeAll(key);
+    }
+    return missing.isEmpty();
+}
+
 } // namespace
 
 std::shared_ptr<KeyState> ServerPage::systemConfiguration()
@@ -132,8 +154,10 @@ const ServerPage::ReadConfiguration& ServerPage::readConfiguration(const QString
             auto configuration = std::make_shared<clsProjectConfiguration>();
             configuration->GetProjectConfiguration(copy);
             read.configuration = configuration;
-            // Cut inside its last line it reads as a file with fields missing.
-            read.whole = TextFileReader(copy).LastLineEnded();
+            // Cut inside its last line, or at a line end, it reads as a file
+            // with fields missing.
+            read.whole = TextFileReader(copy).LastLineEnded()
+                         && holdsWhatEveryWriterWrites(Codec::splitLines(Codec::fromCp1252(bytes)));
         } catch (const VanError&) {
             // A file the clients can't read either: count by the defaults.
         }

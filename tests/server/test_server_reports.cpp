@@ -713,27 +713,57 @@ TEST_F(ServerReports, EveryStoredReportLosesValuesOfFieldsOutsideTheDesign)
         EXPECT_EQ(checksums(proj2, n, 1, 1), hex4(clientChecksum(*stored, *c)));
     }
 
-    // A configuration cut inside its last line knows fields only in part:
-    // the report is stored as it came.
-    replaceConfiguration(proj2, configurationBytes(proj2).chopped(2));
-    auto report = newReport(QStringLiteral("Kept"));
-    setValue(*report, QStringLiteral("Component"), QStringLiteral("Text"), QStringLiteral("Installer"));
-    upload(proj2, QStringLiteral("carol"), *report);
-    save(proj2, QStringLiteral("carol"), QStringLiteral("carol"), 1);
-    const auto kept = fetchOne(proj2, lastNumber(proj2));
-    ASSERT_TRUE(kept);
-    EXPECT_TRUE(kept->Fields.Exists(QStringLiteral("Component")));
+    // A configuration not read whole (cut inside its last line or at a line
+    // end, a web server's page) knows fields only in part: saves and copies
+    // store the reports as they came.
+    const auto source = fetchOne(QStringLiteral("DEMO"), 5);
+    ASSERT_TRUE(source && source->Fields.Exists(QStringLiteral("Component")));
+    const QByteArray current = configurationBytes(proj2);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } notWhole[] = {
+        {"cut inside its last line", current.chopped(2)},
+        {"cut at the line end before its first field", current.left(current.indexOf("\r\nfield\r\n") + 2)},
+        {"a web server's error page", QByteArray("<html>\r\n<body>Internal Server Error</body>\r\n</html>\r\n")},
+    };
+    for (const auto& k : notWhole) {
+        SCOPED_TRACE(k.name);
+        replaceConfiguration(proj2, k.bytes);
+        // A title of its own: the same upload again would be taken for a
+        // save sent again.
+        auto report = newReport(QString::fromLatin1(k.name));
+        setValue(*report, QStringLiteral("Component"), QStringLiteral("Text"), QStringLiteral("Installer"));
+        upload(proj2, QStringLiteral("carol"), *report);
+        save(proj2, QStringLiteral("carol"), QStringLiteral("carol"), 1);
+        const auto kept = fetchOne(proj2, lastNumber(proj2));
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->Title, QString::fromLatin1(k.name));
+        EXPECT_TRUE(kept->Fields.Exists(QStringLiteral("Component")));
+        ASSERT_EQ(text(QStringLiteral("CopyProblems"), {{QStringLiteral("source"), QStringLiteral("DEMO")},
+                                                       {QStringLiteral("destination"), proj2},
+                                                       {QStringLiteral("CopyMessage"), QString()},
+                                                       {QStringLiteral("User"), QStringLiteral("admin")}}),
+                  QStringLiteral("success"));
+        const auto copied = fetchOne(proj2, lastNumber(proj2));
+        ASSERT_TRUE(copied);
+        EXPECT_TRUE(copied->Fields.Exists(QStringLiteral("Component")));
+    }
 }
 
 // The design update drops values for good: by a configuration it could not
-// read whole (no file, an empty one, one cut short or unreadable) it drops
-// nothing and answers an error.
+// read whole (no file, an empty one, one cut short, even at a line end, a
+// web server's page or one unreadable) it drops nothing and answers an error.
 TEST_F(ServerReports, ADesignUpdateWithoutAWholeConfigurationDropsNothing)
 {
     const QString demo = QStringLiteral("DEMO");
     const QByteArray whole = configurationBytes(demo);
     const int values = storedValues(demo);
     ASSERT_EQ(values, 150);
+    const qsizetype firstField = whole.indexOf("\r\nfield\r\n");
+    const qsizetype firstEnd = whole.indexOf("\r\nendfield\r\n");
+    ASSERT_GT(firstField, 0);
+    ASSERT_GT(firstEnd, firstField);
     struct Case {
         const char* name;
         std::optional<QByteArray> bytes; // none: deleted
@@ -743,6 +773,13 @@ TEST_F(ServerReports, ADesignUpdateWithoutAWholeConfigurationDropsNothing)
         {"its first half", whole.left(whole.size() / 2)},
         {"its last line unended", whole.chopped(2)},
         {"unreadable", QByteArray("field\r\n  subchoices=a\r\nendfield\r\n")},
+        {"cut at the line end before its first field", whole.left(firstField + 2)},
+        {"cut after its first field", whole.left(firstEnd + 12)},
+        {"a web server's error page",
+         QByteArray("<html>\r\n<head><title>500 Internal Server Error</title></head>\r\n"
+                    "<body><h1>Internal Server Error</h1></body>\r\n</html>\r\n")},
+        {"its database line alone", QByteArray("database=5.20\r\n")},
+        {"its fields without the database line first", whole.mid(whole.indexOf("\r\n") + 2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
