@@ -52,18 +52,18 @@ FaultRule FaultRule::parse(const QString& spec)
         } else if (k == QLatin1String("after")) {
             rule.after = std::max(0, wholeNumber(value, "after"));
         } else if (k == QLatin1String("when")) {
-            if (value.compare(QLatin1String("after"), Qt::CaseInsensitive) == 0)
-                rule.afterHandling = true;
-            else if (value.compare(QLatin1String("before"), Qt::CaseInsensitive) == 0)
-                rule.afterHandling = false;
-            else
-                Raise(VbErr::InvalidProcedureCall, QStringLiteral("Fault rule: \"when\" is before or after."));
+            rule.afterHandling = value.compare(QLatin1String("after"), Qt::CaseInsensitive) == 0;
+            rule.atNewStore = value.compare(QLatin1String("newstore"), Qt::CaseInsensitive) == 0;
+            if (!rule.afterHandling && !rule.atNewStore && value.compare(QLatin1String("before"), Qt::CaseInsensitive) != 0)
+                Raise(VbErr::InvalidProcedureCall, QStringLiteral("Fault rule: \"when\" is before, after or newstore."));
         } else {
             Raise(VbErr::InvalidProcedureCall, QStringLiteral("Fault rule: unknown field \"%1\".").arg(key));
         }
     }
     if (rule.function.isEmpty() || !haveKind)
         Raise(VbErr::InvalidProcedureCall, QStringLiteral("Fault rule: \"function\" and \"kind\" are required."));
+    if (rule.atNewStore && rule.kind != Kind::Crash)
+        Raise(VbErr::InvalidProcedureCall, QStringLiteral("Fault rule: only a crash comes as a new report store is made."));
     if (rule.kind == Kind::Delay || rule.kind == Kind::Short) {
         bool ok = rule.arg.isEmpty();
         if (!ok)

@@ -9,7 +9,8 @@
 
 // Faults that tests ask for, by request name: a delay, an empty reply, a web
 // server error page, a short reply, a dropped connection, a reply text of
-// their choosing, or the server process ending as if killed. A rule is written like a query string:
+// their choosing, or the server process ending as if killed (also in the
+// middle of a request, as it makes a new report store). A rule is written like a query string:
 //   function=GetFileChunk&kind=short&arg=100&count=2&after=1&when=after
 // (server/README.md describes every field).
 struct FaultRule {
@@ -21,6 +22,7 @@ struct FaultRule {
     int count = -1; // how many times it fires; -1: until cleared
     int after = 0;  // matching requests let through first
     bool afterHandling = false; // the request runs, then the fault hits its reply
+    bool atNewStore = false; // a crash as the request makes a new report store, before its files
 
     // Parses a rule; raises error 5 with the reason when it is malformed.
     static FaultRule parse(const QString& spec);

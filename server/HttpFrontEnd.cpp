@@ -835,9 +835,15 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
     }
 
     const QString faultName = request.function.isEmpty() ? QStringLiteral("Probe") : request.function;
-    const std::optional<FaultRule> fault = faults.take(faultName);
+    std::optional<FaultRule> fault = faults.take(faultName);
     if (fault)
         note = QStringLiteral("fault ") + fault->describe();
+    // A kill in the middle of the request, as it makes a new report store:
+    // up to then, and when it makes none, the request runs as ever.
+    if (fault && fault->atNewStore) {
+        request.atNewStore = [] { crashNow(); };
+        fault.reset();
+    }
 
     using Kind = FaultRule::Kind;
     auto sendFault = [&](Kind kind) {

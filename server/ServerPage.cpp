@@ -13,19 +13,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
 
 namespace {
 
+// The files of a report store: the database and its journals.
+QStringList storeFiles(const QString& path)
+{
+    return {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"), path + QStringLiteral("-journal")};
+}
+
 // A store that can't be made ready (a full disk) takes back the files its
 // open made, so the project is as it was and the next open makes them again.
 std::shared_ptr<ProjectStore> openProjectStore(const QString& path)
 {
     QStringList made;
-    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm"),
-                                path + QStringLiteral("-journal")})
+    for (const QString& file : storeFiles(path))
         if (!QFileInfo::exists(file))
             made.append(file);
     try {
@@ -93,7 +99,13 @@ ServerReply ServerPage::handle(const ServerRequest& request)
     if (it->pageLock) {
         lock.lock();
         ++m_requestSerial;
+        // Stores are made under the page's lock only.
+        m_atNewStore = request.atNewStore;
     }
+    const auto forget = qScopeGuard([&] {
+        if (it->pageLock)
+            m_atNewStore = nullptr;
+    });
     try {
         return (this->*it->handler)(request);
     } catch (const VanError& e) {
@@ -357,6 +369,8 @@ std::shared_ptr<ProjectStore> ServerPage::openStore(const QString& subdir)
                 break;
             m_stores.erase(oldest);
         }
+        if (m_atNewStore && !QFileInfo::exists(path))
+            m_atNewStore();
         it = m_stores.insert(path, OpenStore{openProjectStore(path), 0});
     }
     it->lastUse = m_requestSerial;
@@ -456,17 +470,30 @@ ServerReply ServerPage::newProject(const ServerRequest& r)
     if (!in.open(QIODevice::ReadOnly))
         Raise(VbErr::FileNotFound, QStringLiteral("The project %1 has no configuration file.").arg(source));
     const QByteArray cfgBytes = in.readAll();
-    // Made whole or not at all: a project left half made (a full disk) would
-    // hold its name, its ".cfg" being there. What this request made is taken
-    // back (a store that fails takes back its own files); what was there
-    // before stays.
+    // A project exists by its ".cfg", so that is made last, after the
+    // folders and the store: a project cut short by a kill has none, and the
+    // next request makes it. Made whole or not at all otherwise: what this
+    // request made is taken back when a step fails (a full disk; a store
+    // that fails takes back its own files); what was there before stays.
     QStringList madeFolders;
+    QString madeStore;
     try {
         m_folder.makeFolders(targetFolder + QStringLiteral("/Attachments"), &madeFolders);
-        m_folder.putFile(Paths::ProjectFileName(target, QStringLiteral(".cfg")), cfgBytes);
+        const QString storeFile = storePath(target);
+        const bool storeThere = m_stores.contains(storeFile) || QFileInfo::exists(storeFile);
         store(target);
+        if (!storeThere)
+            madeStore = storeFile;
+        // The store's name is on disk before the configuration's.
+        DataFolder::syncFolder(targetFolder);
+        m_folder.putFile(Paths::ProjectFileName(target, QStringLiteral(".cfg")), cfgBytes);
     } catch (...) {
         QFile::remove(cfg);
+        if (!madeStore.isEmpty()) {
+            m_stores.remove(madeStore); // closed before its files go
+            for (const QString& file : storeFiles(madeStore))
+                QFile::remove(file);
+        }
         DataFolder::removeFolders(madeFolders);
         throw;
     }

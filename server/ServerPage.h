@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QHash>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -168,6 +169,7 @@ private:
         quint64 lastUse = 0; // the request that used it last
     };
     QHash<QString, OpenStore> m_stores; // by database path
+    std::function<void()> m_atNewStore; // the running request's (ServerRequest::atNewStore)
     quint64 m_requestSerial = 0;
     std::shared_ptr<ProjectStore> m_emptyStore; // what a folder without a store reads as
     struct ReadConfiguration {

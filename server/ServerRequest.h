@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -74,6 +75,9 @@ struct ServerRequest {
     // The report list as the page read it while reckoning the reply's size,
     // so the list is read once.
     std::shared_ptr<const ListedReports> listed;
+    // Called as the request makes a new report store, before any of its
+    // files: where a fault rule kills the server in the middle of a request.
+    std::function<void()> atNewStore;
 
     // Lets go of the body, once the parameters read from it alone are read:
     // those of the names given are kept apart first.

@@ -388,7 +388,8 @@ TEST(ServerFaultRules, MalformedRulesAreRefused)
     ServerProcess server;
     server.start();
     for (const char* rule : {"kind=empty", "function=X", "function=X&kind=explode", "function=X&kind=delay&arg=soon",
-                             "function=X&kind=empty&when=later", "function=X&kind=empty&colour=red"}) {
+                             "function=X&kind=empty&when=later", "function=X&kind=empty&colour=red",
+                             "function=X&kind=empty&when=newstore"}) {
         SCOPED_TRACE(rule);
         EXPECT_THROW(server.injectFault(QString::fromLatin1(rule)), std::runtime_error);
     }

@@ -273,28 +273,38 @@ TEST_F(ServerFullDisk, ANewProjectIsMadeWholeOrNotAtAll)
     // journal (32 KB).
     const rlim_t roomForTheConfiguration = rlim_t(std::max<qsizetype>(cfg.size(), 16 * 1024));
     ASSERT_LT(roomForTheConfiguration, rlim_t(32 * 1024));
+    // The configuration is written last: one larger than the store's files
+    // (long templates) can fail after the store was made.
+    QByteArray large = bytes(QStringLiteral("PROJ2\\PROJ2.cfg"));
+    while (large.size() < 256 * 1024)
+        large += "tem_new=" + QByteArray(100, 'x') + "\r\n";
+    ASSERT_EQ(put(QStringLiteral("PROJ2\\PROJ2.cfg"), large), QStringLiteral("success"));
     struct Case {
         const char* what;
         const char* project;
+        const char* source;
         rlim_t limit;
         bool folderThere; // with a file of its own
     };
     const Case cases[] = {
-        {"the configuration can't be written", "NP5", rlim_t(cfg.size() / 2), false},
-        {"the report store can't be made", "NP6", roomForTheConfiguration, false},
-        {"the report store can't be made in a folder that was there", "NP7", roomForTheConfiguration, true},
+        {"the configuration can't be written", "NP5", "PROJ2", rlim_t(128 * 1024), false},
+        {"the report store can't be made", "NP6", "DEMO", roomForTheConfiguration, false},
+        {"the report store can't be made in a folder that was there", "NP7", "DEMO", roomForTheConfiguration, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString project = QString::fromLatin1(c.project);
+        const QString source = QString::fromLatin1(c.source);
         const QString folder = server.dataPath(project);
         if (c.folderThere)
             ASSERT_EQ(put(project + QStringLiteral("\\notes.txt"), "kept"), QStringLiteral("success"));
-        const Params request{{QStringLiteral("SourceProject"), QStringLiteral("DEMO")}, {QStringLiteral("NewProject"), project}};
+        const Params request{{QStringLiteral("SourceProject"), source}, {QStringLiteral("NewProject"), project}};
         limit(c.limit);
         const QString failed = text(QStringLiteral("NewProject"), request);
         limit(RLIM_INFINITY);
         EXPECT_TRUE(failed.startsWith(QStringLiteral("Error"))) << failed.toStdString();
+        if (source == QLatin1String("PROJ2"))
+            EXPECT_TRUE(failed.contains(project + QStringLiteral(".cfg"))) << failed.toStdString();
         if (c.folderThere)
             EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                       QStringList{QStringLiteral("notes.txt")});
@@ -302,7 +312,7 @@ TEST_F(ServerFullDisk, ANewProjectIsMadeWholeOrNotAtAll)
             EXPECT_FALSE(QFileInfo::exists(folder));
 
         EXPECT_EQ(text(QStringLiteral("NewProject"), request), QStringLiteral("success"));
-        EXPECT_EQ(bytes(project + u'\\' + project + QStringLiteral(".cfg")), cfg);
+        EXPECT_EQ(bytes(project + u'\\' + project + QStringLiteral(".cfg")), bytes(source + u'\\' + source + QStringLiteral(".cfg")));
         EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Attachments")).isDir());
         EXPECT_EQ(text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), project}}), QStringLiteral("0"));
     }

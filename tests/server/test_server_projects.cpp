@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -156,6 +158,68 @@ TEST_F(ServerProjects, NewProjectCopiesTheConfigurationIntoAnEmptyProject)
                                                     {QStringLiteral("NewProject"), QStringLiteral("Epsilon")}})
                     .startsWith(QStringLiteral("Error 53")));
     EXPECT_FALSE(QFileInfo::exists(server.dataDir() + QStringLiteral("/Epsilon")));
+}
+
+// A NewProject cut by a kill leaves nothing a later NewProject refuses: the
+// configuration, by which a project exists, is made last.
+TEST_F(ServerProjects, ANewProjectCutByAKillLeavesItsNameAddable)
+{
+    const QByteArray cfg = server.get(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\DEMO.cfg")},
+                                                                      {QStringLiteral("start"), QStringLiteral("1")},
+                                                                      {QStringLiteral("length"), QStringLiteral("1000000")}})
+                               .body;
+    ASSERT_FALSE(cfg.isEmpty());
+    struct Case {
+        const char* what;
+        const char* project;
+        std::function<void(const QString&)> cut;
+    } cases[] = {
+        {"killed as it makes the report store", "NPX",
+         [&](const QString& project) {
+             server.injectFault(QStringLiteral("function=NewProject&kind=crash&when=newstore"));
+             EXPECT_FALSE(server.get(QStringLiteral("NewProject"), {{QStringLiteral("SourceProject"), QStringLiteral("DEMO")},
+                                                                    {QStringLiteral("NewProject"), project}})
+                              .delivered);
+             ASSERT_TRUE(server.waitForExit(10000));
+             server.restart();
+             EXPECT_TRUE(QFileInfo(server.dataDir() + u'/' + project).isDir());
+             EXPECT_TRUE(text(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), project + u'\\' + project + QStringLiteral(".mdb")}})
+                             .startsWith(QStringLiteral("Error 53")));
+         }},
+        // As a kill between the store and the configuration leaves it.
+        {"left with its store and no configuration", "NPY",
+         [&](const QString& project) {
+             ASSERT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), project + QStringLiteral("\\notes.txt")}}, "Ax")
+                           .text(),
+                       QStringLiteral("success"));
+             ASSERT_EQ(text(QStringLiteral("UpdateDatabaseFormat"), {{QStringLiteral("ProjectSubdir"), project}}),
+                       QStringLiteral("success"));
+             EXPECT_FALSE(text(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), project + u'\\' + project + QStringLiteral(".mdb")}})
+                              .startsWith(QStringLiteral("Error")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString project = QString::fromLatin1(c.project);
+        const QString cfgName = project + u'\\' + project + QStringLiteral(".cfg");
+        c.cut(project);
+        // No configuration: the client counts the project as not there.
+        EXPECT_TRUE(text(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), cfgName}}).startsWith(QStringLiteral("Error 53")));
+        const ServerProcess::Params request{{QStringLiteral("SourceProject"), QStringLiteral("DEMO")},
+                                            {QStringLiteral("NewProject"), project}};
+        EXPECT_EQ(text(QStringLiteral("NewProject"), request), QStringLiteral("success"));
+        EXPECT_EQ(server.get(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), cfgName},
+                                                              {QStringLiteral("start"), QStringLiteral("1")},
+                                                              {QStringLiteral("length"), QStringLiteral("1000000")}})
+                      .body,
+                  cfg);
+        EXPECT_FALSE(text(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), project + u'\\' + project + QStringLiteral(".mdb")}})
+                         .startsWith(QStringLiteral("Error")));
+        EXPECT_TRUE(QFileInfo(server.dataDir() + u'/' + project + QStringLiteral("/Attachments")).isDir());
+        EXPECT_EQ(text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), project}}), QStringLiteral("0"));
+        // Made whole, it is refused as ever.
+        EXPECT_TRUE(text(QStringLiteral("NewProject"), request).startsWith(QStringLiteral("Error 58 "))) << c.what;
+    }
 }
 
 } // namespace
