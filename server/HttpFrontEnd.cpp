@@ -91,19 +91,37 @@ void setReply(httplib::Response& res, QByteArray body, const std::string& type)
     });
 }
 
-// A target in absolute form may carry a user and password
-// ("http://user:password@host/..."): the log never holds them.
+// A target may carry a user and password before its host, in absolute
+// form or not ("http://user:password@host/...", "//user:pass/word@host/..."):
+// the log never holds them. Everything up to the last "@" before the query
+// goes, whatever the characters of the password.
 std::string withoutCredentials(std::string target)
 {
-    const size_t scheme = target.find("://");
-    if (scheme == std::string::npos || target.find_first_of("/?#") < scheme)
-        return target;
-    const size_t authority = scheme + 3;
-    const size_t end = std::min(target.find_first_of("/?#", authority), target.size());
-    const size_t at = target.rfind('@', end - 1);
-    if (at != std::string::npos && at >= authority)
-        target.erase(authority, at + 1 - authority);
+    const size_t query = std::min(target.find('?'), target.size());
+    const size_t at = query == 0 ? std::string::npos : target.rfind('@', query - 1);
+    if (at != std::string::npos)
+        target.replace(0, at + 1, "***@");
     return target;
+}
+
+// What the client sent, with its control bytes percent-encoded: a log line
+// holds no line break nor terminal command of a client's.
+std::string withoutControls(const std::string& text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 // The reply ends the connection as the client asks: "close" among its
@@ -942,6 +960,8 @@ void HttpFrontEnd::Impl::writeLog(const httplib::Request& req, const httplib::Re
                 target += "...";
         }
     }
+    method = withoutControls(method);
+    target = withoutControls(target);
     const qint64 size = qint64(res.body.empty() ? res.content_length_ : res.body.size());
     // Built by concatenation: the target holds "%5C" and the like.
     const QString line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + u' '

@@ -84,27 +84,55 @@ TEST(ServerFrame, LogHasOneLinePerRequestWithoutCredentials)
     server.probe();
     server.get(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), QStringLiteral("setup.txt")}});
     server.get(QStringLiteral("GetAspVersion"));
-    // Targets in absolute form with a user and password, served and too long.
-    const QByteArray absolute = "http://ann:pa55word@127.0.0.1:" + QByteArray::number(server.port());
-    for (const QByteArray& target : {absolute + "/vantrel.asp?function=GetAspVersion",
-                                     absolute + "/vantrel.asp?x=" + QByteArray(70000, 'x')}) {
+    // Targets with a user and password before the host, in absolute form
+    // or not, served and too long: everything up to the last "@" before the
+    // query is left out.
+    const QByteArray host = "127.0.0.1:" + QByteArray::number(server.port());
+    const QByteArray withCredentials[] = {
+        "http://ann:pa55word@" + host + "/vantrel.asp?function=GetAspVersion",
+        "http://ann:pa55word@" + host + "/vantrel.asp?x=" + QByteArray(70000, 'x'),
+        "//bob:pw2secret@" + host + "/vantrel.asp?function=GetAspVersion",
+        "http://bob:pw/3secret@" + host + "/vantrel.asp?function=GetAspVersion",
+        "//carol:@4secret@" + host + "/vantrel.asp?function=GetAspVersion&mail=a@b",
+    };
+    // Control bytes would write lines or terminal commands of the client's.
+    const QByteArray controls = "/vantrel.asp?function=GetAspVersion&x=\x1b[2J\x7f\x08";
+    std::vector<QByteArray> targets(std::begin(withCredentials), std::end(withCredentials));
+    targets.push_back(controls);
+    for (const QByteArray& target : targets) {
         Wire w(server.port());
         ASSERT_TRUE(w.connected());
-        w.send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        w.send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Basic "
+               + QByteArray("ann:pa55word").toBase64() + "\r\n\r\n");
         EXPECT_GT(w.status(), 0);
+    }
+    {
+        // So would those of a method no client sends.
+        Wire w(server.port());
+        ASSERT_TRUE(w.connected());
+        w.send("G\x1b[2JET /vantrel.asp?function=GetAspVersion HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        EXPECT_EQ(w.status(), 400);
     }
     server.stop();
 
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 5);
+    ASSERT_EQ(lines.size(), 4 + qsizetype(targets.size()));
     EXPECT_TRUE(lines[1].contains("function=GetFileSize&filename=setup.txt")) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].contains(" 200 "));
-    EXPECT_TRUE(lines[3].contains(" GET http://127.0.0.1:")) << lines[3].toStdString();
+    for (qsizetype i = 0; i < qsizetype(std::size(withCredentials)); ++i)
+        EXPECT_TRUE(lines[3 + i].contains(" GET ***@" + host + "/vantrel.asp?")) << lines[3 + i].left(200).toStdString();
+    const QByteArray& controlsLine = lines[lines.size() - 2];
+    EXPECT_TRUE(controlsLine.contains("&x=%1B[2J%7F%08 -> 200 ")) << controlsLine.toStdString();
+    EXPECT_TRUE(lines.last().contains(" G%1B[2JET /vantrel.asp?function=GetAspVersion -> 400 "))
+        << lines.last().toStdString();
     for (const QByteArray& line : lines) {
-        EXPECT_FALSE(line.contains("pa55word")) << line.left(200).toStdString();
+        for (const char* secret : {"pa55word", "pw2secret", "3secret", "4secret"})
+            EXPECT_FALSE(line.contains(secret)) << line.left(200).toStdString();
         EXPECT_FALSE(line.contains(QByteArray("ann:pa55word").toBase64()));
+        EXPECT_FALSE(std::any_of(line.begin(), line.end(), [](char c) { return uchar(c) < 0x20 || c == 0x7f; }))
+            << line.left(200).toStdString();
     }
 }
 
