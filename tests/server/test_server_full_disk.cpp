@@ -312,7 +312,8 @@ TEST_F(ServerFullDisk, ANewProjectIsMadeWholeOrNotAtAll)
             EXPECT_FALSE(QFileInfo::exists(folder));
 
         EXPECT_EQ(text(QStringLiteral("NewProject"), request), QStringLiteral("success"));
-        EXPECT_EQ(bytes(project + u'\\' + project + QStringLiteral(".cfg")), bytes(source + u'\\' + source + QStringLiteral(".cfg")));
+        EXPECT_EQ(bytes(project + u'\\' + project + QStringLiteral(".cfg")),
+                  bytes(source + u'\\' + source + QStringLiteral(".cfg")));
         EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/Attachments")).isDir());
         EXPECT_EQ(text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), project}}), QStringLiteral("0"));
     }

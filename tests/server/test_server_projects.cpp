@@ -164,10 +164,19 @@ TEST_F(ServerProjects, NewProjectCopiesTheConfigurationIntoAnEmptyProject)
 // configuration, by which a project exists, is made last.
 TEST_F(ServerProjects, ANewProjectCutByAKillLeavesItsNameAddable)
 {
-    const QByteArray cfg = server.get(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\DEMO.cfg")},
-                                                                      {QStringLiteral("start"), QStringLiteral("1")},
-                                                                      {QStringLiteral("length"), QStringLiteral("1000000")}})
-                               .body;
+    auto size = [&](const QString& name) { return text(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), name}}); };
+    auto content = [&](const QString& name) {
+        return server
+            .get(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), name},
+                                                  {QStringLiteral("start"), QStringLiteral("1")},
+                                                  {QStringLiteral("length"), QStringLiteral("1000000")}})
+            .body;
+    };
+    auto newProject = [](const QString& project) {
+        return ServerProcess::Params{{QStringLiteral("SourceProject"), QStringLiteral("DEMO")},
+                                     {QStringLiteral("NewProject"), project}};
+    };
+    const QByteArray cfg = content(QStringLiteral("DEMO\\DEMO.cfg"));
     ASSERT_FALSE(cfg.isEmpty());
     struct Case {
         const char* what;
@@ -177,25 +186,22 @@ TEST_F(ServerProjects, ANewProjectCutByAKillLeavesItsNameAddable)
         {"killed as it makes the report store", "NPX",
          [&](const QString& project) {
              server.injectFault(QStringLiteral("function=NewProject&kind=crash&when=newstore"));
-             EXPECT_FALSE(server.get(QStringLiteral("NewProject"), {{QStringLiteral("SourceProject"), QStringLiteral("DEMO")},
-                                                                    {QStringLiteral("NewProject"), project}})
-                              .delivered);
+             EXPECT_FALSE(server.get(QStringLiteral("NewProject"), newProject(project)).delivered);
              ASSERT_TRUE(server.waitForExit(10000));
              server.restart();
              EXPECT_TRUE(QFileInfo(server.dataDir() + u'/' + project).isDir());
-             EXPECT_TRUE(text(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), project + u'\\' + project + QStringLiteral(".mdb")}})
-                             .startsWith(QStringLiteral("Error 53")));
+             EXPECT_TRUE(size(project + u'\\' + project + QStringLiteral(".mdb")).startsWith(QStringLiteral("Error 53")));
          }},
         // As a kill between the store and the configuration leaves it.
         {"left with its store and no configuration", "NPY",
          [&](const QString& project) {
-             ASSERT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), project + QStringLiteral("\\notes.txt")}}, "Ax")
+             ASSERT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), project + QStringLiteral("\\notes.txt")}},
+                                   "Ax")
                            .text(),
                        QStringLiteral("success"));
              ASSERT_EQ(text(QStringLiteral("UpdateDatabaseFormat"), {{QStringLiteral("ProjectSubdir"), project}}),
                        QStringLiteral("success"));
-             EXPECT_FALSE(text(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), project + u'\\' + project + QStringLiteral(".mdb")}})
-                              .startsWith(QStringLiteral("Error")));
+             EXPECT_FALSE(size(project + u'\\' + project + QStringLiteral(".mdb")).startsWith(QStringLiteral("Error")));
          }},
     };
     for (const Case& c : cases) {
@@ -204,21 +210,14 @@ TEST_F(ServerProjects, ANewProjectCutByAKillLeavesItsNameAddable)
         const QString cfgName = project + u'\\' + project + QStringLiteral(".cfg");
         c.cut(project);
         // No configuration: the client counts the project as not there.
-        EXPECT_TRUE(text(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), cfgName}}).startsWith(QStringLiteral("Error 53")));
-        const ServerProcess::Params request{{QStringLiteral("SourceProject"), QStringLiteral("DEMO")},
-                                            {QStringLiteral("NewProject"), project}};
-        EXPECT_EQ(text(QStringLiteral("NewProject"), request), QStringLiteral("success"));
-        EXPECT_EQ(server.get(QStringLiteral("GetFileChunk"), {{QStringLiteral("filename"), cfgName},
-                                                              {QStringLiteral("start"), QStringLiteral("1")},
-                                                              {QStringLiteral("length"), QStringLiteral("1000000")}})
-                      .body,
-                  cfg);
-        EXPECT_FALSE(text(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), project + u'\\' + project + QStringLiteral(".mdb")}})
-                         .startsWith(QStringLiteral("Error")));
+        EXPECT_TRUE(size(cfgName).startsWith(QStringLiteral("Error 53")));
+        EXPECT_EQ(text(QStringLiteral("NewProject"), newProject(project)), QStringLiteral("success"));
+        EXPECT_EQ(content(cfgName), cfg);
+        EXPECT_FALSE(size(project + u'\\' + project + QStringLiteral(".mdb")).startsWith(QStringLiteral("Error")));
         EXPECT_TRUE(QFileInfo(server.dataDir() + u'/' + project + QStringLiteral("/Attachments")).isDir());
         EXPECT_EQ(text(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), project}}), QStringLiteral("0"));
         // Made whole, it is refused as ever.
-        EXPECT_TRUE(text(QStringLiteral("NewProject"), request).startsWith(QStringLiteral("Error 58 "))) << c.what;
+        EXPECT_TRUE(text(QStringLiteral("NewProject"), newProject(project)).startsWith(QStringLiteral("Error 58 ")));
     }
 }
 
