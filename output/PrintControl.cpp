@@ -37,6 +37,18 @@ QString printable(const QString& text)
     return out;
 }
 
+// The first word of a text, without the blanks before it.
+QString firstWord(const QString& text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text[start] == u' ')
+        ++start;
+    qsizetype end = start;
+    while (end < text.size() && text[end] != u' ')
+        ++end;
+    return text.mid(start, end - start);
+}
+
 } // namespace
 
 PrintControl::PrintControl() = default;
@@ -336,16 +348,19 @@ void PrintControl::printLine(QString text)
             cut = i;
         }
         const bool atLineStart = x <= MarginLeft + 0.5;
-        if (cut < 0 && !atLineStart) {
-            // The first word goes whole onto the next line.
+        const auto toNextLine = [&] {
             newLine();
             x = MarginLeft;
             while (text.startsWith(u' '))
                 text.remove(0, 1);
+        };
+        if (cut < 0 && !atLineStart && t.TextWidth(Font, firstWord(text)) <= right - MarginLeft + 0.5) {
+            // The first word goes whole onto the next line.
+            toNextLine();
             continue;
         }
         if (cut < 0) {
-            // A word longer than a line is cut where the line ends.
+            // A word longer than a line is cut where this line ends.
             qsizetype lo = 1;
             qsizetype hi = text.size();
             while (lo < hi) {
@@ -354,6 +369,11 @@ void PrintControl::printLine(QString text)
                     lo = mid;
                 else
                     hi = mid - 1;
+            }
+            // A line with no room left for one character gives none.
+            if (!atLineStart && t.TextWidth(Font, text.left(lo)) > available + 0.5) {
+                toNextLine();
+                continue;
             }
             cut = lo;
         }

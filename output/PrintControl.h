@@ -116,8 +116,10 @@ public:
     qint32 CurrentLine() const;
     // Prints at the current position. Line breaks (CR LF, LF or CR) start a
     // new line at the left margin; a line that reaches the right margin wraps
-    // at a blank (a word too long for a line is cut); a line that would pass
-    // the bottom margin goes to a new page. Afterwards the position follows
+    // at a blank. A word that does not fit where it starts goes whole to the
+    // next line when it fits a line there; a word longer than a whole line is
+    // cut where the current line ends. A line that would pass the bottom
+    // margin goes to a new page. Afterwards the position follows
     // the last character. Text is never placed left of the left margin.
     void Print(const QString& text);
     void NewPage();

@@ -51,6 +51,14 @@ void clsProjectConfiguration::RebuildActiveCustomFields()
             ActiveCustomFields.Add(field, field->Name);
 }
 
+void clsProjectConfiguration::NumberCheckboxes()
+{
+    qint16 index = 0;
+    for (const auto& field : CustomFields)
+        if (field->Deactivated == 0 && field->FieldType == FieldTypes::Checkbox)
+            field->CheckboxIndex = index++;
+}
+
 void clsProjectConfiguration::SetPathname(const QString& pathname)
 {
     mstrPathname = pathname;

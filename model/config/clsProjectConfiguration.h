@@ -145,4 +145,7 @@ public:
 
     // Rebuilds ActiveCustomFields from CustomFields, keyed by Name.
     void RebuildActiveCustomFields();
+    // Gives each active check box the place a read of the file gives it in
+    // the report window: numbered from 0 in the order of CustomFields.
+    void NumberCheckboxes();
 };

@@ -110,7 +110,6 @@ qint16* workflowOptionOf(clsProjectConfiguration& c, const QString& key)
 void readLines(clsProjectConfiguration& c, TextFileReader& file, QString& lastItem)
 {
     LegacyEntries legacy;
-    qint16 checkboxIndex = 0;
     do {
         const QString line = file.ReadLine();
         lastItem = line;
@@ -130,11 +129,8 @@ void readLines(clsProjectConfiguration& c, TextFileReader& file, QString& lastIt
             auto field = std::make_shared<clsCustomFieldDefinition>();
             clsProjectConfiguration::Get_Field(file, *field);
             c.CustomFields.Add(field, field->Name);
-            if (field->Deactivated == 0) {
+            if (field->Deactivated == 0)
                 c.ActiveCustomFields.Add(field, field->Name);
-                if (field->FieldType == FieldTypes::Checkbox)
-                    field->CheckboxIndex = checkboxIndex++;
-            }
         } else if (key == u"custom_fields_version") {
             c.CustomFieldsVersion = readNumber(value);
         } else if (key == u"email_notification_enabled") {
@@ -153,6 +149,7 @@ void readLines(clsProjectConfiguration& c, TextFileReader& file, QString& lastIt
             legacy.subtype(value);
         }
     } while (!file.AtEnd());
+    c.NumberCheckboxes();
 }
 
 QString cannotOpenDescription(const QString& path)

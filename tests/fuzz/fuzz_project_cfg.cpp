@@ -106,6 +106,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!fuzz::Expected([&] { again.GetProjectConfiguration(first); }, &error))
         fuzz::Fail("a configuration written from one read does not read back",
                    error.Description + QStringLiteral("\n") + QString::fromLatin1(fuzz::ReadFile(first)));
+    // The project configuration dialog hands its saved configuration to the
+    // list window with the active fields and check boxes derived as a read of
+    // the written file derives them.
+    const auto handed = loaded->Copy();
+    handed->RebuildActiveCustomFields();
+    handed->NumberCheckboxes();
+    const auto derived = [](const clsProjectConfiguration& c) {
+        QStringList out;
+        for (qint32 i = 1; i <= c.ActiveCustomFields.Count(); ++i)
+            out << c.ActiveCustomFields.KeyAt(i).value_or(QString()) + u'#'
+                       + QString::number(c.ActiveCustomFields.Item(i)->CheckboxIndex);
+        return out;
+    };
+    if (derived(*handed) != derived(again))
+        fuzz::Fail("a configuration as handed on differs from its file read back",
+                   derived(*handed).join(u' ') + QStringLiteral("\n----\n") + derived(again).join(u' '));
     const QString second = fuzz::ProgramDir() + QStringLiteral("/second.cfg");
     if (!fuzz::Expected([&] { again.SaveProjectConfiguration(second); }, &error))
         fuzz::Fail("a configuration read back can't be written again", error.Description);

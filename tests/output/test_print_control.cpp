@@ -110,6 +110,39 @@ TEST_F(PrintControlTest, LineBreaksWordsTooLongAndTheLeftMargin)
     EXPECT_EQ(lines[1]->X, 1440);
 }
 
+// A first word that does not fit where the text starts (58 characters from
+// x = 5000) moves to the next line only when a whole line takes it; a longer
+// one is cut where the current line ends.
+TEST_F(PrintControlTest, AFirstWordMovesOnlyWhenItFitsTheNextLine)
+{
+    const struct {
+        const char* name;
+        double startX;
+        QString text;
+        QList<std::pair<double, QString>> lines; // x, text
+    } cases[] = {
+        {"a word that fits a line moves whole", 5000, QString(60, 'a') + " b",
+         {{1440, QString(60, 'a') + " b"}}},
+        {"a word longer than a line is cut where this line ends", 5000, QString(100, 'x'),
+         {{5000, QString(58, 'x')}, {1440, QString(42, 'x')}}},
+        {"the same after blanks", 5000, "  " + QString(100, 'x'),
+         {{5000, "  " + QString(56, 'x')}, {1440, QString(44, 'x')}}},
+        {"a line without room for one character gives none", 10750, QString(100, 'x'),
+         {{1440, QString(93, 'x')}, {1440, QString(7, 'x')}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        control.CurrentX = c.startX;
+        control.CurrentY = 2000;
+        control.Print(c.text);
+        QList<std::pair<double, QString>> got;
+        for (const PrintOp* op : texts(ended().Pages[0]))
+            got.append({op->X, op->Text});
+        EXPECT_EQ(got, c.lines);
+    }
+}
+
 TEST_F(PrintControlTest, TheLineCounterFollowsWrappedLines)
 {
     open();

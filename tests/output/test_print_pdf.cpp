@@ -10,7 +10,9 @@
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/TestHelpers.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -41,6 +43,34 @@ int pdfPages(const QString& path)
 QString pdfText(const QString& path)
 {
     return run("pdftotext", {"-layout", path, "-"}).simplified();
+}
+
+// A word of the file's first page with the top left of its box, in points.
+struct PdfWord {
+    QString text;
+    double x = 0;
+    double y = 0;
+};
+
+QList<PdfWord> pdfWords(const QString& path)
+{
+    const QString html = run("pdftotext", {"-bbox", "-f", "1", "-l", "1", path, "-"});
+    static const QRegularExpression word(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"[0-9.]+\">([^<]*)</word>");
+    QList<PdfWord> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return words;
+}
+
+const PdfWord* wordOf(const QList<PdfWord>& words, const QString& text)
+{
+    for (const PdfWord& w : words)
+        if (w.text == text)
+            return &w;
+    return nullptr;
 }
 
 class PrintPdfTest : public ::testing::Test {
@@ -109,6 +139,43 @@ TEST_F(PrintPdfTest, AReportReadsLikeItsPrintedForm)
     // The header on every page, and the pages numbered.
     EXPECT_EQ(text.count(Local::ResolveLocString(5519) + " 12"), pages);
     EXPECT_TRUE(QRegularExpression(QString("\\b%1\\b").arg(pages)).match(text).hasMatch());
+}
+
+// A title of one word wider than the title's area starts beside its label
+// and is cut where the line ends; the form moves down by its extra line only,
+// as for a title that wraps at a blank.
+TEST_F(PrintPdfTest, ATitleOfOneLongWordStartsBesideItsLabel)
+{
+    const QString longWord(100, 'X');
+    const QString wrapping = QString("XXXXXXXXX ").repeated(10).trimmed(); // two lines at its blanks
+    QMap<QString, double> originatorY;
+    for (const QString& title : {QString("Short"), wrapping, longWord}) {
+        SCOPED_TRACE(title.left(20).toStdString());
+        auto r = PrintProject::report(40, title);
+        p.store(*r);
+        const QString path = p.path("title.pdf");
+        QFile::remove(path);
+        printTo(path, {40});
+        const QList<PdfWord> words = pdfWords(path);
+        const PdfWord* label = wordOf(words, Local::ResolveLocString(7908));
+        const PdfWord* originator = wordOf(words, Local::ResolveLocString(7909));
+        ASSERT_TRUE(label && originator);
+        originatorY[title] = originator->y;
+        if (title != longWord)
+            continue;
+        QList<PdfWord> pieces;
+        for (const PdfWord& w : words)
+            if (!w.text.isEmpty() && w.text.count('X') == w.text.size() && w.text.size() > 9)
+                pieces.append(w);
+        ASSERT_EQ(pieces.size(), 2);
+        EXPECT_EQ(pieces[0].text + pieces[1].text, longWord);
+        EXPECT_NEAR(pieces[0].y, label->y, 1);
+        EXPECT_NEAR(pieces[0].x, 16 * 122.4 / 20, 1);
+        EXPECT_NEAR(pieces[1].y, label->y + 12, 1);
+        EXPECT_NEAR(pieces[1].x, 1.35 * 72, 1);
+    }
+    EXPECT_NEAR(originatorY[wrapping], originatorY["Short"] + 12, 0.01);
+    EXPECT_NEAR(originatorY[longWord], originatorY[wrapping], 0.01);
 }
 
 TEST_F(PrintPdfTest, ReportsOfOneRunShareTheFileEachOnItsOwnPages)

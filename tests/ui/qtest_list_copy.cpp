@@ -679,17 +679,21 @@ private slots:
         QCOMPARE(copiedFrom("PROJ2", before), (QList<qint32>{5, 5, 3}));
     }
 
-    // The server cannot reach a file the copy refreshes: both commands show
-    // the server's error as it came.
+    // The server cannot reach a file the copy refreshes: the list's copy
+    // shows the server's error as it came, the single report's copy tells the
+    // user the project chosen is out of reach, without the error window.
     void targetFilesOutOfReach()
     {
         const struct {
             const char* step;
             const char* fault;
+            const char* hidden; // a file of the server's taken away meanwhile
         } faults[] = {
-            {"target's privileges", "function=GetFileDate&kind=error&arg=9024 Can't access Vantrel Database File&count=1"},
+            {"target's privileges", "function=GetFileDate&kind=error&arg=9024 Can't access Vantrel Database File&count=1",
+             nullptr},
             {"a configuration",
-             "function=GetFileDate&kind=error&arg=9024 Can't access Vantrel Database File&after=1&count=1"},
+             "function=GetFileDate&kind=error&arg=9024 Can't access Vantrel Database File&after=1&count=1", nullptr},
+            {"the target's configuration file gone", nullptr, "PROJ3\\PROJ3.cfg"},
         };
         for (const auto& f : faults) {
             for (const bool list : {false, true}) {
@@ -697,21 +701,37 @@ private slots:
                 prompt->asked.clear();
                 prompt->errors.clear();
                 w->lstProblems()->SetRow(2);
-                server->injectFault(QString::fromLatin1(f.fault));
+                const qint32 before = lastNumber("PROJ3");
+                if (f.fault)
+                    server->injectFault(QString::fromLatin1(f.fault));
+                const QString hidden = f.hidden ? server->dataPath(QString::fromLatin1(f.hidden)) : QString();
+                if (f.hidden)
+                    QVERIFY(QFile::rename(hidden, hidden + ".away"));
                 pickTarget("PROJ3");
                 if (list)
                     w->mnuFileCopyProblems_Click();
                 else
                     w->mnuFileCopyProblem_Click();
-                QVERIFY2(prompt->errors.size() == 1, qPrintable(name));
-                QCOMPARE(prompt->errors[0].number, 9024);
-                QVERIFY2(prompt->errors[0].description.contains("Can't access Vantrel Database File"), qPrintable(name));
-                QVERIFY2(prompt->errors[0].source.startsWith(list ? "frmProblemList:mnuFileCopyProblems "
-                                                                  : "frmProblemList:mnuFileCopyProblem_Click "),
-                         qPrintable(prompt->errors[0].source));
-                QVERIFY2(prompt->asked.isEmpty(), qPrintable(name));
+                if (list) {
+                    QVERIFY2(prompt->errors.size() == 1, qPrintable(name));
+                    QCOMPARE(prompt->errors[0].number, 9024);
+                    QVERIFY2(prompt->errors[0].description.contains("Can't access Vantrel Database File"),
+                             qPrintable(name));
+                    QVERIFY2(prompt->errors[0].source.startsWith("frmProblemList:mnuFileCopyProblems "),
+                             qPrintable(prompt->errors[0].source));
+                    QVERIFY2(prompt->asked.isEmpty(), qPrintable(name));
+                } else {
+                    QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+                    QCOMPARE(prompt->asked.size(), 1);
+                    QCOMPARE(prompt->asked[0].text, text(5360, {"$ProjectName", "Project 3"}));
+                    QCOMPARE(prompt->asked[0].title, text(5359));
+                    QCOMPARE(prompt->asked[0].buttons.toInt() & 0xF0, int(Vb::vbExclamation));
+                }
+                if (f.hidden)
+                    QVERIFY(QFile::rename(hidden + ".away", hidden));
                 server->clearFaults();
                 expectSettled();
+                QCOMPARE(lastNumber("PROJ3"), before);
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "core/gui/FormUtil.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/CONFIG.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/KEY.h"
@@ -302,6 +303,7 @@ void frmProblemList::CopyProblemToAnotherProject()
     ProblemCopy::BatchRun run;
     qint32 number = 0;
     QString targetName;
+    QString chosenName;
     const auto tellMaybeCopied = [&] {
         hourglassOff();
         warn(T(9979, {QStringLiteral("$QxNumber"), QString::number(number), QStringLiteral("$ProjectName"), targetName}),
@@ -321,6 +323,7 @@ void frmProblemList::CopyProblemToAnotherProject()
                 chooseTarget(this, T(5358, {QStringLiteral("$QxNumber"), QString::number(number)}));
             if (!target)
                 return;
+            chosenName = target->Name;
             ManageCache::UpdateUserPrivileges(target->Subdir);
             if (!Privileges::UserHasProjectAccess(Settings().gstrUserName, target->Subdir)) {
                 warn(T(5360, {QStringLiteral("$ProjectName"), target->Name}), T(5359));
@@ -378,8 +381,13 @@ void frmProblemList::CopyProblemToAnotherProject()
         ClientSubs::StatusBarMessage(QString());
         if (ProblemCopy::AnswerLost(run, &e))
             tellMaybeCopied();
-        // Every error, the server's included, goes to the error window as it
-        // came, as in the list's copy.
+        // A file of the two projects the server cannot reach, found by the
+        // refreshes before the copy is asked for, is told as no access to
+        // the project chosen; every other error goes to the error window.
+        if (e.Number == ProgramErrorNumbers::CantAccessFile && !run.Requested) {
+            warn(T(5360, {QStringLiteral("$ProjectName"), chosenName}), T(5359));
+            return;
+        }
         throw;
     }
 }

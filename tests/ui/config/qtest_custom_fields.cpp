@@ -506,6 +506,40 @@ private slots:
         QCOMPARE(f.TransactionsEnabled, QString("O.......  .M"));
     }
 
+    // A name the saved reports or the view files would not give back is
+    // refused on OK, as the characters the database refuses are.
+    void okRefusesANameThatWouldNotReadBack_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("refused");
+        QTest::newRow("greater-than sign") << "a>b" << ">";
+        QTest::newRow("full stop") << "a.b" << ".";
+    }
+
+    void okRefusesANameThatWouldNotReadBack()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, refused);
+        frmFields d(config);
+        d.mudtCustomField = std::make_shared<clsCustomFieldDefinition>();
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.txtFieldName->setFocus();
+        QTest::keyClicks(d.txtFieldName, name);
+        QCOMPARE(d.txtFieldName->text(), name);
+        d.txtFieldLabel->setText("Label");
+        choose(d.cmbFieldType, text(4237));
+        d.ccmbFieldType_LostFocus();
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, Local::ResolveLocString(4224, {"$InvalidCharacter", refused}));
+        QCOMPARE(prompt->asked[0].title, text(4225));
+        QVERIFY(d.Tag.isEmpty());
+        QVERIFY(d.isVisible());
+        QVERIFY(d.mudtCustomField->Name.isEmpty());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.txtFieldName));
+    }
+
     // ---------------------------------------------------------------- the tab
 
     void theTabListsFieldsAndRefusesWithoutASelection()

@@ -219,7 +219,8 @@ bool IsReservedName(const QString& name)
 std::optional<QChar> FirstRefusedCharacter(const QString& name)
 {
     for (QChar c : name)
-        if (RefusedNameCharacters.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F)
+        if (RefusedNameCharacters.contains(c) || UnreadableNameCharacters.contains(c) || c.unicode() < 0x20 ||
+            c.unicode() == 0x7F)
             return c;
     return std::nullopt;
 }

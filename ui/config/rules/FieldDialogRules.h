@@ -84,6 +84,12 @@ bool IsReservedName(const QString& name);
 // project database cannot hold and, as the database's identifiers refuse
 // them, control characters.
 inline const QString RefusedNameCharacters = QStringLiteral(".!`'[]");
+// Refused too, since the name would not come back as written: the database
+// driver drops double quotes from the column names of the rows it reads, ";"
+// ends the name in a view file's field line (and every escape of the report
+// line ends with it), ">" ends the start tag of the field's line in every
+// saved report.
+inline const QString UnreadableNameCharacters = QStringLiteral("\";>");
 std::optional<QChar> FirstRefusedCharacter(const QString& name);
 // How a refused character is named in the message: itself, or its code when
 // it cannot be seen.

@@ -119,8 +119,14 @@ void HandToActiveList(const std::shared_ptr<clsProjectConfiguration>& configurat
     IProblemListWindow* list = FORMS().gfrmProblemList;
     if (!list || !list->ProjectConfiguration())
         return;
-    if (list->ProjectConfiguration()->Subdir().compare(configuration->Subdir(), Qt::CaseInsensitive) == 0)
-        list->SetProjectConfiguration(configuration);
+    if (list->ProjectConfiguration()->Subdir().compare(configuration->Subdir(), Qt::CaseInsensitive) != 0)
+        return;
+    // As a read of the file just written gives it: the report windows place
+    // and collect each check box by its index, and look active fields up by
+    // name. A field added or reactivated in the dialog has neither yet.
+    configuration->RebuildActiveCustomFields();
+    configuration->NumberCheckboxes();
+    list->SetProjectConfiguration(configuration);
 }
 
 } // namespace ProjectConfigurationSave

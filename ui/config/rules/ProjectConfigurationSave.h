@@ -42,7 +42,8 @@ inline const QString WaitingText = QStringLiteral("Waiting for server database u
 bool SaveAndUpdateDesign(const clsProjectConfiguration& configuration, bool customFieldsChanged);
 
 // The active list window's configuration becomes this one when the window
-// shows the same project; no other window changes.
+// shows the same project, with what a read of its file derives (the active
+// fields keyed by name, the check boxes numbered); no other window changes.
 void HandToActiveList(const std::shared_ptr<clsProjectConfiguration>& configuration);
 
 } // namespace ProjectConfigurationSave

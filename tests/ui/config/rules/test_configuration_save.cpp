@@ -441,4 +441,40 @@ TEST_F(ConfigurationSave, TheActiveListOfTheSameProjectGetsTheSavedConfiguration
     ProjectConfigurationSave::HandToActiveList(elsewhere);
 }
 
+// Check boxes added, and one deactivated and reactivated, in the dialog: the
+// list window gets each on the place a read of the saved file gives it, and
+// its active fields as that read keys them.
+TEST_F(ConfigurationSave, TheHandedConfigurationIsAsItsFileReads)
+{
+    fixtures::FakeListWindow list;
+    list.project = project;
+    FORMS().gfrmProblemList = &list;
+    auto edited = project->Copy();
+    addField(*edited, QStringLiteral("Chk2"), FieldTypes::Checkbox);
+    addField(*edited, QStringLiteral("Chk3"), FieldTypes::Checkbox);
+    auto regression = edited->CustomFields.Item(QStringLiteral("Regression"));
+    regression->Deactivated = 1;
+    regression->Position.clear();
+    regression->Deactivated = 0;
+    regression->Position = edited->NextAvailableCheckboxPosition();
+    ASSERT_TRUE(save(*edited, true));
+    ProjectConfigurationSave::HandToActiveList(edited);
+    ASSERT_EQ(list.project, edited);
+    FORMS().gfrmProblemList = nullptr;
+
+    clsProjectConfiguration read;
+    read.GetProjectConfiguration(edited->mstrPathname);
+    QStringList handed, fromFile;
+    for (const auto* c : {edited.get(), &read}) {
+        QStringList& out = c == &read ? fromFile : handed;
+        for (qint32 i = 1; i <= c->ActiveCustomFields.Count(); ++i) {
+            const auto& f = c->ActiveCustomFields.Item(i);
+            out << c->ActiveCustomFields.KeyAt(i).value_or(QStringLiteral("<no key>")) + u':' + QString::number(f->CheckboxIndex);
+        }
+    }
+    EXPECT_EQ(handed, fromFile);
+    EXPECT_EQ(fromFile, (QStringList{"Component:0", "FoundIn:0", "DueDate:0", "Effort:0", "Regression:0", "Chk2:1",
+                                     "Chk3:2"}));
+}
+
 } // namespace

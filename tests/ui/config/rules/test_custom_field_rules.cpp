@@ -65,6 +65,15 @@ TEST(FieldIsValid, EveryCheckInItsOrder)
         {"full stop", [](Input& i) { i.Name = "Found.In"; }, 3, 4224, {"$InvalidCharacter", "."}, 4225, Vb::vbCritical},
         {"apostrophe", [](Input& i) { i.Name = "O'Neil"; }, 3, 4224, {"$InvalidCharacter", "'"}, 4225, Vb::vbCritical},
         {"bracket", [](Input& i) { i.Name = "a]b"; }, 3, 4224, {"$InvalidCharacter", "]"}, 4225, Vb::vbCritical},
+        // Lost on the way back: in a saved report's line, in a view file.
+        {"greater-than sign", [](Input& i) { i.Name = "a>b"; }, 3, 4224, {"$InvalidCharacter", ">"}, 4225,
+         Vb::vbCritical},
+        {"semicolon, set from code", [](Input& i) { i.Name = "a;b"; }, 3, 4224, {"$InvalidCharacter", ";"}, 4225,
+         Vb::vbCritical},
+        // Lost in the cached database: its driver drops the quotes of a column's name.
+        {"double quote", [](Input& i) { i.Name = "a\"b"; }, 3, 4224, {"$InvalidCharacter", "\""}, 4225,
+         Vb::vbCritical},
+        {"equals sign, less-than sign and ampersand are carried", [](Input& i) { i.Name = "a=<&b"; }, 0, 0, {}, 0, 0},
         {"control character", [](Input& i) { i.Name = "a\tb"; }, 3, 4224, {"$InvalidCharacter", "Chr(9)"}, 4225,
          Vb::vbCritical},
         {"a deactivated field's name in another case", [](Input& i) { i.Name = "old"; }, 4, 4226, {"$FieldName", "old"},
