@@ -124,6 +124,16 @@ void reportSeeds()
     const QString path = fuzz::ProgramDir() + QStringLiteral("/12.qxx");
     QXFILE::WriteQxFileXML(path, *report(12, true));
     seed(QStringLiteral("report_list"), QStringLiteral("upload-file"), fileBytes(path));
+    // A link whose own text ends with blanks at the end of the details: the
+    // save's trim of blanks typed there cuts the link with the details.
+    auto blanks = report(30, false);
+    blanks->Details = QStringLiteral("LEAD rest TRAIL");
+    for (const char* text : {"0;LEAD;http://host/lead", "10;TRAIL  ;http://host/trail"}) {
+        auto h = std::make_shared<clsHyperlink>();
+        h->setText(QString::fromLatin1(text));
+        blanks->Hyperlinks.Add(h);
+    }
+    seed(QStringLiteral("report_list"), QStringLiteral("item-texts-with-blanks"), reportList({blanks}));
 }
 
 // ---- project configuration ------------------------------------------------
