@@ -18,9 +18,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -139,6 +141,36 @@ void ProjectDbConnection::ReplaceFile(const QString& source, const QString& targ
 {
     if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
         Raise(VbErr::PathFileAccessError, QStringLiteral("Can't rename %1 to %2.").arg(source, target));
+}
+
+void ProjectDbConnection::ReadThrough(const QString& path)
+{
+    sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs)
+        Raise(DbErr::EngineFailure, QStringLiteral("The database engine has no file layer."));
+    const QByteArray name = QFile::encodeName(path);
+    std::vector<char> handle(size_t(vfs->szOsFile));
+    auto* const file = reinterpret_cast<sqlite3_file*>(handle.data());
+    int flags = 0;
+    int result = vfs->xOpen(vfs, name.constData(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags);
+    if (result == SQLITE_OK) {
+        sqlite3_int64 size = 0;
+        result = file->pMethods->xFileSize(file, &size);
+        std::vector<char> block(size_t(1) << 16);
+        for (sqlite3_int64 at = 0; result == SQLITE_OK && at < size; at += sqlite3_int64(block.size()))
+            result = file->pMethods->xRead(file, block.data(),
+                                           int(std::min<sqlite3_int64>(sqlite3_int64(block.size()), size - at)), at);
+    }
+    // The system's cause is taken before the file is closed, which may set another.
+    const int system = result == SQLITE_OK ? 0 : vfs->xGetLastError(vfs, 0, nullptr);
+    if (file->pMethods)
+        file->pMethods->xClose(file);
+    if (result == SQLITE_OK)
+        return;
+    QString cause = QString::fromUtf8(sqlite3_errstr(result));
+    if (system)
+        cause += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(system)));
+    throw DbErr::EngineError(DbErr::EngineFailure, DbErr::CannotRead(path, cause), result);
 }
 
 ProjectDbConnection::ProjectDbConnection(const QString& path, qint32 mode, bool create) : m_db(Make())

@@ -203,6 +203,12 @@ public:
     static void RemoveJournals(const QString& path, bool withFile = false);
     // Puts source in target's place in one step, so target is never missing.
     static void ReplaceFile(const QString& source, const QString& target);
+    // Reads every byte of the file once, through the engine's own file layer:
+    // a disk that fails under a read is told apart from a damaged file (the
+    // engine reports an I/O error met during its check as damage). Raises
+    // EngineFailure naming the file and the cause (DbErr::CannotRead) when a
+    // read fails.
+    static void ReadThrough(const QString& path);
 
 private:
     QSqlDatabase m_db;

@@ -138,6 +138,13 @@ void clsProjectDB::CreateDb(const QString& strDbPathname, const clsProjectConfig
             // file now; the engine would play them into the new one.
             ProjectDbConnection::RemoveJournals(strDbPathname);
             ProjectDbConnection::ReplaceFile(building, strDbPathname);
+        } catch (VanError& e) {
+            ProjectDbConnection::RemoveJournals(building, true);
+            // The user knows the database, not the name it is built under; a
+            // text that names both (the last rename) stays as it is.
+            if (e.Description.count(building) == e.Description.count(strDbPathname))
+                e.Description.replace(building, strDbPathname);
+            throw;
         } catch (...) {
             ProjectDbConnection::RemoveJournals(building, true);
             throw;

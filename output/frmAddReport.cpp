@@ -101,6 +101,16 @@ void frmAddReport::AddSelectedReport()
         lstReportFiles->setFocus();
         return;
     }
+    // The settings file's record of the file's date cannot hold a ";"; a
+    // name already in the list stays offered, its file fetched at each use.
+    if (name.contains(u';')) {
+        prompt.waitPointer(false);
+        prompt.msgBox(Local::ResolveLocString(10260, {QStringLiteral("$Filename"), file}), Vb::vbOKOnly | Vb::vbExclamation,
+                      title);
+        mblnHandled = true;
+        lstReportFiles->setFocus();
+        return;
+    }
     if (!CustomReport::IsSafeReportName(name)) {
         prompt.waitPointer(false);
         Raise(VbErr::BadFileNameOrNumber, Local::ResolveLocString(4906, {QStringLiteral("$Name"), name}));

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "startup/INIT.h"
 
 double ClientSubs::GetDbFileDate(const QString& strDbFilename)
 {
@@ -17,6 +18,8 @@ void ClientSubs::SetDbFileDate(const QString& strDbFilename, double datFileDate)
     auto& dates = Settings().gcolDbFileDates;
     if (dates.Exists(key))
         dates.Remove(key);
+    if (!INIT::HoldsFileName(key))
+        return;
     auto record = std::make_shared<clsDbFileDate>();
     record->DbFilename = key;
     record->FileDate = datFileDate;

@@ -14,7 +14,8 @@ namespace ClientSubs {
 // The server's date of a cached file at its last download (relative name,
 // any letter case); the zero date when there is no record.
 double GetDbFileDate(const QString& strDbFilename);
-// Replaces the record of the file, or adds one. The settings file is written
+// Replaces the record of the file, or adds one; a name the settings file
+// cannot hold gets none (INIT::HoldsFileName). The settings file is written
 // by the caller.
 void SetDbFileDate(const QString& strDbFilename, double datFileDate);
 

@@ -4,6 +4,7 @@
 #include "core/DateTime.h"
 #include "core/Globals.h"
 #include "core/Local.h"
+#include "core/OneLineText.h"
 #include "core/Paths.h"
 #include "core/ProgramState.h"
 #include "core/SaveFile.h"
@@ -442,10 +443,13 @@ void INIT::WriteVanterm()
         lines << QStringLiteral("http=") + g.gstrHttp;
         if (!g.gstrHtmlReportGenerator.isEmpty())
             lines << QStringLiteral("html_report_generator=") + g.gstrHtmlReportGenerator;
+        // A line the reader would take apart otherwise stops every later start.
         for (const auto& d : g.gcolDbFileDates)
-            lines << QStringLiteral("filedate=") + d->DbFilename + u';' + DateTime::UniversalDateString(d->FileDate) + u';';
+            if (HoldsFileName(d->DbFilename))
+                lines << QStringLiteral("filedate=") + d->DbFilename + u';' + DateTime::UniversalDateString(d->FileDate) + u';';
         for (const auto& v : g.gcolCustomFieldsVersions)
-            lines << QStringLiteral("custom_fields_version=") + v->DbFilename + u';' + v->Version + u';';
+            if (HoldsFileName(v->DbFilename))
+                lines << QStringLiteral("custom_fields_version=") + v->DbFilename + u';' + v->Version + u';';
         const std::shared_ptr<clsQuery> startupQuery = qv.StartupQuery();
         lines << QStringLiteral("startup_query=") + (startupQuery ? startupQuery->Name : qv.StartupQueryName());
         for (const auto& q : qv.SavedQueries())
@@ -496,11 +500,18 @@ void INIT::SetCustomFieldsVersion(const QString& dbFilename, qint16 version)
         auto& versions = Settings().gcolCustomFieldsVersions;
         if (versions.Exists(dbFilename))
             versions.Remove(dbFilename);
+        if (!HoldsFileName(dbFilename))
+            return;
         auto record = std::make_shared<clsCustomFieldsVersion>();
         record->DbFilename = dbFilename;
         record->Version = QString::number(version);
         versions.Add(record, dbFilename.toLower());
     });
+}
+
+bool INIT::HoldsFileName(const QString& dbFilename)
+{
+    return !dbFilename.contains(u';') && !OneLineText::HasLineBreak(dbFilename) && Codec::Holds(dbFilename);
 }
 
 void INIT::ResetIniState()

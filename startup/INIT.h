@@ -30,8 +30,14 @@ void RepairIniFile(const QString& path, const QString& text);
 // without a record or a number.
 qint16 GetCustomFieldsVersion(const QString& dbFilename);
 // Replaces the record of the name (it need not exist); the file is written by
-// the next WriteSettings.
+// the next WriteSettings. A name no line can hold gets no record.
 void SetCustomFieldsVersion(const QString& dbFilename, qint16 version);
+
+// Whether a "filedate" or "custom_fields_version" line reads the name back as
+// written: a ";" would end its field early and a line break its line, and a
+// character the code page lacks becomes "?". A cached file of any other name
+// has no record, so it is fetched again at each use.
+bool HoldsFileName(const QString& dbFilename);
 
 // The settings file's name.
 inline constexpr const char* IniFileName = "VANTERM.INI";

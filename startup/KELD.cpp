@@ -358,6 +358,7 @@ bool KELD::VerifyCacheDb(const QString& strDbPathname)
     }
     clsProjectDB db;
     bool opened = false;
+    bool sound = false;
     try {
         db.OpenDb(strDbPathname, dbReadShared);
         opened = true;
@@ -365,24 +366,27 @@ bool KELD::VerifyCacheDb(const QString& strDbPathname)
         db.DoQuery(QStringLiteral("SELECT COUNT(*) FROM [Users]")).next();
         // A file cut short or damaged elsewhere reads its users table alike;
         // one pass over every page finds it before any of it is used.
-        bool sound = false;
         {
             QSqlQuery check = db.DoQuery(QStringLiteral("PRAGMA quick_check"));
             sound = check.next() && check.value(0).toString() == QLatin1String("ok") && !check.next();
         }
         db.CloseDb();
-        return sound;
     } catch (DbErr::EngineError& e) {
         db.CloseDb();
-        if (e.IsDamage())
-            return false;
         // A full disk, a read-only file system, an I/O error: the file may
         // be sound, and moved aside it would be hidden and fetched again
         // whole. The opening names the cause and the file.
-        if (opened)
-            e.Description = DbErr::CannotRead(strDbPathname, e.Description);
-        throw;
+        if (!e.IsDamage()) {
+            if (opened)
+                e.Description = DbErr::CannotRead(strDbPathname, e.Description);
+            throw;
+        }
     }
+    // The engine tells an I/O error met during its check as damage: a file
+    // the disk fails to read is named and stays where it is.
+    if (!sound)
+        ProjectDbConnection::ReadThrough(strDbPathname);
+    return sound;
 }
 
 void KELD::PrepareCacheDb(const QString& strDbPathname, const clsProjectConfiguration& project)

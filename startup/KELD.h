@@ -30,7 +30,8 @@ void OpenProject(const QString& strProjectName, const QString& strProjectSubdir)
 // can be read and every page of it is sound; false when it is missing or the
 // engine finds it damaged. What keeps a file that may be sound from being
 // read (a full disk, a read-only file system, an I/O error) is raised,
-// naming the file.
+// naming the file; a file the engine finds damaged is read through first,
+// since it reports a read that failed during its check as damage.
 bool VerifyCacheDb(const QString& strDbPathname);
 // The cached database of a project, ready for use: made when missing; one
 // that fails its check is moved aside under its name with ".old" (with its

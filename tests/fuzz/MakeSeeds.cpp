@@ -124,6 +124,16 @@ void reportSeeds()
     const QString path = fuzz::ProgramDir() + QStringLiteral("/12.qxx");
     QXFILE::WriteQxFileXML(path, *report(12, true));
     seed(QStringLiteral("report_list"), QStringLiteral("upload-file"), fileBytes(path));
+    // A link whose own text ends with blanks at the end of the details: the
+    // save's trim of blanks typed there cuts the link with the details.
+    auto blanks = report(30, false);
+    blanks->Details = QStringLiteral("LEAD rest TRAIL");
+    for (const char* text : {"0;LEAD;http://host/lead", "10;TRAIL  ;http://host/trail"}) {
+        auto h = std::make_shared<clsHyperlink>();
+        h->setText(QString::fromLatin1(text));
+        blanks->Hyperlinks.Add(h);
+    }
+    seed(QStringLiteral("report_list"), QStringLiteral("item-texts-with-blanks"), reportList({blanks}));
 }
 
 // ---- project configuration ------------------------------------------------
@@ -370,6 +380,11 @@ void settingsSeeds()
          written + "query=" + QByteArray(300, 'q') + "\r\n [Type] [equals] [Crash] \r\npriority=2\r\nendquery\r\n"
                    "query=Kept\r\norigby=pat\r\nendquery\r\nquery=" + QByteArray(300, 'c') + "\r\nstartup=1\r\norigby=pat\r\n");
     seed(QStringLiteral("settings_ini"), QStringLiteral("bare-lf"), "user=ann\nproject=proj\nfont=Arial;10;\n");
+    // Names of cached files, one a line, that a date line could not carry
+    // back: a report named with ";", and two (in UTF-8) the code page writes
+    // alike.
+    seed(QStringLiteral("settings_ini"), QStringLiteral("cached-file-names"),
+         "user=ann\r\nSemi;colon.rpt\r\nWeekly.rpt\r\nproj\\proj.cfg\r\n\xd0\x96.rpt\r\n\xd0\x97.rpt\r\n");
     PasswordStore::install(nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include "FuzzSupport.h"
 
 #include "core/Codec.h"
+#include "core/UTIL.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/QXFILE.h"
 #include "ui/report/rules/ReportCollect.h"
@@ -31,10 +32,11 @@ clsProjectConfiguration& project()
     return p;
 }
 
-// The report shown in a window with blanks typed before its details, and
-// saved: what the save writes reads back as it was written, and when the
-// details as read are kept as they are, each item that stood on its text in
-// the window stands on it in what was read.
+// The report shown in a window with blanks typed before and after its
+// details, and saved: what the save writes reads back as it was written, and
+// when the details as read are kept as they are, each item that stood on its
+// text in the window stands on it in what was read; a hyperlink whose text
+// the trim cut stands on what is left of it.
 void collectedReadsBack(const clsProblemReport& report)
 {
     constexpr qint32 typed = 3;
@@ -44,7 +46,7 @@ void collectedReadsBack(const clsProblemReport& report)
     if (!fuzz::Expected([&] { ReportCollect::CopyQxFromForm(form, project(), {}, asRead); }))
         return;
     const bool keptAsRead = asRead.Details == report.Details;
-    form.Details = QString(typed, u' ') + report.Details;
+    form.Details = QString(typed, u' ') + report.Details + QString(typed, u' ');
     Collection<std::shared_ptr<clsAttachment>> attachments;
     Collection<std::shared_ptr<clsHyperlink>> hyperlinks;
     for (const auto& a : report.Attachments) {
@@ -72,21 +74,25 @@ void collectedReadsBack(const clsProblemReport& report)
     const clsProblemReport& read = *back.front();
     if (QXFILE::XmlLines(*back.front()) != lines)
         fuzz::Fail("a collected report reads back changed", lines.join(u'\n'));
-    if (!keptAsRead)
-        return;
     const auto stands = [](const QString& text, qint32 start, const QString& item) {
         return start >= 0 && text.mid(start, item.size()) == item;
     };
+    if (!keptAsRead)
+        return;
     for (qint32 i = 1; i <= attachments.Count(); ++i) {
         const auto& shown = attachments.Item(i);
         if (stands(form.Details, shown->Start(), shown->DisplayName())
             && !stands(read.Details, read.Attachments.Item(i)->Start(), shown->DisplayName()))
             fuzz::Fail("a collected attachment moves off its name", lines.join(u'\n'));
     }
+    // A hyperlink whose text runs into the blanks typed at the end keeps the
+    // part the trim left (one of blanks alone may go whole).
     for (qint32 i = 1; i <= hyperlinks.Count(); ++i) {
         const auto& shown = hyperlinks.Item(i);
-        if (stands(form.Details, shown->Start(), shown->LinkText())
-            && !stands(read.Details, read.Hyperlinks.Item(i)->Start(), shown->LinkText()))
+        const auto& back = read.Hyperlinks.Item(i);
+        if (stands(form.Details, shown->Start(), shown->LinkText()) && !UTIL::TrimBlanks(shown->LinkText()).isEmpty()
+            && (back->LinkText().isEmpty() || !shown->LinkText().contains(back->LinkText())
+                || !stands(read.Details, back->Start(), back->LinkText())))
             fuzz::Fail("a collected hyperlink moves off its text", lines.join(u'\n'));
     }
 }

@@ -5,10 +5,13 @@
 // "Queries". What one read and write gives must read and write unchanged.
 #include "FuzzSupport.h"
 
+#include "core/Codec.h"
+#include "core/DateTime.h"
 #include "model/ClientSubs_Fields.h"
 #include "model/GLOBAL.h"
 #include "model/query/Query.h"
 #include "model/query/View.h"
+#include "startup/ClientSubs_Cache.h"
 #include "startup/INIT.h"
 #include "startup/PasswordStore.h"
 
@@ -77,6 +80,32 @@ void startUp()
     View::InitViewSetting();
 }
 
+// What a download and a design update record of a cached file, and must read
+// back from the settings file as recorded.
+struct FileRecord {
+    QString name;
+    double date;
+    qint16 version;
+};
+
+// Each line of the input, read as UTF-8, is taken as the name of a cached
+// file (a report file's name comes from the shared list or the cache folder,
+// whatever it holds) and recorded as a download and a design update record it.
+QList<FileRecord> recordFiles(const QByteArray& bytes)
+{
+    const double date = DateTime::ConvertUniversalDate(QStringLiteral("#2005-03-07 14:05:09#"));
+    QStringList names = Codec::splitLines(QString::fromUtf8(bytes)).mid(0, 64);
+    names.removeAll(QString());
+    for (const QString& name : names) {
+        ClientSubs::SetDbFileDate(name, date);
+        INIT::SetCustomFieldsVersion(name.toLower(), 3);
+    }
+    QList<FileRecord> records;
+    for (const QString& name : names)
+        records.append({name, ClientSubs::GetDbFileDate(name), INIT::GetCustomFieldsVersion(name.toLower())});
+    return records;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -111,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::ExpectOnlyFiles(written);
 
     VanError error(0, {});
+    const QList<FileRecord> records = recordFiles(bytes);
     if (!fuzz::Expected(INIT::WriteSettings, &error))
         return 0;
     if (!everyListedFileExists() || loneLineFeed)
@@ -124,6 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResetViewState();
     if (!fuzz::Expected(startUp, &error))
         fuzz::Fail("a settings file the program wrote does not read", error.Description);
+    for (const FileRecord& r : records)
+        if (ClientSubs::GetDbFileDate(r.name) != r.date || INIT::GetCustomFieldsVersion(r.name.toLower()) != r.version)
+            fuzz::Fail("a cached file's record reads back otherwise", r.name);
     if (!fuzz::Expected(INIT::WriteSettings, &error))
         fuzz::Fail("settings read from the program's own file can't be written", error.Description);
     if (fuzz::ReadFile(ini) != first)

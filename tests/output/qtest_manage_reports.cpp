@@ -16,6 +16,7 @@
 #include "output/frmManageReports.h"
 #include "core/InetReservation.h"
 #include "startup/InetComm.h"
+#include "startup/INIT.h"
 #include "startup/ManageCache.h"
 #include "tests/ui/ListFixture.h"
 #include "ui/list/frmProblemList.h"
@@ -247,6 +248,50 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
         QCOMPARE(serverFile("reports.cfg"),
                  QByteArray("Open problems by priority.rpt\r\nWorkload by person.rpt\r\nNew one.rpt\r\n"));
+    }
+
+    // Add refuses a report whose name holds ";", which the settings file's
+    // date line of its file cannot hold; one already in the shared list is
+    // still offered, and running it leaves a settings file the next start
+    // reads.
+    void aNameWithASemicolonIsRefusedByAddButStaysOffered()
+    {
+        p->writeFile("VANTRELDB/Semi;colon.rpt", "[report]\r\n");
+        manage([&](frmManageReports* d) {
+            whenShown<frmAddReport>(watchers.get(), [&](frmAddReport* add) {
+                add->lstReportFiles->setListIndex(0);
+                add->cmdAdd->click();
+                QVERIFY(!prompt->asked.isEmpty());
+                QCOMPARE(prompt->asked.last().text, text(10260, {"$Filename", "Semi;colon.rpt"}));
+                QVERIFY(add->isVisible());
+                add->cmdCancel->click();
+            });
+            d->cmdAddRpt->click();
+            QCOMPARE(d->lstReportFiles->ListCount(), 2);
+            d->cmdClose->click();
+        });
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(!serverFile("reports.cfg").contains("Semi"));
+        QCOMPARE(serverFile("Semi;colon.rpt"), QByteArray("<missing>"));
+
+        // Another client put it in the list.
+        setServerFile("reports.cfg", "Semi;colon.rpt\r\nWorkload by person.rpt\r\n");
+        p->writeFile("VANTRELDB/reports.cfg", "Semi;colon.rpt\r\nWorkload by person.rpt\r\n");
+        setServerFile("Semi;colon.rpt", "[report]\r\ntitle=Semi\r\n");
+        w->mnuReports_Click();
+        QAction* entry = w->findChild<QAction*>("mnuReportSaved1");
+        QCOMPARE(entry->text(), QString("Semi;colon"));
+        QVERIFY(entry->isVisible());
+        for (int run = 1; run <= 2; ++run) {
+            prompt->asked.clear();
+            entry->trigger();
+            QCOMPARE(prompt->asked.size(), 1); // no report runner here: 5523
+            QCOMPARE(p->readFile("VANTRELDB/Semi;colon.rpt"), QString("[report]\r\ntitle=Semi\r\n"));
+        }
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(!p->readFile("VANTERM.INI").contains("colon"));
+        INIT::ReadVantermIni();
+        QVERIFY(prompt->errors.isEmpty());
     }
 
     void reorderingAndAnUnchangedClose()

@@ -72,6 +72,78 @@ private:
     QByteArray m_path;
 };
 
+// A disk that fails to read part of one file (EIO), without root: while it
+// lives, every read the engine makes of that file (any name it has) at or
+// beyond the offset fails. The engine's file layer reads through system calls
+// it lets a program replace, so the engine alone meets the failure.
+class FailingReads {
+public:
+    FailingReads(const QString& path, off_t from)
+    {
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+            return;
+        s_device = info.st_dev;
+        s_inode = info.st_ino;
+        s_from = from;
+        m_vfs = sqlite3_vfs_find(nullptr);
+        if (!m_vfs || m_vfs->iVersion < 3)
+            return;
+        s_pread64 = reinterpret_cast<Pread>(m_vfs->xGetSystemCall(m_vfs, "pread64"));
+        s_pread = reinterpret_cast<Pread>(m_vfs->xGetSystemCall(m_vfs, "pread"));
+        if (s_pread64)
+            m_active = m_vfs->xSetSystemCall(m_vfs, "pread64", reinterpret_cast<sqlite3_syscall_ptr>(&pread64Failing)) == SQLITE_OK;
+        if (s_pread)
+            m_active = m_vfs->xSetSystemCall(m_vfs, "pread", reinterpret_cast<sqlite3_syscall_ptr>(&preadFailing)) == SQLITE_OK
+                || m_active;
+    }
+    ~FailingReads()
+    {
+        if (m_active)
+            m_vfs->xSetSystemCall(m_vfs, nullptr, nullptr);
+    }
+    FailingReads(const FailingReads&) = delete;
+    FailingReads& operator=(const FailingReads&) = delete;
+
+    // False when the engine reads otherwise than through pread (the test
+    // then shows nothing).
+    bool active() const { return m_active; }
+
+private:
+    using Pread = ssize_t (*)(int, void*, size_t, off_t);
+
+    static bool fails(int fd, size_t count, off_t offset)
+    {
+        struct stat info {};
+        return offset + off_t(count) > s_from && ::fstat(fd, &info) == 0 && info.st_dev == s_device
+            && info.st_ino == s_inode;
+    }
+    static ssize_t pread64Failing(int fd, void* buffer, size_t count, off_t offset)
+    {
+        if (fails(fd, count, offset)) {
+            errno = EIO;
+            return -1;
+        }
+        return s_pread64(fd, buffer, count, offset);
+    }
+    static ssize_t preadFailing(int fd, void* buffer, size_t count, off_t offset)
+    {
+        if (fails(fd, count, offset)) {
+            errno = EIO;
+            return -1;
+        }
+        return s_pread(fd, buffer, count, offset);
+    }
+
+    static inline dev_t s_device = 0;
+    static inline ino_t s_inode = 0;
+    static inline off_t s_from = 0;
+    static inline Pread s_pread64 = nullptr;
+    static inline Pread s_pread = nullptr;
+    sqlite3_vfs* m_vfs = nullptr;
+    bool m_active = false;
+};
+
 class CacheDbCheck : public fixtures::ProjectDbTest {
 protected:
     QString path() const { return dir.filePath(QStringLiteral("DEMO/DEMO.mdb")); }
@@ -280,6 +352,77 @@ TEST_F(CacheDbCheck, AFullDiskLeavesTheDatabaseAsItIs)
         EXPECT_EQ(users(), QStringList{QStringLiteral("pat")});
     }
     EXPECT_TRUE(KELD::VerifyCacheDb(path()));
+}
+
+// A disk that fails to read the pages past the schema and the users table:
+// the engine reports the failure met during its check as damage, but the
+// file is read through first, so the opening stops naming the file and the
+// cause, and the file stays where it is. With the disk mended it reads as
+// before.
+TEST_F(CacheDbCheck, AFileTheDiskFailsToReadStaysWhereItIs)
+{
+    clsProjectDB().CreateDb(path(), *project);
+    addUser(QStringLiteral("pat"));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
+        exec(db, "CREATE TABLE filler(x);");
+        sqlite3_close(db);
+    }
+    const off_t readable = QFileInfo(path()).size();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path()).constData(), &db), SQLITE_OK);
+        exec(db, "BEGIN;");
+        for (int i = 0; i < 400; ++i)
+            exec(db, "INSERT INTO filler VALUES ('a line of text to fill the pages of the table')");
+        exec(db, "COMMIT;");
+        sqlite3_close(db);
+    }
+    ASSERT_GT(QFileInfo(path()).size(), readable);
+    const QString unreadable =
+        DbErr::CannotRead(path(), QStringLiteral("disk I/O error (%1)").arg(QString::fromLocal8Bit(std::strerror(EIO))));
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"the check", [&] { KELD::VerifyCacheDb(path()); }},
+        {"the opening", [&] { KELD::PrepareCacheDb(path(), *project); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VanError e(0, {});
+        {
+            const FailingReads failing(path(), readable);
+            if (!failing.active())
+                GTEST_SKIP() << "the engine does not read through pread here";
+            e = raisedBy(c.run);
+        }
+        EXPECT_EQ(e.Number, DbErr::EngineFailure);
+        EXPECT_EQ(e.Description, unreadable);
+        EXPECT_FALSE(QFileInfo::exists(path() + QStringLiteral(".old")));
+        EXPECT_EQ(users(), QStringList{QStringLiteral("pat")});
+    }
+    EXPECT_TRUE(KELD::VerifyCacheDb(path()));
+}
+
+// A damaged database goes aside; when the new one cannot be made (here a
+// folder stands in the way of the name it is built under), the error names
+// the database, not that name.
+TEST_F(CacheDbCheck, ANewDatabaseThatCannotBeMadeIsNamed)
+{
+    clsProjectDB().CreateDb(path(), *project);
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(16, 'x'));
+    }
+    ASSERT_TRUE(QDir().mkpath(path() + QStringLiteral(".creating")));
+    const VanError e = raisedBy([&] { KELD::PrepareCacheDb(path(), *project); });
+    EXPECT_TRUE(QFileInfo::exists(path() + QStringLiteral(".old")));
+    EXPECT_TRUE(e.Description.contains(u'\'' + path() + u'\'')) << e.Description.toStdString();
+    EXPECT_FALSE(e.Description.contains(QStringLiteral(".creating"))) << e.Description.toStdString();
 }
 
 } // namespace

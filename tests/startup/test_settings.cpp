@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/VanError.h"
+#include "startup/ClientSubs_Cache.h"
 #include "startup/INIT.h"
 #include "model/ClientSubs_Fields.h"
 #include "model/GLOBAL.h"
@@ -540,6 +541,58 @@ TEST_F(SettingsFile, CustomFieldsVersions)
     EXPECT_EQ(INIT::GetCustomFieldsVersion("a\\a.cfg"), 0);
     EXPECT_EQ(INIT::GetCustomFieldsVersion("b\\b.cfg"), 0);
     EXPECT_EQ(INIT::GetCustomFieldsVersion("c\\c.cfg"), 2);
+}
+
+// The date and version records are written as "name;value;" lines: a name
+// such a line cannot carry back gets no record, whichever way it came, and
+// whatever is written reads back.
+TEST_F(SettingsFile, NamesNoLineCanHoldGetNoRecord)
+{
+    const double date = DateTime::ConvertUniversalDate(QStringLiteral("#2005-01-16 13:45:00#"));
+    const struct {
+        const char* what;
+        QString name;
+        bool held;
+    } cases[] = {
+        {"a plain name", QStringLiteral("Weekly.rpt"), true},
+        {"a letter of the code page", QStringLiteral("Caf\u00e9.rpt"), true},
+        {"a project's file", QStringLiteral("DEMO\\DEMO.cfg"), true},
+        {"a semicolon", QStringLiteral("Semi;colon.rpt"), false},
+        {"a CR", QStringLiteral("two\rlines.rpt"), false},
+        {"an LF", QStringLiteral("two\nlines.rpt"), false},
+        {"a letter the code page lacks", QStringLiteral("\u0416.rpt"), false},
+        {"another one, written alike", QStringLiteral("\u0417.rpt"), false},
+        {"an accent given apart", QStringLiteral("Cafe\u0301.rpt"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(INIT::HoldsFileName(c.name), c.held);
+        ClientSubs::SetDbFileDate(c.name, date);
+        INIT::SetCustomFieldsVersion(c.name.toLower(), 3);
+        EXPECT_EQ(ClientSubs::GetDbFileDate(c.name), c.held ? date : 0.0);
+        EXPECT_EQ(INIT::GetCustomFieldsVersion(c.name.toLower()), c.held ? 3 : 0);
+    }
+    // Records an older run left in memory are not written either.
+    auto record = std::make_shared<clsDbFileDate>();
+    record->DbFilename = QStringLiteral("old;one.rpt");
+    record->FileDate = date;
+    Settings().gcolDbFileDates.Add(record, record->DbFilename);
+    auto version = std::make_shared<clsCustomFieldsVersion>();
+    version->DbFilename = QStringLiteral("a;b\\a;b.cfg");
+    version->Version = QStringLiteral("3");
+    Settings().gcolCustomFieldsVersions.Add(version, version->DbFilename);
+
+    INIT::WriteSettings();
+    ResetSettings();
+    Settings().gstrProgramDirectory = dir.path();
+    ASSERT_NO_THROW(INIT::ReadVantermIni()) << iniBytes().toStdString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ClientSubs::GetDbFileDate(c.name), c.held ? date : 0.0);
+        EXPECT_EQ(INIT::GetCustomFieldsVersion(c.name.toLower()), c.held ? 3 : 0);
+    }
+    EXPECT_EQ(Settings().gcolDbFileDates.Count(), 3);
+    EXPECT_EQ(Settings().gcolCustomFieldsVersions.Count(), 3);
 }
 
 TEST_F(SettingsFile, PasswordNeverGoesIntoTheFile)

@@ -9,11 +9,13 @@
 #include "core/Local.h"
 #include "core/Mutex.h"
 #include "core/Paths.h"
+#include "core/gui/FormUtil.h"
 #include "core/ProgramState.h"
 #include "model/config/CONFIG.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/ProblemListWindow.h"
 #include "model/query/Query.h"
+#include "model/query/SavedFiles.h"
 #include "model/query/View.h"
 #include "model/report/clsAttachment.h"
 #include "model/report/clsProblemReport.h"
@@ -32,6 +34,7 @@
 #include "ui/list/frmProblemList.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QMenu>
 #include <QSqlQuery>
@@ -96,6 +99,23 @@ private slots:
     void init() { start(); }
 
     void cleanup() { stop(); }
+
+    // A current view whose width is beyond range, read at start, stops
+    // neither the list window's set-up nor the opening of the project.
+    void aCurrentViewWidthBeyondRangeLeavesStartUpGoing()
+    {
+        stop();
+        startClient();
+        Settings().gstrListViewDimensions = "0;0;6000;8000;";
+        const auto current = VIEW().gobjDefaultView->Copy();
+        current->Width = QStringLiteral("1e400");
+        const QString file = SavedFiles::PathOf(QStringLiteral("Views"), View::CurrentViewFileName, QStringLiteral(".qxv"));
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        current->SaveToFile(file);
+        View::InitViewSetting();
+        QVERIFY(openDemoList());
+        QCOMPARE(w->width(), Twips::X(w, 8000));
+    }
 
     // The server deletes, then the cached database, then the report's own
     // files; a hostile attachment name reaches nothing outside its folder.

@@ -7,7 +7,9 @@
 #include "core/gui/ActiveForm.h"
 #include "core/gui/ComboBox.h"
 #include "core/gui/FormUtil.h"
+#include "core/gui/MenuItems.h"
 #include "model/ClientSubs_Forms.h"
+#include "model/query/SavedFiles.h"
 #include "model/query/clsQueryRule.h"
 #include "model/report/clsProblemReport.h"
 #include "startup/INIT.h"
@@ -16,6 +18,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -428,6 +432,55 @@ private slots:
             QCOMPARE(qRound(fields.at(3).toDouble()), qRound(Twips::FromX(w, w->width())));
             delete w;
         }
+    }
+
+    // A view's window width that is no finite number leaves the window as
+    // wide as it is; one wider than the screen fits it to the screen, for
+    // the current view read at start and for a saved view chosen later.
+    void aViewWidthBeyondRangeLeavesOrFitsTheWindow_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<bool>("fitted");
+        QTest::newRow("too large to hold") << "1e400" << false;
+        QTest::newRow("too small to hold") << "-1e400" << false;
+        QTest::newRow("no number") << "wide" << false;
+        QTest::newRow("wider than any screen") << "1e38" << true;
+        QTest::newRow("wider than the screen") << "99999999" << true;
+    }
+
+    void aViewWidthBeyondRangeLeavesOrFitsTheWindow()
+    {
+        QFETCH(QString, width);
+        QFETCH(bool, fitted);
+        const auto fileView = [&](const QString& name) {
+            auto v = ListProject::view(name, {"Title", "Priority"});
+            v->Width = width;
+            const QString file = SavedFiles::PathOf(QStringLiteral("Views"), name, QStringLiteral(".qxv"));
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            v->SaveToFile(file);
+            return v;
+        };
+        const auto expectWidth = [&](frmProblemList* w, const char* how) {
+            const int screen = w->screen()->availableGeometry().width();
+            const int frame = w->frameGeometry().width() - w->geometry().width();
+            QCOMPARE(w->width(), fitted ? screen - frame : Twips::X(w, 8000));
+            QVERIFY2(errors().isEmpty(), how);
+        };
+        Settings().gstrListViewDimensions = "0;0;6000;8000;";
+        fileView(View::CurrentViewFileName);
+        View::InitViewSetting();
+        frmProblemList* w = open();
+        expectWidth(w, "the current view at start");
+        w->DoQuery(QRY().gobjListAllProblemsQuery);
+        QCOMPARE(w->CurrentView()->Name, View::CurrentViewFileName);
+        expectWidth(w, "the start's query");
+
+        w->resize(Twips::X(w, 8000), w->height());
+        View::AddToViewList(fileView(QStringLiteral("Chosen")));
+        View::SetViewMenus();
+        static_cast<ActionMenuItem&>(w->mnuViewSaved(1)).action()->trigger();
+        QCOMPARE(w->CurrentView()->Name, QString("Chosen"));
+        expectWidth(w, "a saved view chosen from the menu");
     }
 
     // A stored place off the screen, or one so large that it was written in

@@ -78,6 +78,35 @@ TEST_F(ListModel, CellsByTheirColumnsRules)
     EXPECT_EQ(model.Number(1), 9);
 }
 
+// Under a locale with "," as decimal sign the numbers read from the database
+// show it, as a rewritten row's do, and the grid's sort reads both kinds of
+// cell by value.
+TEST_F(ListModel, NumbersInTheUsersDecimalSign)
+{
+    QList<ReportRows::Row> rows;
+    for (const double hours : {1.25, 10.5, 2.0}) {
+        ReportRows::Row r;
+        r.Number = qint32(rows.size()) + 1;
+        r.StatusId = 1;
+        r.EstInvHours = double(float(hours));
+        r.Custom = {{"Due", QVariant()}, {"Urgent", 0}, {"Cost", double(float(hours * 2))}, {"Severity", QVariant()}};
+        rows.push_back(r);
+    }
+    ReportRows::Insert(p.project->MdbPathname(), rows);
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    fill(ListProject::view("Hours", {"EstInvHours", "Cost"}));
+    ASSERT_EQ(model.RowCount(), 3);
+    EXPECT_EQ(row(0), QStringList({"1", "1", "1,25", "2,5"}));
+    EXPECT_EQ(row(1), QStringList({"2", "1", "10,5", "21"}));
+    model.AddItem("4\t1\t3,75\t7,5");
+    model.SortRows(2, false, false);
+    QStringList order;
+    for (qint32 r = 0; r < model.RowCount(); ++r)
+        order << model.TextMatrix(r, 2);
+    EXPECT_EQ(order, QStringList({"1,25", "2", "3,75", "10,5"}));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
 TEST_F(ListModel, ReadingInStepsGivesTheSameRowsAndAnIndexOfNumbers)
 {
     ReportRows::InsertGenerated(p.project->MdbPathname(), *p.project, 250);

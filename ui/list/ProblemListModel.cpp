@@ -7,7 +7,6 @@
 #include "core/VanError.h"
 #include "model/GLOBAL.h"
 
-#include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -167,7 +166,7 @@ QString ProblemListModel::storedText(qint32 row, int field) const
     }
     case CellKind::Single: {
         const double d = s.numbers[size_t(row)];
-        return std::isfinite(d) ? UTIL::NumberText(d, 7) : QString();
+        return std::isfinite(d) ? ProblemListRows::NumberCell(d, 7) : QString();
     }
     case CellKind::Checkbox:
         return s.flags[size_t(row)] ? QStringLiteral(" ") : QString();
@@ -267,10 +266,9 @@ void readSortText(const QString& text, bool dates, double& number, QString& out,
             // not a date: sorts as text
         }
     } else {
-        bool ok = false;
-        const double d = QLocale::c().toDouble(text.trimmed(), &ok);
-        if (ok && std::isfinite(d)) {
-            number = d;
+        // Read as the cells are written, with the user's decimal separator.
+        if (const std::optional<double> d = ProblemListRows::NumberOfCell(text)) {
+            number = *d;
             kind = 1;
             return;
         }

@@ -18,20 +18,34 @@
 #include "ui/list/rules/ProblemListRows.h"
 
 #include <QHeaderView>
+#include <QScreen>
 #include <QSqlQuery>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
 // Rows read after the first screenful, per step.
 constexpr qint32 FillBatch = 20000;
 
-double viewWidth(const clsView& view)
+// The window width a view asks for, in twips; nothing when its width is no
+// finite number (a view file's "width=1e400"), which leaves the window as wide
+// as it is, as a view without a width of its own does.
+std::optional<double> viewWidth(const clsView& view)
 {
-    if (const auto* text = std::get_if<QString>(&view.Width))
-        return UTIL::Val(*text);
-    return std::get<double>(view.Width);
+    double width = 0;
+    if (const auto* text = std::get_if<QString>(&view.Width)) {
+        const std::optional<double> read = UTIL::TryVal(*text);
+        if (!read)
+            return std::nullopt;
+        width = *read;
+    } else {
+        width = std::get<double>(view.Width);
+    }
+    if (!std::isfinite(width) || width <= 0)
+        return std::nullopt;
+    return width;
 }
 
 } // namespace
@@ -167,9 +181,13 @@ void frmProblemList::InitializeProblemList(const std::shared_ptr<clsView>& udtVi
                 m_lstProblems->SetColWidth(ProblemListRows::FirstFieldColumn + i, columns.at(i).Width);
             m_lstProblems->SetRow(-1);
             // A view without a width of its own leaves the window as wide as it is.
-            const double width = viewWidth(*udtView);
-            if (isNormalState() && width > 0) {
-                resize(std::max(1, Twips::X(this, width)), height());
+            if (const std::optional<double> width = viewWidth(*udtView); width && isNormalState()) {
+                // No wider than the screen, so the pixels hold it; the frame is
+                // taken off by the fit.
+                double twips = *width;
+                if (const QScreen* shown = screen())
+                    twips = std::min(twips, Twips::FromX(this, shown->availableGeometry().width()));
+                resize(std::max(1, Twips::X(this, twips)), height());
                 UTIL::FitOnScreen(this);
             }
         });

@@ -195,7 +195,9 @@ void frmProblemReport::mnuEditInsertHyperlink_Click()
         dialog.exec();
         if (dialog.Tag != QLatin1String("OK"))
             return;
-        linkText = dialog.txtLinkText->text();
+        // Blanks at its ends would stand at the ends of the details, which
+        // the save trims: the link would move onto other text.
+        linkText = UTIL::TrimBlanks(dialog.txtLinkText->text());
         // A link of no characters could be neither seen nor deleted.
         qint32 refusal = linkText.isEmpty() ? 5603 : !storable(linkText) ? 5604 : 0;
         if (refusal == 0 && !readsBack(linkText, dialog.txtURL->text()))

@@ -124,6 +124,25 @@ TEST_F(CacheLinkTest, TheDateOfADownloadReachesTheSettingsFile)
     EXPECT_TRUE(settingsText().contains(line)) << line.toStdString();
 }
 
+// A report file whose name holds ";" (a name another client put in the list):
+// no date line the settings file could not read back is written, so the
+// program starts again; the file is fetched at each use instead.
+TEST_F(CacheLinkTest, AFileWhoseNameNoDateLineCanHoldIsFetchedAtEachUse)
+{
+    const QString name = QStringLiteral("Semi;colon.rpt");
+    putOnServer(name, "report");
+    for (int use = 1; use <= 2; ++use) {
+        SCOPED_TRACE(use);
+        prompt->statusTexts.clear();
+        ManageCache::UpdateDbFile(name);
+        EXPECT_EQ(cachedBytes(name), "report");
+        EXPECT_EQ(statusCount(7231, {QStringLiteral("$FileName"), name.toLower()}), 1);
+        EXPECT_EQ(ClientSubs::GetDbFileDate(name), 0.0);
+        EXPECT_FALSE(settingsText().contains(QStringLiteral("colon"))) << settingsText().toStdString();
+        EXPECT_NO_THROW(INIT::ReadVantermIni());
+    }
+}
+
 TEST_F(CacheLinkTest, OneFileWhateverTheLetterCaseOfItsName)
 {
     putOnServer(QStringLiteral("reports.cfg"), "new");

@@ -753,9 +753,10 @@ private slots:
         w->itemNamed("mnuEditInsertHyperlink")->trigger();
         QCOMPARE(caption, QString("Insert Hyperlink"));
         QCOMPARE(proposed, QString("http://host/a")); // the address proposed, selected
-        QCOMPARE(box->Text(), History + "docs see plan.doc or site.");
+        // The link's text is taken without the blank at its end.
+        QCOMPARE(box->Text(), History + "docssee plan.doc or site.");
         QCOMPARE(w->mcolHyperlinks().Count(), 2);
-        QCOMPARE(w->mcolAttachments().Item(1)->Start(), plan + 5);
+        QCOMPARE(w->mcolAttachments().Item(1)->Start(), plan + 4);
         expectItemsInPlace(w);
 
         // A link text that would break the stored line is refused, and so is
@@ -785,7 +786,7 @@ private slots:
         QCOMPARE(prompt->asked[askedBefore + 1].text, text(5603));
         QCOMPARE(w->mcolHyperlinks().Count(), 3);
         QCOMPARE(w->mcolHyperlinks().Item(3)->Url(), QString("http://host/b"));
-        QCOMPARE(box->Text(), History + "docs see plan.doc or site.b");
+        QCOMPARE(box->Text(), History + "docssee plan.doc or site.b");
         // Cancel after a refusal inserts nothing.
         whenModalShown<frmInsertHyperlink>([&](frmInsertHyperlink* d) {
             whenModalShown<frmInsertHyperlink>([](frmInsertHyperlink* d) { d->cmdCancel->click(); });
@@ -812,7 +813,7 @@ private slots:
         QVERIFY(linkTextLocked);
         QCOMPARE(shownUrl, QString("http://host/a"));
         QCOMPARE(w->mcolHyperlinks().Item(2)->Url(), QString("http://host/c"));
-        QCOMPARE(w->mcolHyperlinks().Item(2)->LinkText(), QString("docs "));
+        QCOMPARE(w->mcolHyperlinks().Item(2)->LinkText(), QString("docs"));
 
         // In the history: a message, no dialog.
         box->setSelStart(1);

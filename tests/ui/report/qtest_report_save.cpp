@@ -1978,6 +1978,58 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
     }
 
+    // Link texts given with blanks at their ends, at both ends of empty
+    // details: each link is taken without them (blanks alone are no text),
+    // so that it stands on its own text in a second client's copy.
+    void hyperlinkTextsWithBlanksAtTheirEnds()
+    {
+        const qint32 before = serverLastNumber();
+        frmProblemReport* r = originate(QStringLiteral("Blank-ended links"));
+        QVERIFY(r);
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r));
+        r->activateWindow();
+        r->txtInfo->setFocus();
+        QTRY_VERIFY(r->tlbEditButton("Insert Hyperlink")->isEnabled());
+        r->txtInfo->setSelStart(0);
+        r->txtInfo->setSelLength(r->txtInfo->Text().size());
+        r->txtInfo->setSelText(QString());
+        const auto insertLink = [&](const QString& linkText, const QString& url) {
+            whenModalShown<frmInsertHyperlink>([=](frmInsertHyperlink* d) {
+                d->txtURL->setText(url);
+                d->txtLinkText->setText(QStringLiteral("   "));
+                whenModalShown<frmInsertHyperlink>([=](frmInsertHyperlink* again) {
+                    again->txtLinkText->setText(linkText);
+                    again->cmdOK->click();
+                });
+                d->cmdOK->click();
+            });
+            r->tlbEditButton("Insert Hyperlink")->trigger();
+        };
+        insertLink(QStringLiteral("  LEAD"), QStringLiteral("http://example.com/lead"));
+        QVERIFY(!prompt->asked.isEmpty());
+        QCOMPARE(prompt->asked.last().text, text(5603));
+        typeDetails(r, QStringLiteral(" rest "));
+        insertLink(QStringLiteral("TRAIL  "), QStringLiteral("http://example.com/trail"));
+        QCOMPARE(r->txtInfo->Text(), QStringLiteral("LEAD rest TRAIL"));
+        QCOMPARE(r->mcolHyperlinks().Count(), 2);
+        QVERIFY(save(r));
+        QVERIFY(prompt->errors.isEmpty());
+        const qint32 number = serverLastNumber();
+        QCOMPARE(number, before + 1);
+        const auto there = serverReport(number);
+        QVERIFY(there);
+        QCOMPARE(there->Details, QStringLiteral("LEAD rest TRAIL"));
+        QCOMPARE(there->Hyperlinks.Count(), 2);
+        const QStringList texts{QStringLiteral("LEAD"), QStringLiteral("TRAIL")};
+        for (qint32 i = 1; i <= 2; ++i) {
+            const auto& link = there->Hyperlinks.Item(i);
+            QCOMPARE(link->LinkText(), texts.at(i - 1));
+            QCOMPARE(there->Details.mid(link->Start(), link->Length()), link->LinkText());
+        }
+        expectInStep(number);
+    }
+
     // An attachment named to leave its folder is not stored anywhere.
     void attachmentNameConfined()
     {

@@ -10,7 +10,10 @@
 #include "model/query/clsView.h"
 #include "model/report/clsProblemReport.h"
 
+#include <QLocale>
 #include <QSet>
+
+#include <cmath>
 
 namespace {
 
@@ -30,7 +33,7 @@ const QSet<QString>& standardListFields()
 
 QString singleText(float value)
 {
-    return UTIL::NumberText(double(value), 7);
+    return ProblemListRows::NumberCell(double(value), 7);
 }
 
 QString customCell(const clsProblemReport& report, const QString& name, const clsProjectConfiguration& project)
@@ -48,7 +51,7 @@ QString customCell(const clsProblemReport& report, const QString& name, const cl
         }
     }
     if (type == u"Number" && !value.isEmpty())
-        return UTIL::NumberText(UTIL::Val(value));
+        return ProblemListRows::NumberCell(UTIL::Val(value), 15);
     if (type == u"Checkbox")
         return value == u"1" ? QStringLiteral(" ") : QString();
     return value;
@@ -112,6 +115,23 @@ CellKind kindOf(const QString& name, const clsProjectConfiguration& project)
 }
 
 } // namespace
+
+QString ProblemListRows::NumberCell(double value, int significantDigits)
+{
+    return UTIL::NumberText(value, significantDigits, QLocale().decimalPoint().at(0));
+}
+
+std::optional<double> ProblemListRows::NumberOfCell(const QString& text)
+{
+    QString number = text.trimmed();
+    if (const QChar separator = QLocale().decimalPoint().at(0); separator != u'.')
+        number.replace(separator, u'.');
+    bool ok = false;
+    const double value = QLocale::c().toDouble(number, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
 
 QList<ListColumn> ProblemListRows::PlanColumns(const clsView& view, const clsProjectConfiguration& project)
 {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 class clsProblemReport;
@@ -37,6 +38,14 @@ namespace ProblemListRows {
 inline constexpr int NumberColumn = 0;
 inline constexpr int StatusIdColumn = 1;
 inline constexpr int FirstFieldColumn = 2;
+
+// A number's cell text: its text at that many significant digits, with the
+// user's decimal separator, as the report window shows numbers (the stored
+// files and the server keep ".").
+QString NumberCell(double value, int significantDigits);
+// The number a cell's text shows, read as NumberCell writes it or with ".";
+// nothing when the text is no number.
+std::optional<double> NumberOfCell(const QString& text);
 
 // The columns of a view's fields for the project, in view order.
 QList<ListColumn> PlanColumns(const clsView& view, const clsProjectConfiguration& project);

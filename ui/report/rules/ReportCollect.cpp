@@ -56,6 +56,7 @@ void ReportCollect::CopyQxFromForm(const ReportForm& form, const clsProjectConfi
         // ends, and the items count from the text's first character.
         report.Details = UTIL::TrimBlanks(details);
         const qint32 shift = report.Details.isEmpty() ? 0 : qint32(details.indexOf(report.Details.front()));
+        const qint32 end = shift + qint32(report.Details.size());
         report.Fields.Clear();
         if (items.Fields)
             report.Fields = *items.Fields;
@@ -72,6 +73,8 @@ void ReportCollect::CopyQxFromForm(const ReportForm& form, const clsProjectConfi
                     report.Attachments.Add(a);
                     continue;
                 }
+                // An attachment's name is its file's name on the server too:
+                // it moves, whole.
                 auto moved = std::make_shared<clsAttachment>(*a);
                 moved->setStart(std::max(0, a->Start() - shift));
                 report.Attachments.Add(moved);
@@ -79,12 +82,26 @@ void ReportCollect::CopyQxFromForm(const ReportForm& form, const clsProjectConfi
         report.Hyperlinks.Clear();
         if (items.Hyperlinks)
             for (const auto& h : *items.Hyperlinks) {
-                if (shift == 0 || !h) {
+                if (!h) {
+                    report.Hyperlinks.Add(h);
+                    continue;
+                }
+                // A link whose text the trim cut keeps the part that is left,
+                // so that it stands on it.
+                const qint32 start = h->Start();
+                const qint32 first = std::max(start, shift);
+                const qint32 last = std::min(start + qint32(h->LinkText().size()), end);
+                if (shift == 0 && first == start && last == start + qint32(h->LinkText().size())) {
                     report.Hyperlinks.Add(h);
                     continue;
                 }
                 auto moved = h->Copy();
-                moved->setStart(std::max(0, h->Start() - shift));
+                if (first < last) {
+                    moved->setStart(first - shift);
+                    moved->setLinkText(h->LinkText().mid(first - start, last - first));
+                } else {
+                    moved->setStart(std::max(0, start - shift));
+                }
                 report.Hyperlinks.Add(moved);
             }
     });

@@ -27,7 +27,9 @@ struct Items {
 // text, hours as typed numbers, the details without trailing line breaks,
 // with TABs as blanks and without blanks at either end, ModDate now), then
 // the custom fields and the items. Items are moved back by the blanks taken
-// from the front as copies of the window's own.
+// from the front as copies of the window's own; a hyperlink whose text the
+// trim cut keeps the part that is left, so it stands on its own text (an
+// attachment's name is its stored file's name, kept whole).
 void CopyQxFromForm(const ReportForm& form, const clsProjectConfiguration& project, const Items& items,
                     clsProblemReport& report);
 // Writes each active custom field's value from its control into the report's

@@ -104,6 +104,40 @@ TEST_F(ListRows, RowTextOfAReport)
     }
 }
 
+// Numbers show the user's decimal separator, as the report window shows them;
+// what is stored keeps the point. The grid's sort reads them back.
+TEST_F(ListRows, NumbersInTheUsersDecimalSign)
+{
+    clsProblemReport r;
+    r.Number = 42;
+    r.Status = 1;
+    r.Est_IHours = 1.25f;
+    r.Act_IHours = 5.0f;
+    r.Act_VHours = 1.5e20f;
+    setValue(r, "Cost", "12.50");
+    const struct {
+        QLocale locale;
+        const char* cells;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), "1,25\t5\t1,5E+20\t12,5"},
+        {QLocale(QLocale::French, QLocale::France), "1,25\t5\t1,5E+20\t12,5"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "1.25\t5\t1.5E+20\t12.5"},
+    };
+    const auto v = ListProject::view("Hours", {"EstInvHours", "ActInvHours", "ActVerHours", "Cost"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        EXPECT_EQ(ProblemListRows::MakeListItem(r, *v, *p.project), "42\t1\t" + QString::fromLatin1(c.cells));
+        for (const QString& cell : QString::fromLatin1(c.cells).split(u'\t'))
+            EXPECT_TRUE(ProblemListRows::NumberOfCell(cell)) << cell.toStdString();
+        EXPECT_EQ(ProblemListRows::NumberOfCell(ProblemListRows::NumberCell(1.25, 7)), 1.25);
+        EXPECT_EQ(ProblemListRows::NumberOfCell(QStringLiteral("1.25")), 1.25);
+        EXPECT_FALSE(ProblemListRows::NumberOfCell(QStringLiteral("High")));
+    }
+    EXPECT_EQ(r.Fields.Item("Cost")->Value, "12.50");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
 TEST_F(ListRows, CustomValuesThatAreMissingOrUnreadableGiveEmptyCells)
 {
     clsProblemReport r;

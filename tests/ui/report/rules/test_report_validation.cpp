@@ -429,6 +429,72 @@ TEST_F(Validation, DetailsKeptAsTheServerKeepsThem)
     }
 }
 
+// A hyperlink whose own text begins or ends with blanks at an end of the
+// details (a report stored so, a link shortened by a deletion) is cut by the
+// trim as the details are: it keeps the part that is left, and stands on it,
+// in what the server keeps and a second client reads. An attachment's name is
+// its stored file's name: it is kept whole. The window's own items stay.
+TEST_F(Validation, LinksCutByTheTrimKeepWhatIsLeft)
+{
+    const struct {
+        const char* what;
+        const char* typed;
+        qint32 start;
+        const char* text;
+        const char* kept;
+        qint32 keptStart;
+        const char* keptText;
+    } cases[] = {
+        {"blanks before, at the start", "  LEAD rest", 0, "  LEAD", "LEAD rest", 0, "LEAD"},
+        {"blanks after, at the end", "rest TRAIL  ", 5, "TRAIL  ", "rest TRAIL", 5, "TRAIL"},
+        {"blanks after, before a line break at the end", "rest TRAIL \r\n", 5, "TRAIL ", "rest TRAIL", 5, "TRAIL"},
+        {"both, the whole details", "  ALL  ", 0, "  ALL  ", "ALL", 0, "ALL"},
+        {"a TAB before", "\t LEAD rest", 1, " LEAD", "LEAD rest", 0, "LEAD"},
+        {"within the text", "  a  LINK  b  ", 3, "  LINK  ", "a  LINK  b", 1, "  LINK  "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.Details = QString::fromUtf8(c.typed);
+        Collection<std::shared_ptr<clsHyperlink>> hyperlinks;
+        auto link = std::make_shared<clsHyperlink>();
+        link->setLinkText(QString::fromUtf8(c.text));
+        link->setUrl(QStringLiteral("http://example.com/"));
+        link->setStart(c.start);
+        hyperlinks.Add(link);
+        ReportCollect::Items items;
+        items.Hyperlinks = &hyperlinks;
+        clsProblemReport report;
+        ReportCollect::CopyQxFromForm(form, project, items, report);
+
+        EXPECT_EQ(report.Details, QString::fromUtf8(c.kept));
+        clsProblemReport back;
+        for (const QString& line : QXFILE::XmlLines(report))
+            QXFILE::ImportXml(back, line);
+        const auto& h = back.Hyperlinks.Item(1);
+        EXPECT_EQ(h->Start(), c.keptStart);
+        EXPECT_EQ(h->LinkText(), QString::fromUtf8(c.keptText));
+        EXPECT_EQ(h->Url(), QStringLiteral("http://example.com/"));
+        EXPECT_EQ(back.Details.mid(h->Start(), h->Length()), h->LinkText());
+        EXPECT_EQ(link->LinkText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(link->Start(), c.start);
+    }
+
+    form.Details = QStringLiteral(" notes.txt rest");
+    Collection<std::shared_ptr<clsAttachment>> attachments;
+    auto file = std::make_shared<clsAttachment>();
+    file->setDisplayName(QStringLiteral(" notes.txt"));
+    file->setFilename(QStringLiteral(" notes.txt"));
+    file->setStart(0);
+    attachments.Add(file);
+    ReportCollect::Items items;
+    items.Attachments = &attachments;
+    clsProblemReport report;
+    ReportCollect::CopyQxFromForm(form, project, items, report);
+    EXPECT_EQ(report.Attachments.Item(1)->DisplayName(), QStringLiteral(" notes.txt"));
+    EXPECT_EQ(report.Attachments.Item(1)->Filename(), QStringLiteral(" notes.txt"));
+    EXPECT_EQ(report.Attachments.Item(1)->Start(), 0);
+}
+
 // When a save closes or assigns the report as well.
 TEST(SaveRules, ClosingAndAssignment)
 {
