@@ -67,6 +67,10 @@ void StartWithoutServerCopy(const QString& dbFilename);
 // on from it.
 bool ServerCopyChanged(const QString& dbFilename, WebInterfacePtr& server);
 
+// Tells the user that the server's copy changed since the cached one was read
+// and nothing was saved (9990).
+void TellChangedMeanwhile(const QString& dbFilename);
+
 // Writes the cached copy of a shared file with write and replaces the
 // server's copy with it; offline only the cached copy is written. A server
 // copy changed since the cached one was read is not replaced: nothing is
