@@ -45,8 +45,6 @@ void ProjectUsersModel::Initialize()
         // offers them too), so no user added meanwhile is dropped as unknown.
         SharedFileEdits::RefreshSystemUsers();
         ManageCache::UpdateUserPrivileges(ProjectSubdir);
-        if (QFile::exists(PrivilegeFilePath()))
-            ManageCache::ConfirmDbFile(PrivilegeFileName());
         ProjectUserPrivileges = Privileges::CachedProjectUserPrivileges(ProjectSubdir);
         if (ProjectUserPrivileges.isEmpty()) {
             optAllowAllUsersAccess_Click();
