@@ -53,8 +53,9 @@ private:
     std::optional<QByteArray> m_bytes;
 };
 
-// The cached copy was made afresh because the server could not give its own:
-// a change of it replaces the server's copy only while the server has none.
+// The cached copy was made afresh because the server could not give its own,
+// or a dialog found none to read: a change of it replaces (or deletes) the
+// server's copy only while the server has none.
 void StartWithoutServerCopy(const QString& dbFilename);
 
 // True when the server's copy of a shared file is no longer the one the

@@ -243,4 +243,64 @@ TEST_F(SecondDesk, AReplaceOverTheOtherDesksChangeMadeDuringTheUploadIsRefused)
     }
 }
 
+// Both desks open Manage Project Users; the other desk saves first, then this
+// desk presses OK on the list it read. "All users" deletes the server's list
+// only when the server has none or holds the very list the dialog read; a
+// restriction made from no list replaces one only while the server has none.
+// Otherwise the user is told the list changed meanwhile, the dialog stays
+// open, and the server keeps the other desk's list.
+TEST_F(SecondDesk, AProjectUsersOkOverTheOtherDesksListIsRefused)
+{
+    struct Case {
+        const char* name;
+        QStringList listBefore; // none: the project is open to all
+        QStringList otherDesk;
+        bool restrictHere;
+        QStringList listAfter;
+    } cases[] = {
+        {"no list, the other desk restricts, all users here", {}, {"project-users-restrict", "DEMO"}, false, {"admin"}},
+        {"no list, the other desk restricts, restricted here too", {}, {"project-users-restrict", "DEMO"}, true, {"admin"}},
+        {"a list, the other desk removes a user, all users here",
+         {"admin", "bob", "carol"},
+         {"project-users-remove", "DEMO", "carol"},
+         false,
+         {"admin", "bob"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.listBefore.isEmpty())
+            server->get("DeleteFile", {{"filename", "DEMO\\UserPrivileges.key"}});
+        else
+            putProjectUsers("DEMO", c.listBefore);
+        prompt->asked.clear();
+        prompt->errors.clear();
+        bool shownAllUsers = false;
+        bool stayed = false;
+        std::unique_ptr<OtherDesk> other;
+        fixtures::whenShown<frmManageProjectUsers>([&](frmManageProjectUsers* d) {
+            shownAllUsers = d->optAllowAllUsersAccess->isChecked();
+            other = std::make_unique<OtherDesk>(*server, c.otherDesk);
+            other->pressOk();
+            if (c.restrictHere)
+                d->optRestrictAccess->click();
+            else
+                d->optAllowAllUsersAccess->click();
+            d->cmdOk->click();
+            stayed = d->isVisible();
+            if (d->isVisible())
+                d->cmdCancel->click();
+        });
+        window->itemNamed(QStringLiteral("mnuManageProjectUsers"))->trigger();
+        EXPECT_EQ(shownAllUsers, c.listBefore.isEmpty());
+        ASSERT_TRUE(other);
+        EXPECT_TRUE(other->saved()) << other->lines.join('\n').toStdString();
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
+        EXPECT_EQ(messages(), QStringList{text(9990, {"$FileName", "DEMO\\UserPrivileges.key"})});
+        EXPECT_EQ(serverProjectUsers("DEMO"), c.listAfter);
+        EXPECT_EQ(lockAs("lee", "DEMO\\UserPrivileges.key"), "success");
+        unlock("DEMO\\UserPrivileges.key");
+    }
+}
+
 } // namespace
