@@ -14,6 +14,7 @@
 #include "model/ProgramErrorNumbers.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Cache.h"
+#include "startup/INIT.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
 
@@ -266,6 +267,14 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
             unconfirmed().insert(dbFilename.toLower(), *sent);
     };
     try {
+        // Until the server has taken it, the written copy is not the
+        // server's: no date of it is on record, so a client that ends before
+        // the swap fetches the server's copy at its next start instead of
+        // keeping this one. The change still starts from the date it read.
+        if (from != 0)
+            unsavedFrom().insert(dbFilename.toLower(), from);
+        ClientSubs::SetDbFileDate(dbFilename, 0);
+        INIT::WriteSettings();
         write();
         sent = cachedBytes(dbFilename);
         if (!Interface::ReplaceDbFile(dbFilename, server, stillChanged)) {

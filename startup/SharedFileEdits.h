@@ -82,8 +82,10 @@ void TellChangedMeanwhile(const QString& dbFilename);
 // have as if it were the server's. A swap asked for whose answer was lost
 // raises its error with message 9992 before the description: the change may
 // or may not be on the server (a window whose button is not OK names its
-// own message in lostAnswerText). After a replace the cached copy's date is
-// the server's new one. Errors keep the sources of their steps.
+// own message in lostAnswerText). The cached copy's date is cleared in the
+// settings file before the copy is written, and after a replace it is the
+// server's new one: a copy the server never confirmed is not kept by its
+// date at the next start. Errors keep the sources of their steps.
 bool WriteAndReplace(const QString& dbFilename, const std::function<void()>& write, qint32 lostAnswerText = 9992);
 
 // Only while connected (NotConnected): writes the loaded system

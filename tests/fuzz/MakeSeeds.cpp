@@ -370,6 +370,15 @@ void settingsSeeds()
          written + "query=" + QByteArray(300, 'q') + "\r\n [Type] [equals] [Crash] \r\npriority=2\r\nendquery\r\n"
                    "query=Kept\r\norigby=pat\r\nendquery\r\nquery=" + QByteArray(300, 'c') + "\r\nstartup=1\r\norigby=pat\r\n");
     seed(QStringLiteral("settings_ini"), QStringLiteral("bare-lf"), "user=ann\nproject=proj\nfont=Arial;10;\n");
+    // While a change of a shared file waits for the server's swap, its
+    // cached copy has no date on record.
+    auto cleared = std::make_shared<clsDbFileDate>();
+    cleared->DbFilename = QStringLiteral("vantrel.key");
+    g.gcolDbFileDates.Add(cleared, cleared->DbFilename);
+    INIT::WriteVanterm();
+    QByteArray withCleared = fileBytes(INIT::VantermIniFilename());
+    withCleared.replace(fuzz::ProgramDir().toLocal8Bit(), "C:\\Vantrel");
+    seed(QStringLiteral("settings_ini"), QStringLiteral("cleared-date"), withCleared);
     PasswordStore::install(nullptr);
 }
 

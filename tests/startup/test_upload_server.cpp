@@ -3,6 +3,7 @@
 #include "../model/report/ReportFixtures.h"
 
 #include "../support/PrintQt.h"
+#include "../support/FolderCopy.h"
 #include "../support/RaisedError.h"
 #include "../support/ReplaceUpload.h"
 #include "../support/TestHelpers.h"
@@ -10,6 +11,7 @@
 #include "model/ProgramErrorNumbers.h"
 #include "model/report/QXFILE.h"
 #include "startup/ClientSubs_Cache.h"
+#include "startup/INIT.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
 #include "startup/SharedFileEdits.h"
@@ -481,6 +483,59 @@ TEST_F(UploadAgainstServer, AChangeThatLandsDuringTheUploadIsNotSwappedOver)
     EXPECT_FALSE(SharedFileEdits::WriteAndReplace("DEMO\\DEMO.cfg", [&] { writeCacheFile("DEMO\\DEMO.cfg", "this change\r\n"); }));
     EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), other);
     EXPECT_EQ(prompt->asked.size(), 1);
+}
+
+// A client ended (killed) while its save of a shared file waits for the
+// upload, after it wrote its cached copy and before the server's swap: its
+// copy never reached the server, and its next start fetches the server's
+// file instead of trusting that copy by the date recorded before the save.
+TEST_F(UploadAgainstServer, AClientEndedBeforeTheSwapFetchesTheServersCopyAtItsNextStart)
+{
+    // The upload waits longer than the shortened time-outs allow.
+    InetTransfer::setSecondLength(1000);
+    for (const char* name : {"vantrel.key", "reports.cfg", "setup.txt", "DEMO\\DEMO.cfg", "DEMO\\UserPrivileges.key"}) {
+        SCOPED_TRACE(name);
+        const QByteArray original = serverFileExists(name) ? serverFile(name) : QByteArray();
+        const QByteArray serverCopy = QByteArray("the server's copy of ") + name + "\r\n";
+        ASSERT_EQ(server->post("PutFile", {{"filename", name}}, "A" + serverCopy).text(), "success");
+        ManageCache::UpdateDbFile(name);
+        ASSERT_NE(ClientSubs::GetDbFileDate(name), 0);
+
+        QTemporaryDir ended;
+        QObject watcher;
+        prompt->statusTexts.clear();
+        server->injectFault("function=PutFile&kind=delay&arg=2000&count=1");
+        whileReplaceUploads(&watcher, *prompt, name, [&] {
+            ASSERT_TRUE(CopyFolder(programDir.path(), ended.path()));
+            // The process ends here: its swap never reaches the server.
+            server->injectFault("function=ReplaceFile&kind=error&arg=70%20Gone&count=1");
+        });
+        SharedFileEdits::WriteAndReplace(name, [&] { writeCacheFile(name, "an unsent change\r\n"); });
+        server->clearFaults();
+        ASSERT_EQ(serverFile(name), serverCopy);
+
+        // The next start, from what the disk held.
+        const ProgramSettings running = Settings();
+        ResetSettings();
+        INIT::ResetIniState();
+        Settings().gstrProgramDirectory = ended.path();
+        INIT::ReadVantermIni();
+        Settings().gstrDatabaseHome = QDir(ended.path()).filePath(QStringLiteral("VANTRELDB"));
+        Settings().gstrHttp = running.gstrHttp;
+        Settings().gstrServerAddress = running.gstrServerAddress;
+        Settings().gstrUserName = running.gstrUserName;
+        ManageCache::UpdateDbFile(name);
+        QFile cached(Paths::Resolve(Settings().gstrDatabaseHome, name));
+        ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cached.readAll(), serverCopy);
+        Settings() = running;
+        INIT::ResetIniState();
+
+        if (original.isEmpty())
+            server->get("DeleteFile", {{"filename", name}});
+        else
+            server->post("PutFile", {{"filename", name}}, "A" + original);
+    }
 }
 
 // Offline a change is the cached copy's alone: nothing was sent, so the
