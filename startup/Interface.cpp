@@ -268,7 +268,8 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
     });
 }
 
-bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server)
+bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server,
+                              const std::function<bool()>& changedMeanwhile)
 {
     return withErrorTag("Interface:ReplaceDbFile ", [&] {
         try {
@@ -295,17 +296,25 @@ bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server
                 QFile::remove(newPath);
                 return false;
             }
+            // A ".new" the server keeps is no longer wanted; the answer to
+            // its deletion changes nothing for the caller.
+            const auto deleteServersNew = [&] {
+                try {
+                    server->DeleteFile(newName);
+                } catch (const VanError&) {
+                }
+            };
+            if (changedMeanwhile && changedMeanwhile()) {
+                QFile::remove(newPath);
+                deleteServersNew();
+                return false;
+            }
             // A reply other than "success" has been shown by the server object.
             const QString reply = server->ReplaceFile(newName, dbFilename);
             QFile::remove(newPath);
             if (ServerReplyForms::IsSuccess(reply))
                 return true;
-            // The ".new" the server kept is no longer wanted; its answer
-            // changes nothing for the caller.
-            try {
-                server->DeleteFile(newName);
-            } catch (const VanError&) {
-            }
+            deleteServersNew();
             return false;
         } catch (...) {
             RunState().gstrInetRequest.clear();

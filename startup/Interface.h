@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class clsProjectConfiguration;
@@ -62,7 +63,13 @@ bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* r
 // the result is false when the server did not take the new content (an empty
 // file, which is not sent and not swapped, or a refused swap), so a dialog can
 // keep the user's change; callers that go on regardless ignore it.
-bool ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server);
+// changedMeanwhile, when given, is asked after the upload, right before the
+// swap: the server lock cannot keep out the same user's other computer, whose
+// change may have landed during the upload. True swaps nothing: the ".new"
+// the server holds is deleted as after a refusal and the result is false
+// (the caller tells the user).
+bool ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server,
+                   const std::function<bool()>& changedMeanwhile = {});
 
 // Waits, pumping events, until the design update has answered. An "Error"
 // reply is 9038; an empty reply or a web server's page, which say nothing of

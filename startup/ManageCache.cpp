@@ -197,7 +197,9 @@ void ManageCache::UpdateUserPrivileges(const QString& strSubdir)
             return;
         const QString name = strSubdir + QStringLiteral("\\UserPrivileges.key");
         if (Interface::DatabaseFileExists(name)) {
-            UpdateDbFile(name);
+            // The privilege checks that follow read it: a copy cut short
+            // under the server's date would decide them.
+            ConfirmDbFile(name);
             return;
         }
         // Without a privilege file the project is open to every user with

@@ -53,8 +53,9 @@ void ConfirmDbFile(const QString& strDbFilename);
 // (9030). The server variable gets a new object.
 void DownloadDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterface>& server);
 
-// Refreshes the project's "UserPrivileges.key", or deletes the cached copy
-// when the server has none. The caller holds the transport reservation.
+// Refreshes the project's "UserPrivileges.key" and holds its length against
+// the server's, as ConfirmDbFile does, or deletes the cached copy when the
+// server has none. The caller holds the transport reservation.
 void UpdateUserPrivileges(const QString& strSubdir);
 
 // The groups of the comparison for a server's last report number: their

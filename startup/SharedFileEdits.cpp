@@ -14,6 +14,7 @@
 #include "model/ProgramErrorNumbers.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Cache.h"
+#include "startup/INIT.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
 
@@ -198,6 +199,12 @@ void SharedFileEdits::CachedCopy::PutBack() const
     SaveFile::Commit(*file);
 }
 
+void SharedFileEdits::TellChangedMeanwhile(const QString& dbFilename)
+{
+    UserPrompt::current().msgBox(Local::ResolveLocString(9990, {QStringLiteral("$FileName"), dbFilename}),
+                                 Vb::vbExclamation, Local::ResolveLocString(9991));
+}
+
 void SharedFileEdits::StartWithoutServerCopy(const QString& dbFilename)
 {
     withoutServerCopy().insert(dbFilename.toLower());
@@ -238,13 +245,16 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
     // its holder again) may have replaced the file since this copy was read:
     // replacing it now would undo that change.
     if (ServerCopyChanged(dbFilename, server)) {
-        UserPrompt::current().msgBox(Local::ResolveLocString(9990, {QStringLiteral("$FileName"), dbFilename}),
-                                     Vb::vbExclamation, Local::ResolveLocString(9991));
+        TellChangedMeanwhile(dbFilename);
         return false;
     }
     const double from = startedFrom(dbFilename);
     const CachedCopy before(dbFilename);
     std::optional<QByteArray> sent;
+    // Asked again between the upload and the swap: the other computer's
+    // change may have landed while this one travelled.
+    bool changedMeanwhile = false;
+    const auto stillChanged = [&] { return changedMeanwhile = ServerCopyChanged(dbFilename, server); };
     const auto putBack = [&] {
         try {
             before.PutBack();
@@ -257,10 +267,20 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
             unconfirmed().insert(dbFilename.toLower(), *sent);
     };
     try {
+        // Until the server has taken it, the written copy is not the
+        // server's: no date of it is on record, so a client that ends before
+        // the swap fetches the server's copy at its next start instead of
+        // keeping this one. The change still starts from the date it read.
+        if (from != 0)
+            unsavedFrom().insert(dbFilename.toLower(), from);
+        ClientSubs::SetDbFileDate(dbFilename, 0);
+        INIT::WriteSettings();
         write();
         sent = cachedBytes(dbFilename);
-        if (!Interface::ReplaceDbFile(dbFilename, server)) {
+        if (!Interface::ReplaceDbFile(dbFilename, server, stillChanged)) {
             putBack();
+            if (changedMeanwhile)
+                TellChangedMeanwhile(dbFilename);
             return false;
         }
         // The same user's other computer holds the same lock and may have
@@ -276,8 +296,7 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
         }
         if (!swappedIn) {
             putBack();
-            UserPrompt::current().msgBox(Local::ResolveLocString(9990, {QStringLiteral("$FileName"), dbFilename}),
-                                         Vb::vbExclamation, Local::ResolveLocString(9991));
+            TellChangedMeanwhile(dbFilename);
             return false;
         }
     } catch (const VanError& e) {

@@ -53,8 +53,9 @@ private:
     std::optional<QByteArray> m_bytes;
 };
 
-// The cached copy was made afresh because the server could not give its own:
-// a change of it replaces the server's copy only while the server has none.
+// The cached copy was made afresh because the server could not give its own,
+// or a dialog found none to read: a change of it replaces (or deletes) the
+// server's copy only while the server has none.
 void StartWithoutServerCopy(const QString& dbFilename);
 
 // True when the server's copy of a shared file is no longer the one the
@@ -67,6 +68,10 @@ void StartWithoutServerCopy(const QString& dbFilename);
 // on from it.
 bool ServerCopyChanged(const QString& dbFilename, WebInterfacePtr& server);
 
+// Tells the user that the server's copy changed since the cached one was read
+// and nothing was saved (9990).
+void TellChangedMeanwhile(const QString& dbFilename);
+
 // Writes the cached copy of a shared file with write and replaces the
 // server's copy with it; offline only the cached copy is written. A server
 // copy changed since the cached one was read is not replaced: nothing is
@@ -77,8 +82,10 @@ bool ServerCopyChanged(const QString& dbFilename, WebInterfacePtr& server);
 // have as if it were the server's. A swap asked for whose answer was lost
 // raises its error with message 9992 before the description: the change may
 // or may not be on the server (a window whose button is not OK names its
-// own message in lostAnswerText). After a replace the cached copy's date is
-// the server's new one. Errors keep the sources of their steps.
+// own message in lostAnswerText). The cached copy's date is cleared in the
+// settings file before the copy is written, and after a replace it is the
+// server's new one: a copy the server never confirmed is not kept by its
+// date at the next start. Errors keep the sources of their steps.
 bool WriteAndReplace(const QString& dbFilename, const std::function<void()>& write, qint32 lostAnswerText = 9992);
 
 // Only while connected (NotConnected): writes the loaded system

@@ -385,6 +385,15 @@ void settingsSeeds()
     // alike.
     seed(QStringLiteral("settings_ini"), QStringLiteral("cached-file-names"),
          "user=ann\r\nSemi;colon.rpt\r\nWeekly.rpt\r\nproj\\proj.cfg\r\n\xd0\x96.rpt\r\n\xd0\x97.rpt\r\n");
+    // While a change of a shared file waits for the server's swap, its
+    // cached copy has no date on record.
+    auto cleared = std::make_shared<clsDbFileDate>();
+    cleared->DbFilename = QStringLiteral("vantrel.key");
+    g.gcolDbFileDates.Add(cleared, cleared->DbFilename);
+    INIT::WriteVanterm();
+    QByteArray withCleared = fileBytes(INIT::VantermIniFilename());
+    withCleared.replace(fuzz::ProgramDir().toLocal8Bit(), "C:\\Vantrel");
+    seed(QStringLiteral("settings_ini"), QStringLiteral("cleared-date"), withCleared);
     PasswordStore::install(nullptr);
 }
 

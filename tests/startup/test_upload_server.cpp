@@ -3,12 +3,17 @@
 #include "../model/report/ReportFixtures.h"
 
 #include "../support/PrintQt.h"
+#include "../support/FolderCopy.h"
 #include "../support/RaisedError.h"
+#include "../support/ReplaceUpload.h"
 #include "../support/TestHelpers.h"
 #include "core/Local.h"
 #include "model/ProgramErrorNumbers.h"
 #include "model/report/QXFILE.h"
+#include "startup/ClientSubs_Cache.h"
+#include "startup/INIT.h"
 #include "startup/Interface.h"
+#include "startup/ManageCache.h"
 #include "startup/SharedFileEdits.h"
 
 #include <QFileInfo>
@@ -412,6 +417,125 @@ TEST_F(UploadAgainstServer, AReplaceCountsOnlyWhenTheServerHoldsTheChange)
     ASSERT_EQ(prompt->asked.size(), 1);
     EXPECT_EQ(prompt->asked[0].text, Local::ResolveLocString(9990, {"$FileName", "DEMO\\DEMO.cfg"}));
     EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(9991));
+}
+
+// The check handed to a replace is asked after the upload, with the ".new"
+// on the server, and before the swap: a change it finds swaps nothing, and
+// the ".new" is deleted on both sides as after a refusal.
+TEST_F(UploadAgainstServer, AReplaceAsksItsCheckBetweenTheUploadAndTheSwap)
+{
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed ? "changed meanwhile" : "unchanged");
+        const QByteArray before = putOnServer("server content\r\n");
+        const QString local = writeCacheFile("DEMO\\DEMO.cfg", "this change\r\n");
+        prompt->asked.clear();
+        QByteArray uploaded;
+        WebInterfacePtr web;
+        const bool swapped = Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web, [&] {
+            uploaded = serverFile("DEMO\\DEMO.cfg.new");
+            return changed;
+        });
+        EXPECT_EQ(swapped, !changed);
+        EXPECT_EQ(uploaded, "this change\r\n");
+        EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), changed ? before : QByteArray("this change\r\n"));
+        EXPECT_FALSE(serverFileExists("DEMO\\DEMO.cfg.new"));
+        EXPECT_FALSE(QFile::exists(local + ".new"));
+        EXPECT_TRUE(prompt->asked.isEmpty()) << "the caller tells the user";
+    }
+}
+
+// The same user's other computer holds the same locks: its change may land
+// while this computer's upload travels, after the check made before it. The
+// check is made again before the swap, so this change does not go over the
+// other's: the user is told (9990), the server keeps the other's change and
+// the cached copy is put back, its date cleared.
+TEST_F(UploadAgainstServer, AChangeThatLandsDuringTheUploadIsNotSwappedOver)
+{
+    // The upload waits longer than the shortened time-outs allow.
+    InetTransfer::setSecondLength(1000);
+    putOnServer("the copy both computers read\r\n");
+    ManageCache::UpdateDbFile("DEMO\\DEMO.cfg");
+    ASSERT_NE(ClientSubs::GetDbFileDate("DEMO\\DEMO.cfg"), 0);
+    const QByteArray other = "the other computer's change\r\n";
+    ASSERT_EQ(server->post("PutFile", {{"filename", "DEMO\\DEMO.cfg.other"}}, "A" + other).text(), "success");
+
+    QObject watcher;
+    prompt->statusTexts.clear();
+    server->injectFault("function=PutFile&kind=delay&arg=3000&count=1");
+    whileReplaceUploads(&watcher, *prompt, "DEMO\\DEMO.cfg", [&] {
+        EXPECT_EQ(server->get("ReplaceFile", {{"source", "DEMO\\DEMO.cfg.other"}, {"destination", "DEMO\\DEMO.cfg"}}).text(),
+                  "success");
+    });
+    prompt->asked.clear();
+    EXPECT_FALSE(SharedFileEdits::WriteAndReplace("DEMO\\DEMO.cfg", [&] { writeCacheFile("DEMO\\DEMO.cfg", "this change\r\n"); }));
+    EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), other);
+    EXPECT_FALSE(serverFileExists("DEMO\\DEMO.cfg.new"));
+    ASSERT_EQ(prompt->asked.size(), 1);
+    EXPECT_EQ(prompt->asked[0].text, Local::ResolveLocString(9990, {"$FileName", "DEMO\\DEMO.cfg"}));
+    EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(9991));
+    QFile cached(Paths::Resolve(Settings().gstrDatabaseHome, "DEMO\\DEMO.cfg"));
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cached.readAll(), "the copy both computers read\r\n");
+    EXPECT_EQ(ClientSubs::GetDbFileDate("DEMO\\DEMO.cfg"), 0);
+
+    // Pressed again, the save still starts from the copy it read.
+    prompt->asked.clear();
+    EXPECT_FALSE(SharedFileEdits::WriteAndReplace("DEMO\\DEMO.cfg", [&] { writeCacheFile("DEMO\\DEMO.cfg", "this change\r\n"); }));
+    EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), other);
+    EXPECT_EQ(prompt->asked.size(), 1);
+}
+
+// A client ended (killed) while its save of a shared file waits for the
+// upload, after it wrote its cached copy and before the server's swap: its
+// copy never reached the server, and its next start fetches the server's
+// file instead of trusting that copy by the date recorded before the save.
+TEST_F(UploadAgainstServer, AClientEndedBeforeTheSwapFetchesTheServersCopyAtItsNextStart)
+{
+    // The upload waits longer than the shortened time-outs allow.
+    InetTransfer::setSecondLength(1000);
+    for (const char* name : {"vantrel.key", "reports.cfg", "setup.txt", "DEMO\\DEMO.cfg", "DEMO\\UserPrivileges.key"}) {
+        SCOPED_TRACE(name);
+        const QByteArray original = serverFileExists(name) ? serverFile(name) : QByteArray();
+        const QByteArray serverCopy = QByteArray("the server's copy of ") + name + "\r\n";
+        ASSERT_EQ(server->post("PutFile", {{"filename", name}}, "A" + serverCopy).text(), "success");
+        ManageCache::UpdateDbFile(name);
+        ASSERT_NE(ClientSubs::GetDbFileDate(name), 0);
+
+        QTemporaryDir ended;
+        QObject watcher;
+        prompt->statusTexts.clear();
+        server->injectFault("function=PutFile&kind=delay&arg=2000&count=1");
+        whileReplaceUploads(&watcher, *prompt, name, [&] {
+            ASSERT_TRUE(CopyFolder(programDir.path(), ended.path()));
+            // The process ends here: its swap never reaches the server.
+            server->injectFault("function=ReplaceFile&kind=error&arg=70%20Gone&count=1");
+        });
+        SharedFileEdits::WriteAndReplace(name, [&] { writeCacheFile(name, "an unsent change\r\n"); });
+        server->clearFaults();
+        ASSERT_EQ(serverFile(name), serverCopy);
+
+        // The next start, from what the disk held.
+        const ProgramSettings running = Settings();
+        ResetSettings();
+        INIT::ResetIniState();
+        Settings().gstrProgramDirectory = ended.path();
+        INIT::ReadVantermIni();
+        Settings().gstrDatabaseHome = QDir(ended.path()).filePath(QStringLiteral("VANTRELDB"));
+        Settings().gstrHttp = running.gstrHttp;
+        Settings().gstrServerAddress = running.gstrServerAddress;
+        Settings().gstrUserName = running.gstrUserName;
+        ManageCache::UpdateDbFile(name);
+        QFile cached(Paths::Resolve(Settings().gstrDatabaseHome, name));
+        ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+        EXPECT_EQ(cached.readAll(), serverCopy);
+        Settings() = running;
+        INIT::ResetIniState();
+
+        if (original.isEmpty())
+            server->get("DeleteFile", {{"filename", name}});
+        else
+            server->post("PutFile", {{"filename", name}}, "A" + original);
+    }
 }
 
 // Offline a change is the cached copy's alone: nothing was sent, so the

@@ -32,6 +32,25 @@ protected:
         qDeleteAll(open);
         AdminServer::TearDown();
     }
+    // The project's list on the server, as another administrator left it:
+    // the users named, each with every privilege.
+    void putProjectUsers(const QString& subdir, const QStringList& names)
+    {
+        UserPrivilegesList list;
+        for (const QString& name : names) {
+            auto entry = std::make_shared<clsUserPrivileges>();
+            entry->Name = name;
+            entry->setPrivileges(QStringLiteral("OAPIRVFC  AMDS"));
+            list.Add(entry, name);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("UserPrivileges.key"));
+        KEY::WritePrivilegeFile(path, list);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_EQ(server->post("PutFile", {{"filename", subdir + "\\UserPrivileges.key"}}, "A" + f.readAll()).text(),
+                  "success");
+    }
     const ScriptedPrompt::Asked* lastAsked() const { return prompt->asked.isEmpty() ? nullptr : &prompt->asked.back(); }
 
     frmProblemList* window = nullptr;

@@ -5,6 +5,7 @@
 #include "ui/admin/frmManageProjectUsers.h"
 #include "ui/admin/frmManageUsers.h"
 #include "ui/admin/frmSetupAdmin.h"
+#include "ui/config/frmConfigureProject.h"
 
 #include <QAction>
 #include <QApplication>
@@ -194,6 +195,60 @@ TEST_F(SetupCommands, ManageProjectUsersUnderTheLock)
     EXPECT_EQ(lockAs("lee", "DEMO\\UserPrivileges.key"), "success");
     unlock("DEMO\\UserPrivileges.key");
     EXPECT_TRUE(prompt->errors.isEmpty());
+}
+
+// A cached privilege file cut short under the server's date is fetched again
+// before a command's own privilege check: the server's whole list decides
+// it, not the entries the cut copy kept.
+TEST_F(SetupCommands, ACutCachedPrivilegeFileIsFetchedAgainBeforeThePrivilegeCheck)
+{
+    putProjectUsers("DEMO", {"admin", "bob", "carol"});
+    const QString name = QStringLiteral("DEMO\\UserPrivileges.key");
+    const QString cached = Paths::Resolve(Settings().gstrDatabaseHome, name);
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    struct Case {
+        const char* menuItem;
+        std::function<void(bool& shown)> cancelWhenShown;
+    } cases[] = {
+        {"mnuManageProjectUsers",
+         [](bool& shown) {
+             fixtures::whenShown<frmManageProjectUsers>([&shown](frmManageProjectUsers* d) {
+                 shown = true;
+                 d->cmdCancel->click();
+             });
+         }},
+        {"mnuConfigureCurrentProject",
+         [](bool& shown) {
+             fixtures::whenShown<frmConfigureProject>([&shown](frmConfigureProject* d) {
+                 shown = true;
+                 d->cmdCancel->click();
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menuItem);
+        Settings().gstrUserName = QStringLiteral("admin");
+        ManageCache::UpdateUserPrivileges(QStringLiteral("DEMO"));
+        const QByteArray whole = bytes(cached);
+        ASSERT_EQ(whole, bytes(server->dataPath(name)));
+        {
+            QFile f(cached);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(whole.left(whole.indexOf("\r\n") + 2));
+        }
+        Settings().gstrUserName = QStringLiteral("carol");
+        prompt->asked.clear();
+        bool shown = false;
+        c.cancelWhenShown(shown);
+        window->itemNamed(QString::fromLatin1(c.menuItem))->trigger();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(prompt->asked.isEmpty()) << prompt->asked.value(0).text.toStdString();
+        EXPECT_TRUE(prompt->errors.isEmpty());
+        EXPECT_EQ(bytes(cached), whole);
+    }
 }
 
 } // namespace

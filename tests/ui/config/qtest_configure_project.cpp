@@ -2,7 +2,9 @@
 // dialog as windows: the front tab, the copy into the controls, OK's checks,
 // the save through the stand-in server and the commands that open them.
 #include "CacheClient.h"
+#include "FolderCopy.h"
 #include "ReplaceFaults.h"
+#include "ReplaceUpload.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
 #include "TestHelpers.h"
@@ -24,8 +26,11 @@
 #include "model/ProgramErrorNumbers.h"
 #include "model/config/CONFIG.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "model/report/QXFILE.h"
+#include "model/report/clsProblemReport.h"
 #include "model/system/KEY.h"
 #include "startup/INIT.h"
+#include "startup/Interface.h"
 #include "startup/InetComm.h"
 #include "startup/ManageCache.h"
 #include "ui/config/ConfigurationCommands.h"
@@ -105,8 +110,8 @@ private:
         return p;
     }
 
-    // The columns of the second client's database after it synchronised.
-    QStringList otherClientColumns()
+    // Runs a step as the second client, whose state is kept between steps.
+    void asOtherClient(const std::function<void()>& step)
     {
         const std::pair<ProgramSettings, ProgramRun> mine{Settings(), RunState()};
         if (otherClient) {
@@ -117,9 +122,16 @@ private:
             UseServerWithCache(*server, otherCache->path(), otherProgram->path());
             Settings().gstrKeyFilePath = otherCache->filePath("vantrel.key");
         }
-        const QStringList names = columns(*synchronise());
+        step();
         otherClient.emplace(Settings(), RunState());
         std::tie(Settings(), RunState()) = mine;
+    }
+
+    // The columns of the second client's database after it synchronised.
+    QStringList otherClientColumns()
+    {
+        QStringList names;
+        asOtherClient([&] { names = columns(*synchronise()); });
         return names;
     }
 
@@ -881,6 +893,102 @@ private slots:
         ConfigurationCommands::SetupEmailNotification(nullptr);
         QCOMPARE(askedTexts(), QStringList{text(5334)});
         QCOMPARE(prompt->asked[0].title, text(4108));
+    }
+
+    // A client killed while its new configuration travels (written into its
+    // cache, not yet swapped in on the server) starts next from the server's
+    // configuration, not from its own unsent copy: its database never takes
+    // the field only that copy had, and the design another administrator
+    // makes later, which brings the server to the same version number,
+    // reaches it with its values.
+    void aClientKilledBeforeTheSwapTakesTheServersDesignAtItsNextStart()
+    {
+        synchronise();
+        const qint16 version = project->CustomFieldsVersion;
+        QTemporaryDir endedCache;
+        QTemporaryDir endedProgram;
+        bool stayed = false;
+        whenShown<frmConfigureProject>(watchers.get(), [&](frmConfigureProject* d) {
+            addDateField(*d, "KX1");
+            prompt->statusTexts.clear();
+            server->injectFault("function=PutFile&kind=delay&arg=2000&count=1");
+            whileReplaceUploads(watchers.get(), *prompt, project->DbFilenameCfg(), [&] {
+                QVERIFY(CopyFolder(cache->path(), endedCache.path()));
+                QVERIFY(CopyFolder(program->path(), endedProgram.path()));
+                // The process ends here: its swap never reaches the server.
+                server->injectFault("function=ReplaceFile&kind=error&arg=70%20Gone&count=1");
+            });
+            d->cmdOK->click();
+            stayed = d->isVisible();
+            d->cmdCancel->click();
+        });
+        ConfigurationCommands::ConfigureCurrentProject(list, nullptr);
+        server->clearFaults();
+        QVERIFY(stayed);
+        QVERIFY(!serverFile("DEMO\\DEMO.cfg").contains("name=KX1"));
+
+        // The next start, from what the disk held when the process ended.
+        const std::pair<ProgramSettings, ProgramRun> running{Settings(), RunState()};
+        ResetSettings();
+        ResetRunState();
+        INIT::ResetIniState();
+        Settings().gstrProgramDirectory = endedProgram.path();
+        INIT::ReadVantermIni();
+        UseServerWithCache(*server, endedCache.path(), endedProgram.path());
+        Settings().gstrKeyFilePath = endedCache.filePath("vantrel.key");
+        auto killed = synchronise();
+        QVERIFY(!killed->CustomFields.Exists("KX1"));
+        QCOMPARE(killed->CustomFieldsVersion, version);
+        QVERIFY(!columns(*killed).contains("KX1"));
+        const std::pair<ProgramSettings, ProgramRun> killedClient{Settings(), RunState()};
+
+        // Another administrator adds a field of its own, which takes the
+        // server to the version the unsent copy had, and gives report 2 a
+        // value in it.
+        std::tie(Settings(), RunState()) = running;
+        const QString value = QStringLiteral("#2025-07-07 00:00:00#");
+        asOtherClient([&] {
+            auto d = dialogFor(synchronise()->Copy());
+            d->show();
+            addDateField(*d, "KY");
+            d->cmdOK->click();
+            QVERIFY(!d->isVisible());
+            const auto saved = d->ProjectConfiguration;
+            QCOMPARE(saved->CustomFieldsVersion, qint16(version + 1));
+            auto report = Interface::GetProblemReportFromServer(2, *saved);
+            auto setting = std::make_shared<clsCustomFieldSetting>();
+            setting->Name = "KY";
+            setting->Value = value;
+            setting->DataType = saved->DataType("KY");
+            report->Fields.Add(setting, setting->Name);
+            const QString upload = otherCache->filePath("2.qxx");
+            QXFILE::WriteQxFileXML(upload, *report);
+            QFile f(upload);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(server->post("PutFile", {{"filename", "DEMO\\2.qxx"}}, "A" + f.readAll()).text(), QString("success"));
+            const QString reply =
+                server->get("SaveProblemReport", {{"filename", "DEMO\\2.qxx"}, {"user", "admin"}, {"transaction", "10"}}).text();
+            QVERIFY2(!reply.startsWith("Error"), qPrintable(reply));
+        });
+
+        // The killed client takes that design and the value.
+        std::tie(Settings(), RunState()) = killedClient;
+        auto again = synchronise();
+        const QStringList names = columns(*again);
+        QString stored;
+        {
+            clsProjectDB db;
+            db.OpenDb(again->MdbPathname(), dbReadShared);
+            const auto report = db.GetQxData(2, *again);
+            db.CloseDb();
+            if (report->Fields.Exists("KY"))
+                stored = report->Fields.Item("KY")->Value;
+        }
+        std::tie(Settings(), RunState()) = running;
+        QVERIFY(again->CustomFields.Exists("KY"));
+        QVERIFY(names.contains("KY"));
+        QVERIFY(!names.contains("KX1"));
+        QVERIFY2(stored.contains("2025-07-07"), qPrintable(stored));
     }
 
 private:

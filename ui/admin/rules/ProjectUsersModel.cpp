@@ -45,8 +45,10 @@ void ProjectUsersModel::Initialize()
         // offers them too), so no user added meanwhile is dropped as unknown.
         SharedFileEdits::RefreshSystemUsers();
         ManageCache::UpdateUserPrivileges(ProjectSubdir);
-        if (QFile::exists(PrivilegeFilePath()))
-            ManageCache::ConfirmDbFile(PrivilegeFileName());
+        // OK changes or deletes the server's list only while it is the one
+        // read here; without one, only while the server has none.
+        if (!QFile::exists(PrivilegeFilePath()))
+            SharedFileEdits::StartWithoutServerCopy(PrivilegeFileName());
         ProjectUserPrivileges = Privileges::CachedProjectUserPrivileges(ProjectSubdir);
         if (ProjectUserPrivileges.isEmpty()) {
             optAllowAllUsersAccess_Click();
@@ -187,6 +189,15 @@ bool ProjectUsersModel::cmdOk_Click()
 
     if (!SharedFileEdits::WarnUnlessConnected(Local::ResolveLocString(3129)))
         return false;
+    {
+        // The same user's other computer holds the same lock: a list it
+        // saved since this dialog read its own is not deleted unseen.
+        WebInterfacePtr server;
+        if (SharedFileEdits::ServerCopyChanged(PrivilegeFileName(), server)) {
+            SharedFileEdits::TellChangedMeanwhile(PrivilegeFileName());
+            return false;
+        }
+    }
     const bool existed = QFile::exists(path);
     try {
         if (existed && !QFile::remove(path))

@@ -482,7 +482,9 @@ TEST_F(ManageUsers, ASaveOverAChangeMadeMeanwhileReplacesNothing)
 // reported as made, and the next save is not taken for another desk's change.
 TEST_F(ManageUsers, ASaveWhoseNewDateCannotBeReadStillCounts)
 {
-    server->injectFault(QStringLiteral("function=GetFileDate&kind=error&after=1"));
+    // The date is asked before the upload and again before the swap; the
+    // one after the swap fails.
+    server->injectFault(QStringLiteral("function=GetFileDate&kind=error&after=2"));
     addUser("dave");
     EXPECT_TRUE(dialog->cmdOK_Click());
     server->clearFaults();
