@@ -2,15 +2,18 @@
 
 #include "core/Codec.h"
 #include "core/VanError.h"
+#include "startup/OwedUnlocks.h"
 
 QString InetComm::OpenURL(const QString& url, qint16 maxTries, Resend resend)
 {
     qint16 attempts = 0;
+    QString reply;
     for (;;) {
         try {
             InetTransfer& inet = Inet();
             inet.RequestTimeout = OpenUrlTimeout;
-            return Codec::fromCp1252(inet.OpenUrl(url, resend == Resend::IfNotSent));
+            reply = Codec::fromCp1252(inet.OpenUrl(url, resend == Resend::IfNotSent));
+            break;
         } catch (VanError& e) {
             ++attempts;
             // A busy transport stays busy during immediate retries; a request
@@ -24,6 +27,9 @@ QString InetComm::OpenURL(const QString& url, qint16 maxTries, Resend resend)
             }
         }
     }
+    // The server is there: a lock an earlier step left on it goes back now.
+    OwedUnlocks::GiveBack();
+    return reply;
 }
 
 QString InetComm::HtmlToText(const QString& html)

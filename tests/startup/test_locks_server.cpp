@@ -4,6 +4,8 @@
 #include "core/InetReservation.h"
 #include "core/Local.h"
 #include "model/ProgramErrorNumbers.h"
+#include "startup/Interface.h"
+#include "startup/OwedUnlocks.h"
 #include "startup/ServerLocks.h"
 
 namespace {
@@ -232,6 +234,81 @@ TEST_F(LocksAgainstServer, LostUnlockAnswer)
             EXPECT_EQ(other, "success") << c.name;
         unlock(name);
     }
+}
+
+// A lock taken for one step and left on the server (its unlock refused or
+// unanswered, or its own answer lost after the server granted it) goes back
+// at the next request that reaches the server: not while a step of this
+// client holds the name again, and never another user's lock taken since.
+TEST_F(LocksAgainstServer, AStepsLockLeftOnTheServerGoesBackAtTheNextRequest)
+{
+    enum class Left { UnlockRefused, ServerStopped, LockAnswerLost };
+    struct Case {
+        const char* name;
+        Left left;
+        bool heldAgain;  // a step takes the name again before the next request
+        bool otherTakes; // another user breaks the lock and takes it before the next request
+    } cases[] = {
+        {"unlock refused", Left::UnlockRefused, false, false},
+        {"server stopped before the unlock", Left::ServerStopped, false, false},
+        {"lock granted, its answer lost", Left::LockAnswerLost, false, false},
+        {"unlock refused, the name taken again", Left::UnlockRefused, true, false},
+        {"unlock refused, another user's lock since", Left::UnlockRefused, false, true},
+    };
+    const QString name = QStringLiteral("DEMO\\7.qxx");
+    const auto nextRequest = [] {
+        std::shared_ptr<clsWebInterface> web;
+        Interface::GetLastQxNumber(QStringLiteral("DEMO"), web);
+    };
+    for (const auto& c : cases) {
+        unlock(name);
+        prompt->asked.clear();
+        std::shared_ptr<clsWebInterface> web;
+        switch (c.left) {
+        case Left::UnlockRefused: {
+            ServerFileLock lock = ServerFileLock::File(name, web);
+            ASSERT_TRUE(lock.Held()) << c.name;
+            server->injectFault(QStringLiteral("function=UnlockDbFile&kind=error&count=1"));
+            EXPECT_EQ(errorOf([&] { lock.Release(); }), 0) << c.name;
+            break;
+        }
+        case Left::ServerStopped: {
+            ServerFileLock lock = ServerFileLock::File(name, web);
+            ASSERT_TRUE(lock.Held()) << c.name;
+            server->stop();
+            EXPECT_NE(errorOf([&] { lock.Release(); }), 0) << c.name;
+            server->startOnSamePort();
+            break;
+        }
+        case Left::LockAnswerLost:
+            // Every try carried out, none answered.
+            server->injectFault(QStringLiteral("function=LockDbFile&kind=drop&when=after&count=6"));
+            EXPECT_NE(errorOf([&] { ServerFileLock::File(name, web); }), 0) << c.name;
+            break;
+        }
+        EXPECT_TRUE(lockAs("lee", name).contains("pat")) << c.name << ": left on the server";
+        EXPECT_EQ(OwedUnlocks::Owed(), QStringList{name}) << c.name;
+        if (c.heldAgain) {
+            ServerFileLock again = ServerFileLock::File(name, web);
+            ASSERT_TRUE(again.Held()) << c.name;
+            EXPECT_TRUE(OwedUnlocks::Owed().isEmpty()) << c.name;
+            nextRequest();
+            EXPECT_TRUE(lockAs("lee", name).contains("pat")) << c.name << ": the step's lock stays";
+        }
+        if (c.otherTakes) {
+            unlock(name);
+            ASSERT_EQ(lockAs("kim", name), "success") << c.name;
+        }
+        nextRequest();
+        EXPECT_TRUE(OwedUnlocks::Owed().isEmpty()) << c.name;
+        const QString after = lockAs("lee", name);
+        if (c.otherTakes)
+            EXPECT_TRUE(after.contains("kim")) << c.name << ": " << after.toStdString();
+        else
+            EXPECT_EQ(after, "success") << c.name;
+        EXPECT_TRUE(prompt->asked.isEmpty()) << c.name;
+    }
+    unlock(name);
 }
 
 } // namespace

@@ -547,6 +547,45 @@ private slots:
         expectSettled();
     }
 
+    // The copy list's lock could not be given back (its unlock refused), or
+    // its lock was granted and the answer lost each time: the lock goes back
+    // at the next request that reaches the server, so another user's copy
+    // from the project is not told the list is locked.
+    void aCopyListLockLeftOnTheServerGoesBack_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("unlock refused") << "function=UnlockDbFile&kind=error&count=1" << true;
+        QTest::newRow("lock granted, its answer lost") << "function=LockDbFile&kind=drop&when=after&count=6" << false;
+    }
+    void aCopyListLockLeftOnTheServerGoesBack()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, copied);
+        const QString name = QStringLiteral("DEMO\\CopyList.txt");
+        const qint32 before = lastNumber("PROJ2");
+        server->injectFault(fault);
+        select(5);
+        pickTarget("PROJ2");
+        w->itemNamed("mnuFileCopyProblem")->trigger();
+        QCOMPARE(lastNumber("PROJ2"), before + (copied ? 1 : 0));
+        if (copied) {
+            QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+            QVERIFY(prompt->asked.isEmpty());
+        } else {
+            // The command failed for want of an answer, and the lock is on
+            // the server until the next command's request.
+            QCOMPARE(prompt->errors.size(), 1);
+            QVERIFY(lockHolder(name).contains(QStringLiteral("admin")));
+            prompt->errors.clear();
+            w->itemNamed("mnuQueryRefresh")->trigger();
+            QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        }
+        QCOMPARE(server->get("LockDbFile", {{"filename", name}, {"user", "alice"}}).text(), QStringLiteral("success"));
+        server->get("UnlockDbFile", {{"filename", name}});
+        expectSettled();
+    }
+
     // An error in the second batch's upload: the error window names the
     // command, and the user learns which reports were copied before it.
     void errorPartWay()

@@ -2127,6 +2127,52 @@ private slots:
         QCOMPARE(lockHolder(name), QString());
     }
 
+    // The upload's lock could not be given back after the commit (the unlock
+    // refused, or the server stopped before it): it goes back at the next
+    // request that reaches the server, so another user's save of the report
+    // is not told the upload's name is locked.
+    void anUploadLockLeftOnTheServerGoesBack_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("serverStops");
+        QTest::newRow("unlock refused") << "function=UnlockDbFile&kind=error&count=1" << false;
+        QTest::newRow("server stopped before the unlock") << "function=UnlockDbFile&kind=crash&count=1" << true;
+    }
+
+    void anUploadLockLeftOnTheServerGoesBack()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, serverStops);
+        const qint32 number = 2;
+        setOnServer(number, S::Assigned);
+        const QString name = QStringLiteral("DEMO\\%1.qxx").arg(number);
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        const QString mark = QStringLiteral("UNLOCK-LOST-%1").arg(serverStops ? 2 : 1);
+        typeDetails(r, u' ' + mark);
+        server->injectFault(fault);
+        prompt->asked.clear();
+        const bool closed = pressSave(r);
+        if (serverStops) {
+            // Committed, its upload's lock kept on the server as it went;
+            // the save is found at the next Save.
+            QVERIFY(!closed);
+            QVERIFY(server->waitForExit(10000));
+            server->startOnSamePort();
+            QVERIFY(lockHolder(name).contains(QStringLiteral("admin")));
+            RunState().gstrConnectionState = ConnectionStates::Connected;
+            prompt->asked.clear();
+            prompt->errors.clear();
+            QVERIFY(pressSave(r));
+        }
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY2(closed || serverStops, qPrintable(prompt->asked.value(0).text));
+        QCOMPARE(count(serverReport(number)->Details, mark), 1);
+        // Another user's save of the report takes the upload's name at once.
+        QCOMPARE(server->get("LockDbFile", {{"filename", name}, {"user", "alice"}}).text(), QStringLiteral("success"));
+        server->get("UnlockDbFile", {{"filename", name}});
+    }
+
     // A save whose request was lost before the server saw it, then the same
     // user's save of the report from another window: the first window's
     // next Save does not take the other window's save for its own; it sends
