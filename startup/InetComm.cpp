@@ -7,6 +7,7 @@
 QString InetComm::OpenURL(const QString& url, qint16 maxTries, Resend resend)
 {
     qint16 attempts = 0;
+    bool anySent = false;
     QString reply;
     for (;;) {
         try {
@@ -21,7 +22,15 @@ QString InetComm::OpenURL(const QString& url, qint16 maxTries, Resend resend)
             // Nor is a request that was stopped on purpose.
             const bool mayResend = e.Number != InetTransfer::ErrStillExecuting && !Inet().LastRequestStopped()
                 && (resend == Resend::Always || !Inet().LastRequestSent());
+            anySent = anySent || (e.Number != InetTransfer::ErrStillExecuting && Inet().LastRequestSent());
             if (attempts > maxTries || !mayResend) {
+                // A try that went out may have been carried out, though the
+                // last found no server.
+                if (anySent && !Inet().LastRequestSent()) {
+                    InetTransfer::Outcome outcome = Inet().LastOutcome();
+                    outcome.Sent = true;
+                    Inet().RestoreOutcome(outcome);
+                }
                 e.prependSource(QStringLiteral("Inetcomm:OpenURL "));
                 throw;
             }

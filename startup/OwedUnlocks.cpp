@@ -3,6 +3,8 @@
 #include "core/ProgramState.h"
 #include "core/VanError.h"
 #include "model/ProgramErrorNumbers.h"
+#include "startup/InetComm.h"
+#include "startup/InetTransfer.h"
 #include "startup/clsWebInterface.h"
 
 #include <QList>
@@ -97,7 +99,13 @@ void OwedUnlocks::GiveBack()
     if (s.Owing.isEmpty() || s.GivingBack)
         return;
     s.GivingBack = true;
-    const auto done = qScopeGuard([&s] { s.GivingBack = false; });
+    // The caller of the request that came before reads how it went after this.
+    InetTransfer& inet = InetComm::Inet();
+    const InetTransfer::Outcome before = inet.LastOutcome();
+    const auto done = qScopeGuard([&s, &inet, &before] {
+        s.GivingBack = false;
+        inet.RestoreOutcome(before);
+    });
     // The waits run events: the list is looked up again after each.
     for (const QString& name : Owed()) {
         if (held(name) || owedAt(name) < 0)

@@ -242,7 +242,7 @@ TEST_F(LocksAgainstServer, LostUnlockAnswer)
 // client holds the name again, and never another user's lock taken since.
 TEST_F(LocksAgainstServer, AStepsLockLeftOnTheServerGoesBackAtTheNextRequest)
 {
-    enum class Left { UnlockRefused, ServerStopped, LockAnswerLost };
+    enum class Left { UnlockRefused, ServerStopped, LockAnswerLost, LockThenServerKilled };
     struct Case {
         const char* name;
         Left left;
@@ -252,6 +252,7 @@ TEST_F(LocksAgainstServer, AStepsLockLeftOnTheServerGoesBackAtTheNextRequest)
         {"unlock refused", Left::UnlockRefused, false, false},
         {"server stopped before the unlock", Left::ServerStopped, false, false},
         {"lock granted, its answer lost", Left::LockAnswerLost, false, false},
+        {"lock granted, the server killed before its answer", Left::LockThenServerKilled, false, false},
         {"unlock refused, the name taken again", Left::UnlockRefused, true, false},
         {"unlock refused, another user's lock since", Left::UnlockRefused, false, true},
     };
@@ -285,6 +286,13 @@ TEST_F(LocksAgainstServer, AStepsLockLeftOnTheServerGoesBackAtTheNextRequest)
             server->injectFault(QStringLiteral("function=LockDbFile&kind=drop&when=after&count=6"));
             EXPECT_NE(errorOf([&] { ServerFileLock::File(name, web); }), 0) << c.name;
             break;
+        case Left::LockThenServerKilled:
+            // The tries after the first find no server.
+            server->injectFault(QStringLiteral("function=LockDbFile&kind=crash&when=after&count=1"));
+            EXPECT_NE(errorOf([&] { ServerFileLock::File(name, web); }), 0) << c.name;
+            ASSERT_TRUE(server->waitForExit(10000)) << c.name;
+            server->startOnSamePort();
+            break;
         }
         EXPECT_TRUE(lockAs("lee", name).contains("pat")) << c.name << ": left on the server";
         EXPECT_EQ(OwedUnlocks::Owed(), QStringList{name}) << c.name;
@@ -308,6 +316,52 @@ TEST_F(LocksAgainstServer, AStepsLockLeftOnTheServerGoesBackAtTheNextRequest)
             EXPECT_EQ(after, "success") << c.name;
         EXPECT_TRUE(prompt->asked.isEmpty()) << c.name;
     }
+    unlock(name);
+}
+
+// A request's own outcome is what its caller reads after it, also when an
+// owed lock was given back (or failed to be) right after the request's
+// answer: a lock whose answer was empty, and whose give-back of another
+// name found the server gone, is still known as possibly granted.
+TEST_F(LocksAgainstServer, AGiveBackAfterARequestLeavesTheRequestsOwnOutcome)
+{
+    const QString owed = QStringLiteral("DEMO\\8.qxx");
+    const QString name = QStringLiteral("DEMO\\9.qxx");
+    unlock(owed);
+    unlock(name);
+    std::shared_ptr<clsWebInterface> web;
+    {
+        ServerFileLock lock = ServerFileLock::File(owed, web);
+        ASSERT_TRUE(lock.Held());
+        server->injectFault(QStringLiteral("function=UnlockDbFile&kind=error&count=1"));
+        EXPECT_EQ(errorOf([&] { lock.Release(); }), 0);
+    }
+    ASSERT_EQ(OwedUnlocks::Owed(), QStringList{owed});
+    // Granted, answered empty; the server is gone before the give-back's request.
+    server->injectFault(QStringLiteral("function=LockDbFile&kind=empty&when=after&count=1"));
+    bool stopped = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(&InetComm::Inet(), &InetTransfer::StateChanged, [&](int state) {
+            if (state == InetTransfer::icResponseCompleted && !stopped) {
+                stopped = true;
+                server->stop();
+            }
+        });
+    EXPECT_EQ(errorOf([&] { ServerFileLock::File(name, web); }), ProgramErrorNumbers::NoReply);
+    QObject::disconnect(watch);
+    ASSERT_TRUE(stopped);
+    server->startOnSamePort();
+    EXPECT_TRUE(lockAs("lee", name).contains("pat"));
+    QStringList both{owed, name};
+    QStringList owing = OwedUnlocks::Owed();
+    owing.sort();
+    EXPECT_EQ(owing, both);
+    std::shared_ptr<clsWebInterface> next;
+    Interface::GetLastQxNumber(QStringLiteral("DEMO"), next);
+    EXPECT_TRUE(OwedUnlocks::Owed().isEmpty());
+    EXPECT_EQ(lockAs("lee", name), "success");
+    EXPECT_EQ(lockAs("lee", owed), "success");
+    unlock(owed);
     unlock(name);
 }
 
