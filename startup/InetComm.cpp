@@ -2,15 +2,19 @@
 
 #include "core/Codec.h"
 #include "core/VanError.h"
+#include "startup/OwedUnlocks.h"
 
 QString InetComm::OpenURL(const QString& url, qint16 maxTries, Resend resend)
 {
     qint16 attempts = 0;
+    bool anySent = false;
+    QString reply;
     for (;;) {
         try {
             InetTransfer& inet = Inet();
             inet.RequestTimeout = OpenUrlTimeout;
-            return Codec::fromCp1252(inet.OpenUrl(url, resend == Resend::IfNotSent));
+            reply = Codec::fromCp1252(inet.OpenUrl(url, resend == Resend::IfNotSent));
+            break;
         } catch (VanError& e) {
             ++attempts;
             // A busy transport stays busy during immediate retries; a request
@@ -18,12 +22,23 @@ QString InetComm::OpenURL(const QString& url, qint16 maxTries, Resend resend)
             // Nor is a request that was stopped on purpose.
             const bool mayResend = e.Number != InetTransfer::ErrStillExecuting && !Inet().LastRequestStopped()
                 && (resend == Resend::Always || !Inet().LastRequestSent());
+            anySent = anySent || (e.Number != InetTransfer::ErrStillExecuting && Inet().LastRequestSent());
             if (attempts > maxTries || !mayResend) {
+                // A try that went out may have been carried out, though the
+                // last found no server.
+                if (anySent && !Inet().LastRequestSent()) {
+                    InetTransfer::Outcome outcome = Inet().LastOutcome();
+                    outcome.Sent = true;
+                    Inet().RestoreOutcome(outcome);
+                }
                 e.prependSource(QStringLiteral("Inetcomm:OpenURL "));
                 throw;
             }
         }
     }
+    // The server is there: a lock an earlier step left on it goes back now.
+    OwedUnlocks::GiveBack();
+    return reply;
 }
 
 QString InetComm::HtmlToText(const QString& html)

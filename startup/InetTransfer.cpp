@@ -467,6 +467,15 @@ QByteArray InetTransfer::GetChunk(qint64 maxBytes)
     return out;
 }
 
+void InetTransfer::RestoreOutcome(const Outcome& outcome)
+{
+    m_lastError = outcome.Error;
+    m_lastErrorDescription = outcome.ErrorDescription;
+    m_lastSent = outcome.Sent;
+    m_aborted = outcome.Stopped;
+    m_lastStatus = outcome.Status;
+}
+
 void InetTransfer::RaiseLastError() const
 {
     if (m_lastError != 0)

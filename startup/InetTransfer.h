@@ -91,6 +91,18 @@ public:
     bool LastRequestStopped() const { return m_aborted; }
     // The HTTP status of the last response; 0 when none came.
     qint32 LastStatus() const { return m_lastStatus; }
+    // What the caller of a request reads of it afterwards (LastError, its
+    // description, LastRequestSent, LastRequestStopped, LastStatus), kept
+    // across requests sent on the client's own behalf in between.
+    struct Outcome {
+        qint32 Error = 0;
+        QString ErrorDescription;
+        bool Sent = false;
+        bool Stopped = false;
+        qint32 Status = 0;
+    };
+    Outcome LastOutcome() const { return {m_lastError, m_lastErrorDescription, m_lastSent, m_aborted, m_lastStatus}; }
+    void RestoreOutcome(const Outcome& outcome);
     // Raises the last request's error, if it had one.
     void RaiseLastError() const;
 

@@ -10,8 +10,10 @@
 #include "core/VanError.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Status.h"
+#include "startup/InetComm.h"
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
+#include "startup/OwedUnlocks.h"
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -67,14 +69,15 @@ bool ClientSubs::LockDbFile(const QString& name, std::shared_ptr<clsWebInterface
     });
 }
 
-void ClientSubs::UnlockDbFile(const QString& name, std::shared_ptr<clsWebInterface>& server)
+bool ClientSubs::UnlockDbFile(const QString& name, std::shared_ptr<clsWebInterface>& server)
 {
-    withErrorTag("ClientSubs:UnlockDbFile ", [&] {
+    return withErrorTag("ClientSubs:UnlockDbFile ", [&] {
         if (!server)
             server = Interface::MakeVantrelObjectInterface();
         StatusBarMessage(Local::ResolveLocString(7714, {QStringLiteral("$FileName"), name}));
-        server->UnlockDbFile(name);
+        const bool unlocked = server->UnlockDbFile(name);
         StatusBarMessage(QString());
+        return unlocked;
     });
 }
 
@@ -159,9 +162,39 @@ ServerFileLock ServerFileLock::UserPrivileges(const QString& subdir)
 
 ServerFileLock ServerFileLock::File(const QString& name, std::shared_ptr<clsWebInterface>& server)
 {
-    if (!ClientSubs::LockDbFile(name, server))
+    // This step's from its lock request on: a lock an earlier step left
+    // under the name is not given back meanwhile, and once granted it is
+    // this step's to give back.
+    const bool owed = OwedUnlocks::Holding(name);
+    bool held = false;
+    try {
+        held = ClientSubs::LockDbFile(name, server);
+    } catch (const VanError& e) {
+        OwedUnlocks::Released(name);
+        // A request that went out may have been granted before its answer was lost.
+        if (owed || (e.Number != InetTransfer::ErrStillExecuting && InetComm::Inet().LastRequestSent()))
+            OwedUnlocks::Owe(name);
+        throw;
+    }
+    if (!held) {
+        OwedUnlocks::Released(name);
+        if (owed)
+            OwedUnlocks::Owe(name);
         return ServerFileLock();
-    return ServerFileLock([name, server]() mutable { ClientSubs::UnlockDbFile(name, server); });
+    }
+    return ServerFileLock([name, server]() mutable {
+        bool unlocked = false;
+        try {
+            unlocked = ClientSubs::UnlockDbFile(name, server);
+        } catch (...) {
+            OwedUnlocks::Released(name);
+            OwedUnlocks::Owe(name);
+            throw;
+        }
+        OwedUnlocks::Released(name);
+        if (!unlocked)
+            OwedUnlocks::Owe(name);
+    });
 }
 
 ServerFileLock::ServerFileLock(ServerFileLock&& other) noexcept : m_unlock(std::move(other.m_unlock))

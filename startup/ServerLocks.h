@@ -17,7 +17,8 @@ namespace ClientSubs {
 // gave up, or did not confirm breaking another user's lock. A null server is
 // made and left to the caller.
 bool LockDbFile(const QString& name, std::shared_ptr<clsWebInterface>& server);
-void UnlockDbFile(const QString& name, std::shared_ptr<clsWebInterface>& server);
+// False when the server answered that it could not give the lock back.
+bool UnlockDbFile(const QString& name, std::shared_ptr<clsWebInterface>& server);
 
 bool LockSystemConfiguration();
 void UnlockSystemConfiguration();
@@ -44,7 +45,9 @@ public:
     static ServerFileLock ProjectConfiguration(const QString& subdir);
     static ServerFileLock UserPrivileges(const QString& subdir);
     // The lock named after a file that goes up under a name others use too,
-    // held from its upload to the request that reads it.
+    // held from its upload to the request that reads it. One that may be
+    // left on the server (its answer lost after it was granted, or its
+    // unlock refused or unanswered) is given back later (OwedUnlocks).
     static ServerFileLock File(const QString& name, std::shared_ptr<clsWebInterface>& server);
 
     ServerFileLock(ServerFileLock&& other) noexcept;

@@ -55,6 +55,15 @@ QString upload(const char* function, const QString& path, const QByteArray& cont
     // "success", or an "Error" text when the server did not take the chunk.
     return Codec::fromCp1252(inet.GetChunk(UploadAnswerBytes));
 }
+// After the lock was asked for again with the answer holder: granted, it is
+// this user's (or was free) and is given back with the unlock request url;
+// held by another, this user's is gone. False when the unlock is refused.
+bool unlockIfGranted(const QString& url, const QString& holder)
+{
+    if (!ServerReplyForms::IsSuccess(holder))
+        return true;
+    return !ServerReplyForms::IsError(OpenURL(url, clsWebInterface::MaxTries, Resend::Always));
+}
 } // namespace
 
 bool ServerReplyForms::SuccessStatus(qint32 status)
@@ -246,8 +255,7 @@ bool clsWebInterface::UnlockDbFile(const QString& vntDbFilename)
         } catch (const VanError& e) {
             // The unlock names no user: sent again blindly after a lost
             // answer, it could free a lock another user took meanwhile. Ask
-            // for the lock instead: granted, it is this user's (or was free)
-            // and may be given back; held by another, the unlock did its work.
+            // for the lock instead.
             if (e.Number == InetTransfer::ErrStillExecuting || !InetComm::Inet().LastRequestSent())
                 throw;
             const VanError lost = e;
@@ -257,12 +265,20 @@ bool clsWebInterface::UnlockDbFile(const QString& vntDbFilename)
             } catch (const VanError&) {
                 throw lost;
             }
-            if (ServerReplyForms::IsSuccess(holder))
-                return !ServerReplyForms::IsError(OpenURL(url, MaxTries, Resend::Always));
             if (ServerReplyForms::IsError(holder))
                 throw lost;
-            return true;
+            return unlockIfGranted(url, holder);
         }
+    });
+}
+
+bool clsWebInterface::GiveBackOwnLock(const QString& name)
+{
+    return withErrorTag("clsWebInterface:GiveBackOwnLock ", [&] {
+        const QString holder = LockDbFile(name, Settings().gstrUserName);
+        if (ServerReplyForms::IsError(holder))
+            return false;
+        return unlockIfGranted(RequestUrl(QStringLiteral("UnlockDbFile"), {{QStringLiteral("filename"), name}}), holder);
     });
 }
 

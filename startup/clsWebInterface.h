@@ -55,6 +55,12 @@ public:
     // False when the server answered that it could not give the lock back
     // (an "Error" answer); other answers are not looked at.
     bool UnlockDbFile(const QString& vntDbFilename);
+    // Gives back a lock this user may hold, never another user's: the unlock
+    // names no user, so the lock is asked for first, and only when it is
+    // granted (it was this user's, or free) is it given back. True when this
+    // user no longer holds it; false when the server answered either request
+    // with an "Error"; no answer raises.
+    bool GiveBackOwnLock(const QString& name);
     QString SaveProblemReport(const QString& vntDbFilename, const QString& vntUsername, qint32 vntTransaction);
     // A reply other than "success" is shown once, as the server's refusal to
     // replace the destination, with the reply. An empty reply (9018) or a web

@@ -4,6 +4,8 @@
 #include "core/InetReservation.h"
 #include "core/Local.h"
 #include "model/ProgramErrorNumbers.h"
+#include "startup/Interface.h"
+#include "startup/OwedUnlocks.h"
 #include "startup/ServerLocks.h"
 
 namespace {
@@ -232,6 +234,135 @@ TEST_F(LocksAgainstServer, LostUnlockAnswer)
             EXPECT_EQ(other, "success") << c.name;
         unlock(name);
     }
+}
+
+// A lock taken for one step and left on the server (its unlock refused or
+// unanswered, or its own answer lost after the server granted it) goes back
+// at the next request that reaches the server: not while a step of this
+// client holds the name again, and never another user's lock taken since.
+TEST_F(LocksAgainstServer, AStepsLockLeftOnTheServerGoesBackAtTheNextRequest)
+{
+    enum class Left { UnlockRefused, ServerStopped, LockAnswerLost, LockThenServerKilled };
+    struct Case {
+        const char* name;
+        Left left;
+        bool heldAgain;  // a step takes the name again before the next request
+        bool otherTakes; // another user breaks the lock and takes it before the next request
+    } cases[] = {
+        {"unlock refused", Left::UnlockRefused, false, false},
+        {"server stopped before the unlock", Left::ServerStopped, false, false},
+        {"lock granted, its answer lost", Left::LockAnswerLost, false, false},
+        {"lock granted, the server killed before its answer", Left::LockThenServerKilled, false, false},
+        {"unlock refused, the name taken again", Left::UnlockRefused, true, false},
+        {"unlock refused, another user's lock since", Left::UnlockRefused, false, true},
+    };
+    const QString name = QStringLiteral("DEMO\\7.qxx");
+    const auto nextRequest = [] {
+        std::shared_ptr<clsWebInterface> web;
+        Interface::GetLastQxNumber(QStringLiteral("DEMO"), web);
+    };
+    for (const auto& c : cases) {
+        unlock(name);
+        prompt->asked.clear();
+        std::shared_ptr<clsWebInterface> web;
+        switch (c.left) {
+        case Left::UnlockRefused: {
+            ServerFileLock lock = ServerFileLock::File(name, web);
+            ASSERT_TRUE(lock.Held()) << c.name;
+            server->injectFault(QStringLiteral("function=UnlockDbFile&kind=error&count=1"));
+            EXPECT_EQ(errorOf([&] { lock.Release(); }), 0) << c.name;
+            break;
+        }
+        case Left::ServerStopped: {
+            ServerFileLock lock = ServerFileLock::File(name, web);
+            ASSERT_TRUE(lock.Held()) << c.name;
+            server->stop();
+            EXPECT_NE(errorOf([&] { lock.Release(); }), 0) << c.name;
+            server->startOnSamePort();
+            break;
+        }
+        case Left::LockAnswerLost:
+            // Every try carried out, none answered.
+            server->injectFault(QStringLiteral("function=LockDbFile&kind=drop&when=after&count=6"));
+            EXPECT_NE(errorOf([&] { ServerFileLock::File(name, web); }), 0) << c.name;
+            break;
+        case Left::LockThenServerKilled:
+            // The tries after the first find no server.
+            server->injectFault(QStringLiteral("function=LockDbFile&kind=crash&when=after&count=1"));
+            EXPECT_NE(errorOf([&] { ServerFileLock::File(name, web); }), 0) << c.name;
+            ASSERT_TRUE(server->waitForExit(10000)) << c.name;
+            server->startOnSamePort();
+            break;
+        }
+        EXPECT_TRUE(lockAs("lee", name).contains("pat")) << c.name << ": left on the server";
+        EXPECT_EQ(OwedUnlocks::Owed(), QStringList{name}) << c.name;
+        if (c.heldAgain) {
+            ServerFileLock again = ServerFileLock::File(name, web);
+            ASSERT_TRUE(again.Held()) << c.name;
+            EXPECT_TRUE(OwedUnlocks::Owed().isEmpty()) << c.name;
+            nextRequest();
+            EXPECT_TRUE(lockAs("lee", name).contains("pat")) << c.name << ": the step's lock stays";
+        }
+        if (c.otherTakes) {
+            unlock(name);
+            ASSERT_EQ(lockAs("kim", name), "success") << c.name;
+        }
+        nextRequest();
+        EXPECT_TRUE(OwedUnlocks::Owed().isEmpty()) << c.name;
+        const QString after = lockAs("lee", name);
+        if (c.otherTakes)
+            EXPECT_TRUE(after.contains("kim")) << c.name << ": " << after.toStdString();
+        else
+            EXPECT_EQ(after, "success") << c.name;
+        EXPECT_TRUE(prompt->asked.isEmpty()) << c.name;
+    }
+    unlock(name);
+}
+
+// A request's own outcome is what its caller reads after it, also when an
+// owed lock was given back (or failed to be) right after the request's
+// answer: a lock whose answer was empty, and whose give-back of another
+// name found the server gone, is still known as possibly granted.
+TEST_F(LocksAgainstServer, AGiveBackAfterARequestLeavesTheRequestsOwnOutcome)
+{
+    const QString owed = QStringLiteral("DEMO\\8.qxx");
+    const QString name = QStringLiteral("DEMO\\9.qxx");
+    unlock(owed);
+    unlock(name);
+    std::shared_ptr<clsWebInterface> web;
+    {
+        ServerFileLock lock = ServerFileLock::File(owed, web);
+        ASSERT_TRUE(lock.Held());
+        server->injectFault(QStringLiteral("function=UnlockDbFile&kind=error&count=1"));
+        EXPECT_EQ(errorOf([&] { lock.Release(); }), 0);
+    }
+    ASSERT_EQ(OwedUnlocks::Owed(), QStringList{owed});
+    // Granted, answered empty; the server is gone before the give-back's request.
+    server->injectFault(QStringLiteral("function=LockDbFile&kind=empty&when=after&count=1"));
+    bool stopped = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(&InetComm::Inet(), &InetTransfer::StateChanged, [&](int state) {
+            if (state == InetTransfer::icResponseCompleted && !stopped) {
+                stopped = true;
+                server->stop();
+            }
+        });
+    EXPECT_EQ(errorOf([&] { ServerFileLock::File(name, web); }), ProgramErrorNumbers::NoReply);
+    QObject::disconnect(watch);
+    ASSERT_TRUE(stopped);
+    server->startOnSamePort();
+    EXPECT_TRUE(lockAs("lee", name).contains("pat"));
+    QStringList both{owed, name};
+    QStringList owing = OwedUnlocks::Owed();
+    owing.sort();
+    EXPECT_EQ(owing, both);
+    std::shared_ptr<clsWebInterface> next;
+    Interface::GetLastQxNumber(QStringLiteral("DEMO"), next);
+    EXPECT_TRUE(OwedUnlocks::Owed().isEmpty());
+    EXPECT_EQ(lockAs("lee", name), "success");
+    EXPECT_EQ(lockAs("lee", owed), "success");
+    unlock(owed);
+    unlock(name);
 }
 
 } // namespace

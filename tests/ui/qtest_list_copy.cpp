@@ -494,6 +494,98 @@ private slots:
         expectSettled();
     }
 
+    // The server answered "success", and the check of the target's new
+    // reports (or of the reports asked) got no whole list: the check was not
+    // made, so the copies are named as possibly made, never as not made.
+    void anUncheckedCopyIsToldAsPossiblyMade_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<bool>("list");
+        const struct {
+            const char* name;
+            const char* rule;
+        } faults[] = {
+            {"copies read: empty", "function=GetProblemReportsXml&kind=empty&count=1"},
+            {"copies read: empty, after", "function=GetProblemReportsXml&kind=empty&when=after&count=1"},
+            {"copies read: a web server's page", "function=GetProblemReportsXml&kind=html&count=1"},
+            {"copies read: cut", "function=GetProblemReportsXml&kind=short&count=1"},
+            {"copies read: an error", "function=GetProblemReportsXml&kind=error&count=1"},
+            {"reports asked read: empty", "function=GetProblemReportsXml&kind=empty&after=1&count=1"},
+        };
+        for (const auto& f : faults)
+            for (const bool list : {false, true})
+                QTest::newRow(qPrintable(QString::fromLatin1(f.name) + (list ? ", the list" : ", one report")))
+                    << QString::fromLatin1(f.rule) << list;
+    }
+    void anUncheckedCopyIsToldAsPossiblyMade()
+    {
+        QFETCH(QString, rule);
+        QFETCH(bool, list);
+        const QList<qint32> numbers = listed();
+        const qint32 row = 4;
+        const qint32 number = numbers[row - 1];
+        const qint32 before = lastNumber("PROJ2");
+        const QString since = mark();
+        server->injectFault(rule);
+        pickTarget("PROJ2");
+        if (!list)
+            w->lstProblems()->SetRow(row);
+        w->itemNamed(list ? "mnuFileCopyProblems" : "mnuFileCopyProblem")->trigger();
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 1);
+        if (list) {
+            QCOMPARE(prompt->asked[0].text, text(9978, {"$ProjectName", "Project 2", "$QxNumbers",
+                                                        ProblemCopy::NumberRuns(numbers.mid(0, 25))}));
+            // Copied, and no batch after it is sent.
+            QCOMPARE(lastNumber("PROJ2"), before + 25);
+            QCOMPARE(requestsSince(since, "vantrel.asp?function=CopyProblems&"), 1);
+        } else {
+            QCOMPARE(prompt->asked[0].text,
+                     text(9979, {"$QxNumber", QString::number(number), "$ProjectName", "Project 2"}));
+            QCOMPARE(lastNumber("PROJ2"), before + 1);
+        }
+        expectSettled();
+    }
+
+    // The copy list's lock could not be given back (its unlock refused), or
+    // its lock was granted and the answer lost each time: the lock goes back
+    // at the next request that reaches the server, so another user's copy
+    // from the project is not told the list is locked.
+    void aCopyListLockLeftOnTheServerGoesBack_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("unlock refused") << "function=UnlockDbFile&kind=error&count=1" << true;
+        QTest::newRow("lock granted, its answer lost") << "function=LockDbFile&kind=drop&when=after&count=6" << false;
+    }
+    void aCopyListLockLeftOnTheServerGoesBack()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, copied);
+        const QString name = QStringLiteral("DEMO\\CopyList.txt");
+        const qint32 before = lastNumber("PROJ2");
+        server->injectFault(fault);
+        select(5);
+        pickTarget("PROJ2");
+        w->itemNamed("mnuFileCopyProblem")->trigger();
+        QCOMPARE(lastNumber("PROJ2"), before + (copied ? 1 : 0));
+        if (copied) {
+            QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+            QVERIFY(prompt->asked.isEmpty());
+        } else {
+            // The command failed for want of an answer, and the lock is on
+            // the server until the next command's request.
+            QCOMPARE(prompt->errors.size(), 1);
+            QVERIFY(lockHolder(name).contains(QStringLiteral("admin")));
+            prompt->errors.clear();
+            w->itemNamed("mnuQueryRefresh")->trigger();
+            QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        }
+        QCOMPARE(server->get("LockDbFile", {{"filename", name}, {"user", "alice"}}).text(), QStringLiteral("success"));
+        server->get("UnlockDbFile", {{"filename", name}});
+        expectSettled();
+    }
+
     // An error in the second batch's upload: the error window names the
     // command, and the user learns which reports were copied before it.
     void errorPartWay()

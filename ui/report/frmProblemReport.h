@@ -466,10 +466,12 @@ private:
     // The server stored another save under this save's upload name.
     void EndStoredAnother(const clsProblemReport& stored);
     void EndUploadRefused(qint32 number, const QString& reply);
-    void EndSaved(const clsProblemReport& saved);
+    // storedAs: the other action the server's history holds the save under
+    // (ReportSave::Outcome::StoredAs), told before the window closes.
+    void EndSaved(const clsProblemReport& saved, qint16 storedAs = 0);
     // An earlier save of this edit committed while the window holds later
     // entries: the window stays with them, the record lock gone with the commit.
-    void EndSavedBefore(const clsProblemReport& saved);
+    void EndSavedBefore(const clsProblemReport& saved, qint16 storedAs = 0);
     // While a save runs, the commands on the same report wait for it: Save
     // and Cancel are off, the workflow commands do nothing, and a close asked
     // for meanwhile comes after it (the window has closed by itself when the

@@ -12,6 +12,7 @@
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
 #include "model/ProgramErrorNumbers.h"
+#include "model/StatusCodes.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "startup/ClientSubs_Status.h"
 #include "startup/Interface.h"
@@ -203,12 +204,14 @@ void frmProblemReport::Save_QX()
                     const bool typedSince = !m_unansweredForm || *m_unansweredForm != typed;
                     m_unansweredForm.reset();
                     if (typedSince) {
-                        EndSavedBefore(*earlier.Report);
+                        EndSavedBefore(*earlier.Report, earlier.StoredAs);
                         return;
                     }
-                    prompt.msgBox(text(9934, {QStringLiteral("$QxNumber"), QString::number(earlier.Report->Number)}),
-                                  Vb::vbOKOnly | Vb::vbInformation, text(5551));
-                    EndSaved(*earlier.Report);
+                    // Stored under another action, the save is told as such there.
+                    if (!earlier.StoredAs)
+                        prompt.msgBox(text(9934, {QStringLiteral("$QxNumber"), QString::number(earlier.Report->Number)}),
+                                      Vb::vbOKOnly | Vb::vbInformation, text(5551));
+                    EndSaved(*earlier.Report, earlier.StoredAs);
                     return;
                 }
             }
@@ -272,7 +275,7 @@ void frmProblemReport::Save_QX()
                 EndUploadRefused(outcome.RefusalNumber, outcome.Reply);
                 return;
             case ReportSave::Result::Saved:
-                EndSaved(*outcome.Report);
+                EndSaved(*outcome.Report, outcome.StoredAs);
                 return;
             case ReportSave::Result::StoredAnother:
                 EndStoredAnother(*outcome.Report);
@@ -300,6 +303,19 @@ namespace {
 QString refusalShown(qint32 number, const QString& reply)
 {
     return ProgramErrorNumbers::IsRefusalShownShort(number) ? ServerReplyForms::ErrorText(reply) : reply;
+}
+
+// The name of a workflow action, as its command is named.
+QString actionName(qint16 code)
+{
+    return code >= 1 && code <= TransactionCodes::Append ? text(TransactionCodes::TextNumbers[code]) : QString::number(code);
+}
+
+// The pairs of the texts that tell a save stored under another action.
+QStringList storedAsPairs(const clsProblemReport& saved, qint16 storedAs, qint16 mode)
+{
+    return {QStringLiteral("$QxNumber"), QString::number(saved.Number), QStringLiteral("$Action"), actionName(storedAs),
+            QStringLiteral("$ThisAction"), actionName(mode)};
 }
 
 } // namespace
@@ -379,7 +395,7 @@ void frmProblemReport::EndStoredAnother(const clsProblemReport& stored)
                                  Vb::vbOKOnly | Vb::vbExclamation, text(9925));
 }
 
-void frmProblemReport::EndSaved(const clsProblemReport& saved)
+void frmProblemReport::EndSaved(const clsProblemReport& saved, qint16 storedAs)
 {
     // The server let the record lock go with the commit.
     m_lockedQxNumber = 0;
@@ -396,11 +412,18 @@ void frmProblemReport::EndSaved(const clsProblemReport& saved)
         // The list shows the report at its next query; the save stands.
         ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
     }
+    // The history names the other action for this save: told, with the
+    // report as stored in the list, and the save stands.
+    if (storedAs) {
+        UserPrompt::current().waitPointer(false);
+        UserPrompt::current().msgBox(text(10241, storedAsPairs(saved, storedAs, mintTransaction)),
+                                     Vb::vbOKOnly | Vb::vbExclamation, text(5551));
+    }
     Unload();
     UserPrompt::current().waitPointer(false);
 }
 
-void frmProblemReport::EndSavedBefore(const clsProblemReport& saved)
+void frmProblemReport::EndSavedBefore(const clsProblemReport& saved, qint16 storedAs)
 {
     // The server let the record lock go with that commit; a second Save
     // would send an old history again, or make a second new report.
@@ -414,8 +437,10 @@ void frmProblemReport::EndSavedBefore(const clsProblemReport& saved)
         ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
     }
     UserPrompt::current().waitPointer(false);
-    UserPrompt::current().msgBox(text(9935, {QStringLiteral("$QxNumber"), QString::number(saved.Number)}),
-                                 Vb::vbOKOnly | Vb::vbExclamation, text(5551));
+    QString told = text(9935, {QStringLiteral("$QxNumber"), QString::number(saved.Number)});
+    if (storedAs)
+        told += QStringLiteral("\r\n\r\n") + text(10242, storedAsPairs(saved, storedAs, mintTransaction));
+    UserPrompt::current().msgBox(told, Vb::vbOKOnly | Vb::vbExclamation, text(5551));
 }
 
 frmProblemReport::SaveRun::SaveRun(frmProblemReport& window) : m_window(window)

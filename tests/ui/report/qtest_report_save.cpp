@@ -49,6 +49,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTemporaryDir>
@@ -599,6 +601,12 @@ private slots:
             << "function=SaveProblemReport&kind=short&arg=5&when=after" << true << false;
         QTest::newRow("save carried out, web error")
             << "function=SaveProblemReport&kind=html&when=after" << true << false;
+        // An error that came after the commit: found on the server, not told as not saved.
+        QTest::newRow("save carried out, error answer")
+            << "function=SaveProblemReport&kind=error&arg=5%20Injected%20fault&when=after" << true << false;
+        QTest::newRow("save carried out, refused as missing")
+            << "function=SaveProblemReport&kind=error&arg=9013%20The%20upload%20file%20is%20missing.&when=after" << true
+            << false;
     }
 
     void faults()
@@ -677,6 +685,56 @@ private slots:
             QVERIFY(prompt->errors.isEmpty());
             QCOMPARE(serverLastNumber(), isNew ? lastBefore + 1 : lastBefore);
             QCOMPARE(serverReport(savedNumber)->Transactions.Count(), historyBefore + 1);
+            expectInStep(savedNumber);
+            expectFree(isNew ? 0 : number);
+        }
+    }
+
+    // The server refused the save (it was not carried out), and the look
+    // for it on the server that comes before "not saved" fails: whether it
+    // was saved is not known, and the user is told so; the next Save looks
+    // again and stores it once.
+    void anErrorAnswerWhoseSaveCannotBeLookedForIsToldAsUnknown()
+    {
+        for (const bool isNew : {false, true}) {
+            prompt->asked.clear();
+            prompt->errors.clear();
+            const qint32 lastBefore = serverLastNumber();
+            const qint32 number = isNew ? 0 : 6;
+            qint32 historyBefore = 0;
+            frmProblemReport* r = nullptr;
+            if (isNew) {
+                r = originate(QStringLiteral("Refused, then looked for"));
+            } else {
+                setOnServer(number, S::Assigned);
+                historyBefore = serverReport(number)->Transactions.Count();
+                r = startAction(T::Append, number);
+            }
+            QVERIFY(r);
+            typeDetails(r, QStringLiteral(" LOOKED-FOR"));
+            server->injectFault("function=SaveProblemReport&kind=error&arg=9012%20Locked%20for%20now.&count=1");
+            // The look: a new report's among the numbers given out since its
+            // upload, a report's by its copy.
+            server->injectFault(isNew ? "function=GetLastQxNumber&kind=error&after=1&count=1"
+                                      : "function=GetProblemReportsXml&kind=error&count=1");
+            QVERIFY(!save(r));
+            QCOMPARE(prompt->errors.size(), 1);
+            QVERIFY2(prompt->errors[0].description.startsWith(text(10240, {QStringLiteral("$Answer"), QString()})),
+                     qPrintable(prompt->errors[0].description));
+            QVERIFY(prompt->errors[0].description.endsWith(QStringLiteral("Locked for now.")));
+            QVERIFY(inEditMode(r));
+            QVERIFY(r->cmdSaveButton->isEnabled());
+            QVERIFY(r->UnansweredSave().Pending);
+            if (!isNew)
+                QCOMPARE(r->LockedQxNumber(), number);
+
+            prompt->errors.clear();
+            QVERIFY(save(r));
+            QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+            const qint32 savedNumber = isNew ? lastBefore + 1 : number;
+            QCOMPARE(serverLastNumber(), isNew ? lastBefore + 1 : lastBefore);
+            QCOMPARE(serverReport(savedNumber)->Transactions.Count(), historyBefore + 1);
+            QCOMPARE(count(serverReport(savedNumber)->Details, QStringLiteral("LOOKED-FOR")), 1);
             expectInStep(savedNumber);
             expectFree(isNew ? 0 : number);
         }
@@ -2177,6 +2235,141 @@ private slots:
             }
         }
         QCOMPARE(lockHolder(name), QString());
+    }
+
+    // One user on two computers starts two actions on one report at once
+    // (the record lock lets one user's computers in alike), and both saves
+    // wait on the server. The other computer's request, carried out first,
+    // stores this computer's upload (their upload name is one) under its own
+    // action: this window is told its text is stored, under that action, and
+    // shows the report as stored, also when another user saved the report
+    // before this request came back; nothing is stored twice.
+    void oneUsersTwoActionsOnOneReportAtOnce_data()
+    {
+        QTest::addColumn<qint16>("here");
+        QTest::addColumn<qint16>("there");
+        QTest::addColumn<bool>("savedOverSince");
+        QTest::newRow("resolve here, append there") << T::Resolve << T::Append << false;
+        QTest::newRow("append here, resolve there") << T::Append << T::Resolve << false;
+        QTest::newRow("resolve here, append there, then bob's save") << T::Resolve << T::Append << true;
+    }
+
+    void oneUsersTwoActionsOnOneReportAtOnce()
+    {
+        QFETCH(qint16, here);
+        QFETCH(qint16, there);
+        QFETCH(bool, savedOverSince);
+        const qint32 number = 11;
+        setOnServer(number, S::Assigned);
+        const qint32 history = serverReport(number)->Transactions.Count();
+        const QString name = QStringLiteral("DEMO\\%1.qxx").arg(number);
+        frmProblemReport* r = startAction(here, number);
+        QVERIFY(r);
+        // Marks of this row's own: the rows save one report.
+        const QString hereMark = QStringLiteral("HERE-%1").arg(QTest::currentDataTag()).replace(u' ', u'-');
+        const QString thereMark = QStringLiteral("THERE-%1").arg(QTest::currentDataTag()).replace(u' ', u'-');
+        typeDetails(r, u' ' + hereMark);
+        // The other computer's action uploads first.
+        clsProblemReport other = *serverReport(number);
+        other.Details += QStringLiteral("\r\n ") + thereMark;
+        otherUpload(name, other);
+        // This save's request waits longer on the server than the other's,
+        // which goes out once this one has (this upload has replaced the other's).
+        server->injectFault("function=SaveProblemReport&kind=delay&arg=3000&count=1");
+        server->injectFault("function=SaveProblemReport&kind=delay&arg=300&count=1");
+        QNetworkAccessManager otherComputer;
+        QNetworkReply* otherSave = nullptr;
+        bool ran = false;
+        onceSaveRequestSent(r, ran, [&] {
+            otherSave = otherComputer.get(QNetworkRequest(QUrl(
+                server->url()
+                + QString::fromLatin1(ServerProcess::query(
+                    "SaveProblemReport",
+                    {{"filename", name}, {"user", "admin"}, {"transaction", QString::number(there)}})))));
+            if (savedOverSince)
+                connect(otherSave, &QNetworkReply::finished, this, [&] {
+                    storeOnServer(number, [](clsProblemReport& report) { report.Details += QStringLiteral(" BOB-TEXT-11"); },
+                                  QStringLiteral("bob"));
+                });
+        });
+        prompt->asked.clear();
+        const bool closed = pressSave(r);
+        QVERIFY(ran);
+        QVERIFY(otherSave);
+        QTRY_VERIFY(otherSave->isFinished());
+        const QString otherReply = QString::fromLatin1(otherSave->readAll());
+        server->get("UnlockDbFile", {{"filename", name}});
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+
+        // The server holds this computer's text under the other's action.
+        QVERIFY2(otherReply.startsWith(u'#') && otherReply.section(u';', 2, 2) == QString::number(there),
+                 qPrintable(otherReply));
+        const auto stored = serverReport(number);
+        QVERIFY(stored);
+        QCOMPARE(stored->Transactions.Count(), history + (savedOverSince ? 2 : 1));
+        QCOMPARE(stored->Transactions.Item(history + 1)->Transaction.number(), std::optional<qint32>(there));
+        QCOMPARE(count(stored->Details, hereMark), 1);
+        QVERIFY(!stored->Details.contains(thereMark));
+        QCOMPARE(stored->Status, here == T::Resolve ? S::Resolved : S::Assigned);
+
+        // Told so; the window closed as saved, and the list and the cache
+        // show the report as the server holds it.
+        QVERIFY(closed);
+        QCOMPARE(askedText(text(10241, {QStringLiteral("$QxNumber"), QString::number(number), QStringLiteral("$Action"),
+                                        text(T::TextNumbers[there]), QStringLiteral("$ThisAction"),
+                                        text(T::TextNumbers[here])})),
+                 1);
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(w->lstProblems()->TextMatrix(w->FindQxListIndex(number), 1), QString::number(stored->Status));
+        expectInStep(number);
+        QCOMPARE(lockHolder(number), QString());
+        QCOMPARE(lockHolder(name), QString());
+    }
+
+    // The upload's lock could not be given back after the commit (the unlock
+    // refused, or the server stopped before it): it goes back at the next
+    // request that reaches the server, so another user's save of the report
+    // is not told the upload's name is locked.
+    void anUploadLockLeftOnTheServerGoesBack_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("serverStops");
+        QTest::newRow("unlock refused") << "function=UnlockDbFile&kind=error&count=1" << false;
+        QTest::newRow("server stopped before the unlock") << "function=UnlockDbFile&kind=crash&count=1" << true;
+    }
+
+    void anUploadLockLeftOnTheServerGoesBack()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, serverStops);
+        const qint32 number = 2;
+        setOnServer(number, S::Assigned);
+        const QString name = QStringLiteral("DEMO\\%1.qxx").arg(number);
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        const QString mark = QStringLiteral("UNLOCK-LOST-%1").arg(serverStops ? 2 : 1);
+        typeDetails(r, u' ' + mark);
+        server->injectFault(fault);
+        prompt->asked.clear();
+        const bool closed = pressSave(r);
+        if (serverStops) {
+            // Committed, its upload's lock kept on the server as it went;
+            // the save is found at the next Save.
+            QVERIFY(!closed);
+            QVERIFY(server->waitForExit(10000));
+            server->startOnSamePort();
+            QVERIFY(lockHolder(name).contains(QStringLiteral("admin")));
+            RunState().gstrConnectionState = ConnectionStates::Connected;
+            prompt->asked.clear();
+            prompt->errors.clear();
+            QVERIFY(pressSave(r));
+        }
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY2(closed || serverStops, qPrintable(prompt->asked.value(0).text));
+        QCOMPARE(count(serverReport(number)->Details, mark), 1);
+        // Another user's save of the report takes the upload's name at once.
+        QCOMPARE(server->get("LockDbFile", {{"filename", name}, {"user", "alice"}}).text(), QStringLiteral("success"));
+        server->get("UnlockDbFile", {{"filename", name}});
     }
 
     // A save whose request was lost before the server saw it, then the same

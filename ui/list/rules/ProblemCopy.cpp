@@ -7,6 +7,7 @@
 #include "core/SaveFile.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
+#include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/clsProblemReport.h"
 #include "startup/InetComm.h"
@@ -19,6 +20,23 @@
 namespace {
 // Reports asked of the server in one request while the copies are read.
 constexpr qint32 LookupBatch = 100;
+
+// The reports of the numbers, every one: an answer that leaves one out (empty,
+// cut, a web server's page) cannot tell a report the server lacks from one
+// the answer lost, and is no list to check against.
+ProblemReportList everyReport(clsWebInterface& server, const QString& subdir, const Collection<qint32>& numbers)
+{
+    const ProblemReportList reports = ManageCache::GetProblemReports(server, subdir, numbers);
+    for (qint32 n : numbers) {
+        bool there = false;
+        for (const auto& report : reports)
+            there = there || (report && report->Number == n);
+        if (!there)
+            Raise(ProgramErrorNumbers::ProblemReports,
+                  QStringLiteral("The server's list of problem reports lacks problem report %1.").arg(n));
+    }
+    return reports;
+}
 } // namespace
 
 bool ProblemCopy::VerifyProjectsAreSimilar(const clsProjectConfiguration& source, const clsProjectConfiguration& target,
@@ -115,17 +133,20 @@ void ProblemCopy::CopyBatch(WebInterfacePtr& server, const QString& source, cons
                 Collection<qint32> wanted;
                 for (qint32 n = from; n <= lastNow && n < from + LookupBatch; ++n)
                     wanted.Add(n);
-                for (const auto& report : ManageCache::GetProblemReports(*server, destination, wanted))
+                for (const auto& report : everyReport(*server, destination, wanted))
                     made.Add(report);
             }
             Collection<qint32> asked;
             for (qint32 n : numbers)
                 asked.Add(n);
-            const ProblemReportList sources = ManageCache::GetProblemReports(*server, source, asked);
+            const ProblemReportList sources = everyReport(*server, source, asked);
             run.NotCopied = NotCopied(numbers, sources, made, run.Others);
         } catch (const VanError& e) {
-            // The server said the copies were made; that stands.
+            // A check not made: the copies may or may not be there.
             ErrorLog::LogError(e.Number, QStringLiteral("frmProblemList:CopyBatch ") + e.Source, e.Description);
+            run.NotCopied.clear();
+            run.Others.clear();
+            run.Unchecked = true;
         }
     });
 }
@@ -136,7 +157,7 @@ bool ProblemCopy::AnswerLost(const BatchRun& run, const VanError* error)
         return false;
     if (error)
         return error->Source.contains(QLatin1String("clsWebInterface:CopyProblems ")) && run.Sent;
-    return run.Reply.trimmed().isEmpty() || ServerReplyForms::IsPage(run.Reply);
+    return run.Reply.trimmed().isEmpty() || ServerReplyForms::IsPage(run.Reply) || run.Unchecked;
 }
 
 bool ProblemCopy::IsCopyOf(const clsProblemReport& copy, const clsProblemReport& source)

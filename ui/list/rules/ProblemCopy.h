@@ -62,6 +62,10 @@ struct BatchRun {
     // The target's reports made while the request ran that are no copies of
     // the ones asked.
     QList<qint32> Others;
+    // After "success", the reports could not be read whole (an error, an
+    // empty answer, a page, a cut list): whether the copies were made is not
+    // known.
+    bool Unchecked = false;
 };
 
 // One request. The copy list's name is shared by every copy from the source
@@ -82,7 +86,7 @@ void CopyBatch(WebInterfacePtr& server, const QString& source, const QString& de
 // Whether a batch's outcome is unknown: its CopyProblems request went out
 // and no answer came back (error: the request failed after it was sent), or
 // the answer was empty or a web server's page, which cannot say the copy
-// was not made.
+// was not made, or the check of its "success" could not be made.
 bool AnswerLost(const BatchRun& run, const VanError* error);
 
 // Whether the target's report is a copy of the source's: from the same

@@ -75,6 +75,17 @@ bool sameText(const QString& a, const QString& b)
     return a.trimmed() == b.trimmed();
 }
 
+// What a save added to the details as loaded; all of them when it did not
+// add at their end.
+QString addedToDetails(const clsProblemReport& upload, const QString& loadedDetails)
+{
+    const QString loaded = loadedDetails.trimmed();
+    QString added = upload.Details.trimmed();
+    if (!loaded.isEmpty() && added.startsWith(loaded))
+        added = added.mid(loaded.size()).trimmed();
+    return added;
+}
+
 // The attachment's file copied whole into the cache, or not at all.
 void copyWhole(const QString& from, const QString& to)
 {
@@ -182,11 +193,7 @@ bool ReportSave::HoldsThisSave(const clsProblemReport& copy, qint32 at, const cl
             && sameName(copy.Originator, upload.Originator) && sameName(copy.Investigator, upload.Investigator)
             && sameName(copy.Resolver, upload.Resolver) && sameName(copy.Verifier, upload.Verifier);
     // Saved over since: what this save added to the details is still there.
-    const QString loaded = loadedDetails.trimmed();
-    QString added = upload.Details.trimmed();
-    if (!loaded.isEmpty() && added.startsWith(loaded))
-        added = added.mid(loaded.size()).trimmed();
-    return copy.Details.contains(added);
+    return copy.Details.contains(addedToDetails(upload, loadedDetails));
 }
 
 ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& report)
@@ -259,13 +266,23 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
             QFile::remove(localPath);
             if (ServerReplyForms::IsError(reply)) {
                 const qint32 number = ServerReplyForms::ErrorNumber(reply);
-                // The upload is gone when another save under its name was
-                // stored from it: that may have stored this one.
-                if (number == ProgramErrorNumbers::SaveNoSuchReport) {
-                    const Found found = lookOnServer(*report, lastNumberBefore, server);
-                    if (found.Transaction)
-                        return committed(report, found.Transaction, server, found.Copy);
+                // An error does not say the save was not stored: the upload
+                // is gone when another save under its name was stored from
+                // it, which may have stored this one, and a failure can come
+                // after the commit. The server's copy says.
+                Found found;
+                try {
+                    found = findOnServer(*report, lastNumberBefore, server);
+                } catch (const VanError&) {
+                    keepUnanswered(report, lastNumberBefore);
+                    ClientSubs::StatusBarMessage(QString());
+                    QString shown = reply;
+                    UTIL::TrimCRLFs(shown);
+                    throw VanError(ProgramErrorNumbers::ServerError,
+                                   text(10240, {QStringLiteral("$Answer"), shown.left(AnswerShown)}));
                 }
+                if (found.Transaction)
+                    return committed(report, found.Transaction, server, found.Copy);
                 ClientSubs::StatusBarMessage(QString());
                 m_unanswered = {};
                 Outcome refused = outcomeOf(Result::Refused);
@@ -307,11 +324,7 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
         }
         if (unanswered) {
             // Whether it was committed is in the server's copy.
-            m_unanswered.Pending = true;
-            m_unanswered.LastNumberBefore = lastNumberBefore;
-            m_unanswered.ModDate = report->ModDate;
-            m_unanswered.Upload = QXFILE::XmlLines(*report);
-            m_unanswered.Report = report;
+            keepUnanswered(report, lastNumberBefore);
             const Found found = lookOnServer(*report, lastNumberBefore, server);
             if (!found.Transaction) {
                 ClientSubs::StatusBarMessage(QString());
@@ -321,6 +334,15 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
         }
         return committed(report, transaction, server, nullptr);
     });
+}
+
+void ReportSave::keepUnanswered(const std::shared_ptr<clsProblemReport>& report, qint32 lastNumberBefore)
+{
+    m_unanswered.Pending = true;
+    m_unanswered.LastNumberBefore = lastNumberBefore;
+    m_unanswered.ModDate = report->ModDate;
+    m_unanswered.Upload = QXFILE::XmlLines(*report);
+    m_unanswered.Report = report;
 }
 
 ReportSave::Outcome ReportSave::LookForUnansweredSave()
@@ -374,12 +396,12 @@ ReportSave::Found ReportSave::findOnServer(const clsProblemReport& report, qint3
 {
     const QString user = Settings().gstrUserName;
     // The copy's transaction at i, when it is this user's of the edit's kind
-    // and stored what this save sent: the same user may have saved the
-    // report from another window since.
-    const auto at = [&](const std::shared_ptr<clsProblemReport>& copy, qint32 i) -> Found {
+    // (of any kind: anyAction) and stored what this save sent: the same user
+    // may have saved the report from another window since.
+    const auto at = [&](const std::shared_ptr<clsProblemReport>& copy, qint32 i, bool anyAction = false) -> Found {
         const auto& t = copy->Transactions.Item(i);
-        if (!t || t->Transaction.number() != std::optional<qint32>(m_edit.Mode) || !sameName(t->Modifier, user)
-            || !HoldsThisSave(*copy, i, report, m_edit.LoadedDetails))
+        if (!t || (!anyAction && t->Transaction.number() != std::optional<qint32>(m_edit.Mode))
+            || !sameName(t->Modifier, user) || !HoldsThisSave(*copy, i, report, m_edit.LoadedDetails))
             return {};
         auto found = t->Copy();
         found->QxNumber = copy->Number;
@@ -395,6 +417,15 @@ ReportSave::Found ReportSave::findOnServer(const clsProblemReport& report, qint3
         for (qint32 i = m_edit.LoadedTransactions + 1; i <= copy->Transactions.Count(); ++i)
             if (Found found = at(copy, i); found.Transaction)
                 return found;
+        // The request of another action of this user's, saved at the same
+        // moment on another computer or in another window, stored this
+        // save's upload under its own action (their upload name is one).
+        // Saved over since, only a text of this save's own tells it apart.
+        const bool addedText = !addedToDetails(asUploaded(report), m_edit.LoadedDetails).isEmpty();
+        for (qint32 i = m_edit.LoadedTransactions + 1; i <= copy->Transactions.Count(); ++i)
+            if (i == copy->Transactions.Count() || addedText)
+                if (Found found = at(copy, i, true); found.Transaction)
+                    return found;
         return {};
     }
 
@@ -450,6 +481,8 @@ ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport
     Outcome saved = outcomeOf(Result::Saved);
     saved.Report = stored;
     saved.FoundOnServer = bool(found);
+    if (const std::optional<qint32> action = transaction->Transaction.number(); action && *action != m_edit.Mode)
+        saved.StoredAs = qint16(*action);
     return saved;
 }
 

@@ -64,6 +64,11 @@ public:
         std::shared_ptr<clsProblemReport> Report; // Saved: with its number and new transaction;
                                                   // StoredAnother: the server's copy of what it stored
         bool FoundOnServer = false;               // Saved: known from the server's copy
+        // Saved: the action the server's history holds this save under when
+        // it is not the edit's own (0 when it is): a save of another action
+        // by this user at the same moment, under the same upload name,
+        // committed this save's upload.
+        qint16 StoredAs = 0;
         qint32 RefusalNumber = 0;                 // Refused, UploadRefused
         QString Reply;                            // Refused, UploadRefused: the server's answer
     };
@@ -132,12 +137,15 @@ private:
     Outcome committed(const std::shared_ptr<clsProblemReport>& report, const std::shared_ptr<clsTransaction>& transaction,
                       std::shared_ptr<clsWebInterface>& server, const std::shared_ptr<clsProblemReport>& found);
     // The save in the server's copy, when it was committed: among all the
-    // transactions after the loaded ones, not only the last.
+    // transactions after the loaded ones, not only the last, and under any
+    // action of this user's when none of the edit's own holds it.
     Found findOnServer(const clsProblemReport& report, qint32 lastNumberBefore, std::shared_ptr<clsWebInterface>& server);
     // findOnServer, none when the server cannot be asked.
     Found lookOnServer(const clsProblemReport& report, qint32 lastNumberBefore, std::shared_ptr<clsWebInterface>& server);
     // The server's copy of one report of the project; none when it has none.
     std::shared_ptr<clsProblemReport> copyOnServer(qint32 number, std::shared_ptr<clsWebInterface>& server) const;
+    // Kept for the next Save, which looks for it on the server first.
+    void keepUnanswered(const std::shared_ptr<clsProblemReport>& report, qint32 lastNumberBefore);
     void writeLocalDatabase(clsProblemReport& report);
 
     const clsProjectConfiguration& m_project;

@@ -1,0 +1,128 @@
+#include "startup/OwedUnlocks.h"
+
+#include "core/ProgramState.h"
+#include "core/VanError.h"
+#include "model/ProgramErrorNumbers.h"
+#include "startup/InetComm.h"
+#include "startup/InetTransfer.h"
+#include "startup/clsWebInterface.h"
+
+#include <QList>
+#include <QScopeGuard>
+
+namespace {
+
+// Tries of one owed lock that the server answered with an error or not at
+// all: a lock the server will not give back is not asked about at every
+// request from then on.
+constexpr int MaxTries = 3;
+
+struct Owed {
+    QString Name;
+    int Tries = 0;
+};
+
+struct OwedState {
+    QList<Owed> Owing;
+    QList<QString> Held; // one entry per step that holds the name
+    bool GivingBack = false;
+};
+
+OwedState& state()
+{
+    static OwedState s;
+    return s;
+}
+
+bool sameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+qsizetype owedAt(const QString& name)
+{
+    const QList<Owed>& owing = state().Owing;
+    for (qsizetype i = 0; i < owing.size(); ++i)
+        if (sameName(owing[i].Name, name))
+            return i;
+    return -1;
+}
+
+bool held(const QString& name)
+{
+    for (const QString& h : state().Held)
+        if (sameName(h, name))
+            return true;
+    return false;
+}
+
+const bool registered = ProgramState::AddReset([] { state() = {}; });
+
+} // namespace
+
+void OwedUnlocks::Owe(const QString& name)
+{
+    if (owedAt(name) < 0)
+        state().Owing.append({name, 0});
+}
+
+bool OwedUnlocks::Holding(const QString& name)
+{
+    state().Held.append(name);
+    const qsizetype i = owedAt(name);
+    if (i >= 0)
+        state().Owing.removeAt(i);
+    return i >= 0;
+}
+
+void OwedUnlocks::Released(const QString& name)
+{
+    QList<QString>& h = state().Held;
+    for (qsizetype i = 0; i < h.size(); ++i)
+        if (sameName(h[i], name)) {
+            h.removeAt(i);
+            return;
+        }
+}
+
+QStringList OwedUnlocks::Owed()
+{
+    QStringList names;
+    for (const auto& owed : state().Owing)
+        names << owed.Name;
+    return names;
+}
+
+void OwedUnlocks::GiveBack()
+{
+    OwedState& s = state();
+    if (s.Owing.isEmpty() || s.GivingBack)
+        return;
+    s.GivingBack = true;
+    // The caller of the request that came before reads how it went after this.
+    InetTransfer& inet = InetComm::Inet();
+    const InetTransfer::Outcome before = inet.LastOutcome();
+    const auto done = qScopeGuard([&s, &inet, &before] {
+        s.GivingBack = false;
+        inet.RestoreOutcome(before);
+    });
+    // The waits run events: the list is looked up again after each.
+    for (const QString& name : Owed()) {
+        if (held(name) || owedAt(name) < 0)
+            continue;
+        bool given = false;
+        try {
+            clsWebInterface server;
+            given = server.GiveBackOwnLock(name);
+        } catch (const VanError& e) {
+            // Not given back this time: it stays owed.
+            if (e.Number == ProgramErrorNumbers::ProgramEnding)
+                throw;
+        }
+        const qsizetype i = owedAt(name);
+        if (i < 0)
+            continue;
+        if (given || ++s.Owing[i].Tries >= MaxTries)
+            s.Owing.removeAt(i);
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Server locks this client took for one step and may still hold after the
+// step has ended: their unlock was refused or got no answer, or the lock's
+// own answer was lost after the server had granted it. The server keeps such
+// a lock in this user's name, and every other user is told it is held.
+//
+// Each is given back at the client's next request that reaches the server,
+// as a lost unlock is settled (clsWebInterface::GiveBackOwnLock: the lock is
+// asked for first, so a lock another user took meanwhile stays), and only
+// while no step of this client holds that name again. The server cannot
+// tell this user's workstations apart: a lock the same user's other
+// workstation took meanwhile under that name is given back too.
+//
+// The list lives in memory only; what is still owed when the program ends
+// stays on the server, where the lock prompt lets a user break it.
+namespace OwedUnlocks {
+
+// The lock may still be held in this user's name on the server.
+void Owe(const QString& name);
+// A step of this client holds the lock from now on (from its lock request
+// on), and gives it back itself: it is no longer owed. True when it was.
+// Released: that step is over.
+bool Holding(const QString& name);
+void Released(const QString& name);
+
+// The names still owed, in the order they were noted.
+QStringList Owed();
+
+// Gives back every owed lock that no step holds. Called after a request
+// that reached the server; the requests it sends itself do not call it
+// again. It raises nothing: a lock not given back stays owed for a few more
+// tries, and is then left to the lock prompt.
+void GiveBack();
+
+} // namespace OwedUnlocks
