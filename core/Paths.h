@@ -59,4 +59,11 @@ bool RemoveLink(const QString& path);
 // True for a regular file that the user owns, with no link in its place.
 bool IsOwnFile(const QString& path);
 
+// True for a folder no other user can change: it is the user's or root's (a
+// link in its place too), and neither its group nor all users may write to
+// it. A group that may write counts as others, the user's own private group
+// included: who is in a group is the administrator's to change at any time.
+// False for a missing folder.
+bool IsOwnFolder(const QString& dir);
+
 } // namespace Paths
