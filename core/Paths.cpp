@@ -204,3 +204,19 @@ bool Paths::IsOwnFolder(const QString& dir)
     // A link another user made could be pointed elsewhere at any time.
     return trusted(entry.st_uid) && trusted(folder.st_uid) && !(folder.st_mode & (S_IWGRP | S_IWOTH));
 }
+
+std::optional<Paths::FileIdentity> Paths::IdentityOf(const QString& path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(ToNative(path)).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+std::optional<Paths::FileIdentity> Paths::IdentityOf(int handle)
+{
+    struct stat info {};
+    if (handle < 0 || ::fstat(handle, &info) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
