@@ -490,6 +490,7 @@ TEST_F(StartUp, AStartFolderAnotherUserCouldChangeIsRefused)
 {
     const QString shared = programDir.filePath("shared");
     const QByteArray planted = "user=intruder\r\nproject=DEMO\r\nvantrel_asp=intruder.example/vantrel.asp\r\n\r\n";
+    const QString ran = programDir.filePath("ran");
     struct Case {
         const char* name;
         mode_t mode;
@@ -514,6 +515,14 @@ TEST_F(StartUp, AStartFolderAnotherUserCouldChangeIsRefused)
             ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
             ini.write(planted);
         }
+        // The report runner another user put there: it would leave a mark when run.
+        QFile::remove(ran);
+        {
+            QFile runner(shared + "/sheetcast");
+            ASSERT_TRUE(runner.open(QIODevice::WriteOnly));
+            runner.write("#!/bin/sh\ntouch '" + QFile::encodeName(ran) + "'\n");
+            ASSERT_TRUE(runner.setPermissions(runner.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+        }
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.mode), 0);
         ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
         ASSERT_TRUE(QDir::setCurrent(shared));
@@ -525,7 +534,9 @@ TEST_F(StartUp, AStartFolderAnotherUserCouldChangeIsRefused)
         EXPECT_TRUE(windows.empty());
         EXPECT_NE(Settings().gstrUserName, "intruder");
         EXPECT_EQ(Registry::GetSetting("Vantrel Setup", "General", "Program Directory"), QString());
-        EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), QStringList{"VANTERM.INI"});
+        EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+                  (QStringList{"VANTERM.INI", "sheetcast"}));
+        EXPECT_FALSE(QFile::exists(ran));
         QFile ini(shared + "/VANTERM.INI");
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
         EXPECT_EQ(ini.readAll(), planted);

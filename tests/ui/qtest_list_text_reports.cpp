@@ -181,11 +181,12 @@ private slots:
         qputenv("HOME", QFile::encodeName(p->path("home")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(p->path("home/.config")));
         bool seen = false;
+        QString offered;
         whenShown<frmSaveProblemsAsText>(this, [&](frmSaveProblemsAsText* d) {
             seen = true;
             QCOMPARE(d->windowTitle(), text(6603));
             QCOMPARE(d->cmdBrowse->text(), text(6601));
-            QCOMPARE(d->txtDir->text(), documents);
+            offered = d->txtDir->text();
             d->txtDir->setText(folder);
             d->cmdOK->click();
         });
@@ -197,6 +198,7 @@ private slots:
                 qputenv(name, value);
         }
         QVERIFY(seen);
+        QCOMPARE(offered, documents);
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"qx1.txt", "qx2.txt", "qx3.txt"}));
         QCOMPARE(Settings().gstrTextDirectory, folder);
 
