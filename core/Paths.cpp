@@ -189,3 +189,34 @@ bool Paths::IsOwnFile(const QString& path)
     return ::lstat(QFile::encodeName(ToNative(path)).constData(), &entry) == 0 && S_ISREG(entry.st_mode)
            && entry.st_uid == ::geteuid();
 }
+
+bool Paths::IsOwnFolder(const QString& dir)
+{
+    if (dir.isEmpty())
+        return false;
+    const QByteArray path = QFile::encodeName(QDir::cleanPath(QFileInfo(ToNative(dir)).absoluteFilePath()));
+    struct stat entry {};
+    struct stat folder {};
+    if (::lstat(path.constData(), &entry) != 0 || ::stat(path.constData(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return false;
+    const uid_t me = ::geteuid();
+    const auto trusted = [me](uid_t owner) { return owner == me || owner == 0; };
+    // A link another user made could be pointed elsewhere at any time.
+    return trusted(entry.st_uid) && trusted(folder.st_uid) && !(folder.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+std::optional<Paths::FileIdentity> Paths::IdentityOf(const QString& path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::stat(QFile::encodeName(ToNative(path)).constData(), &info) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+std::optional<Paths::FileIdentity> Paths::IdentityOf(int handle)
+{
+    struct stat info {};
+    if (handle < 0 || ::fstat(handle, &info) != 0)
+        return std::nullopt;
+    return FileIdentity{quint64(info.st_dev), quint64(info.st_ino)};
+}

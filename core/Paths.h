@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Local paths. The system names its files with "\" relative to a root (the
 // cache folder, the program folder, the server's data folder); every such name
 // reaches the disk through Resolve, which keeps it inside its root.
@@ -58,5 +60,24 @@ void KeepOwnFolder(const QString& root, const QString& dir);
 bool RemoveLink(const QString& path);
 // True for a regular file that the user owns, with no link in its place.
 bool IsOwnFile(const QString& path);
+
+// True for a folder no other user can change: it is the user's or root's (a
+// link in its place too), and neither its group nor all users may write to
+// it. A group that may write counts as others, the user's own private group
+// included: who is in a group is the administrator's to change at any time.
+// False for a missing folder.
+bool IsOwnFolder(const QString& dir);
+
+// What a name leads to: a file's device and inode. Another file put under
+// the same name later has another identity.
+struct FileIdentity {
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file a path leads to, through links; none when there is none.
+std::optional<FileIdentity> IdentityOf(const QString& path);
+// The identity of an open file.
+std::optional<FileIdentity> IdentityOf(int handle);
 
 } // namespace Paths

@@ -5,10 +5,12 @@
 #include "core/ProgramState.h"
 #include "core/VanError.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,29 +22,52 @@ SaveFile::Factory& factory()
 
 const bool registered = ProgramState::AddReset([] { factory() = {}; });
 
-// A file of the cache folder, which holds the users and the projects' data:
-// readable and writable by its owner alone from the moment it is opened, and
-// written in its place, never at the target of a link found there.
-class OwnerOnlyFile : public QSaveFile {
+bool isLink(const QString& path)
+{
+    struct stat entry {};
+    return ::lstat(QFile::encodeName(Paths::ToNative(path)).constData(), &entry) == 0 && S_ISLNK(entry.st_mode);
+}
+
+// A file written in its place, never at the target of a link found there:
+// in a folder others can write, a link there may be theirs. A private file
+// (the cache's files, which hold the users and the projects' data) is
+// readable and writable by its owner alone from the moment it is opened.
+class InPlaceFile : public QSaveFile {
 public:
-    using QSaveFile::QSaveFile;
+    InPlaceFile(const QString& name, bool ownerOnly) : QSaveFile(name), m_ownerOnly(ownerOnly) {}
     bool open(OpenMode mode) override
     {
         if (!Paths::RemoveLink(fileName())) {
             setErrorString(QStringLiteral("Can't remove the link %1").arg(fileName()));
             return false;
         }
-        return QSaveFile::open(mode) && setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!QSaveFile::open(mode))
+            return false;
+        // A link made there meanwhile would have been followed: nothing is written.
+        if (isLink(fileName())) {
+            cancelWriting();
+            (void)commit();
+            setErrorString(QStringLiteral("Can't remove the link %1").arg(fileName()));
+            return false;
+        }
+        return !m_ownerOnly || setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+
+private:
+    bool m_ownerOnly;
 };
 } // namespace
 
-std::unique_ptr<QSaveFile> SaveFile::Make(const QString& localPath)
+std::unique_ptr<QSaveFile> SaveFile::Make(const QString& localPath, bool privateFile)
 {
     if (factory())
         return factory()(localPath);
-    if (!Paths::NameBelow(Settings().gstrDatabaseHome, localPath).isEmpty())
-        return std::make_unique<OwnerOnlyFile>(localPath);
+    if (privateFile || !Paths::NameBelow(Settings().gstrDatabaseHome, localPath).isEmpty())
+        return std::make_unique<InPlaceFile>(localPath, true);
+    // In a folder no other user can change, a link there is the user's own
+    // (the settings file kept elsewhere, say) and is written through.
+    if (!Paths::IsOwnFolder(QFileInfo(Paths::ToNative(localPath)).absolutePath()))
+        return std::make_unique<InPlaceFile>(localPath, false);
     return std::make_unique<QSaveFile>(localPath);
 }
 

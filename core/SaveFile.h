@@ -12,8 +12,12 @@ namespace SaveFile {
 
 // The QSaveFile for a local path, not yet open. Every rewrite of a file goes
 // through here, so tests can put a device that fails on purpose in its place.
-// A file of the cache folder is opened readable by its owner alone.
-std::unique_ptr<QSaveFile> Make(const QString& localPath);
+// A file of the cache folder, or one asked to be private, is opened readable
+// by its owner alone. A link in the place of the file is written through to
+// its target only in a folder no other user can change (Paths::IsOwnFolder),
+// where only the user could have made it; anywhere else, and in the cache,
+// the file is written in the link's place.
+std::unique_ptr<QSaveFile> Make(const QString& localPath, bool privateFile = false);
 // Tests: makes the devices Make returns from now on; empty: plain QSaveFiles.
 using Factory = std::function<std::unique_ptr<QSaveFile>(const QString& localPath)>;
 void SetFactory(Factory factory);

@@ -19,8 +19,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 // The run-time error "User interrupt occurred".
@@ -38,6 +45,30 @@ QString SaveProblemsAsText::ReportFileName(qint32 number)
     return QStringLiteral("qx%1.txt").arg(number);
 }
 
+QString SaveProblemsAsText::DefaultFolder()
+{
+    const auto usersOwn = [](const QString& folder) {
+        return !folder.isEmpty() && Paths::IsOwnFolder(folder) && QFileInfo(folder).ownerId() == ::geteuid();
+    };
+    // The session's runtime folder is emptied at logout.
+    const auto emptiedAtLogout = [](const QString& folder) {
+        const QString path = QFileInfo(folder).canonicalFilePath();
+        for (const QString& runtime : {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/run/user/%1").arg(::geteuid())}) {
+            const QString top = QFileInfo(runtime).canonicalFilePath();
+            if (!top.isEmpty() && (path == top || path.startsWith(top + u'/')))
+                return true;
+        }
+        return false;
+    };
+    const QString temp = qEnvironmentVariable("TEMP");
+    if (usersOwn(temp) && !emptiedAtLogout(temp))
+        return temp;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (usersOwn(documents) && !emptiedAtLogout(documents))
+        return documents;
+    return QDir::homePath();
+}
+
 void SaveProblemsAsText::WriteReportFile(const QString& path, const clsProblemReport& report,
                                          const clsProjectConfiguration& project, bool syncToDisk)
 {
@@ -46,23 +77,46 @@ void SaveProblemsAsText::WriteReportFile(const QString& path, const clsProblemRe
     // it would replace it).
     if (info.exists() && !info.isWritable())
         Raise(VbErr::PermissionDenied, QStringLiteral("Permission denied"));
+    // The reports are the project's: the files are the user's alone, and a
+    // link found in a file's place (in a shared folder, anyone's) is never
+    // written through.
     if (syncToDisk) {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            Raise(info.dir().exists() ? VbErr::PathFileAccessError : VbErr::PathNotFound, file.errorString());
-        REPORTS::OutputQxToText(file, &report, &project);
-        if (QString reason; !SaveFile::TryCommit(file, &reason))
+        const auto file = SaveFile::Make(path, true);
+        if (!file->open(QIODevice::WriteOnly))
+            Raise(info.dir().exists() ? VbErr::PathFileAccessError : VbErr::PathNotFound, file->errorString());
+        REPORTS::OutputQxToText(*file, &report, &project);
+        if (QString reason; !SaveFile::TryCommit(*file, &reason))
             Raise(VbErr::PathFileAccessError, reason);
         return;
     }
     // Thousands of files in one run: each is emptied and written in place,
     // without waiting for the disk; one a failure interrupts is incomplete.
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        Raise(!info.dir().exists()                            ? VbErr::PathNotFound
-              : file.error() == QFileDevice::PermissionsError ? VbErr::PermissionDenied
-                                                              : VbErr::PathFileAccessError,
-              file.errorString());
+    if (!Paths::RemoveLink(path))
+        Raise(VbErr::PermissionDenied, QStringLiteral("Can't remove the link ") + path);
+    // Not followed if a link is back, and a named pipe does not wait for a reader.
+    const int handle = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                              S_IRUSR | S_IWUSR);
+    if (handle < 0) {
+        const int error = errno;
+        Raise(!info.dir().exists()                     ? VbErr::PathNotFound
+              : error == EACCES || error == EPERM      ? VbErr::PermissionDenied
+                                                       : VbErr::PathFileAccessError,
+              QString::fromLocal8Bit(std::strerror(error)));
+    }
+    QFile file;
+    if (!file.open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        Raise(VbErr::PathFileAccessError, file.errorString());
+    }
+    struct stat written {};
+    if (::fstat(handle, &written) != 0 || !S_ISREG(written.st_mode))
+        Raise(VbErr::PathFileAccessError, QStringLiteral("Not a file: ") + path);
+    // Another user's file would stay readable to that user.
+    if (written.st_uid != ::geteuid())
+        Raise(VbErr::PermissionDenied, QStringLiteral("The file belongs to another user: ") + path);
+    if (::fchmod(handle, S_IRUSR | S_IWUSR) != 0 || ::ftruncate(handle, 0) != 0)
+        Raise(VbErr::PathFileAccessError, QString::fromLocal8Bit(std::strerror(errno)));
+    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     REPORTS::OutputQxToText(file, &report, &project);
     if (!file.flush())
         Raise(VbErr::DeviceIOError, file.errorString());

@@ -16,8 +16,15 @@ namespace SaveProblemsAsText {
 // The file name of a report's text in a folder.
 QString ReportFileName(qint32 number);
 
-// Writes the report's text into the file at path; a read-only file is
-// refused (error 70). With syncToDisk the file is written aside and put in
+// The folder the dialog offers when none was used yet: the TEMP folder when
+// it is a folder of the user's own that no other user can change, else the
+// documents folder when it is, else the home folder; never the session's
+// runtime folder, which is emptied at logout.
+QString DefaultFolder();
+
+// Writes the report's text into the file at path, readable and writable by
+// its owner alone and never at the target of a link found in its place; a
+// read-only file, and another user's, are refused (error 70). With syncToDisk the file is written aside and put in
 // place, so a failure leaves the old file whole; without it the file is
 // emptied and written in place without waiting for the disk, as a run over
 // thousands of files needs (a failure leaves that one file incomplete).

@@ -69,7 +69,7 @@ void frmSaveProblemsAsText::Form_Load()
         cmdBrowse->setText(Local::ResolveLocString(6601));
         QString folder = Settings().gstrTextDirectory;
         if (folder.isEmpty())
-            folder = qEnvironmentVariable("TEMP", QDir::tempPath());
+            folder = SaveProblemsAsText::DefaultFolder();
         txtDir->setText(folder);
         adjustSize();
         UTIL::CenterFormOnForm(this, dynamic_cast<QWidget*>(FORMS().gfrmProblemList));

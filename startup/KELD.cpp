@@ -72,6 +72,17 @@ std::optional<KELD::ProjectChoice> pickProject()
     endAfterFailure();
 }
 
+// The program folder, and the folder of a settings file named on the command
+// line, decide what runs as the user: the settings, the queries and views,
+// the help pages and the sibling programs are taken from there. A folder
+// another user could change is refused before anything in it is used.
+void keepOwnFolder(const QString& folder)
+{
+    if (!Paths::IsOwnFolder(folder))
+        Raise(VbErr::PermissionDenied,
+              Local::ResolveLocString(10200, {QStringLiteral("$Folder"), QDir::toNativeSeparators(folder)}));
+}
+
 // Policy A: the step to go on with, or the end of the program.
 int policyA(const VanError& e, int failedStep, int& retries)
 {
@@ -163,6 +174,11 @@ void runStep(int step, WebInterfacePtr& server)
         break;
     case 3:
         g.gstrProgramDirectory = QDir::currentPath();
+        keepOwnFolder(g.gstrProgramDirectory);
+        // A settings file in a folder that is not there cannot be read; one
+        // made there later is written as any file outside the user's folders.
+        if (const QFileInfo ini(g.gstrCmdIniFile); !g.gstrCmdIniFile.isEmpty() && QFileInfo::exists(ini.absolutePath()))
+            keepOwnFolder(ini.absolutePath());
         g.gstrDatabaseHome = Paths::Join(g.gstrProgramDirectory, QStringLiteral("VANTRELDB"));
         g.gstrKeyFilePath = Paths::Join(g.gstrDatabaseHome, KEY::SystemConfigurationFileName());
         break;

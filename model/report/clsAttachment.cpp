@@ -22,6 +22,7 @@ void clsAttachment::setText(const QString& text)
     mDisplayName = UTIL::GetField(text, 2, u';');
     mFilename = mDisplayName;
     mFilePathname.clear();
+    mFileIdentity.reset();
 }
 
 std::shared_ptr<clsAttachment> clsAttachment::Copy() const

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/Paths.h"
+
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // A file attached to a report, shown in its details at Start (0-based).
 // Text form: "12;plan.doc".
@@ -19,6 +22,11 @@ public:
     // copied and uploaded; empty for stored attachments.
     void setFilePathname(const QString& value) { mFilePathname = value; }
     QString FilePathname() const { return mFilePathname; }
+    // The file FilePathname led to when it was attached, kept in memory
+    // only: what the save sends must be that file, not another one put
+    // under its name since (a link to a file of the user's among them).
+    void setFileIdentity(const std::optional<Paths::FileIdentity>& value) { mFileIdentity = value; }
+    std::optional<Paths::FileIdentity> FileIdentity() const { return mFileIdentity; }
     void setFilename(const QString& value) { mFilename = value; }
     QString Filename() const { return mFilename; }
     void setStart(qint32 value) { mStart = value; }
@@ -33,4 +41,5 @@ private:
     QString mDisplayName;
     QString mFilename;
     QString mFilePathname;
+    std::optional<Paths::FileIdentity> mFileIdentity;
 };

@@ -1,6 +1,7 @@
 #include "core/Codec.h"
 #include "core/Globals.h"
 #include "core/Paths.h"
+#include "core/SaveFile.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "tests/support/TestHelpers.h"
@@ -272,6 +273,108 @@ TEST_F(PathsTest, TheCacheFolderItselfIsTheUsersAlone)
             EXPECT_EQ(modeOf(folder), c.after);
         }
         EXPECT_EQ(QFileInfo::exists(cache + QStringLiteral("/Demo")), !c.owner);
+    }
+}
+
+// A folder no other user can change is the user's or root's, and neither
+// its group nor all users may write to it: a group that may write is
+// others, the user's own private group too. A link in the folder's place
+// counts as its owner's. Another user's folder or link can be made only by
+// root, as the tests run in CI.
+TEST_F(PathsTest, AFolderNoOtherUserCanChange)
+{
+    const QString folder = root.path() + QStringLiteral("/start");
+    const QString link = root.path() + QStringLiteral("/link");
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;     // 0: the user's
+        uid_t linkOwner; // a link to the folder is asked about, made by this user (0: the user); -1: none
+        bool own;
+    } cases[] = {
+        {"the user's alone", 0700, 0, uid_t(-1), true},
+        {"others may read", 0755, 0, uid_t(-1), true},
+        {"the group may write", 0770, 0, uid_t(-1), false},
+        {"the group may write, others read", 0775, 0, uid_t(-1), false},
+        {"all users may write", 0707, 0, uid_t(-1), false},
+        {"shared with the sticky bit", 01777, 0, uid_t(-1), false},
+        {"a link of the user's to an own folder", 0700, 0, 0, true},
+        {"a link of the user's to a folder others may write", 0777, 0, 0, false},
+        {"another user's", 0755, 65534, uid_t(-1), false},
+        {"another user's link to the user's folder", 0700, 0, 65534, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.owner || (c.linkOwner != uid_t(-1) && c.linkOwner)) && ::geteuid() != 0)
+            continue;
+        QFile::remove(link);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
+        QString asked = folder;
+        if (c.linkOwner != uid_t(-1)) {
+            ASSERT_TRUE(QFile::link(folder, link));
+            ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), c.linkOwner ? c.linkOwner : ::geteuid(), gid_t(-1)), 0);
+            asked = link;
+        }
+        EXPECT_EQ(Paths::IsOwnFolder(asked), c.own);
+    }
+    EXPECT_TRUE(Paths::IsOwnFolder(QStringLiteral("/"))) << "root's, and only root may write to it";
+    EXPECT_FALSE(Paths::IsOwnFolder(root.path() + QStringLiteral("/missing")));
+    EXPECT_FALSE(Paths::IsOwnFolder(root.path() + QStringLiteral("/Demo/Demo.cfg")));
+    EXPECT_FALSE(Paths::IsOwnFolder(QString()));
+}
+
+// A link in the place of a file being rewritten is written through to its
+// target only in a folder no other user can change, where only the user
+// could have made it (a settings file kept elsewhere keeps working). In a
+// folder others may write the file takes the link's place and the target
+// stays as it was; so does a private file, which is its owner's alone,
+// wherever it is.
+TEST_F(PathsTest, ALinkIsWrittenThroughOnlyInAFolderOfTheUsersOwn)
+{
+    const QString folder = root.path() + QStringLiteral("/program");
+    const QString file = folder + QStringLiteral("/VANTERM.INI");
+    const QString target = root.path() + QStringLiteral("/private.txt");
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool privateFile;
+        bool writtenThrough;
+    } cases[] = {
+        {"the user's own folder", 0700, false, true},
+        {"an own folder others may read", 0755, false, true},
+        {"a folder the group may write", 0770, false, false},
+        {"a folder all users may write", 0777, false, false},
+        {"a shared folder with the sticky bit", 01777, false, false},
+        {"a private file in the user's own folder", 0700, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+        {
+            QFile t(target);
+            ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+            t.write("mine");
+        }
+        ASSERT_TRUE(QFile::link(target, file));
+        const auto saved = SaveFile::Make(file, c.privateFile);
+        ASSERT_TRUE(saved->open(QIODevice::WriteOnly));
+        SaveFile::Write(*saved, "user=ann\r\n");
+        SaveFile::Commit(*saved);
+        EXPECT_EQ(bytes(target), c.writtenThrough ? QByteArray("user=ann\r\n") : QByteArray("mine"));
+        EXPECT_EQ(QFileInfo(file).isSymLink(), c.writtenThrough);
+        EXPECT_EQ(bytes(file), "user=ann\r\n");
+        if (c.privateFile) {
+            EXPECT_EQ(modeOf(file), 0600u);
+        }
     }
 }
 

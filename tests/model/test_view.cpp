@@ -2,6 +2,10 @@
 
 #include "model/SharedSubs.h"
 
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
 using namespace fixtures;
 
 namespace {
@@ -297,6 +301,38 @@ TEST_F(Views, SaveViewSettingsAndTheLastUsedView)
     current.ReadFromFile(file("Views/Current View.qxv"));
     EXPECT_EQ(current.Name, Local::ResolveLocString(4808));
     EXPECT_EQ(v->Pathname, file("Views/Mine.qxv"));
+}
+
+// The last used view is written as "Current View.qxv" at the program's
+// end: a link in its place is written through only when the user made it,
+// in a Views folder no other user can change; in one others may write, the
+// file takes the link's place and the link's target stays as it was.
+TEST_F(Views, TheLastUsedViewGoesThroughALinkOnlyInAFolderOfTheUsersOwn)
+{
+    const QString views = file("Views");
+    const QString current = file("Views/Current View.qxv");
+    const QString target = file("private.txt");
+    for (const mode_t mode : {mode_t(0700), mode_t(0777), mode_t(01777)}) {
+        SCOPED_TRACE(mode);
+        const bool own = mode == 0700;
+        ASSERT_TRUE(QDir(views).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(views));
+        ASSERT_EQ(::chmod(QFile::encodeName(views).constData(), mode), 0);
+        QFile::remove(target);
+        {
+            QFile t(target);
+            ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+            t.write("mine");
+        }
+        ASSERT_TRUE(QFile::link(target, current));
+        VIEW().gobjLastUsedView = view("Mine", {"Number", "Title"});
+        View::SaveLastUsedView();
+        EXPECT_EQ(QFileInfo(current).isSymLink(), own);
+        EXPECT_EQ(readFile("private.txt") == "mine", !own);
+        clsView back;
+        back.ReadFromFile(current);
+        EXPECT_EQ(back.Name, Local::ResolveLocString(4808));
+    }
 }
 
 TEST_F(Views, ViewIsUsedByQuery)

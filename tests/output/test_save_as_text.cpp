@@ -6,6 +6,7 @@
 #include "output/REPORTS.h"
 #include "output/SaveProblemsAsText.h"
 #include "tests/output/PrintFixture.h"
+#include "tests/support/FailingDevice.h"
 #include "tests/support/RaisedError.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/Texts.h"
@@ -16,6 +17,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace fixtures;
 using SaveProblemsAsText::Outcome;
@@ -228,6 +232,136 @@ TEST_F(SaveAsText, ReportsAreReadUnderTheDatabaseLock)
     EXPECT_EQ(filesIn(folder).size(), 3);
     EXPECT_TRUE(Mutex::MutexTryLock(p.project->MdbPathname()));
     Mutex::MutexUnlock(p.project->MdbPathname());
+}
+
+// The exported reports are the project's: each file is its owner's alone,
+// and a link found in a file's place (another user's, in a shared folder)
+// is never written through, whether one report is saved or a whole list.
+// Another user's file can be made only by root, as CI runs the tests.
+TEST_F(SaveAsText, ExportsAreTheUsersAloneAndNeverWrittenThroughALink)
+{
+    const QString folder = p.path("shared");
+    const QString secret = p.path("private.txt");
+    QDir().mkpath(folder);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "the list" : "one report");
+        p.writeFile("private.txt", "the user's secret");
+        for (const char* name : {"qx7.txt", "qx3.txt", "qx12.txt"})
+            QFile::remove(folder + "/" + name);
+        ASSERT_TRUE(QFile::link(secret, folder + "/qx7.txt"));
+        p.writeFile("shared/qx3.txt", "an older file others could read");
+        ASSERT_EQ(::chmod(QFile::encodeName(folder + "/qx3.txt").constData(), 0644), 0);
+        if (whole) {
+            EXPECT_EQ(save(folder, list()), Outcome::Done);
+            EXPECT_TRUE(prompt.asked.isEmpty());
+        } else {
+            for (qint32 n : {7, 3, 12})
+                SaveProblemsAsText::WriteReportFile(folder + QString("/qx%1.txt").arg(n), *PrintProject::report(n), *p.project);
+        }
+        EXPECT_EQ(p.readFile("private.txt"), "the user's secret");
+        for (qint32 n : {7, 3, 12}) {
+            const QString path = folder + QString("/qx%1.txt").arg(n);
+            EXPECT_FALSE(QFileInfo(path).isSymLink()) << n;
+            EXPECT_EQ(mode(path), 0600u) << n;
+            if (whole)
+                EXPECT_EQ(p.readFile(QString("shared/qx%1.txt").arg(n)).toLatin1(), expectedText(n)) << n;
+        }
+    }
+
+    if (::geteuid() != 0)
+        return;
+    // Another user's file would stay readable to that user: not written into.
+    p.writeFile("shared/qx7.txt", "theirs");
+    ASSERT_EQ(::chmod(QFile::encodeName(folder + "/qx7.txt").constData(), 0666), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(folder + "/qx7.txt").constData(), 65534, 65534), 0);
+    EXPECT_EQ(save(folder, list({"7"})), Outcome::Done);
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(prompt.asked[0].text.startsWith(QString::number(VbErr::PermissionDenied) + ": ")) << prompt.asked[0].text.toStdString();
+    EXPECT_EQ(p.readFile("shared/qx7.txt"), "theirs");
+}
+
+// One report's file is rewritten as every file is (SaveFile): a disk that
+// fails at a write or at the commit raises, and the old file stays whole.
+TEST_F(SaveAsText, AFailingDiskKeepsTheOldFileOfOneReport)
+{
+    const QString path = p.path("qx7.txt");
+    for (const auto at : {FailingDevice::FailAt::Write, FailingDevice::FailAt::Commit}) {
+        p.writeFile("qx7.txt", "the old text");
+        FailingDevice::Install(0, at);
+        const VanError e = raisedBy([&] { SaveProblemsAsText::WriteReportFile(path, *PrintProject::report(7), *p.project); });
+        SaveFile::SetFactory({});
+        EXPECT_NE(e.Number, 0);
+        EXPECT_EQ(p.readFile("qx7.txt"), "the old text");
+    }
+}
+
+// The dialog starts in TEMP when it is a folder of the user's own that no
+// other user can change; else in the documents folder when that is one,
+// else in the home folder. The session's runtime folder, emptied at logout,
+// is never offered.
+TEST_F(SaveAsText, TheDefaultFolderIsTheUsersOwn)
+{
+    const QString home = p.path("home");
+    const QString documents = home + "/Documents";
+    const QString runtime = p.path("runtime");
+    const QString own = p.path("temp");
+    const QString shared = p.path("tmp");
+    const QString theirs = p.path("theirs");
+    for (const QString& folder : {documents, runtime, runtime + "/sub", own, shared, theirs})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    const QStringList kept{"TEMP", "HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"};
+    QHash<QString, QByteArray> before;
+    for (const QString& name : kept)
+        before[name] = qgetenv(name.toLatin1());
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/.config"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    struct Case {
+        const char* name;
+        QString temp;
+        mode_t documentsMode;
+        QString offered;
+    } cases[] = {
+        {"TEMP the user's own", own, 0700, own},
+        {"TEMP shared, as the system's temporary folder", shared, 0700, documents},
+        {"no TEMP", QString(), 0755, documents},
+        {"TEMP the runtime folder", runtime, 0700, documents},
+        {"TEMP in the runtime folder", runtime + "/sub", 0700, documents},
+        {"TEMP another user's", theirs, 0700, root ? documents : theirs},
+        {"TEMP shared, documents others may write", shared, 0777, home},
+        {"TEMP shared, no documents folder", shared, 0, home},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.temp == theirs && !root)
+            continue;
+        if (c.temp.isEmpty())
+            qunsetenv("TEMP");
+        else
+            qputenv("TEMP", QFile::encodeName(c.temp));
+        QDir(documents).removeRecursively();
+        if (c.documentsMode) {
+            ASSERT_TRUE(QDir().mkpath(documents));
+            ASSERT_EQ(::chmod(QFile::encodeName(documents).constData(), c.documentsMode), 0);
+        }
+        EXPECT_EQ(SaveProblemsAsText::DefaultFolder(), c.offered);
+    }
+    for (const QString& name : kept) {
+        if (before[name].isNull())
+            qunsetenv(name.toLatin1());
+        else
+            qputenv(name.toLatin1(), before[name]);
+    }
 }
 
 } // namespace

@@ -479,6 +479,121 @@ TEST_F(StartUp, ACacheFolderAnotherUserOwnsIsRefused)
     }
 }
 
+// The folder Vanterm is started from is its program folder: the settings
+// file, the queries and views, the help pages and the report programs are
+// taken from there. One another user could change (the temporary folder is
+// one) is refused before anything in it is read, run or written: start-up
+// names it and ends before the per-user setting and the settings file. A
+// folder its group may write is refused too, whoever is in the group.
+// Another user's folder can be made only by root, as CI runs the tests.
+TEST_F(StartUp, AStartFolderAnotherUserCouldChangeIsRefused)
+{
+    const QString shared = programDir.filePath("shared");
+    const QByteArray planted = "user=intruder\r\nproject=DEMO\r\nvantrel_asp=intruder.example/vantrel.asp\r\n\r\n";
+    const QString ran = programDir.filePath("ran");
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner; // 0: the user's
+    } cases[] = {
+        {"all users may write, as in the temporary folder", 01777, 0},
+        {"all users may write", 0777, 0},
+        {"the group may write", 0770, 0},
+        {"the group may write, all users read", 0775, 0},
+        {"another user's", 0755, 65534},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner && ::geteuid() != 0)
+            continue;
+        forgetWindows();
+        prompt->errors.clear();
+        ASSERT_TRUE(QDir(shared).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(shared));
+        {
+            QFile ini(shared + "/VANTERM.INI");
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write(planted);
+        }
+        // The report runner another user put there: it would leave a mark when run.
+        QFile::remove(ran);
+        {
+            QFile runner(shared + "/sheetcast");
+            ASSERT_TRUE(runner.open(QIODevice::WriteOnly));
+            runner.write("#!/bin/sh\ntouch '" + QFile::encodeName(ran) + "'\n");
+            ASSERT_TRUE(runner.setPermissions(runner.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeOther));
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.mode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
+        ASSERT_TRUE(QDir::setCurrent(shared));
+
+        EXPECT_TRUE(ends());
+        ASSERT_EQ(prompt->errors.size(), 1);
+        EXPECT_EQ(prompt->errors[0].number, VbErr::PermissionDenied);
+        EXPECT_EQ(prompt->errors[0].description, Local::ResolveLocString(10200, {"$Folder", QDir::toNativeSeparators(shared)}));
+        EXPECT_TRUE(windows.empty());
+        EXPECT_NE(Settings().gstrUserName, "intruder");
+        EXPECT_EQ(Registry::GetSetting("Vantrel Setup", "General", "Program Directory"), QString());
+        EXPECT_EQ(QDir(shared).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+                  (QStringList{"VANTERM.INI", "sheetcast"}));
+        EXPECT_FALSE(QFile::exists(ran));
+        QFile ini(shared + "/VANTERM.INI");
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ini.readAll(), planted);
+    }
+    ASSERT_TRUE(QDir::setCurrent(programDir.path()));
+}
+
+// A settings file named with "/i" is read and written where it is, and its
+// folder is held to the same rule: a link there that another user could
+// have put in place of the file is never written through; start-up names
+// the folder and ends, and the link's target stays as it was. A link the
+// user made in a folder of the user's own keeps working: the settings are
+// read from its target and written back to it.
+TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
+{
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+    };
+    const QString victim = programDir.filePath("private.txt");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mine");
+    }
+    for (const mode_t mode : {mode_t(0777), mode_t(01777), mode_t(0770)}) {
+        SCOPED_TRACE(mode);
+        forgetWindows();
+        prompt->errors.clear();
+        const QString shared = programDir.filePath("shared");
+        ASSERT_TRUE(QDir(shared).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), mode), 0);
+        ASSERT_TRUE(QFile::link(victim, shared + "/VANTERM.INI"));
+        commandLine("/i " + shared + "/VANTERM.INI /u admin /p DEMO");
+        EXPECT_TRUE(ends());
+        ASSERT_EQ(prompt->errors.size(), 1);
+        EXPECT_EQ(prompt->errors[0].description, Local::ResolveLocString(10200, {"$Folder", QDir::toNativeSeparators(shared)}));
+        EXPECT_TRUE(windows.empty());
+        EXPECT_EQ(bytes(victim), "mine");
+    }
+
+    forgetWindows();
+    prompt->errors.clear();
+    const QString mine = programDir.filePath("mine");
+    const QString kept = programDir.filePath("kept.ini");
+    ASSERT_TRUE(QDir().mkpath(mine));
+    ASSERT_TRUE(QFile::copy(programDir.filePath("VANTERM.INI"), kept));
+    ASSERT_TRUE(QFile::link(kept, mine + "/VANTERM.INI"));
+    commandLine("/i " + mine + "/VANTERM.INI /u admin /p DEMO");
+    EXPECT_FALSE(ends());
+    EXPECT_TRUE(prompt->errors.isEmpty());
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_TRUE(QFileInfo(mine + "/VANTERM.INI").isSymLink());
+    EXPECT_TRUE(bytes(kept).contains("user=admin\r\nproject=DEMO\r\n"));
+}
+
 TEST_F(StartUp, OfflineOpensFromTheCache)
 {
     EXPECT_FALSE(ends());

@@ -162,22 +162,43 @@ private slots:
         Mutex::MutexUnlock(p->project->MdbPathname());
     }
 
+    // Without a folder used before, the dialog offers TEMP only when no
+    // other user can change it: the system's shared temporary folder is
+    // passed over for the user's documents folder.
     void saveProblemsAsTextDialog()
     {
         Settings().gstrTextDirectory.clear();
         const QString folder = p->path("all");
         QDir().mkpath(folder);
+        const QString shared = p->path("tmp");
+        const QString documents = p->path("home/Documents");
+        QDir().mkpath(shared);
+        QDir().mkpath(documents);
+        QFile::setPermissions(documents, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(QFile::setPermissions(shared, QFileDevice::Permissions(0x7777)));
+        const QByteArray temp = qgetenv("TEMP"), home = qgetenv("HOME"), config = qgetenv("XDG_CONFIG_HOME");
+        qputenv("TEMP", QFile::encodeName(shared));
+        qputenv("HOME", QFile::encodeName(p->path("home")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(p->path("home/.config")));
         bool seen = false;
+        QString offered;
         whenShown<frmSaveProblemsAsText>(this, [&](frmSaveProblemsAsText* d) {
             seen = true;
             QCOMPARE(d->windowTitle(), text(6603));
             QCOMPARE(d->cmdBrowse->text(), text(6601));
-            QCOMPARE(d->txtDir->text(), qEnvironmentVariable("TEMP", QDir::tempPath()));
+            offered = d->txtDir->text();
             d->txtDir->setText(folder);
             d->cmdOK->click();
         });
         trigger("mnuSaveProblemsAsText");
+        for (const auto& [name, value] : {std::pair{"TEMP", temp}, {"HOME", home}, {"XDG_CONFIG_HOME", config}}) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
         QVERIFY(seen);
+        QCOMPARE(offered, documents);
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"qx1.txt", "qx2.txt", "qx3.txt"}));
         QCOMPARE(Settings().gstrTextDirectory, folder);
 

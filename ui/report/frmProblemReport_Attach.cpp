@@ -5,6 +5,7 @@
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Local.h"
+#include "core/Paths.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
@@ -131,10 +132,15 @@ void frmProblemReport::AttachFile(const QString& path)
                                      Vb::vbOKOnly | Vb::vbExclamation, titleOf(5522));
         return;
     }
+    // The file as it is now: the save sends this one or none.
+    const std::optional<Paths::FileIdentity> identity = Paths::IdentityOf(path);
+    if (!identity)
+        return;
     auto item = std::make_shared<clsAttachment>();
     item->setDisplayName(name);
     item->setFilename(name);
     item->setFilePathname(path);
+    item->setFileIdentity(identity);
     item->setStart(txtInfo->SelStart());
     if (IsOkToUploadAttachment(path))
         InsertAttachment(item);

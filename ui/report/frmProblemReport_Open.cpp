@@ -139,23 +139,32 @@ void frmProblemReport::OpenAttachment(const clsAttachment& attachment)
     // Paths of the cache and the server, refused for a name that is not a
     // bare file name (the server gives these names).
     const QString cached = AttachmentFiles::LocalPath(project.DirPath(), number, attachment.Filename(), Layout::Current);
-    const QString local = attachment.FilePathname().isEmpty() ? cached : attachment.FilePathname();
+    const bool stored = attachment.FilePathname().isEmpty();
+    const QString local = stored ? cached : attachment.FilePathname();
+    // A cached copy counts only as the user's own: what another user put
+    // into the cache while it was shared is fetched again, and a folder of
+    // theirs is refused before anything in it is read.
+    const auto present = [&](const QString& path) {
+        return stored ? AttachmentFiles::IsOwnCachedCopy(path) : UTIL::FileExistsSimple(path);
+    };
 
     // A file already here in the older layout's folder needs no fetch.
     const auto moveFromOlderLayout = [&] {
         // A file attached since the window opened is only ever read where it was.
-        if (UTIL::FileExistsSimple(local) || local != cached)
+        if (!stored || present(local))
             return;
         const QString older = AttachmentFiles::LocalPath(project.DirPath(), number, attachment.Filename(), Layout::Older);
-        if (older == cached || !UTIL::FileExistsSimple(older))
+        if (older == cached || !present(older))
             return;
         UTIL::MakeDirectoryPath(AttachmentFiles::LocalFolder(project.DirPath(), number));
+        // What is in its place is no copy of the user's.
+        QFile::remove(cached);
         if (!QFile::rename(older, cached))
             Raise(VbErr::PathFileAccessError, QStringLiteral("Can't move %1 to %2").arg(older, cached));
     };
     moveFromOlderLayout();
 
-    if (!UTIL::FileExistsSimple(local)) {
+    if (!present(local)) {
         InetComm::Reservation reservation(InetComm::Reservation::Ask::WithTryAgainMessage, text(9931));
         if (!reservation.held())
             return;
@@ -193,7 +202,7 @@ void frmProblemReport::OpenAttachment(const clsAttachment& attachment)
     // A file fetched into, or kept in, the older layout's folder moves into the current one.
     moveFromOlderLayout();
 
-    if (!UTIL::FileExistsSimple(local)) {
+    if (!present(local)) {
         wait.reset();
         UserPrompt::current().msgBox(text(5523, {QStringLiteral("$Filename"), local}), Vb::vbOKOnly | Vb::vbExclamation,
                                      text(5524));

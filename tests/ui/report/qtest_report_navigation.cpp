@@ -32,6 +32,9 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace fixtures;
 
 using Internals = ReportWindowInternals;
@@ -608,6 +611,69 @@ private slots:
         QCOMPARE(prompt->asked.back().text, text(5523, {"$Filename", attached}));
         QCOMPARE(opened.size(), 1);
         QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // What another user put into the cache while it was shared is not
+    // opened: a cached attachment that is not a regular file of the user's
+    // own (a link, another user's file) is fetched again first, and a
+    // folder of theirs on the way to it is refused, named, before anything
+    // in it is read. Another user's file or folder can be made only by root,
+    // as CI runs the tests.
+    void aCachedAttachmentNotTheUsersOwnIsNotOpened_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("a link to a private file") << QStringLiteral("link");
+        QTest::newRow("another user's file") << QStringLiteral("file");
+        QTest::newRow("another user's attachment folder") << QStringLiteral("folder");
+        QTest::newRow("another user's report folder in the older layout") << QStringLiteral("older folder");
+    }
+    void aCachedAttachmentNotTheUsersOwnIsNotOpened()
+    {
+        QFETCH(QString, planted);
+        if (planted != u"link" && ::geteuid() != 0)
+            QSKIP("only root can make another user's file or folder");
+        useServer();
+        frmProblemReport* w = viewReport7();
+        QVERIFY(w);
+        writeFile(serverAttachment("7"), "server copy");
+        const QString secret = p->path("private.txt");
+        writeFile(secret, "the user's secret");
+        const QString attachments = Paths::Resolve(p->project->DirPath(), QStringLiteral("Attachments"));
+        const auto otherUsers = [](const QString& path) {
+            QVERIFY(::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+        };
+        QString refused;
+        if (planted == u"link") {
+            QVERIFY(QDir().mkpath(attachments + "/7"));
+            QVERIFY(QFile::link(secret, cachedAttachment("7")));
+        } else if (planted == u"file") {
+            writeFile(cachedAttachment("7"), "planted");
+            otherUsers(cachedAttachment("7"));
+        } else if (planted == u"folder") {
+            writeFile(cachedAttachment("7"), "planted");
+            QVERIFY(::chmod(QFile::encodeName(attachments).constData(), 0777) == 0);
+            otherUsers(attachments);
+            refused = attachments;
+        } else {
+            writeFile(cachedAttachment("0007"), "planted");
+            otherUsers(attachments + "/0007");
+            refused = attachments + "/0007";
+        }
+        w->OpenItemAt(16);
+        if (refused.isEmpty()) {
+            QVERIFY(prompt->errors.isEmpty());
+            QVERIFY(Paths::IsOwnFile(cachedAttachment("7")));
+            QCOMPARE(readFile(cachedAttachment("7")), QByteArray("server copy"));
+            QCOMPARE(opened, QStringList{QUrl::fromLocalFile(cachedAttachment("7")).toString(QUrl::FullyEncoded)});
+        } else {
+            QCOMPARE(prompt->errors.size(), 1);
+            QCOMPARE(prompt->errors.front().number, qint32(VbErr::PermissionDenied));
+            QCOMPARE(prompt->errors.front().description, text(10041, {"$Folder", QDir::toNativeSeparators(refused)}));
+            QVERIFY(opened.isEmpty());
+        }
+        QCOMPARE(readFile(secret), QByteArray("the user's secret"));
+        QVERIFY(!InetComm::InetInUse());
+        QCOMPARE(prompt->waitDepth, 0);
     }
 
     // The size question: No leaves the cache as it was and frees the transport.

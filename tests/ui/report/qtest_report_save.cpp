@@ -62,6 +62,9 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace S = StatusCodes;
 namespace T = TransactionCodes;
 
@@ -1894,9 +1897,8 @@ private slots:
     }
 
     // Files attached in this edit are checked before anything is sent: one
-    // deleted or turned into a folder stops the save, named, with nothing
-    // sent and the typing kept; once each can be read again, the save stores
-    // them all.
+    // moved away or turned into a folder stops the save, named, with nothing
+    // sent and the typing kept; once each is back, the save stores them all.
     void attachedFilesGoneBeforeTheSave()
     {
         const qint32 number = 11;
@@ -1922,8 +1924,9 @@ private slots:
         }
         QCOMPARE(r->mcolAttachments().Count(), attached + 3);
         typeDetails(r, QStringLiteral(" typed before saving"));
-        QVERIFY(QFile::remove(files->filePath(names[0])));
-        QVERIFY(QFile::remove(files->filePath(names[1])));
+        const auto aside = [&](const QString& name) { return files->filePath(name + QStringLiteral(".aside")); };
+        QVERIFY(QFile::rename(files->filePath(names[0]), aside(names[0])));
+        QVERIFY(QFile::rename(files->filePath(names[1]), aside(names[1])));
         QVERIFY(QDir(files->path()).mkdir(names[1]));
         const auto history = serverReport(number)->Transactions.Count();
 
@@ -1939,8 +1942,9 @@ private slots:
             QVERIFY(r->txtInfo->Text().endsWith(QStringLiteral(" typed before saving")));
             QCOMPARE(serverReport(number)->Transactions.Count(), history);
             QVERIFY(!InetComm::InetInUse());
+            // Put back: the very file attached (a new one under its name is another file).
             QDir(files->filePath(name)).removeRecursively();
-            write(name);
+            QVERIFY(QFile::rename(aside(name), files->filePath(name)));
         }
         prompt->asked.clear();
         QVERIFY(save(r));
@@ -1975,6 +1979,152 @@ private slots:
         QVERIFY(prompt->asked[0].text.startsWith(text(10122) + QStringLiteral("\r\n") + path));
         QVERIFY(!QFile::exists(
             Paths::Resolve(project().DirPath(), "Attachments\\" + QString::number(number) + "\\brief.txt")));
+    }
+
+    // A file attached from a folder another user can write, swapped after
+    // the attach for a link to a private file of the user's (or for any
+    // other file under its name), is not the file attached: found before
+    // anything is sent, the save is refused and the edit goes on; swapped
+    // while the save waits on the server, that attachment is told as not
+    // sent. Nothing of the link's target reaches the server either way.
+    void attachedFileSwappedAfterTheAttach_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<bool>("duringTheSave");
+        QTest::newRow("a link, before the save") << true << false;
+        QTest::newRow("another file, before the save") << false << false;
+        QTest::newRow("a link, during the save") << true << true;
+    }
+    void attachedFileSwappedAfterTheAttach()
+    {
+        QFETCH(bool, link);
+        QFETCH(bool, duringTheSave);
+        const qint32 number = 5;
+        const QString secret = files->filePath(QStringLiteral("private.txt"));
+        {
+            QFile f(secret);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("the user's secret");
+            QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        const QString shared = files->filePath(QStringLiteral("shared"));
+        QVERIFY(QDir().mkpath(shared));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+        const QString path = shared + QStringLiteral("/notes2.txt");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("notes");
+        }
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r));
+        r->activateWindow();
+        r->txtInfo->setFocus();
+        QTRY_VERIFY(r->tlbEditButton("Attach")->isEnabled());
+        typeDetails(r, QStringLiteral("\r\n"));
+        prompt->fileAnswers = {path};
+        r->tlbEditButton("Attach")->trigger();
+        QCOMPARE(r->mcolAttachments().Item(r->mcolAttachments().Count())->FilePathname(), path);
+        const auto swap = [&] {
+            QVERIFY(QFile::rename(path, shared + QStringLiteral("/notes2.old")));
+            if (link) {
+                QVERIFY(QFile::link(secret, path));
+            } else {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("another file");
+            }
+        };
+        const auto history = serverReport(number)->Transactions.Count();
+        const QString onServer = server->dataPath("DEMO/Attachments/" + QString::number(number) + "/notes2.txt");
+        prompt->asked.clear();
+        if (!duringTheSave) {
+            swap();
+            QVERIFY(!save(r));
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].title, text(9925));
+            QCOMPARE(prompt->asked[0].text, text(10121, {"$AttachFilename", "notes2.txt", "$FilePath", path}));
+            QVERIFY(inEditMode(r));
+            QCOMPARE(serverReport(number)->Transactions.Count(), history);
+            QVERIFY(!InetComm::InetInUse());
+        } else {
+            server->injectFault("function=SaveProblemReport&kind=delay&arg=1000&count=1");
+            DuringSave seen;
+            whileSaving(r, seen, swap);
+            QVERIFY(save(r));
+            QVERIFY(seen.ran);
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].title, text(9922));
+            QVERIFY(prompt->asked[0].text.startsWith(text(10122) + QStringLiteral("\r\n") + path));
+            QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+            QVERIFY(!QFile::exists(
+                Paths::Resolve(project().DirPath(), "Attachments\\" + QString::number(number) + "\\notes2.txt")));
+        }
+        QVERIFY(!QFile::exists(onServer));
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // A report's attachment folder that cannot be made or used at the save
+    // (one another user made while the cache was shared, a file in its
+    // place) is told for each attachment, as a failed copy is: the report is
+    // saved and lists them, but their files are stored nowhere.
+    void anAttachmentFolderThatCannotBeUsedIsTold_data()
+    {
+        QTest::addColumn<QString>("inTheWay");
+        QTest::newRow("a file in the report's folder's place") << QStringLiteral("file");
+        QTest::newRow("another user's attachment folder") << QStringLiteral("another user's");
+    }
+    void anAttachmentFolderThatCannotBeUsedIsTold()
+    {
+        QFETCH(QString, inTheWay);
+        if (inTheWay == u"another user's" && ::geteuid() != 0)
+            QSKIP("only root can make another user's folder");
+        const qint32 number = 6;
+        const QString attachments = Paths::Resolve(project().DirPath(), QStringLiteral("Attachments"));
+        const QString folder = attachments + u'/' + QString::number(number);
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        QVERIFY(QDir().mkpath(attachments));
+        if (inTheWay == u"file") {
+            QFile f(folder);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(::chmod(QFile::encodeName(attachments).constData(), 0777) == 0);
+            QVERIFY(::chown(QFile::encodeName(attachments).constData(), 65534, 65534) == 0);
+        }
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        QStringList paths;
+        for (const QString& name : {QStringLiteral("notes.txt"), QStringLiteral("more.txt")}) {
+            paths << files->filePath(name);
+            typeDetails(r, QStringLiteral("\r\n"));
+            attachAtEnd(r, paths.back(), name, name.toUtf8());
+            if (QTest::currentTestFailed())
+                return;
+        }
+        prompt->asked.clear();
+        const bool closed = save(r);
+        if (inTheWay != u"file") {
+            QVERIFY(::chown(QFile::encodeName(attachments).constData(), ::geteuid(), ::getegid()) == 0);
+            QVERIFY(::chmod(QFile::encodeName(attachments).constData(), 0700) == 0);
+        }
+        QVERIFY(closed);
+        QCOMPARE(prompt->asked.size(), 2);
+        for (qsizetype i = 0; i < 2; ++i) {
+            QCOMPARE(prompt->asked[i].title, text(9922));
+            QVERIFY2(prompt->asked[i].text.startsWith(text(10122) + QStringLiteral("\r\n") + paths[i]),
+                     qPrintable(prompt->asked[i].text));
+        }
+        if (inTheWay != u"file")
+            QVERIFY(prompt->asked[0].text.endsWith(text(10041, {"$Folder", QDir::toNativeSeparators(attachments)})));
+        const auto saved = serverReport(number);
+        QCOMPARE(saved->Attachments.Item(saved->Attachments.Count())->Filename(), QStringLiteral("more.txt"));
+        for (const char* name : {"notes.txt", "more.txt"})
+            QVERIFY(!QFile::exists(server->dataPath("DEMO/Attachments/" + QString::number(number) + "/" + name)));
+        QVERIFY(prompt->errors.isEmpty());
+        QFile::remove(folder);
     }
 
     // A number no single-precision column holds is refused in the window,

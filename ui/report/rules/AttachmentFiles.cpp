@@ -1,6 +1,7 @@
 #include "ui/report/rules/AttachmentFiles.h"
 
 #include "core/Codec.h"
+#include "core/Globals.h"
 #include "core/Paths.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
@@ -11,8 +12,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,19 +71,59 @@ bool AttachmentFiles::IsRegularFile(const QString& path)
     return QFileInfo(path).isFile();
 }
 
+std::unique_ptr<QFile> AttachmentFiles::OpenAttachedFile(const clsAttachment& attachment)
+{
+    const QString path = attachment.FilePathname();
+    const QString cannotRead = QStringLiteral("Can't read ") + path;
+    // Opening a device or a named pipe could wait or do more than read.
+    if (!IsRegularFile(path))
+        Raise(QFileInfo::exists(path) ? VbErr::PathFileAccessError : VbErr::FileNotFound, cannotRead);
+    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) {
+        const int error = errno;
+        Raise(error == ENOENT   ? VbErr::FileNotFound
+              : error == EACCES ? VbErr::PermissionDenied
+                                : VbErr::PathFileAccessError,
+              cannotRead);
+    }
+    auto file = std::make_unique<QFile>();
+    if (!file->open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        Raise(VbErr::PathFileAccessError, cannotRead);
+    }
+    struct stat info {};
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode))
+        Raise(VbErr::PathFileAccessError, cannotRead);
+    // Another file under the name (a link put in its place among them) is
+    // not what the user attached.
+    if (const auto expected = attachment.FileIdentity(); expected && Paths::IdentityOf(handle) != expected)
+        Raise(VbErr::PathFileAccessError, cannotRead + QStringLiteral(": it is no longer the file that was attached"));
+    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+    return file;
+}
+
 std::shared_ptr<clsAttachment>
 AttachmentFiles::UnreadableNewAttachment(const Collection<std::shared_ptr<clsAttachment>>& attachments)
 {
     for (const auto& a : attachments) {
         if (!a || a->FilePathname().isEmpty())
             continue;
-        if (!IsRegularFile(a->FilePathname()))
+        try {
+            OpenAttachedFile(*a);
+        } catch (const VanError&) {
             return a;
-        QFile file(a->FilePathname());
-        if (!file.open(QIODevice::ReadOnly))
-            return a;
+        }
     }
     return nullptr;
+}
+
+bool AttachmentFiles::IsOwnCachedCopy(const QString& path)
+{
+    const QString root = Settings().gstrDatabaseHome;
+    for (QString folder = QFileInfo(path).absolutePath(); !Paths::NameBelow(root, folder).isEmpty();
+         folder = QFileInfo(folder).absolutePath())
+        Paths::KeepOwnFolder(root, folder);
+    return Paths::IsOwnFile(path);
 }
 
 qint64 AttachmentFiles::SizeInKB(qint64 bytes)

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QFile;
 class clsAttachment;
 
 // Where a report's attached files lie and the check made before one is
@@ -34,8 +35,15 @@ NameFault AttachmentNameFault(const QString& filename);
 // opening it: a named pipe would wait for a writer, and a folder or a
 // device cannot be sent.
 bool IsRegularFile(const QString& path);
+// The file of an attachment added in this edit, opened for reading once, so
+// that what is read is what was checked: a regular file, and the very file
+// that was attached, not another one put under its name since. Raises 53
+// when it is gone, 75 when it is no regular file or another file, 70 when
+// it may not be read.
+std::unique_ptr<QFile> OpenAttachedFile(const clsAttachment& attachment);
 // The first attachment added in this edit whose file can no longer be sent:
-// gone, no longer a regular file, or not readable. None when all can.
+// gone, no longer a regular file, another file now, or not readable. None
+// when all can.
 std::shared_ptr<clsAttachment> UnreadableNewAttachment(const Collection<std::shared_ptr<clsAttachment>>& attachments);
 
 // "SUBDIR\Attachments\7\name", as the server's file requests name it. Raises
@@ -45,6 +53,13 @@ QString ServerName(const QString& subdir, qint32 number, const QString& filename
 QString LocalPath(const QString& projectDir, qint32 number, const QString& filename, Layout layout);
 // The local folder of the report's files in the current layout.
 QString LocalFolder(const QString& projectDir, qint32 number);
+
+// Whether the cached copy of a stored attachment can be opened as it is:
+// a regular file of the user's own. Every folder on the way to it below the
+// cache folder is checked first: one another user owns (made while the
+// cache was shared) is refused, 70 with a text that names it, and nothing
+// in it is read. False for anything else there, which is fetched again.
+bool IsOwnCachedCopy(const QString& path);
 
 // Kilobytes as the questions show them: whole KB, rounded down.
 qint64 SizeInKB(qint64 bytes);

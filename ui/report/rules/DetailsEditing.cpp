@@ -508,6 +508,7 @@ std::shared_ptr<AttachmentList> DetailsEditing::GetAttachmentsInSelectedText() c
             copy->setDisplayName(a->DisplayName());
             copy->setFilename(a->Filename());
             copy->setFilePathname(a->FilePathname());
+            copy->setFileIdentity(a->FileIdentity());
             copies->Add(copy);
         }
         return copies;
@@ -619,6 +620,7 @@ bool DetailsEditing::PasteString(const QString& text)
             item->setDisplayName(a->DisplayName());
             item->setFilename(a->Filename());
             item->setFilePathname(a->FilePathname());
+            item->setFileIdentity(a->FileIdentity());
             m_model.Attachments().Add(item);
         }
         for (const auto& h : *mcolCopiedHyperlinks) {

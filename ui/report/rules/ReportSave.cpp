@@ -86,20 +86,16 @@ QString addedToDetails(const clsProblemReport& upload, const QString& loadedDeta
     return added;
 }
 
-// The attachment's file copied whole into the cache, or not at all.
-void copyWhole(const QString& from, const QString& to)
+// The attachment's file copied whole into the cache, or not at all: read
+// from the one opening that found it to be the file attached.
+void copyWhole(const clsAttachment& attachment, const QString& to)
 {
-    QFile source(from);
-    // Opening a named pipe would wait for a writer.
-    if (!AttachmentFiles::IsRegularFile(from))
-        Raise(source.exists() ? VbErr::PathFileAccessError : VbErr::FileNotFound, QStringLiteral("Can't read ") + from);
-    if (!source.open(QIODevice::ReadOnly))
-        Raise(source.exists() ? VbErr::PermissionDenied : VbErr::FileNotFound, QStringLiteral("Can't read ") + from);
+    const std::unique_ptr<QFile> source = AttachmentFiles::OpenAttachedFile(attachment);
     const auto target = SaveFile::Open(to);
-    while (!source.atEnd()) {
-        const QByteArray bytes = source.read(CopyChunk);
-        if (bytes.isEmpty() && source.error() != QFileDevice::NoError)
-            Raise(VbErr::DeviceIOError, QStringLiteral("Can't read ") + from);
+    while (!source->atEnd()) {
+        const QByteArray bytes = source->read(CopyChunk);
+        if (bytes.isEmpty() && source->error() != QFileDevice::NoError)
+            Raise(VbErr::DeviceIOError, QStringLiteral("Can't read ") + attachment.FilePathname());
         SaveFile::Write(*target, bytes);
     }
     SaveFile::Commit(*target);
@@ -511,19 +507,21 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
         if (udtQX.Attachments.Count() == 0)
             return;
         const QString folder = QStringLiteral("Attachments\\") + QString::number(udtQX.Number);
-        const QString localFolder = Paths::Resolve(project.DirPath(), folder);
-        UTIL::MakeDirectoryPath(localFolder);
         for (const auto& attachment : udtQX.Attachments) {
             if (!attachment || attachment->FilePathname().isEmpty())
                 continue;
             bool copied = false;
             try {
+                // A folder that cannot be made or used (another user's, a
+                // full disk, a file in its place) is told for each file.
+                const QString localFolder = Paths::Resolve(project.DirPath(), folder);
+                UTIL::MakeDirectoryPath(localFolder);
                 // The name becomes a file in the report's folder here and on the server.
                 const QString name = attachment->Filename();
                 if (AttachmentFiles::AttachmentNameFault(name) != AttachmentFiles::NameFault::None)
                     Raise(VbErr::BadFileNameOrNumber,
                           QStringLiteral("The attachment's file name \"%1\" is not a plain file name.").arg(name));
-                copyWhole(attachment->FilePathname(), Paths::Resolve(localFolder, name));
+                copyWhole(*attachment, Paths::Resolve(localFolder, name));
                 copied = true;
                 Interface::UploadDbFile(project.Subdir() + u'\\' + folder + u'\\' + name, server);
             } catch (const VanError& e) {
