@@ -356,16 +356,17 @@ private slots:
         w = nullptr;
     }
 
-    // Cancel or Save pressed while the program's own synchronisation waits
-    // on the server (F5 in the list, its checksums answered late): the user
-    // is told to try again, and the edit stays as it was, with its typing
-    // and its lock, nothing shown as an error. Pressed again once the
-    // synchronisation is over, the button does its work.
+    // Cancel or Save pressed, or the close box answered No, while the
+    // program's own synchronisation waits on the server (F5 in the list, its
+    // checksums answered late): the user is told to try again, and the edit
+    // stays as it was, with its typing and its lock, nothing shown as an
+    // error. Done again once the synchronisation is over, it does its work.
     void pressedDuringASynchronisation_data()
     {
         QTest::addColumn<QString>("button");
         QTest::newRow("Cancel") << "Cancel";
         QTest::newRow("Save") << "Save";
+        QTest::newRow("close box, No") << "close box";
     }
 
     void pressedDuringASynchronisation()
@@ -378,24 +379,34 @@ private slots:
         r->ButtonAppend();
         QVERIFY(inEditMode(r));
         typeDetails(r, QStringLiteral("typed during the synchronisation"));
-        QPushButton* pressed = button == u"Cancel" ? r->cmdCancel : r->cmdSaveButton;
+        const auto press = [&] {
+            if (button == u"Cancel") {
+                QTest::mouseClick(r->cmdCancel, Qt::LeftButton);
+            } else if (button == u"Save") {
+                QTest::mouseClick(r->cmdSaveButton, Qt::LeftButton);
+            } else {
+                prompt->msgBoxAnswers = {Vb::vbNo};
+                r->CloseAsUser();
+            }
+        };
+        const int asked = button == u"close box" ? 1 : 0;
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         server->injectFault(QStringLiteral("function=GetChecksums&kind=delay&arg=1500&count=1"));
         prompt->asked.clear();
         QVERIFY(whileRequestDelayed([&] { QTest::keyClick(w->lstProblems(), Qt::Key_F5); },
-                                    [&] { QTest::mouseClick(pressed, Qt::LeftButton); }));
+                                    [&] { press(); }));
         settle();
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).source + prompt->errors.value(0).description));
         QCOMPARE(askedText(text(3143)), 1);
-        QCOMPARE(askedText(text(5520)), 0);
+        QCOMPARE(askedText(text(5520)), asked);
         QVERIFY(inEditMode(r));
         QVERIFY(r->txtInfo->Text().endsWith(QStringLiteral("typed during the synchronisation")));
         QCOMPARE(r->LockedQxNumber(), number);
         QVERIFY(lockHolder(number).contains(u"admin"));
         QCOMPARE(serverReport(number)->Transactions.Count(), history);
 
-        QTest::mouseClick(pressed, Qt::LeftButton);
+        press();
         settle();
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).source + prompt->errors.value(0).description));
         QVERIFY(!r);
