@@ -4,6 +4,7 @@
 #include "model/LinkServices.h"
 #include "startup/ConnectWindow.h"
 #include "startup/ProgramEnd.h"
+#include "ui/list/frmProblemList.h"
 #include "ui/report/frmProblemReport.h"
 
 #include <QApplication>
@@ -25,22 +26,27 @@ bool OrderlyEnd::CloseWindows()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->isWindow())
             windows << w;
-    // A report window whose command waits on the server (a save, an action
-    // loading its report before it shows) decides when that has ended: the
-    // end waits for it, then goes on.
+    // A window whose command waits on the server (a save, an action loading
+    // its report before it shows, a Setup command holding its server lock)
+    // decides when that has ended: the end waits for it, then goes on. So the
+    // command's locks are given back while the transport still sends.
+    const auto afterCommand = [](bool closed) {
+        if (!ProgramEnd::Ending())
+            return;
+        if (closed)
+            EndProgram();
+        else
+            ProgramEnd::CallOffEnd();
+    };
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        auto* report = qobject_cast<frmProblemReport*>(w);
-        if (!report || !report->CommandRunning())
-            continue;
-        report->CloseAfterCommand(qApp, [](bool closed) {
-            if (!ProgramEnd::Ending())
-                return;
-            if (closed)
-                EndProgram();
-            else
-                ProgramEnd::CallOffEnd();
-        });
-        return false;
+        if (auto* report = qobject_cast<frmProblemReport*>(w); report && report->CommandRunning()) {
+            report->CloseAfterCommand(qApp, afterCommand);
+            return false;
+        }
+        if (auto* list = qobject_cast<frmProblemList*>(w); list && list->CommandRunning()) {
+            list->CloseAfterCommand(qApp, afterCommand);
+            return false;
+        }
     }
     // Every report window being edited is asked before any window closes:
     // one the user keeps open calls the end off with every window still there.

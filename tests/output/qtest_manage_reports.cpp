@@ -448,17 +448,21 @@ private slots:
         QVERIFY(lockAs("reports.cfg", "bob")); // the lock was given back
     }
 
+    // A background update holds the transport: the user is told to try
+    // again, nothing is sent or locked, and the update keeps its reservation.
     void aReservationHeldByAnUpdateStaysWithIt()
     {
-        // A background update holds the transport while the list is managed.
         QVERIFY(InetComm::ReserveInet());
+        const QByteArray before = serverFile("reports.cfg");
         const bool shown = manage([&](frmManageReports* d) {
             d->cmdDeleteRpt->click();
             d->cmdClose->click();
         });
-        QVERIFY(shown);
+        QVERIFY(!shown);
         QVERIFY(prompt->errors.isEmpty());
-        QCOMPARE(serverFile("reports.cfg"), QByteArray("Workload by person.rpt\r\n"));
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(3143));
+        QCOMPARE(serverFile("reports.cfg"), before);
         QVERIFY(InetComm::InetInUse());
         QVERIFY(lockAs("reports.cfg", "bob"));
     }

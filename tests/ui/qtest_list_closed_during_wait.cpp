@@ -13,6 +13,7 @@
 #include "core/ProgramState.h"
 #include "startup/InetTransfer.h"
 #include "startup/gui/ProgramApplication.h"
+#include "tests/support/DelayedRequest.h"
 #include "tests/support/DemoListSession.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/ui/report/ReportWindowInternals.h"
@@ -131,11 +132,85 @@ private:
 
     bool onServer(qint32 number) { return serverReport(number) != nullptr; }
 
+    // Chooses a menu item of the list window as a click does, delivered to
+    // the item as an event, its menu opened first so that it is offered as
+    // the menu's opening decides; returns when the command has ended.
+    static void choose(frmProblemList* list, const QString& name)
+    {
+        QAction* item = list->itemNamed(name);
+        QVERIFY(item);
+        for (QObject* holder : item->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(holder))
+                emit menu->aboutToShow();
+        QVERIFY2(item->isEnabled(), qPrintable(name));
+        bool ended = false;
+        QMetaObject::invokeMethod(item, [item, &ended] {
+            item->trigger();
+            ended = true;
+        }, Qt::QueuedConnection);
+        QVERIFY(QTest::qWaitFor([&ended] { return ended; }, 60000));
+    }
+
+    // How the user closes the list window.
+    static void closeList(frmProblemList* list, const QString& closer)
+    {
+        if (closer == u"close box") {
+            list->close();
+        } else if (closer == u"File > Exit") {
+            list->itemNamed(QStringLiteral("mnuExit"))->trigger();
+        } else {
+            list->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(list));
+            QTest::keyClick(list, Qt::Key_X, Qt::ControlModifier);
+        }
+    }
+
+    // Runs what the user does; during does its part once the request the
+    // server delays is under way. The held close comes after the command's
+    // handler has returned.
+    void whileDelayed(const std::function<void()>& act, const std::function<void()>& during)
+    {
+        list = w;
+        connect(list, &QObject::destroyed, this, [this] { deletedUnderTheCommand = commandRuns; });
+        commandRuns = true;
+        const bool done = whileRequestDelayed(act, during);
+        commandRuns = false;
+        QVERIFY(done);
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // The dialogs that came up, by class; each closed again.
+    QStringList dialogsShown;
+    QPointer<QTimer> dialogWatch;
+    void watchForDialogs(const QString& accepted = {})
+    {
+        auto* timer = new QTimer(this);
+        dialogWatch = timer;
+        connect(timer, &QTimer::timeout, this, [this, accepted] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            const QString name = QString::fromLatin1(modal->metaObject()->className());
+            if (name == accepted) {
+                QTest::keyClick(modal, Qt::Key_Return);
+                return;
+            }
+            dialogsShown << name;
+            modal->close();
+        });
+        timer->start(20);
+    }
+
 private slots:
     void initTestCase()
     {
         ServerProcess::Options options;
         options.reports = 61;
+        // A second project to copy to.
+        options.projects = 2;
         startServer(options);
     }
 
@@ -146,13 +221,19 @@ private slots:
         commandRuns = false;
         deletedUnderTheCommand = false;
         closed = false;
+        dialogsShown.clear();
+        delete dialogWatch;
         if (!start())
             return;
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
 
-    void cleanup() { stop(); }
+    void cleanup()
+    {
+        delete dialogWatch;
+        stop();
+    }
 
     void viewing_data()
     {
@@ -303,6 +384,88 @@ private slots:
         QCOMPARE(localCount(*demo, QStringLiteral("SELECT COUNT(*) FROM Attachments WHERE QxNumber = %1").arg(number)), 0);
         QVERIFY(!QFile::exists(file.fileName()));
         QVERIFY(reportWindow(51) && reportWindow(51)->isVisible());
+    }
+
+    // A command that holds a server lock around its dialog, its lock
+    // request answered late, and its list window closed meanwhile by the
+    // close box, File > Exit or Ctrl+X: the close waits for the command,
+    // which gives the lock back unused and opens no dialog; then the list
+    // goes, and with File > Exit every window.
+    void lockingCommand_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("lock");
+        QTest::addColumn<QString>("closer");
+        const std::pair<const char*, const char*> commands[] = {
+            {"mnuSetupUsers", "vantrel.key"},
+            {"mnuSetupEmailNotification", "vantrel.key"},
+            {"mnuAdministrator", "vantrel.key"},
+            {"mnuConfigureCurrentProject", "DEMO\\DEMO.cfg"},
+            {"mnuManageProjectUsers", "DEMO\\UserPrivileges.key"},
+            {"mnuManageReports", "reports.cfg"},
+        };
+        for (const char* closer : {"close box", "File > Exit", "Ctrl+X"})
+            for (const auto& [item, lock] : commands)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(item), QLatin1String(closer))))
+                    << item << lock << closer;
+    }
+
+    void lockingCommand()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, lock);
+        QFETCH(QString, closer);
+        keepAReportOpen();
+        int programEnds = 0;
+        FORMS().QuitProgram = [&programEnds] { ++programEnds; };
+        watchForDialogs();
+        server->injectFault(QStringLiteral("function=LockDbFile&kind=delay&arg=1500&count=1&when=after"));
+        whileDelayed([&] { choose(list, item); }, [&] { closeList(list, closer); });
+        QVERIFY2(dialogsShown.isEmpty(), qPrintable(dialogsShown.join(u',')));
+        QVERIFY(!deletedUnderTheCommand);
+        QVERIFY(!list);
+        w = nullptr;
+        QCOMPARE(lockHolder(lock), QString());
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).source + prompt->errors.value(0).description));
+        if (closer == u"close box") {
+            QVERIFY(reportWindow(51) && reportWindow(51)->isVisible());
+            QCOMPARE(programEnds, 0);
+        } else {
+            QCOMPARE(FORMS().gcolForms.Count(), 0);
+            QCOMPARE(programEnds, 1);
+        }
+    }
+
+    // Copy Problem To Project, its copy list's lock answered late, and the
+    // list window closed meanwhile: the copy is made and its lock given
+    // back before the window goes.
+    void copying_data()
+    {
+        QTest::addColumn<QString>("closer");
+        for (const char* closer : {"close box", "File > Exit", "Ctrl+X"})
+            QTest::newRow(closer) << closer;
+    }
+
+    void copying()
+    {
+        QFETCH(QString, closer);
+        keepAReportOpen();
+        int programEnds = 0;
+        FORMS().QuitProgram = [&programEnds] { ++programEnds; };
+        const auto lastNumber = [this] { return server->get("GetLastQxNumber", {{"project", "PROJ2"}}).text().toInt(); };
+        const int before = lastNumber();
+        select(45);
+        watchForDialogs(QStringLiteral("frmCopyProblems"));
+        server->injectFault(QStringLiteral("function=LockDbFile&kind=delay&arg=1500&count=1&when=after"));
+        whileDelayed([&] { choose(list, QStringLiteral("mnuFileCopyProblem")); }, [&] { closeList(list, closer); });
+        QVERIFY2(dialogsShown.isEmpty(), qPrintable(dialogsShown.join(u',')));
+        QVERIFY(!deletedUnderTheCommand);
+        QVERIFY(!list);
+        w = nullptr;
+        QCOMPARE(lastNumber(), before + 1);
+        QCOMPARE(lockHolder(QStringLiteral("DEMO\\CopyList.txt")), QString());
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).source + prompt->errors.value(0).description));
+        QCOMPARE(programEnds, closer == u"close box" ? 0 : 1);
     }
 };
 

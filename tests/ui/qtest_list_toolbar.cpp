@@ -469,12 +469,14 @@ private slots:
         ScriptedConnectWindow window;
         ConnectWindow::install(&window);
         RunState().gstrConnectionState = "Offline";
-        // No server: the failure in one window titled "Connect", then the
-        // connection window again, where the user cancels.
+        // No server: the failure in one window titled "Connect", and the
+        // command ends (were the window offered again, Cancel would close it).
         server->stop();
-        window.pressFirst = {"Connect", "Cancel"};
+        window.pressFirst = {"Connect"};
+        window.press = "Cancel";
         w->mnuFileConnect_Click();
-        QCOMPARE(window.shown, 2);
+        window.press = "Connect";
+        QCOMPARE(window.shown, 1);
         QCOMPARE(RunState().gstrConnectionState, QString("Offline"));
         QCOMPARE(prompt->errors.size(), 1);
         QCOMPARE(prompt->errors[0].title, QString("Connect"));
@@ -503,7 +505,7 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(prompt->asked.isEmpty());
         QCOMPARE(RunState().gstrConnectionState, QString("Connected"));
-        QCOMPARE(window.unloaded, 5);
+        QCOMPARE(window.unloaded, 3);
         QCOMPARE(window.hidden, 3);
         QVERIFY(QFile::exists(Paths::Join(cache->path(), "reports.cfg")));
         QVERIFY(prompt->statusTexts.contains(text(9815)));
@@ -538,14 +540,32 @@ private slots:
         QVERIFY(!InetComm::InetInUse());
     }
 
-    // The connection window after a failed Connect: offered again with its
-    // buttons alive and its status line clear, and Cancel ends the command.
-    void aFailedConnectLeavesTheWindowUsable()
+    // File > Connect whose connection fails, the probe itself or a step
+    // after it: the error in one window titled "Connect", and the command
+    // ends there, offline, its reservation given back, the connection window
+    // not offered again. Chosen again, the window comes up usable: its
+    // buttons alive and its status line clear.
+    void aFailedConnectEnds_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("server away") << QString();
+        QTest::newRow("probe dropped") << "function=Probe&kind=drop&count=20";
+        QTest::newRow("version request dropped after the probe") << "function=GetAspVersion&kind=drop";
+    }
+
+    void aFailedConnectEnds()
+    {
+        QFETCH(QString, fault);
         frmConnect::installForProgram();
         RunState().gstrConnectionState = "Offline";
         Settings().gstrLoginRequired = "no";
-        server->stop();
+        w->lstProblems()->SetRow(1);
+        KELD::SetOfflineMenu();
+        QVERIFY(!w->Buttons("Append")->isEnabled());
+        if (fault.isEmpty())
+            server->stop();
+        else
+            server->injectFault(fault);
         int shown = 0;
         bool usable = false;
         QTimer user;
@@ -565,62 +585,36 @@ private slots:
             f.cmdCancel->click();
         });
         user.start();
-        w->mnuFileConnect_Click();
-        user.stop();
-        QCOMPARE(shown, 2);
-        QVERIFY(usable);
+        const auto chooseConnect = [&] {
+            w->mnuFile_Click();
+            QAction* item = w->itemNamed("mnuFileConnect");
+            QVERIFY(item->isEnabled());
+            item->trigger();
+        };
+        chooseConnect();
+        QCOMPARE(shown, 1);
         QCOMPARE(prompt->errors.size(), 1);
         QCOMPARE(prompt->errors[0].title, QString("Connect"));
+        QVERIFY(prompt->errors[0].source.startsWith("frmProbList:mnuFileConnect "));
         QCOMPARE(RunState().gstrConnectionState, QString("Offline"));
         QVERIFY(!InetComm::InetInUse());
+        QVERIFY(!frmConnect::IsLoaded() || !frmConnect::Instance().isVisible());
         // The menus and buttons follow the state: nothing is sent offline.
         QVERIFY(!w->menuNamed("mnuEditQx")->menuAction()->isEnabled());
         QVERIFY(!w->itemNamed("mnuQueryRefresh")->isEnabled());
         for (const char* key : {"Append", "Modify"})
             QVERIFY2(!w->Buttons(key)->isEnabled(), key);
-        if (frmConnect::IsLoaded())
-            frmConnect::Instance().Unload();
-        QCoreApplication::processEvents();
-    }
 
-    // The probe answers and a later step of the connection fails: Cancel in
-    // the window offered again leaves the client offline, as it was.
-    void aConnectFailingAfterTheProbeCanGoBackOffline()
-    {
-        frmConnect::installForProgram();
-        RunState().gstrConnectionState = "Offline";
-        Settings().gstrLoginRequired = "no";
-        w->lstProblems()->SetRow(1);
-        KELD::SetOfflineMenu();
-        QVERIFY(!w->Buttons("Append")->isEnabled());
-        server->injectFault("function=GetAspVersion&kind=drop");
-        int shown = 0;
-        QTimer user;
-        user.setInterval(20);
-        connect(&user, &QTimer::timeout, [&] {
-            if (!frmConnect::IsLoaded())
-                return;
-            frmConnect& f = frmConnect::Instance();
-            if (!f.isVisible() || !f.Form().Tag.isEmpty() || !f.cmdConnect->isEnabled())
-                return;
-            if (++shown == 1)
-                f.cmdConnect->click();
-            else
-                f.cmdCancel->click();
-        });
-        user.start();
-        w->mnuFileConnect_Click();
+        prompt->errors.clear();
+        chooseConnect();
         user.stop();
-        server->clearFaults();
+        if (server->running())
+            server->clearFaults();
         QCOMPARE(shown, 2);
-        QCOMPARE(prompt->errors.size(), 1);
+        QVERIFY(usable);
+        QVERIFY(prompt->errors.isEmpty());
         QCOMPARE(RunState().gstrConnectionState, QString("Offline"));
         QVERIFY(!InetComm::InetInUse());
-        // The menus and buttons follow the state: nothing is sent offline.
-        QVERIFY(!w->menuNamed("mnuEditQx")->menuAction()->isEnabled());
-        QVERIFY(!w->itemNamed("mnuQueryRefresh")->isEnabled());
-        for (const char* key : {"Append", "Modify"})
-            QVERIFY2(!w->Buttons(key)->isEnabled(), key);
         if (frmConnect::IsLoaded())
             frmConnect::Instance().Unload();
         QCoreApplication::processEvents();

@@ -1,8 +1,10 @@
 // The program run as a process of its own and driven at the keyboard, where
 // what counts is how the process ends: a server move met by a Setup command
 // that holds a server lock, started from the menu, ends the program cleanly
-// (status 0, out of its event loop); Cancel while the
-// connect probe of the start-up runs ends it at once, without a list window.
+// (status 0, out of its event loop) with the lock given back; the only list
+// window closed while its command waits for a server lock ends the program
+// with the lock given back; Cancel while the connect probe of the start-up
+// runs ends it at once, without a list window.
 #include "tests/support/ServerProcess.h"
 
 #include <QDeadlineTimer>
@@ -28,6 +30,8 @@ protected:
     {
         ServerProcess::Options o;
         o.reports = 5;
+        // A second project to copy reports to.
+        o.projects = 2;
         server = std::make_unique<ServerProcess>(o);
         server->start();
         ASSERT_TRUE(home.isValid());
@@ -40,6 +44,17 @@ protected:
     }
 
     QString iniPath() const { return home.filePath(QStringLiteral("VANTERM.INI")); }
+
+    // Who holds a lock on the server, by its name: "" when nobody.
+    QString lockHolder(const QString& name) const
+    {
+        const QString reply = server->get("LockDbFile", {{"filename", name}, {"user", "probe"}}).text();
+        if (reply == u"success") {
+            server->get("UnlockDbFile", {{"filename", name}});
+            return {};
+        }
+        return reply;
+    }
     QString goFile() const { return home.filePath(QStringLiteral("go")); }
 
     // Runs the program; once its list window is up, setUp runs and the
@@ -101,6 +116,7 @@ protected:
 struct MovedCase {
     const char* name;
     const char* keys;
+    const char* lock; // held when the server's move is met
 };
 
 class ServerMovedUnderALock : public ProgramExit, public ::testing::WithParamInterface<MovedCase> {};
@@ -116,14 +132,69 @@ TEST_P(ServerMovedUnderALock, EndsTheProgramCleanly)
     EXPECT_TRUE(r.lines.contains(u"answered: Vantrel Server Change")) << qPrintable(r.lines.join(u'\n'));
     // Out of the program's event loop, not cut short.
     EXPECT_TRUE(r.lines.contains(u"ended: 0")) << qPrintable(r.lines.join(u'\n'));
+    // The command's lock went back before the transport stopped.
+    EXPECT_EQ(lockHolder(QString::fromLatin1(GetParam().lock)), QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(SetupCommands, ServerMovedUnderALock,
-                         ::testing::Values(MovedCase{"AdministratorContact", "Alt+S,A"},
-                                           MovedCase{"EmailNotification", "Alt+S,E"},
-                                           MovedCase{"ManageUsers", "Alt+S,U"},
-                                           MovedCase{"ConfigureCurrentProject", "Alt+S,C"}),
+                         ::testing::Values(MovedCase{"AdministratorContact", "Alt+S,A", "vantrel.key"},
+                                           MovedCase{"EmailNotification", "Alt+S,E", "vantrel.key"},
+                                           MovedCase{"ManageUsers", "Alt+S,U", "vantrel.key"},
+                                           MovedCase{"ConfigureCurrentProject", "Alt+S,C", "DEMO\\DEMO.cfg"}),
                          [](const ::testing::TestParamInfo<MovedCase>& info) { return std::string(info.param.name); });
+
+struct ClosedCase {
+    const char* name;
+    const char* keys;
+    const char* closer; // "close" for the close box, or File > Exit
+    const char* lock;   // the lock the command takes
+    const char* accept; // the dialog the user answers before the wait, if any
+};
+
+class LastListClosedUnderACommand : public ProgramExit, public ::testing::WithParamInterface<ClosedCase> {};
+
+// The only list window closed while its command waits on the server for a
+// lock: the program ends once the command has ended, the lock given back,
+// and no dialog comes up after its list window has gone. A copy is made.
+TEST_P(LastListClosedUnderACommand, EndsWithTheLockGivenBack)
+{
+    const ClosedCase& c = GetParam();
+    const auto lastNumber = [this] {
+        return server->get("GetLastQxNumber", {{"project", "PROJ2"}}).text().toInt();
+    };
+    const int before = lastNumber();
+    QStringList env{QStringLiteral("VT_DRIVER_KEYS=") + QString::fromLatin1(c.keys),
+                    QStringLiteral("VT_DRIVER_WHILE_WAITING=") + QString::fromLatin1(c.closer)};
+    if (c.accept)
+        env << QStringLiteral("VT_DRIVER_ACCEPT=") + QString::fromLatin1(c.accept);
+    const ProgramRun r = run(env, [this] {
+        server->injectFault(QStringLiteral("function=LockDbFile&kind=delay&arg=3000&count=1&when=after"));
+    });
+    const QString lines = r.lines.join(u'\n');
+    EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(lines);
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("while waiting: ") + QString::fromLatin1(c.closer))) << qPrintable(lines);
+    EXPECT_TRUE(r.lines.contains(u"ended: 0")) << qPrintable(lines);
+    for (const QString& line : r.lines) {
+        EXPECT_FALSE(line.startsWith(u"window up:")) << qPrintable(line);
+        EXPECT_FALSE(line.startsWith(u"answered:")) << qPrintable(line);
+    }
+    EXPECT_EQ(lockHolder(QString::fromLatin1(c.lock)), QString()) << qPrintable(lines);
+    if (c.accept)
+        EXPECT_EQ(lastNumber(), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, LastListClosedUnderACommand,
+    ::testing::Values(ClosedCase{"ManageUsersCloseBox", "Alt+S,U", "close", "vantrel.key", nullptr},
+                      ClosedCase{"ManageUsersFileExit", "Alt+S,U", "item:mnuExit", "vantrel.key", nullptr},
+                      ClosedCase{"ConfigureCurrentProject", "Alt+S,C", "close", "DEMO\\DEMO.cfg", nullptr},
+                      ClosedCase{"ManageProjectUsers", "item:mnuManageProjectUsers", "item:mnuExit",
+                                 "DEMO\\UserPrivileges.key", nullptr},
+                      ClosedCase{"ManageReports", "item:mnuManageReports", "close", "reports.cfg", nullptr},
+                      ClosedCase{"CopyProblemToProject", "item:mnuFileCopyProblem", "close", "DEMO\\CopyList.txt",
+                                 "frmCopyProblems"}),
+    [](const ::testing::TestParamInfo<ClosedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ProgramExit, CancelDuringTheConnectProbeEndsTheProgramAtOnce)
 {

@@ -2,6 +2,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
+#include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/Paths.h"
 #include "core/UserPrompt.h"
@@ -19,7 +20,8 @@
 
 #include <optional>
 
-void ConfigurationCommands::ConfigureCurrentProject(IProblemListWindow& window, QWidget* over)
+void ConfigurationCommands::ConfigureCurrentProject(IProblemListWindow& window, QWidget* over,
+                                                    const std::function<bool()>& closeAsked)
 {
     ErrorLog::EndOfChain("frmProblemList:mnuConfigureCurrentProject_Click ", [&] {
         if (!window.ProjectConfiguration())
@@ -29,8 +31,14 @@ void ConfigurationCommands::ConfigureCurrentProject(IProblemListWindow& window, 
         if (!SharedFileEdits::WarnUnlessConnected(Local::ResolveLocString(3142)))
             return;
         const QString subdir = window.ProjectConfiguration()->Subdir();
+        // The refreshes and the lock go out under the transport's
+        // reservation, so none slips into a background update's series.
+        InetComm::Reservation inet(InetComm::Reservation::Ask::WithTryAgainMessage, Local::ResolveLocString(3142));
+        if (!inet.held())
+            return;
         ManageCache::UpdateUserPrivileges(subdir);
         if (!Privileges::ProjectConfigurationPrivilegeEx(subdir)) {
+            inet.release();
             UserPrompt::current().msgBox(Local::ResolveLocString(5382), Vb::vbCritical, Local::ResolveLocString(3142));
             return;
         }
@@ -41,7 +49,10 @@ void ConfigurationCommands::ConfigureCurrentProject(IProblemListWindow& window, 
             return;
         // The dialog's copy is saved over the server's: it must be the server's whole file.
         ManageCache::ConfirmDbFile(Paths::ProjectFileName(subdir, QStringLiteral(".cfg")));
+        inet.release();
         window.SetProjectConfiguration(CONFIG::GetProjectConfiguration(subdir));
+        if (closeAsked && closeAsked())
+            return;
         frmConfigureProject::ShowFor(window.ProjectConfiguration()->Copy(), over);
         lock.Release();
     });
@@ -69,7 +80,7 @@ bool ConfigurationCommands::ConfigureProject(const QString& subdir, const QStrin
     return true;
 }
 
-void ConfigurationCommands::SetupEmailNotification(QWidget* over)
+void ConfigurationCommands::SetupEmailNotification(QWidget* over, const std::function<bool()>& closeAsked)
 {
     ErrorLog::EndOfChain("frmProblemList:mnuSetupEmailNotification_Click ", [&] {
         if (!Privileges::SystemSetupPrivilege()) {
@@ -77,13 +88,20 @@ void ConfigurationCommands::SetupEmailNotification(QWidget* over)
             return;
         }
         std::optional<WaitPointer> pointer(std::in_place);
+        // The lock and the refresh go out under the transport's reservation.
+        InetComm::Reservation inet(InetComm::Reservation::Ask::WithTryAgainMessage, Local::ResolveLocString(4108));
+        if (!inet.held())
+            return;
         // The dialog itself never releases the lock: only this command does, once.
         ServerFileLock lock = ServerFileLock::SystemConfiguration();
         if (!lock.Held())
             return;
         ManageCache::ConfirmDbFile(KEY::SystemConfigurationFileName());
+        inet.release();
         KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
         pointer.reset();
+        if (closeAsked && closeAsked())
+            return;
         frmEmailNotificationSetup dialog(over);
         dialog.exec();
         lock.Release();

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class IProblemListWindow;
 class QWidget;
 
@@ -12,8 +14,9 @@ class QWidget;
 namespace ConfigurationCommands {
 
 // Setup > Configure Current Project of a list window. Errors are shown in the
-// error window.
-void ConfigureCurrentProject(IProblemListWindow& window, QWidget* over);
+// error window. closeAsked, when given, tells that the window's close was
+// asked for while the lock was awaited: the lock goes back unused, no dialog.
+void ConfigureCurrentProject(IProblemListWindow& window, QWidget* over, const std::function<bool()>& closeAsked = {});
 
 // Setup of the Manage Projects dialog, for any project: the configuration is
 // confirmed and read from the cached file after the lock was taken, as
@@ -24,7 +27,8 @@ void ConfigureCurrentProject(IProblemListWindow& window, QWidget* over);
 // lock was refused (the user has been told); errors are passed on.
 bool ConfigureProject(const QString& subdir, const QString& displayName, QWidget* over);
 
-// Setup > Email Notification. Errors are shown in the error window.
-void SetupEmailNotification(QWidget* over);
+// Setup > Email Notification. Errors are shown in the error window;
+// closeAsked as for ConfigureCurrentProject.
+void SetupEmailNotification(QWidget* over, const std::function<bool()>& closeAsked = {});
 
 } // namespace ConfigurationCommands

@@ -422,6 +422,13 @@ void frmProblemList::Form_Unload()
 
 void frmProblemList::mnuExit_Click()
 {
+    // This window's own command waits on the server: it gives up what it has
+    // not begun (its dialog), and the exit comes once it has ended.
+    if (CommandRunning()) {
+        m_exitAfterCommand = true;
+        m_hold.Hold(HeldClose::Kind::FromCode);
+        return;
+    }
     bool keptOpen = false;
     ErrorLog::EndOfChain("frmProblemList:mnuExit_Click ", [&] {
         hide();
@@ -430,17 +437,24 @@ void frmProblemList::mnuExit_Click()
             if (form != this)
                 if (auto* widget = dynamic_cast<QWidget*>(form))
                     others << widget;
+        const auto afterCommand = [this](bool closed) {
+            if (closed)
+                mnuExit_Click();
+            else
+                show();
+        };
         for (const QPointer<QWidget>& widget : others) {
-            // A report window whose command (a save, an action loading its
-            // report) waits on the server: the exit goes on once that has
-            // ended and the window has closed; kept open, it stops the exit.
+            // A window whose command (a save, an action loading its report,
+            // a Setup command holding its lock) waits on the server: the exit
+            // goes on once that has ended and the window has closed; kept
+            // open, it stops the exit.
             if (auto* report = qobject_cast<frmProblemReport*>(widget.data()); report && report->CommandRunning()) {
-                report->CloseAfterCommand(this, [this](bool closed) {
-                    if (closed)
-                        mnuExit_Click();
-                    else
-                        show();
-                });
+                report->CloseAfterCommand(this, afterCommand);
+                keptOpen = true;
+                return;
+            }
+            if (auto* list = qobject_cast<frmProblemList*>(widget.data()); list && list->CommandRunning()) {
+                list->CloseAfterCommand(this, afterCommand);
                 keptOpen = true;
                 return;
             }
@@ -464,6 +478,19 @@ void frmProblemList::mnuExit_Click()
     // A failed step has been shown; the window still goes, so the program
     // ends rather than running on with no window.
     close();
+}
+
+void frmProblemList::CloseAfterCommand(QObject* context, std::function<void(bool closed)> then)
+{
+    m_hold.CloseAfter(context, std::move(then));
+}
+
+void frmProblemList::CarryOutHeldClose()
+{
+    if (std::exchange(m_exitAfterCommand, false))
+        mnuExit_Click();
+    else
+        close();
 }
 
 void frmProblemList::StatusBar_PanelClick(const QString& key)
@@ -492,8 +519,9 @@ bool frmProblemList::event(QEvent* event)
 
 void frmProblemList::closeEvent(QCloseEvent* event)
 {
-    if (m_outputRuns > 0) {
-        m_closeAfterOutput = true;
+    // Closed once the running command has ended, after its handler has returned.
+    if (CommandRunning()) {
+        m_hold.Hold(HeldClose::Kind::FromCode);
         event->ignore();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Collection.h"
+#include "core/gui/HeldClose.h"
 #include "core/gui/PlacedMainWindow.h"
 #include "model/ParentListWindow.h"
 #include "model/query/ProblemListWindow.h"
@@ -13,6 +14,7 @@
 #include <QVariantList>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class ComboBox;
@@ -181,16 +183,24 @@ public:
     // report, and the window closes when the command has ended.
     class OutputRun {
     public:
-        explicit OutputRun(frmProblemList& window);
-        ~OutputRun();
-        OutputRun(const OutputRun&) = delete;
-        OutputRun& operator=(const OutputRun&) = delete;
+        explicit OutputRun(frmProblemList& window) : m_run(window.m_hold) {}
 
     private:
-        frmProblemList& m_window;
+        HeldClose::Run m_run;
     };
     // True once a close has been asked for during such a command.
-    bool OutputStopped() const override { return m_closeAfterOutput; }
+    bool OutputStopped() const override { return m_hold.Asked(); }
+    // A command that holds a server lock or opens a dialog after waiting on
+    // the server runs (a Setup command, Manage Reports, a copy): a close
+    // asked for meanwhile, File > Exit included, waits until it has ended,
+    // and the command opens no dialog after it. The commands that go on
+    // without the window (viewing, the workflow commands, Delete) do not hold
+    // it.
+    bool CommandRunning() const { return m_hold.Runs() > 0; }
+    // For a close asked by another window's command (File > Exit, the
+    // program's end): the window closes once its running command has ended,
+    // then then runs in context, told whether the window went.
+    void CloseAfterCommand(QObject* context, std::function<void(bool closed)> then);
     qint32 ListedRows() const override;
     QString ListedNumberText(qint32 row) const override;
 
@@ -369,6 +379,19 @@ private:
     SavedItemsMenu* m_queries = nullptr;
     SavedItemsMenu* m_views = nullptr;
     std::unique_ptr<WindowPrinter> m_printing;
-    int m_outputRuns = 0;
-    bool m_closeAfterOutput = false;
+
+    // The commands that hold the window's close while they wait (OutputRun,
+    // CommandRun); a File > Exit chosen here meanwhile comes after them.
+    class CommandRun {
+    public:
+        explicit CommandRun(frmProblemList& window) : m_run(window.m_hold) {}
+
+    private:
+        HeldClose::Run m_run;
+    };
+    HeldClose m_hold{*this, [this](HeldClose::Kind) { CarryOutHeldClose(); }, [this] { return m_unloaded; }};
+    bool m_exitAfterCommand = false;
+    void CarryOutHeldClose();
+    // The window's close was asked for while the command waited: it opens no dialog.
+    bool CloseAsked() const { return m_hold.Asked(); }
 };

@@ -150,12 +150,16 @@ static std::optional<CopyTarget> chooseTarget(QWidget* over, const QString& capt
 
 void frmProblemList::mnuFileCopyProblem_Click()
 {
+    // The copy goes on to its end, its copy list's lock given back, before
+    // a close asked for meanwhile.
+    const CommandRun run(*this);
     ErrorLog::EndOfChain("frmProblemList:mnuFileCopyProblem_Click ", [&] { CopyProblemToAnotherProject(); });
 }
 
 void frmProblemList::mnuFileCopyProblems_Click()
 {
     const QString tag = QStringLiteral("frmProblemList:mnuFileCopyProblems ");
+    const CommandRun run(*this);
     Hourglass hourglass;
     InetComm::Reservation inet{InetComm::Reservation::Later{}};
     StatusCleared status;
@@ -167,6 +171,9 @@ void frmProblemList::mnuFileCopyProblems_Click()
         const std::optional<CopyTarget> target = chooseTarget(this, T(5364));
         if (!target)
             return;
+        // The privilege refresh goes out under the reservation, as the copy's requests do.
+        if (!inet.take(InetComm::Reservation::Ask::WithTryAgainMessage, T(5365)))
+            return;
         ManageCache::UpdateUserPrivileges(target->Subdir);
         if (!Privileges::UserHasProjectAccess(Settings().gstrUserName, target->Subdir)) {
             warn(T(5360, {QStringLiteral("$ProjectName"), target->Name}), T(5403));
@@ -176,8 +183,6 @@ void frmProblemList::mnuFileCopyProblems_Click()
             stop(T(9909), T(5361));
             return;
         }
-        if (!inet.take(InetComm::Reservation::Ask::WithTryAgainMessage, T(5365)))
-            return;
         hourglassOn();
         WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
         ManageCache::UpdateDbFile(m_projectConfiguration->DbFilenameCfg(), server);
@@ -324,6 +329,9 @@ void frmProblemList::CopyProblemToAnotherProject()
             if (!target)
                 return;
             chosenName = target->Name;
+            // The privilege refresh goes out under the reservation, as the copy's requests do.
+            if (!inet.take(InetComm::Reservation::Ask::WithTryAgainMessage, T(5365)))
+                return;
             ManageCache::UpdateUserPrivileges(target->Subdir);
             if (!Privileges::UserHasProjectAccess(Settings().gstrUserName, target->Subdir)) {
                 warn(T(5360, {QStringLiteral("$ProjectName"), target->Name}), T(5359));
@@ -333,8 +341,6 @@ void frmProblemList::CopyProblemToAnotherProject()
                 stop(T(5362, {QStringLiteral("$ProjectName"), target->Name}), T(5361));
                 return;
             }
-            if (!inet.take(InetComm::Reservation::Ask::WithTryAgainMessage, T(5365)))
-                return;
             hourglassOn();
             WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
             ManageCache::UpdateDbFile(m_projectConfiguration->DbFilenameCfg(), server);

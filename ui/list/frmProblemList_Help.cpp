@@ -85,34 +85,33 @@ void frmProblemList::mnuFileConnect_Click()
         // Only a reservation taken here is given back: a background update that
         // holds the transport keeps it. The command goes on either way.
         InetComm::Reservation inet;
-        // A connection that fails is told, and the window is offered afresh:
-        // the user may try again, work offline or cancel.
-        for (;;) {
-            try {
-                if (ConnectWindow::installed())
-                    ConnectWindow::current().Unload();
-                InetComm::ConnectToInternet();
-                break;
-            } catch (const VanError& e) {
-                // The end the connection asked for was called off: a report
-                // window the user keeps open goes on working offline.
-                if (e.Number == ProgramErrorNumbers::ProgramEnding && !ProgramEnd::Ending()) {
-                    RunState().gstrConnectionState = ConnectionStates::Offline;
-                    ClientSubs::StatusBarMessage(QString());
-                    if (ConnectWindow::installed())
-                        ConnectWindow::current().Hide();
-                    return;
-                }
-                if (e.Number == ProgramErrorNumbers::ProgramEnding || ProgramEnd::Ending() || !ConnectWindow::installed())
-                    throw;
-                // The command started offline: a connection that failed after
-                // its probe answered is not one, whatever the user picks next.
+        try {
+            if (ConnectWindow::installed())
+                ConnectWindow::current().Unload();
+            InetComm::ConnectToInternet();
+        } catch (const VanError& e) {
+            // The end the connection asked for was called off: a report
+            // window the user keeps open goes on working offline.
+            if (e.Number == ProgramErrorNumbers::ProgramEnding && !ProgramEnd::Ending()) {
                 RunState().gstrConnectionState = ConnectionStates::Offline;
-                KELD::SetOfflineMenu();
-                // The transfer's last state ("Connecting ...") is not true any more.
                 ClientSubs::StatusBarMessage(QString());
-                ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description, title);
+                if (ConnectWindow::installed())
+                    ConnectWindow::current().Hide();
+                return;
             }
+            if (e.Number == ProgramErrorNumbers::ProgramEnding || ProgramEnd::Ending() || !ConnectWindow::installed())
+                throw;
+            // The command started offline: a connection that failed after
+            // its probe answered is not one. The command ends there, its
+            // reservation given back; File > Connect can be chosen again.
+            RunState().gstrConnectionState = ConnectionStates::Offline;
+            KELD::SetOfflineMenu();
+            // The transfer's last state ("Connecting ...") is not true any more.
+            ClientSubs::StatusBarMessage(QString());
+            ConnectWindow::current().Hide();
+            inet.release();
+            ErrorLog::DisplayError(e.Number, tag + e.Source, e.Description, title);
+            return;
         }
         if (ConnectWindow::installed())
             ConnectWindow::current().Hide();

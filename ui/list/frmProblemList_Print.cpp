@@ -40,19 +40,6 @@ void frmProblemList::connectPrintCommands()
     wire("mnuPrintList", &frmProblemList::mnuPrintList_Click);
 }
 
-frmProblemList::OutputRun::OutputRun(frmProblemList& window) : m_window(window)
-{
-    ++m_window.m_outputRuns;
-}
-
-frmProblemList::OutputRun::~OutputRun()
-{
-    if (--m_window.m_outputRuns > 0 || !std::exchange(m_window.m_closeAfterOutput, false))
-        return;
-    // Closed once the command's handler has returned.
-    QMetaObject::invokeMethod(&m_window, "close", Qt::QueuedConnection);
-}
-
 WindowPrinter& frmProblemList::Printing()
 {
     return *m_printing;

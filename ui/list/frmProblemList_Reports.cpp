@@ -97,6 +97,10 @@ void frmProblemList::mnuReportSaved_Click(int index)
         QString name = static_cast<ActionMenuItem&>(mnuReportSaved(index)).action()->text();
         name.replace(QStringLiteral("&&"), QStringLiteral("&"));
         const QString project = m_projectConfiguration ? m_projectConfiguration->Name : QString();
+        // The report file's refresh goes out under the transport's reservation.
+        InetComm::Reservation inet(InetComm::Reservation::Ask::WithTryAgainMessage, RunState().gstrConnectionState);
+        if (!inet.held())
+            return;
         CustomReport::RunReport(name, project);
     });
 }
@@ -104,7 +108,14 @@ void frmProblemList::mnuReportSaved_Click(int index)
 void frmProblemList::mnuManageReports_Click()
 {
     const QString tag = QStringLiteral("frmProblemList:mnuManageReports_Click ");
+    // The close waits for the command; asked for before the dialog, the
+    // lock goes back unused.
+    const CommandRun run(*this);
     try {
+        // The lock and the refresh go out under the transport's reservation.
+        InetComm::Reservation inet(InetComm::Reservation::Ask::WithTryAgainMessage, RunState().gstrConnectionState);
+        if (!inet.held())
+            return;
         // The lock comes first, so the list read next cannot change under the dialog.
         CustomReport::ReportConfigurationLock lock;
         if (!lock.Held())
@@ -119,8 +130,11 @@ void frmProblemList::mnuManageReports_Click()
             // other failure: the dialog is not opened on it.
             recreateReportList();
         }
+        inet.release();
         CustomReport::gcolReports().Clear();
         CustomReport::ReadReportCfg(reportListPath());
+        if (CloseAsked())
+            return;
         frmManageReports dialog(this);
         dialog.ProjectConfiguration = m_projectConfiguration;
         dialog.exec();

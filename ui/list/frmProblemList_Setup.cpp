@@ -64,14 +64,19 @@ void frmProblemList::mnuSetup_Click()
     });
 }
 
+// Each command below holds the window's close while it waits on the server
+// (CommandRun); a close asked for before its dialog shows makes it give the
+// lock back unused.
+
 void frmProblemList::mnuSetupUsers_Click()
 {
+    const CommandRun run(*this);
     ErrorLog::EndOfChain("frmProblemList:mnuSetupUsers_Click ", [&] {
         const QString title = Local::ResolveLocString(5328);
         if (!systemSetupOrRefuse(title) || !SharedFileEdits::WarnUnlessConnected(title))
             return;
         ServerFileLock lock = SharedFileEdits::LockAndReadSystemConfiguration();
-        if (!lock.Held())
+        if (!lock.Held() || CloseAsked())
             return;
         frmManageUsers::ShowManageUsers(this);
         lock.Release();
@@ -80,18 +85,20 @@ void frmProblemList::mnuSetupUsers_Click()
 
 void frmProblemList::mnuSetupEmailNotification_Click()
 {
+    const CommandRun run(*this);
     // Checks, locks, refreshes and reads itself.
-    ConfigurationCommands::SetupEmailNotification(this);
+    ConfigurationCommands::SetupEmailNotification(this, [this] { return CloseAsked(); });
 }
 
 void frmProblemList::mnuAdministrator_Click()
 {
+    const CommandRun run(*this);
     ErrorLog::EndOfChain("frmProblemList:mnuAdministrator_Click ", [&] {
         const QString title = Local::ResolveLocString(5335);
         if (!systemSetupOrRefuse(title) || !SharedFileEdits::WarnUnlessConnected(title))
             return;
         ServerFileLock lock = SharedFileEdits::LockAndReadSystemConfiguration();
-        if (!lock.Held())
+        if (!lock.Held() || CloseAsked())
             return;
         frmSetupAdmin::ShowSetupAdmin(this);
         lock.Release();
@@ -100,27 +107,38 @@ void frmProblemList::mnuAdministrator_Click()
 
 void frmProblemList::mnuConfigureCurrentProject_Click()
 {
+    const CommandRun run(*this);
     // Checks, locks, refreshes and reads itself.
-    ConfigurationCommands::ConfigureCurrentProject(*this, this);
+    ConfigurationCommands::ConfigureCurrentProject(*this, this, [this] { return CloseAsked(); });
 }
 
 void frmProblemList::mnuManageProjectUsers_Click()
 {
+    const CommandRun run(*this);
     ErrorLog::EndOfChain("ProbList:mnuManageProjectUsers_Click ", [&] {
         const auto project = ProjectConfiguration();
         if (!project)
             Raise(VbErr::ObjectNotSet);
         const QString subdir = project->Subdir();
-        ManageCache::UpdateUserPrivileges(subdir);
         const QString title = Local::ResolveLocString(3129);
-        if (!Privileges::ManageProjectUsersPrivilege(subdir)) {
+        bool mayManage = false;
+        {
+            // The refresh goes out under the transport's reservation, as the
+            // lock does: taken, nothing is sent and the user is told to try again.
+            InetComm::Reservation inet(InetComm::Reservation::Ask::WithTryAgainMessage, RunState().gstrConnectionState);
+            if (!inet.held())
+                return;
+            ManageCache::UpdateUserPrivileges(subdir);
+            mayManage = Privileges::ManageProjectUsersPrivilege(subdir);
+        }
+        if (!mayManage) {
             UserPrompt::current().msgBox(Local::ResolveLocString(3131), Vb::vbExclamation, title);
             return;
         }
         if (!SharedFileEdits::WarnUnlessConnected(title))
             return;
         ServerFileLock lock = SharedFileEdits::LockUserPrivileges(subdir);
-        if (!lock.Held())
+        if (!lock.Held() || CloseAsked())
             return;
         frmManageProjectUsers::ShowProjectUsers(this, title + QStringLiteral(": ") + project->Name, project->DirPath(), subdir);
         lock.Release();

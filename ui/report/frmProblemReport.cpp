@@ -5,6 +5,7 @@
 #include "core/ConnectionStates.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
+#include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QScopedValueRollback>
 #include <QFrame>
 #include <QLabel>
 #include <QLayout>
@@ -134,7 +136,7 @@ frmProblemReport::~frmProblemReport()
         ParentForm->DeleteChild(*this);
     // Whoever waits for the window's close learns that it went.
     m_unloaded = true;
-    RunAfterCommand();
+    m_hold.Gone();
     // The style keeps what it drew by the palette's identity, and each
     // window's palette is its own: what was kept for this one goes with it
     // (the other windows draw theirs again as they need them).
@@ -582,7 +584,19 @@ bool frmProblemReport::Form_QueryUnload(bool fromCode)
         return SaveEnded();
     }
     if (answer == Vb::vbNo) {
+        // Asked for the program's end, the lock goes back when the window
+        // really closes: an end called off by another window leaves this
+        // edit open, and it is never saved without its lock.
+        if (m_agreeingToEnd) {
+            m_unlockAtClose = true;
+            return true;
+        }
         try {
+            // Under the transport's reservation: taken, the user is told to
+            // try again and the window stays as it was, its lock held.
+            InetComm::Reservation transport(InetComm::Reservation::Ask::WithTryAgainMessage, windowTitle());
+            if (!transport.held())
+                return false;
             UnlockQxFile(mlngCurrentQxNumber, nullptr);
         } catch (const VanError& e) {
             report(e);
@@ -617,24 +631,31 @@ void frmProblemReport::cmdCancel_Click()
 {
     // The running save or command decides how the edit ends: a second
     // Cancel meanwhile would free the window under the first.
-    if (m_saveRuns > 0 || m_commandRuns > 0)
+    if (m_saveRuns > 0 || m_hold.Runs() > 0)
         return;
     // The lock is given back while events run; the window goes after it.
     const CommandRun run(*this);
-    mstrCloseButton = QStringLiteral("Cancel");
     try {
         // A lock that went with an earlier save's commit or refusal may be
         // another user's now.
-        if (mintTransaction != 1 && !CanNoLongerSave())
+        if (mintTransaction != 1 && !CanNoLongerSave()) {
+            // The unlock goes out under the transport's reservation: taken,
+            // the user is told to try again and the edit stays as it was,
+            // its lock held.
+            InetComm::Reservation transport(InetComm::Reservation::Ask::WithTryAgainMessage, windowTitle());
+            if (!transport.held())
+                return;
+            mstrCloseButton = QStringLiteral("Cancel");
             UnlockQxFile(mlngCurrentQxNumber, nullptr);
+        }
     } catch (const VanError& e) {
-        // The unlock took no reservation, so it gives none back: one held
-        // now belongs to another task.
+        // The reservation went back with its scope.
         if (e.Number == ProgramErrorNumbers::NoReply)
             ClientSubs::TellServerNotResponding();
         else
             ErrorLog::DisplayError(e.Number, QStringLiteral("frmProbRpt:cmdCancel_Click ") + e.Source, e.Description);
     }
+    mstrCloseButton = QStringLiteral("Cancel");
     Unload();
 }
 
@@ -668,6 +689,7 @@ bool frmProblemReport::AgreeToEnd()
     // A running command decides at the close itself.
     if (m_unloaded || !isVisible() || CommandRunning())
         return true;
+    const QScopedValueRollback<bool> agreeing(m_agreeingToEnd, true);
     m_endAgreed = Form_QueryUnload(true);
     return m_endAgreed;
 }
@@ -675,6 +697,7 @@ bool frmProblemReport::AgreeToEnd()
 void frmProblemReport::EndCalledOff()
 {
     m_endAgreed = false;
+    m_unlockAtClose = false;
 }
 
 bool frmProblemReport::event(QEvent* event)
@@ -694,11 +717,7 @@ void frmProblemReport::closeEvent(QCloseEvent* event)
 {
     const bool own = std::exchange(m_ownClose, false);
     if (!own && CommandRunning()) {
-        const bool asUser = event->spontaneous() || m_closeAsUser;
-        if (asUser)
-            m_heldClose = HeldClose::AsUser;
-        else if (m_heldClose == HeldClose::None)
-            m_heldClose = HeldClose::FromCode;
+        m_hold.Hold(event->spontaneous() || m_closeAsUser ? HeldClose::Kind::AsUser : HeldClose::Kind::FromCode);
         event->ignore();
         return;
     }
@@ -706,70 +725,38 @@ void frmProblemReport::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // A record lock the close itself did not give back (an edit's Cancel,
+    // No and Save see to theirs) goes back now: one kept after an unlock
+    // that could not be sent, or the No answer given at the program's end.
+    if (!m_unloaded && (std::exchange(m_unlockAtClose, false) || !EditOwnsLock()) && m_lockedQxNumber != 0) {
+        // Another close asked while the unlock waits is held meanwhile.
+        const CommandRun run(*this);
+        GiveBackRecordLock();
+    }
     Form_Unload();
     event->accept();
 }
 
 // ---------------------------------------------------------------- commands that wait
 
-frmProblemReport::CommandRun::CommandRun(frmProblemReport& window) : m_window(window)
-{
-    ++m_window.m_commandRuns;
-}
-
-frmProblemReport::CommandRun::~CommandRun()
-{
-    --m_window.m_commandRuns;
-    m_window.CommandEnded();
-}
-
 bool frmProblemReport::CommandRunning() const
 {
-    return m_commandRuns > 0 || SaveRunning() || PrintRunning();
+    return m_hold.Runs() > 0 || SaveRunning() || PrintRunning();
 }
 
 void frmProblemReport::CloseAfterCommand(QObject* context, std::function<void(bool closed)> then)
 {
-    m_afterCommand.emplace_back(context, std::move(then));
-    if (m_heldClose == HeldClose::None)
-        m_heldClose = HeldClose::FromCode;
-    if (!CommandRunning())
-        CommandEnded();
+    m_hold.CloseAfter(context, std::move(then));
 }
 
-void frmProblemReport::CommandEnded()
+void frmProblemReport::CarryOutHeldClose(HeldClose::Kind kind)
 {
-    if (m_commandRuns > 0 || m_saveRuns > 0)
-        return;
-    if (m_heldClose == HeldClose::None && m_afterCommand.empty())
-        return;
-    QMetaObject::invokeMethod(this, [this] { CarryOutHeldClose(); }, Qt::QueuedConnection);
-}
-
-void frmProblemReport::CarryOutHeldClose()
-{
-    // A command begun meanwhile comes back here when it ends.
-    if (m_commandRuns > 0 || m_saveRuns > 0)
-        return;
-    const HeldClose held = std::exchange(m_heldClose, HeldClose::None);
-    if (held != HeldClose::None && !m_unloaded) {
-        m_ownClose = true;
-        if (held == HeldClose::AsUser)
-            CloseAsUser();
-        else
-            close();
-        m_ownClose = false;
-    }
-    RunAfterCommand();
-}
-
-void frmProblemReport::RunAfterCommand()
-{
-    // Each in its own context, after this window's handler has returned.
-    for (auto& [context, then] : std::exchange(m_afterCommand, {}))
-        if (context)
-            QMetaObject::invokeMethod(context, [then = std::move(then), closed = m_unloaded] { then(closed); },
-                                      Qt::QueuedConnection);
+    m_ownClose = true;
+    if (kind == HeldClose::Kind::AsUser)
+        CloseAsUser();
+    else
+        close();
+    m_ownClose = false;
 }
 
 bool frmProblemReport::eventFilter(QObject* watched, QEvent* event)

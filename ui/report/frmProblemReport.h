@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Collection.h"
+#include "core/gui/HeldClose.h"
 #include "core/gui/PlacedMainWindow.h"
 #include "model/ParentListWindow.h"
 #include "model/ProblemReportWindow.h"
@@ -220,7 +221,9 @@ public:
     // when given, counts the lock requests sent.
     bool LockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface>& svr, int* tries = nullptr);
     // True when the lock was given back; false when the server answered that
-    // it could not.
+    // it could not. The caller holds the transport's reservation. Until the
+    // server has let the lock go it stays this window's (LockedQxNumber), so
+    // an unlock that could not be sent goes out again at the next chance.
     bool UnlockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface> svr);
     // The number whose record lock this window took and has not given back; 0 none.
     qint32 LockedQxNumber() const { return m_lockedQxNumber; }
@@ -409,7 +412,10 @@ private:
     // with no field open.
     void BackToViewMode();
     void BackToViewModeQuietly() noexcept;
-    // Gives back a record lock that no edit will release; errors are logged.
+    // Gives back a record lock that no edit will release, under the
+    // transport's reservation taken quietly: while another task holds the
+    // transport, or the unlock fails (logged), the lock stays this window's
+    // for its next action or its close.
     void GiveBackRecordLock() noexcept;
     void RunWorkflowCommand(const ReportWorkflowCommand& command);
 
@@ -437,25 +443,20 @@ private:
     // elsewhere is held (CommandRunning).
     class CommandRun {
     public:
-        explicit CommandRun(frmProblemReport& window);
-        ~CommandRun();
-        CommandRun(const CommandRun&) = delete;
-        CommandRun& operator=(const CommandRun&) = delete;
+        explicit CommandRun(frmProblemReport& window) : m_run(window.m_hold) {}
 
     private:
-        frmProblemReport& m_window;
+        HeldClose::Run m_run;
     };
-    enum class HeldClose { None, FromCode, AsUser };
-    int m_commandRuns = 0;
-    HeldClose m_heldClose = HeldClose::None;
-    std::vector<std::pair<QPointer<QObject>, std::function<void(bool)>>> m_afterCommand;
+    // The close asked while a command ran; saves are counted apart (SaveRun).
+    HeldClose m_hold{*this, [this](HeldClose::Kind kind) { CarryOutHeldClose(kind); }, [this] { return m_unloaded; },
+                     [this] { return m_saveRuns > 0; }};
     // The close asked while the action loaded its report: the action gives up.
-    bool CloseAsked() const { return m_heldClose != HeldClose::None; }
+    bool CloseAsked() const { return m_hold.Asked(); }
     // At the end of each command: once none runs, the held close comes
     // after the command's handler has returned.
-    void CommandEnded();
-    void CarryOutHeldClose();
-    void RunAfterCommand();
+    void CommandEnded() { m_hold.Ended(); }
+    void CarryOutHeldClose(HeldClose::Kind kind);
 
     // Saving (frmProblemReport_Save.cpp).
     ReportSave::Edit SaveEdit() const;
@@ -520,6 +521,11 @@ private:
     int m_saveRuns = 0;
     bool m_closeAsUser = false;
     bool m_endAgreed = false; // the program's end asked, and the window may go
+    bool m_agreeingToEnd = false; // the close question is asked for the program's end
+    bool m_unlockAtClose = false; // answered No for the program's end: the lock goes at the close
+    // An edit in progress: its own close (Cancel, the close question, Save)
+    // sees to the record lock.
+    bool EditOwnsLock() const { return !mblnViewMode && m_formAtEntry && !CanNoLongerSave(); }
     bool m_editSavedBefore = false;
     bool m_saveRefused = false;
     // Between the details box's GotFocus and LostFocus.

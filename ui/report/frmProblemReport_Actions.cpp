@@ -4,6 +4,7 @@
 
 #include "core/DateTime.h"
 #include "core/Globals.h"
+#include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
@@ -124,7 +125,13 @@ void frmProblemReport::RunAction(qint16 code, qint32 lngQxNumber, const QString&
             BackToViewMode();
     };
     const auto endingB = [&] {
-        UnlockQxFile(lngQxNumber, nullptr);
+        {
+            // Taken by another task meanwhile (the questions let events run),
+            // the lock stays this window's for its close or next action.
+            InetComm::Reservation transport;
+            if (transport.held())
+                UnlockQxFile(lngQxNumber, nullptr);
+        }
         defaultPointer();
         if (fromList)
             Unload();

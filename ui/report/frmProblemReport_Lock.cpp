@@ -50,6 +50,9 @@ std::shared_ptr<clsProblemReport> frmProblemReport::GetLockAndLoadQx(
             InetComm::Reservation transport(InetComm::Reservation::Ask::WithTryAgainMessage,
                                              text(9923) + u' ' + QString::number(vntQxNumber));
             if (transport.held()) {
+                // A lock this window kept, its unlock not sent before, goes first.
+                if (m_lockedQxNumber != 0 && m_lockedQxNumber != vntQxNumber)
+                    UnlockQxFile(m_lockedQxNumber, nullptr);
                 const QString database = project->MdbPathname();
                 if (Mutex::MutexLockOrWarn(database, text(9923))) {
                     Mutex::MutexGuard databaseLock(database);
@@ -128,12 +131,12 @@ bool frmProblemReport::UnlockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebIn
             return true;
         const QString name = RecordLockName(vntQxNumber);
         ClientSubs::StatusBarMessage(text(9924));
-        if (vntQxNumber == m_lockedQxNumber)
-            m_lockedQxNumber = 0;
         if (!svr)
             svr = Interface::MakeVantrelObjectInterface();
         const bool unlocked = svr->UnlockDbFile(name);
         ClientSubs::StatusBarMessage(QString());
+        if (unlocked && vntQxNumber == m_lockedQxNumber)
+            m_lockedQxNumber = 0;
         return unlocked;
     });
 }
@@ -143,6 +146,9 @@ void frmProblemReport::GiveBackRecordLock() noexcept
     if (m_lockedQxNumber == 0)
         return;
     try {
+        InetComm::Reservation transport;
+        if (!transport.held())
+            return;
         UnlockQxFile(m_lockedQxNumber, nullptr);
     } catch (const VanError& e) {
         // Another user can still break it through the lock dialog.

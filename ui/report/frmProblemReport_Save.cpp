@@ -6,6 +6,7 @@
 
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
+#include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
@@ -352,6 +353,13 @@ void frmProblemReport::EndRefused(qint32 number, const QString& reply)
 bool frmProblemReport::GiveBackLockAfterRefusal(qint32 number)
 {
     try {
+        // Under the transport's reservation; while another task holds it the
+        // lock stays this window's, for its close.
+        InetComm::Reservation transport;
+        if (!transport.held()) {
+            m_lockedQxNumber = mlngCurrentQxNumber;
+            return false;
+        }
         std::shared_ptr<clsWebInterface> server;
         if (number == ProgramErrorNumbers::SaveLockedByOther) {
             // Refused for another user's lock, or for a save made after the
@@ -581,7 +589,9 @@ void frmProblemReport::cmdSave_Click()
         cmdSaveButton->setEnabled(false);
         return;
     }
-    if (m_saveRuns > 0)
+    // Another command of the window (Cancel giving the lock back, an item
+    // opening) decides how the edit goes on.
+    if (m_saveRuns > 0 || m_hold.Runs() > 0)
         return;
     SaveRun run(*this);
     cmdSaveButton->setEnabled(false);

@@ -1,15 +1,23 @@
 // The program itself (its application object and start-up), driven as a user
 // at the keyboard would drive it, for tests that watch how the process ends:
 //   VT_DRIVER_KEYS          keys pressed in the list window once it is up,
-//                           comma-separated ("Alt+S,A": Setup, Administrator Contact)
+//                           comma-separated ("Alt+S,A": Setup, Administrator
+//                           Contact); "item:NAME" clicks the list window's
+//                           menu item of that name, its menu opened first
 //   VT_DRIVER_GO_FILE       the keys wait until this file exists (the test
 //                           sets up the server meanwhile)
 //   VT_DRIVER_CANCEL_PROBE  "1": Cancel in the connection dialog while the
 //                           connect probe runs
+//   VT_DRIVER_WHILE_WAITING keys pressed in the list window, "item:NAME", or
+//                           "close" for its close box, once while a request of
+//                           the keys' command has been under way for a second
+//   VT_DRIVER_ACCEPT        the class of a dialog that is accepted with Enter
 // Connect is pressed in the connection dialog, and every message box is
-// answered with Enter; other windows that come up are named and left alone.
-// Prints what it did ("list shown", "answered: <title>") on stdout, and
-// "probe goes on" when the probe still runs after the Cancel.
+// answered with Enter; other windows that come up are named and left alone,
+// or closed again when they come up after the keys meant for the wait.
+// Prints what it did ("list shown", "answered: <title>", "while waiting:
+// <keys>") on stdout, and "probe goes on" when the probe still runs after
+// the Cancel.
 // Ends with 3 when the program neither ends nor gets anywhere.
 #include "core/Globals.h"
 #include "core/InetReservation.h"
@@ -21,9 +29,11 @@
 #include "startup/gui/ProgramMain.h"
 #include "startup/gui/frmConnect.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -68,6 +78,24 @@ QWidget* keyboardTarget()
     return listWindow();
 }
 
+// Clicks a menu item of the list window by its name, its menu opened first
+// so that it is offered as the menu's opening decides.
+void clickItem(const QString& name)
+{
+    QMainWindow* list = listWindow();
+    QAction* item = list ? list->findChild<QAction*>(name) : nullptr;
+    if (!item) {
+        say(QStringLiteral("no item ") + name);
+        return;
+    }
+    for (QObject* holder : item->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(holder))
+            emit menu->aboutToShow();
+    if (!item->isEnabled())
+        say(QStringLiteral("item off ") + name);
+    item->trigger();
+}
+
 // Presses one key sequence. Alt and a letter opens a menu of the menu bar;
 // where the window system has not let the window take it (it came up only
 // highlighted), the menu is opened on its title instead, as a click would.
@@ -102,6 +130,8 @@ public:
         m_keys = qEnvironmentVariable("VT_DRIVER_KEYS").split(u',', Qt::SkipEmptyParts);
         m_goFile = qEnvironmentVariable("VT_DRIVER_GO_FILE");
         m_cancelProbe = qEnvironmentVariable("VT_DRIVER_CANCEL_PROBE") == u"1";
+        m_whileWaiting = qEnvironmentVariable("VT_DRIVER_WHILE_WAITING");
+        m_accept = qEnvironmentVariable("VT_DRIVER_ACCEPT");
         // Answers what comes up, also while a command waits in a loop of its own.
         connect(&m_watch, &QTimer::timeout, this, [this] { look(); });
         m_watch.start(100);
@@ -121,12 +151,22 @@ private:
                 QTest::keyClick(modal, Qt::Key_Return);
                 return;
             }
+            const QString className = QString::fromLatin1(modal->metaObject()->className());
+            if (modal->isVisible() && !m_accept.isEmpty() && className == m_accept) {
+                say(QStringLiteral("accepted: ") + className);
+                QTest::keyClick(modal, Qt::Key_Return);
+                return;
+            }
             if (modal != m_lastModal) {
                 m_lastModal = modal;
-                say(QStringLiteral("window up: ") + QString::fromLatin1(modal->metaObject()->className()) + u' '
-                    + modal->windowTitle());
+                say(QStringLiteral("window up: ") + className + u' ' + modal->windowTitle());
+                // One that comes up after the close meant for the wait is
+                // closed again, so that the program can end.
+                if (m_whileWaitingDone)
+                    QTimer::singleShot(500, modal, [modal] { modal->close(); });
             }
         }
+        watchTheWait();
         if (frmConnect* dialog = connectDialog()) {
             if (dialog->cmdConnect->isEnabled() && !m_connected) {
                 m_connected = true;
@@ -158,6 +198,49 @@ private:
         }
     }
 
+    // Once a request of the keys' command has been under way for a second
+    // (the server delays it), the keys or the close meant for that wait.
+    void watchTheWait()
+    {
+        if (!m_keysPressed || m_whileWaiting.isEmpty() || m_whileWaitingDone)
+            return;
+        InetTransfer& inet = InetComm::Inet();
+        if (!m_watchingRequests) {
+            m_watchingRequests = true;
+            connect(&inet, &InetTransfer::RequestEnded, this, [this] { m_underWay.invalidate(); });
+        }
+        if (!inet.StillExecuting()) {
+            m_underWay.invalidate();
+            return;
+        }
+        if (!m_underWay.isValid()) {
+            m_underWay.start();
+            return;
+        }
+        if (m_underWay.elapsed() < 1000)
+            return;
+        m_whileWaitingDone = true;
+        QTimer::singleShot(0, this, [this] {
+            say(QStringLiteral("while waiting: ") + m_whileWaiting);
+            QMainWindow* list = listWindow();
+            if (!list)
+                return;
+            if (m_whileWaiting == u"close") {
+                list->close();
+                return;
+            }
+            if (m_whileWaiting.startsWith(u"item:")) {
+                clickItem(m_whileWaiting.mid(5));
+                return;
+            }
+            // To the window itself: a text box with the focus would take
+            // Ctrl+X as Cut.
+            const QKeySequence sequence(m_whileWaiting);
+            for (int i = 0; i < sequence.count(); ++i)
+                QTest::keyClick(list, sequence[i].key(), sequence[i].keyboardModifiers());
+        });
+    }
+
     void pressKeys()
     {
         // Keys go to the active window: the list window is made so first.
@@ -168,7 +251,10 @@ private:
         }
         for (const QString& key : m_keys) {
             say(QStringLiteral("key ") + key);
-            press(QKeySequence(key));
+            if (key.startsWith(u"item:"))
+                clickItem(key.mid(5));
+            else
+                press(QKeySequence(key));
         }
         say(QStringLiteral("keys pressed"));
     }
@@ -177,6 +263,11 @@ private:
     QPointer<QWidget> m_lastModal;
     QStringList m_keys;
     QString m_goFile;
+    QString m_whileWaiting;
+    QString m_accept;
+    QElapsedTimer m_underWay;
+    bool m_watchingRequests = false;
+    bool m_whileWaitingDone = false;
     bool m_keysPressed = false;
     bool m_cancelProbe = false;
     bool m_connected = false;

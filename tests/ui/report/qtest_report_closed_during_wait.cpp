@@ -13,6 +13,10 @@
 #include "model/StatusCodes.h"
 #include "startup/InetTransfer.h"
 #include "startup/gui/ProgramApplication.h"
+#include "model/LinkServices.h"
+#include "startup/ProgramEnd.h"
+#include "startup/gui/OrderlyEnd.h"
+#include "tests/support/DelayedRequest.h"
 #include "tests/support/DemoListSession.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/ui/report/ReportWindowInternals.h"
@@ -350,6 +354,138 @@ private slots:
         QCOMPARE(FORMS().gcolForms.Count(), 0);
         QCOMPARE(programEnds, 1);
         w = nullptr;
+    }
+
+    // Cancel or Save pressed, or the close box answered No, while the
+    // program's own synchronisation waits on the server (F5 in the list, its
+    // checksums answered late): the user is told to try again, and the edit
+    // stays as it was, with its typing and its lock, nothing shown as an
+    // error. Done again once the synchronisation is over, it does its work.
+    void pressedDuringASynchronisation_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("Save") << "Save";
+        QTest::newRow("close box, No") << "close box";
+    }
+
+    void pressedDuringASynchronisation()
+    {
+        QFETCH(QString, button);
+        const qint32 number = 10;
+        const qint32 history = serverReport(number)->Transactions.Count();
+        QPointer<frmProblemReport> r = view(number);
+        QVERIFY(r);
+        r->ButtonAppend();
+        QVERIFY(inEditMode(r));
+        typeDetails(r, QStringLiteral("typed during the synchronisation"));
+        const auto press = [&] {
+            if (button == u"Cancel") {
+                QTest::mouseClick(r->cmdCancel, Qt::LeftButton);
+            } else if (button == u"Save") {
+                QTest::mouseClick(r->cmdSaveButton, Qt::LeftButton);
+            } else {
+                prompt->msgBoxAnswers = {Vb::vbNo};
+                r->CloseAsUser();
+            }
+        };
+        const int asked = button == u"close box" ? 1 : 0;
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        server->injectFault(QStringLiteral("function=GetChecksums&kind=delay&arg=1500&count=1"));
+        prompt->asked.clear();
+        QVERIFY(whileRequestDelayed([&] { QTest::keyClick(w->lstProblems(), Qt::Key_F5); },
+                                    [&] { press(); }));
+        settle();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).source + prompt->errors.value(0).description));
+        QCOMPARE(askedText(text(3143)), 1);
+        QCOMPARE(askedText(text(5520)), asked);
+        QVERIFY(inEditMode(r));
+        QVERIFY(r->txtInfo->Text().endsWith(QStringLiteral("typed during the synchronisation")));
+        QCOMPARE(r->LockedQxNumber(), number);
+        QVERIFY(lockHolder(number).contains(u"admin"));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+
+        press();
+        settle();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).source + prompt->errors.value(0).description));
+        QVERIFY(!r);
+        QCOMPARE(lockHolder(number), QString());
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + (button == u"Save" ? 1 : 0));
+    }
+
+    // Save pressed while Cancel gives the lock back does nothing: the window
+    // goes as Cancel decided, unasked, and nothing is saved.
+    void savePressedWhileCancelGivesTheLockBack()
+    {
+        const qint32 number = 10;
+        const qint32 history = serverReport(number)->Transactions.Count();
+        QPointer<frmProblemReport> r = view(number);
+        QVERIFY(r);
+        r->ButtonAppend();
+        QVERIFY(inEditMode(r));
+        typeDetails(r, QStringLiteral("not wanted after all"));
+        server->injectFault(QStringLiteral("function=UnlockDbFile&kind=delay&arg=1500&count=1"));
+        prompt->asked.clear();
+        whileWaiting([&] { QTest::mouseClick(r->cmdCancel, Qt::LeftButton); },
+                     [&] { QTest::mouseClick(r->cmdSaveButton, Qt::LeftButton); });
+        settle();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).source + prompt->errors.value(0).description));
+        QVERIFY(prompt->asked.isEmpty());
+        QVERIFY(!r);
+        QCOMPARE(lockHolder(number), QString());
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+    }
+
+    // The program's end asks every edited window before it closes any. The
+    // one answered No keeps its lock until it really closes: when the other
+    // (Cancel) keeps the program running, it is still an edit holding its
+    // lock, and its Save stores the report under it.
+    void answeredNoAtAnEndCalledOff()
+    {
+        Link().EndProgram = [] {
+            RunState().gblnEndingProgram = true;
+            OrderlyEnd::CloseWindows();
+        };
+        ProgramEnd::SetRunning(true);
+        QList<QPointer<frmProblemReport>> edits;
+        for (qint32 number : {9, 10}) {
+            w->ViewQX(number);
+            for (frmProblemReport* r : reportWindows())
+                if (ReportWindowInternals::mlngCurrentQxNumber(*r) == number)
+                    edits << r;
+        }
+        QCOMPARE(edits.size(), 2);
+        for (const QPointer<frmProblemReport>& r : edits) {
+            QVERIFY(QTest::qWaitForWindowExposed(r));
+            r->ButtonAppend();
+            QVERIFY(inEditMode(r));
+            typeDetails(r, QStringLiteral("typed before the end"));
+        }
+        prompt->asked.clear();
+        prompt->msgBoxAnswers = {Vb::vbNo, Vb::vbCancel};
+        ProgramEnd::EndProgram();
+        ProgramEnd::SetRunning(false);
+        settle();
+        QVERIFY(!ProgramEnd::Ending());
+        QCOMPARE(askedText(text(5520)), 2);
+        QPointer<frmProblemReport> answeredNo;
+        for (const QPointer<frmProblemReport>& r : edits) {
+            QVERIFY(inEditMode(r));
+            if (r->windowTitle() == prompt->asked.front().title)
+                answeredNo = r;
+        }
+        QVERIFY(answeredNo);
+        const qint32 number = ReportWindowInternals::mlngCurrentQxNumber(*answeredNo);
+        const qint32 history = serverReport(number)->Transactions.Count();
+        QCOMPARE(answeredNo->LockedQxNumber(), number);
+        QVERIFY(lockHolder(number).contains(u"admin"));
+        QTest::mouseClick(answeredNo->cmdSaveButton, Qt::LeftButton);
+        settle();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).source + prompt->errors.value(0).description));
+        QVERIFY(!answeredNo);
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+        QCOMPARE(lockHolder(number), QString());
     }
 };
 

@@ -30,6 +30,7 @@
 #include "startup/KELD.h"
 #include "startup/ManageCache.h"
 #include "tests/model/ConfigFixtures.h"
+#include "tests/support/DelayedRequest.h"
 #include "tests/support/DemoListSession.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/ServerListWindow.h"
@@ -1969,11 +1970,12 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         server->injectFault("function=SaveProblemReport&kind=delay&arg=1000&count=1");
-        DuringSave seen;
-        whileSaving(r, seen, [&] { QFile::remove(path); });
         prompt->asked.clear();
-        QVERIFY(save(r));
-        QVERIFY(seen.ran);
+        // Gone while the save request itself waits, after the save's checks
+        // (the privilege refresh before them holds the transport as well).
+        bool saved = false;
+        QVERIFY(whileRequestDelayed([&] { saved = save(r); }, [&] { QFile::remove(path); }));
+        QVERIFY(saved);
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].title, text(9922));
         QVERIFY(prompt->asked[0].text.startsWith(text(10122) + QStringLiteral("\r\n") + path));

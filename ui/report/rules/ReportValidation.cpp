@@ -1,5 +1,6 @@
 #include "ui/report/rules/ReportValidation.h"
 
+#include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
@@ -107,7 +108,15 @@ bool ReportValidation::DataIsValid(const ReportForm& form, UserPrivilegesList& p
         if (!ask(5546, 5543))
             return false;
     }
-    privileges = Privileges::GetProjectUserPrivileges(m_project.Subdir());
+    {
+        // The refresh goes out under the transport's reservation, as the
+        // save's requests do: taken, nothing is sent, the user is told to try
+        // again and the window stays as it was.
+        InetComm::Reservation transport(InetComm::Reservation::Ask::WithTryAgainMessage, Local::ResolveLocString(5551));
+        if (!transport.held())
+            return false;
+        privileges = Privileges::GetProjectUserPrivileges(m_project.Subdir());
+    }
     if (m_mode == Originate || m_mode == Assign || m_mode == Modify) {
         if (!checkPerson(form.Investigator, ReportControl::Investigator, privileges)
             || !checkPerson(form.Resolver, ReportControl::Resolver, privileges)
