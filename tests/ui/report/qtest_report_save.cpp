@@ -2053,10 +2053,11 @@ private slots:
             QVERIFY(!InetComm::InetInUse());
         } else {
             server->injectFault("function=SaveProblemReport&kind=delay&arg=1000&count=1");
-            DuringSave seen;
-            whileSaving(r, seen, swap);
-            QVERIFY(save(r));
-            QVERIFY(seen.ran);
+            // Swapped while the save request itself waits, after the save's
+            // checks (the privilege refresh before them holds the transport too).
+            bool saved = false;
+            QVERIFY(whileRequestDelayed([&] { saved = save(r); }, swap));
+            QVERIFY(saved);
             QCOMPARE(prompt->asked.size(), 1);
             QCOMPARE(prompt->asked[0].title, text(9922));
             QVERIFY(prompt->asked[0].text.startsWith(text(10122) + QStringLiteral("\r\n") + path));
