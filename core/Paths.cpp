@@ -202,7 +202,31 @@ bool Paths::IsOwnFolder(const QString& dir)
     const uid_t me = ::geteuid();
     const auto trusted = [me](uid_t owner) { return owner == me || owner == 0; };
     // A link another user made could be pointed elsewhere at any time.
-    return trusted(entry.st_uid) && trusted(folder.st_uid) && !(folder.st_mode & (S_IWGRP | S_IWOTH));
+    if (!(trusted(entry.st_uid) && trusted(folder.st_uid) && !(folder.st_mode & (S_IWGRP | S_IWOTH))))
+        return false;
+    // Whoever may rename an entry of a folder above could put a folder of
+    // his own in its place: every folder above, along the path as named and
+    // as it resolves, is the user's or root's, and one others may write to
+    // keeps its entries to their owners (the sticky bit, as /tmp has).
+    const auto heldAbove = [&trusted](const QByteArray& below) {
+        QByteArray entryPath = below;
+        while (entryPath.size() > 1) {
+            const qsizetype slash = entryPath.lastIndexOf('/');
+            const QByteArray parent = slash > 0 ? entryPath.left(slash) : QByteArray("/");
+            struct stat item {};
+            struct stat above {};
+            if (::lstat(entryPath.constData(), &item) != 0 || ::stat(parent.constData(), &above) != 0)
+                return false;
+            if (!trusted(above.st_uid))
+                return false;
+            if ((above.st_mode & (S_IWGRP | S_IWOTH)) && !((above.st_mode & S_ISVTX) && trusted(item.st_uid)))
+                return false;
+            entryPath = parent;
+        }
+        return true;
+    };
+    const QByteArray resolved = QFile::encodeName(QFileInfo(QString::fromLocal8Bit(path)).canonicalFilePath());
+    return heldAbove(path) && !resolved.isEmpty() && heldAbove(resolved);
 }
 
 std::optional<Paths::FileIdentity> Paths::IdentityOf(const QString& path)

@@ -65,6 +65,8 @@ bool IsOwnFile(const QString& path);
 // link in its place too), and neither its group nor all users may write to
 // it. A group that may write counts as others, the user's own private group
 // included: who is in a group is the administrator's to change at any time.
+// Every folder above it is held alike, so no other user can put another
+// folder in its place; one others may write to passes with the sticky bit.
 // False for a missing folder.
 bool IsOwnFolder(const QString& dir);
 

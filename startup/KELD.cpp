@@ -175,10 +175,15 @@ void runStep(int step, WebInterfacePtr& server)
     case 3:
         g.gstrProgramDirectory = QDir::currentPath();
         keepOwnFolder(g.gstrProgramDirectory);
-        // A settings file in a folder that is not there cannot be read; one
-        // made there later is written as any file outside the user's folders.
-        if (const QFileInfo ini(g.gstrCmdIniFile); !g.gstrCmdIniFile.isEmpty() && QFileInfo::exists(ini.absolutePath()))
-            keepOwnFolder(ini.absolutePath());
+        // A settings file's folder that is not there yet could be made by
+        // whoever may write the folder it would be made in: that one is held
+        // to the rule instead.
+        if (!g.gstrCmdIniFile.isEmpty()) {
+            QString folder = QFileInfo(g.gstrCmdIniFile).absolutePath();
+            while (!QFileInfo::exists(folder) && QFileInfo(folder).absolutePath() != folder)
+                folder = QFileInfo(folder).absolutePath();
+            keepOwnFolder(folder);
+        }
         g.gstrDatabaseHome = Paths::Join(g.gstrProgramDirectory, QStringLiteral("VANTRELDB"));
         g.gstrKeyFilePath = Paths::Join(g.gstrDatabaseHome, KEY::SystemConfigurationFileName());
         break;

@@ -320,6 +320,44 @@ TEST_F(PathsTest, AFolderNoOtherUserCanChange)
         }
         EXPECT_EQ(Paths::IsOwnFolder(asked), c.own);
     }
+    // A folder above that lets another user rename its entries lets him put
+    // a folder of his own in the asked one's place: asked by its name, or
+    // through a link of the user's own in a folder of his own.
+    const QString above = root.path() + QStringLiteral("/above");
+    const QString below = above + QStringLiteral("/start");
+    struct Above {
+        const char* name;
+        mode_t mode;
+        uid_t owner; // 0: the user's
+        bool throughLink;
+        bool own;
+    } aboveCases[] = {
+        {"above: the user's", 0755, 0, false, true},
+        {"above: all users may write", 0777, 0, false, false},
+        {"above: the group may write", 0770, 0, false, false},
+        {"above: all users may write, with the sticky bit", 01777, 0, false, true},
+        {"above: all users may write, reached through a link", 0777, 0, true, false},
+        {"above: another user's", 0755, 65534, false, false},
+    };
+    for (const Above& c : aboveCases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner && ::geteuid() != 0)
+            continue;
+        QFile::remove(link);
+        ASSERT_TRUE(QDir(above).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(below));
+        ASSERT_EQ(::chmod(QFile::encodeName(below).constData(), 0700), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(above).constData(), c.mode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(above).constData(), c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
+        QString asked = below;
+        if (c.throughLink) {
+            ASSERT_TRUE(QFile::link(below, link));
+            asked = link;
+        }
+        EXPECT_EQ(Paths::IsOwnFolder(asked), c.own);
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(above).constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(above).constData(), ::geteuid(), gid_t(-1)), 0);
     EXPECT_TRUE(Paths::IsOwnFolder(QStringLiteral("/"))) << "root's, and only root may write to it";
     EXPECT_FALSE(Paths::IsOwnFolder(root.path() + QStringLiteral("/missing")));
     EXPECT_FALSE(Paths::IsOwnFolder(root.path() + QStringLiteral("/Demo/Demo.cfg")));

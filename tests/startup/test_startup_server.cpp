@@ -579,6 +579,22 @@ TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
         EXPECT_EQ(bytes(victim), "mine");
     }
 
+    // A settings file's folder not there yet, in a folder others may write:
+    // another user could make it, and a link in it, once start-up has looked.
+    {
+        forgetWindows();
+        prompt->errors.clear();
+        const QString shared = programDir.filePath("shared");
+        ASSERT_TRUE(QDir(shared).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        commandLine("/i " + shared + "/later/VANTERM.INI /u admin /p DEMO");
+        EXPECT_TRUE(ends());
+        ASSERT_EQ(prompt->errors.size(), 1);
+        EXPECT_EQ(prompt->errors[0].description, Local::ResolveLocString(10200, {"$Folder", QDir::toNativeSeparators(shared)}));
+        EXPECT_FALSE(QFileInfo::exists(shared + "/later"));
+    }
+
     forgetWindows();
     prompt->errors.clear();
     const QString mine = programDir.filePath("mine");
