@@ -114,7 +114,10 @@ void SaveProblemsAsText::WriteReportFile(const QString& path, const clsProblemRe
     // Another user's file would stay readable to that user.
     if (written.st_uid != ::geteuid())
         Raise(VbErr::PermissionDenied, QStringLiteral("The file belongs to another user: ") + path);
-    if (::fchmod(handle, S_IRUSR | S_IWUSR) != 0 || ::ftruncate(handle, 0) != 0)
+    // Each change of the file's inode costs a journal entry: a file just
+    // made is owner-only and empty already.
+    if (((written.st_mode & 07777) != (S_IRUSR | S_IWUSR) && ::fchmod(handle, S_IRUSR | S_IWUSR) != 0)
+        || (written.st_size != 0 && ::ftruncate(handle, 0) != 0))
         Raise(VbErr::PathFileAccessError, QString::fromLocal8Bit(std::strerror(errno)));
     ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     REPORTS::OutputQxToText(file, &report, &project);
