@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -76,7 +77,8 @@ WebInterfacePtr& ensure(WebInterfacePtr& server)
 // and compares them with the file sent; a read that fails is repeated as a
 // download's is. 9001 naming the file when the copy differs or cannot be read.
 template <class ReadLocal>
-void confirmUpload(clsWebInterface& web, const QString& dbFilename, qint64 begin, qint64 end, ReadLocal& readLocal)
+void confirmUpload(clsWebInterface& web, const QString& sentName, const QString& dbFilename, qint64 begin, qint64 end,
+                   ReadLocal& readLocal)
 {
     const QString kind = RunState().gstrInetRequest;
     const auto kindBack = qScopeGuard([&] { RunState().gstrInetRequest = kind; });
@@ -91,7 +93,7 @@ void confirmUpload(clsWebInterface& web, const QString& dbFilename, qint64 begin
         const qint64 length = std::min(Interface::UploadChunkSize, end - offset);
         QByteArray there;
         try {
-            there = web.GetFileChunk(dbFilename, offset + 1, qint32(length));
+            there = web.GetFileChunk(sentName, offset + 1, qint32(length));
         } catch (const VanError& e) {
             if (repeats++ < Interface::ConfirmRepeats)
                 continue;
@@ -100,6 +102,33 @@ void confirmUpload(clsWebInterface& web, const QString& dbFilename, qint64 begin
         if (there != readLocal(offset, length))
             differs(QString());
         offset += length;
+    }
+}
+
+// A name beside the file that no attachment or report file can have (both
+// refuse ";") and that no other upload takes: the same user's other computer
+// may send a file of the same name at the same time.
+QString temporaryName(const QString& dbFilename)
+{
+    const qsizetype slash = dbFilename.lastIndexOf(u'\\');
+    QString leaf = dbFilename.mid(slash + 1);
+    const QString mark = QStringLiteral(";%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    // A file name holds at most 255 bytes on the server's disk.
+    while (leaf.size() > 1 && (leaf + mark).toUtf8().size() > 255)
+        leaf.chop(1);
+    return dbFilename.left(slash + 1) + leaf + mark;
+}
+
+// A temporary upload the server answered for but that is not swapped in is
+// of no use to anyone; whether its deletion is answered changes nothing.
+void deleteTemporary(clsWebInterface& web, const QString& name)
+{
+    // After a transfer that failed the server is not there to ask.
+    if (InetComm::Inet().LastError() != 0)
+        return;
+    try {
+        web.DeleteFile(name);
+    } catch (const VanError&) {
     }
 }
 
@@ -171,10 +200,13 @@ qint32 Interface::GetLastQxNumber(const QString& strSubdir, std::shared_ptr<clsW
     });
 }
 
-bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal)
+bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal,
+                             UploadTarget target)
 {
     return withErrorTag("Interface:UploadDbFile ", [&] {
         QFile file;
+        // The name the chunks go to on the server.
+        QString sentName = dbFilename;
         try {
             file.setFileName(Paths::Resolve(Settings().gstrDatabaseHome, dbFilename));
             if (!file.open(QIODevice::ReadOnly))
@@ -188,6 +220,8 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
                 return false;
             }
             clsWebInterface& web = *ensure(server);
+            if (target == UploadTarget::Whole)
+                sentName = temporaryName(dbFilename);
             const auto notTaken = [&](const QString& why) {
                 Raise(ProgramErrorNumbers::UploadSize,
                       Local::ResolveLocString(7209, {QStringLiteral("$FileName"), dbFilename}) + kCrLf + kCrLf + why);
@@ -203,11 +237,15 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
                 if (inet.LastError() != 0)
                     notTaken(inet.LastErrorDescription());
                 if (ServerReplyForms::IsError(answer)) {
+                    QString description = answer;
+                    UTIL::TrimCRLFs(description);
+                    // The temporary file is this upload's alone: missing, it
+                    // is an earlier chunk answered as taken that was not.
+                    if (sentName != dbFilename && ServerReplyForms::IsFileMissing(answer))
+                        notTaken(description);
                     if (refusal)
                         *refusal = answer;
                     const qint32 number = ServerReplyForms::ErrorNumber(answer);
-                    QString description = answer;
-                    UTIL::TrimCRLFs(description);
                     Raise(number > 0 ? number : ProgramErrorNumbers::ServerError, description);
                 }
                 // A web server's page came in place of the server page's
@@ -233,29 +271,64 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
             qint64 sent = 0;
             for (qint64 chunk = 1; chunk < chunks; ++chunk) {
                 const QByteArray bytes = readAt((chunk - 1) * UploadChunkSize, UploadChunkSize);
-                check(chunk == 1 ? web.PutFile(dbFilename, bytes) : web.AppendToFile(dbFilename, bytes));
+                check(chunk == 1 ? web.PutFile(sentName, bytes) : web.AppendToFile(sentName, bytes));
                 sent += UploadChunkSize;
                 ClientSubs::StatusBarMessage(Local::ResolveLocString(
                     7213, {QStringLiteral("$DBFileName"), dbFilename.toLower(), QStringLiteral("$KBytesSent"),
                            QString::number(sent / 1024), QStringLiteral("$FileSize"), QString::number(size / 1024)}));
             }
             const QByteArray lastBytes = readAt((chunks - 1) * UploadChunkSize, last);
-            check(chunks == 1 ? web.PutFile(dbFilename, lastBytes) : web.AppendToFile(dbFilename, lastBytes));
+            check(chunks == 1 ? web.PutFile(sentName, lastBytes) : web.AppendToFile(sentName, lastBytes));
 
-            const QString reply = web.GetFileSize(dbFilename);
-            // Compared as numbers: a reply far beyond any file size fits no integer.
-            if (UTIL::Val(reply) != double(size))
-                Raise(ProgramErrorNumbers::UploadSize, Local::ResolveLocString(7216) + kCrLf + kCrLf + dbFilename);
-            // A file the server kept from an earlier attempt can have the
-            // same size: what it holds is read back before anything uses it.
-            // Of a larger file the first chunk (which replaced the earlier
-            // file, and a chunk answered with nothing may not have) and the
-            // last are read back.
-            if (size <= ConfirmedUploadBytes) {
-                confirmUpload(web, dbFilename, 0, size, readAt);
-            } else {
-                confirmUpload(web, dbFilename, 0, UploadChunkSize, readAt);
-                confirmUpload(web, dbFilename, (chunks - 1) * UploadChunkSize, size, readAt);
+            // The server's copy under name is this file: its size, and read
+            // back, all of it up to ConfirmedUploadBytes, else the first
+            // chunk (which replaced any earlier file, and a chunk answered
+            // with nothing may not have) and the last. A file the server kept
+            // from an earlier attempt can have the same size.
+            const auto confirm = [&](const QString& name) {
+                const QString reply = web.GetFileSize(name);
+                // Compared as numbers: a reply far beyond any file size fits no integer.
+                if (UTIL::Val(reply) != double(size))
+                    Raise(ProgramErrorNumbers::UploadSize, Local::ResolveLocString(7216) + kCrLf + kCrLf + dbFilename);
+                if (size <= ConfirmedUploadBytes) {
+                    confirmUpload(web, name, dbFilename, 0, size, readAt);
+                } else {
+                    confirmUpload(web, name, dbFilename, 0, UploadChunkSize, readAt);
+                    confirmUpload(web, name, dbFilename, (chunks - 1) * UploadChunkSize, size, readAt);
+                }
+            };
+            confirm(sentName);
+            if (sentName != dbFilename) {
+                // Whole on the server: now it takes the file's name in one step.
+                QString reply;
+                try {
+                    reply = web.ReplaceFile(sentName, dbFilename);
+                } catch (const VanError&) {
+                    // The answer was lost: what the name holds now says
+                    // whether the swap was made.
+                    try {
+                        confirm(dbFilename);
+                        reply = QStringLiteral("success");
+                    } catch (const VanError&) {
+                    }
+                    if (reply.isEmpty())
+                        throw;
+                }
+                if (!ServerReplyForms::IsSuccess(reply)) {
+                    // Refused, and told by the server object; a cut or
+                    // garbled answer may still have come after the swap.
+                    if (!ServerReplyForms::IsError(reply)) {
+                        confirm(dbFilename);
+                    } else {
+                        if (refusal)
+                            *refusal = reply;
+                        const qint32 number = ServerReplyForms::ErrorNumber(reply);
+                        QString description = reply;
+                        UTIL::TrimCRLFs(description);
+                        Raise(number > 0 ? number : ProgramErrorNumbers::ServerError, description);
+                    }
+                }
+                sentName = dbFilename;
             }
             file.close();
             ClientSubs::StatusBarMessage(QString());
@@ -263,6 +336,8 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
         } catch (...) {
             file.close();
             ClientSubs::StatusBarMessage(QString());
+            if (sentName != dbFilename && server)
+                deleteTemporary(*server, sentName);
             throw;
         }
     });
@@ -292,7 +367,7 @@ bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server
             }
             // An empty file was not sent: a swap now would put in whatever
             // ".new" the server still holds from an earlier attempt.
-            if (!UploadDbFile(newName, server)) {
+            if (!UploadDbFile(newName, server, nullptr, UploadTarget::AsNamed)) {
                 QFile::remove(newPath);
                 return false;
             }

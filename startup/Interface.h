@@ -46,6 +46,18 @@ bool DatabaseFileExists(const QString& strDbFilename);
 // The project's highest report number; 9038 when the reply is no number.
 qint32 GetLastQxNumber(const QString& strSubdir, WebInterfacePtr& server);
 
+// Where an upload's chunks go on the server.
+enum class UploadTarget {
+    // A temporary name beside the file, swapped in (ReplaceFile) once the
+    // server holds the whole file there: a cut upload, whether refused,
+    // lost with the server or with a client that ended, never stands under
+    // the file's name, where others would fetch it.
+    Whole,
+    // The name itself, for a name that is a temporary one already (the
+    // ".new" of ReplaceDbFile, which swaps it in itself).
+    AsNamed,
+};
+
 // Sends the cached file in chunks (the first replaces the server's file, the
 // others are appended), then compares the server's size (9001), and for a
 // file up to ConfirmedUploadBytes its content, read back (9001 naming the
@@ -55,7 +67,11 @@ qint32 GetLastQxNumber(const QString& strSubdir, WebInterfacePtr& server);
 // transfer failed or that a web server's page answered stops it with 9001
 // naming the file. An empty file is not sent: the user is warned and the
 // caller goes on; the result is then false.
-bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal = nullptr);
+// Whole: a swap the server refuses is such an error too, and a swap whose
+// answer was lost counts when the file's name holds the file sent. A
+// temporary file the server answered for is deleted when the upload fails.
+bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal = nullptr,
+                  UploadTarget target = UploadTarget::Whole);
 
 // Uploads the cached file as NAME.new and asks the server to swap it in.
 // Nothing while offline. A refusal is shown to the user once (by the server
