@@ -11,6 +11,8 @@
 #include "core/gui/ListBox.h"
 #include "output/CustomReport.h"
 #include "output/frmAddReport.h"
+#include "startup/ClientSubs_Cache.h"
+#include "startup/INIT.h"
 #include "startup/Interface.h"
 #include "startup/SharedFileEdits.h"
 
@@ -130,13 +132,27 @@ void frmManageReports::UpdateReportListCollection()
 void frmManageReports::UpdatelstReportFiles(const QString& reportName)
 {
     ErrorLog::EndOfChain("frmManageReports:UpdatelstReportFiles ", [&] {
+        // Listed only once the server holds the whole file: a name in the
+        // list is run by every user from the server's copy. An empty file
+        // is not sent (the user was warned), a failed upload is shown.
+        const QString file = reportName + QLatin1String(CustomReport::ReportExtension);
+        std::shared_ptr<clsWebInterface> server;
+        if (!Interface::UploadDbFile(file, server))
+            return;
         lstReportFiles->AddItem(reportName);
         cmdDeleteRpt->setEnabled(true);
-        // A failed upload leaves the name in the box; the list follows at the next change.
-        std::shared_ptr<clsWebInterface> server;
-        Interface::UploadDbFile(reportName + QLatin1String(CustomReport::ReportExtension), server);
         mblnChanged = true;
         UpdateReportListCollection();
+        // The cached file is now the server's copy: running the report keeps
+        // it rather than fetching it over the user's own file.
+        try {
+            ClientSubs::SetDbFileDate(file, Interface::GetFileDateTime(file, server));
+            INIT::WriteSettings();
+        } catch (const VanError& e) {
+            // The next run fetches the server's copy, which is the file sent.
+            ErrorLog::LogError(e.Number, QStringLiteral("frmManageReports:UpdatelstReportFiles ") + e.Source,
+                               e.Description);
+        }
     });
 }
 

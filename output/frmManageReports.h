@@ -28,8 +28,9 @@ public:
     QPushButton* cmdDown = nullptr;
     QPushButton* cmdClose = nullptr;
 
-    // Called by the add report dialog: appends the name, uploads its report
-    // file and rebuilds the report list. Errors are shown here.
+    // Called by the add report dialog: uploads the report file and, once the
+    // server holds it whole, appends the name and rebuilds the report list.
+    // Errors are shown here, and the name is then not listed.
     void UpdatelstReportFiles(const QString& reportName);
     // Makes the list box's entries, in order, the shared report list.
     void UpdateReportListCollection();

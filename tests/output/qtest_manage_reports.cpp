@@ -5,6 +5,7 @@
 #include "ReplaceFaults.h"
 #include "ScriptedPrompt.h"
 #include "ServerProcess.h"
+#include "tests/support/DelayedRequest.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/Texts.h"
 
@@ -22,6 +23,7 @@
 #include "ui/list/frmProblemList.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
@@ -475,6 +477,114 @@ private slots:
         QVERIFY(!shown);
         QCOMPARE(prompt->asked.size(), 1);
         QVERIFY(!lockAs("reports.cfg", "carol")); // still bob's
+    }
+
+    // A report file whose upload is cut short (the client's transfer cut
+    // while a chunk is held, a chunk refused, the server killed at a chunk
+    // and started again) never stands cut under its name: the server keeps
+    // the file it had, the name is not listed nor written into the list, and
+    // the user's own file stays as it was.
+    void anAddCutShortListsNothing_data()
+    {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("client's transfer cut") << "function=AppendToFile&kind=delay&arg=4000&count=1" << "client";
+        QTest::newRow("chunk refused") << "function=AppendToFile&kind=error&arg=9013 No room&after=1&count=1" << "";
+        QTest::newRow("server killed") << "function=AppendToFile&kind=crash&count=1" << "server";
+    }
+
+    void anAddCutShortListsNothing()
+    {
+        QFETCH(QString, rule);
+        QFETCH(QString, cut);
+        const QByteArray own = bigReport();
+        p->writeFile("VANTRELDB/Big report.rpt", own);
+        const QByteArray earlier = "[report]\r\ntitle=Big report, earlier\r\n";
+        setServerFile("Big report.rpt", earlier);
+        const QStringList temporaryBefore = temporaryFiles();
+        server->injectFault(rule);
+        QByteArray whileHeld;
+        QStringList listed;
+        const bool shown = manage([&](frmManageReports* d) {
+            whenShown<frmAddReport>(watchers.get(), [&](frmAddReport* add) {
+                add->lstReportFiles->setListIndex(0);
+                const auto addIt = [&] { add->cmdAdd->click(); };
+                if (cut == u"client")
+                    QVERIFY(whileRequestDelayed(addIt, [&] {
+                        whileHeld = serverFile("Big report.rpt");
+                        InetComm::Inet().Abort();
+                    }));
+                else
+                    addIt();
+            });
+            d->cmdAddRpt->click();
+            if (cut == u"server") {
+                QVERIFY(server->waitForExit(10000));
+                server->startOnSamePort();
+            }
+            listed = entries(d->lstReportFiles);
+            d->cmdClose->click();
+        });
+        server->clearFaults();
+        QVERIFY(shown);
+        QCOMPARE(prompt->errors.size(), 1);
+        QVERIFY(prompt->errors[0].source.startsWith("frmManageReports:UpdatelstReportFiles "));
+        if (cut == u"client")
+            QCOMPARE(whileHeld, earlier);
+        QCOMPARE(serverFile("Big report.rpt"), earlier);
+        QVERIFY(!listed.contains("Big report"));
+        QVERIFY(!serverFile("reports.cfg").contains("Big report"));
+        QVERIFY(!p->readFile("VANTRELDB/reports.cfg").contains("Big report"));
+        QCOMPARE(p->readFile("VANTRELDB/Big report.rpt").toLatin1(), own);
+        // What the server answered for is not left behind.
+        if (cut.isEmpty())
+            QCOMPARE(temporaryFiles(), temporaryBefore);
+        QVERIFY(lockAs("reports.cfg", "bob")); // the lock was given back
+    }
+
+    // Added whole, the report is run from the user's own file: the cached
+    // copy is the server's, and is not fetched again over it.
+    void anAddedReportRunsFromTheUsersOwnFile()
+    {
+        const QByteArray own = bigReport();
+        p->writeFile("VANTRELDB/Big report.rpt", own);
+        const QStringList temporaryBefore = temporaryFiles();
+        manage([&](frmManageReports* d) {
+            whenShown<frmAddReport>(watchers.get(), [&](frmAddReport* add) {
+                add->lstReportFiles->setListIndex(0);
+                add->cmdAdd->click();
+            });
+            d->cmdAddRpt->click();
+            QCOMPARE(entries(d->lstReportFiles).last(), QString("Big report"));
+            d->cmdClose->click();
+        });
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(serverFile("Big report.rpt"), own);
+        QCOMPARE(temporaryFiles(), temporaryBefore);
+        QFile::resize(requestLog, 0);
+        w->mnuReports_Click();
+        QAction* entry = w->findChild<QAction*>("mnuReportSaved3");
+        QCOMPARE(entry->text(), QString("Big report"));
+        entry->trigger();
+        QFile log(requestLog);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(!log.readAll().contains("GetFileChunk"));
+        QCOMPARE(p->readFile("VANTRELDB/Big report.rpt").toLatin1(), own);
+    }
+
+private:
+    // Upload names beside the report file ("NAME;..."); a client cut off
+    // leaves its own behind.
+    QStringList temporaryFiles() const { return QDir(server->dataDir()).entryList({"Big report.rpt;*"}); }
+
+    // A report file of three chunks.
+    static QByteArray bigReport()
+    {
+        QByteArray bytes = "[report]\r\ntitle=Big report\r\n";
+        for (int line = 0; bytes.size() < 25000; ++line)
+            bytes += "field" + QByteArray::number(line) + "=" + QByteArray(40, char('a' + line % 26)) + "\r\n";
+        bytes.truncate(25000);
+        return bytes;
     }
 };
 
