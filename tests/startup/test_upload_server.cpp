@@ -16,6 +16,7 @@
 #include "startup/ManageCache.h"
 #include "startup/SharedFileEdits.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -111,18 +112,18 @@ TEST_F(UploadAgainstServer, SizeTheServerDoesNotConfirmIs9001)
 }
 
 // A chunk the server answers with an error ends the upload with that error:
-// the chunks after it are not sent, and the caller gets the answer.
+// the chunks after it are not sent, and the caller gets the answer. The
+// file's name keeps what it held, and the cut temporary file is deleted.
 TEST_F(UploadAgainstServer, ARefusedChunkStopsTheUpload)
 {
     struct Case {
         const char* rule;
         qint32 number;
         QString answer;
-        qint64 onServer; // bytes the server holds afterwards
     } cases[] = {
-        {"function=PutFile&kind=error&arg=9013 No room&count=1", 9013, "Error 9013 No room", 500},
-        {"function=AppendToFile&kind=error&arg=9013 No room&count=1", 9013, "Error 9013 No room", 10240},
-        {"function=AppendToFile&kind=reply&arg=Error: disk full&count=1", 9038, "Error: disk full", 10240},
+        {"function=PutFile&kind=error&arg=9013 No room&count=1", 9013, "Error 9013 No room"},
+        {"function=AppendToFile&kind=error&arg=9013 No room&count=1", 9013, "Error 9013 No room"},
+        {"function=AppendToFile&kind=reply&arg=Error: disk full&count=1", 9038, "Error: disk full"},
     };
     for (const auto& c : cases) {
         WebInterfacePtr web;
@@ -144,9 +145,48 @@ TEST_F(UploadAgainstServer, ARefusedChunkStopsTheUpload)
         EXPECT_EQ(description, c.answer) << c.rule;
         EXPECT_EQ(refusal, c.answer) << c.rule;
         EXPECT_TRUE(source.startsWith("Interface:UploadDbFile ")) << source.toStdString();
-        EXPECT_EQ(serverFile("DEMO\\up.bin").size(), c.onServer) << c.rule;
+        EXPECT_EQ(serverFile("DEMO\\up.bin"), pattern(500)) << c.rule;
+        EXPECT_EQ(QDir(server->dataPath("DEMO")).entryList({"up.bin*"}), QStringList{"up.bin"}) << c.rule;
         EXPECT_EQ(prompt->statusTexts.last(), "");
         server->clearFaults();
+    }
+}
+
+// The whole file takes its name in one step (ReplaceFile from a temporary
+// name no attachment or report file can have): a swap the server refuses
+// leaves the name as it was and deletes the temporary file; a swap whose
+// answer was lost counts when the name holds the file sent.
+TEST_F(UploadAgainstServer, TheWholeFileIsSwappedIn)
+{
+    struct Case {
+        const char* rule;
+        qint32 number; // 0: uploaded
+        bool swapped;
+    } cases[] = {
+        {"", 0, true},
+        {"function=ReplaceFile&kind=error&arg=70 Permission denied&count=1", 70, false},
+        {"function=ReplaceFile&kind=drop&when=after&count=1", 0, true},
+        {"function=ReplaceFile&kind=drop&count=1", -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        WebInterfacePtr web;
+        writeCacheFile("DEMO\\Attachments\\9999\\up.bin", pattern(500));
+        ASSERT_TRUE(Interface::UploadDbFile("DEMO\\Attachments\\9999\\up.bin", web));
+        writeCacheFile("DEMO\\Attachments\\9999\\up.bin", pattern(31200));
+        server->clearFaults();
+        if (*c.rule)
+            server->injectFault(QString::fromLatin1(c.rule));
+        QString refusal;
+        const qint32 number = errorOf([&] { Interface::UploadDbFile("DEMO\\Attachments\\9999\\up.bin", web, &refusal); });
+        server->clearFaults();
+        if (c.number >= 0)
+            EXPECT_EQ(number, c.number);
+        else
+            EXPECT_NE(number, 0);
+        EXPECT_EQ(refusal.isEmpty(), c.number != 70);
+        EXPECT_EQ(serverFile("DEMO\\Attachments\\9999\\up.bin"), c.swapped ? pattern(31200) : pattern(500));
+        EXPECT_EQ(QDir(server->dataPath("DEMO\\Attachments\\9999")).entryList(QDir::Files), QStringList{"up.bin"});
     }
 }
 
