@@ -2421,9 +2421,17 @@ private slots:
         QString otherReply;
         bool ran = false;
         if (beforeTheReadBack) {
-            server->injectFault("function=GetFileSize&kind=delay&arg=1500&count=1");
-            onceAnswered(r, {QStringLiteral("PutFile"), QStringLiteral("admin.qxx")}, ran,
-                         [&] { otherReply = otherSaveRequest(name, T::Originate); });
+            // The upload is on the server, its answer on the way.
+            server->injectFault("function=PutFile&kind=delay&arg=1500&count=1&when=after");
+            auto* poll = new QTimer(r);
+            connect(poll, &QTimer::timeout, r, [&, poll] {
+                if (ran || QFileInfo(server->dataPath(name)).size() == 0)
+                    return;
+                ran = true;
+                poll->stop();
+                otherReply = otherSaveRequest(name, T::Originate);
+            });
+            poll->start(5);
         } else {
             server->injectFault("function=SaveProblemReport&kind=delay&arg=1500&count=1");
             onceSaveRequestSent(r, ran, [&] {
