@@ -268,11 +268,15 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
     };
     // The same user's other computer holds the same locks, and its swap may
     // have taken this computer's ".new" while this upload or swap failed:
-    // then the change is in force, and saved.
+    // then the change is in force, and saved. A copy the server has not
+    // replaced since it was read holds nothing of this save.
     const auto sentIsThere = [&] {
         if (!sent || RunState().gstrConnectionState == ConnectionStates::Offline)
             return false;
         try {
+            const std::optional<double> now = serverDate(dbFilename, server);
+            if (!now || (from != 0 && *now == from))
+                return false;
             return serverHolds(dbFilename, *sent, server);
         } catch (const VanError&) {
             return false;
