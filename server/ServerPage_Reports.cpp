@@ -20,7 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -309,13 +309,16 @@ void ServerPage::refuseStaleSave(const clsProblemReport& upload, const QByteArra
         return DateTime::UniversalDateString(t.DateTime) + u';' + t.Transaction.text() + u';'
                + UTIL::TrimBlanks(t.Modifier).toLower();
     };
-    QSet<QString> loaded;
+    // Counted: one user's saves from several computers within one second
+    // share a key, and an upload loaded before the second of them holds it
+    // only once.
+    QHash<QString, qint32> loaded;
     for (const auto& t : upload.Transactions)
-        loaded.insert(key(*t));
+        ++loaded[key(*t)];
     const auto current = ReportBlocks::ReadBlock(stored);
     for (qint32 i = current->Transactions.Count(); i >= 1; --i) {
         const clsTransaction& t = *current->Transactions.Item(i);
-        if (!loaded.contains(key(t)))
+        if (--loaded[key(t)] < 0)
             Raise(ProgramErrorNumbers::SaveLockedByOther,
                   QStringLiteral("Problem report %1 was changed by %2 at %3 after it was loaded; "
                                  "load it again to change it.")

@@ -266,6 +266,22 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
         if (sent)
             unconfirmed().insert(dbFilename.toLower(), *sent);
     };
+    // The same user's other computer holds the same locks, and its swap may
+    // have taken this computer's ".new" while this upload or swap failed:
+    // then the change is in force, and saved. A copy the server has not
+    // replaced since it was read holds nothing of this save.
+    const auto sentIsThere = [&] {
+        if (!sent || RunState().gstrConnectionState == ConnectionStates::Offline)
+            return false;
+        try {
+            const std::optional<double> now = serverDate(dbFilename, server);
+            if (!now || (from != 0 && *now == from))
+                return false;
+            return serverHolds(dbFilename, *sent, server);
+        } catch (const VanError&) {
+            return false;
+        }
+    };
     try {
         // Until the server has taken it, the written copy is not the
         // server's: no date of it is on record, so a client that ends before
@@ -278,38 +294,48 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
         write();
         sent = cachedBytes(dbFilename);
         if (!Interface::ReplaceDbFile(dbFilename, server, stillChanged)) {
-            putBack();
-            if (changedMeanwhile)
+            if (!sentIsThere()) {
+                putBack();
+                if (changedMeanwhile)
+                    TellChangedMeanwhile(dbFilename);
+                return false;
+            }
+        } else {
+            // The same user's other computer holds the same lock and may have
+            // put its own ".new" there before the swap read it. (Offline
+            // nothing was sent.)
+            bool swappedIn = true;
+            try {
+                swappedIn = !sent || RunState().gstrConnectionState == ConnectionStates::Offline
+                    || serverHolds(dbFilename, *sent, server);
+            } catch (const VanError& e) {
+                // The server said the swap was made; that stands.
+                ErrorLog::LogError(e.Number, QStringLiteral("SharedFileEdits:WriteAndReplace ") + e.Source, e.Description);
+            }
+            if (!swappedIn) {
+                putBack();
                 TellChangedMeanwhile(dbFilename);
-            return false;
-        }
-        // The same user's other computer holds the same lock and may have
-        // put its own ".new" there before the swap read it. (Offline
-        // nothing was sent.)
-        bool swappedIn = true;
-        try {
-            swappedIn = !sent || RunState().gstrConnectionState == ConnectionStates::Offline
-                || serverHolds(dbFilename, *sent, server);
-        } catch (const VanError& e) {
-            // The server said the swap was made; that stands.
-            ErrorLog::LogError(e.Number, QStringLiteral("SharedFileEdits:WriteAndReplace ") + e.Source, e.Description);
-        }
-        if (!swappedIn) {
-            putBack();
-            TellChangedMeanwhile(dbFilename);
-            return false;
+                return false;
+            }
         }
     } catch (const VanError& e) {
-        // The server may or may not have swapped it in before the transfer
-        // failed: either way its next refresh brings the server's copy.
-        putBack();
-        if (!e.Source.contains(QStringLiteral("clsWebInterface:ReplaceFile ")))
-            throw;
-        // The swap was asked for and its answer lost.
-        throw VanError(e.Number,
-                       Local::ResolveLocString(lostAnswerText, {QStringLiteral("$FileName"), dbFilename}) +
-                           QStringLiteral("\r\n\r\n") + e.Description,
-                       e.Source);
+        // A swap whose answer was lost is told as that; the next change of
+        // the file goes on from the server's copy when it is this one.
+        const bool swapAnswerLost = e.Source.contains(QStringLiteral("clsWebInterface:ReplaceFile "));
+        if (!swapAnswerLost && sentIsThere()) {
+            ErrorLog::LogError(e.Number, QStringLiteral("SharedFileEdits:WriteAndReplace ") + e.Source, e.Description);
+        } else {
+            // The server may or may not have swapped it in before the transfer
+            // failed: either way its next refresh brings the server's copy.
+            putBack();
+            if (!swapAnswerLost)
+                throw;
+            // The swap was asked for and its answer lost.
+            throw VanError(e.Number,
+                           Local::ResolveLocString(lostAnswerText, {QStringLiteral("$FileName"), dbFilename}) +
+                               QStringLiteral("\r\n\r\n") + e.Description,
+                           e.Source);
+        }
     } catch (...) {
         putBack();
         throw;

@@ -72,4 +72,34 @@ TEST(SoakChecks, AnsweredSavesMissingOrHeldTwiceAreFound)
     EXPECT_EQ(SoakCheck::Compare(before, saves, {}).lost, 2) << "the report gone";
 }
 
+// One user's computers: a new report stored again is another report with the
+// same line, and a save told as not stored must be nowhere.
+TEST(SoakChecks, NewReportsStoredTwiceAndSavesToldNotStoredButHeldAreFound)
+{
+    const QString t0 = QStringLiteral("#2024-01-02 10:00:00#;5;1;1;admin");
+    const QString t6 = QStringLiteral("#2025-01-02 10:00:00#;6;1;1;admin");
+    const QString t7 = QStringLiteral("#2025-01-02 10:00:01#;7;1;1;admin");
+    const std::vector<Save> saves{{6, t6, QStringLiteral("admin-1-1")}};
+    const QHash<qint32, int> before{{5, 1}};
+    struct Case {
+        const char* what;
+        std::vector<std::shared_ptr<clsProblemReport>> after;
+        QStringList unsaved;
+        qint64 doubled;
+        qint64 hidden;
+    };
+    const Case cases[] = {
+        {"stored once", {report(5, {t0}, "text"), report(6, {t6}, "admin-1-1")}, {"admin-2-1"}, 0, 0},
+        {"stored again", {report(5, {t0}, "text"), report(6, {t6}, "admin-1-1"), report(7, {t7}, "admin-1-1")}, {}, 1, 0},
+        {"told not stored, stored", {report(5, {t0}, "text\r\nadmin-2-1"), report(6, {t6}, "admin-1-1")}, {"admin-2-1"}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const SoakCheck::Tally t = SoakCheck::Compare(before, saves, c.after, c.unsaved);
+        EXPECT_EQ(t.lost, 0) << c.what;
+        EXPECT_EQ(t.doubled, c.doubled) << c.what;
+        EXPECT_EQ(t.hidden, c.hidden) << c.what;
+        EXPECT_EQ(t.problems.isEmpty(), c.doubled == 0 && c.hidden == 0) << c.what;
+    }
+}
+
 } // namespace

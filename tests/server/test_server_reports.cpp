@@ -444,6 +444,50 @@ TEST_F(ServerReports, ACopyLoadedBeforeARestartDoesNotOverwriteALaterSave)
     EXPECT_FALSE(save(QStringLiteral("DEMO"), QStringLiteral("carol"), QStringLiteral("carol"), 1).startsWith(QStringLiteral("Error")));
 }
 
+// One user at three computers on one report: W1 saves, W3 loads, W2 loads
+// and saves within W1's second. Both saves are known by the same date, code
+// and user; W3's copy holds that key once and the report twice, so its save
+// would undo W2's: refused. A copy holding both saves is stored.
+TEST_F(ServerReports, AnOlderCopyIsRefusedAfterTwoSavesOfOneUserInOneSecond)
+{
+    const QString demo = QStringLiteral("DEMO");
+    auto saveCopy = [&](clsProblemReport& copy, const QString& line) {
+        copy.Details += QStringLiteral("\r\n") + line;
+        upload(demo, QStringLiteral("9"), copy);
+        return save(demo, QStringLiteral("9"), QStringLiteral("admin"), 10);
+    };
+    auto lastDate = [&](const QString& answer) { return answer.section(u';', 0, 0); };
+    ReportPtr w3;
+    QString w2Answer;
+    QString w2Line;
+    // The server's clock decides the second; a pair that straddles one is made again.
+    for (int attempt = 1; attempt <= 20 && !w3; ++attempt) {
+        auto w1 = fetchOne(demo, 9);
+        ASSERT_TRUE(w1);
+        const QString w1Answer = saveCopy(*w1, QStringLiteral("W1 %1").arg(attempt));
+        ASSERT_FALSE(w1Answer.startsWith(QStringLiteral("Error"))) << w1Answer.toStdString();
+        auto loaded = fetchOne(demo, 9);
+        auto w2 = fetchOne(demo, 9);
+        w2Line = QStringLiteral("W2 %1").arg(attempt);
+        w2Answer = saveCopy(*w2, w2Line);
+        ASSERT_FALSE(w2Answer.startsWith(QStringLiteral("Error"))) << w2Answer.toStdString();
+        if (lastDate(w1Answer) == lastDate(w2Answer))
+            w3 = loaded;
+    }
+    ASSERT_TRUE(w3) << "no two saves fell in one second";
+    const QString refused = saveCopy(*w3, QStringLiteral("W3"));
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("Error 9012 "))) << refused.toStdString();
+    const auto stored = fetchOne(demo, 9);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->Transactions.Item(stored->Transactions.Count())->Text(), w2Answer);
+    EXPECT_TRUE(stored->Details.endsWith(QStringLiteral("\r\n") + w2Line)) << "the committed text is kept";
+    EXPECT_FALSE(stored->Details.contains(QStringLiteral("W3")));
+
+    auto current = fetchOne(demo, 9);
+    const QString saved = saveCopy(*current, QStringLiteral("W4"));
+    EXPECT_FALSE(saved.startsWith(QStringLiteral("Error"))) << saved.toStdString();
+}
+
 TEST_F(ServerReports, AfterARestartASaveCommitsOnlyItsOwnUsersUpload)
 {
     auto lock = [&](const QString& user) {

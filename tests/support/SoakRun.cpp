@@ -38,6 +38,10 @@ void pauseMs(int ms)
 
 std::vector<std::shared_ptr<clsProblemReport>> fetchAll(const ServerProcess& server, int reports)
 {
+    // New reports too.
+    reports = std::max(reports, server.get(QStringLiteral("GetLastQxNumber"), {{QStringLiteral("project"), QStringLiteral("DEMO")}})
+                                    .text()
+                                    .toInt());
     std::vector<std::shared_ptr<clsProblemReport>> all;
     for (int first = 1; first <= reports; first += 10) {
         QString list;
@@ -99,9 +103,22 @@ qint64 SoakCheck::TwoHolders(std::vector<Hold> holds)
 }
 
 SoakCheck::Tally SoakCheck::Compare(const QHash<qint32, int>& transactionsBefore, const std::vector<Save>& saves,
-                                    const std::vector<std::shared_ptr<clsProblemReport>>& after)
+                                    const std::vector<std::shared_ptr<clsProblemReport>>& after, const QStringList& unsaved)
 {
     Tally t;
+    // The reports holding a line.
+    const auto holders = [&](const QString& mark) {
+        qint64 n = 0;
+        for (const auto& r : after)
+            n += r->Details.split(QStringLiteral("\r\n")).contains(mark);
+        return n;
+    };
+    for (const QString& mark : unsaved) {
+        if (const qint64 n = holders(mark); n > 0) {
+            t.hidden += n;
+            t.problems << QStringLiteral("the save %1, told as not stored, is held").arg(mark);
+        }
+    }
     QHash<qint32, std::shared_ptr<clsProblemReport>> byNumber;
     for (const auto& r : after)
         byNumber.insert(r->Number, r);
@@ -125,6 +142,13 @@ SoakCheck::Tally SoakCheck::Compare(const QHash<qint32, int>& transactionsBefore
         }
         if (marks > 1)
             extraMarks[s.number] += marks - 1;
+        // A new report stored again is another report.
+        if (!transactionsBefore.contains(s.number)) {
+            if (const qint64 others = holders(s.mark) - (marks > 0 ? 1 : 0); others > 0) {
+                t.doubled += others;
+                t.problems << QStringLiteral("the new report %1 (%2) is stored %3 more times").arg(s.number).arg(s.mark).arg(others);
+            }
+        }
     }
     for (auto it = transactionsBefore.constBegin(); it != transactionsBefore.constEnd(); ++it) {
         const auto r = byNumber.value(it.key());
@@ -145,20 +169,24 @@ SoakCheck::Tally SoakCheck::Compare(const QHash<qint32, int>& transactionsBefore
 
 bool SoakResult::ok() const
 {
-    return saves > 0 && lost == 0 && doubled == 0 && twoHolders == 0 && refused == 0 && unknown == 0
-           && cachesEqual == clients && problems.isEmpty();
+    // One user's computers meet on one report and are told so; nothing else
+    // is refused or left unknown.
+    return saves > 0 && lost == 0 && doubled == 0 && hidden == 0 && twoHolders == 0
+           && (oneUser || (refused == 0 && unknown == 0)) && cachesEqual == clients && problems.isEmpty();
 }
 
 QString SoakResult::table() const
 {
     const QStringList head{QStringLiteral("clients"), QStringLiteral("seconds"), QStringLiteral("saves"),
                            QStringLiteral("conflicts met"), QStringLiteral("refused"), QStringLiteral("unknown"),
-                           QStringLiteral("lost"), QStringLiteral("doubled"), QStringLiteral("two holders"),
+                           QStringLiteral("not saved"), QStringLiteral("new reports"), QStringLiteral("lost"),
+                           QStringLiteral("doubled"), QStringLiteral("hidden"), QStringLiteral("two holders"),
                            QStringLiteral("caches equal"), QStringLiteral("p50 save ms"), QStringLiteral("p99 save ms"),
                            QStringLiteral("server MB start"), QStringLiteral("server MB end")};
     const QStringList row{QString::number(clients), QString::number(seconds), QString::number(saves),
                           QString::number(conflicts), QString::number(refused), QString::number(unknown),
-                          QString::number(lost), QString::number(doubled), QString::number(twoHolders),
+                          QString::number(notSaved), QString::number(created), QString::number(lost),
+                          QString::number(doubled), QString::number(hidden), QString::number(twoHolders),
                           QStringLiteral("%1/%2").arg(cachesEqual).arg(clients), QString::number(p50Ms, 'f', 1),
                           QString::number(p99Ms, 'f', 1), QString::number(serverMbStart, 'f', 1),
                           QString::number(serverMbEnd, 'f', 1)};
@@ -176,6 +204,7 @@ QString SoakResult::table() const
 SoakResult RunSoak(const SoakOptions& o)
 {
     SoakResult result;
+    result.oneUser = o.oneUser;
     result.clients = o.clients;
     result.seconds = o.seconds;
 
@@ -211,19 +240,42 @@ SoakResult RunSoak(const SoakOptions& o)
         auto p = std::make_unique<QProcess>();
         p->setStandardErrorFile(home + QStringLiteral("/stderr.txt"));
         p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(clientExecutable(), {QStringLiteral("work"), QStringLiteral("--server"), server.serverAddress(),
-                                      QStringLiteral("--user"), QStringLiteral("load%1").arg(i), QStringLiteral("--home"), home,
-                                      QStringLiteral("--reports"), QString::number(o.reports), QStringLiteral("--seconds"),
-                                      QString::number(o.seconds), QStringLiteral("--seed"),
-                                      QString::number(o.seed * 1000 + quint32(i)), QStringLiteral("--log"),
-                                      home + QStringLiteral("/log.txt"), QStringLiteral("--go"), go});
+        QStringList args{QStringLiteral("work"), QStringLiteral("--server"), server.serverAddress(),
+                         QStringLiteral("--user"), o.oneUser ? QStringLiteral("admin") : QStringLiteral("load%1").arg(i),
+                         QStringLiteral("--home"), home, QStringLiteral("--reports"), QString::number(o.reports),
+                         QStringLiteral("--seconds"), QString::number(o.seconds), QStringLiteral("--seed"),
+                         QString::number(o.seed * 1000 + quint32(i)), QStringLiteral("--log"),
+                         home + QStringLiteral("/log.txt"), QStringLiteral("--go"), go};
+        if (o.oneUser)
+            args << QStringLiteral("--one-user");
+        p->start(clientExecutable(), args);
         clients.push_back(std::move(p));
     }
 
     // Every client works, then waits; the comparison starts when none saves any more.
     QElapsedTimer clock;
     clock.start();
+    // One user's run meets a slow server and lost connections: now and then
+    // one request of the save's road is held or dropped, before the server
+    // carries it out or after (its answer lost).
+    const QStringList faults{
+        QStringLiteral("function=PutFile&kind=delay&arg=400&count=1"),
+        QStringLiteral("function=GetFileSize&kind=delay&arg=400&count=1"),
+        QStringLiteral("function=SaveProblemReport&kind=delay&arg=600&count=1"),
+        QStringLiteral("function=SaveProblemReport&kind=delay&arg=600&count=1&when=after"),
+        QStringLiteral("function=PutFile&kind=drop&count=1"),
+        QStringLiteral("function=GetFileSize&kind=drop&count=1"),
+        QStringLiteral("function=SaveProblemReport&kind=drop&count=1"),
+        QStringLiteral("function=SaveProblemReport&kind=drop&count=1&when=after"),
+    };
+    quint32 nextFault = o.seed;
+    qint64 faultAt = 0;
     for (;;) {
+        if (o.oneUser && clock.elapsed() >= faultAt && clock.elapsed() < qint64(o.seconds) * 1000) {
+            nextFault = nextFault * 1103515245u + 12345u;
+            server.injectFault(faults[qsizetype((nextFault >> 16) % quint32(faults.size()))]);
+            faultAt = clock.elapsed() + 300;
+        }
         int waiting = 0;
         for (int i = 1; i <= o.clients; ++i) {
             const bool done = lastLineIs(run.filePath(QStringLiteral("client%1/log.txt").arg(i)), "done");
@@ -231,8 +283,11 @@ SoakResult RunSoak(const SoakOptions& o)
         }
         if (waiting == o.clients || clock.elapsed() > (qint64(o.seconds) + 300) * 1000)
             break;
-        pauseMs(200);
+        pauseMs(o.oneUser ? 50 : 200);
     }
+    // Faults not yet fired would meet the final synchronisation.
+    if (o.oneUser)
+        server.clearFaults();
     if (hostile) {
         const HostileTraffic::Counts counts = hostile->stop();
         result.hostile = counts.summary();
@@ -250,6 +305,7 @@ SoakResult RunSoak(const SoakOptions& o)
 
     std::vector<SoakCheck::Hold> holds;
     std::vector<SoakCheck::Save> saves;
+    QStringList unsaved;
     std::vector<double> times;
     for (int i = 1; i <= o.clients; ++i) {
         const QString home = run.filePath(QStringLiteral("client%1").arg(i));
@@ -270,8 +326,14 @@ SoakResult RunSoak(const SoakOptions& o)
                 ++result.saves;
                 times.push_back(f.value(2).toDouble());
                 saves.push_back({f.value(1).toInt(), f.value(3), f.value(4)});
+                result.created += f.value(1).toInt() > o.reports;
             } else if (kind == u"conflict") {
                 ++result.conflicts;
+            } else if (o.oneUser && (kind == u"refused" || kind == u"notsaved" || kind == u"unknown")) {
+                ++(kind == u"refused" ? result.refused : kind == u"notsaved" ? result.notSaved : result.unknown);
+                // An unknown outcome may be either; the others are told as not stored.
+                if (kind != u"unknown")
+                    unsaved << f.value(2);
             } else if (kind == u"refused") {
                 ++result.refused;
                 result.problems << QStringLiteral("client %1: a save of report %2 was refused: %3").arg(i).arg(f.value(1), f.value(2));
@@ -287,9 +349,10 @@ SoakResult RunSoak(const SoakOptions& o)
         }
     }
     result.twoHolders = SoakCheck::TwoHolders(holds);
-    const SoakCheck::Tally tally = SoakCheck::Compare(before, saves, fetchAll(server, o.reports));
+    const SoakCheck::Tally tally = SoakCheck::Compare(before, saves, fetchAll(server, o.reports), unsaved);
     result.lost = tally.lost;
     result.doubled = tally.doubled;
+    result.hidden = tally.hidden;
     result.problems << tally.problems;
     if (result.twoHolders > 0)
         result.problems << QStringLiteral("%1 holds of a lock overlapped another client's").arg(result.twoHolders);

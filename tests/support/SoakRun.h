@@ -21,17 +21,27 @@ struct SoakOptions {
     quint32 seed = 1;
     // Traffic no client sends beside the clients (HostileTraffic).
     bool hostile = false;
+    // Every client is one user's computer (the record lock lets each in),
+    // saving through the report window's save, new reports among them,
+    // beside the server's delay and drop faults. Saves refused as stale are
+    // told and expected; none told stored may be lost or doubled, and none
+    // told not stored may be there.
+    bool oneUser = false;
 };
 
 struct SoakResult {
+    bool oneUser = false;
     int clients = 0;
     int seconds = 0;
     qint64 saves = 0;      // answered "success"
     qint64 conflicts = 0;  // lock requests that found another holder
     qint64 refused = 0;    // saves the server refused
+    qint64 notSaved = 0;   // saves told as not stored otherwise (one user)
     qint64 unknown = 0;    // saves whose outcome stayed unknown
     qint64 lost = 0;       // answered saves the server does not hold
     qint64 doubled = 0;    // changes the server holds more than once
+    qint64 hidden = 0;     // saves told as not stored that the server holds
+    qint64 created = 0;    // of the saves, new reports
     qint64 twoHolders = 0; // holds of one lock by two clients at once
     int cachesEqual = 0;   // clients whose cache equals the server's at the end
     double p50Ms = 0;      // save time (upload and save request)
@@ -67,12 +77,14 @@ struct Save {
 struct Tally {
     qint64 lost = 0;
     qint64 doubled = 0;
+    qint64 hidden = 0;
     QStringList problems;
 };
 // Every answered save must be held once: its transaction in the report's
 // history and its line in the details, and each report's history grown by
-// exactly its saves.
+// exactly its saves; a new report's line in no other report. The lines of
+// saves told as not stored (unsaved) must be nowhere.
 Tally Compare(const QHash<qint32, int>& transactionsBefore, const std::vector<Save>& saves,
-              const std::vector<std::shared_ptr<clsProblemReport>>& after);
+              const std::vector<std::shared_ptr<clsProblemReport>>& after, const QStringList& unsaved = {});
 
 } // namespace SoakCheck

@@ -14,7 +14,10 @@
 //
 // Options: --project SUBDIR (DEMO), --reports N (50), --seconds S (10),
 // --seed N, --log FILE (default standard output), --go FILE, --status (print
-// every status text). Exit codes: 0 done (and the cache equals the server's),
+// every status text), --one-user (one of one user's several computers: the
+// record lock lets each of them in, so saves go through the report window's
+// own save, which tells whether each was stored; a round makes a new report
+// now and then, and a save not stored is saved again as a user would). Exit codes: 0 done (and the cache equals the server's),
 // 3 the cache differs, 2 an error.
 //
 // The log has one tab-separated line per event:
@@ -23,12 +26,15 @@
 //   saved N MS TEXT MARK   a save answered with the transaction TEXT after MS
 //   refused N REPLY    a save the server refused
 //   unknown N MARK     a save whose outcome stayed unknown after retries
+//   notsaved N MARK    a save the user was told was not stored (--one-user;
+//                      N is 0 for a new report)
 //   conflict N         the lock was held by someone else
 //   done               the work is over
 //   final equal|differ DETAIL
 //   integrity TEXT
 
 #include "cache/clsProjectDB.h"
+#include "core/DateTime.h"
 #include "core/ConnectionStates.h"
 #include "core/Globals.h"
 #include "core/Mutex.h"
@@ -47,6 +53,7 @@
 #include "startup/KELD.h"
 #include "startup/ManageCache.h"
 #include "startup/clsWebInterface.h"
+#include "ui/report/rules/ReportSave.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,6 +84,7 @@ struct Options {
     QString log;
     QString go;
     bool status = false;
+    bool oneUser = false;
 };
 
 qint64 steadyNs()
@@ -166,9 +174,20 @@ public:
         clock.start();
         int saves = 0;
         std::uniform_int_distribution<int> pick(1, m_o.reports);
+        std::uniform_int_distribution<int> newOne(1, 4);
         while (clock.elapsed() < qint64(m_o.seconds) * 1000) {
-            if (workOn(pick(m_rng)) && ++saves % 25 == 0)
-                synchronise();
+            const bool saved = !m_o.oneUser          ? workOn(pick(m_rng))
+                               : newOne(m_rng) == 1 ? deskRound(0)
+                                                    : deskRound(pick(m_rng));
+            if (saved && ++saves % 25 == 0) {
+                try {
+                    synchronise();
+                } catch (const VanError&) {
+                    // Under the one-user run's faults a cut update is done again later.
+                    if (!m_o.oneUser)
+                        throw;
+                }
+            }
         }
         m_log.line({QStringLiteral("done")});
     }
@@ -220,6 +239,100 @@ public:
     }
 
 private:
+    // One round of one user's computer on a report (0: a new one) through
+    // the report window's save: true when it was told the save is stored.
+    bool deskRound(qint32 number)
+    {
+        WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
+        const QString lockName = m_project->Subdir() + u'\\' + QString::number(number);
+        const auto unlockQuietly = [&] {
+            try {
+                if (number)
+                    server->UnlockDbFile(lockName);
+            } catch (const VanError&) {
+            }
+        };
+        ReportSave::Edit edit;
+        std::shared_ptr<clsProblemReport> report;
+        const QString mark = QStringLiteral("%1-%2-%3").arg(m_o.user).arg(m_o.seed).arg(++m_sequence);
+        if (number) {
+            // A request the server's faults cut here starts nothing: the
+            // user starts the action again.
+            try {
+                const QString lock = server->LockDbFile(lockName, m_o.user);
+                if (lock != QLatin1String("success")) {
+                    m_log.line({QStringLiteral("lockerror"), QString::number(number), lock});
+                    return false;
+                }
+                report = Interface::GetProblemReportFromServer(number, *m_project);
+            } catch (const VanError&) {
+                unlockQuietly();
+                return false;
+            }
+            edit.Mode = 10;
+            edit.CurrentQxNumber = number;
+            edit.LoadedTransactions = report->Transactions.Count();
+            edit.LoadedModDate = report->ModDate;
+            edit.LoadedDetails = report->Details;
+            report->Details += QStringLiteral("\r\n") + mark;
+        } else {
+            report = std::make_shared<clsProblemReport>();
+            edit.Mode = 1;
+            report->Title = QStringLiteral("New ") + mark;
+            report->Details = mark;
+            report->Originator = m_o.user;
+            report->Priority = 1;
+            report->Status = 1;
+            report->OrigDate = DateTime::Now();
+        }
+        QElapsedTimer took;
+        took.start();
+        const auto saved = [&](const clsProblemReport& sent) {
+            const QString transaction = sent.Transactions.Item(sent.Transactions.Count())->Text();
+            m_log.line({QStringLiteral("saved"), QString::number(sent.Number),
+                        QString::number(double(took.nsecsElapsed()) / 1e6, 'f', 2), transaction, mark});
+            return true;
+        };
+        const auto notSaved = [&](const QString& kind) {
+            m_log.line({kind, QString::number(number), mark});
+            return false;
+        };
+        // Save pressed again while the save is not told as stored, as a user does.
+        ReportSave::Unanswered unanswered;
+        for (int attempt = 1; attempt <= 6; ++attempt) {
+            ReportSave save(*m_project, edit, unanswered);
+            try {
+                if (unanswered.Pending) {
+                    const std::shared_ptr<clsProblemReport> earlier = unanswered.Report;
+                    if (save.LookForUnansweredSave().Kind == ReportSave::Result::Saved)
+                        return saved(*earlier);
+                }
+                const auto sent = report->Copy();
+                const ReportSave::Outcome outcome = save.Save(sent);
+                switch (outcome.Kind) {
+                case ReportSave::Result::Saved:
+                    return saved(*sent);
+                case ReportSave::Result::Refused:
+                    // The window gives the record lock back.
+                    unlockQuietly();
+                    return notSaved(QStringLiteral("refused"));
+                case ReportSave::Result::StoredAnother:
+                    // The report's lock went with that commit.
+                    if (number)
+                        return notSaved(QStringLiteral("notsaved"));
+                    break;
+                default:
+                    break;
+                }
+            } catch (const VanError&) {
+                // Told as not answered, or as an error: the edit goes on.
+            }
+            pause(100);
+        }
+        unlockQuietly();
+        return notSaved(unanswered.Pending ? QStringLiteral("unknown") : QStringLiteral("notsaved"));
+    }
+
     // One round on a report: true when a save was answered "success".
     bool workOn(qint32 number)
     {
@@ -304,7 +417,8 @@ private:
 int usage()
 {
     std::fputs("usage: vt-load-client work|sync|compact --server ADDRESS --user NAME --home DIR\n"
-               "       [--project SUBDIR] [--reports N] [--seconds S] [--seed N] [--log FILE] [--go FILE] [--status]\n",
+               "       [--project SUBDIR] [--reports N] [--seconds S] [--seed N] [--log FILE] [--go FILE] [--status]\n"
+               "       [--one-user]\n",
                stderr);
     return 2;
 }
@@ -325,6 +439,10 @@ int main(int argc, char** argv)
         const QString value = i + 1 < args.size() ? args[i + 1] : QString();
         if (a == QLatin1String("--status")) {
             o.status = true;
+            continue;
+        }
+        if (a == QLatin1String("--one-user")) {
+            o.oneUser = true;
             continue;
         }
         ++i;

@@ -13,6 +13,9 @@
 #include "ui/config/frmConfigureProject.h"
 #include "ui/config/rules/ConfigureProjectRules.h"
 
+#include "startup/ClientSubs_Cache.h"
+#include "startup/INIT.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -52,9 +55,17 @@ public:
     // Presses OK and waits until the other desk is done.
     void pressOk()
     {
+        pressOkAndGoOn();
+        waitUntilDone();
+    }
+    void pressOkAndGoOn()
+    {
         QFile go(m_go);
         go.open(QIODevice::WriteOnly);
         go.close();
+    }
+    void waitUntilDone()
+    {
         readUntil([this] { return m_process.state() == QProcess::NotRunning; });
     }
     bool saved() const { return lines.contains(QStringLiteral("saved\t1")); }
@@ -123,7 +134,7 @@ protected:
             texts << a.text;
         return texts;
     }
-    static void clickRow(AdminGrid* grid, const QString& name)
+    static void clickRow(QTableView* grid, const QString& name)
     {
         for (int row = 0; row < grid->model()->rowCount(); ++row)
             if (grid->model()->index(row, 0).data().toString() == name) {
@@ -301,6 +312,59 @@ TEST_F(SecondDesk, AProjectUsersOkOverTheOtherDesksListIsRefused)
         EXPECT_EQ(lockAs("lee", "DEMO\\UserPrivileges.key"), "success");
         unlock("DEMO\\UserPrivileges.key");
     }
+}
+
+// Both desks open Configure Current Project: the other desk deactivates
+// Effort, this desk Regression. The other desk's swap is held at the server
+// while this desk's ".new" lands, so that swap puts this desk's change in
+// force (the other desk is told the file changed meanwhile), and this desk's
+// read-back of its ".new" finds it gone. The server holds this desk's
+// change: it is saved, with the design update and the cached copy's date,
+// and the dialog closes.
+TEST_F(SecondDesk, TheChangeTheOtherDesksSwapPutInForceIsSaved)
+{
+    const QString cfg = QStringLiteral("DEMO\\DEMO.cfg");
+    std::unique_ptr<OtherDesk> other;
+    bool stayed = true;
+    server->injectFault("function=ReplaceFile&kind=delay&arg=4000&count=1");
+    fixtures::whenShown<frmConfigureProject>([&](frmConfigureProject* d) {
+        d->SSTab1->setCurrentIndex(ConfigureProject::TabCustomFields);
+        clickRow(d->lstCustomFields, QStringLiteral("Regression"));
+        d->cmdDeactivateField->click();
+        other = std::make_unique<OtherDesk>(*server, QStringList{"deactivate", "Effort"});
+        ASSERT_TRUE(other->opened()) << other->lines.join('\n').toStdString();
+        other->pressOkAndGoOn();
+        // Its ".new" is on the server, and its swap on the way there.
+        QDeadlineTimer deadline(60000);
+        while (serverBytes(cfg + ".new").isEmpty() && !deadline.hasExpired())
+            QTest::qWait(10);
+        QTest::qWait(1000);
+        // This desk's read-back of its ".new" comes after that swap.
+        server->injectFault("function=GetFileSize&kind=delay&arg=6000&count=1");
+        d->cmdOK->click();
+        stayed = d->isVisible();
+        if (d->isVisible())
+            d->cmdCancel->click();
+    });
+    window->itemNamed(QStringLiteral("mnuConfigureCurrentProject"))->trigger();
+    ASSERT_TRUE(other);
+    other->waitUntilDone();
+    server->clearFaults();
+
+    EXPECT_TRUE(other->lines.contains(QStringLiteral("saved\t0"))) << other->lines.join('\n').toStdString();
+    EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_FALSE(stayed);
+    clsProjectConfiguration onServer;
+    onServer.GetProjectConfiguration(server->dataPath(cfg));
+    EXPECT_EQ(onServer.CustomFields.Item("Regression")->Deactivated, 1);
+    EXPECT_EQ(onServer.CustomFields.Item("Effort")->Deactivated, 0);
+    EXPECT_EQ(cachedBytes(cfg), serverBytes(cfg));
+    EXPECT_EQ(INIT::GetCustomFieldsVersion(cfg.toLower()), onServer.CustomFieldsVersion) << "the design is brought in step";
+    EXPECT_EQ(window->ProjectConfiguration()->CustomFields.Item("Regression")->Deactivated, 1);
+    WebInterfacePtr web;
+    EXPECT_EQ(ClientSubs::GetDbFileDate(cfg), Interface::GetFileDateTime(cfg, web));
+    EXPECT_FALSE(QFile::exists(server->dataPath(cfg + ".new")));
 }
 
 } // namespace

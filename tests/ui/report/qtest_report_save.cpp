@@ -2390,6 +2390,75 @@ private slots:
         QCOMPARE(lockHolder(name), QString());
     }
 
+    // One user on two computers saves a new report each, at once: both go
+    // up as "admin.qxx", whose lock lets the same user in twice. The other
+    // computer's save request commits this computer's upload, before this
+    // upload's read-back (which then finds it gone), or while this save's
+    // request waits (which then commits the other's upload). This report is
+    // stored once, under the number the other's request gave it, and this
+    // window is told it is saved; the other's report is stored once too.
+    void oneUsersTwoNewReportsAtOnce_data()
+    {
+        QTest::addColumn<bool>("beforeTheReadBack");
+        QTest::newRow("stored before its read-back") << true;
+        QTest::newRow("stored while its request waits") << false;
+    }
+
+    void oneUsersTwoNewReportsAtOnce()
+    {
+        QFETCH(bool, beforeTheReadBack);
+        const qint32 lastBefore = serverLastNumber();
+        const QString name = QStringLiteral("DEMO\\admin.qxx");
+        frmProblemReport* r = originate(QStringLiteral("THIS-NEW title"));
+        QVERIFY(r);
+        typeDetails(r, QStringLiteral(" THIS-NEW-TEXT"));
+        clsProblemReport other;
+        other.Title = QStringLiteral("OTHER-NEW title");
+        other.Details = QStringLiteral("OTHER-NEW-TEXT");
+        other.Originator = QStringLiteral("admin");
+        other.Priority = 1;
+        other.Status = S::New;
+        QString otherReply;
+        bool ran = false;
+        if (beforeTheReadBack) {
+            // The upload is on the server, its answer on the way.
+            server->injectFault("function=PutFile&kind=delay&arg=1500&count=1&when=after");
+            auto* poll = new QTimer(r);
+            connect(poll, &QTimer::timeout, r, [&, poll] {
+                if (ran || QFileInfo(server->dataPath(name)).size() == 0)
+                    return;
+                ran = true;
+                poll->stop();
+                otherReply = otherSaveRequest(name, T::Originate);
+            });
+            poll->start(5);
+        } else {
+            server->injectFault("function=SaveProblemReport&kind=delay&arg=1500&count=1");
+            onceSaveRequestSent(r, ran, [&] {
+                otherReply = otherSaveRequest(name, T::Originate);
+                otherUpload(name, other);
+            });
+        }
+        prompt->asked.clear();
+        const bool closed = pressSave(r);
+        QVERIFY(ran);
+        server->clearFaults();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        QVERIFY(closed);
+        QVERIFY2(otherReply.startsWith(QStringLiteral("#")), qPrintable(otherReply));
+        QCOMPARE(serverLastNumber(), lastBefore + (beforeTheReadBack ? 1 : 2));
+        const auto stored = serverReport(lastBefore + 1);
+        QVERIFY(stored);
+        QCOMPARE(stored->Title, QStringLiteral("THIS-NEW title"));
+        QVERIFY(stored->Details.contains(QStringLiteral("THIS-NEW-TEXT")));
+        if (!beforeTheReadBack)
+            QCOMPARE(serverReport(lastBefore + 2)->Title, QStringLiteral("OTHER-NEW title"));
+        expectInStep(lastBefore + 1);
+        QCOMPARE(w->lstProblems()->Row(), w->FindQxListIndex(lastBefore + 1));
+        QCOMPARE(lockHolder(name), QString());
+    }
+
     // One user on two computers starts two actions on one report at once
     // (the record lock lets one user's computers in alike), and both saves
     // wait on the server. The other computer's request, carried out first,
@@ -2570,6 +2639,58 @@ private slots:
         QCOMPARE(saved->Transactions.Count(), history + 1);
         QCOMPARE(count(saved->Details, QStringLiteral("W2-TEXT-10")), 1);
         QVERIFY(!saved->Details.contains(QStringLiteral("W1-TEXT-10")));
+        QCOMPARE(lockHolder(number), QString());
+    }
+
+    // One user at three computers on one report: the other two save an
+    // Append each within one second, the second from a copy holding the
+    // first, and this window's Append was loaded between them. The server
+    // knows both saves by one date, code and user; this window's copy holds
+    // that once and would undo the second's text: its save is refused, told,
+    // and the server keeps that text.
+    void anOlderCopyIsRefusedAfterTwoSavesOfOneUserInOneSecond()
+    {
+        const qint32 number = 9;
+        setOnServer(number, S::Assigned);
+        const QString name = QStringLiteral("DEMO\\%1.qxx").arg(number);
+        const auto otherSave = [&](const QString& line) {
+            auto copy = serverReport(number);
+            copy->Details += QStringLiteral("\r\n") + line;
+            otherUpload(name, *copy);
+            return otherSaveRequest(name, T::Append);
+        };
+        frmProblemReport* r = nullptr;
+        QString second;
+        QString secondLine;
+        // The server's clock decides the second; saves that straddle one are made again.
+        for (int attempt = 1; attempt <= 20 && !r; ++attempt) {
+            const QString first = otherSave(QStringLiteral("W1-%1").arg(attempt));
+            frmProblemReport* loaded = startAction(T::Append, number);
+            QVERIFY(loaded);
+            secondLine = QStringLiteral("W2-%1").arg(attempt);
+            second = otherSave(secondLine);
+            QVERIFY2(second.startsWith(u'#'), qPrintable(second));
+            if (first.section(u';', 0, 0) == second.section(u';', 0, 0)) {
+                r = loaded;
+            } else {
+                loaded->cmdCancel_Click();
+                serverlist::deleteClosed();
+            }
+        }
+        QVERIFY2(r, "no two saves fell in one second");
+        typeDetails(r, QStringLiteral(" W3-TEXT"));
+        prompt->asked.clear();
+        prompt->errors.clear();
+        QVERIFY(!pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        const auto* told = askedWithTitle(text(9925));
+        QVERIFY(told);
+        QVERIFY2(told->text.startsWith(QStringLiteral("Problem report 9 was changed by admin")), qPrintable(told->text));
+        const auto stored = serverReport(number);
+        QCOMPARE(stored->Transactions.Item(stored->Transactions.Count())->Text(), second);
+        QVERIFY(stored->Details.endsWith(QStringLiteral("\r\n") + secondLine));
+        QVERIFY(!stored->Details.contains(QStringLiteral("W3-TEXT")));
+        QVERIFY(r->txtInfo->Text().endsWith(QStringLiteral(" W3-TEXT")));
         QCOMPARE(lockHolder(number), QString());
     }
 

@@ -219,10 +219,12 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
             return outcomeOf(Result::Busy);
         std::shared_ptr<clsWebInterface> server = Interface::MakeVantrelObjectInterface();
         qint32 lastNumberBefore = m_unanswered.Pending ? m_unanswered.LastNumberBefore : 0;
+        bool uploadStarted = false;
         bool requestStarted = false;
         QString reply;
         QString uploadRefusal;
         std::optional<VanError> unanswered;
+        Found storedMeanwhile;
         {
             // Other saves go up under the same name (of a new report, this
             // user's in other windows and on other computers): it stays
@@ -236,25 +238,38 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
                 // one, which is asked before its upload can be stored.
                 if (m_edit.CurrentQxNumber == 0 && !m_unanswered.Pending)
                     lastNumberBefore = Interface::GetLastQxNumber(m_project.Subdir(), server);
+                uploadStarted = true;
                 Interface::UploadDbFile(serverName, server, &uploadRefusal);
                 requestStarted = true;
                 reply = server->SaveProblemReport(serverName, user, m_edit.Mode);
             } catch (const VanError& e) {
                 // Nothing was committed unless the request itself went out.
                 if (!requestStarted || !InetComm::Inet().LastRequestSent()) {
-                    ClientSubs::StatusBarMessage(QString());
-                    // The server is there and said no to the file: nothing was
-                    // saved, and nothing of the edit or its lock has changed.
-                    if (!uploadRefusal.isEmpty()) {
-                        Outcome refused = outcomeOf(Result::UploadRefused);
-                        refused.RefusalNumber = e.Number;
-                        refused.Reply = uploadRefusal;
-                        return refused;
+                    // The lock on the upload's name keeps out other users
+                    // only: a save from this user's other computer may have
+                    // committed this upload before its read-back or request.
+                    if (uploadStarted)
+                        storedMeanwhile = lookOnServer(*report, lastNumberBefore, server);
+                    if (!storedMeanwhile.Transaction) {
+                        ClientSubs::StatusBarMessage(QString());
+                        // The server is there and said no to the file: nothing was
+                        // saved, and nothing of the edit or its lock has changed.
+                        if (!uploadRefusal.isEmpty()) {
+                            Outcome refused = outcomeOf(Result::UploadRefused);
+                            refused.RefusalNumber = e.Number;
+                            refused.Reply = uploadRefusal;
+                            return refused;
+                        }
+                        throw;
                     }
-                    throw;
+                } else {
+                    unanswered = e;
                 }
-                unanswered = e;
             }
+        }
+        if (storedMeanwhile.Transaction) {
+            QFile::remove(localPath);
+            return committed(report, storedMeanwhile.Transaction, server, storedMeanwhile.Copy);
         }
 
         std::shared_ptr<clsTransaction> transaction;
@@ -308,6 +323,10 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
                 if (at == 0) {
                     unanswered = UnreadableAnswer(reply);
                 } else if (!HoldsThisSave(*copy, at, *report, m_edit.LoadedDetails)) {
+                    // Another computer's save of this user's may have
+                    // committed this upload under a number of its own.
+                    if (const Found found = lookOnServer(*report, lastNumberBefore, server); found.Transaction)
+                        return committed(report, found.Transaction, server, found.Copy);
                     ClientSubs::StatusBarMessage(QString());
                     m_unanswered = {};
                     Outcome another = outcomeOf(Result::StoredAnother);

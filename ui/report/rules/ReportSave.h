@@ -21,6 +21,9 @@ class clsWebInterface;
 // - when the request went out and no readable answer came back, the server's
 //   copy says whether it was committed (an existing report by its history
 //   and modification date, a new one among the numbers given out since);
+//   so does it before a save is told as not made once its upload began, since
+//   this user's other computers upload under the same name and their saves
+//   commit whatever that upload holds;
 // - once committed, the save is done: a failed local write or attachment is
 //   told by name, and the next synchronisation repairs the local copy.
 class ReportSave {

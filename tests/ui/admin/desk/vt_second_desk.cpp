@@ -8,6 +8,8 @@
 //   users-add NAME                       Manage Users: adds the user
 //   priority N TEXT                      Configure Current Project (DEMO): the
 //                                        text of priority N
+//   deactivate FIELD                     Configure Current Project (DEMO):
+//                                        deactivates the custom field
 //   project-users-remove SUBDIR NAME     Manage Project Users: removes the user
 //   project-users-restrict SUBDIR        Manage Project Users: "Only the users
 //                                        listed", starting with this user
@@ -33,6 +35,8 @@
 #include "ui/admin/rules/ManageUsersModel.h"
 #include "ui/admin/rules/ProjectUsersModel.h"
 #include "ui/admin/rules/SetupUserModel.h"
+#include "ui/config/rules/ConfigureProjectRules.h"
+#include "ui/config/rules/CustomFieldsTab.h"
 #include "ui/config/rules/ProjectConfigurationSave.h"
 
 #include <QCoreApplication>
@@ -126,6 +130,24 @@ Dialog priority(int number, const QString& text)
     return d;
 }
 
+Dialog deactivate(const QString& field)
+{
+    const QString subdir = QStringLiteral("DEMO");
+    Dialog d;
+    d.lock = ServerFileLock::ProjectConfiguration(subdir);
+    if (!d.lock.Held())
+        Raise(VbErr::PermissionDenied, QStringLiteral("DEMO.cfg not locked"));
+    ManageCache::ConfirmDbFile(Paths::ProjectFileName(subdir, QStringLiteral(".cfg")));
+    auto configuration = CONFIG::GetProjectConfiguration(subdir)->Copy();
+    const CustomFieldsTab::Outcome outcome = CustomFieldsTab::Deactivate(*configuration, field);
+    if (outcome.Refused)
+        Raise(VbErr::InvalidProcedureCall, field + QStringLiteral(" can't be deactivated"));
+    // As OK's copy from the dialog raises it for a changed design.
+    configuration->CustomFieldsVersion = ConfigureProject::NextCustomFieldsVersion(configuration->CustomFieldsVersion);
+    d.ok = [configuration] { return ProjectConfigurationSave::SaveAndUpdateDesign(*configuration, true); };
+    return d;
+}
+
 Dialog projectUsers(const QString& subdir, const std::function<void(ProjectUsersModel&)>& change)
 {
     Dialog d;
@@ -148,6 +170,8 @@ Dialog open(const QStringList& command)
         return usersAdd(command[1]);
     if (what == u"priority" && command.size() == 3)
         return priority(command[1].toInt(), command[2]);
+    if (what == u"deactivate" && command.size() == 2)
+        return deactivate(command[1]);
     if (what == u"project-users-remove" && command.size() == 3) {
         const QString name = command[2];
         return projectUsers(command[1], [name](ProjectUsersModel& m) {
