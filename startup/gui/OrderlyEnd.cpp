@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSessionManager>
 #include <QTimer>
@@ -87,6 +89,37 @@ private:
     bool m_interacting = false;
 };
 
+// The system's end: the edits go first, their record locks given back
+// before anything else may hold the end up; a report window whose command
+// runs is marked, so that it closes unasked once that has ended. Then the
+// dialogs, as their Cancel or Esc closes them (one without a close box too),
+// so that the commands waiting on them end and give their locks back.
+void closeUnasked()
+{
+    QList<QPointer<frmProblemReport>> reports;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* report = qobject_cast<frmProblemReport*>(w)) {
+            report->EndUnasked();
+            reports << report;
+        }
+    for (const QPointer<frmProblemReport>& report : reports)
+        if (report && report->isVisible() && !report->CommandRunning())
+            report->close();
+    QList<QPointer<QDialog>> dialogs;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            dialogs << dialog;
+    for (const QPointer<QDialog>& dialog : dialogs) {
+        if (!dialog || !dialog->isVisible())
+            continue;
+        // A message box closes with its escape answer (No, Cancel or OK).
+        if (qobject_cast<QMessageBox*>(dialog.data()))
+            dialog->close();
+        else
+            dialog->reject();
+    }
+}
+
 } // namespace
 
 void OrderlyEnd::EndProgram()
@@ -101,12 +134,8 @@ bool OrderlyEnd::CloseWindows(bool ask)
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->isWindow())
             windows << w;
-    // Marked first, so that a report window whose command the end waits for
-    // closes unasked when that has ended.
     if (!ask)
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* report = qobject_cast<frmProblemReport*>(w))
-                report->EndUnasked();
+        closeUnasked();
     // A window whose command waits on the server (a save, an action loading
     // its report before it shows, a Setup command holding its server lock)
     // decides when that has ended: the end waits for it, then goes on. So the

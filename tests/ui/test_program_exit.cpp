@@ -99,7 +99,7 @@ protected:
                 const QString line = QString::fromUtf8(pending.left(nl));
                 pending.remove(0, nl + 1);
                 r.lines << line;
-                if (line == u"keys pressed" && afterKeys)
+                if (afterKeys && line.startsWith(afterKeysAt))
                     afterKeys(p);
                 if (line == u"list shown") {
                     if (setUp)
@@ -124,6 +124,8 @@ protected:
 
     std::unique_ptr<ServerProcess> server;
     QTemporaryDir home;
+    // The line of the driver after which afterKeys runs.
+    QString afterKeysAt = QStringLiteral("keys pressed");
 };
 
 struct MovedCase {
@@ -354,4 +356,28 @@ TEST_F(ProgramExit, SigtermWhileAnActionLoadsGivesItsLockBack)
     for (const QString& line : r.lines)
         EXPECT_FALSE(line.startsWith(u"answered:")) << qPrintable(lines);
     EXPECT_EQ(lockHolder(QStringLiteral("DEMO\\10")), QString());
+}
+
+// The signal comes while a Setup dialog is open over the list (its command
+// holding the server lock on "vantrel.key") and report 10 is being edited:
+// the edit goes unasked with its lock given back, the dialog is cancelled,
+// its command gives its lock back, and the program ends.
+TEST_F(ProgramExit, SigtermWithASetupDialogOpenGivesEveryLockBack)
+{
+    afterKeysAt = QStringLiteral("window up: frmManageUsers");
+    const ProgramRun r = run(
+        {QStringLiteral("VT_DRIVER_KEYS=select:10,item:mnuModify,type:typed,item:mnuSetupUsers")}, {},
+        [this](QProcess& p) {
+            EXPECT_TRUE(lockHolder(QStringLiteral("DEMO\\10")).contains(u"admin"));
+            EXPECT_TRUE(lockHolder(QStringLiteral("vantrel.key")).contains(u"admin"));
+            ::kill(pid_t(p.processId()), SIGTERM);
+        });
+    const QString lines = r.lines.join(u'\n');
+    EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(lines);
+    EXPECT_TRUE(r.lines.contains(u"ended: 0")) << qPrintable(lines);
+    for (const QString& line : r.lines)
+        EXPECT_FALSE(line.startsWith(u"answered:")) << qPrintable(lines);
+    EXPECT_EQ(lockHolder(QStringLiteral("DEMO\\10")), QString());
+    EXPECT_EQ(lockHolder(QStringLiteral("vantrel.key")), QString());
 }
