@@ -15,6 +15,7 @@
 //                           signal N sent to the process, once while a request
 //                           of the keys' command has been under way for a second
 //   VT_DRIVER_ACCEPT        the class of a dialog that is accepted with Enter
+//   VT_DRIVER_SHOT          a file the screen is saved to once the keys are pressed
 // Connect is pressed in the connection dialog, and every message box is
 // answered with Enter; other windows that come up are named and left alone,
 // or closed again when they come up after the keys meant for the wait.
@@ -42,6 +43,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -285,6 +287,9 @@ private:
             else
                 press(QKeySequence(key));
         }
+        // A picture of the screen for a look at the windows (VT_DRIVER_SHOT).
+        if (const QString shot = qEnvironmentVariable("VT_DRIVER_SHOT"); !shot.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
         say(QStringLiteral("keys pressed"));
     }
 
