@@ -232,12 +232,11 @@ void OrderlyEnd::EndBySystem(int signal)
 
 void OrderlyEnd::SessionEnds(SessionEndRequest& request)
 {
-    if (systemEnd().Running)
+    // Without a question allowed the request may be a checkpoint of the
+    // session, not its end: nothing can be stored unasked, and the session's
+    // end itself comes as its quit (SessionQuits) or a signal.
+    if (systemEnd().Running || !ProgramEnd::Running() || !request.allowsInteraction())
         return;
-    if (!ProgramEnd::Running() || !request.allowsInteraction()) {
-        EndBySystem();
-        return;
-    }
     // As File > Exit: a report window being edited asks; one the user keeps
     // open calls the program's end off, and with it the session's.
     ProgramEnd::EndProgram();

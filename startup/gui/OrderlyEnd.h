@@ -40,8 +40,11 @@ public:
     // Stops the session's end; only after the user has been asked.
     virtual void cancel() = 0;
 };
-// The session ends: as File > Exit where questions are allowed, a window the
-// user keeps open cancelling the session's end; else as EndBySystem.
+// The session manager asks the program to commit its data: where questions
+// are allowed, the program ends as File > Exit does, a window the user keeps
+// open cancelling the session's end; where none is, nothing happens (a
+// checkpoint of the session asks the same way), and the session's end comes
+// as the manager's quit or a signal, both ending as EndBySystem.
 void SessionEnds(SessionEndRequest& request);
 
 // The session manager's end request goes to SessionEnds.

@@ -3,7 +3,9 @@
 // its close question, Cancel keeping it open and cancelling the session's
 // end, No closing it unsaved with its record lock given back; where it does
 // not (the application's own session manager on a display without one),
-// every edit closes unasked and unsaved, each lock given back.
+// the request ends nothing (it may be a checkpoint), and the manager's quit
+// that ends the session closes every edit unasked and unsaved, each lock
+// given back.
 #include "ScriptedPrompt.h"
 #include "core/Globals.h"
 #include "core/Local.h"
@@ -147,7 +149,8 @@ private slots:
     }
 
     // Qt's own request, from the application's session manager, which on
-    // this display lets nobody be asked: both edits go unasked, unsaved.
+    // this display lets nobody be asked: the edits stay; then the manager's
+    // quit, as Qt gives it: both go unasked, unsaved.
     void noQuestionWhereTheManagerAllowsNone()
     {
         OrderlyEnd::InstallSessionEnd(*qApp);
@@ -158,6 +161,11 @@ private slots:
         auto* manager = qApp->findChild<QSessionManager*>();
         QVERIFY(manager);
         emit qApp->commitDataRequest(*manager);
+        QCOMPARE(reportWindows().size(), 2);
+        QVERIFY(lockHolder(10).contains(u"admin"));
+        QCOMPARE(programEnds, 0);
+        QEvent quit(QEvent::Quit);
+        QGuiApplication::sendEvent(qApp, &quit);
         QTRY_COMPARE_WITH_TIMEOUT(programEnds, 1, 20000);
         QVERIFY(reportWindows().isEmpty());
         QCOMPARE(questions(), QStringList());
