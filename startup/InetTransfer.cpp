@@ -350,7 +350,7 @@ void InetTransfer::start(const QUrl& u, const QByteArray& operation, const QByte
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
 
-    m_timer->start(qMax(1, int(RequestTimeout)) * g_secondMs);
+    m_timer->start(timeoutMs());
     emitState(icRequesting);
 }
 
@@ -427,6 +427,21 @@ void InetTransfer::finish(QNetworkReply* reply)
         emitState(icResponseCompleted);
     }
     emit RequestEnded();
+}
+
+int InetTransfer::timeoutMs() const
+{
+    const qint64 ms = qint64(qMax(1, int(RequestTimeout))) * g_secondMs;
+    if (m_endBy.isForever())
+        return int(ms);
+    return int(qBound(qint64(1), m_endBy.remainingTime(), ms));
+}
+
+void InetTransfer::EndBy(QDeadlineTimer deadline)
+{
+    m_endBy = deadline;
+    if (m_reply && m_timer->isActive() && m_timer->remainingTime() > timeoutMs())
+        m_timer->start(timeoutMs());
 }
 
 void InetTransfer::Abort()

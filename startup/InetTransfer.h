@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QList>
 #include <QNetworkAccessManager>
@@ -57,6 +58,11 @@ public:
     qint16 RequestTimeout = 60;
 
     bool StillExecuting() const { return !m_reply.isNull(); }
+
+    // The program's end by the system: no request, the one under way
+    // included, waits past the deadline, so the end's unlocks cannot hold the
+    // program up on a server that does not answer.
+    void EndBy(QDeadlineTimer deadline);
 
     // Synchronous GET: the reply body, also that of an HTTP error page. Raises
     // 35761 on time-out, 35764 while another request runs, 35758 otherwise.
@@ -148,6 +154,8 @@ private:
     qint64 m_bodyRead = 0;            // bytes of m_body handed out by GetChunk
     qint64 m_refusedLength = -1;      // the length of a body too long to take in
     QTimer* m_timer = nullptr;
+    QDeadlineTimer m_endBy{QDeadlineTimer::Forever};
+    int timeoutMs() const;
     bool m_timedOut = false;
     bool m_aborted = false;
     bool m_loopsEnded = false;        // the application left its event loops

@@ -1,40 +1,152 @@
 #include "startup/gui/OrderlyEnd.h"
 
+#include "core/ErrorLog.h"
 #include "core/Globals.h"
+#include "core/ProgramState.h"
+#include "core/VanError.h"
 #include "model/LinkServices.h"
 #include "startup/ConnectWindow.h"
+#include "startup/INIT.h"
+#include "startup/InetTransfer.h"
+#include "startup/OwedUnlocks.h"
 #include "startup/ProgramEnd.h"
+#include "startup/gui/EndSignals.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/frmProblemReport.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
+#include <QSessionManager>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+
+namespace {
+
+// No request of the system's end waits longer than this ...
+constexpr int RequestsBoundMs = 3000;
+// ... and the process is gone by this, whatever still waits.
+constexpr int ProcessBoundMs = 6000;
+// A window that cannot close yet (its menus off for a database update it
+// has been asked to stop) is tried again after this.
+constexpr int RetryMs = 250;
+
+struct SystemEnd {
+    bool Running = false; // the system asked; nobody is asked, nothing calls it off
+    int Signal = 0;
+    bool SettingsWritten = false;
+};
+
+SystemEnd& systemEnd()
+{
+    static SystemEnd s;
+    return s;
+}
+
+const bool registered = ProgramState::AddReset([] { systemEnd() = {}; });
+
+void writeSettingsOnce()
+{
+    // Before start-up has read them, the settings in memory are not the user's.
+    if (!ProgramEnd::Running() || std::exchange(systemEnd().SettingsWritten, true))
+        return;
+    try {
+        INIT::WriteSettings();
+    } catch (const VanError& e) {
+        ErrorLog::LogError(e.Number, QStringLiteral("OrderlyEnd:EndBySystem ") + e.Source, e.Description);
+    }
+}
+
+void tryAgainShortly()
+{
+    QTimer::singleShot(RetryMs, qApp, [] {
+        if (ProgramEnd::Ending())
+            OrderlyEnd::EndProgram();
+    });
+}
+
+// QSessionManager as the end's request; its interaction is released once
+// the questions have been asked.
+class QtSessionEndRequest : public OrderlyEnd::SessionEndRequest {
+public:
+    explicit QtSessionEndRequest(QSessionManager& manager) : m_manager(manager) {}
+    ~QtSessionEndRequest() override
+    {
+        if (m_interacting)
+            m_manager.release();
+    }
+    bool allowsInteraction() override { return m_interacting = m_manager.allowsInteraction(); }
+    void cancel() override { m_manager.cancel(); }
+
+private:
+    QSessionManager& m_manager;
+    bool m_interacting = false;
+};
+
+// The system's end: the edits go first, their record locks given back
+// before anything else may hold the end up; a report window whose command
+// runs is marked, so that it closes unasked once that has ended. Then the
+// dialogs, as their Cancel or Esc closes them (one without a close box too),
+// so that the commands waiting on them end and give their locks back.
+void closeUnasked()
+{
+    QList<QPointer<frmProblemReport>> reports;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* report = qobject_cast<frmProblemReport*>(w)) {
+            report->EndUnasked();
+            reports << report;
+        }
+    for (const QPointer<frmProblemReport>& report : reports)
+        if (report && report->isVisible() && !report->CommandRunning())
+            report->close();
+    QList<QPointer<QDialog>> dialogs;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+            dialogs << dialog;
+    for (const QPointer<QDialog>& dialog : dialogs) {
+        if (!dialog || !dialog->isVisible())
+            continue;
+        // A message box closes with its escape answer (No, Cancel or OK).
+        if (qobject_cast<QMessageBox*>(dialog.data()))
+            dialog->close();
+        else
+            dialog->reject();
+    }
+}
+
+} // namespace
 
 void OrderlyEnd::EndProgram()
 {
-    if (ProgramEnd::Running() && CloseWindows())
+    if (ProgramEnd::Running() && CloseWindows(!systemEnd().Running))
         QCoreApplication::exit(0);
 }
 
-bool OrderlyEnd::CloseWindows()
+bool OrderlyEnd::CloseWindows(bool ask)
 {
     QList<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->isWindow())
             windows << w;
+    if (!ask)
+        closeUnasked();
     // A window whose command waits on the server (a save, an action loading
     // its report before it shows, a Setup command holding its server lock)
     // decides when that has ended: the end waits for it, then goes on. So the
     // command's locks are given back while the transport still sends.
-    const auto afterCommand = [](bool closed) {
+    const auto afterCommand = [ask](bool closed) {
         if (!ProgramEnd::Ending())
             return;
         if (closed)
             EndProgram();
+        else if (!ask)
+            tryAgainShortly();
         else
             ProgramEnd::CallOffEnd();
     };
@@ -53,7 +165,7 @@ bool OrderlyEnd::CloseWindows()
     QList<QPointer<frmProblemReport>> agreed;
     for (const QPointer<QWidget>& w : windows) {
         auto* report = qobject_cast<frmProblemReport*>(w.data());
-        if (!report)
+        if (!report || !ask)
             continue;
         if (!report->AgreeToEnd()) {
             for (const QPointer<frmProblemReport>& other : agreed)
@@ -72,6 +184,10 @@ bool OrderlyEnd::CloseWindows()
     std::stable_partition(windows.begin(), windows.end(), [](const QPointer<QWidget>& w) { return w && w->isModal(); });
     for (const QPointer<QWidget>& w : windows) {
         if (w && w->isVisible() && !w->close()) {
+            if (!ask) {
+                tryAgainShortly();
+                return false;
+            }
             for (const QPointer<frmProblemReport>& report : agreed)
                 if (report)
                     report->EndCalledOff();
@@ -95,4 +211,64 @@ void OrderlyEnd::Install()
         EndProgram();
     };
     Link().EndProgramAtOnce = [] { EndAtOnce(); };
+}
+
+void OrderlyEnd::EndBySystem(int signal)
+{
+    SystemEnd& s = systemEnd();
+    if (s.Running)
+        return;
+    s.Running = true;
+    s.Signal = signal;
+    InetComm::Inet().EndBy(QDeadlineTimer(RequestsBoundMs));
+    if (signal != 0)
+        QTimer::singleShot(ProcessBoundMs, qApp, [signal] {
+            writeSettingsOnce();
+            std::fflush(nullptr);
+            std::_Exit(128 + signal);
+        });
+    ProgramEnd::EndProgram();
+}
+
+void OrderlyEnd::SessionEnds(SessionEndRequest& request)
+{
+    // Without a question allowed the request may be a checkpoint of the
+    // session, not its end: nothing can be stored unasked, and the session's
+    // end itself comes as its quit (SessionQuits) or a signal.
+    if (systemEnd().Running || !ProgramEnd::Running() || !request.allowsInteraction())
+        return;
+    // As File > Exit: a report window being edited asks; one the user keeps
+    // open calls the program's end off, and with it the session's.
+    ProgramEnd::EndProgram();
+    if (!ProgramEnd::Ending())
+        request.cancel();
+}
+
+void OrderlyEnd::InstallSystemEnds(QGuiApplication& app)
+{
+    EndSignals::Install(&app, [](int signal) { EndBySystem(signal); });
+    InstallSessionEnd(app);
+}
+
+void OrderlyEnd::InstallSessionEnd(QGuiApplication& app)
+{
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager& manager) {
+        QtSessionEndRequest request(manager);
+        SessionEnds(request);
+    });
+}
+
+int OrderlyEnd::Finish(int status)
+{
+    if (!systemEnd().Running)
+        return status;
+    writeSettingsOnce();
+    // The event loop has ended, and a wait may run loops again: locks still
+    // owed go back now, each within the bound.
+    try {
+        OwedUnlocks::GiveBack();
+    } catch (const VanError& e) {
+        ErrorLog::LogError(e.Number, QStringLiteral("OrderlyEnd:Finish ") + e.Source, e.Description);
+    }
+    return status;
 }

@@ -4,6 +4,7 @@
 #include "core/VanError.h"
 #include "core/gui/WindowsInUse.h"
 #include "model/ProgramErrorNumbers.h"
+#include "startup/gui/OrderlyEnd.h"
 
 #include <QWidget>
 
@@ -40,4 +41,13 @@ bool ProgramApplication::notify(QObject* receiver, QEvent* event)
         ErrorLog::DisplayError(VbErr::InternalError, eventSource(receiver), QString::fromLocal8Bit(e.what()));
     }
     return false;
+}
+
+bool ProgramApplication::event(QEvent* event)
+{
+    if (event->type() == QEvent::Quit) {
+        OrderlyEnd::EndBySystem();
+        return true;
+    }
+    return QApplication::event(event);
 }

@@ -14,4 +14,9 @@ public:
     ProgramApplication(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+protected:
+    // The session manager's quit (the desktop session ends now) runs the
+    // system's end: nobody is asked, each record lock goes back.
+    bool event(QEvent* event) override;
 };

@@ -4,6 +4,7 @@
 #include "output/WindowPrinter.h"
 #include "startup/KELD.h"
 #include "startup/ProgramEnd.h"
+#include "startup/gui/OrderlyEnd.h"
 #include "startup/gui/ProgramWindows.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@ int ProgramMain::Run(QApplication& app)
     // The program ends when its last main window closes, not its last window.
     app.setQuitOnLastWindowClosed(false);
     ProgramWindows::Install();
+    // A logout, a shutdown or kill goes through the same end as File > Exit.
+    OrderlyEnd::InstallSystemEnds(app);
     // The demo's stand-in printer: each print command writes a PDF file into
     // the folder it names, under the name the command suggests.
     if (const QString folder = qEnvironmentVariable("VT_DEMO_PDF_FOLDER"); !folder.isEmpty())
@@ -27,5 +30,5 @@ int ProgramMain::Run(QApplication& app)
     // A project that could not be opened leaves no main window: nothing to run.
     if (FORMS().gcolForms.Count() == 0)
         return 0;
-    return app.exec();
+    return OrderlyEnd::Finish(app.exec());
 }

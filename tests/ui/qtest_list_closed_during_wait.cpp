@@ -345,8 +345,9 @@ private slots:
         QVERIFY(reportWindow(51) && reportWindow(51)->isVisible());
     }
 
-    // Edit > Delete from the menu: the server deleted the report; the cache
-    // loses it and its files too, and the closed list is not run again.
+    // Edit > Delete from the menu: the list's close waits for the deletion;
+    // the server deleted the report, the cache loses it and its files too,
+    // and the list is not run again before it goes.
     void deleting()
     {
         keepAReportOpen();
@@ -372,12 +373,16 @@ private slots:
         QCOMPARE(localCount(*demo, reportRows), 1);
         server->injectFault(QStringLiteral("function=DeleteProblemReport&kind=delay&arg=3000&count=1"));
         prompt->msgBoxAnswers.push_back(Vb::vbYes);
-        whileWaiting([&] {
-            QTest::keyClick(list, Qt::Key_E, Qt::AltModifier);
-            QWidget* menu = QApplication::activePopupWidget();
-            QVERIFY(menu);
-            QTest::keyClick(menu, Qt::Key_D);
-        });
+        whileWaiting(
+            [&] {
+                QTest::keyClick(list, Qt::Key_E, Qt::AltModifier);
+                QWidget* menu = QApplication::activePopupWidget();
+                QVERIFY(menu);
+                QTest::keyClick(menu, Qt::Key_D);
+            },
+            // Held: the window stays until the deletion has ended.
+            [this] { closed = list && !list->close() && list->isVisible(); });
+        QTRY_VERIFY(!list);
         verifyListGoneAfterTheCommand();
         QVERIFY(!onServer(number));
         QCOMPARE(localCount(*demo, reportRows), 0);

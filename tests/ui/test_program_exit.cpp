@@ -4,14 +4,24 @@
 // (status 0, out of its event loop) with the lock given back; the only list
 // window closed while its command waits for a server lock ends the program
 // with the lock given back; Cancel while the connect probe of the start-up
-// runs ends it at once, without a list window.
+// runs ends it at once, without a list window; the system's end signal with
+// reports in edit gives their record locks back and ends the program unasked
+// within a few seconds, the server answering or not; the last list window
+// closed while Delete waits ends the program once the cache has followed.
 #include "tests/support/ServerProcess.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +39,7 @@ protected:
     void SetUp() override
     {
         ServerProcess::Options o;
-        o.reports = 5;
+        o.reports = 15;
         // A second project to copy reports to.
         o.projects = 2;
         server = std::make_unique<ServerProcess>(o);
@@ -59,7 +69,8 @@ protected:
 
     // Runs the program; once its list window is up, setUp runs and the
     // driver is let go on.
-    ProgramRun run(const QStringList& env, const std::function<void()>& setUp = {})
+    ProgramRun run(const QStringList& env, const std::function<void()>& setUp = {},
+                   const std::function<void(QProcess&)>& afterKeys = {})
     {
         ProgramRun r;
         QProcess p;
@@ -88,6 +99,8 @@ protected:
                 const QString line = QString::fromUtf8(pending.left(nl));
                 pending.remove(0, nl + 1);
                 r.lines << line;
+                if (afterKeys && line.startsWith(afterKeysAt))
+                    afterKeys(p);
                 if (line == u"list shown") {
                     if (setUp)
                         setUp();
@@ -111,6 +124,8 @@ protected:
 
     std::unique_ptr<ServerProcess> server;
     QTemporaryDir home;
+    // The line of the driver after which afterKeys runs.
+    QString afterKeysAt = QStringLiteral("keys pressed");
 };
 
 struct MovedCase {
@@ -212,3 +227,157 @@ TEST_F(ProgramExit, CancelDuringTheConnectProbeEndsTheProgramAtOnce)
 }
 
 } // namespace
+
+struct SystemEndCase {
+    const char* name;
+    int signal;
+    bool serverSilent; // the server takes the unlocks and never answers
+};
+
+class SystemEndWithEdits : public ProgramExit, public ::testing::WithParamInterface<SystemEndCase> {};
+
+// Report 10 in Modify with typing, report 13 in Modify, then the signal a
+// logout, a shutdown or kill sends: nothing is asked, nothing is saved, both
+// record locks go back (unless the server never answers), the settings file
+// is written, and the process ends on its own within the bound.
+TEST_P(SystemEndWithEdits, GivesTheLocksBackAndEnds)
+{
+    const SystemEndCase& c = GetParam();
+    QElapsedTimer sinceSignal;
+    const QString stored = server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"}, {"ProblemList", "10;"}}).text();
+    const ProgramRun r = run(
+        {QStringLiteral("VT_DRIVER_KEYS=select:10,item:mnuModify,type:typed but never saved,select:13,item:mnuModify")},
+        {}, [&](QProcess& p) {
+            EXPECT_TRUE(lockHolder(QStringLiteral("DEMO\\10")).contains(u"admin"));
+            EXPECT_TRUE(lockHolder(QStringLiteral("DEMO\\13")).contains(u"admin"));
+            if (c.serverSilent)
+                server->injectFault(QStringLiteral("function=UnlockDbFile&kind=delay&arg=120000&count=10"));
+            // Written anew by the end.
+            QFile::remove(iniPath());
+            sinceSignal.start();
+            // A second one while ending changes nothing.
+            ::kill(pid_t(p.processId()), c.signal);
+            ::kill(pid_t(p.processId()), c.signal);
+        });
+    const QString lines = r.lines.join(u'\n');
+    ASSERT_TRUE(sinceSignal.isValid()) << qPrintable(lines);
+    // A generous bound: the end's own bound is a few seconds.
+    EXPECT_LT(sinceSignal.elapsed(), 30000) << qPrintable(lines);
+    EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(lines);
+    EXPECT_TRUE(r.lines.contains(u"ended: 0")) << qPrintable(lines);
+    const qsizetype signalled = r.lines.indexOf(u"keys pressed");
+    for (qsizetype i = signalled; i < r.lines.size(); ++i) {
+        EXPECT_FALSE(r.lines[i].startsWith(u"answered:")) << qPrintable(lines);
+        EXPECT_FALSE(r.lines[i].startsWith(u"window up:")) << qPrintable(lines);
+    }
+    QFile ini(iniPath());
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("user=admin"));
+    // Nothing typed was stored.
+    EXPECT_EQ(server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"}, {"ProblemList", "10;"}}).text(), stored);
+    if (!c.serverSilent) {
+        EXPECT_EQ(lockHolder(QStringLiteral("DEMO\\10")), QString());
+        EXPECT_EQ(lockHolder(QStringLiteral("DEMO\\13")), QString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SystemEndWithEdits,
+                         ::testing::Values(SystemEndCase{"Sigterm", SIGTERM, false}, SystemEndCase{"Sigint", SIGINT, false},
+                                           SystemEndCase{"Sighup", SIGHUP, false},
+                                           SystemEndCase{"SigtermServerSilent", SIGTERM, true}),
+                         [](const ::testing::TestParamInfo<SystemEndCase>& info) { return std::string(info.param.name); });
+
+class LastListClosedDuringDelete : public ProgramExit, public ::testing::WithParamInterface<const char*> {
+protected:
+    // Report rows of the project's cache.
+    int cachedRows(qint32 number) const
+    {
+        QDirIterator it(home.path(), {QStringLiteral("DEMO.mdb")}, QDir::Files, QDirIterator::Subdirectories);
+        if (!it.hasNext())
+            return -1;
+        int rows = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("cache"));
+            db.setDatabaseName(it.next());
+            if (db.open()) {
+                QSqlQuery q(db);
+                q.prepare(QStringLiteral("SELECT COUNT(*) FROM [Problem Reports] WHERE Number = ?"));
+                q.addBindValue(number);
+                if (q.exec() && q.next())
+                    rows = q.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("cache"));
+        return rows;
+    }
+};
+
+// Edit > Delete answered Yes, the server's deletion held back, and the only
+// list window closed meanwhile (close box, Ctrl+X): the program ends once
+// the deletion is done, the report gone from the cache as from the server.
+TEST_P(LastListClosedDuringDelete, EndsOnceTheCacheHasFollowed)
+{
+    const ProgramRun r = run({QStringLiteral("VT_DRIVER_KEYS=select:3,item:mnuDelete"),
+                              QStringLiteral("VT_DRIVER_WHILE_WAITING=") + QString::fromLatin1(GetParam())},
+                             [this] {
+                                 EXPECT_EQ(cachedRows(3), 1);
+                                 server->injectFault(QStringLiteral("function=DeleteProblemReport&kind=delay&arg=3000&count=1"));
+                             });
+    const QString lines = r.lines.join(u'\n');
+    EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(lines);
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("while waiting: ") + QString::fromLatin1(GetParam()))) << qPrintable(lines);
+    EXPECT_TRUE(r.lines.contains(u"ended: 0")) << qPrintable(lines);
+    EXPECT_EQ(server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"}, {"ProblemList", "3;"}}).text(), QString());
+    EXPECT_EQ(cachedRows(3), 0) << qPrintable(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closers, LastListClosedDuringDelete, ::testing::Values("close", "Ctrl+X"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == 'c' ? "CloseBox" : "CtrlX");
+                         });
+
+// The signal comes while Modify waits for the report it loads: the end
+// waits for the action, then the window goes unasked and gives its lock back.
+TEST_F(ProgramExit, SigtermWhileAnActionLoadsGivesItsLockBack)
+{
+    const ProgramRun r = run({QStringLiteral("VT_DRIVER_KEYS=select:10,item:mnuModify"),
+                              QStringLiteral("VT_DRIVER_WHILE_WAITING=signal:15")},
+                             [this] {
+                                 server->injectFault(
+                                     QStringLiteral("function=GetProblemReportsXml&kind=delay&arg=2000&count=1"));
+                             });
+    const QString lines = r.lines.join(u'\n');
+    EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(lines);
+    EXPECT_TRUE(r.lines.contains(u"while waiting: signal:15")) << qPrintable(lines);
+    EXPECT_TRUE(r.lines.contains(u"ended: 0")) << qPrintable(lines);
+    for (const QString& line : r.lines)
+        EXPECT_FALSE(line.startsWith(u"answered:")) << qPrintable(lines);
+    EXPECT_EQ(lockHolder(QStringLiteral("DEMO\\10")), QString());
+}
+
+// The signal comes while a Setup dialog is open over the list (its command
+// holding the server lock on "vantrel.key") and report 10 is being edited:
+// the edit goes unasked with its lock given back, the dialog is cancelled,
+// its command gives its lock back, and the program ends.
+TEST_F(ProgramExit, SigtermWithASetupDialogOpenGivesEveryLockBack)
+{
+    afterKeysAt = QStringLiteral("window up: frmManageUsers");
+    const ProgramRun r = run(
+        {QStringLiteral("VT_DRIVER_KEYS=select:10,item:mnuModify,type:typed,item:mnuSetupUsers")}, {},
+        [this](QProcess& p) {
+            EXPECT_TRUE(lockHolder(QStringLiteral("DEMO\\10")).contains(u"admin"));
+            EXPECT_TRUE(lockHolder(QStringLiteral("vantrel.key")).contains(u"admin"));
+            ::kill(pid_t(p.processId()), SIGTERM);
+        });
+    const QString lines = r.lines.join(u'\n');
+    EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(lines);
+    EXPECT_TRUE(r.lines.contains(u"ended: 0")) << qPrintable(lines);
+    for (const QString& line : r.lines)
+        EXPECT_FALSE(line.startsWith(u"answered:")) << qPrintable(lines);
+    EXPECT_EQ(lockHolder(QStringLiteral("DEMO\\10")), QString());
+    EXPECT_EQ(lockHolder(QStringLiteral("vantrel.key")), QString());
+}

@@ -191,11 +191,11 @@ public:
     // True once a close has been asked for during such a command.
     bool OutputStopped() const override { return m_hold.Asked(); }
     // A command that holds a server lock or opens a dialog after waiting on
-    // the server runs (a Setup command, Manage Reports, a copy): a close
-    // asked for meanwhile, File > Exit included, waits until it has ended,
-    // and the command opens no dialog after it. The commands that go on
-    // without the window (viewing, the workflow commands, Delete) do not hold
-    // it.
+    // the server runs (a Setup command, Manage Reports, a copy), or one whose
+    // server request the cache must follow (Delete): a close asked for
+    // meanwhile, File > Exit included, waits until it has ended, and the
+    // command opens no dialog after it. The commands that go on without the
+    // window (viewing, the workflow commands) do not hold it.
     bool CommandRunning() const { return m_hold.Runs() > 0; }
     // For a close asked by another window's command (File > Exit, the
     // program's end): the window closes once its running command has ended,

@@ -39,6 +39,9 @@ void frmProblemList::mnuDelete_Click()
 
 void frmProblemList::DeleteProblemReport(qint32 number)
 {
+    // A close asked for while the server deletes (the last window's ends the
+    // program) waits until the cache has followed the server.
+    const CommandRun run(*this);
     bool deleted = false;
     withErrorTag("frmProblemList:DeleteProblemReport ", [&] {
         if (!m_projectConfiguration)
@@ -85,11 +88,11 @@ void frmProblemList::DeleteProblemReport(qint32 number)
                 // the files stay; nothing to tell
             }
         }
-        // A list closed during the wait is not run again.
-        if (!deleted && !m_unloaded)
+        // A list closed, or about to close, is not run again.
+        if (!deleted && !m_unloaded && !CloseAsked())
             DoQueryView(m_currentQuery, m_currentView);
     });
-    if (deleted && !m_unloaded) {
+    if (deleted && !m_unloaded && !CloseAsked()) {
         try {
             DoQueryView(m_currentQuery, m_currentView);
         } catch (const VanError&) {

@@ -505,9 +505,7 @@ void frmProblemReport::layoutDetailsBox()
 
 bool frmProblemReport::Form_QueryUnload(bool fromCode)
 {
-    // The size is kept whatever happens next; the settings file is written on unload.
-    Settings().glngProblemReportWidth = qint32(std::lround(Twips::FromX(this, width())));
-    Settings().glngProblemReportHeight = qint32(std::lround(Twips::FromY(this, height())));
+    keepWindowSize();
     // After an earlier save went through, or was refused, nothing more can
     // be saved; the user has been told what stays unsaved.
     if (mblnViewMode || CanNoLongerSave())
@@ -698,6 +696,23 @@ void frmProblemReport::EndCalledOff()
 {
     m_endAgreed = false;
     m_unlockAtClose = false;
+    m_endUnasked = false;
+}
+
+void frmProblemReport::EndUnasked()
+{
+    if (m_unloaded)
+        return;
+    keepWindowSize();
+    m_endAgreed = true;
+    m_endUnasked = true;
+}
+
+void frmProblemReport::keepWindowSize()
+{
+    // The size is kept whatever happens next; the settings file is written on unload.
+    Settings().glngProblemReportWidth = qint32(std::lround(Twips::FromX(this, width())));
+    Settings().glngProblemReportHeight = qint32(std::lround(Twips::FromY(this, height())));
 }
 
 bool frmProblemReport::event(QEvent* event)
@@ -728,7 +743,10 @@ void frmProblemReport::closeEvent(QCloseEvent* event)
     // A record lock the close itself did not give back (an edit's Cancel,
     // No and Save see to theirs) goes back now: one kept after an unlock
     // that could not be sent, or the No answer given at the program's end.
-    if (!m_unloaded && (std::exchange(m_unlockAtClose, false) || !EditOwnsLock()) && m_lockedQxNumber != 0) {
+    // An edit ended by the system gives its lock back as well: a save that
+    // went through meanwhile has left no lock to give.
+    if (!m_unloaded && (std::exchange(m_unlockAtClose, false) || m_endUnasked || !EditOwnsLock())
+        && m_lockedQxNumber != 0) {
         // Another close asked while the unlock waits is held meanwhile.
         const CommandRun run(*this);
         GiveBackRecordLock();

@@ -93,6 +93,10 @@ public:
     // called off makes it ask again at its next close.
     bool AgreeToEnd();
     void EndCalledOff();
+    // The system's end (a signal, a session end that allows no question):
+    // the window goes unasked and unsaved, and an edit's record lock goes
+    // back at its close. Typing is dropped: nothing is stored without Save.
+    void EndUnasked();
     // A command of the window runs and lets events run while it waits (an
     // action loading its report, a save, a print, Cancel giving the lock
     // back ...): a close asked for meanwhile is held and comes once it has
@@ -523,6 +527,8 @@ private:
     bool m_endAgreed = false; // the program's end asked, and the window may go
     bool m_agreeingToEnd = false; // the close question is asked for the program's end
     bool m_unlockAtClose = false; // answered No for the program's end: the lock goes at the close
+    bool m_endUnasked = false; // the system's end: no question, the lock goes at the close
+    void keepWindowSize();
     // An edit in progress: its own close (Cancel, the close question, Save)
     // sees to the record lock.
     bool EditOwnsLock() const { return !mblnViewMode && m_formAtEntry && !CanNoLongerSave(); }

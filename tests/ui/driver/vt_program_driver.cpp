@@ -4,14 +4,18 @@
 //                           comma-separated ("Alt+S,A": Setup, Administrator
 //                           Contact); "item:NAME" clicks the list window's
 //                           menu item of that name, its menu opened first
+//                           "select:N" selects report N's row in the list;
+//                           "type:TEXT" types TEXT where the keyboard goes
 //   VT_DRIVER_GO_FILE       the keys wait until this file exists (the test
 //                           sets up the server meanwhile)
 //   VT_DRIVER_CANCEL_PROBE  "1": Cancel in the connection dialog while the
 //                           connect probe runs
-//   VT_DRIVER_WHILE_WAITING keys pressed in the list window, "item:NAME", or
-//                           "close" for its close box, once while a request of
-//                           the keys' command has been under way for a second
+//   VT_DRIVER_WHILE_WAITING keys pressed in the list window, "item:NAME",
+//                           "close" for its close box, or "signal:N" for the
+//                           signal N sent to the process, once while a request
+//                           of the keys' command has been under way for a second
 //   VT_DRIVER_ACCEPT        the class of a dialog that is accepted with Enter
+//   VT_DRIVER_SHOT          a file the screen is saved to once the keys are pressed
 // Connect is pressed in the connection dialog, and every message box is
 // answered with Enter; other windows that come up are named and left alone,
 // or closed again when they come up after the keys meant for the wait.
@@ -28,6 +32,7 @@
 #include "startup/gui/ProgramApplication.h"
 #include "startup/gui/ProgramMain.h"
 #include "startup/gui/frmConnect.h"
+#include "ui/list/frmProblemList.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -38,11 +43,14 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -94,6 +102,18 @@ void clickItem(const QString& name)
     if (!item->isEnabled())
         say(QStringLiteral("item off ") + name);
     item->trigger();
+}
+
+// Selects a report's row in the list window.
+void selectReport(qint32 number)
+{
+    auto* list = qobject_cast<frmProblemList*>(listWindow());
+    const qint32 row = list ? list->FindQxListIndex(number) : -1;
+    if (row <= 0) {
+        say(QStringLiteral("no row ") + QString::number(number));
+        return;
+    }
+    list->lstProblems()->SetRow(row);
 }
 
 // Presses one key sequence. Alt and a letter opens a menu of the menu bar;
@@ -222,6 +242,10 @@ private:
         m_whileWaitingDone = true;
         QTimer::singleShot(0, this, [this] {
             say(QStringLiteral("while waiting: ") + m_whileWaiting);
+            if (m_whileWaiting.startsWith(u"signal:")) {
+                ::kill(::getpid(), m_whileWaiting.mid(7).toInt());
+                return;
+            }
             QMainWindow* list = listWindow();
             if (!list)
                 return;
@@ -234,7 +258,10 @@ private:
                 return;
             }
             // To the window itself: a text box with the focus would take
-            // Ctrl+X as Cut.
+            // Ctrl+X as Cut. Its shortcuts work while it is the active window.
+            list->activateWindow();
+            if (!QTest::qWaitForWindowActive(list))
+                say(QStringLiteral("list window not active"));
             const QKeySequence sequence(m_whileWaiting);
             for (int i = 0; i < sequence.count(); ++i)
                 QTest::keyClick(list, sequence[i].key(), sequence[i].keyboardModifiers());
@@ -253,9 +280,16 @@ private:
             say(QStringLiteral("key ") + key);
             if (key.startsWith(u"item:"))
                 clickItem(key.mid(5));
+            else if (key.startsWith(u"select:"))
+                selectReport(key.mid(7).toInt());
+            else if (key.startsWith(u"type:"))
+                QTest::keyClicks(keyboardTarget(), key.mid(5));
             else
                 press(QKeySequence(key));
         }
+        // A picture of the screen for a look at the windows (VT_DRIVER_SHOT).
+        if (const QString shot = qEnvironmentVariable("VT_DRIVER_SHOT"); !shot.isEmpty())
+            QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
         say(QStringLiteral("keys pressed"));
     }
 
