@@ -30,6 +30,9 @@
 
 namespace {
 
+// nogroup: the primary group of nobody and of other system accounts.
+constexpr gid_t GroupWithOthers = 65534;
+
 // The connection window with a user who presses Connect, or Work Offline.
 class UserAtTheDialog : public ConnectWindow {
 public:
@@ -608,6 +611,87 @@ TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_TRUE(QFileInfo(mine + "/VANTERM.INI").isSymLink());
     EXPECT_TRUE(bytes(kept).contains("user=admin\r\nproject=DEMO\r\n"));
+}
+
+// The per-user settings store is written through a link in its place, and
+// its folder made when missing. Where another user could change that folder
+// (or make it), a link there may be his, pointing at a file of the user's:
+// the store is left unwritten, the error log says why, and start-up goes on
+// (nothing reads the store back). Another user's folder, link or group can
+// be given only by root, as CI runs the tests.
+TEST_F(StartUp, ASettingsStoreAnotherUserCouldChangeIsLeftUnwritten)
+{
+    const QString victim = programDir.filePath("private.txt");
+    const QString shared = programDir.filePath("shared");
+    struct Case {
+        const char* name;
+        mode_t mode; // of the store's folder "shared/Vantrel"; 0: not there
+        uid_t owner; // 0: the user's
+        gid_t group; // -1: the user's own
+        bool throughConfigHome; // XDG_CONFIG_HOME names "shared", not the tests' own store folder
+    } cases[] = {
+        {"all users may write the store's folder", 0777, 0, gid_t(-1), false},
+        {"a group with other members may write it", 0770, 0, GroupWithOthers, false},
+        {"another user's folder", 0755, 65534, gid_t(-1), false},
+        {"another user's folder in the configuration folder", 0755, 65534, gid_t(-1), true},
+        {"not there yet, in a folder all users may write", 0, 0, gid_t(-1), false},
+    };
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.owner || c.group != gid_t(-1)) && ::geteuid() != 0)
+            continue;
+        forgetWindows();
+        prompt->errors.clear();
+        QFile::remove(cache("VantrelErrors.Log"));
+        {
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("mine");
+        }
+        ASSERT_TRUE(QDir(shared).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QString store = shared + "/Vantrel";
+        if (c.mode) {
+            ASSERT_TRUE(QDir().mkpath(store));
+            ASSERT_TRUE(QFile::link(victim, store + "/Vantrel Setup.ini"));
+            ASSERT_EQ(::lchown(QFile::encodeName(store + "/Vantrel Setup.ini").constData(),
+                               c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(store).constData(), c.mode), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(store).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
+        }
+        if (c.throughConfigHome) {
+            Registry::SetSettingsFolder({});
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(shared));
+        } else {
+            Registry::SetSettingsFolder(store);
+        }
+        ASSERT_EQ(QFileInfo(Registry::SettingsFile("Vantrel Setup")).absolutePath(), store);
+
+        EXPECT_FALSE(ends());
+        if (configHome.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", configHome);
+        Registry::SetSettingsFolder(programDir.filePath("settings"));
+        EXPECT_TRUE(prompt->errors.isEmpty());
+        EXPECT_EQ(windows.size(), 1u);
+        QFile target(victim);
+        ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+        EXPECT_EQ(target.readAll(), "mine");
+        EXPECT_EQ(QFileInfo::exists(store), c.mode != 0);
+        const QString folder = c.mode ? store : shared;
+        QFile log(cache("VantrelErrors.Log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromLatin1(log.readAll());
+        EXPECT_TRUE(logged.contains(
+            "Error 70: " + Local::ResolveLocString(10380, {"$Key", "Program Directory", "$File",
+                                                           QDir::toNativeSeparators(store + "/Vantrel Setup.ini"),
+                                                           "$Folder", QDir::toNativeSeparators(folder)})))
+            << logged.toStdString();
+        EXPECT_TRUE(logged.contains("Vantrelwc:Main Registry:SaveSetting ")) << logged.toStdString();
+    }
 }
 
 TEST_F(StartUp, OfflineOpensFromTheCache)
