@@ -487,8 +487,9 @@ TEST_F(StartUp, ACacheFolderAnotherUserOwnsIsRefused)
 // taken from there. One another user could change (the temporary folder is
 // one) is refused before anything in it is read, run or written: start-up
 // names it and ends before the per-user setting and the settings file. A
-// folder its group may write is refused too, whoever is in the group.
-// Another user's folder can be made only by root, as CI runs the tests.
+// folder a group with other members may write is refused too (nogroup, the
+// primary group of nobody and of other system accounts). Another user's
+// folder or group can be given only by root, as CI runs the tests.
 TEST_F(StartUp, AStartFolderAnotherUserCouldChangeIsRefused)
 {
     const QString shared = programDir.filePath("shared");
@@ -498,16 +499,17 @@ TEST_F(StartUp, AStartFolderAnotherUserCouldChangeIsRefused)
         const char* name;
         mode_t mode;
         uid_t owner; // 0: the user's
+        gid_t group = gid_t(-1); // -1: the user's own
     } cases[] = {
         {"all users may write, as in the temporary folder", 01777, 0},
         {"all users may write", 0777, 0},
-        {"the group may write", 0770, 0},
-        {"the group may write, all users read", 0775, 0},
+        {"a group with other members may write", 0770, 0, GroupWithOthers},
+        {"a group with other members may write, all users read", 0775, 0, GroupWithOthers},
         {"another user's", 0755, 65534},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.owner && ::geteuid() != 0)
+        if ((c.owner || c.group != gid_t(-1)) && ::geteuid() != 0)
             continue;
         forgetWindows();
         prompt->errors.clear();
@@ -527,7 +529,7 @@ TEST_F(StartUp, AStartFolderAnotherUserCouldChangeIsRefused)
             ASSERT_TRUE(runner.setPermissions(runner.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeOther));
         }
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.mode), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
         ASSERT_TRUE(QDir::setCurrent(shared));
 
         EXPECT_TRUE(ends());
@@ -565,14 +567,21 @@ TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("mine");
     }
-    for (const mode_t mode : {mode_t(0777), mode_t(01777), mode_t(0770)}) {
+    const struct {
+        mode_t mode;
+        gid_t group; // -1: the user's own
+    } folders[] = {{0777, gid_t(-1)}, {01777, gid_t(-1)}, {0770, GroupWithOthers}};
+    for (const auto& [mode, group] : folders) {
         SCOPED_TRACE(mode);
+        if (group != gid_t(-1) && ::geteuid() != 0)
+            continue;
         forgetWindows();
         prompt->errors.clear();
         const QString shared = programDir.filePath("shared");
         ASSERT_TRUE(QDir(shared).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(shared));
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), mode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), uid_t(-1), group), 0);
         ASSERT_TRUE(QFile::link(victim, shared + "/VANTERM.INI"));
         commandLine("/i " + shared + "/VANTERM.INI /u admin /p DEMO");
         EXPECT_TRUE(ends());
@@ -611,6 +620,36 @@ TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_TRUE(QFileInfo(mine + "/VANTERM.INI").isSymLink());
     EXPECT_TRUE(bytes(kept).contains("user=admin\r\nproject=DEMO\r\n"));
+}
+
+// With a group of the user's own and a umask of 002, every folder the user
+// makes may be written by that group: a start folder, a settings file's
+// folder and the folders above them so made are the user's own when no one
+// else is in the group (root's group, root alone in it, as CI runs the tests).
+TEST_F(StartUp, FoldersTheUsersOwnGroupMayWriteStart)
+{
+    const QString above = programDir.filePath("mine");
+    const QString start = above + "/start";
+    const QString settings = above + "/settings";
+    for (const QString& folder : {above, start, settings}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+        ASSERT_EQ(QFileInfo(folder).groupId(), ::getegid());
+    }
+    ASSERT_TRUE(QFile::copy(programDir.filePath("VANTERM.INI"), start + "/VANTERM.INI"));
+    ASSERT_TRUE(QFile::copy(programDir.filePath("VANTERM.INI"), settings + "/VANTERM.INI"));
+    for (const QString& line : {QString("/u admin /p DEMO"), "/i " + settings + "/VANTERM.INI /u admin /p DEMO"}) {
+        SCOPED_TRACE(line.toStdString());
+        forgetWindows();
+        prompt->errors.clear();
+        ASSERT_TRUE(QDir::setCurrent(start));
+        commandLine(line);
+        EXPECT_FALSE(ends());
+        EXPECT_TRUE(prompt->errors.isEmpty());
+        EXPECT_EQ(windows.size(), 1u);
+        EXPECT_EQ(Settings().gstrProgramDirectory, start);
+    }
+    ASSERT_TRUE(QDir::setCurrent(programDir.path()));
 }
 
 // The per-user settings store is written through a link in its place, and
