@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +47,50 @@ QStringList components(const QString& name, bool* ok)
     }
     *ok = !out.isEmpty();
     return out;
+}
+
+// The user's own group with no other member: the user's primary group, with
+// no member listed but the user and no other account whose primary group it
+// is. Only the administrator can change who is in it, as with the user's
+// own folders. A group that cannot be read counts as others.
+bool groupIsTheUsersAlone(gid_t group, uid_t me)
+{
+    const passwd* self = ::getpwuid(me);
+    if (!self || self->pw_gid != group)
+        return false;
+    const QByteArray name(self->pw_name);
+    const struct group* entry = ::getgrgid(group);
+    if (!entry)
+        return false;
+    for (char* const* member = entry->gr_mem; member && *member; ++member)
+        if (name != *member)
+            return false;
+    bool alone = true;
+    ::setpwent();
+    for (;;) {
+        errno = 0;
+        const passwd* account = ::getpwent();
+        if (!account) {
+            // An account list read only in part could hide a member.
+            alone = alone && (errno == 0 || errno == ENOENT);
+            break;
+        }
+        if (account->pw_gid == group && account->pw_uid != me) {
+            alone = false;
+            break;
+        }
+    }
+    ::endpwent();
+    return alone;
+}
+
+// Whether a user other than the owner (and root) may change the folder's
+// entries: all users may, or a group that is not the user's alone.
+bool othersMayWrite(const struct stat& folder)
+{
+    if (folder.st_mode & S_IWOTH)
+        return true;
+    return (folder.st_mode & S_IWGRP) && !groupIsTheUsersAlone(folder.st_gid, ::geteuid());
 }
 
 } // namespace
@@ -202,7 +249,7 @@ bool Paths::IsOwnFolder(const QString& dir)
     const uid_t me = ::geteuid();
     const auto trusted = [me](uid_t owner) { return owner == me || owner == 0; };
     // A link another user made could be pointed elsewhere at any time.
-    if (!(trusted(entry.st_uid) && trusted(folder.st_uid) && !(folder.st_mode & (S_IWGRP | S_IWOTH))))
+    if (!(trusted(entry.st_uid) && trusted(folder.st_uid) && !othersMayWrite(folder)))
         return false;
     // Whoever may rename an entry of a folder above could put a folder of
     // his own in its place: every folder above, along the path as named and
@@ -219,7 +266,7 @@ bool Paths::IsOwnFolder(const QString& dir)
                 return false;
             if (!trusted(above.st_uid))
                 return false;
-            if ((above.st_mode & (S_IWGRP | S_IWOTH)) && !((above.st_mode & S_ISVTX) && trusted(item.st_uid)))
+            if (othersMayWrite(above) && !((above.st_mode & S_ISVTX) && trusted(item.st_uid)))
                 return false;
             entryPath = parent;
         }

@@ -62,12 +62,12 @@ bool RemoveLink(const QString& path);
 bool IsOwnFile(const QString& path);
 
 // True for a folder no other user can change: it is the user's or root's (a
-// link in its place too), and neither its group nor all users may write to
-// it. A group that may write counts as others, the user's own private group
-// included: who is in a group is the administrator's to change at any time.
-// Every folder above it is held alike, so no other user can put another
-// folder in its place; one others may write to passes with the sticky bit.
-// False for a missing folder.
+// link in its place too), all users may not write to it, and its group may
+// only when that group is the user's own with no other member (a per-user
+// group: no member listed but the user, no other account's primary group);
+// any other group that may write counts as others. Every folder above it is
+// held alike, so no other user can put another folder in its place; one
+// others may write to passes with the sticky bit. False for a missing folder.
 bool IsOwnFolder(const QString& dir);
 
 // What a name leads to: a file's device and inode. Another file put under

@@ -1,9 +1,12 @@
 #include "core/Registry.h"
 
+#include "core/Local.h"
 #include "core/Paths.h"
 #include "core/ProgramState.h"
 #include "core/VanError.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -55,7 +58,20 @@ void Registry::SaveSetting(const QString& appName, const QString& section, const
 {
     if (appName.isEmpty() || section.isEmpty() || key.isEmpty() || !Paths::IsSafeName(appName))
         Raise(VbErr::InvalidProcedureCall);
-    QSettings store(SettingsFile(appName), QSettings::IniFormat);
+    // The store is written through any link in its place, and its folder is
+    // made when missing: in a folder another user could change (or make), a
+    // link there may be his, pointing at a file of the user's.
+    const QString file = SettingsFile(appName);
+    QString folder = QFileInfo(file).absolutePath();
+    while (!QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() != folder)
+        folder = QFileInfo(folder).absolutePath();
+    if (!Paths::IsOwnFolder(folder))
+        Raise(VbErr::PermissionDenied,
+              Local::ResolveLocString(10380, {QStringLiteral("$Key"), key, QStringLiteral("$File"),
+                                              QDir::toNativeSeparators(file), QStringLiteral("$Folder"),
+                                              QDir::toNativeSeparators(folder)}),
+              QStringLiteral("Registry:SaveSetting "));
+    QSettings store(file, QSettings::IniFormat);
     store.setValue(settingKey(section, key), setting);
     store.sync();
     if (store.status() != QSettings::NoError)

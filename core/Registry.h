@@ -24,7 +24,8 @@ inline const QString OldProfilesKey = QStringLiteral("Software\\Microsoft\\Windo
 // One ini file per application in the user's configuration folder
 // ("<config>/Vantrel/<application>.ini"), a section per group.
 
-// Writes a value; raises 75 when the store cannot be written.
+// Writes a value; raises 75 when the store cannot be written, and 70, before
+// anything is written, when its folder is one another user could change.
 void SaveSetting(const QString& appName, const QString& section, const QString& key, const QString& setting);
 // Reads a value, or the default when it is not there.
 QString GetSetting(const QString& appName, const QString& section, const QString& key, const QString& defaultValue = {});

@@ -128,7 +128,8 @@ void PdfFilePrintTarget::EndDocument(PrintDocument&& document)
     if (document.Pages.empty())
         return;
     if (!m_painter) {
-        auto file = std::make_unique<QSaveFile>(m_path);
+        // A link in a folder others can write may be theirs: the file takes its place.
+        std::unique_ptr<QSaveFile> file = SaveFile::Make(m_path);
         if (!file->open(QIODevice::WriteOnly))
             printerError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(m_path, file->errorString()));
         auto writer = std::make_unique<QPdfWriter>(file.get());

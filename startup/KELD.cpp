@@ -42,6 +42,9 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -155,8 +158,17 @@ int policyA(const VanError& e, int failedStep, int& retries)
     showAndEnd(e);
 }
 
-void runStep(int step, WebInterfacePtr& server)
+// What start-up carries from one step to a later one.
+struct StepState {
+    WebInterfacePtr server;
+    // The per-user setting left unwritten, told in the error log once the
+    // cache folder, where the log lies, is there and held to be the user's.
+    std::optional<VanError> unwrittenSetting;
+};
+
+void runStep(int step, StepState& state)
 {
+    WebInterfacePtr& server = state.server;
     ProgramSettings& g = Settings();
     UserPrompt& prompt = UserPrompt::current();
     switch (step) {
@@ -188,7 +200,15 @@ void runStep(int step, WebInterfacePtr& server)
         g.gstrKeyFilePath = Paths::Join(g.gstrDatabaseHome, KEY::SystemConfigurationFileName());
         break;
     case 4:
-        Registry::SaveProgramDirectory(g.gstrProgramDirectory);
+        // Nothing reads the setting back: one that could be written only
+        // through another user's folder is left unwritten, and start-up goes on.
+        try {
+            Registry::SaveProgramDirectory(g.gstrProgramDirectory);
+        } catch (const VanError& e) {
+            if (e.Number != VbErr::PermissionDenied)
+                throw;
+            state.unwrittenSetting = e;
+        }
         break;
     case 5:
         GLB().gcolStandardFields = std::make_shared<StandardFieldCollection>(ClientSubs::InitStandardFieldCollection());
@@ -200,6 +220,8 @@ void runStep(int step, WebInterfacePtr& server)
         // since what it holds decides the user's rights.
         Paths::MakePrivateFolder(g.gstrDatabaseHome);
         Paths::KeepOwnFolder(g.gstrDatabaseHome, g.gstrDatabaseHome);
+        if (const auto e = std::exchange(state.unwrittenSetting, std::nullopt))
+            ErrorLog::LogError(e->Number, QStringLiteral("Vantrelwc:Main ") + e->Source, e->Description);
         break;
     case 7:
         Query::InitQuerySettings();
@@ -295,12 +317,12 @@ void KELD::Main()
 {
     ProgramEnd::SetRunning(false);
     ProgramEnd::CallOffEnd();
-    WebInterfacePtr server;
+    StepState state;
     int retries = 0;
     int step = 1;
     while (step <= 23) {
         try {
-            runStep(step, server);
+            runStep(step, state);
             ++step;
         } catch (const VanError& e) {
             // A step that asked for the end has told the user why.

@@ -16,7 +16,13 @@
 
 #include <functional>
 
+#include <optional>
+#include <utility>
+
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +91,44 @@ TEST(Codec, SplitsLinesAtCrAndCrLfButNotAtLoneLf)
     EXPECT_EQ(Codec::splitLines(QStringLiteral("x")), QStringList{"x"});
     EXPECT_EQ(Codec::splitLines(QStringLiteral("\r\n\r\n")), (QStringList{"", ""}));
     EXPECT_TRUE(Codec::splitLines(QString()).isEmpty());
+}
+
+// nogroup: the primary group of nobody and of other system accounts, a group
+// with members other than the user. The user's own group is the one the
+// tests' folders are made with: root's, which holds only root here and in CI.
+constexpr gid_t GroupWithOthers = 65534;
+constexpr gid_t OwnGroup = gid_t(-1);
+
+// Runs check in a child process that sees the given account lists in place
+// of /etc/passwd and /etc/group (a mount namespace of its own, so nothing
+// outside the child sees them); nullopt where the system gives the test no
+// such namespace (a test not run as root).
+std::optional<bool> withAccounts(const QByteArray& passwd, const QByteArray& group, const std::function<bool()>& check)
+{
+    QTemporaryDir lists;
+    for (const auto& [name, bytes] : {std::pair{"passwd", passwd}, std::pair{"group", group}}) {
+        QFile f(lists.filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return std::nullopt;
+    }
+    const QByteArray passwdPath = QFile::encodeName(lists.filePath("passwd"));
+    const QByteArray groupPath = QFile::encodeName(lists.filePath("group"));
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        // Private first: a bind mount must never reach the system's namespace.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            ::_exit(77);
+        if (::mount(passwdPath.constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0
+            || ::mount(groupPath.constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(77);
+        ::_exit(check() ? 1 : 0);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 77)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 1;
 }
 
 class PathsTest : public ::testing::Test {
@@ -291,11 +335,14 @@ TEST_F(PathsTest, AFolderNoOtherUserCanChange)
         uid_t owner;     // 0: the user's
         uid_t linkOwner; // a link to the folder is asked about, made by this user (0: the user); -1: none
         bool own;
+        gid_t group = OwnGroup;
     } cases[] = {
         {"the user's alone", 0700, 0, uid_t(-1), true},
         {"others may read", 0755, 0, uid_t(-1), true},
-        {"the group may write", 0770, 0, uid_t(-1), false},
-        {"the group may write, others read", 0775, 0, uid_t(-1), false},
+        {"the user's own group may write", 0770, 0, uid_t(-1), true},
+        {"the user's own group may write, others read", 0775, 0, uid_t(-1), true},
+        {"a group with other members may write", 0770, 0, uid_t(-1), false, GroupWithOthers},
+        {"a group with other members may write, others read", 0775, 0, uid_t(-1), false, GroupWithOthers},
         {"all users may write", 0707, 0, uid_t(-1), false},
         {"shared with the sticky bit", 01777, 0, uid_t(-1), false},
         {"a link of the user's to an own folder", 0700, 0, 0, true},
@@ -305,13 +352,13 @@ TEST_F(PathsTest, AFolderNoOtherUserCanChange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if ((c.owner || (c.linkOwner != uid_t(-1) && c.linkOwner)) && ::geteuid() != 0)
+        if ((c.owner || (c.linkOwner != uid_t(-1) && c.linkOwner) || c.group != OwnGroup) && ::geteuid() != 0)
             continue;
         QFile::remove(link);
         ASSERT_TRUE(QDir(folder).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
         QString asked = folder;
         if (c.linkOwner != uid_t(-1)) {
             ASSERT_TRUE(QFile::link(folder, link));
@@ -331,24 +378,26 @@ TEST_F(PathsTest, AFolderNoOtherUserCanChange)
         uid_t owner; // 0: the user's
         bool throughLink;
         bool own;
+        gid_t group = OwnGroup;
     } aboveCases[] = {
         {"above: the user's", 0755, 0, false, true},
         {"above: all users may write", 0777, 0, false, false},
-        {"above: the group may write", 0770, 0, false, false},
+        {"above: the user's own group may write", 0775, 0, false, true},
+        {"above: a group with other members may write", 0770, 0, false, false, GroupWithOthers},
         {"above: all users may write, with the sticky bit", 01777, 0, false, true},
         {"above: all users may write, reached through a link", 0777, 0, true, false},
         {"above: another user's", 0755, 65534, false, false},
     };
     for (const Above& c : aboveCases) {
         SCOPED_TRACE(c.name);
-        if (c.owner && ::geteuid() != 0)
+        if ((c.owner || c.group != OwnGroup) && ::geteuid() != 0)
             continue;
         QFile::remove(link);
         ASSERT_TRUE(QDir(above).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(below));
         ASSERT_EQ(::chmod(QFile::encodeName(below).constData(), 0700), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(above).constData(), c.mode), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(above).constData(), c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(above).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
         QString asked = below;
         if (c.throughLink) {
             ASSERT_TRUE(QFile::link(below, link));
@@ -362,6 +411,44 @@ TEST_F(PathsTest, AFolderNoOtherUserCanChange)
     EXPECT_FALSE(Paths::IsOwnFolder(root.path() + QStringLiteral("/missing")));
     EXPECT_FALSE(Paths::IsOwnFolder(root.path() + QStringLiteral("/Demo/Demo.cfg")));
     EXPECT_FALSE(Paths::IsOwnFolder(QString()));
+}
+
+// A folder its group may write is the user's own only when that group is the
+// user's own with no other member: none listed but the user, and no other
+// account's primary group. Told with account lists of the test's own, seen
+// by a child process alone; root's group is held like any other.
+TEST_F(PathsTest, AGroupOfTheUsersAloneMayWrite)
+{
+    const QString folder = root.path() + QStringLiteral("/start");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+    const QByteArray accounts = "root:x:0:0:root:/root:/bin/sh\nann:x:1000:1000:ann:/home/ann:/bin/sh\n";
+    const QByteArray groups = "ann:x:1000:\nstaff:x:50:ann\n";
+    struct Case {
+        const char* name;
+        QByteArray passwd;
+        QByteArray group;
+        bool own;
+    } cases[] = {
+        {"root's group holds root alone", accounts, "root:x:0:\n" + groups, true},
+        {"root's group lists root", accounts, "root:x:0:root\n" + groups, true},
+        {"root's group lists another user", accounts, "root:x:0:ann\n" + groups, false},
+        {"root's group lists root and another user", accounts, "root:x:0:root,ann\n" + groups, false},
+        {"root's group is another account's primary group", accounts + "bob:x:1001:0::/home/bob:/bin/sh\n",
+         "root:x:0:\n" + groups, false},
+        {"another name of root's own has it as primary group", accounts + "toor:x:0:0::/root:/bin/sh\n",
+         "root:x:0:\n" + groups, true},
+    };
+    // The folder's group is the user's primary group, root's group in CI.
+    ASSERT_EQ(QFileInfo(folder).groupId(), ::getegid());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<bool> own =
+            withAccounts(c.passwd, c.group, [&] { return ::getegid() == 0 && Paths::IsOwnFolder(folder); });
+        if (!own)
+            GTEST_SKIP() << "no mount namespace of the test's own here";
+        EXPECT_EQ(*own, c.own);
+    }
 }
 
 // A link in the place of a file being rewritten is written through to its
@@ -384,19 +471,24 @@ TEST_F(PathsTest, ALinkIsWrittenThroughOnlyInAFolderOfTheUsersOwn)
         mode_t mode;
         bool privateFile;
         bool writtenThrough;
+        gid_t group = OwnGroup;
     } cases[] = {
         {"the user's own folder", 0700, false, true},
         {"an own folder others may read", 0755, false, true},
-        {"a folder the group may write", 0770, false, false},
+        {"a folder the user's own group may write", 0775, false, true},
+        {"a folder a group with other members may write", 0770, false, false, GroupWithOthers},
         {"a folder all users may write", 0777, false, false},
         {"a shared folder with the sticky bit", 01777, false, false},
         {"a private file in the user's own folder", 0700, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.group != OwnGroup && ::geteuid() != 0)
+            continue;
         ASSERT_TRUE(QDir(folder).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid_t(-1), c.group), 0);
         {
             QFile t(target);
             ASSERT_TRUE(t.open(QIODevice::WriteOnly));

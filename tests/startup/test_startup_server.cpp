@@ -30,6 +30,9 @@
 
 namespace {
 
+// nogroup: the primary group of nobody and of other system accounts.
+constexpr gid_t GroupWithOthers = 65534;
+
 // The connection window with a user who presses Connect, or Work Offline.
 class UserAtTheDialog : public ConnectWindow {
 public:
@@ -484,8 +487,9 @@ TEST_F(StartUp, ACacheFolderAnotherUserOwnsIsRefused)
 // taken from there. One another user could change (the temporary folder is
 // one) is refused before anything in it is read, run or written: start-up
 // names it and ends before the per-user setting and the settings file. A
-// folder its group may write is refused too, whoever is in the group.
-// Another user's folder can be made only by root, as CI runs the tests.
+// folder a group with other members may write is refused too (nogroup, the
+// primary group of nobody and of other system accounts). Another user's
+// folder or group can be given only by root, as CI runs the tests.
 TEST_F(StartUp, AStartFolderAnotherUserCouldChangeIsRefused)
 {
     const QString shared = programDir.filePath("shared");
@@ -495,16 +499,17 @@ TEST_F(StartUp, AStartFolderAnotherUserCouldChangeIsRefused)
         const char* name;
         mode_t mode;
         uid_t owner; // 0: the user's
+        gid_t group = gid_t(-1); // -1: the user's own
     } cases[] = {
         {"all users may write, as in the temporary folder", 01777, 0},
         {"all users may write", 0777, 0},
-        {"the group may write", 0770, 0},
-        {"the group may write, all users read", 0775, 0},
+        {"a group with other members may write", 0770, 0, GroupWithOthers},
+        {"a group with other members may write, all users read", 0775, 0, GroupWithOthers},
         {"another user's", 0755, 65534},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.owner && ::geteuid() != 0)
+        if ((c.owner || c.group != gid_t(-1)) && ::geteuid() != 0)
             continue;
         forgetWindows();
         prompt->errors.clear();
@@ -524,7 +529,7 @@ TEST_F(StartUp, AStartFolderAnotherUserCouldChangeIsRefused)
             ASSERT_TRUE(runner.setPermissions(runner.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeOther));
         }
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.mode), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
         ASSERT_TRUE(QDir::setCurrent(shared));
 
         EXPECT_TRUE(ends());
@@ -562,14 +567,21 @@ TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("mine");
     }
-    for (const mode_t mode : {mode_t(0777), mode_t(01777), mode_t(0770)}) {
+    const struct {
+        mode_t mode;
+        gid_t group; // -1: the user's own
+    } folders[] = {{0777, gid_t(-1)}, {01777, gid_t(-1)}, {0770, GroupWithOthers}};
+    for (const auto& [mode, group] : folders) {
         SCOPED_TRACE(mode);
+        if (group != gid_t(-1) && ::geteuid() != 0)
+            continue;
         forgetWindows();
         prompt->errors.clear();
         const QString shared = programDir.filePath("shared");
         ASSERT_TRUE(QDir(shared).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(shared));
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), mode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), uid_t(-1), group), 0);
         ASSERT_TRUE(QFile::link(victim, shared + "/VANTERM.INI"));
         commandLine("/i " + shared + "/VANTERM.INI /u admin /p DEMO");
         EXPECT_TRUE(ends());
@@ -608,6 +620,117 @@ TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_TRUE(QFileInfo(mine + "/VANTERM.INI").isSymLink());
     EXPECT_TRUE(bytes(kept).contains("user=admin\r\nproject=DEMO\r\n"));
+}
+
+// With a group of the user's own and a umask of 002, every folder the user
+// makes may be written by that group: a start folder, a settings file's
+// folder and the folders above them so made are the user's own when no one
+// else is in the group (root's group, root alone in it, as CI runs the tests).
+TEST_F(StartUp, FoldersTheUsersOwnGroupMayWriteStart)
+{
+    const QString above = programDir.filePath("mine");
+    const QString start = above + "/start";
+    const QString settings = above + "/settings";
+    for (const QString& folder : {above, start, settings}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+        ASSERT_EQ(QFileInfo(folder).groupId(), ::getegid());
+    }
+    ASSERT_TRUE(QFile::copy(programDir.filePath("VANTERM.INI"), start + "/VANTERM.INI"));
+    ASSERT_TRUE(QFile::copy(programDir.filePath("VANTERM.INI"), settings + "/VANTERM.INI"));
+    for (const QString& line : {QString("/u admin /p DEMO"), "/i " + settings + "/VANTERM.INI /u admin /p DEMO"}) {
+        SCOPED_TRACE(line.toStdString());
+        forgetWindows();
+        prompt->errors.clear();
+        ASSERT_TRUE(QDir::setCurrent(start));
+        commandLine(line);
+        EXPECT_FALSE(ends());
+        EXPECT_TRUE(prompt->errors.isEmpty());
+        EXPECT_EQ(windows.size(), 1u);
+        EXPECT_EQ(Settings().gstrProgramDirectory, start);
+    }
+    ASSERT_TRUE(QDir::setCurrent(programDir.path()));
+}
+
+// The per-user settings store is written through a link in its place, and
+// its folder made when missing. Where another user could change that folder
+// (or make it), a link there may be his, pointing at a file of the user's:
+// the store is left unwritten, the error log says why, and start-up goes on
+// (nothing reads the store back). Another user's folder, link or group can
+// be given only by root, as CI runs the tests.
+TEST_F(StartUp, ASettingsStoreAnotherUserCouldChangeIsLeftUnwritten)
+{
+    const QString victim = programDir.filePath("private.txt");
+    const QString shared = programDir.filePath("shared");
+    struct Case {
+        const char* name;
+        mode_t mode; // of the store's folder "shared/Vantrel"; 0: not there
+        uid_t owner; // 0: the user's
+        gid_t group; // -1: the user's own
+        bool throughConfigHome; // XDG_CONFIG_HOME names "shared", not the tests' own store folder
+    } cases[] = {
+        {"all users may write the store's folder", 0777, 0, gid_t(-1), false},
+        {"a group with other members may write it", 0770, 0, GroupWithOthers, false},
+        {"another user's folder", 0755, 65534, gid_t(-1), false},
+        {"another user's folder in the configuration folder", 0755, 65534, gid_t(-1), true},
+        {"not there yet, in a folder all users may write", 0, 0, gid_t(-1), false},
+    };
+    const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.owner || c.group != gid_t(-1)) && ::geteuid() != 0)
+            continue;
+        forgetWindows();
+        prompt->errors.clear();
+        QFile::remove(cache("VantrelErrors.Log"));
+        {
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("mine");
+        }
+        ASSERT_TRUE(QDir(shared).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QString store = shared + "/Vantrel";
+        if (c.mode) {
+            ASSERT_TRUE(QDir().mkpath(store));
+            ASSERT_TRUE(QFile::link(victim, store + "/Vantrel Setup.ini"));
+            ASSERT_EQ(::lchown(QFile::encodeName(store + "/Vantrel Setup.ini").constData(),
+                               c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(store).constData(), c.mode), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(store).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
+        }
+        if (c.throughConfigHome) {
+            Registry::SetSettingsFolder({});
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(shared));
+        } else {
+            Registry::SetSettingsFolder(store);
+        }
+        ASSERT_EQ(QFileInfo(Registry::SettingsFile("Vantrel Setup")).absolutePath(), store);
+
+        EXPECT_FALSE(ends());
+        if (configHome.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", configHome);
+        Registry::SetSettingsFolder(programDir.filePath("settings"));
+        EXPECT_TRUE(prompt->errors.isEmpty());
+        EXPECT_EQ(windows.size(), 1u);
+        QFile target(victim);
+        ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+        EXPECT_EQ(target.readAll(), "mine");
+        EXPECT_EQ(QFileInfo::exists(store), c.mode != 0);
+        const QString folder = c.mode ? store : shared;
+        QFile log(cache("VantrelErrors.Log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromLatin1(log.readAll());
+        EXPECT_TRUE(logged.contains(
+            "Error 70: " + Local::ResolveLocString(10380, {"$Key", "Program Directory", "$File",
+                                                           QDir::toNativeSeparators(store + "/Vantrel Setup.ini"),
+                                                           "$Folder", QDir::toNativeSeparators(folder)})))
+            << logged.toStdString();
+        EXPECT_TRUE(logged.contains("Vantrelwc:Main Registry:SaveSetting ")) << logged.toStdString();
+    }
 }
 
 TEST_F(StartUp, OfflineOpensFromTheCache)

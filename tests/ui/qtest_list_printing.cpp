@@ -15,9 +15,14 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
+#include <QPrinter>
 #include <QProcess>
 #include <QTimer>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace fixtures;
 
@@ -209,6 +214,52 @@ private slots:
         QCOMPARE(prompt->asked[0].text, text(5375));
         QVERIFY(printed.isEmpty());
         QVERIFY(QDir(p->path("")).entryList({"*.pdf"}, QDir::Files).isEmpty());
+    }
+
+    // Another user's link in a shared folder with the sticky bit, as /tmp
+    // has, where the user prints report 3: through the demo's PDF printer,
+    // and through "Print to file" of the printer dialog. The PDF takes the
+    // link's place; the file it pointed at stays as it was.
+    void aPdfPrintedOverAnotherUsersLinkLeavesItsTargetAlone_data()
+    {
+        QTest::addColumn<bool>("printToFile");
+        QTest::newRow("the demo's PDF printer") << false;
+        QTest::newRow("Print to file") << true;
+    }
+    void aPdfPrintedOverAnotherUsersLinkLeavesItsTargetAlone()
+    {
+        QFETCH(bool, printToFile);
+        QTemporaryDir top;
+        const QString shared = top.filePath("shared");
+        QVERIFY(QDir().mkpath(shared));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QString mine = p->path("mine.txt");
+        {
+            QFile f(mine);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("mine");
+        }
+        const QString planted = shared + "/QX3.pdf";
+        QVERIFY(QFile::link(mine, planted));
+        // Only root can make a link another user's, as CI runs the tests.
+        if (::geteuid() == 0)
+            QCOMPARE(::lchown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+        if (printToFile) {
+            WindowPrinter::setPdfPrinter({});
+            WindowPrinter::setPrinterCheck([] { return true; });
+            w->Printing().Printer().setOutputFileName(planted);
+        } else {
+            WindowPrinter::setPdfPrinter([&](const QString& name) { return shared + "/" + name; });
+        }
+        w->lstProblems()->SetRow(3);
+        trigger("mnuPrintProblem");
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QFile target(mine);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), QByteArray("mine"));
+        QVERIFY(!QFileInfo(planted).isSymLink());
+        QCOMPARE(pdfPages(planted), 1);
+        QVERIFY(pdfText(planted).contains(text(5519) + " 3"));
     }
 
     void printProblemPrintsTheSelectedReport()

@@ -117,12 +117,18 @@ void frmProblemReport::OpenHyperlink(const QString& url)
     const QString address = ItemOpening::AddressToOpen(url);
     if (address.isEmpty())
         return;
-    // Any other kind of address may start a program or reach a local file.
-    if (!ItemOpening::OpensWithoutAsking(address)
-        && UserPrompt::current().msgBox(text(5621, {QStringLiteral("$Address"), url}), Vb::vbYesNo | Vb::vbQuestion,
-                                        text(5620))
-               != Vb::vbYes)
-        return;
+    // Any other kind of address may start a program or reach a local file;
+    // an e-mail address may have the mail program attach one.
+    if (!ItemOpening::OpensWithoutAsking(address)) {
+        const int answer =
+            ItemOpening::MailAsksForMore(address)
+                ? UserPrompt::current().msgBox(text(10381, {QStringLiteral("$Address"), url}),
+                                               Vb::vbYesNo | Vb::vbQuestion | Vb::vbDefaultButton2, text(5620))
+                : UserPrompt::current().msgBox(text(5621, {QStringLiteral("$Address"), url}),
+                                               Vb::vbYesNo | Vb::vbQuestion, text(5620));
+        if (answer != Vb::vbYes)
+            return;
+    }
     // The desktop's answer is not looked at.
     Link().OpenUrl(address);
 }

@@ -21,6 +21,7 @@
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmProblemReport.h"
+#include "ui/report/rules/ItemOpening.h"
 
 #include <QAction>
 #include <QTextCursor>
@@ -515,6 +516,54 @@ private slots:
         QCOMPARE(Internals::mudtQX(*w)->Number, 3);
         QCOMPARE(w->txtInfo->Text(), QString("Nothing attached here.\r\n"));
         QVERIFY2(LooksAgainstItems(w).isEmpty(), qPrintable(LooksAgainstItems(w)));
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // A double click on an e-mail link: one that names only the headers of
+    // a message to write opens at once; one that asks the mail program for
+    // more (a file to attach) is asked about first with a question of its
+    // own, No the default, and opens only on Yes.
+    void mailLinksAskingForMoreAreAskedAbout_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("address alone") << "mailto:x@example.com" << false;
+        QTest::newRow("subject, body, cc") << "mailto:x@example.com?subject=Hi&body=See%20this&cc=y@example.com" << false;
+        QTest::newRow("a file to attach") << "mailto:x@example.com?attach=/home/user/.bashrc" << true;
+        QTest::newRow("upper case") << "mailto:x@example.com?ATTACH=/home/user/.bashrc" << true;
+        QTest::newRow("percent-encoded name") << "mailto:x@example.com?%61ttach=/home/user/.bashrc" << true;
+        QTest::newRow("after a second ?") << "mailto:x@example.com?subject=Hi?attach=/home/user/.bashrc" << true;
+        QTest::newRow("after an &") << "mailto:x@example.com?body=x&attachment=/home/user/.bashrc" << true;
+    }
+    void mailLinksAskingForMoreAreAskedAbout()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, asks);
+        store(*p->project, reportWithItems(QStringLiteral("plan.doc"), url));
+        frmProblemReport* w = viewReport7();
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const auto doubleClick = [&] {
+            QTextCursor at(w->txtInfo->document());
+            at.setPosition(w->txtInfo->model()->ToView(29));
+            QTest::mouseDClick(w->txtInfo->viewport(), Qt::LeftButton, {}, w->txtInfo->cursorRect(at).center());
+        };
+        const QString address = ItemOpening::AddressToOpen(url);
+        prompt->msgBoxAnswers = {Vb::vbNo, Vb::vbYes};
+        doubleClick();
+        if (!asks) {
+            QVERIFY(prompt->asked.isEmpty());
+            QCOMPARE(opened, QStringList{address});
+            return;
+        }
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(10381, {"$Address", url}));
+        QCOMPARE(prompt->asked[0].title, text(5620));
+        QCOMPARE(prompt->asked[0].buttons, QString::number(Vb::vbYesNo | Vb::vbQuestion | Vb::vbDefaultButton2));
+        doubleClick();
+        QCOMPARE(prompt->asked.size(), 2);
+        QCOMPARE(opened, QStringList{address});
         QVERIFY(prompt->errors.isEmpty());
     }
 

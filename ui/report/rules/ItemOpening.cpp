@@ -1,7 +1,11 @@
 #include "ui/report/rules/ItemOpening.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -12,6 +16,10 @@ const char* const ProgramTypes[] = {
     "desktop", "exe", "com", "bat", "cmd", "msi", "msp", "scr", "pif", "lnk", "cpl", "hta", "vbs", "vbe", "wsf", "ps1",
     "jar",     "sh",  "bash", "csh", "ksh", "zsh", "run", "appimage",
 };
+
+// The headers of a message to write that a mail program takes from an
+// address; any other ("attach", "file" ...) may have it do more.
+const char* const MessageHeaders[] = {"subject", "body", "cc", "bcc", "to"};
 
 } // namespace
 
@@ -45,8 +53,33 @@ bool ItemOpening::OpensWithoutAsking(const QString& url)
         return false;
     const QString scheme = address.scheme().toLower();
     if (scheme == u"mailto")
-        return !address.path().isEmpty();
+        return !address.path().isEmpty() && !MailAsksForMore(url);
     return (scheme == u"http" || scheme == u"https") && !address.host().isEmpty();
+}
+
+bool ItemOpening::MailAsksForMore(const QString& url)
+{
+    const QString text = url.trimmed();
+    if (!text.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        return false;
+    // Mail programs differ in what separates the headers: every "?" and "&"
+    // counts, and a name counts as the program decodes it.
+    const QStringList parts = text.mid(7).split(QRegularExpression(QStringLiteral("[?&]")));
+    const auto decoded = [](const QString& part) {
+        return QUrl::fromPercentEncoding(part.toUtf8()).trimmed().toLower();
+    };
+    // An encoded "?" or "&" in the address is one to a program that decodes first.
+    if (decoded(parts.first()).contains(QRegularExpression(QStringLiteral("[?&]"))))
+        return true;
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        if (parts[i].isEmpty())
+            continue;
+        const QString name = decoded(parts[i].section(u'=', 0, 0));
+        if (std::none_of(std::begin(MessageHeaders), std::end(MessageHeaders),
+                         [&](const char* header) { return name == QLatin1String(header); }))
+            return true;
+    }
+    return false;
 }
 
 QString ItemOpening::AddressToOpen(const QString& url)

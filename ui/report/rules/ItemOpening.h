@@ -16,8 +16,14 @@ QString Extension(const QString& path);
 // desktop may start as a program (".desktop", ".exe", ".sh" ...).
 bool IsProgram(const QString& path);
 
-// An address opened without a question: http, https or mailto, well formed.
+// An address opened without a question: http, https or mailto, well formed,
+// a mailto naming no header but those of a message to write.
 bool OpensWithoutAsking(const QString& url);
+
+// A mailto address that names a header beyond subject, body, cc, bcc and
+// to: some mail programs then attach a local file ("attach=") or do more
+// than open a message to write.
+bool MailAsksForMore(const QString& url);
 
 // The address handed to the desktop: the link's own address, encoded; one
 // without a scheme (as "www.example.com") read as the user would mean it.

@@ -141,6 +141,34 @@ TEST(ItemOpening, AddressesOpenedWithoutAQuestion)
     for (const auto& c : cases)
         EXPECT_EQ(ItemOpening::OpensWithoutAsking(QString::fromLatin1(c.url)), c.quiet) << c.url;
 
+    // A mailto is opened at once only when it names the headers of a message
+    // to write; any other may have the mail program attach a local file.
+    const struct {
+        const char* url;
+        bool quiet;
+    } mail[] = {
+        {"mailto:x@example.com?subject=Hi&body=Text", true},
+        {"mailto:x@example.com?Subject=Hi&CC=y@example.com&bcc=z@example.com&to=w@example.com", true},
+        {"mailto:x@example.com?subject=a%26attach%3D%2Fetc%2Fpasswd", true},
+        {"mailto:x@example.com?subject=Hi&&body=x", true},
+        {"mailto:x@example.com?attach=/home/user/.bashrc", false},
+        {"mailto:x@example.com?ATTACH=/home/user/.bashrc", false},
+        {"mailto:x@example.com?%61ttach=/home/user/.bashrc", false},
+        {"mailto:x@example.com?subject=Hi&attachment=file:///home/user/.bashrc", false},
+        {"mailto:x@example.com?subject=Hi?attach=/home/user/.bashrc", false},
+        {"mailto:x@example.com?body=x&%20attach%20=/etc/passwd", false},
+        {"mailto:x@example.com%3Fattach=/etc/passwd", false},
+        {"mailto:x@example.com?in-reply-to=%3Cid%3E", false},
+        {"mailto:x@example.com?subject", true},
+        {"mailto:x@example.com?attach", false},
+    };
+    for (const auto& c : mail) {
+        const QString address = ItemOpening::AddressToOpen(QString::fromLatin1(c.url));
+        EXPECT_EQ(ItemOpening::OpensWithoutAsking(address), c.quiet) << c.url;
+        EXPECT_EQ(ItemOpening::MailAsksForMore(address), !c.quiet) << c.url;
+    }
+    EXPECT_FALSE(ItemOpening::MailAsksForMore("http://example.com/?attach=/etc/passwd"));
+
     // An address typed without its scheme reads as the web page the user meant.
     const QString bare = ItemOpening::AddressToOpen("www.example.com/a b");
     EXPECT_EQ(bare, QString("http://www.example.com/a%20b"));
