@@ -1,6 +1,7 @@
 #include "output/CustomReport.h"
 
 #include "core/ProgramState.h"
+#include "core/Codec.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Local.h"
@@ -133,8 +134,11 @@ void CustomReport::SaveReportCfg(const QString& path)
 bool CustomReport::IsReportInMenu(const QString& name)
 {
     try {
+        // As the list file and the server store them: a letter the code page
+        // lacks is "?" there, so such a name is the listed one it would replace.
+        const QString stored = Codec::Storable(name);
         for (const QString& listed : gcolReports())
-            if (listed.compare(name, Qt::CaseInsensitive) == 0)
+            if (Codec::Storable(listed).compare(stored, Qt::CaseInsensitive) == 0)
                 return true;
     } catch (...) {
     }

@@ -34,7 +34,8 @@ void ReadReportCfg(const QString& path);
 // report.
 void SaveReportCfg(const QString& path);
 
-// True when a name of the list equals the name ignoring case; never raises.
+// True when a name of the list equals the name ignoring case, both as the
+// code page stores them; never raises.
 bool IsReportInMenu(const QString& name);
 
 // A report name that can become a file name in the cache folder, a name on

@@ -1,6 +1,7 @@
 #include "output/frmAddReport.h"
 
 #include "core/ClientSubs_Messages.h"
+#include "core/Codec.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Local.h"
@@ -18,6 +19,24 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// Each letter of the name the code page lacks, once, in the order found.
+QString lettersNotHeld(const QString& name)
+{
+    QStringList letters;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const qsizetype length = name[i].isHighSurrogate() && i + 1 < name.size() ? 2 : 1;
+        const QString letter = name.mid(i, length);
+        i += length - 1;
+        if (!Codec::Holds(letter) && !letters.contains(letter))
+            letters << letter;
+    }
+    return letters.join(u' ');
+}
+
+} // namespace
 
 frmAddReport::frmAddReport(frmManageReports* manager, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
@@ -107,6 +126,17 @@ void frmAddReport::AddSelectedReport()
         prompt.waitPointer(false);
         prompt.msgBox(Local::ResolveLocString(10260, {QStringLiteral("$Filename"), file}), Vb::vbOKOnly | Vb::vbExclamation,
                       title);
+        mblnHandled = true;
+        lstReportFiles->setFocus();
+        return;
+    }
+    // The name goes up and into the list in the code page: a letter it lacks
+    // becomes "?", and two such names would be one file on the server.
+    if (!Codec::Holds(name)) {
+        prompt.waitPointer(false);
+        prompt.msgBox(Local::ResolveLocString(10400, {QStringLiteral("$Filename"), file, QStringLiteral("$Letters"),
+                                                      lettersNotHeld(name)}),
+                      Vb::vbOKOnly | Vb::vbExclamation, title);
         mblnHandled = true;
         lstReportFiles->setFocus();
         return;

@@ -6,10 +6,15 @@
 #include "core/Codec.h"
 #include "core/UTIL.h"
 #include "model/config/CONFIG.h"
+#include "model/config/ChoiceValues.h"
 #include "model/config/clsCustomFieldDefinition.h"
+#include "model/report/QXFILE.h"
+#include "model/report/clsProblemReport.h"
 #include "model/system/KEY.h"
 
 #include <QDir>
+
+#include <optional>
 
 namespace {
 
@@ -63,6 +68,56 @@ void useValues(clsProjectConfiguration& c)
     c.SynchronizeSubchoiceFields();
 }
 
+// A choice as a report stores it: written on the report's line and read
+// back (trimmed). Nothing when the line cannot carry it.
+std::optional<QString> storedChoice(const QString& choice)
+{
+    clsCustomFieldSetting setting;
+    setting.Name = QStringLiteral("F");
+    setting.DataType = QStringLiteral("Text");
+    setting.Value = choice;
+    const QString line = QXFILE::CustomFieldXML(setting);
+    if (Codec::splitLines(line).size() != 1 || line.contains(u'\n'))
+        return std::nullopt;
+    clsProblemReport report;
+    if (!fuzz::Expected([&] { QXFILE::ImportXml(report, line); }) || !report.Fields.Exists(setting.Name))
+        return std::nullopt;
+    return report.Fields.Item(setting.Name)->Value;
+}
+
+// Every choice and subchoice a report can hold is still one when the report
+// is saved again after its line was read back: a save never refuses a value
+// picked from the field's own list.
+void choicesReadBack(const clsProjectConfiguration& c)
+{
+    for (const auto& f : c.CustomFields) {
+        if (f->Choices)
+            for (const QString& choice : f->Choices->values())
+                if (const auto back = storedChoice(choice); back && !ChoiceValues::IsChoice(*f->Choices, *back))
+                    fuzz::Fail("a choice read back from a report is no choice of its field", choice + u'|' + *back);
+        for (qint32 i = 1; i <= f->Subchoices.Count(); ++i) {
+            const QString parent = f->Subchoices.KeyAt(i).value_or(QString());
+            const auto parentBack = storedChoice(parent);
+            if (!parentBack)
+                continue;
+            // Parent choices equal but for end blanks are one value on a report.
+            qint32 alike = 0;
+            for (qint32 k = 1; k <= f->Subchoices.Count(); ++k)
+                alike += UTIL::TrimBlanks(f->Subchoices.KeyAt(k).value_or(QString()))
+                             .compare(*parentBack, Qt::CaseInsensitive) == 0;
+            if (alike != 1)
+                continue;
+            const auto list = ChoiceValues::SubchoicesOf(*f, *parentBack);
+            if (!list)
+                fuzz::Fail("a parent choice read back from a report finds no subchoices", parent);
+            for (const QString& sub : f->Subchoices.Item(i)->values())
+                if (const auto back = storedChoice(sub); back && !ChoiceValues::IsChoice(*list, *back))
+                    fuzz::Fail("a subchoice read back from a report is no subchoice of its parent's value",
+                               parent + u'|' + sub + u'|' + *back);
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -93,6 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::Fail("a configuration refused for its version does not read");
     }
     fuzz::Expected([&] { useValues(*loaded); });
+    choicesReadBack(*loaded);
     // A checkbox's flags read as 0 only after its "type" line; the writer puts
     // that line first, so a hand-ordered block settles on its first write.
     for (const auto& f : loaded->CustomFields)

@@ -296,6 +296,62 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
     }
 
+    // Names the code page cannot hold would both go up as "?????.rpt", the
+    // second file over the first: Add refuses each, naming its letters. A
+    // list that already holds such a name (written before) refuses another
+    // that would be stored as it.
+    void namesTheCodePageCannotHoldAreRefusedByAdd()
+    {
+        const QString itogi = QString::fromUtf8("\u0418\u0442\u043e\u0433\u0438"); // Итоги
+        const QString otchet = QString::fromUtf8("\u041e\u0442\u0447\u0451\u0442"); // Отчёт
+        p->writeFile("VANTRELDB/" + itogi + ".rpt", "CONTENT-ITOGI");
+        p->writeFile("VANTRELDB/" + otchet + ".rpt", "CONTENT-OTCHET");
+        const struct {
+            QString file;
+            QString letters;
+        } cases[] = {{itogi + ".rpt", QString::fromUtf8("\u0418 \u0442 \u043e \u0433 \u0438")},
+                     {otchet + ".rpt", QString::fromUtf8("\u041e \u0442 \u0447 \u0451")}};
+        QFile::resize(requestLog, 0);
+        manage([&](frmManageReports* d) {
+            for (const auto& c : cases) {
+                whenShown<frmAddReport>(watchers.get(), [&](frmAddReport* add) {
+                    add->lstReportFiles->setListIndex(qint32(entries(add->lstReportFiles).indexOf(c.file)));
+                    add->cmdAdd->click();
+                    QVERIFY(!prompt->asked.isEmpty());
+                    QCOMPARE(prompt->asked.last().text,
+                             text(10400, {"$Filename", c.file, "$Letters", c.letters}));
+                    QVERIFY(add->isVisible());
+                    add->cmdCancel->click();
+                });
+                d->cmdAddRpt->click();
+            }
+            QCOMPARE(entries(d->lstReportFiles), (QStringList{"Open problems by priority", "Workload by person"}));
+            d->cmdClose->click();
+        });
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(serverFile("?????.rpt"), QByteArray("<missing>"));
+        QCOMPARE(serverFile("reports.cfg"), QByteArray("Open problems by priority.rpt\r\nWorkload by person.rpt\r\n"));
+        QFile log(requestLog);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(!log.readAll().contains("PutFile"));
+
+        setServerFile("reports.cfg", "?????.rpt\r\n");
+        setServerFile("?????.rpt", "CONTENT-EARLIER");
+        manage([&](frmManageReports* d) {
+            whenShown<frmAddReport>(watchers.get(), [&](frmAddReport* add) {
+                add->lstReportFiles->setListIndex(qint32(entries(add->lstReportFiles).indexOf(itogi + ".rpt")));
+                add->cmdAdd->click();
+                QCOMPARE(prompt->asked.last().text, text(3206));
+                add->cmdCancel->click();
+            });
+            d->cmdAddRpt->click();
+            d->cmdClose->click();
+        });
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(serverFile("?????.rpt"), QByteArray("CONTENT-EARLIER"));
+        QCOMPARE(serverFile("reports.cfg"), QByteArray("?????.rpt\r\n"));
+    }
+
     void reorderingAndAnUnchangedClose()
     {
         QFile::resize(requestLog, 0);

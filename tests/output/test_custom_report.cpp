@@ -190,6 +190,24 @@ TEST_F(ReportList, NamesAreFoundIgnoringCase)
     EXPECT_FALSE(CustomReport::IsReportInMenu(""));
 }
 
+// A name is found as the list file and the server would store it.
+TEST_F(ReportList, NamesAreFoundAsStored)
+{
+    CustomReport::gcolReports().Add(QString("?????"));
+    CustomReport::gcolReports().Add(QString::fromUtf8("Caf\u00e9"));
+    const struct {
+        const char* name;
+        bool found;
+    } cases[] = {{"\u0418\u0442\u043e\u0433\u0438", true},
+                 {"\u041e\u0442\u0447\u0451\u0442", true},
+                 {"\u0418\u0442\u043e\u0433", false},
+                 {"CAFE\u0301", true},
+                 {"CAF\u00c9", true},
+                 {"Cafe", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CustomReport::IsReportInMenu(QString::fromUtf8(c.name)), c.found) << c.name;
+}
+
 class ReportRunner : public ReportList {
 protected:
     void SetUp() override

@@ -518,7 +518,9 @@ void frmFields::showSubchoicesOfSelectedParentChoice()
 void frmFields::cmdAdd_Click()
 {
     ErrorLog::EndOfChain("frmFields:cmdAdd_Click ", [&] {
-        const QString text = txtNewChoice->text();
+        // A report's line gives a value back without blanks at its ends; a
+        // choice kept with them would refuse that value at the next save.
+        const QString text = UTIL::TrimBlanks(txtNewChoice->text());
         const bool subchoice = cmbParentFieldChoice->isEnabled();
         if (const auto refused = CheckNewChoice(text, subchoice, cmbParentFieldChoice->ListIndex() >= 0)) {
             UserPrompt::current().msgBox(Local::ResolveLocString(refused->Text, refused->Pairs), Vb::vbExclamation,

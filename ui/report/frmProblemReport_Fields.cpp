@@ -8,6 +8,7 @@
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
 #include "core/gui/FormUtil.h"
+#include "model/config/ChoiceValues.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/rules/ReportFieldLayout.h"
@@ -166,8 +167,7 @@ void frmProblemReport::cmbField_GotFocus(int index)
         if (const auto* parent = m_projectConfiguration->CustomFields.find((*definition)->ParentField);
             parent && *parent) {
             const QString parentValue = cmbField.at(size_t(TextComboIndex((*parent)->Position)))->Text();
-            if (const auto* list = (*definition)->Subchoices.find(parentValue))
-                subchoices = *list;
+            subchoices = ChoiceValues::SubchoicesOf(**definition, parentValue);
         }
         const QString current = combo.Text();
         UTIL::ClearList(combo);

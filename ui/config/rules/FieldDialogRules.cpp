@@ -355,7 +355,9 @@ void WriteDefinition(const Input& in, bool entryRequired, bool indexForSorting, 
 
 std::optional<ChoiceRefusal> CheckNewChoice(const QString& text, bool subchoice, bool parentChoiceSelected)
 {
-    if (text.isEmpty() || UTIL::TrimBlanks(text) == u";")
+    // Blanks only are as empty: a choice is taken without its end blanks.
+    const QString trimmed = UTIL::TrimBlanks(text);
+    if (trimmed.isEmpty() || trimmed == u";")
         return ChoiceRefusal{4230, 4229};
     if (text.size() > TextMaxLength)
         return ChoiceRefusal{4231, 4229};

@@ -146,7 +146,8 @@ void WriteDefinition(const Input& input, bool entryRequired, bool indexForSortin
 // no sign.
 QString SignedDateDefault(const QString& text);
 
-// Adding a choice or a subchoice: refused for nothing or ";" alone, beyond
+// Adding a choice or a subchoice: refused for nothing, blanks only or ";"
+// alone (the caller takes the text without its end blanks), beyond
 // 40 characters, with a ";" or a line break in it (the list is stored
 // ";"-separated on one line), and for a subchoice while no parent choice is
 // selected.

@@ -7,6 +7,7 @@
 #include "core/VanError.h"
 #include "core/clsStringList.h"
 #include "model/SharedSubs.h"
+#include "model/config/ChoiceValues.h"
 #include "model/config/clsCustomFieldDefinition.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/Privileges.h"
@@ -184,8 +185,7 @@ bool ReportValidation::CustomFieldDataIsValid(const ReportForm& form, int slot)
             if (!parent)
                 Raise(VbErr::ObjectNotSet);
             const qint16 parentSlot = ReportFieldLayout::TextComboIndex(parent->Position);
-            const auto* list = definition->Subchoices.find(form.Slots.at(size_t(parentSlot)).Combo);
-            return list ? *list : nullptr;
+            return ChoiceValues::SubchoicesOf(*definition, form.Slots.at(size_t(parentSlot)).Combo);
         };
 
         if (definition->EntryRequired != 0 && m_mode != Modify && m_mode != Append) {
@@ -228,34 +228,36 @@ bool ReportValidation::CustomFieldDataIsValid(const ReportForm& form, int slot)
                 return false;
             }
         } else if (type == FieldTypes::TextChoiceRestricted) {
-            if (!definition->Choices->IsInList(field.Combo)) {
+            // Compared without blanks at the ends: a value picked as " Lead"
+            // is stored and read back as "Lead", the same choice.
+            if (!ChoiceValues::IsChoice(*definition->Choices, field.Combo)) {
                 warn(5542, 5540, valueAndLabel);
                 focus(ReportControl::SlotCombo, slot);
                 return false;
             }
         } else if (type == FieldTypes::TextChoiceUnrestricted) {
-            return checkInList(entered, definition->Choices->values(), definition->Label, slot);
+            return checkInList(entered, *definition->Choices, definition->Label, slot);
         } else if (subchoice) {
             const auto list = subchoices();
             if (!list)
                 return true;
             if (type == FieldTypes::SubchoiceRestricted) {
-                if (!list->IsInList(field.Combo)) {
+                if (!ChoiceValues::IsChoice(*list, field.Combo)) {
                     warn(5542, 5540, valueAndLabel);
                     focus(ReportControl::SlotCombo, slot);
                     return false;
                 }
             } else {
-                return checkInList(entered, list->values(), definition->Label, slot);
+                return checkInList(entered, *list, definition->Label, slot);
             }
         }
         return true;
     });
 }
 
-bool ReportValidation::checkInList(const QString& entered, const QStringList& list, const QString& label, int slot)
+bool ReportValidation::checkInList(const QString& entered, const clsStringList& list, const QString& label, int slot)
 {
-    if (list.contains(entered))
+    if (ChoiceValues::IsChoice(list, entered))
         return true;
     if (!ask(5544, 5543, {QStringLiteral("$FieldValue"), entered, QStringLiteral("$FieldLabel"), label})) {
         focus(ReportControl::SlotCombo, slot);

@@ -6,6 +6,7 @@
 #include <functional>
 
 class clsProjectConfiguration;
+class clsStringList;
 
 // The checks of an edited report before it is saved: the standard fields
 // the action opened, the people named, and each custom-field slot. Each check
@@ -29,7 +30,7 @@ public:
 
 private:
     bool checkPerson(const ReportForm::Box& box, ReportControl control, const UserPrivilegesList& privileges);
-    bool checkInList(const QString& entered, const QStringList& list, const QString& label, int slot);
+    bool checkInList(const QString& entered, const clsStringList& list, const QString& label, int slot);
     void focus(ReportControl control, int slot = -1) const;
 
     const clsProjectConfiguration& m_project;

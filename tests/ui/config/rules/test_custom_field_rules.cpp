@@ -420,7 +420,7 @@ TEST(FieldDialogOffers, NewChoices)
         {"disk\n", true, true, 10100},
         {"disk", true, false, TextNoParentChoice},
         {"disk", true, true, 0},
-        {"  ", false, false, 0},
+        {"  ", false, false, 4230},
     };
     for (const auto& c : cases) {
         const auto r = CheckNewChoice(c.text, c.subchoice, c.parentSelected);

@@ -223,6 +223,52 @@ TEST_F(Validation, ARequiredSubchoiceCountsTheListOfItsParentsValue)
     }
 }
 
+// Choices stored with blanks at their ends (another client's configuration):
+// a value equal to one but for those blanks, as a report's line gives it
+// back, is that choice in every field kind; other values are still refused.
+TEST_F(Validation, AChoiceIsComparedWithoutItsEndBlanks)
+{
+    project.CustomFields.Item(QStringLiteral("Component"))->Choices =
+        fixtures::list({QStringLiteral(" Printing"), QStringLiteral("Network  ")});
+    project.CustomFields.Item(QStringLiteral("FoundIn"))->Choices = fixtures::list({QStringLiteral("  1.0 ")});
+    for (const char* name : {"Part", "Driver"}) {
+        auto& sub = *project.CustomFields.Item(QString::fromLatin1(name));
+        sub.Subchoices.Clear();
+        sub.Subchoices.Add(fixtures::list({QStringLiteral(" Tray "), QStringLiteral("Duplex")}), QStringLiteral(" Printing"));
+    }
+    const struct {
+        int slot;
+        const char* value;
+        int refused; // 0: saved without a question
+    } cases[] = {
+        {Slot3, "Printing", 0},    {Slot3, " Printing", 0}, {Slot3, "Network", 0},  {Slot3, "printing", 5542},
+        {Slot3, "Print", 5542},    {Slot4, "1.0", 0},       {Slot4, "1.0  ", 0},    {Slot4, "1.00", 5544},
+        {Slot6, "Tray", 0},        {Slot6, "Tray2", 5544},  {Slot7, "Tray", 0},     {Slot7, " Tray ", 0},
+        {Slot7, "Tray2", 5542},
+    };
+    const ReportForm original = form;
+    for (const qint16 mode : {qint16(9), qint16(10)}) {
+        for (const auto& c : cases) {
+            form = original;
+            // Subchoices are looked up by the parent's value as stored: trimmed.
+            form.Slots[Slot3].Combo = QStringLiteral("Printing");
+            form.Slots[size_t(c.slot)].Combo = QString::fromLatin1(c.value);
+            prompt.asked.clear();
+            prompt.msgBoxAnswers = {Vb::vbNo};
+            EXPECT_EQ(valid(mode), c.refused == 0) << mode << " " << c.value;
+            if (c.refused == 0) {
+                EXPECT_TRUE(prompt.asked.isEmpty()) << mode << " " << c.value;
+            } else {
+                ASSERT_EQ(prompt.asked.size(), 1) << mode << " " << c.value;
+                // 5542 is a warning under 5540, 5544 a question under 5543.
+                EXPECT_EQ(prompt.asked[0].title, text(c.refused == 5542 ? 5540 : 5543)) << mode << " " << c.value;
+                EXPECT_TRUE(prompt.asked[0].text.startsWith(u'"' + QString::fromLatin1(c.value) + u'"'))
+                    << mode << " " << c.value << ": " << prompt.asked[0].text.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(Validation, DisabledBoxesAndLaterActionsPass)
 {
     // An empty title in a disabled box passes; so does an empty verifier box that is disabled.
