@@ -397,6 +397,21 @@ void settingsSeeds()
     PasswordStore::install(nullptr);
 }
 
+// ---- typed dates ------------------------------------------------------------
+
+void typedDateSeeds()
+{
+    const QString t = QStringLiteral("typed_dates");
+    seed(t, QStringLiteral("shown"), Codec::toCp1252(DateTime::DateString(ole(2005, 1, 16, 0, 0, 0))));
+    seed(t, QStringLiteral("two-digit-year"), "16-Jan-05");
+    seed(t, QStringLiteral("one-digit-year"), "16-Jan-5");
+    seed(t, QStringLiteral("one-digit-year-march"), "05-Mar-5");
+    seed(t, QStringLiteral("three-digit-year"), "16-Jan-205");
+    seed(t, QStringLiteral("three-digit-year-zero"), "16-Jan-005");
+    seed(t, QStringLiteral("regional"), "1/16/2005");
+    seed(t, QStringLiteral("with-time"), "16-Jan-05 10:30");
+}
+
 // ---- server replies -------------------------------------------------------
 
 void replySeeds()
@@ -503,6 +518,7 @@ int main(int argc, char** argv)
         replySeeds();
         setupSeeds();
         synchronisationSeeds();
+        typedDateSeeds();
     } catch (const VanError& e) {
         fuzz::Fail("a writer failed", QStringLiteral("%1: %2 (%3)").arg(e.Number).arg(e.Description, e.Source));
     }
