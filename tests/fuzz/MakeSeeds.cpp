@@ -380,6 +380,8 @@ void settingsSeeds()
          written + "query=" + QByteArray(300, 'q') + "\r\n [Type] [equals] [Crash] \r\npriority=2\r\nendquery\r\n"
                    "query=Kept\r\norigby=pat\r\nendquery\r\nquery=" + QByteArray(300, 'c') + "\r\nstartup=1\r\norigby=pat\r\n");
     seed(QStringLiteral("settings_ini"), QStringLiteral("bare-lf"), "user=ann\nproject=proj\nfont=Arial;10;\n");
+    seed(QStringLiteral("settings_ini"), QStringLiteral("cache-folder-line-feed"),
+         "user=ann\r\ndatabase_home=/tmp/cache\nfolder\r\nproject=DEMO\r\n");
     // Names of cached files, one a line, that a date line could not carry
     // back: a report named with ";", and two (in UTF-8) the code page writes
     // alike.
