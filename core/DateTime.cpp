@@ -676,14 +676,14 @@ double DateTime::StringToDate(const QString& strDate)
                 const qint16 month = MonthAbbreviationToNumber(text.mid(dash1 + 1, dash2 - dash1 - 1));
                 QString year = text.mid(dash2 + 1);
                 // A time after the year ("16-Jan-2005 10:30") is the regional
-                // parser's: its last two characters are no year.
-                const bool yearDigits = !year.isEmpty()
+                // parser's: its last two characters are no year. So is a year
+                // of one or three digits ("16-Jan-5" would read "-5"): the
+                // regional parser reads it as the date check has accepted it.
+                const bool yearDigits = (year.size() == 2 || year.size() == 4)
                     && std::all_of(year.begin(), year.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
                 if (month != 0 && yearDigits) {
-                    if (year.size() != 4) {
-                        const QString yy = text.right(2);
-                        year = (UTIL::Val(yy) > 80 ? QStringLiteral("19") : QStringLiteral("20")) + yy;
-                    }
+                    if (year.size() == 2)
+                        year = (UTIL::Val(year) > 80 ? QStringLiteral("19") : QStringLiteral("20")) + year;
                     const QString universal = u'#' + year + u'-' + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0')) +
                                               u'-' + dayText + QStringLiteral(" 00:00:00#");
                     try {

@@ -19,6 +19,7 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -223,6 +224,12 @@ bool applyLine(const QString& line, TextFileReader& file, std::optional<QString>
     UTIL::SplitKeyValue(line, key, value);
 
     if (key == u"database_home") {
+        // Written back first, a line break in it would make the next start
+        // take the file for one of bare line feeds and split the folder's name.
+        if (OneLineText::HasLineBreak(value))
+            Raise(VbErr::BadFileNameOrNumber,
+                  Local::ResolveLocString(10421, {QStringLiteral("$IniFile"), QDir::toNativeSeparators(INIT::VantermIniFilename()),
+                                                  QStringLiteral("$Folder"), QDir::toNativeSeparators(value)}));
         g.gstrDatabaseHome = value;
         g.gstrKeyFilePath = Paths::Join(value, QStringLiteral("vantrel.key"));
         state().databaseHomeSetting = value;

@@ -9,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHash>
 #include <QLineEdit>
 #include <QListView>
@@ -35,25 +36,37 @@ void ensureSubstitutes()
     done = true;
     const QString general = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    const QStringList mono{QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"), fixed};
     const struct {
         const char* name;
         QStringList candidates;
+        bool monospaced;
     } table[] = {
-        {"MS Sans Serif", {general, QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}},
-        {"Arial", {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), general}},
-        {"Times New Roman", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif"), general}},
-        {"Courier", {QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono"), fixed}},
+        {"MS Sans Serif", {general, QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")}, false},
+        {"Arial", {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), general}, false},
+        {"Times New Roman", {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif"), general}, false},
+        {"Courier", mono, true},
+        // The view options' own preset names it for the list and the details.
+        {"Courier New", mono, true},
     };
     for (const auto& entry : table) {
         const QString name = QString::fromLatin1(entry.name);
         if (QFontDatabase::hasFamily(name) || !QFont::substitutes(name).isEmpty())
             continue;
+        QStringList candidates = entry.candidates;
+        // What the desktop's own font matching serves for the name comes
+        // first, when it is a face of the kind the name stands for.
+        if (entry.monospaced) {
+            const QString served = QFontInfo(QFont(name)).family();
+            if (!served.isEmpty() && QFontDatabase::isFixedPitch(served))
+                candidates.prepend(served);
+        }
         QStringList present;
-        for (const QString& c : entry.candidates)
-            if (!c.isEmpty() && QFontDatabase::hasFamily(c))
+        for (const QString& c : candidates)
+            if (!c.isEmpty() && QFontDatabase::hasFamily(c) && !present.contains(c))
                 present << c;
         if (present.isEmpty())
-            present << general;
+            present << (entry.monospaced && !fixed.isEmpty() ? fixed : general);
         QFont::insertSubstitutions(name, present);
     }
 }

@@ -142,12 +142,13 @@ void Query::SetQueryMenu()
 bool Query::SaveQueryFile(clsQuery& query, const clsQuery* replaced, bool existingTaken)
 {
     try {
-        UTIL::MakeDirectoryPath(Paths::Resolve(Settings().gstrProgramDirectory, QStringLiteral("Queries")));
-    } catch (const VanError&) {
-        // The folder may exist; a real failure shows in the write below.
-    }
-    try {
         query.Pathname = FreeQueryPath(query, replaced, existingTaken);
+        SavedFiles::CheckListedPath(query.Pathname);
+        try {
+            UTIL::MakeDirectoryPath(Paths::Resolve(Settings().gstrProgramDirectory, QStringLiteral("Queries")));
+        } catch (const VanError&) {
+            // The folder may exist; a real failure shows in the write below.
+        }
         query.SaveToFile(query.Pathname);
         return true;
     } catch (const VanError& e) {

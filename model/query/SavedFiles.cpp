@@ -2,6 +2,7 @@
 
 #include "core/Globals.h"
 #include "core/Local.h"
+#include "core/OneLineText.h"
 #include "core/Paths.h"
 #include "core/TextFile.h"
 #include "core/UserPrompt.h"
@@ -41,6 +42,14 @@ QString SavedFiles::FreePath(const QString& folder, const QString& name, const Q
     for (int counter = 2; taken(path); ++counter)
         path = PathOf(folder, name + u'(' + QString::number(counter) + u')', extension);
     return path;
+}
+
+void SavedFiles::CheckListedPath(const QString& path)
+{
+    if (OneLineText::HasLineBreak(path))
+        Raise(VbErr::BadFileNameOrNumber,
+              Local::ResolveLocString(10420, {QStringLiteral("$Folder"),
+                                              QDir::toNativeSeparators(Settings().gstrProgramDirectory)}));
 }
 
 QStringList SavedFiles::ReadAllLines(const QString& path)

@@ -29,6 +29,12 @@ bool SameFile(const QString& a, const QString& b);
 QString FreePath(const QString& folder, const QString& name, const QString& extension,
                  const std::function<bool(const QString&)>& taken);
 
+// The settings file names each saved query and view file by its path on a
+// line of its own: a line break in the path (a program folder so named)
+// would cut that line in two and lose the query or view at the next start.
+// Such a path raises 52, naming the program folder; any other passes.
+void CheckListedPath(const QString& path);
+
 // Every line of a file; error 62 when it is empty.
 QStringList ReadAllLines(const QString& path);
 

@@ -106,12 +106,13 @@ void View::InitViewSetting()
 bool View::SaveViewFile(clsView& view, const clsView* replaced)
 {
     try {
-        UTIL::MakeDirectoryPath(viewsFolder());
-    } catch (const VanError&) {
-        // The folder may exist; a real failure shows in the write below.
-    }
-    try {
         view.Pathname = FreeViewPath(view, replaced);
+        SavedFiles::CheckListedPath(view.Pathname);
+        try {
+            UTIL::MakeDirectoryPath(viewsFolder());
+        } catch (const VanError&) {
+            // The folder may exist; a real failure shows in the write below.
+        }
         view.SaveToFile(view.Pathname);
         return true;
     } catch (const VanError& e) {

@@ -150,6 +150,8 @@ TEST_F(EnglishDates, StringToDate)
         {"1/16/2005 1:45 PM", ole(2005, 1, 16, 13, 45)},
         // A time after the year keeps the year that was typed.
         {"16-Jan-2005 10:30", ole(2005, 1, 16, 10, 30)}, {"16-Jan-05 10:30", ole(2005, 1, 16, 10, 30)},
+        // A year of one or three digits is read as the regional parser reads it.
+        {"16-Jan-5", ole(2005, 1, 16)},    {"05-Mar-5", ole(2005, 3, 5)},    {"16-Jan-205", ole(205, 1, 16)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DateTime::StringToDate(QString::fromLatin1(c.text)), c.want) << c.text;
@@ -157,7 +159,7 @@ TEST_F(EnglishDates, StringToDate)
 
 TEST_F(EnglishDates, StringToDateErrorsNameTheText)
 {
-    for (const char* text : {"16-Foo-2005", "ab-Jan-2005", "31-Feb-2005", "hello"}) {
+    for (const char* text : {"16-Foo-2005", "ab-Jan-2005", "31-Feb-2005", "hello", "16-Jan-005", "16-Jan-20050"}) {
         const auto e = errorOf([&] { DateTime::StringToDate(QString::fromLatin1(text)); });
         ASSERT_TRUE(e) << text;
         EXPECT_EQ(e->Number, VbErr::TypeMismatch);

@@ -380,6 +380,8 @@ void settingsSeeds()
          written + "query=" + QByteArray(300, 'q') + "\r\n [Type] [equals] [Crash] \r\npriority=2\r\nendquery\r\n"
                    "query=Kept\r\norigby=pat\r\nendquery\r\nquery=" + QByteArray(300, 'c') + "\r\nstartup=1\r\norigby=pat\r\n");
     seed(QStringLiteral("settings_ini"), QStringLiteral("bare-lf"), "user=ann\nproject=proj\nfont=Arial;10;\n");
+    seed(QStringLiteral("settings_ini"), QStringLiteral("cache-folder-line-feed"),
+         "user=ann\r\ndatabase_home=/tmp/cache\nfolder\r\nproject=DEMO\r\n");
     // Names of cached files, one a line, that a date line could not carry
     // back: a report named with ";", and two (in UTF-8) the code page writes
     // alike.
@@ -395,6 +397,21 @@ void settingsSeeds()
     withCleared.replace(fuzz::ProgramDir().toLocal8Bit(), "C:\\Vantrel");
     seed(QStringLiteral("settings_ini"), QStringLiteral("cleared-date"), withCleared);
     PasswordStore::install(nullptr);
+}
+
+// ---- typed dates ------------------------------------------------------------
+
+void typedDateSeeds()
+{
+    const QString t = QStringLiteral("typed_dates");
+    seed(t, QStringLiteral("shown"), Codec::toCp1252(DateTime::DateString(ole(2005, 1, 16, 0, 0, 0))));
+    seed(t, QStringLiteral("two-digit-year"), "16-Jan-05");
+    seed(t, QStringLiteral("one-digit-year"), "16-Jan-5");
+    seed(t, QStringLiteral("one-digit-year-march"), "05-Mar-5");
+    seed(t, QStringLiteral("three-digit-year"), "16-Jan-205");
+    seed(t, QStringLiteral("three-digit-year-zero"), "16-Jan-005");
+    seed(t, QStringLiteral("regional"), "1/16/2005");
+    seed(t, QStringLiteral("with-time"), "16-Jan-05 10:30");
 }
 
 // ---- server replies -------------------------------------------------------
@@ -503,6 +520,7 @@ int main(int argc, char** argv)
         replySeeds();
         setupSeeds();
         synchronisationSeeds();
+        typedDateSeeds();
     } catch (const VanError& e) {
         fuzz::Fail("a writer failed", QStringLiteral("%1: %2 (%3)").arg(e.Number).arg(e.Description, e.Source));
     }

@@ -7,6 +7,7 @@
 
 #include "core/Codec.h"
 #include "core/DateTime.h"
+#include "core/Local.h"
 #include "model/ClientSubs_Fields.h"
 #include "model/GLOBAL.h"
 #include "model/query/Query.h"
@@ -16,6 +17,7 @@
 #include "startup/PasswordStore.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -106,6 +108,41 @@ QList<FileRecord> recordFiles(const QByteArray& bytes)
     return records;
 }
 
+// The input's first line as the name of a query and a view saved as the
+// save dialogs save them (the text boxes take only what the code page holds,
+// the dialogs drop the characters a file name cannot have and trim blanks);
+// the names that were listed.
+QStringList saveNamed(const QByteArray& bytes)
+{
+    QString name = Codec::Storable(Codec::splitLines(QString::fromUtf8(bytes)).value(0).left(40));
+    name.remove(QRegularExpression(QStringLiteral("[;.\\\\/:*?\"<>|]")));
+    name = name.trimmed();
+    QStringList listed;
+    if (name.isEmpty())
+        return listed;
+    auto query = std::make_shared<clsQuery>();
+    query->Name = name;
+    query->View = Local::ResolveLocString(4808);
+    if (!Query::QueryExists(name) && Query::AddToQueryList(query))
+        listed << QStringLiteral("query ") + name;
+    // The view dialog keeps the last-used view's own name for it.
+    const bool currentViewName = name.compare(View::CurrentViewFileName, Qt::CaseInsensitive) == 0
+        || name.compare(Local::ResolveLocString(4808), Qt::CaseInsensitive) == 0;
+    if (VIEW().gobjDefaultView && !currentViewName && !View::ViewExists(name)) {
+        auto view = VIEW().gobjDefaultView->Copy();
+        view->Name = name;
+        if (View::AddToViewList(view))
+            listed << QStringLiteral("view ") + name;
+    }
+    return listed;
+}
+
+bool stillListed(const QString& what)
+{
+    const QString name = what.section(u' ', 1);
+    return what.startsWith(QLatin1String("query ")) ? Query::QueryExists(name) : View::ViewExists(name);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -136,11 +173,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool loneLineFeed = read.replace("\r\n", "").contains('\n');
     const QStringList written{kProgramFolder + QStringLiteral("/VANTERM.INI"),
                               kProgramFolder + QStringLiteral("/VANTREL*.INI"),
-                              kProgramFolder + QStringLiteral("/Queries/*.qxq")};
+                              kProgramFolder + QStringLiteral("/Queries/*.qxq"),
+                              kProgramFolder + QStringLiteral("/Views/*.qxv")};
     fuzz::ExpectOnlyFiles(written);
 
     VanError error(0, {});
     const QList<FileRecord> records = recordFiles(bytes);
+    const QStringList saved = saveNamed(bytes);
     if (!fuzz::Expected(INIT::WriteSettings, &error))
         return 0;
     if (!everyListedFileExists() || loneLineFeed)
@@ -157,6 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const FileRecord& r : records)
         if (ClientSubs::GetDbFileDate(r.name) != r.date || INIT::GetCustomFieldsVersion(r.name.toLower()) != r.version)
             fuzz::Fail("a cached file's record reads back otherwise", r.name);
+    for (const QString& what : saved)
+        if (!stillListed(what))
+            fuzz::Fail("a saved query or view is gone at the next start", what);
     if (!fuzz::Expected(INIT::WriteSettings, &error))
         fuzz::Fail("settings read from the program's own file can't be written", error.Description);
     if (fuzz::ReadFile(ini) != first)

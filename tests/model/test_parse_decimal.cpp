@@ -1,5 +1,7 @@
 // Numbers typed with a comma or a point as decimal sign, and typed dates, in
 // several regions.
+#include "core/DateTime.h"
+#include "core/VanError.h"
 #include "model/SharedSubs.h"
 #include "tests/support/ScriptedPrompt.h"
 
@@ -72,6 +74,33 @@ TEST_P(IsValidDate, RegionalFormAndDayMonthAbbreviationYear)
             EXPECT_EQ(prompt.asked[0].text.left(20), QStringLiteral("This is not a valid "));
             EXPECT_EQ(prompt.asked[0].title, QStringLiteral("Invalid Entry"));
             EXPECT_EQ(prompt.asked[0].buttons, QString::number(Vb::vbOKOnly));
+        }
+    }
+}
+
+// What the check takes, the conversion of the save and of a query value
+// gives as the same date; what it refuses, the conversion refuses too.
+TEST(TypedDates, TheCheckAndTheConversionAgree)
+{
+    const struct {
+        const char* text;
+        QDate date; // invalid: refused
+    } cases[] = {
+        {"16-Jan-5", QDate(2005, 1, 16)},      {"05-Mar-5", QDate(2005, 3, 5)},
+        {"16-Jan-205", QDate(205, 1, 16)},     {"16-Jan-05", QDate(2005, 1, 16)},
+        {"16-Jan-80", QDate(2080, 1, 16)},     {"16-Jan-1975", QDate(1975, 1, 16)},
+        {"16-Jan-005", QDate()},               {"16-Jan-12345", QDate()},
+        {"16-Jan-099", QDate()},               {"29-Feb-5", QDate()},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        ScriptedPrompt prompt;
+        EXPECT_EQ(SharedSubs::IsValidDate(text), c.date.isValid()) << c.text;
+        if (c.date.isValid()) {
+            EXPECT_EQ(DateTime::StringToDate(text), DateTime::FromDateTime(c.date)) << c.text;
+            EXPECT_EQ(DateTime::DateString(DateTime::StringToDate(text)), DateTime::DateString(DateTime::FromDateTime(c.date)));
+        } else {
+            EXPECT_THROW(DateTime::StringToDate(text), VanError) << c.text;
         }
     }
 }

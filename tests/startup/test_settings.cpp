@@ -543,6 +543,24 @@ TEST_F(SettingsFile, CustomFieldsVersions)
     EXPECT_EQ(INIT::GetCustomFieldsVersion("c\\c.cfg"), 2);
 }
 
+// A cache folder named with a line break would be written back on the first
+// line, which the next start takes for one of bare line feeds and splits:
+// this start refuses it, naming it and the settings file.
+TEST_F(SettingsFile, ACacheFolderWithALineBreakIsRefused)
+{
+    const QString cache = dir.filePath("cache\nfolder");
+    writeIni("user=pat\r\ndatabase_home=" + cache.toLatin1() + "\r\n");
+    try {
+        INIT::ReadVantermIni();
+        FAIL() << "read";
+    } catch (const VanError& e) {
+        EXPECT_EQ(e.Number, VbErr::BadFileNameOrNumber);
+        EXPECT_EQ(e.Description, text(10421, {"$IniFile", QDir::toNativeSeparators(iniPath()), "$Folder",
+                                              QDir::toNativeSeparators(cache)}));
+        EXPECT_TRUE(e.Source.startsWith("Init:ReadVantermIni ")) << e.Source.toStdString();
+    }
+}
+
 // The date and version records are written as "name;value;" lines: a name
 // such a line cannot carry back gets no record, whichever way it came, and
 // whatever is written reads back.

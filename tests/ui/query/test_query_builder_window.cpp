@@ -4,10 +4,12 @@
 #include "tests/support/FailingDevice.h"
 #include "tests/support/Texts.h"
 
+#include "core/DateTime.h"
 #include "core/Local.h"
 #include "core/UTIL.h"
 #include "core/gui/ComboBox.h"
 #include "core/gui/FormUtil.h"
+#include "model/query/SqlText.h"
 #include "ui/query/frmMakeQuery.h"
 #include "ui/query/frmSaveQuery.h"
 
@@ -375,6 +377,37 @@ TEST_F(QueryBuilderWindow, NewQuerySavedInTheDialogRunsUnderItsName)
     ASSERT_EQ(window.queried.size(), 1);
     EXPECT_EQ(window.queried[0], saved);
     EXPECT_EQ(window.CurrentQuery(), saved);
+}
+
+// A date value typed with a year of one or three digits selects the day that
+// the builder's check took it for.
+TEST_F(QueryBuilderWindow, TypedDateValueSelectsTheDayChecked)
+{
+    const struct {
+        const char* typed;
+        QDate day;
+    } cases[] = {{"16-Jan-5", QDate(2005, 1, 16)}, {"05-Mar-5", QDate(2005, 3, 5)}, {"16-Jan-205", QDate(205, 1, 16)}};
+    for (const auto& c : cases) {
+        window.queried.clear();
+        prompt.asked.clear();
+        const auto b = newBuilder();
+        b->show();
+        chooseField(*b, 0, "Due");
+        UTIL::SelectListItemExact(text(4532), *b->cmbFieldRelation[0]);
+        b->cmbFieldValue[0]->lineEdit()->clear();
+        QTest::keyClicks(b->cmbFieldValue[0]->lineEdit(), QString::fromLatin1(c.typed));
+        b->txtCondition->setText("B");
+        whenModalShown<frmSaveQuery>([](frmSaveQuery* save) { save->cmdNo->click(); });
+        QTest::mouseClick(b->cmdOk, Qt::LeftButton);
+        EXPECT_TRUE(prompt.asked.isEmpty()) << c.typed << " " << messages().join('|').toStdString();
+        ASSERT_EQ(window.queried.size(), 1) << c.typed;
+        const auto rule = window.queried[0]->Rules.Item("B");
+        EXPECT_EQ(rule->FieldValue, QString::fromLatin1(c.typed));
+        const double day = DateTime::FromDateTime(c.day);
+        EXPECT_EQ(rule->SQL(*window.project), "([Due] >= " + SqlText::DaySerial(day) + " and [Due]<" +
+                                                  SqlText::DaySerial(day + 1) + ")")
+            << c.typed;
+    }
 }
 
 TEST_F(QueryBuilderWindow, NewQueryAnsweredNoRunsUnsaved)

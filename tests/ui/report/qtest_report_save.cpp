@@ -1697,6 +1697,62 @@ private slots:
         QCOMPARE(lockHolder(number), QString());
     }
 
+    // A date typed with a year of one or three digits: what the check takes
+    // is what the server stores, and the report shows it so.
+    void typedDateSavedAsChecked_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("one-digit year") << "16-Jan-5" << "#2005-01-16 00:00:00#" << "16-Jan-2005";
+        QTest::newRow("one-digit year, March") << "05-Mar-5" << "#2005-03-05 00:00:00#" << "05-Mar-2005";
+        QTest::newRow("three-digit year") << "16-Jan-205" << "#0205-01-16 00:00:00#" << "16-Jan-0205";
+    }
+
+    void typedDateSavedAsChecked()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        const qint32 number = 7;
+        auto due = project().CustomFields.Item(QStringLiteral("DueDate"));
+        due->TransactionsEnabled = QStringLiteral("OAPIRVFC  AM");
+        project().RebuildActiveCustomFields();
+        select(number);
+        emit w->menuNamed(QStringLiteral("mnuEditQx"))->aboutToShow();
+        w->itemNamed(QStringLiteral("mnuAppend"))->trigger();
+        frmProblemReport* r = onlyReportWindow();
+        QVERIFY(inEditMode(r));
+        r->show();
+        QVERIFY(QTest::qWaitForWindowExposed(r));
+        QLineEdit* dueBox = r->txtField[size_t(ReportFieldLayout::TextComboIndex(due->Position))];
+        QVERIFY(dueBox->isEnabled());
+        dueBox->setFocus();
+        dueBox->selectAll();
+        QTest::keyClicks(dueBox, typed);
+        typeDetails(r, QStringLiteral("A due date typed short."));
+        prompt->asked.clear();
+        QPointer<frmProblemReport> alive(r);
+        QTest::mouseClick(r->cmdSaveButton, Qt::LeftButton);
+        serverlist::deleteClosed();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        QVERIFY(!alive || !reportWindows().contains(r));
+        const auto saved = serverReport(number);
+        QVERIFY(saved);
+        const auto* value = saved->Fields.find(QStringLiteral("DueDate"));
+        QVERIFY(value && *value);
+        QCOMPARE((*value)->Value, stored);
+        QCOMPARE(cachedReport(number)->Fields.Item(QStringLiteral("DueDate"))->Value, stored);
+
+        // Shown again as it was stored.
+        w->ViewQX(number);
+        r = onlyReportWindow();
+        QVERIFY(r);
+        dueBox = r->txtField[size_t(ReportFieldLayout::TextComboIndex(due->Position))];
+        QCOMPARE(dueBox->text(), shown);
+    }
+
     // Another command holds the transport: nothing is sent, the edit goes on.
     void transportBusy()
     {

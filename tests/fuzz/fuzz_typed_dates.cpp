@@ -1,0 +1,51 @@
+// A date typed into a report's date field or a query's date value: a text
+// the date check takes is converted by the save (and by a query) into a date
+// that is written as the stored date text and reads back unchanged; shown
+// again and typed again, it is the same day; and a text in the form of day,
+// month abbreviation and year gives the day, the month and a year ending in
+// the digits typed.
+#include "FuzzSupport.h"
+
+#include "core/DateTime.h"
+#include "model/SharedSubs.h"
+#include "model/query/clsQueryRule.h"
+
+#include <QRegularExpression>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 64)
+        return 0;
+    const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (!SharedSubs::IsValidDate(text))
+        return 0;
+    double date = 0;
+    VanError error(0, {});
+    if (!fuzz::Expected([&] { date = DateTime::StringToDate(text); }, &error))
+        fuzz::Fail("a date the check takes is not converted", text + QStringLiteral("\n") + error.Description);
+    if (!clsQueryRule::IsDateRuleValue(text))
+        fuzz::Fail("a date the check takes is no date of a query", text);
+
+    QString stored;
+    if (!fuzz::Expected([&] { stored = DateTime::UniversalDateString(date); }, &error))
+        fuzz::Fail("a date the check takes can't be written", text + QStringLiteral("\n") + error.Description);
+    if (DateTime::ConvertUniversalDate(stored) != date)
+        fuzz::Fail("a typed date reads back otherwise", text + QStringLiteral("\n") + stored);
+    // The display form holds the day only.
+    const QString shown = DateTime::DateString(date);
+    if (!shown.isEmpty()
+        && (!SharedSubs::IsValidDate(shown) || DateTime::ToQDate(DateTime::StringToDate(shown)) != DateTime::ToQDate(date)))
+        fuzz::Fail("a typed date shown and typed again is another date", text + QStringLiteral("\n") + shown);
+
+    static const QRegularExpression dayMonthYear(QStringLiteral("^\\s*(\\d{1,2})-([A-Za-z]+)-(\\d{1,4})\\s*$"));
+    const auto m = dayMonthYear.match(text);
+    const qint16 month = m.hasMatch() ? DateTime::MonthAbbreviationToNumber(m.captured(2)) : 0;
+    if (month == 0)
+        return 0;
+    const QDate day = DateTime::ToQDate(date);
+    const QString year = m.captured(3);
+    const int lastDigits = QString::number(day.year()).rightJustified(4, u'0').right(year.size()).toInt();
+    if (day.day() != m.captured(1).toInt() || day.month() != month || lastDigits != year.toInt())
+        fuzz::Fail("a typed date is saved as another date", text + QStringLiteral("\n") + stored);
+    return 0;
+}
