@@ -164,6 +164,11 @@ frmConnect::frmConnect()
     StatusBar = new QStatusBar;
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setSizeGripEnabled(false);
+    // The status line takes room only while it has something to say: empty,
+    // it would be a blank band under the tabs.
+    StatusBar->setVisible(false);
+    connect(StatusBar, &QStatusBar::messageChanged, this,
+            [this](const QString& message) { StatusBar->setVisible(!message.isEmpty()); });
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(tabConnect);
     outer->addWidget(StatusBar);

@@ -67,8 +67,16 @@ std::optional<frmViewOptions::FontChoice> chooseFont(QWidget* parent, const QStr
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto* form = new QFormLayout(&dialog);
-    form->addRow(family);
-    form->addRow(sizes);
+    const auto label = [](const char* name, qint32 text, QWidget* buddy) {
+        auto* l = new QLabel(Local::ResolveLocString(text));
+        l->setObjectName(QString::fromLatin1(name));
+        l->setBuddy(buddy);
+        return l;
+    };
+    family->setObjectName(QStringLiteral("cmbFontName"));
+    sizes->setObjectName(QStringLiteral("cmbFontSize"));
+    form->addRow(label("lblFontName", 10440, family), family);
+    form->addRow(label("lblFontSize", 10441, sizes), sizes);
     form->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
@@ -354,6 +355,67 @@ private slots:
         w->SaveViewSettings();
         QCOMPARE(VIEW().gobjDefaultView->ViewFields.Item(1)->Width, 1500);
         QVERIFY(!QFile::exists(p->path("Views/Default View.qxv")));
+    }
+
+    // Every column shows its label whole in the list font, however narrow
+    // the view has it, also after the font grows; the view keeps its own
+    // widths until the user drags a column's edge, and then takes that one.
+    void columnsShowTheirLabelsWhole()
+    {
+        Settings().gstrShowColumnHeaders = QStringLiteral("yes");
+        auto saved = ListProject::view("Narrow", {"Number", "Title", "Assigned To"});
+        saved->ViewFields.Item(3)->Width = 600;
+        saved->Pathname = p->path("Views/Narrow.qxv");
+        QDir().mkpath(p->path("Views"));
+        saved->SaveToFile(saved->Pathname);
+        const QString savedFile = p->readFile("Views/Narrow.qxv");
+        const QString fontSize = Settings().gvntProblemListFontSize;
+        struct Case {
+            const char* name;
+            std::shared_ptr<clsView> view;
+            QString grownFontSize; // the list font after View Options' OK; empty: unchanged
+        } cases[] = {
+            {"default view", VIEW().gobjDefaultView, {}},
+            {"saved view", saved, {}},
+            {"saved view, a larger list font", saved, QStringLiteral("14")},
+        };
+        for (const Case& c : cases) {
+            const QString name = QString::fromLatin1(c.name);
+            QList<qint32> widths;
+            for (const auto& f : c.view->ViewFields)
+                widths << f->Width;
+            frmProblemList* w = openListWindow(p->project);
+            w->DoQueryView(QRY().gobjListAllProblemsQuery, c.view);
+            if (!c.grownFontSize.isEmpty()) {
+                Settings().gvntProblemListFontSize = c.grownFontSize;
+                w->AdjustFormSize();
+            }
+            ProblemListGrid* grid = w->lstProblems();
+            QHeaderView* header = grid->horizontalHeader();
+            for (int column = 2; column < grid->Model().columnCount(); ++column)
+                QVERIFY2(header->sectionSizeHint(column) <= grid->columnWidth(column),
+                         qPrintable(name + ": " + grid->TextMatrix(0, column)));
+            // Shown wider, stored as they were.
+            w->SaveViewSettings();
+            for (int i = 1; i <= c.view->ViewFields.Count(); ++i)
+                QCOMPARE(c.view->ViewFields.Item(i)->Width, widths.at(i - 1));
+            if (c.view == saved)
+                QCOMPARE(p->readFile("Views/Narrow.qxv"), savedFile);
+            // The user drags the first column's right edge 40 pixels on.
+            const int edge = header->sectionViewportPosition(2) + header->sectionSize(2) - 1;
+            const int y = header->height() / 2;
+            QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+            QTest::mouseMove(header->viewport(), QPoint(edge + 40, y));
+            QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, y));
+            QCOMPARE(c.view->ViewFields.Item(1)->Width, qint32(std::lround(grid->ColWidth(2))));
+            QVERIFY2(c.view->ViewFields.Item(1)->Width > widths.at(0), qPrintable(name));
+            for (int i = 2; i <= c.view->ViewFields.Count(); ++i)
+                QCOMPARE(c.view->ViewFields.Item(i)->Width, widths.at(i - 1));
+            c.view->ViewFields.Item(1)->Width = widths.at(0);
+            Settings().gvntProblemListFontSize = fontSize;
+            deleteOpenWindows();
+        }
+        QVERIFY(errors().isEmpty());
     }
 
     void layoutFollowsTheListOptions_data()

@@ -9,6 +9,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 
@@ -17,10 +19,24 @@ class ProblemListHeader : public QHeaderView {
 public:
     explicit ProblemListHeader(ProblemListGrid* grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid)
     {
+        setObjectName(QStringLiteral("lstProblemsHeader"));
         connect(this, &QHeaderView::sectionResized, this, [this] {
             if (m_buttonDown)
                 m_resized = true;
         });
+    }
+
+    // The width that shows the section's label whole in the header's font,
+    // with room for the sort mark that a sort puts beside it.
+    int labelWidth(int logicalIndex) const
+    {
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.section = logicalIndex;
+        option.fontMetrics = fontMetrics();
+        option.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        option.sortIndicator = QStyleOptionHeader::SortDown;
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this).width();
     }
 
 protected:
@@ -94,9 +110,18 @@ void ProblemListGrid::fitRowHeight()
 
 void ProblemListGrid::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
-        fitRowHeight();
     QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        fitRowHeight();
+        // The header has the new font already; columns nobody resized fit
+        // their labels in it.
+        QList<std::pair<int, double>> unchanged;
+        for (auto it = m_givenWidths.cbegin(); it != m_givenWidths.cend(); ++it)
+            if (it.key() < m_model.columnCount() && columnWidth(it.key()) == it->Shown)
+                unchanged.append({it.key(), it->Twips});
+        for (const auto& [column, twips] : unchanged)
+            SetColWidth(column, twips);
+    }
 }
 
 qint32 ProblemListGrid::Row() const
@@ -178,7 +203,20 @@ double ProblemListGrid::ColWidth(int column) const
 
 void ProblemListGrid::SetColWidth(int column, double twips)
 {
-    setColumnWidth(column, std::max(0, Twips::X(this, twips)));
+    int shown = std::max(0, Twips::X(this, twips));
+    // A label cut short says nothing; a column closed by the user stays closed.
+    if (shown > 0)
+        shown = std::max(shown, static_cast<const ProblemListHeader*>(horizontalHeader())->labelWidth(column));
+    setColumnWidth(column, shown);
+    m_givenWidths.insert(column, {twips, shown});
+}
+
+double ProblemListGrid::GivenColWidth(int column) const
+{
+    const auto given = m_givenWidths.constFind(column);
+    if (given != m_givenWidths.cend() && columnWidth(column) == given->Shown)
+        return given->Twips;
+    return ColWidth(column);
 }
 
 void ProblemListGrid::SetHeaderRowVisible(bool visible)

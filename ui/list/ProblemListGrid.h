@@ -2,6 +2,7 @@
 
 #include "ui/list/ProblemListModel.h"
 
+#include <QHash>
 #include <QTableView>
 
 class QContextMenuEvent;
@@ -47,8 +48,15 @@ public:
     // Scrolls so that the cell is visible.
     void ShowCell(qint32 row, int column);
 
+    // The width the column shows (twips).
     double ColWidth(int column) const;
+    // Shows the column that wide, or as wide as its label in the header's
+    // font when that is wider (a width of 0 stays 0).
     void SetColWidth(int column, double twips);
+    // The width SetColWidth gave the column, as long as nobody has resized it
+    // since; else the width it shows. A label widened for display is not
+    // written back into a view unless the user sizes the column.
+    double GivenColWidth(int column) const;
 
     void SetHeaderRowVisible(bool visible);
     bool HeaderRowVisible() const;
@@ -101,6 +109,11 @@ private:
     void notifyRelease(QWidget* from, const QMouseEvent* event);
 
     ProblemListModel m_model;
+    struct GivenWidth {
+        double Twips; // as given
+        int Shown;    // pixels, the label's width when wider
+    };
+    QHash<int, GivenWidth> m_givenWidths;
     // The last press came as the second click of a double-click: its release is no Click.
     bool m_releaseEndsDoubleClick = false;
 };

@@ -281,7 +281,7 @@ void frmProblemList::SaveViewSettings(const std::shared_ptr<clsView>& udtView)
             const int column = ProblemListRows::FirstFieldColumn + int(i);
             if (column >= columns)
                 break;
-            widths << qint32(std::lround(m_lstProblems->ColWidth(column)));
+            widths << qint32(std::lround(m_lstProblems->GivenColWidth(column)));
         }
         std::optional<double> windowWidth;
         if (isNormalState())

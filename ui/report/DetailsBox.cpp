@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
@@ -101,8 +102,10 @@ void DetailsBox::setModel(DetailsModel* model)
     // A change the user did not type ends what can be undone: its steps
     // would no longer stand where they were made.
     const auto changed = [this] {
-        if (!m_userEditing)
+        if (!m_userEditing) {
             m_undo.clear();
+            m_runOpen = false;
+        }
     };
     connect(m_model, &DetailsModel::textReset, this, changed);
     connect(m_model, &DetailsModel::textReplaced, this, changed);
@@ -404,6 +407,9 @@ void DetailsBox::onCursorMoved()
         return;
     m_lastSelStart = start;
     m_lastSelLength = length;
+    // A caret the user or the program moved ends the run of typing.
+    if (!m_userEditing)
+        m_runOpen = false;
     emit SelChange();
 }
 
@@ -495,6 +501,7 @@ bool DetailsBox::event(QEvent* e)
 void DetailsBox::keyPressEvent(QKeyEvent* e)
 {
     e->accept();
+    m_keyTime = e->timestamp();
     int keyCode = VirtualKey(e->key());
     const int shift = ShiftState(e->modifiers());
     if (KeyDown && keyCode != 0) {
@@ -581,6 +588,8 @@ void DetailsBox::keyReleaseEvent(QKeyEvent* e)
 void DetailsBox::inputMethodEvent(QInputMethodEvent* e)
 {
     // A committed line break is Enter; other control characters are not typed.
+    // The commit has no time of its own: it goes on from the last key.
+    m_keyTime = m_lastEditTime;
     for (const QChar c : Codec::Storable(e->commitString())) {
         if (c == u'\n' || c == u'\r')
             typeCharacter(QChar(u'\r'));
@@ -598,10 +607,10 @@ void DetailsBox::typeCharacter(QChar c)
     if (ascii == 0 || m_locked)
         return;
     // Enter is a line break, CR LF.
-    userEdit(ascii == 13 ? QStringLiteral("\r\n") : QString(QChar(char16_t(ascii))));
+    userEdit(ascii == 13 ? QStringLiteral("\r\n") : QString(QChar(char16_t(ascii))), EditKind::Typing);
 }
 
-bool DetailsBox::userEdit(const QString& text)
+bool DetailsBox::userEdit(const QString& text, EditKind kind)
 {
     if (!m_model)
         return false;
@@ -621,13 +630,51 @@ bool DetailsBox::userEdit(const QString& text)
         throw;
     }
     m_userEditing = false;
-    m_undo.push_back({start, removed, m_model->Mid(start, SelStart() - start)});
+    const UndoStep step{start, removed, m_model->Mid(start, SelStart() - start), kind};
+    if (!joinRun(step))
+        m_undo.push_back(step);
+    m_runOpen = kind != EditKind::Other;
+    m_lastEditTime = m_keyTime;
     return true;
+}
+
+bool DetailsBox::joinRun(const UndoStep& step)
+{
+    if (!m_runOpen || m_undo.empty() || step.kind == EditKind::Other)
+        return false;
+    // Key times are the system's milliseconds, which wrap at 32 bits.
+    if (quint32(m_keyTime - m_lastEditTime) > TypingPause)
+        return false;
+    UndoStep& last = m_undo.back();
+    if (last.kind != step.kind)
+        return false;
+    switch (step.kind) {
+    case EditKind::Typing:
+        if (!step.removed.isEmpty() || step.start != last.start + last.inserted.size())
+            return false;
+        last.inserted += step.inserted;
+        return true;
+    case EditKind::DeletingBack:
+        if (!step.inserted.isEmpty() || step.start + step.removed.size() != last.start)
+            return false;
+        last.start = step.start;
+        last.removed = step.removed + last.removed;
+        return true;
+    case EditKind::DeletingForward:
+        if (!step.inserted.isEmpty() || step.start != last.start)
+            return false;
+        last.removed += step.removed;
+        return true;
+    case EditKind::Other:
+        break;
+    }
+    return false;
 }
 
 void DetailsBox::ForgetEdits()
 {
     m_undo.clear();
+    m_runOpen = false;
 }
 
 void DetailsBox::undoLastEdit()
@@ -636,6 +683,7 @@ void DetailsBox::undoLastEdit()
         return;
     const UndoStep step = m_undo.back();
     m_undo.pop_back();
+    m_runOpen = false;
     // Only the user's own text, still where it was put, is taken back.
     if (m_model->Mid(step.start, qint32(step.inserted.size())) != step.inserted
         || (AllowEdit && !AllowEdit(step.start))) {
@@ -661,10 +709,12 @@ void DetailsBox::deleteForward(bool word)
     if (SelLength() == 0) {
         QTextCursor c = textCursor();
         c.movePosition(word ? QTextCursor::NextWord : QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        // The key's own selection is no move of the caret: the run goes on.
+        const QScopedValueRollback<bool> editing(m_userEditing, true);
         setTextCursor(c);
     }
     // A refused deletion leaves the caret where it was.
-    if (!userEdit(QString()))
+    if (!userEdit(QString(), EditKind::DeletingForward))
         setTextCursor(before);
 }
 
@@ -674,10 +724,12 @@ void DetailsBox::deleteBackward(bool word)
     if (SelLength() == 0) {
         QTextCursor c = textCursor();
         c.movePosition(word ? QTextCursor::PreviousWord : QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        // The key's own selection is no move of the caret: the run goes on.
+        const QScopedValueRollback<bool> editing(m_userEditing, true);
         setTextCursor(c);
     }
     // A refused deletion leaves the caret where it was.
-    if (!userEdit(QString()))
+    if (!userEdit(QString(), EditKind::DeletingBack))
         setTextCursor(before);
 }
 
@@ -837,6 +889,8 @@ void DetailsBox::focusInEvent(QFocusEvent* e)
 void DetailsBox::focusOutEvent(QFocusEvent* e)
 {
     QPlainTextEdit::focusOutEvent(e);
-    if (!keepsFocus(e->reason()))
+    if (!keepsFocus(e->reason())) {
+        m_runOpen = false;
         emit LostFocus();
+    }
 }

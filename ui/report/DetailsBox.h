@@ -18,7 +18,9 @@ class DetailsModel;
 //
 // Ctrl+Z takes back the user's own edits, one at a time, since the edit
 // started (ForgetEdits) or the text last changed otherwise (a template, an item added or
-// removed): never text the program put in.
+// removed): never text the program put in. A run of typing is one edit, up to
+// a pause, a move of the caret or another kind of edit; so is a run of
+// Backspace or of Delete.
 //
 // The box never edits its document itself: a key that edits (a typed
 // character, Enter, Backspace, Delete, cut and paste) first raises KeyDown
@@ -141,8 +143,10 @@ private:
     void deleteBackward(bool word);
     void copyToClipboard() const;
     void pasteFromClipboard();
+    // What a user's edit was, for joining a run of them into one undo step.
+    enum class EditKind { Typing, DeletingBack, DeletingForward, Other };
     // The box's own change of the selection; false when refused.
-    bool userEdit(const QString& text);
+    bool userEdit(const QString& text, EditKind kind = EditKind::Other);
     // Ctrl+Z: takes back the user's last edit of this edit session.
     void undoLastEdit();
     void insertOutsideText(const QString& text);
@@ -174,7 +178,16 @@ private:
         qint32 start;
         QString removed;
         QString inserted;
+        EditKind kind;
     };
+    // Adds the step to the last one when it goes on from it.
+    bool joinRun(const UndoStep& step);
     std::vector<UndoStep> m_undo;
     bool m_userEditing = false;
+    // The last step may grow until the caret moves, the box loses the focus
+    // or the keys pause this long (milliseconds, by the keys' own times).
+    bool m_runOpen = false;
+    static constexpr ulong TypingPause = 1000;
+    ulong m_keyTime = 0;
+    ulong m_lastEditTime = 0;
 };

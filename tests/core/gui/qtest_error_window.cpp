@@ -56,7 +56,7 @@ private slots:
     void captionsAndLayout()
     {
         frmDisplayError form;
-        QCOMPARE(form.cmdCopyToClipboard->text(), QStringLiteral("&Copy to Clipboard"));
+        QCOMPARE(form.cmdCopyToClipboard->text(), QStringLiteral("Co&py to Clipboard"));
         QCOMPARE(form.cmdHelp->text(), QStringLiteral("&Help"));
         QCOMPARE(form.cmdClose->text(), QStringLiteral("&Close"));
         QVERIFY(form.cmdClose->isDefault());

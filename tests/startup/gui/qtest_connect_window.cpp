@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLayout>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -170,13 +171,24 @@ private slots:
         QVERIFY(QFile::exists(dir->filePath("VANTERM.INI")));
     }
 
+    // The status line shows under the tabs while it has a text; without one
+    // the window ends with the tabs' frame.
     void statusLineShowsTheProgramsTexts()
     {
         frmConnect& form = fresh();
+        const auto bandBelowTheTabs = [&form] {
+            QCoreApplication::processEvents();
+            return form.height() - form.tabConnect->geometry().bottom() - 1 - form.layout()->contentsMargins().bottom();
+        };
+        QCOMPARE(bandBelowTheTabs(), 0);
         ClientSubs::StatusBarMessage(QStringLiteral("Locking vantrel.key ..."));
         QCOMPARE(form.StatusBar->currentMessage(), QStringLiteral("Locking vantrel.key ..."));
+        QVERIFY(form.StatusBar->isVisible());
+        QVERIFY(form.StatusBar->geometry().top() > form.tabConnect->geometry().bottom());
         ClientSubs::StatusBarMessage(QString());
         QCOMPARE(form.StatusBar->currentMessage(), QString());
+        QVERIFY(!form.StatusBar->isVisible());
+        QCOMPARE(bandBelowTheTabs(), 0);
     }
 };
 

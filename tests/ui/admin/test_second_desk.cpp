@@ -8,6 +8,7 @@
 
 #include "ui/admin/AdminGrid.h"
 #include "ui/admin/frmManageProjectUsers.h"
+#include "ui/admin/frmManageProjects.h"
 #include "ui/admin/frmManageUsers.h"
 #include "ui/admin/frmSetupUser.h"
 #include "ui/config/frmConfigureProject.h"
@@ -365,6 +366,61 @@ TEST_F(SecondDesk, TheChangeTheOtherDesksSwapPutInForceIsSaved)
     WebInterfacePtr web;
     EXPECT_EQ(ClientSubs::GetDbFileDate(cfg), Interface::GetFileDateTime(cfg, web));
     EXPECT_FALSE(QFile::exists(server->dataPath(cfg + ".new")));
+}
+
+// Both desks open Manage Projects and add a project each; the other desk's
+// list lands first. This desk's project is made on the server, but its list
+// is not saved: it is told so, not "nothing was saved", and offered to list
+// the project in the list as the server holds it now. Yes lists both
+// projects; No leaves the other desk's list, and the dialog no longer shows
+// the project (a later Add of its subdirectory offers to list it).
+TEST_F(SecondDesk, AProjectAddedAfterTheOtherDesksAddIsToldAndOfferedForTheList)
+{
+    struct Case {
+        const char* name;
+        int answer;
+        QString subdir;
+        QString othersSubdir;
+        bool listed;
+    } cases[] = {
+        {"Yes", Vb::vbYes, "MINE1", "OTHER1", true},
+        {"No", Vb::vbNo, "MINE2", "OTHER2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt->asked.clear();
+        prompt->errors.clear();
+        const QString name = QStringLiteral("Mine ") + c.subdir;
+        QStringList shown;
+        std::unique_ptr<OtherDesk> other;
+        fixtures::whenShown<frmManageProjects>([&](frmManageProjects* d) {
+            other = std::make_unique<OtherDesk>(*server, QStringList{"project-add", "Other " + c.othersSubdir, c.othersSubdir});
+            other->pressOk();
+            QTest::keyClicks(d->txtProjectName, name);
+            QTest::keyClicks(d->txtProjectDir, c.subdir);
+            prompt->msgBoxAnswers = {c.answer};
+            d->cmdAdd->click();
+            for (int row = 0; row < d->VSFlexGridProjects->model()->rowCount(); ++row)
+                shown << d->VSFlexGridProjects->model()->index(row, 1).data().toString();
+            d->cmdClose->click();
+        });
+        window->itemNamed(QStringLiteral("mnuSetupProjects"))->trigger();
+        ASSERT_TRUE(other);
+        EXPECT_TRUE(other->saved()) << other->lines.join('\n').toStdString();
+        EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
+        const QString told = text(10442, {"$ProjectName", name, "$ProjectSubDir", c.subdir});
+        EXPECT_EQ(messages().value(0), told) << messages().join('\n').toStdString();
+        EXPECT_FALSE(messages().contains(text(9990, {"$FileName", "vantrel.key"})));
+        EXPECT_EQ(messages().contains(text(3145)), c.listed);
+        EXPECT_TRUE(QFile::exists(server->dataPath(c.subdir + "\\" + c.subdir + ".cfg")));
+        const KeyState onServer = serverConfiguration();
+        EXPECT_TRUE(onServer.gcolProjects->Exists(c.othersSubdir));
+        EXPECT_EQ(onServer.gcolProjects->Exists(c.subdir), c.listed);
+        EXPECT_TRUE(shown.contains(c.othersSubdir)) << shown.join(' ').toStdString();
+        EXPECT_EQ(shown.contains(c.subdir), c.listed) << shown.join(' ').toStdString();
+        EXPECT_EQ(lockAs("lee", "vantrel.key"), "success");
+        unlock("vantrel.key");
+    }
 }
 
 } // namespace

@@ -299,7 +299,7 @@ private slots:
     }
 
     // Without items, Ctrl+Z takes back the user's typing of this edit, one
-    // edit at a time, down to the text the edit started with and no further;
+    // run at a time, down to the text the edit started with and no further;
     // a change the program makes (an item put in) ends what can be undone.
     void undoTakesBackOnlyTheUsersOwnEdits()
     {
@@ -318,7 +318,7 @@ private slots:
                 QCOMPARE(box->Text(), started + "ab");
             }
             QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-            QCOMPARE(box->Text(), started + "a");
+            QCOMPARE(box->Text(), started);
             for (int i = 0; i < 3; ++i)
                 QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
             QCOMPARE(box->Text(), started);
@@ -327,6 +327,92 @@ private slots:
             box->setSelText(QStringLiteral("!"));
             QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
             QCOMPARE(box->Text(), started + "cd!");
+            delete w;
+        }
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
+    }
+
+    // One Ctrl+Z takes back a run of typing, of Backspace or of Delete: a run
+    // ends at a pause of the keys, a move of the caret or another kind of
+    // edit. What the history refused is no part of a run.
+    void undoTakesBackARunOfEditsAtATime()
+    {
+        // A key typed at a time of the system's clock (milliseconds).
+        const auto typeAt = [](DetailsBox* box, char key, ulong time) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (key - 'a'), Qt::NoModifier, QString(QChar(key)));
+            press.setTimestamp(time);
+            QApplication::sendEvent(box, &press);
+        };
+        const auto left = [](DetailsBox* box, int times) {
+            for (int i = 0; i < times; ++i)
+                QTest::keyClick(box, Qt::Key_Left);
+        };
+        struct Case {
+            const char* name;
+            std::function<void(DetailsBox*)> keys;
+            // The text behind the history after each Ctrl+Z.
+            QStringList afterEachUndo;
+        } cases[] = {
+            {"typing", [](DetailsBox* box) { QTest::keyClicks(box, "abc"); }, {""}},
+            {"typing with Enter",
+             [](DetailsBox* box) {
+                 QTest::keyClicks(box, "ab");
+                 QTest::keyClick(box, Qt::Key_Return);
+                 QTest::keyClicks(box, "cd");
+             },
+             {""}},
+            {"a move of the caret",
+             [&](DetailsBox* box) {
+                 QTest::keyClicks(box, "ab");
+                 left(box, 1);
+                 QTest::keyClick(box, Qt::Key_Right);
+                 QTest::keyClicks(box, "cd");
+             },
+             {"ab", ""}},
+            {"Backspace after typing, typing after Backspace",
+             [](DetailsBox* box) {
+                 QTest::keyClicks(box, "abc");
+                 QTest::keyClick(box, Qt::Key_Backspace);
+                 QTest::keyClick(box, Qt::Key_Backspace);
+                 QTest::keyClicks(box, "x");
+             },
+             {"a", "abc", ""}},
+            {"Delete",
+             [&](DetailsBox* box) {
+                 QTest::keyClicks(box, "abcd");
+                 left(box, 4);
+                 QTest::keyClick(box, Qt::Key_Delete);
+                 QTest::keyClick(box, Qt::Key_Delete);
+             },
+             {"abcd", ""}},
+            {"Backspace into the history",
+             [](DetailsBox* box) {
+                 QTest::keyClicks(box, "ab");
+                 for (int i = 0; i < 4; ++i)
+                     QTest::keyClick(box, Qt::Key_Backspace);
+             },
+             {"ab", ""}},
+            {"a pause",
+             [&](DetailsBox* box) {
+                 typeAt(box, 'a', 5000);
+                 typeAt(box, 'b', 5000 + 300);
+                 typeAt(box, 'c', 5000 + 300 + 2000);
+                 typeAt(box, 'd', 5000 + 300 + 2000 + 300);
+             },
+             {"ab", ""}},
+        };
+        for (const Case& c : cases) {
+            frmProblemReport* w = edit(10, false);
+            DetailsBox* box = w->txtInfo;
+            const QString started = box->Text();
+            box->setSelStart(box->Text().size());
+            c.keys(box);
+            for (const QString& expected : c.afterEachUndo) {
+                QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+                QVERIFY2(box->Text() == started + expected,
+                         qPrintable(QString::fromLatin1(c.name) + ": " + box->Text().mid(started.size())));
+            }
+            QCOMPARE(box->Text(), started);
             delete w;
         }
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));

@@ -383,10 +383,53 @@ void ManageProjectsModel::cmdAdd_Click()
         }
         ParentProject->SaveProjectConfiguration(Paths::Resolve(home, Paths::ProjectFileName(subdir, QStringLiteral(".cfg"))));
         clsProjectDB().CreateDb(Paths::Resolve(home, Paths::ProjectFileName(subdir, QStringLiteral(".mdb"))), *ParentProject);
+        // The same user's other window or computer may have saved the list
+        // since this dialog read it: saving now would be refused, and the
+        // project made above would stand on the server with no list naming it.
+        if (SharedFileEdits::ServerCopyChanged(KEY::SystemConfigurationFileName(), server)) {
+            listAfterTheListChanged(name, subdir);
+            return;
+        }
         addRow(name, subdir);
         if (saveProjectList())
             prompt.msgBox(Local::ResolveLocString(3145), Vb::vbOKOnly, title(3144));
     });
+}
+
+void ManageProjectsModel::listAfterTheListChanged(const QString& name, const QString& subdir)
+{
+    UserPrompt& prompt = UserPrompt::current();
+    const bool list = prompt.msgBox(Local::ResolveLocString(10442, {QStringLiteral("$ProjectName"), name,
+                                                                    QStringLiteral("$ProjectSubDir"), subdir}),
+                                    Vb::vbYesNo + Vb::vbQuestion, title(3100)) == Vb::vbYes;
+    // Either way the dialog shows the list as the server holds it now, and
+    // goes on from that copy.
+    ManageCache::ConfirmDbFile(KEY::SystemConfigurationFileName());
+    KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
+    const QString typedName = txtProjectName;
+    const QString typedDir = txtProjectDir;
+    Form_Load();
+    txtProjectName = typedName;
+    txtProjectDir = typedDir;
+    if (!list)
+        return;
+    if (SharedSubs::ProjectNameExists(name)) {
+        FocusWanted = Focus::ProjectName;
+        prompt.msgBox(Local::ResolveLocString(3116), Vb::vbExclamation, title(3117));
+        return;
+    }
+    if (SharedSubs::ProjectSubdirExists(subdir)) {
+        FocusWanted = Focus::ProjectDir;
+        prompt.msgBox(Local::ResolveLocString(3118), Vb::vbExclamation, title(3117));
+        return;
+    }
+    addRow(name, subdir);
+    ProjectList& deleted = deletedProjects();
+    if (deleted.Exists(subdir))
+        deleted.Remove(subdir);
+    restoreButtonByDeletedList();
+    if (saveProjectList())
+        prompt.msgBox(Local::ResolveLocString(3145), Vb::vbOKOnly, title(3144));
 }
 
 // ---------------------------------------------------------------- Delete and Restore

@@ -92,5 +92,8 @@ private:
     void selectRow(qint32 row);
     // False when the server did not take the change (the user has been told).
     bool saveProjectList();
+    // A project made on the server while the list there changed meanwhile:
+    // tells so, reads the list again and lists the project when asked to.
+    void listAfterTheListChanged(const QString& name, const QString& subdir);
     void restoreButtonByDeletedList();
 };

@@ -13,6 +13,8 @@
 //   project-users-remove SUBDIR NAME     Manage Project Users: removes the user
 //   project-users-restrict SUBDIR        Manage Project Users: "Only the users
 //                                        listed", starting with this user
+//   project-add NAME SUBDIR              Manage Projects: adds a project made
+//                                        from DEMO (OK is its Add)
 //
 // Prints "opened" once the dialog holds its copy, then "saved<TAB>1" or
 // "saved<TAB>0" for OK's result and "asked<TAB>TEXT" for every message (line
@@ -32,6 +34,7 @@
 #include "startup/ManageCache.h"
 #include "startup/ServerLocks.h"
 #include "startup/SharedFileEdits.h"
+#include "ui/admin/rules/ManageProjectsModel.h"
 #include "ui/admin/rules/ManageUsersModel.h"
 #include "ui/admin/rules/ProjectUsersModel.h"
 #include "ui/admin/rules/SetupUserModel.h"
@@ -163,6 +166,25 @@ Dialog projectUsers(const QString& subdir, const std::function<void(ProjectUsers
     return d;
 }
 
+Dialog projectAdd(const QString& name, const QString& subdir)
+{
+    Dialog d;
+    d.lock = SharedFileEdits::LockAndReadSystemConfiguration();
+    if (!d.lock.Held())
+        Raise(VbErr::PermissionDenied, QStringLiteral("vantrel.key not locked"));
+    ManageCache::ConfirmDbFile(Paths::ProjectFileName(QStringLiteral("DEMO"), QStringLiteral(".cfg")));
+    auto model = std::make_shared<ManageProjectsModel>();
+    model->ParentProject = CONFIG::GetProjectConfiguration(QStringLiteral("DEMO"));
+    model->Form_Load();
+    d.ok = [model, name, subdir] {
+        model->txtProjectName = name;
+        model->txtProjectDir = subdir;
+        model->cmdAdd_Click();
+        return KEY::State().gcolProjects->Exists(subdir);
+    };
+    return d;
+}
+
 Dialog open(const QStringList& command)
 {
     const QString what = command.value(0);
@@ -182,6 +204,8 @@ Dialog open(const QStringList& command)
             m.cmdRemove_Click();
         });
     }
+    if (what == u"project-add" && command.size() == 3)
+        return projectAdd(command[1], command[2]);
     if (what == u"project-users-restrict" && command.size() == 2)
         return projectUsers(command[1], [](ProjectUsersModel& m) { m.optRestrictAccess_Click(); });
     Raise(VbErr::InvalidProcedureCall, QStringLiteral("unknown command: ") + command.join(u' '));
