@@ -306,6 +306,22 @@ void ManageProjectsModel::cmdManageUsers_Click()
 
 // ---------------------------------------------------------------- Add
 
+bool ManageProjectsModel::refusesListedNameOrSubdir(const QString& name, const QString& subdir)
+{
+    UserPrompt& prompt = UserPrompt::current();
+    if (SharedSubs::ProjectNameExists(name)) {
+        FocusWanted = Focus::ProjectName;
+        prompt.msgBox(Local::ResolveLocString(3116), Vb::vbExclamation, title(3117));
+        return true;
+    }
+    if (SharedSubs::ProjectSubdirExists(subdir)) {
+        FocusWanted = Focus::ProjectDir;
+        prompt.msgBox(Local::ResolveLocString(3118), Vb::vbExclamation, title(3117));
+        return true;
+    }
+    return false;
+}
+
 void ManageProjectsModel::cmdAdd_Click()
 {
     UserPrompt& prompt = UserPrompt::current();
@@ -317,16 +333,8 @@ void ManageProjectsModel::cmdAdd_Click()
             prompt.msgBox(Local::ResolveLocString(3114), Vb::vbInformation, title(3115));
             return;
         }
-        if (SharedSubs::ProjectNameExists(name)) {
-            FocusWanted = Focus::ProjectName;
-            prompt.msgBox(Local::ResolveLocString(3116), Vb::vbExclamation, title(3117));
+        if (refusesListedNameOrSubdir(name, subdir))
             return;
-        }
-        if (SharedSubs::ProjectSubdirExists(subdir)) {
-            FocusWanted = Focus::ProjectDir;
-            prompt.msgBox(Local::ResolveLocString(3118), Vb::vbExclamation, title(3117));
-            return;
-        }
         if (subdir.isEmpty()) {
             FocusWanted = Focus::ProjectDir;
             prompt.msgBox(Local::ResolveLocString(3119), Vb::vbInformation, title(3115));
@@ -413,16 +421,8 @@ void ManageProjectsModel::listAfterTheListChanged(const QString& name, const QSt
     txtProjectDir = typedDir;
     if (!list)
         return;
-    if (SharedSubs::ProjectNameExists(name)) {
-        FocusWanted = Focus::ProjectName;
-        prompt.msgBox(Local::ResolveLocString(3116), Vb::vbExclamation, title(3117));
+    if (refusesListedNameOrSubdir(name, subdir))
         return;
-    }
-    if (SharedSubs::ProjectSubdirExists(subdir)) {
-        FocusWanted = Focus::ProjectDir;
-        prompt.msgBox(Local::ResolveLocString(3118), Vb::vbExclamation, title(3117));
-        return;
-    }
     addRow(name, subdir);
     ProjectList& deleted = deletedProjects();
     if (deleted.Exists(subdir))

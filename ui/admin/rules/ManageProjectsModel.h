@@ -88,6 +88,8 @@ private:
     void refreshPrivileges() const;
     bool hasAccess() const;
     void addRow(const QString& name, const QString& subdir);
+    // Tells the user and answers true when the list holds that name or subdirectory.
+    bool refusesListedNameOrSubdir(const QString& name, const QString& subdir);
     // Selects that grid row (none for -1) and sets the buttons by it.
     void selectRow(qint32 row);
     // False when the server did not take the change (the user has been told).
