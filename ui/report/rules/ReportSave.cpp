@@ -21,10 +21,12 @@
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
+#include "startup/OwedUploads.h"
 #include "startup/ServerLocks.h"
 #include "ui/report/rules/AttachmentFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -507,6 +509,14 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
         if (udtQX.Attachments.Count() == 0)
             return;
         const QString folder = QStringLiteral("Attachments\\") + QString::number(udtQX.Number);
+        const auto owedName = [&](const QString& name) { return project.Subdir() + u'\\' + folder + u'\\' + name; };
+        // The report lists them from its commit on: each is owed, on disk,
+        // before the first goes out, until it is confirmed whole on the
+        // server, so a run killed or cut off sends it later from its copy.
+        for (const auto& attachment : udtQX.Attachments)
+            if (attachment && !attachment->FilePathname().isEmpty()
+                && AttachmentFiles::AttachmentNameFault(attachment->Filename()) == AttachmentFiles::NameFault::None)
+                OwedUploads::Owe(owedName(attachment->Filename()), QFileInfo(attachment->FilePathname()).size());
         for (const auto& attachment : udtQX.Attachments) {
             if (!attachment || attachment->FilePathname().isEmpty())
                 continue;
@@ -523,10 +533,16 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
                           QStringLiteral("The attachment's file name \"%1\" is not a plain file name.").arg(name));
                 copyWhole(*attachment, Paths::Resolve(localFolder, name));
                 copied = true;
+                OwedUploads::Owe(owedName(name), QFileInfo(Paths::Resolve(localFolder, name)).size());
                 Interface::UploadDbFile(project.Subdir() + u'\\' + folder + u'\\' + name, server);
+                OwedUploads::Sent(owedName(name));
             } catch (const VanError& e) {
-                // Only a copy that was made is said to be kept.
+                // Only a copy that was made is said to be kept, and sent later.
+                if (!copied)
+                    OwedUploads::Dropped(owedName(attachment->Filename()));
                 QString message = text(copied ? 9921 : 10122) + CrLf + attachment->FilePathname();
+                if (copied && OwedUploads::IsOwed(owedName(attachment->Filename())))
+                    message += CrLf + text(10324);
                 if (e.Number != ProgramErrorNumbers::UploadSize)
                     message += CrLf + CrLf + e.Description;
                 UserPrompt::current().msgBox(message, Vb::vbOKOnly | Vb::vbExclamation, text(9922));

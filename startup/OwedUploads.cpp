@@ -1,0 +1,113 @@
+#include "startup/OwedUploads.h"
+
+#include "core/ConnectionStates.h"
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "core/InetReservation.h"
+#include "core/Local.h"
+#include "core/Paths.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "model/ProgramErrorNumbers.h"
+#include "startup/Interface.h"
+#include "startup/OwedWork.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+
+// "Problem report 12 (DEMO): notes.txt" for "DEMO\Attachments\12\notes.txt".
+QString described(const QString& name)
+{
+    const QStringList parts = name.split(u'\\');
+    if (parts.size() != 4 || parts[1].compare(QLatin1String("Attachments"), Qt::CaseInsensitive) != 0)
+        return name;
+    return Local::ResolveLocString(10323, {QStringLiteral("$QxNumber"), parts[2], QStringLiteral("$Project"), parts[0],
+                                           QStringLiteral("$FileName"), parts[3]});
+}
+
+// The kept copy, when it is still the file recorded.
+bool copyKept(const OwedWork::Entry& owed)
+{
+    try {
+        const QFileInfo copy(Paths::Resolve(Settings().gstrDatabaseHome, owed.Name));
+        return copy.isFile() && !copy.isSymLink() && copy.size() == owed.Size;
+    } catch (const VanError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void OwedUploads::Owe(const QString& name, qint64 size)
+{
+    OwedWork::Add(OwedWork::Upload(name, size));
+}
+
+void OwedUploads::Sent(const QString& name)
+{
+    OwedWork::Remove(OwedWork::Upload(name, 0));
+}
+
+void OwedUploads::Dropped(const QString& name)
+{
+    OwedWork::Remove(OwedWork::Upload(name, 0));
+}
+
+bool OwedUploads::IsOwed(const QString& name)
+{
+    const QList<OwedWork::Entry> owed = OwedWork::Read();
+    return std::any_of(owed.begin(), owed.end(), [&](const OwedWork::Entry& e) {
+        return e.What == OwedWork::Entry::Kind::Upload && e.Name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+void OwedUploads::SendOwed()
+{
+    if (RunState().gstrConnectionState != ConnectionStates::Connected)
+        return;
+    QList<OwedWork::Entry> owed;
+    for (const OwedWork::Entry& e : OwedWork::Read())
+        if (e.What == OwedWork::Entry::Kind::Upload)
+            owed << e;
+    if (owed.isEmpty())
+        return;
+    InetComm::Reservation transport;
+    if (!transport.held())
+        return;
+    QStringList sent;
+    QStringList gone;
+    std::shared_ptr<clsWebInterface> server;
+    for (const OwedWork::Entry& e : owed) {
+        if (!copyKept(e)) {
+            gone << described(e.Name);
+            Dropped(e.Name);
+            continue;
+        }
+        try {
+            if (Interface::UploadDbFile(e.Name, server)) {
+                Sent(e.Name);
+                sent << described(e.Name);
+            }
+        } catch (const VanError& error) {
+            if (error.Number == ProgramErrorNumbers::ProgramEnding)
+                throw;
+            // Still owed: the next synchronisation sends it again.
+            ErrorLog::LogError(error.Number, QStringLiteral("OwedUploads:SendOwed ") + error.Source, error.Description);
+            break;
+        }
+    }
+    transport.release();
+    QString told;
+    if (!sent.isEmpty())
+        told += Local::ResolveLocString(10321) + CrLf + sent.join(CrLf);
+    if (!gone.isEmpty())
+        told += (told.isEmpty() ? QString() : CrLf + CrLf) + Local::ResolveLocString(10322) + CrLf + gone.join(CrLf);
+    if (!told.isEmpty())
+        UserPrompt::current().msgBox(told, Vb::vbOKOnly | (gone.isEmpty() ? Vb::vbInformation : Vb::vbExclamation),
+                                     Local::ResolveLocString(10320));
+}
