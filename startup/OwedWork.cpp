@@ -16,12 +16,15 @@ namespace {
 const QString kFileName = QStringLiteral("OwedWork.txt");
 const QString kUpload = QStringLiteral("upload");
 const QString kUnlock = QStringLiteral("unlock");
+const QString kAwaiting = QStringLiteral("awaiting");
 // Digits of the largest size a file of the cache can have.
 constexpr qsizetype MaxSizeDigits = 18;
 
 bool sameWork(const OwedWork::Entry& a, const OwedWork::Entry& b)
 {
-    return a.What == b.What && a.Name.compare(b.Name, Qt::CaseInsensitive) == 0;
+    // An upload and one awaiting its save are one file's.
+    const auto unlock = [](const OwedWork::Entry& e) { return e.What == OwedWork::Entry::Kind::Unlock; };
+    return unlock(a) == unlock(b) && a.Name.compare(b.Name, Qt::CaseInsensitive) == 0;
 }
 
 // A name that can stand in a line and be sent: no line break or other control character.
@@ -68,6 +71,11 @@ OwedWork::Entry OwedWork::Unlock(const QString& name)
     return {Entry::Kind::Unlock, name, 0};
 }
 
+OwedWork::Entry OwedWork::Awaiting(const QString& name, qint64 size)
+{
+    return {Entry::Kind::Awaiting, name, size};
+}
+
 QString OwedWork::Pathname()
 {
     const QString home = Settings().gstrDatabaseHome;
@@ -85,7 +93,7 @@ QList<OwedWork::Entry> OwedWork::Parse(const QByteArray& bytes)
         Entry entry;
         if (kind == kUnlock) {
             entry = Unlock(line.mid(kindEnd + 1));
-        } else if (kind == kUpload) {
+        } else if (kind == kUpload || kind == kAwaiting) {
             const qsizetype sizeEnd = line.indexOf(u';', kindEnd + 1);
             if (sizeEnd < 0)
                 continue;
@@ -96,7 +104,7 @@ QList<OwedWork::Entry> OwedWork::Parse(const QByteArray& bytes)
             const qint64 size = number ? digits.toLongLong(&number) : 0;
             if (!number || size <= 0)
                 continue;
-            entry = Upload(line.mid(sizeEnd + 1), size);
+            entry = kind == kUpload ? Upload(line.mid(sizeEnd + 1), size) : Awaiting(line.mid(sizeEnd + 1), size);
         } else {
             continue;
         }
@@ -112,8 +120,9 @@ QByteArray OwedWork::Format(const QList<Entry>& entries)
 {
     QString text;
     for (const Entry& e : entries) {
-        if (e.What == Entry::Kind::Upload)
-            text += kUpload + u';' + QString::number(e.Size) + u';' + e.Name;
+        if (e.What != Entry::Kind::Unlock)
+            text += (e.What == Entry::Kind::Upload ? kUpload : kAwaiting) + u';' + QString::number(e.Size) + u';'
+                + e.Name;
         else
             text += kUnlock + u';' + e.Name;
         text += QStringLiteral("\r\n");
@@ -136,7 +145,7 @@ bool OwedWork::Add(const Entry& entry)
 {
     // A name no line can hold cannot be recorded; its work is then not
     // finished later, as before there was a record.
-    if (!plainName(entry.Name) || (entry.What == Entry::Kind::Upload && entry.Size <= 0)
+    if (!plainName(entry.Name) || (entry.What != Entry::Kind::Unlock && entry.Size <= 0)
         || Codec::fromCp1252(Codec::toCp1252(entry.Name)) != entry.Name)
         return false;
     QList<Entry> entries = Read();

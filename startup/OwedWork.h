@@ -16,10 +16,12 @@
 //   upload;SIZE;NAME   the cached file NAME ("SUBDIR\Attachments\7\x.txt"),
 //                      SIZE bytes, goes up again from the copy kept
 //   unlock;NAME        the lock NAME is given back (asked for first)
+//   awaiting;SIZE;NAME as upload, once the save that lists it is known to
+//                      be stored (a reader without this kind skips it)
 namespace OwedWork {
 
 struct Entry {
-    enum class Kind { Upload, Unlock };
+    enum class Kind { Upload, Unlock, Awaiting };
     Kind What = Kind::Upload;
     QString Name;    // as the server names it, "\" between folders
     qint64 Size = 0; // an upload's length
@@ -28,6 +30,7 @@ struct Entry {
 
 Entry Upload(const QString& name, qint64 size);
 Entry Unlock(const QString& name);
+Entry Awaiting(const QString& name, qint64 size);
 
 // The record's local path; empty while there is no cache folder.
 QString Pathname();
@@ -40,8 +43,9 @@ QByteArray Format(const QList<Entry>& entries);
 // The cache's record; none when it is missing or cannot be read.
 QList<Entry> Read();
 
-// Adds (an upload of a name already there takes the new size) or removes
-// entries, names compared without regard to letter case, and puts the
+// Adds (an upload of a name already there takes the new size and kind: an
+// upload awaiting its save becomes a plain one) or removes entries, names
+// compared without regard to letter case, and puts the
 // record on disk before returning. They raise nothing: false when the record
 // could not be written, which is logged.
 bool Add(const Entry& entry);

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const OwedWork::Entry& e : read) {
         if (!plain(e.Name))
             fuzz::Fail("an entry without a plain name was read", e.Name);
-        if (e.What == OwedWork::Entry::Kind::Upload && e.Size <= 0)
+        if (e.What != OwedWork::Entry::Kind::Unlock && e.Size <= 0)
             fuzz::Fail("an upload of no size was read", e.Name);
     }
     if (OwedWork::Parse(OwedWork::Format(read)) != read)
