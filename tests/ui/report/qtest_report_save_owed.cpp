@@ -4,8 +4,10 @@
 // and the user is told once; a copy gone is told as not sendable. The
 // upload's lock a client killed before the save's answer left on the server
 // is given back at its next start, and another user's lock of that name is
-// left alone. A killed client is this program again, run as a child that
-// presses Save and is killed while the server holds one of its requests.
+// left alone. An attachment of a save killed before its answer is sent when
+// the server's report lists it and dropped unsent when it does not. A killed
+// client is this program again, run as a child that presses Save and is
+// killed while the server holds one of its requests.
 #include "ScriptedPrompt.h"
 #include "core/Globals.h"
 #include "core/ProgramState.h"
@@ -296,7 +298,8 @@ private slots:
             if (afterTheFirstChunk)
                 return logHas({"function=PutFile", "Attachments", file}, logged);
             // Owed on disk and copied: its first chunk is on its way and held.
-            if (deskRecord().isEmpty() || QFileInfo(copy).size() != AttachmentSize)
+            if (!deskRecord().contains(OwedWork::Upload(name, AttachmentSize))
+                || QFileInfo(copy).size() != AttachmentSize)
                 return false;
             QTest::qWait(300);
             return true;
@@ -370,6 +373,83 @@ private slots:
 
         prompt->asked.clear();
         w->itemNamed("mnuQueryRefresh")->trigger();
+        QVERIFY(toldLate().isEmpty());
+    }
+
+    // Killed while the server holds the save's request, the attachment copied
+    // and recorded before it went out: carried out (its answer never comes),
+    // the report lists the attachment and the next start sends it whole and
+    // says so once; not carried out, the next start sends and tells nothing
+    // and the kept copy goes.
+    void aSaveKilledBeforeItsAnswerSettlesItsAttachmentAtTheNextStart_data()
+    {
+        QTest::addColumn<bool>("carriedOut");
+        QTest::newRow("the save carried out") << true;
+        QTest::newRow("the save not carried out") << false;
+    }
+
+    void aSaveKilledBeforeItsAnswerSettlesItsAttachmentAtTheNextStart()
+    {
+        QFETCH(bool, carriedOut);
+        const qint32 number = carriedOut ? 2 : 4;
+        const QString file = QStringLiteral("unanswered-%1.bin").arg(carriedOut ? 'a' : 'b');
+        const QString source = desk->filePath(file);
+        const QByteArray content = attachmentContent(char(carriedOut ? 11 : 13));
+        {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const QString name = attachmentName(number, file);
+        const QString copy = deskCache() + QStringLiteral("/DEMO/Attachments/%1/%2").arg(number).arg(file);
+        const QString upload = QStringLiteral("DEMO\\%1.qxx").arg(number);
+        const auto lists = [&](const std::shared_ptr<clsProblemReport>& report) {
+            for (const auto& a : report->Attachments)
+                if (a && a->Filename() == file)
+                    return true;
+            return false;
+        };
+        const qint32 history = serverReport(number)->Transactions.Count();
+        server->injectFault(QStringLiteral("function=SaveProblemReport&kind=delay&count=1&")
+                            + (carriedOut ? "arg=15000&when=after" : "arg=60000&when=before"));
+        const bool killed = killedClient(number, source, [&] {
+            if (carriedOut) {
+                const auto report = serverReport(number);
+                return report && report->Transactions.Count() > history;
+            }
+            // Recorded, and the report's upload is there: its request is on
+            // its way and held.
+            if (!deskRecord().contains(OwedWork::Awaiting(name, AttachmentSize)) || onServer(upload).isEmpty())
+                return false;
+            QTest::qWait(300);
+            return true;
+        });
+        QVERIFY2(killed, "the client's save ended before it was killed");
+        if (!carriedOut)
+            killAndRestartServer();
+        const auto report = serverReport(number);
+        QCOMPARE(report->Transactions.Count(), history + (carriedOut ? 1 : 0));
+        QCOMPARE(lists(report), carriedOut);
+        QVERIFY(onServer(name).isEmpty());
+        QVERIFY(deskRecord().contains(OwedWork::Awaiting(name, AttachmentSize)));
+        QCOMPARE(QFileInfo(copy).size(), AttachmentSize);
+
+        nextStartOnTheDesk();
+        const auto told = toldLate();
+        if (carriedOut) {
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
+            QVERIFY(onServer(name) == content);
+        } else {
+            QVERIFY(told.isEmpty());
+            QVERIFY(!QFileInfo::exists(server->dataPath(name)));
+            QVERIFY(!QFileInfo::exists(copy));
+        }
+        QVERIFY(deskRecord().isEmpty());
+
+        // Told once: the next start has nothing to say.
+        stop();
+        nextStartOnTheDesk();
         QVERIFY(toldLate().isEmpty());
     }
 

@@ -103,6 +103,54 @@ void copyWhole(const clsAttachment& attachment, const QString& to)
     SaveFile::Commit(*target);
 }
 
+// The new attachments of an edit of a numbered report, copied to where they
+// are kept and recorded before the save request goes out: the server may
+// store the report listing them while its answer is lost with a killed
+// client. A save known not to be stored takes them back; one still
+// unanswered leaves them to be settled by the server's copy.
+class AwaitingSave {
+public:
+    AwaitingSave(const clsProblemReport& report, qint32 number, const clsProjectConfiguration& project,
+                 const ReportSave::Unanswered& unanswered)
+        : m_unanswered(unanswered)
+    {
+        if (number == 0)
+            return;
+        const QString folder = QStringLiteral("Attachments\\") + QString::number(number);
+        for (const auto& attachment : report.Attachments) {
+            if (!attachment || attachment->FilePathname().isEmpty()
+                || AttachmentFiles::AttachmentNameFault(attachment->Filename()) != AttachmentFiles::NameFault::None)
+                continue;
+            const QString name = project.Subdir() + u'\\' + folder + u'\\' + attachment->Filename();
+            try {
+                const QString localFolder = Paths::Resolve(project.DirPath(), folder);
+                const QString copy = Paths::Resolve(localFolder, attachment->Filename());
+                // A file there already is not this save's to take back.
+                if (QFileInfo::exists(copy))
+                    continue;
+                OwedUploads::AwaitSave(name, QFileInfo(attachment->FilePathname()).size());
+                m_names << name;
+                UTIL::MakeDirectoryPath(localFolder);
+                copyWhole(*attachment, copy);
+            } catch (const VanError&) {
+                // Copied after the commit as before, and told there.
+            }
+        }
+    }
+    ~AwaitingSave()
+    {
+        if (!m_unanswered.Pending)
+            for (const QString& name : m_names)
+                OwedUploads::NotSaved(name);
+    }
+    AwaitingSave(const AwaitingSave&) = delete;
+    AwaitingSave& operator=(const AwaitingSave&) = delete;
+
+private:
+    const ReportSave::Unanswered& m_unanswered;
+    QStringList m_names;
+};
+
 } // namespace
 
 ReportSave::Outcome ReportSave::outcomeOf(Result kind)
@@ -221,6 +269,7 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
             return outcomeOf(Result::Busy);
         std::shared_ptr<clsWebInterface> server = Interface::MakeVantrelObjectInterface();
         qint32 lastNumberBefore = m_unanswered.Pending ? m_unanswered.LastNumberBefore : 0;
+        const AwaitingSave awaiting(*report, m_edit.CurrentQxNumber, m_project, m_unanswered);
         bool requestStarted = false;
         QString reply;
         QString uploadRefusal;
