@@ -114,6 +114,14 @@ void OwedUploads::NotSaved(const QString& name)
         }
 }
 
+bool OwedUploads::IsAwaiting(const QString& name)
+{
+    const QList<OwedWork::Entry> owed = OwedWork::Read();
+    return std::any_of(owed.begin(), owed.end(), [&](const OwedWork::Entry& e) {
+        return e.What == OwedWork::Entry::Kind::Awaiting && e.Name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
 void OwedUploads::Owe(const QString& name, qint64 size)
 {
     OwedWork::Add(OwedWork::Upload(name, size));

@@ -21,6 +21,7 @@ bool IsOwed(const QString& name);
 void AwaitSave(const QString& name, qint64 size);
 // The save was not stored: an entry still awaiting it goes, with its copy.
 void NotSaved(const QString& name);
+bool IsAwaiting(const QString& name);
 
 // Settles the uploads awaiting a save by the server's copy of their report
 // (listed: owed; not listed: dropped silently; no answer: kept), then sends

@@ -564,7 +564,8 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
         // server, so a run killed or cut off sends it later from its copy.
         for (const auto& attachment : udtQX.Attachments)
             if (attachment && !attachment->FilePathname().isEmpty()
-                && AttachmentFiles::AttachmentNameFault(attachment->Filename()) == AttachmentFiles::NameFault::None)
+                && AttachmentFiles::AttachmentNameFault(attachment->Filename()) == AttachmentFiles::NameFault::None
+                && !OwedUploads::IsAwaiting(owedName(attachment->Filename()))) // owed once copied
                 OwedUploads::Owe(owedName(attachment->Filename()), QFileInfo(attachment->FilePathname()).size());
         for (const auto& attachment : udtQX.Attachments) {
             if (!attachment || attachment->FilePathname().isEmpty())
@@ -587,8 +588,11 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
                 OwedUploads::Sent(owedName(name));
             } catch (const VanError& e) {
                 // Only a copy that was made is said to be kept, and sent later.
-                if (!copied)
+                if (!copied) {
+                    // A copy taken before the save request is not kept either.
+                    OwedUploads::NotSaved(owedName(attachment->Filename()));
                     OwedUploads::Dropped(owedName(attachment->Filename()));
+                }
                 QString message = text(copied ? 9921 : 10122) + CrLf + attachment->FilePathname();
                 if (copied && OwedUploads::IsOwed(owedName(attachment->Filename())))
                     message += CrLf + text(10324);
