@@ -23,6 +23,7 @@
 #include "startup/IdleTimer.h"
 #include "startup/InetComm.h"
 #include "startup/Interface.h"
+#include "startup/OwedUploads.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -275,6 +276,8 @@ void ManageCache::UpdateMdbFile(const QString&, const clsProjectConfiguration& p
     ClientSubs::ShowStopButton();
     try {
         withErrorTag("ManageCache:UpdateMdbFile ", [&] {
+            // What a save of this workstation still owes goes up first.
+            OwedUploads::SendOwed();
             QList<qint32> leftOut;
             {
                 Synchronisation sync(project);

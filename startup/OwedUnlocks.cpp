@@ -1,10 +1,12 @@
 #include "startup/OwedUnlocks.h"
 
+#include "core/Globals.h"
 #include "core/ProgramState.h"
 #include "core/VanError.h"
 #include "model/ProgramErrorNumbers.h"
 #include "startup/InetComm.h"
 #include "startup/InetTransfer.h"
+#include "startup/OwedWork.h"
 #include "startup/clsWebInterface.h"
 
 #include <QList>
@@ -26,6 +28,8 @@ struct OwedState {
     QList<Owed> Owing;
     QList<QString> Held; // one entry per step that holds the name
     bool GivingBack = false;
+    bool Loaded = false;
+    QString LoadedFrom; // the cache folder whose record was read
 };
 
 OwedState& state()
@@ -56,18 +60,45 @@ bool held(const QString& name)
     return false;
 }
 
+// The locks a run killed before it gave them back left in the cache's record.
+void load()
+{
+    OwedState& s = state();
+    const QString home = Settings().gstrDatabaseHome;
+    if (s.Loaded && s.LoadedFrom == home)
+        return;
+    s.Loaded = true;
+    s.LoadedFrom = home;
+    for (const OwedWork::Entry& e : OwedWork::Read())
+        if (e.What == OwedWork::Entry::Kind::Unlock && owedAt(e.Name) < 0)
+            s.Owing.append({e.Name, 0});
+}
+
+// Off the record once no step holds the name and it is not owed.
+void settled(const QString& name)
+{
+    if (!held(name) && owedAt(name) < 0)
+        OwedWork::Remove(OwedWork::Unlock(name));
+}
+
 const bool registered = ProgramState::AddReset([] { state() = {}; });
 
 } // namespace
 
 void OwedUnlocks::Owe(const QString& name)
 {
+    load();
     if (owedAt(name) < 0)
         state().Owing.append({name, 0});
+    OwedWork::Add(OwedWork::Unlock(name));
 }
 
 bool OwedUnlocks::Holding(const QString& name)
 {
+    load();
+    // On disk before the lock request goes out: a run killed while the
+    // lock is held gives it back at its next start.
+    OwedWork::Add(OwedWork::Unlock(name));
     state().Held.append(name);
     const qsizetype i = owedAt(name);
     if (i >= 0)
@@ -81,12 +112,14 @@ void OwedUnlocks::Released(const QString& name)
     for (qsizetype i = 0; i < h.size(); ++i)
         if (sameName(h[i], name)) {
             h.removeAt(i);
+            settled(name);
             return;
         }
 }
 
 QStringList OwedUnlocks::Owed()
 {
+    load();
     QStringList names;
     for (const auto& owed : state().Owing)
         names << owed.Name;
@@ -95,6 +128,7 @@ QStringList OwedUnlocks::Owed()
 
 void OwedUnlocks::GiveBack()
 {
+    load();
     OwedState& s = state();
     if (s.Owing.isEmpty() || s.GivingBack)
         return;
@@ -122,7 +156,9 @@ void OwedUnlocks::GiveBack()
         const qsizetype i = owedAt(name);
         if (i < 0)
             continue;
-        if (given || ++s.Owing[i].Tries >= MaxTries)
+        if (given || ++s.Owing[i].Tries >= MaxTries) {
             s.Owing.removeAt(i);
+            settled(name);
+        }
     }
 }

@@ -15,8 +15,10 @@
 // tell this user's workstations apart: a lock the same user's other
 // workstation took meanwhile under that name is given back too.
 //
-// The list lives in memory only; what is still owed when the program ends
-// stays on the server, where the lock prompt lets a user break it.
+// Each name is on disk (OwedWork) from its lock request until it is given
+// back, so a lock a killed run held or owed is owed again at the next start
+// on the same cache folder; a lock given up after its tries is left to the
+// lock prompt.
 namespace OwedUnlocks {
 
 // The lock may still be held in this user's name on the server.

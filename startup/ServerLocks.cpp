@@ -170,16 +170,17 @@ ServerFileLock ServerFileLock::File(const QString& name, std::shared_ptr<clsWebI
     try {
         held = ClientSubs::LockDbFile(name, server);
     } catch (const VanError& e) {
-        OwedUnlocks::Released(name);
-        // A request that went out may have been granted before its answer was lost.
+        // A request that went out may have been granted before its answer
+        // was lost. Owed before it is released, so the record never lacks it.
         if (owed || (e.Number != InetTransfer::ErrStillExecuting && InetComm::Inet().LastRequestSent()))
             OwedUnlocks::Owe(name);
+        OwedUnlocks::Released(name);
         throw;
     }
     if (!held) {
-        OwedUnlocks::Released(name);
         if (owed)
             OwedUnlocks::Owe(name);
+        OwedUnlocks::Released(name);
         return ServerFileLock();
     }
     return ServerFileLock([name, server]() mutable {
@@ -187,13 +188,13 @@ ServerFileLock ServerFileLock::File(const QString& name, std::shared_ptr<clsWebI
         try {
             unlocked = ClientSubs::UnlockDbFile(name, server);
         } catch (...) {
-            OwedUnlocks::Released(name);
             OwedUnlocks::Owe(name);
+            OwedUnlocks::Released(name);
             throw;
         }
-        OwedUnlocks::Released(name);
         if (!unlocked)
             OwedUnlocks::Owe(name);
+        OwedUnlocks::Released(name);
     });
 }
 

@@ -38,10 +38,11 @@ inline void deleteClosed()
 // Connects to the server with the given cache and program folders, installs
 // the link services and the list window, fetches the key file into the cache
 // and sets up the default view and query settings. The end of the program is
-// not carried out.
-inline void startClient(const ServerProcess& server, const QString& cacheFolder, const QString& programFolder)
+// not carried out. By address: a server another process started (a child
+// process of the test).
+inline void startClient(const QString& serverAddress, const QString& cacheFolder, const QString& programFolder)
 {
-    UseServerWithCache(server, cacheFolder, programFolder);
+    UseServerWithCache(serverAddress, cacheFolder, programFolder);
     Settings().gstrKeyFilePath = Paths::Join(cacheFolder, "vantrel.key");
     KELD::InstallLinkServices();
     frmProblemList::InstallFactory();
@@ -53,6 +54,11 @@ inline void startClient(const ServerProcess& server, const QString& cacheFolder,
     View::MakeDefaultView();
     Query::InitQuerySettings();
     VIEW().gobjLastUsedView = VIEW().gobjDefaultView;
+}
+
+inline void startClient(const ServerProcess& server, const QString& cacheFolder, const QString& programFolder)
+{
+    startClient(server.serverAddress(), cacheFolder, programFolder);
 }
 
 // Opens project "DEMO"; its list window is the first open window.

@@ -21,10 +21,12 @@
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
+#include "startup/OwedUploads.h"
 #include "startup/ServerLocks.h"
 #include "ui/report/rules/AttachmentFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -100,6 +102,54 @@ void copyWhole(const clsAttachment& attachment, const QString& to)
     }
     SaveFile::Commit(*target);
 }
+
+// The new attachments of an edit of a numbered report, copied to where they
+// are kept and recorded before the save request goes out: the server may
+// store the report listing them while its answer is lost with a killed
+// client. A save known not to be stored takes them back; one still
+// unanswered leaves them to be settled by the server's copy.
+class AwaitingSave {
+public:
+    AwaitingSave(const clsProblemReport& report, qint32 number, const clsProjectConfiguration& project,
+                 const ReportSave::Unanswered& unanswered)
+        : m_unanswered(unanswered)
+    {
+        if (number == 0)
+            return;
+        const QString folder = QStringLiteral("Attachments\\") + QString::number(number);
+        for (const auto& attachment : report.Attachments) {
+            if (!attachment || attachment->FilePathname().isEmpty()
+                || AttachmentFiles::AttachmentNameFault(attachment->Filename()) != AttachmentFiles::NameFault::None)
+                continue;
+            const QString name = project.Subdir() + u'\\' + folder + u'\\' + attachment->Filename();
+            try {
+                const QString localFolder = Paths::Resolve(project.DirPath(), folder);
+                const QString copy = Paths::Resolve(localFolder, attachment->Filename());
+                // A file there already is not this save's to take back.
+                if (QFileInfo::exists(copy))
+                    continue;
+                OwedUploads::AwaitSave(name, QFileInfo(attachment->FilePathname()).size());
+                m_names << name;
+                UTIL::MakeDirectoryPath(localFolder);
+                copyWhole(*attachment, copy);
+            } catch (const VanError&) {
+                // Copied after the commit as before, and told there.
+            }
+        }
+    }
+    ~AwaitingSave()
+    {
+        if (!m_unanswered.Pending)
+            for (const QString& name : m_names)
+                OwedUploads::NotSaved(name);
+    }
+    AwaitingSave(const AwaitingSave&) = delete;
+    AwaitingSave& operator=(const AwaitingSave&) = delete;
+
+private:
+    const ReportSave::Unanswered& m_unanswered;
+    QStringList m_names;
+};
 
 } // namespace
 
@@ -220,6 +270,7 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
         std::shared_ptr<clsWebInterface> server = Interface::MakeVantrelObjectInterface();
         qint32 lastNumberBefore = m_unanswered.Pending ? m_unanswered.LastNumberBefore : 0;
         bool uploadStarted = false;
+        const AwaitingSave awaiting(*report, m_edit.CurrentQxNumber, m_project, m_unanswered);
         bool requestStarted = false;
         QString reply;
         QString uploadRefusal;
@@ -526,6 +577,15 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
         if (udtQX.Attachments.Count() == 0)
             return;
         const QString folder = QStringLiteral("Attachments\\") + QString::number(udtQX.Number);
+        const auto owedName = [&](const QString& name) { return project.Subdir() + u'\\' + folder + u'\\' + name; };
+        // The report lists them from its commit on: each is owed, on disk,
+        // before the first goes out, until it is confirmed whole on the
+        // server, so a run killed or cut off sends it later from its copy.
+        for (const auto& attachment : udtQX.Attachments)
+            if (attachment && !attachment->FilePathname().isEmpty()
+                && AttachmentFiles::AttachmentNameFault(attachment->Filename()) == AttachmentFiles::NameFault::None
+                && !OwedUploads::IsAwaiting(owedName(attachment->Filename()))) // owed once copied
+                OwedUploads::Owe(owedName(attachment->Filename()), QFileInfo(attachment->FilePathname()).size());
         for (const auto& attachment : udtQX.Attachments) {
             if (!attachment || attachment->FilePathname().isEmpty())
                 continue;
@@ -542,10 +602,19 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
                           QStringLiteral("The attachment's file name \"%1\" is not a plain file name.").arg(name));
                 copyWhole(*attachment, Paths::Resolve(localFolder, name));
                 copied = true;
+                OwedUploads::Owe(owedName(name), QFileInfo(Paths::Resolve(localFolder, name)).size());
                 Interface::UploadDbFile(project.Subdir() + u'\\' + folder + u'\\' + name, server);
+                OwedUploads::Sent(owedName(name));
             } catch (const VanError& e) {
-                // Only a copy that was made is said to be kept.
+                // Only a copy that was made is said to be kept, and sent later.
+                if (!copied) {
+                    // A copy taken before the save request is not kept either.
+                    OwedUploads::NotSaved(owedName(attachment->Filename()));
+                    OwedUploads::Dropped(owedName(attachment->Filename()));
+                }
                 QString message = text(copied ? 9921 : 10122) + CrLf + attachment->FilePathname();
+                if (copied && OwedUploads::IsOwed(owedName(attachment->Filename())))
+                    message += CrLf + text(10324);
                 if (e.Number != ProgramErrorNumbers::UploadSize)
                     message += CrLf + CrLf + e.Description;
                 UserPrompt::current().msgBox(message, Vb::vbOKOnly | Vb::vbExclamation, text(9922));

@@ -1,0 +1,56 @@
+// The record of what this workstation still owes the server ("OwedWork.txt"
+// in the cache folder), read at start and at every synchronisation: damaged
+// lines are left out, every entry read is one the program could have
+// written, and what it writes of them reads back the same.
+#include "FuzzSupport.h"
+
+#include "startup/OwedWork.h"
+
+namespace {
+
+bool plain(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return false;
+    for (QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::Reset();
+    const QString path = OwedWork::Pathname();
+    if (path.isEmpty())
+        fuzz::Fail("no record in the cache folder");
+    fuzz::WriteFile(path, QByteArrayView(data, qsizetype(size)));
+
+    QList<OwedWork::Entry> read;
+    if (!fuzz::Expected([&] { read = OwedWork::Read(); }))
+        fuzz::Fail("reading the record raised");
+    for (const OwedWork::Entry& e : read) {
+        if (!plain(e.Name))
+            fuzz::Fail("an entry without a plain name was read", e.Name);
+        if (e.What != OwedWork::Entry::Kind::Unlock && e.Size <= 0)
+            fuzz::Fail("an upload of no size was read", e.Name);
+    }
+    if (OwedWork::Parse(OwedWork::Format(read)) != read)
+        fuzz::Fail("the entries read do not read back the same once written");
+
+    // Written again entry by entry, then taken off one by one.
+    fuzz::Reset();
+    for (const OwedWork::Entry& e : read)
+        if (!OwedWork::Add(e))
+            fuzz::Fail("an entry read can't be recorded", e.Name);
+    if (OwedWork::Read() != read)
+        fuzz::Fail("the entries recorded do not read back the same");
+    for (const OwedWork::Entry& e : read)
+        OwedWork::Remove(e);
+    if (!OwedWork::Read().isEmpty())
+        fuzz::Fail("entries taken off the record are still read");
+    fuzz::ExpectOnlyFiles({});
+    return 0;
+}
