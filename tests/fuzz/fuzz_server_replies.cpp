@@ -148,9 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::Expected([&] { run(reader); });
     if (InetComm::Inet().StillExecuting())
         fuzz::Fail("a request is still running after its reader returned");
-    // A failed replace leaves its ".new" copy behind.
+    // A failed replace leaves its ".new" copy behind, and a lock that may
+    // have been granted stays recorded until it is given back.
     fuzz::ExpectOnlyFiles({QStringLiteral("program/VANTERM.INI"), QStringLiteral("program/VANTRELDB/reports.cfg"),
                            QStringLiteral("program/VANTRELDB/reports.cfg.new"),
+                           QStringLiteral("program/VANTRELDB/OwedWork.txt"),
                            QStringLiteral("program/VANTRELDB/proj/proj.cfg")});
     return 0;
 }

@@ -747,8 +747,8 @@ private slots:
         const qint32 before = lastNumber("PROJ2");
         server->injectFault("function=CopyProblems&kind=delay&arg=1500&count=1");
         bool ran = false;
-        // The list read back: the copy request is the next.
-        serverlist::onceAnswered(*server, logPath(), w, {"function=GetFileChunk&", "CopyList.txt"}, ran,
+        // The list swapped in under its name: the copy request is the next.
+        serverlist::onceAnswered(*server, logPath(), w, {"function=ReplaceFile&", "CopyList.txt"}, ran,
                                  [&] { otherCopyList("admin", 5); });
         select(3);
         pickTarget("PROJ2");

@@ -2448,21 +2448,22 @@ private slots:
 
     // One user on two computers saves a new report each, at once: both go
     // up as "admin.qxx", whose lock lets the same user in twice. The other
-    // computer's save request commits this computer's upload, before this
-    // upload's read-back (which then finds it gone), or while this save's
-    // request waits (which then commits the other's upload). This report is
+    // computer's save request commits this computer's upload, once it is
+    // swapped in but before that swap is answered (this save's request then
+    // finds no upload), or while this save's request waits (which then
+    // commits the other's upload). This report is
     // stored once, under the number the other's request gave it, and this
     // window is told it is saved; the other's report is stored once too.
     void oneUsersTwoNewReportsAtOnce_data()
     {
-        QTest::addColumn<bool>("beforeTheReadBack");
-        QTest::newRow("stored before its read-back") << true;
+        QTest::addColumn<bool>("beforeTheSwapIsAnswered");
+        QTest::newRow("stored before its swap is answered") << true;
         QTest::newRow("stored while its request waits") << false;
     }
 
     void oneUsersTwoNewReportsAtOnce()
     {
-        QFETCH(bool, beforeTheReadBack);
+        QFETCH(bool, beforeTheSwapIsAnswered);
         const qint32 lastBefore = serverLastNumber();
         const QString name = QStringLiteral("DEMO\\admin.qxx");
         frmProblemReport* r = originate(QStringLiteral("THIS-NEW title"));
@@ -2476,9 +2477,9 @@ private slots:
         other.Status = S::New;
         QString otherReply;
         bool ran = false;
-        if (beforeTheReadBack) {
-            // The upload is on the server, its answer on the way.
-            server->injectFault("function=PutFile&kind=delay&arg=1500&count=1&when=after");
+        if (beforeTheSwapIsAnswered) {
+            // The upload is swapped in under its name, the swap's answer on the way.
+            server->injectFault("function=ReplaceFile&kind=delay&arg=1500&count=1&when=after");
             auto* poll = new QTimer(r);
             connect(poll, &QTimer::timeout, r, [&, poll] {
                 if (ran || QFileInfo(server->dataPath(name)).size() == 0)
@@ -2503,12 +2504,12 @@ private slots:
         QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
         QVERIFY(closed);
         QVERIFY2(otherReply.startsWith(QStringLiteral("#")), qPrintable(otherReply));
-        QCOMPARE(serverLastNumber(), lastBefore + (beforeTheReadBack ? 1 : 2));
+        QCOMPARE(serverLastNumber(), lastBefore + (beforeTheSwapIsAnswered ? 1 : 2));
         const auto stored = serverReport(lastBefore + 1);
         QVERIFY(stored);
         QCOMPARE(stored->Title, QStringLiteral("THIS-NEW title"));
         QVERIFY(stored->Details.contains(QStringLiteral("THIS-NEW-TEXT")));
-        if (!beforeTheReadBack)
+        if (!beforeTheSwapIsAnswered)
             QCOMPARE(serverReport(lastBefore + 2)->Title, QStringLiteral("OTHER-NEW title"));
         expectInStep(lastBefore + 1);
         QCOMPARE(w->lstProblems()->Row(), w->FindQxListIndex(lastBefore + 1));
