@@ -881,6 +881,30 @@ private slots:
         QVERIFY(onServer(attachmentName(number, file)) == content);
         QVERIFY(OwedWork::Read().isEmpty());
     }
+
+    // The late send refused again while another user changed the report:
+    // the synchronisation writes the report anew and leaves the kept copy of
+    // the file still owed, which the next Refresh sends.
+    void anOwedCopyOutlivesTheRefreshOfItsReport()
+    {
+        QVERIFY(start());
+        const qint32 number = 14;
+        const QString file = QStringLiteral("outlives.bin");
+        const QByteArray content = attachmentContent(43);
+        QVERIFY(!owedThroughARefusedChunk(number, file, content).isEmpty());
+        storeOnServer(number, [](clsProblemReport& report) { report.Details += QStringLiteral(" ALICE-WAS-HERE"); },
+                      QStringLiteral("alice"));
+        server->injectFault("function=AppendToFile&kind=error&arg=57 The disk is full.&count=1");
+        refresh();
+        QVERIFY(toldLate().isEmpty());
+        QVERIFY(fileContent(keptCopy(number, file)) == content);
+        QCOMPARE(OwedWork::Read().size(), 1);
+        refresh();
+        const auto told = toldLate();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
+        QVERIFY(onServer(attachmentName(number, file)) == content);
+    }
 };
 
 QTEST_MAIN(OwedWorkTest)
