@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -32,8 +33,12 @@ namespace {
 
 // No request of the system's end waits longer than this ...
 constexpr int RequestsBoundMs = 3000;
-// ... and the process is gone by this, whatever still waits.
-constexpr int ProcessBoundMs = 6000;
+// ... while the event loop runs, the settings file is written and the
+// process ends by this ...
+constexpr int SettingsBoundMs = 5500;
+// ... and after a signal the process is gone by this, whatever it is doing
+// (a bound of the signal handler's own, which needs no event loop).
+constexpr std::chrono::seconds ProcessBound{6};
 // A window that cannot close yet (its menus off for a database update it
 // has been asked to stop), and a dialog that has come up since, are tried
 // again after this.
@@ -251,7 +256,7 @@ void OrderlyEnd::EndBySystem(int signal)
     s.Signal = signal;
     InetComm::Inet().EndBy(QDeadlineTimer(RequestsBoundMs));
     if (signal != 0)
-        QTimer::singleShot(ProcessBoundMs, qApp, [signal] {
+        QTimer::singleShot(SettingsBoundMs, qApp, [signal] {
             writeSettingsOnce();
             std::fflush(nullptr);
             std::_Exit(128 + signal);
@@ -280,7 +285,7 @@ void OrderlyEnd::SessionEnds(SessionEndRequest& request)
 
 void OrderlyEnd::InstallSystemEnds(QGuiApplication& app)
 {
-    EndSignals::Install(&app, [](int signal) { EndBySystem(signal); });
+    EndSignals::Install(&app, [](int signal) { EndBySystem(signal); }, ProcessBound);
     InstallSessionEnd(app);
 }
 

@@ -29,8 +29,9 @@ void Install();
 // them, also those that come up later, so that a command holding the end up
 // unwinds and gives its locks back. During start-up, start-up ends as at
 // its Cancel. A second request while ending changes nothing. With signal,
-// the process ends by a bound even when something still waits, the settings
-// file written, exit status 128 + signal.
+// the process ends by a bound even when something still waits, exit status
+// 128 + signal: while the event loop runs, with the settings file written;
+// else by the signal handler's own bound.
 void EndBySystem(int signal = 0);
 
 // The desktop session's end request, as the session manager gives it.

@@ -10,7 +10,8 @@
 // closed while Delete waits ends the program once the cache has followed.
 // The signal in a command that holds the end up until it has unwound (its
 // dialog or box up) cancels what waits, lets it give its locks back and
-// ends; during start-up it ends start-up as Cancel does.
+// ends; during start-up it ends start-up as Cancel does; and the process is
+// gone by the end's bound whatever its event loop is doing.
 #include "tests/support/ServerProcess.h"
 
 #include "cache/JetSql.h"
@@ -25,9 +26,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <csignal>
 #include <ostream>
+#include <optional>
 #include <sys/types.h>
 
 #include <gtest/gtest.h>
@@ -611,5 +614,57 @@ INSTANTIATE_TEST_SUITE_P(
                        "function=GetChecksums&kind=delay&arg=10000&count=1"},
         StartupEndCase{"ProjectPicker", SIGTERM, "VT_DRIVER_CONNECT=1", "window up: frmSelProj", nullptr, "NOPE"}),
     [](const ::testing::TestParamInfo<StartupEndCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// How often the stand-in's log has served a request.
+int served(const QString& log, const char* function)
+{
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count(QByteArray("function=") + function)) : 0;
+}
+
+// The signal while the program's thread waits where no event runs: F5's
+// synchronisation writes report 5 back into the cache, which another program
+// holds, and waits there for the database (up to its 15 seconds). The
+// process is gone by the end's bound all the same, with the status the
+// signal gives.
+TEST_F(ProgramExit, TheBoundHoldsWhateverTheEventLoopIsDoing)
+{
+    const QString log = home.filePath(QStringLiteral("server.log"));
+    useServer({QStringLiteral("--log"), log});
+    std::optional<QSqlDatabase> held;
+    int fetchedBefore = 0;
+    afterKeysAt = QStringLiteral("key F5");
+    QElapsedTimer sinceSignal;
+    const ProgramRun r = run(
+        {QStringLiteral("VT_DRIVER_KEYS=F5")},
+        [&] {
+            fetchedBefore = served(log, "GetProblemReportsXml");
+            held = JetSql::Open(QStringLiteral("held"), cachePath(QStringLiteral("DEMO/DEMO.mdb")));
+            QSqlQuery q(*held);
+            EXPECT_TRUE(q.exec(QStringLiteral("DELETE FROM [Problem Reports] WHERE Number = 5")));
+            EXPECT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        },
+        [&](QProcess& p) {
+            // Fetched, report 5 is written at once: the write waits.
+            QDeadlineTimer fetched(20000);
+            while (served(log, "GetProblemReportsXml") == fetchedBefore && !fetched.hasExpired())
+                QThread::msleep(20);
+            QThread::msleep(500);
+            sinceSignal.start();
+            ::kill(pid_t(p.processId()), SIGTERM);
+        });
+    held.reset();
+    QSqlDatabase::removeDatabase(QStringLiteral("held"));
+    const QString lines = r.lines.join(u'\n');
+    ASSERT_TRUE(sinceSignal.isValid()) << qPrintable(lines);
+    // A generous bound: the end's own is 6 seconds; the wait, 15.
+    EXPECT_LT(sinceSignal.elapsed(), EndBoundMs + 2000) << qPrintable(lines);
+    EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
+    EXPECT_EQ(r.exitCode, 128 + SIGTERM) << qPrintable(lines);
+}
 
 } // namespace
