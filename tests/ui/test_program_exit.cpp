@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <ostream>
 #include <optional>
@@ -434,7 +435,8 @@ struct HeldEndCase {
     const char* fault;  // a rule set once the list window is up, or nullptr
     const char* lock;   // the lock the command holds meanwhile, "NAME|USER", or nullptr
     int signal = SIGTERM;
-    int updateMinutes = 0; // the timed update's interval (0: none)
+    int updateMinutes = 0;  // the timed update's interval (0: none)
+    const char* driver = nullptr; // more for the driver, "NAME=VALUE|NAME=VALUE"
 };
 
 void PrintTo(const HeldEndCase& c, std::ostream* os)
@@ -461,6 +463,8 @@ TEST_P(SystemEndInACommand, EndsWithinTheBoundAndLeavesNoLock)
     // The timed update comes after a minute of a list window left alone.
     if (c.updateMinutes > 0)
         env << QStringLiteral("VT_DRIVER_GIVE_UP=%1").arg(c.updateMinutes * 60 + 90);
+    if (c.driver)
+        env << QString::fromLatin1(c.driver).split(u'|');
     QElapsedTimer sinceSignal;
     QStringList heldWhileUp;
     const ProgramRun r = run(
@@ -485,6 +489,11 @@ TEST_P(SystemEndInACommand, EndsWithinTheBoundAndLeavesNoLock)
     if (c.lock)
         EXPECT_TRUE(heldWhileUp.contains(QString::fromLatin1(c.lock))) << qPrintable(heldWhileUp.join(u' '));
     EXPECT_EQ(heldLocks(), QStringList()) << qPrintable(lines);
+    // Nothing was asked once the signal had come.
+    const auto signalled =
+        std::find_if(r.lines.begin(), r.lines.end(), [&](const QString& l) { return l.startsWith(afterKeysAt); });
+    for (auto line = signalled; line != r.lines.end(); ++line)
+        EXPECT_FALSE(line->startsWith(u"answered:")) << qPrintable(lines);
 }
 
 const char* const LastNumberRefused = "function=GetLastQxNumber&kind=error&arg=5%20Injected%20fault&count=1";
@@ -495,6 +504,11 @@ INSTANTIATE_TEST_SUITE_P(
         HeldEndCase{"ManageProjects", "item:mnuSetupProjects", "window up: frmManageProjects", nullptr, "vantrel.key|admin"},
         HeldEndCase{"ManageProjectsSigint", "item:mnuSetupProjects", "window up: frmManageProjects", nullptr,
                     "vantrel.key|admin", SIGINT},
+        HeldEndCase{"ManageProjectsSetup", "item:mnuSetupProjects", "window up: frmConfigureProject", nullptr,
+                    "demo\\demo.cfg|admin", SIGTERM, 0,
+                    "VT_DRIVER_DIALOG_KEYS=frmManageProjects:focus:VSFlexGridProjects,Down,click:cmdSetup"},
+        HeldEndCase{"ManageUsersChanged", "item:mnuSetupUsers", "dialog keys pressed", nullptr, "vantrel.key|admin",
+                    SIGTERM, 0, "VT_DRIVER_DIALOG_KEYS=frmManageUsers:focus:VSFlexGridUsers,Down,Down,click:cmdRemove"},
         HeldEndCase{"NewProject", "item:mnuNewProject", "window up: frmManageProjects", nullptr, "vantrel.key|admin"},
         HeldEndCase{"NewProjectButton", "item:NewProject", "window up: frmManageProjects", nullptr, "vantrel.key|admin"},
         HeldEndCase{"OpenProjectPicker", "Ctrl+O", "window up: frmSelProj", nullptr, nullptr},

@@ -23,6 +23,11 @@
 //                           dialog up")
 //   VT_DRIVER_LEAVE         the title of a message box that is left up, named
 //                           as other windows are
+//   VT_DRIVER_DIALOG_KEYS   "CLASS:KEYS": the keys pressed once in the first
+//                           dialog of that class to come up, as VT_DRIVER_KEYS
+//                           gives them, and "focus:NAME", which gives the
+//                           keyboard to the dialog's widget of that name
+//                           ("dialog keys pressed" once they have been)
 //   VT_DRIVER_SHOT          a file the screen is saved to once the keys are pressed
 //   VT_DRIVER_GIVE_UP       seconds before the driver gives up (60)
 // Connect is pressed in the connection dialog, and every message box is
@@ -61,6 +66,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -140,6 +146,16 @@ void clickButton(const QString& name)
     say(QStringLiteral("no button ") + name);
 }
 
+// Gives the keyboard to a widget of the active modal window by its name.
+void focusOn(const QString& name)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (QWidget* widget = modal ? modal->findChild<QWidget*>(name) : nullptr)
+        widget->setFocus();
+    else
+        say(QStringLiteral("no widget ") + name);
+}
+
 // Presses one key sequence. Alt and a letter opens a menu of the menu bar;
 // where the window system has not let the window take it (it came up only
 // highlighted), the menu is opened on its title instead, as a click would.
@@ -182,6 +198,8 @@ public:
         m_accept = qEnvironmentVariable("VT_DRIVER_ACCEPT");
         m_connect = qEnvironmentVariable("VT_DRIVER_CONNECT") != u"0";
         m_leave = qEnvironmentVariable("VT_DRIVER_LEAVE");
+        if (const QString keys = qEnvironmentVariable("VT_DRIVER_DIALOG_KEYS"); !keys.isEmpty())
+            m_dialogKeys = {keys.section(u':', 0, 0), keys.section(u':', 1).split(u',', Qt::SkipEmptyParts)};
         // Answers what comes up, also while a command waits in a loop of its own.
         connect(&m_watch, &QTimer::timeout, this, [this] { look(); });
         m_watch.start(100);
@@ -212,6 +230,14 @@ private:
             if (modal != m_lastModal) {
                 m_lastModal = modal;
                 say(QStringLiteral("window up: ") + className + u' ' + modal->windowTitle());
+                if (m_dialogKeys.first == className) {
+                    // Once, from a timer of its own: this one goes on answering.
+                    QTimer::singleShot(0, this, [keys = std::exchange(m_dialogKeys, {}).second] {
+                        for (const QString& key : keys)
+                            pressKey(key);
+                        say(QStringLiteral("dialog keys pressed"));
+                    });
+                }
                 // One that comes up after the close meant for the wait is
                 // closed again, so that the program can end.
                 if (m_whileWaitingDone)
@@ -305,6 +331,23 @@ private:
         });
     }
 
+    static void pressKey(const QString& key)
+    {
+        say(QStringLiteral("key ") + key);
+        if (key.startsWith(u"item:"))
+            clickItem(key.mid(5));
+        else if (key.startsWith(u"select:"))
+            selectReport(key.mid(7).toInt());
+        else if (key.startsWith(u"type:"))
+            QTest::keyClicks(keyboardTarget(), key.mid(5));
+        else if (key.startsWith(u"click:"))
+            clickButton(key.mid(6));
+        else if (key.startsWith(u"focus:"))
+            focusOn(key.mid(6));
+        else
+            press(QKeySequence(key));
+    }
+
     void pressKeys()
     {
         // Keys go to the active window: the list window is made so first.
@@ -313,19 +356,8 @@ private:
             if (!QTest::qWaitForWindowActive(list))
                 say(QStringLiteral("list window not active"));
         }
-        for (const QString& key : m_keys) {
-            say(QStringLiteral("key ") + key);
-            if (key.startsWith(u"item:"))
-                clickItem(key.mid(5));
-            else if (key.startsWith(u"select:"))
-                selectReport(key.mid(7).toInt());
-            else if (key.startsWith(u"type:"))
-                QTest::keyClicks(keyboardTarget(), key.mid(5));
-            else if (key.startsWith(u"click:"))
-                clickButton(key.mid(6));
-            else
-                press(QKeySequence(key));
-        }
+        for (const QString& key : m_keys)
+            pressKey(key);
         // A picture of the screen for a look at the windows (VT_DRIVER_SHOT).
         if (const QString shot = qEnvironmentVariable("VT_DRIVER_SHOT"); !shot.isEmpty())
             QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
@@ -339,6 +371,7 @@ private:
     QString m_whileWaiting;
     QString m_accept;
     QString m_leave;
+    std::pair<QString, QStringList> m_dialogKeys; // a dialog's class and the keys pressed in it
     QElapsedTimer m_underWay;
     bool m_watchingRequests = false;
     bool m_whileWaitingDone = false;
