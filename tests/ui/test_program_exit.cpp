@@ -486,8 +486,9 @@ TEST_P(SystemEndInACommand, EndsWithinTheBoundAndLeavesNoLock)
     EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
     EXPECT_EQ(r.exitCode, 0) << qPrintable(lines);
     EXPECT_TRUE(r.lines.contains(u"ended: 0")) << qPrintable(lines);
-    if (c.lock)
+    if (c.lock) {
         EXPECT_TRUE(heldWhileUp.contains(QString::fromLatin1(c.lock))) << qPrintable(heldWhileUp.join(u' '));
+    }
     EXPECT_EQ(heldLocks(), QStringList()) << qPrintable(lines);
     // Nothing was asked once the signal had come.
     const auto signalled =
