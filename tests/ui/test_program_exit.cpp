@@ -527,6 +527,7 @@ struct StartupEndCase {
     const char* fault;  // a rule set before the start, or nullptr
     const char* project = "DEMO";
     bool owedUpload = false; // an attachment an earlier run still owes
+    int status = 0;          // 1 after a failure start-up has told
 };
 
 void PrintTo(const StartupEndCase& c, std::ostream* os)
@@ -576,8 +577,9 @@ protected:
 
 // The signal while start-up waits (the connection dialog, a box of the first
 // synchronisation, the project picker, the server's answer) ends start-up as
-// its Cancel does: at once, status 0, no list window, no lock left; the cache
-// stays sound and the next start comes up as ever.
+// its Cancel does: at once, status 0 (1 when it was telling a failure), no
+// list window, no lock left; the cache stays sound and the next start comes
+// up as ever.
 TEST_P(SystemEndDuringStartUp, EndsAsCancelDoes)
 {
     const StartupEndCase& c = GetParam();
@@ -601,8 +603,8 @@ TEST_P(SystemEndDuringStartUp, EndsAsCancelDoes)
     ASSERT_TRUE(sinceSignal.isValid()) << qPrintable(lines);
     EXPECT_LT(sinceSignal.elapsed(), EndBoundMs) << qPrintable(lines);
     EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
-    EXPECT_EQ(r.exitCode, 0) << qPrintable(lines);
-    EXPECT_TRUE(r.lines.contains(u"ended: 0")) << qPrintable(lines);
+    EXPECT_EQ(r.exitCode, c.status) << qPrintable(lines);
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("ended: %1").arg(c.status))) << qPrintable(lines);
     EXPECT_FALSE(r.lines.contains(u"list shown")) << qPrintable(lines);
     EXPECT_EQ(heldLocks(), QStringList()) << qPrintable(lines);
     expectSoundCache();
@@ -627,7 +629,11 @@ INSTANTIATE_TEST_SUITE_P(
                        "window up: QMessageBox Attachments Sent Late", nullptr, "DEMO", true},
         StartupEndCase{"FirstSynchronisation", SIGTERM, "VT_DRIVER_WHILE_STARTING=signal:15", "while waiting: signal:15",
                        "function=GetChecksums&kind=delay&arg=10000&count=1"},
-        StartupEndCase{"ProjectPicker", SIGTERM, "VT_DRIVER_CONNECT=1", "window up: frmSelProj", nullptr, "NOPE"}),
+        StartupEndCase{"ProjectPicker", SIGTERM, "VT_DRIVER_CONNECT=1", "window up: frmSelProj", nullptr, "NOPE"},
+        // A box that Esc does not answer ("OK;Help"), after a refresh the server left unanswered.
+        StartupEndCase{"ConnectionErrorBox", SIGTERM, "VT_DRIVER_LEAVE=Connection Error",
+                       "window up: frmMessageBox Connection Error", "function=GetFileDate&kind=empty&count=20", "DEMO",
+                       false, 1}),
     [](const ::testing::TestParamInfo<StartupEndCase>& info) { return std::string(info.param.name); });
 
 } // namespace
