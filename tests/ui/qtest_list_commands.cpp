@@ -298,6 +298,43 @@ private slots:
         }
     }
 
+    // The arrow stands on the column the rows are sorted by: clicks that do
+    // not sort leave it there.
+    void theSortArrowFollowsTheSortAlone()
+    {
+        frmProblemList* w = openWith(fiveReports(), {"Number", "Title", "Status"});
+        QHeaderView* h = w->lstProblems()->horizontalHeader();
+        QVERIFY(!h->isSortIndicatorShown());
+        const auto arrow = [h] {
+            return h->isSortIndicatorShown() ? QString("%1 %2").arg(h->sortIndicatorSection()).arg(
+                                                   h->sortIndicatorOrder() == Qt::AscendingOrder ? "up" : "down")
+                                             : QString("none");
+        };
+        clickHeader(w, 2); // Number, ascending
+        clickHeader(w, 2); // and descending
+        QCOMPARE(arrow(), QString("2 down"));
+        // A double-click sorts at both releases; the click after it follows
+        // a release and does not sort.
+        doubleClick(h->viewport(), headerPoint(w, 2));
+        clickHeader(w, 3);
+        QCOMPARE(numbers(w), QList<qint32>({5, 4, 3, 2, 1}));
+        QCOMPARE(w->CurrentView()->SortField1, QString("Number"));
+        QCOMPARE(arrow(), QString("2 down"));
+        // The next click sorts, and the arrow moves with it.
+        clickHeader(w, 3);
+        QCOMPARE(numbers(w), QList<qint32>({2, 4, 3, 1, 5}));
+        QCOMPARE(arrow(), QString("3 up"));
+        // A right-button release sorts and records no click: the left click
+        // after it does not sort.
+        clickHeader(w, 4, Qt::RightButton); // Status, by its number
+        QCOMPARE(numbers(w), QList<qint32>({3, 4, 1, 5, 2}));
+        QCOMPARE(arrow(), QString("4 up"));
+        clickHeader(w, 3);
+        QCOMPARE(numbers(w), QList<qint32>({3, 4, 1, 5, 2}));
+        QCOMPARE(arrow(), QString("4 up"));
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
     void searchFromTheBox()
     {
         QList<ReportRows::Row> rows = fiveReports();
