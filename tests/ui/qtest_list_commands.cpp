@@ -9,6 +9,7 @@
 #include "core/DateTime.h"
 #include "core/gui/ComboBox.h"
 #include "model/query/clsQueryRule.h"
+#include "model/query/clsView.h"
 #include "model/report/clsProblemReport.h"
 #include "model/system/KEY.h"
 #include "ui/list/frmProblemList.h"
@@ -332,6 +333,22 @@ private slots:
         clickHeader(w, 3);
         QCOMPARE(numbers(w), QList<qint32>({3, 4, 1, 5, 2}));
         QCOMPARE(arrow(), QString("4 up"));
+        // The list run again in the view the sort made keeps its order and its arrow.
+        w->DoQueryView(QRY().gobjListAllProblemsQuery, w->CurrentView());
+        QCOMPARE(numbers(w), QList<qint32>({3, 4, 1, 5, 2}));
+        QCOMPARE(arrow(), QString("4 up"));
+        // A view opened sorted shows its first sort field's arrow, none when that field is not shown.
+        const auto sortedView = [](const QString& field) {
+            std::shared_ptr<clsView> v = ListProject::view("Sorted", {"Number", "Title", "Status"});
+            v->SortField1 = field;
+            v->SortDirection1 = SortDirections::Descending;
+            return v;
+        };
+        w->DoQueryView(QRY().gobjListAllProblemsQuery, sortedView("Title"));
+        QCOMPARE(numbers(w), QList<qint32>({5, 1, 3, 4, 2}));
+        QCOMPARE(arrow(), QString("3 down"));
+        w->DoQueryView(QRY().gobjListAllProblemsQuery, sortedView("Details"));
+        QCOMPARE(arrow(), QString("none"));
         QVERIFY(prompt->errors.isEmpty());
     }
 

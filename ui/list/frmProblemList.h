@@ -323,6 +323,9 @@ private:
     void connectQueryViewCommands();
     void connectGotoAndDelete();
     void SortByHeader(double X);
+    // The header's arrow on the column the view sorts by first, none where
+    // that field is not shown.
+    void MarkSortOf(const clsView& view);
     // Whether a height (twips from the grid's top) lies on the header row as
     // shown: the release and the double-click judge by the one rule.
     bool OnHeaderRow(double Y) const;

@@ -85,6 +85,21 @@ bool frmProblemList::OnHeaderRow(double Y) const
     return Settings().gstrShowColumnHeaders == u"yes" && m_lstProblems->InHeaderRow(Y);
 }
 
+void frmProblemList::MarkSortOf(const clsView& view)
+{
+    QHeaderView* header = m_lstProblems->horizontalHeader();
+    for (qint32 i = 1; i <= view.ViewFields.Count(); ++i) {
+        if (!view.SortField1.isEmpty() && view.ViewFields.Item(i)->Name == view.SortField1) {
+            header->setSortIndicator(ProblemListRows::FirstFieldColumn + int(i) - 1,
+                                     view.SortDirection1 == SortDirections::Descending ? Qt::DescendingOrder
+                                                                                       : Qt::AscendingOrder);
+            header->setSortIndicatorShown(true);
+            return;
+        }
+    }
+    header->setSortIndicatorShown(false);
+}
+
 void frmProblemList::SortByHeader(double X)
 {
     if (!m_currentView || !m_projectConfiguration || m_currentView->ViewFields.Count() == 0)

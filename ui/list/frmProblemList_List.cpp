@@ -171,12 +171,12 @@ void frmProblemList::InitializeProblemList(const std::shared_ptr<clsView>& udtVi
             if (!udtView || !m_projectConfiguration)
                 Raise(VbErr::ObjectNotSet);
             m_lstProblems->setVisible(false);
-            m_lstProblems->horizontalHeader()->setSortIndicatorShown(false);
             const QList<ListColumn> columns = ProblemListRows::PlanColumns(*udtView, *m_projectConfiguration);
             m_lstProblems->Model().SetColumns(columns);
             m_lstProblems->setColumnHidden(ProblemListRows::NumberColumn, true);
             m_lstProblems->setColumnHidden(ProblemListRows::StatusIdColumn, true);
             m_lstProblems->SetHeaderRowVisible(Settings().gstrShowColumnHeaders == u"yes");
+            MarkSortOf(*udtView);
             for (int i = 0; i < columns.size(); ++i)
                 m_lstProblems->SetColWidth(ProblemListRows::FirstFieldColumn + i, columns.at(i).Width);
             m_lstProblems->SetRow(-1);
