@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -369,10 +370,11 @@ QString UTIL::NumberText(double value, int significantDigits, QChar decimalSepar
     if (value == 0.0 || !std::isfinite(value))
         return QStringLiteral("0");
     // Round to the significant digits first, then choose the notation from the
-    // rounded value's exponent.
+    // rounded value's exponent. Not printf: its decimal sign is the C
+    // library's, which Qt takes from the user's settings.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significantDigits - 1, value);
-    QByteArray s(buf);
+    const char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, significantDigits - 1).ptr;
+    QByteArray s(buf, end - buf);
     const qsizetype ePos = s.indexOf('e');
     const int exponent = s.mid(ePos + 1).toInt();
     QByteArray mantissa = s.left(ePos);
