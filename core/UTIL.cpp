@@ -110,8 +110,9 @@ bool UTIL::IsInSemicolonList(const QString& list, const QString& item)
 
 bool UTIL::IsInSemicolonListNoCase(const QString& list, const QString& item)
 {
-    const QLocale locale;
-    return IsInSemicolonList(locale.toLower(list), locale.toLower(item));
+    // Folded as the collections fold their keys, in every locale alike: a
+    // Turkish "I" is the "i" of the key it would collide with.
+    return IsInSemicolonList(list.toCaseFolded(), item.toCaseFolded());
 }
 
 Collection<QString> UTIL::StringToLineCollection(const QString& text)
@@ -624,11 +625,10 @@ void UTIL::SelectListItemExact(const QString& text, ListControl& lst)
 
 void UTIL::SelectListItemNoCase(ListControl& lst, const QString& text)
 {
-    const QLocale locale;
-    const QString wanted = locale.toLower(text);
+    const QString wanted = text.toCaseFolded();
     const qint32 count = lst.ListCount();
     for (qint32 i = 0; i < count; ++i) {
-        if (locale.toLower(UTIL::TrimBlanks(lst.List(i))) == wanted) {
+        if (UTIL::TrimBlanks(lst.List(i)).toCaseFolded() == wanted) {
             lst.setListIndex(i);
             return;
         }

@@ -116,7 +116,23 @@ TEST_P(RegionalDates, RegionalShortDateMakesAParsableDate)
     EXPECT_EQ(DateTime::ParseRegionalDate(QLocale().toString(QDate(2005, 1, 16), QLocale::ShortFormat)), ole(2005, 1, 16));
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, RegionalDates, ::testing::Values("en_US", "en_GB", "de_DE", "fr_FR", "ja_JP", "hu_HU"));
+INSTANTIATE_TEST_SUITE_P(Locales, RegionalDates,
+                         ::testing::Values("en_US", "en_GB", "de_DE", "fr_FR", "ja_JP", "hu_HU", "tr_TR", "he_IL"));
+
+// A month named in capitals reads as in small letters, the same in every
+// locale: the Turkish dotted "İ" and the plain "I" alike.
+TEST(Dates, MonthNamesIgnoreCaseAlikeInEveryLocale)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("tr_TR")));
+    for (const char* text : {"16-NİS-2005", "16-NIS-2005", "16-nis-2005", "16-Nis-2005", "16 NİSAN 2005", "16 NISAN 2005"})
+        EXPECT_EQ(DateTime::StringToDate(QString::fromUtf8(text)), ole(2005, 4, 16)) << text;
+    for (const char* text : {"16-MAYIS-2005", "16 mayıs 2005", "16 MAYİS 2005"})
+        EXPECT_EQ(DateTime::StringToDate(QString::fromUtf8(text)), ole(2005, 5, 16)) << text;
+    EXPECT_EQ(DateTime::MonthAbbreviationToNumber(QStringLiteral("NIS")), 4);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const char* text : {"16-APR-2005", "16-apr-2005", "16-April-2005"})
+        EXPECT_EQ(DateTime::StringToDate(QString::fromUtf8(text)), ole(2005, 4, 16)) << text;
+}
 
 TEST_F(EnglishDates, DisplayText)
 {

@@ -67,6 +67,15 @@ TEST(DelimitedLists, Membership)
     EXPECT_FALSE(UTIL::IsInSemicolonList("a;b", "b"));
     EXPECT_FALSE(UTIL::IsInSemicolonList("A;B;", "a"));
     EXPECT_TRUE(UTIL::IsInSemicolonListNoCase("A;B;", "a"));
+    // Case ignored alike in every locale, as the collections fold their keys:
+    // Turkish rules make no other letter of "I".
+    for (const char* locale : {"en_US", "tr_TR", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        EXPECT_TRUE(UTIL::IsInSemicolonListNoCase("Area;Regression;", "REGRESSION")) << locale;
+        EXPECT_TRUE(UTIL::IsInSemicolonListNoCase("AREA;REGRESSION;", "regression")) << locale;
+        EXPECT_FALSE(UTIL::IsInSemicolonListNoCase("Area;Regression;", QString::fromUtf8("REGRESSİON"))) << locale;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST(DelimitedLists, LinesAndTrimming)
