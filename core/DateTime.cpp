@@ -1,5 +1,6 @@
 #include "core/DateTime.h"
 
+#include "core/Codec.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 
@@ -195,14 +196,14 @@ QString firstNonDigit(const QString& text)
     return {};
 }
 
-QString displayText(double date)
+QString displayText(double date, const QLocale& locale = QLocale())
 {
     QDate d;
     qint64 ms = 0;
     toParts(date, d, ms, true);
     return QStringLiteral("%1-%2-%3")
         .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(QLocale().monthName(d.month(), QLocale::ShortFormat))
+        .arg(locale.monthName(d.month(), QLocale::ShortFormat))
         .arg(d.year(), 4, 10, QLatin1Char('0'));
 }
 
@@ -591,6 +592,16 @@ QString DateTime::DateString(double date)
         if (date == ZeroDate)
             return QString();
         return displayText(date);
+    });
+}
+
+QString DateTime::StorableDateString(double date)
+{
+    return withErrorTag("clsLocal:StorableDateString ", [&] {
+        if (date == ZeroDate)
+            return QString();
+        const QString regional = displayText(date);
+        return Codec::Holds(regional) ? regional : displayText(date, QLocale::c());
     });
 }
 

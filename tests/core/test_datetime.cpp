@@ -146,6 +146,31 @@ TEST_F(EnglishDates, DisplayText)
     EXPECT_EQ(e->Source, "clsLocal:DateString ");
 }
 
+// The date as stored text holds it: the regional form where the code page
+// holds its month, else the English one, which reads back in every locale.
+TEST(Dates, StorableDateStringReadsBackInEveryLocale)
+{
+    struct Case { const char* locale; const char* want; } cases[] = {
+        {"en_US", "16-Apr-2026"}, {"de_DE", "16-Apr.-2026"}, {"fr_FR", "16-avr.-2026"}, {"tr_TR", "16-Nis-2026"},
+        {"he_IL", "16-Apr-2026"}, {"ja_JP", "16-Apr-2026"}, {"ru_RU", "16-Apr-2026"},
+    };
+    const double date = ole(2026, 4, 16, 21, 23);
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QString stored = DateTime::StorableDateString(date);
+        EXPECT_EQ(stored, QString::fromUtf8(c.want)) << c.locale;
+        EXPECT_EQ(DateTime::StorableDateString(0.0), QString()) << c.locale;
+        // Read where it was written and where an English date is read.
+        EXPECT_EQ(DateTime::StringToDate(stored), ole(2026, 4, 16)) << c.locale;
+        EXPECT_EQ(DateTime::ConvertDate(stored), ole(2026, 4, 16)) << c.locale;
+    }
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(DateTime::StringToDate(QStringLiteral("16-Apr-2026")), ole(2026, 4, 16)) << c.locale;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
 TEST(Dates, DisplayTextUsesTheRegionalMonthName)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
