@@ -16,8 +16,16 @@
 //                           of the keys' command has been under way for a second
 //   VT_DRIVER_ACCEPT        the class of a dialog that is accepted with Enter
 //   VT_DRIVER_SHOT          a file the screen is saved to once the keys are pressed
+//   VT_DRIVER_STEPS         steps taken one after the other once the list
+//                           window is up, "|"-separated, each from a timer of
+//                           its own so that a step goes on inside a dialog an
+//                           earlier one opened: the keys' "item:", "select:"
+//                           and "type:", "key:SEQUENCE", "wait:MS",
+//                           "focus:NAME" or "click:NAME" for the widget of
+//                           that name in the front window, "tab:N" for the
+//                           front window's first tabs; "steps done" at the end
 // Connect is pressed in the connection dialog, and every message box is
-// answered with Enter; other windows that come up are named and left alone,
+// answered with Enter (its text said as "message: <text>"); other windows that come up are named and left alone,
 // or closed again when they come up after the keys meant for the wait.
 // Prints what it did ("list shown", "answered: <title>", "while waiting:
 // <keys>") on stdout, and "probe goes on" when the probe still runs after
@@ -37,6 +45,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,6 +53,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -152,6 +162,7 @@ public:
         m_cancelProbe = qEnvironmentVariable("VT_DRIVER_CANCEL_PROBE") == u"1";
         m_whileWaiting = qEnvironmentVariable("VT_DRIVER_WHILE_WAITING");
         m_accept = qEnvironmentVariable("VT_DRIVER_ACCEPT");
+        m_steps = qEnvironmentVariable("VT_DRIVER_STEPS").split(u'|', Qt::SkipEmptyParts);
         // Answers what comes up, also while a command waits in a loop of its own.
         connect(&m_watch, &QTimer::timeout, this, [this] { look(); });
         m_watch.start(100);
@@ -168,6 +179,10 @@ private:
             // Both kinds of message box: Enter takes the first button.
             if (modal->isVisible() && (qobject_cast<QMessageBox*>(modal) || qobject_cast<frmMessageBox*>(modal))) {
                 say(QStringLiteral("answered: ") + modal->windowTitle());
+                if (auto* box = qobject_cast<QMessageBox*>(modal))
+                    say(QStringLiteral("message: ") + box->text());
+                else if (auto* own = qobject_cast<frmMessageBox*>(modal))
+                    say(QStringLiteral("message: ") + own->lblMessage->text());
                 QTest::keyClick(modal, Qt::Key_Return);
                 return;
             }
@@ -210,6 +225,10 @@ private:
             // The start-up was to end at the Cancel.
             if (m_cancelled)
                 std::_Exit(5);
+        }
+        if (m_listShown && !m_stepsStarted && !m_steps.isEmpty() && (m_goFile.isEmpty() || QFile::exists(m_goFile))) {
+            m_stepsStarted = true;
+            QTimer::singleShot(0, this, [this] { nextStep(); });
         }
         if (m_listShown && !m_keysPressed && !m_keys.isEmpty() && (m_goFile.isEmpty() || QFile::exists(m_goFile))) {
             m_keysPressed = true;
@@ -293,7 +312,55 @@ private:
         say(QStringLiteral("keys pressed"));
     }
 
+    // One step, the next one set off first: a step that opens a dialog
+    // returns only once it is closed, and the next steps go on inside it.
+    void nextStep()
+    {
+        if (m_step >= m_steps.size()) {
+            say(QStringLiteral("steps done"));
+            return;
+        }
+        const QString step = m_steps.at(m_step++);
+        say(QStringLiteral("step ") + step);
+        const int delay = step.startsWith(u"wait:") ? step.mid(5).toInt() : 100;
+        QTimer::singleShot(delay, this, [this] { nextStep(); });
+        QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                            : QApplication::activeWindow();
+        const auto named = [&](const QString& name) -> QWidget* {
+            for (QWidget* top : {front, static_cast<QWidget*>(listWindow())})
+                if (top)
+                    for (QWidget* w : top->findChildren<QWidget*>(name))
+                        if (w->isVisible())
+                            return w;
+            say(QStringLiteral("no widget ") + name);
+            return nullptr;
+        };
+        if (step.startsWith(u"item:"))
+            clickItem(step.mid(5));
+        else if (step.startsWith(u"select:"))
+            selectReport(step.mid(7).toInt());
+        else if (step.startsWith(u"type:"))
+            QTest::keyClicks(keyboardTarget(), step.mid(5));
+        else if (step.startsWith(u"key:"))
+            press(QKeySequence(step.mid(4)));
+        else if (step.startsWith(u"focus:")) {
+            if (QWidget* w = named(step.mid(6))) {
+                w->window()->activateWindow();
+                w->setFocus(Qt::OtherFocusReason);
+            }
+        } else if (step.startsWith(u"click:")) {
+            if (QWidget* w = named(step.mid(6)))
+                QTest::mouseClick(w, Qt::LeftButton);
+        } else if (step.startsWith(u"tab:")) {
+            if (QTabWidget* tabs = front ? front->findChild<QTabWidget*>() : nullptr)
+                tabs->setCurrentIndex(step.mid(4).toInt());
+        }
+    }
+
     QTimer m_watch;
+    QStringList m_steps;
+    qsizetype m_step = 0;
+    bool m_stepsStarted = false;
     QPointer<QWidget> m_lastModal;
     QStringList m_keys;
     QString m_goFile;
