@@ -178,7 +178,7 @@ TEST_F(UserLocaleProgram, TurkishDuplicateFieldNameRefused)
                               QStringLiteral("LC_NUMERIC=C.UTF-8")},
                              QStringLiteral("item:mnuConfigureCurrentProject|wait:2000|tab:0|click:cmdAddField|"
                                             "wait:1500|focus:txtFieldName|type:REGRESSION|focus:txtFieldLabel|"
-                                            "type:Dup|click:cmdOK|wait:1500|click:cmdCancel|wait:1000|click:cmdCancel|"
+                                            "type:Dup|focus:cmbFieldType|type:Number|click:cmdOK|wait:1500|click:cmdCancel|wait:1000|click:cmdCancel|"
                                             "wait:1000|item:mnuExit"));
     ASSERT_TRUE(r.lines.contains(u"list shown")) << qPrintable(r.said()) << qPrintable(r.errors);
     EXPECT_EQ(r.messages(), QStringList{text(4226, {QStringLiteral("$FieldName"), QStringLiteral("REGRESSION")})})
