@@ -1,5 +1,6 @@
 #include "core/DateTime.h"
 
+#include "core/Codec.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 
@@ -195,14 +196,14 @@ QString firstNonDigit(const QString& text)
     return {};
 }
 
-QString displayText(double date)
+QString displayText(double date, const QLocale& locale = QLocale())
 {
     QDate d;
     qint64 ms = 0;
     toParts(date, d, ms, true);
     return QStringLiteral("%1-%2-%3")
         .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(QLocale().monthName(d.month(), QLocale::ShortFormat))
+        .arg(locale.monthName(d.month(), QLocale::ShortFormat))
         .arg(d.year(), 4, 10, QLatin1Char('0'));
 }
 
@@ -231,12 +232,23 @@ Order regionalOrder(QString& sep)
 
 // ---- the regional parser ----
 
-QString foldName(const QLocale& loc, QString name)
+// Names compared ignoring case, the same in every locale. The Turkish dotted
+// capital and dotless small i count as "i", so "NİS", "NIS" and "Nis" all
+// name Nisan, as they do for a Turkish reader.
+QString foldCase(QString text)
 {
-    name = loc.toLower(name.trimmed());
-    while (name.endsWith(u'.'))
-        name.chop(1);
-    return name;
+    text = text.toCaseFolded();
+    text.replace(QChar(0x0130), u'i');
+    text.replace(QChar(0x0131), u'i');
+    return text;
+}
+
+QString foldName(const QString& name)
+{
+    QString folded = foldCase(name.trimmed());
+    while (folded.endsWith(u'.'))
+        folded.chop(1);
+    return folded;
 }
 
 struct NameList {
@@ -274,9 +286,9 @@ NameList monthNames(const QLocale& loc)
     const QLocale c = QLocale::c();
     for (int m = 1; m <= 12; ++m) {
         for (auto fmt : {QLocale::LongFormat, QLocale::ShortFormat}) {
-            list.add(foldName(loc, loc.monthName(m, fmt)), m);
-            list.add(foldName(loc, loc.standaloneMonthName(m, fmt)), m);
-            list.add(foldName(loc, c.monthName(m, fmt)), m);
+            list.add(foldName(loc.monthName(m, fmt)), m);
+            list.add(foldName(loc.standaloneMonthName(m, fmt)), m);
+            list.add(foldName(c.monthName(m, fmt)), m);
         }
     }
     list.sort();
@@ -289,8 +301,8 @@ NameList dayNames(const QLocale& loc)
     const QLocale c = QLocale::c();
     for (int d = 1; d <= 7; ++d) {
         for (auto fmt : {QLocale::LongFormat, QLocale::ShortFormat}) {
-            list.add(foldName(loc, loc.dayName(d, fmt)), d);
-            list.add(foldName(loc, c.dayName(d, fmt)), d);
+            list.add(foldName(loc.dayName(d, fmt)), d);
+            list.add(foldName(c.dayName(d, fmt)), d);
         }
     }
     list.sort();
@@ -326,11 +338,11 @@ bool readTime(const QLocale& loc, QString& text, QTime& time, const QString& dat
     int hour = m.captured(1).toInt();
     const int minute = m.captured(2).toInt();
     const int second = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
-    const QString mark = loc.toLower(m.captured(4));
+    const QString mark = foldCase(m.captured(4));
     if (!mark.isEmpty()) {
         if (hour > 12)
             return false;
-        const bool pm = mark == u"pm" || mark == u"p" || mark == loc.toLower(loc.pmText());
+        const bool pm = mark == u"pm" || mark == u"p" || mark == foldCase(loc.pmText());
         if (pm && hour < 12)
             hour += 12;
         else if (!pm && hour == 12)
@@ -368,7 +380,7 @@ bool parseRegional(const QString& input, double& result, bool datePartOnly)
         return true;
     }
 
-    const QString folded = loc.toLower(text);
+    const QString folded = foldCase(text);
     // The name lists are made only for a text with letters in it.
     std::optional<NameList> months, days;
     const bool hasLetters = std::any_of(folded.begin(), folded.end(), [](QChar c) { return !c.isDigit() && c.isLetterOrNumber(); });
@@ -583,6 +595,16 @@ QString DateTime::DateString(double date)
     });
 }
 
+QString DateTime::StorableDateString(double date)
+{
+    return withErrorTag("clsLocal:StorableDateString ", [&] {
+        if (date == ZeroDate)
+            return QString();
+        const QString regional = displayText(date);
+        return Codec::Holds(regional) ? regional : displayText(date, QLocale::c());
+    });
+}
+
 QString DateTime::MonthNumberToAbbreviation(qint16 month)
 {
     return withErrorTag("clsLocal:MonthNumberToAbbreviation ", [&] {
@@ -596,10 +618,9 @@ QString DateTime::MonthNumberToAbbreviation(qint16 month)
 qint16 DateTime::MonthAbbreviationToNumber(const QString& strMonth)
 {
     return withErrorTag("clsLocal:MonthAbbreviationToNumber ", [&] {
-        const QLocale loc;
-        const QString wanted = loc.toLower(strMonth);
+        const QString wanted = foldCase(strMonth);
         for (qint16 m = 1; m <= 12; ++m)
-            if (loc.toLower(MonthNumberToAbbreviation(m)) == wanted)
+            if (foldCase(MonthNumberToAbbreviation(m)) == wanted)
                 return m;
         return qint16(0);
     });

@@ -22,6 +22,10 @@ QString UniversalDateString(double date);
 double ConvertUniversalDate(const QString& strDateTime);
 // "16-Jan-2005"; "" for the zero date.
 QString DateString(double date);
+// DateString as stored text and queries hold it: where the code page lacks
+// the regional month abbreviation, the English one, which StringToDate reads
+// in every locale ("16-Apr-2026" rather than "16-????-2026").
+QString StorableDateString(double date);
 // A typed date ("16-Jan-05", "16-Jan-2005" or any regional form); the zero
 // date for a text of blanks.
 double StringToDate(const QString& strDate);

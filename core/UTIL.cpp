@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -109,8 +110,9 @@ bool UTIL::IsInSemicolonList(const QString& list, const QString& item)
 
 bool UTIL::IsInSemicolonListNoCase(const QString& list, const QString& item)
 {
-    const QLocale locale;
-    return IsInSemicolonList(locale.toLower(list), locale.toLower(item));
+    // Folded as the collections fold their keys, in every locale alike: a
+    // Turkish "I" is the "i" of the key it would collide with.
+    return IsInSemicolonList(list.toCaseFolded(), item.toCaseFolded());
 }
 
 Collection<QString> UTIL::StringToLineCollection(const QString& text)
@@ -369,10 +371,11 @@ QString UTIL::NumberText(double value, int significantDigits, QChar decimalSepar
     if (value == 0.0 || !std::isfinite(value))
         return QStringLiteral("0");
     // Round to the significant digits first, then choose the notation from the
-    // rounded value's exponent.
+    // rounded value's exponent. Not printf: its decimal sign is the C
+    // library's, which Qt takes from the user's settings.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", significantDigits - 1, value);
-    QByteArray s(buf);
+    const char* end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, significantDigits - 1).ptr;
+    QByteArray s(buf, end - buf);
     const qsizetype ePos = s.indexOf('e');
     const int exponent = s.mid(ePos + 1).toInt();
     QByteArray mantissa = s.left(ePos);
@@ -622,11 +625,10 @@ void UTIL::SelectListItemExact(const QString& text, ListControl& lst)
 
 void UTIL::SelectListItemNoCase(ListControl& lst, const QString& text)
 {
-    const QLocale locale;
-    const QString wanted = locale.toLower(text);
+    const QString wanted = text.toCaseFolded();
     const qint32 count = lst.ListCount();
     for (qint32 i = 0; i < count; ++i) {
-        if (locale.toLower(UTIL::TrimBlanks(lst.List(i))) == wanted) {
+        if (UTIL::TrimBlanks(lst.List(i)).toCaseFolded() == wanted) {
             lst.setListIndex(i);
             return;
         }

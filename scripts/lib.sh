@@ -9,6 +9,10 @@ VT_PACKAGES=(
   xvfb ccache
   poppler-utils fonts-liberation
 )
+# The tests run the program under these locales too (decimal comma, Turkish
+# case rules, a month name the code page lacks).
+VT_PACKAGES+=(locales)
+VT_LOCALES=(de_DE tr_TR he_IL)
 
 vt_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 
@@ -23,6 +27,17 @@ vt_ensure_packages() {
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+vt_ensure_locales() {
+  local sudo="" have
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  have=$(locale -a 2>/dev/null || true)
+  for l in "${VT_LOCALES[@]}"; do
+    grep -qix "$l.utf-\?8" <<<"$have" && continue
+    echo "Generating the locale $l.UTF-8"
+    $sudo localedef -i "$l" -f UTF-8 "$l.UTF-8"
+  done
 }
 
 vt_build() {

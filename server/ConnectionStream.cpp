@@ -228,7 +228,8 @@ std::size_t ConnectionStream::takeHead(std::size_t n)
             if (c != '\r' && c != '\n')
                 m_declaredLengths.back() += c;
         } else if (m_headLines > 0 && m_lineName.size() < kLengthName.size()) {
-            m_lineName += char(std::tolower(static_cast<unsigned char>(c)));
+            // ASCII only: std::tolower follows the locale (a Turkish one keeps "I").
+            m_lineName += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
             if (!kLengthName.starts_with(m_lineName)) {
                 m_lineName.assign(kLengthName.size(), ' '); // another header
             } else if (m_lineName.size() == kLengthName.size()) {

@@ -404,7 +404,7 @@ std::shared_ptr<clsProblemReport> DataGenerator::makeReport(qint32 number, int c
     auto step = [&](qint16 code, const QString& who, qint16 ending, const QString& noteFormat, const QString& more = {}) {
         when = wholeSeconds(when + (1 + pick(72)) / 24.0 + pick(60) / 1440.0);
         record(code, who, ending);
-        details += noteFormat.arg(who, DateTime::DateString(when), more);
+        details += noteFormat.arg(who, DateTime::StorableDateString(when), more);
     };
     record(Transaction::Originate, r->Originator, Status::New);
 

@@ -391,7 +391,7 @@ ServerReply ServerPage::copyProblems(const ServerRequest& r)
     for (qint32 n : numbers) {
         const auto report = ReportBlocks::ReadBlock(*from.block(n));
         QString note = message;
-        note.replace(QLatin1String("$D"), DateTime::DateString(now));
+        note.replace(QLatin1String("$D"), DateTime::StorableDateString(now));
         note.replace(QLatin1String("$T"), DateTime::ShortTimeString(now));
         note.replace(QLatin1String("$N"), QString::number(n));
         note.replace(QLatin1String("$P"), projectTitle);

@@ -24,7 +24,7 @@ QString clsCustomFieldDefinition::MakeDefaultValue() const
     if (DataType == FieldDataTypes::Date) {
         // A default stored before it was checked must not stop a new report.
         const std::optional<double> date = DefaultDate(DefaultValue);
-        return date ? DateTime::DateString(*date) : QString();
+        return date ? DateTime::StorableDateString(*date) : QString();
     }
     return DefaultValue;
 }

@@ -4,17 +4,16 @@
 #include "core/UTIL.h"
 #include "core/VanError.h"
 
-#include <QLocale>
-
 namespace {
-// A day number written with a point, or with the regional decimal sign.
+// A day number written with a point, or with a comma in its place: read the
+// same in every locale, so every reader keeps the one date (and checksum).
 double dayNumber(const QString& field)
 {
-    const QString t = field.trimmed();
+    QString t = field.trimmed();
+    if (t.count(u',') == 1 && !t.contains(u'.'))
+        t.replace(u',', u'.');
     bool ok = false;
-    double v = t.toDouble(&ok);
-    if (!ok)
-        v = QLocale().toDouble(t, &ok);
+    const double v = t.toDouble(&ok);
     if (!ok)
         Raise(VbErr::TypeMismatch);
     return v;

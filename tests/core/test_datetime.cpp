@@ -116,7 +116,23 @@ TEST_P(RegionalDates, RegionalShortDateMakesAParsableDate)
     EXPECT_EQ(DateTime::ParseRegionalDate(QLocale().toString(QDate(2005, 1, 16), QLocale::ShortFormat)), ole(2005, 1, 16));
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, RegionalDates, ::testing::Values("en_US", "en_GB", "de_DE", "fr_FR", "ja_JP", "hu_HU"));
+INSTANTIATE_TEST_SUITE_P(Locales, RegionalDates,
+                         ::testing::Values("en_US", "en_GB", "de_DE", "fr_FR", "ja_JP", "hu_HU", "tr_TR", "he_IL"));
+
+// A month named in capitals reads as in small letters, the same in every
+// locale: the Turkish dotted "İ" and the plain "I" alike.
+TEST(Dates, MonthNamesIgnoreCaseAlikeInEveryLocale)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("tr_TR")));
+    for (const char* text : {"16-NİS-2005", "16-NIS-2005", "16-nis-2005", "16-Nis-2005", "16 NİSAN 2005", "16 NISAN 2005"})
+        EXPECT_EQ(DateTime::StringToDate(QString::fromUtf8(text)), ole(2005, 4, 16)) << text;
+    for (const char* text : {"16-MAYIS-2005", "16 mayıs 2005", "16 MAYİS 2005"})
+        EXPECT_EQ(DateTime::StringToDate(QString::fromUtf8(text)), ole(2005, 5, 16)) << text;
+    EXPECT_EQ(DateTime::MonthAbbreviationToNumber(QStringLiteral("NIS")), 4);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    for (const char* text : {"16-APR-2005", "16-apr-2005", "16-April-2005"})
+        EXPECT_EQ(DateTime::StringToDate(QString::fromUtf8(text)), ole(2005, 4, 16)) << text;
+}
 
 TEST_F(EnglishDates, DisplayText)
 {
@@ -128,6 +144,31 @@ TEST_F(EnglishDates, DisplayText)
     const auto e = errorOf([] { DateTime::DateString(1e12); });
     ASSERT_TRUE(e);
     EXPECT_EQ(e->Source, "clsLocal:DateString ");
+}
+
+// The date as stored text holds it: the regional form where the code page
+// holds its month, else the English one, which reads back in every locale.
+TEST(Dates, StorableDateStringReadsBackInEveryLocale)
+{
+    struct Case { const char* locale; const char* want; } cases[] = {
+        {"en_US", "16-Apr-2026"}, {"de_DE", "16-Apr.-2026"}, {"fr_FR", "16-avr.-2026"}, {"tr_TR", "16-Nis-2026"},
+        {"he_IL", "16-Apr-2026"}, {"ja_JP", "16-Apr-2026"}, {"ru_RU", "16-Apr-2026"},
+    };
+    const double date = ole(2026, 4, 16, 21, 23);
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QString stored = DateTime::StorableDateString(date);
+        EXPECT_EQ(stored, QString::fromUtf8(c.want)) << c.locale;
+        EXPECT_EQ(DateTime::StorableDateString(0.0), QString()) << c.locale;
+        // Read where it was written and where an English date is read.
+        EXPECT_EQ(DateTime::StringToDate(stored), ole(2026, 4, 16)) << c.locale;
+        EXPECT_EQ(DateTime::ConvertDate(stored), ole(2026, 4, 16)) << c.locale;
+    }
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(DateTime::StringToDate(QStringLiteral("16-Apr-2026")), ole(2026, 4, 16)) << c.locale;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST(Dates, DisplayTextUsesTheRegionalMonthName)

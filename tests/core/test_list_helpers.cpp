@@ -2,6 +2,7 @@
 #include "core/UTIL.h"
 #include "core/VanError.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,19 @@ TEST(ListHelpers, FindingItemsTrimsOnlyTheItem)
     EXPECT_TRUE(UTIL::IsInListControl(lst, QStringLiteral("Apple")));
     EXPECT_FALSE(UTIL::IsInListControl(lst, QStringLiteral(" Apple ")));
     EXPECT_FALSE(UTIL::IsInListControl(lst, QStringLiteral("APPLE")));
+}
+
+TEST(ListHelpers, IgnoringCaseIsTheSameInEveryLocale)
+{
+    for (const char* locale : {"en_US", "tr_TR"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        FakeList lst(L({"Lion", "Tiger"}), 0);
+        UTIL::SelectListItemNoCase(lst, QStringLiteral("TIGER"));
+        EXPECT_EQ(lst.ListIndex(), 1) << locale;
+        UTIL::SelectListItemNoCase(lst, QStringLiteral("LION"));
+        EXPECT_EQ(lst.ListIndex(), 0) << locale;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST(ListHelpers, RemoveListItemByTextIgnoresCase)

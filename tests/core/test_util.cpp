@@ -2,7 +2,9 @@
 #include "core/VanError.h"
 
 #include "tests/support/NamedPipe.h"
+#include "tests/support/PrintQt.h"
 #include "tests/support/TestHelpers.h"
+#include "tests/support/UserLocale.h"
 
 #include <QDir>
 #include <QFile>
@@ -65,6 +67,15 @@ TEST(DelimitedLists, Membership)
     EXPECT_FALSE(UTIL::IsInSemicolonList("a;b", "b"));
     EXPECT_FALSE(UTIL::IsInSemicolonList("A;B;", "a"));
     EXPECT_TRUE(UTIL::IsInSemicolonListNoCase("A;B;", "a"));
+    // Case ignored alike in every locale, as the collections fold their keys:
+    // Turkish rules make no other letter of "I".
+    for (const char* locale : {"en_US", "tr_TR", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        EXPECT_TRUE(UTIL::IsInSemicolonListNoCase("Area;Regression;", "REGRESSION")) << locale;
+        EXPECT_TRUE(UTIL::IsInSemicolonListNoCase("AREA;REGRESSION;", "regression")) << locale;
+        EXPECT_FALSE(UTIL::IsInSemicolonListNoCase("Area;Regression;", QString::fromUtf8("REGRESSİON"))) << locale;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST(DelimitedLists, LinesAndTrimming)
@@ -193,18 +204,36 @@ TEST(TextTests, IsNumberComparesWithTheStandardForm)
     EXPECT_FALSE(UTIL::IsNumber("1,5"));
     EXPECT_TRUE(UTIL::IsNumber("15"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // A whole German locale, as the program started under it has: a file
+    // size the server gives is a number there too.
+    const UserLocale german(QStringLiteral("de_DE.UTF-8"));
+    ASSERT_TRUE(german.Taken());
+    for (const char* yes : {"2596", "15", "-3", "0"})
+        EXPECT_TRUE(UTIL::IsNumber(yes)) << yes;
+    for (const char* no : {"1.5", "2,59,6", "2596,", "012"})
+        EXPECT_FALSE(UTIL::IsNumber(no)) << no;
 }
 
+// The same texts whatever number format the C library's locale has: the
+// stored files, the server's replies and the checksums read them so.
 TEST(TextTests, NumberTextForms)
 {
     struct Case { double v; int digits; const char* want; } cases[] = {
         {0, 15, "0"}, {12, 15, "12"}, {-3, 15, "-3"}, {1.5, 15, "1.5"}, {0.0001, 15, "0.0001"},
         {0.00001, 15, "1E-05"}, {1e15, 15, "1E+15"}, {123456789012345, 15, "123456789012345"},
         {1.25, 7, "1.25"}, {100000000, 7, "1E+08"}, {0.1f, 7, "0.1"}, {-0.25, 7, "-0.25"},
-        {1234567.0, 7, "1234567"}, {12345678.0, 7, "1.234568E+07"},
+        {1234567.0, 7, "1234567"}, {12345678.0, 7, "1.234568E+07"}, {2596, 15, "2596"}, {2.5, 7, "2.5"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(UTIL::NumberText(c.v, c.digits), QString::fromLatin1(c.want)) << c.v;
+    for (const char* name : {"C.UTF-8", "de_DE.UTF-8"}) {
+        const UserLocale locale(QString::fromLatin1(name));
+        ASSERT_TRUE(locale.Taken());
+        for (const auto& c : cases)
+            EXPECT_EQ(UTIL::NumberText(c.v, c.digits), QString::fromLatin1(c.want)) << name << ' ' << c.v;
+        // The user's decimal sign where it is asked for, and only there.
+        EXPECT_EQ(UTIL::NumberText(2.5, 7, u','), QStringLiteral("2,5")) << name;
+        EXPECT_EQ(UTIL::NumberText(2596, 15, u','), QStringLiteral("2596")) << name;
+        EXPECT_EQ(UTIL::NumberText(1.5e-7, 7, u','), QStringLiteral("1,5E-07")) << name;
+    }
     EXPECT_EQ(UTIL::Val(QStringLiteral("  12abc")), 12);
     EXPECT_EQ(UTIL::Val(QStringLiteral("-1.5e2x")), -150);
     EXPECT_EQ(UTIL::Val(QStringLiteral("abc")), 0);

@@ -10,8 +10,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <locale.h>
 #include <memory>
 
 namespace {
@@ -195,4 +197,19 @@ uint8_t fuzz::TakeByte(const uint8_t*& data, size_t& size)
     ++data;
     --size;
     return b;
+}
+
+void fuzz::UnderDecimalComma(const std::function<void()>& f)
+{
+    static const locale_t comma = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", locale_t(0));
+    if (!comma)
+        Fail("the locale de_DE.UTF-8 is missing", QStringLiteral("./scripts/test generates it (localedef)"));
+    const locale_t before = uselocale(comma);
+    try {
+        f();
+    } catch (...) {
+        uselocale(before);
+        throw;
+    }
+    uselocale(before);
 }

@@ -59,4 +59,10 @@ bool Expected(const std::function<void()>& f, VanError* raised = nullptr);
 // Reads one byte from the front of the input (0 when it is empty).
 uint8_t TakeByte(const uint8_t*& data, size_t& size);
 
+// Runs f with the C library's number format of a decimal-comma locale
+// (de_DE.UTF-8), as the program has it under German settings: what a writer
+// writes there must be what it writes anywhere. Fails when the locale is
+// missing (./scripts/test generates it).
+void UnderDecimalComma(const std::function<void()>& f);
+
 } // namespace fuzz

@@ -19,6 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString written;
     if (!fuzz::Expected([&] { written = ListViewDimensions::Format(g); }))
         fuzz::Fail("a geometry read does not write", stored);
+    QString underComma;
+    fuzz::UnderDecimalComma([&] { underComma = ListViewDimensions::Format(g); });
+    if (underComma != written)
+        fuzz::Fail("a geometry is written otherwise where the decimal sign is a comma", written + u'\n' + underComma);
     const QStringList fields = written.split(u';');
     if (fields.size() != 5 || !fields.last().isEmpty())
         fuzz::Fail("not four values each followed by \";\"", written);

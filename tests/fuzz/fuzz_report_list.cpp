@@ -1,6 +1,7 @@
 // The server's report lists (line-XML blocks split at CR), as the cache
 // synchronisation and the report window read them. A report that was read
-// must also write and read back, and a second write must give the same lines.
+// must also write and read back, and a second write must give the same lines,
+// under a decimal-comma locale too.
 #include "FuzzSupport.h"
 
 #include "core/Codec.h"
@@ -9,6 +10,8 @@
 #include "model/report/QXFILE.h"
 #include "ui/report/rules/ReportCollect.h"
 #include "ui/report/rules/ReportForm.h"
+
+#include <optional>
 
 namespace {
 
@@ -122,7 +125,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (second != first)
             fuzz::Fail("writing and reading a report changes it",
                        first.join(u'\n') + QStringLiteral("\n----\n") + second.join(u'\n'));
-        fuzz::Expected([&] { report->ComputeQxChecksum(project()); });
+        // The upload and the checksum the server compares are the same under
+        // a decimal-comma locale.
+        QStringList underComma;
+        fuzz::UnderDecimalComma([&] { fuzz::Expected([&] { underComma = QXFILE::XmlLines(*report); }); });
+        if (underComma != first)
+            fuzz::Fail("a report is written otherwise where the decimal sign is a comma",
+                       first.join(u'\n') + QStringLiteral("\n----\n") + underComma.join(u'\n'));
+        std::optional<qint16> sum, sumUnderComma;
+        fuzz::Expected([&] { sum = report->ComputeQxChecksum(project()); });
+        fuzz::UnderDecimalComma([&] { fuzz::Expected([&] { sumUnderComma = report->ComputeQxChecksum(project()); }); });
+        if (sum != sumUnderComma)
+            fuzz::Fail("a report's checksum differs where the decimal sign is a comma", first.join(u'\n'));
         collectedReadsBack(*report);
     }
     return 0;

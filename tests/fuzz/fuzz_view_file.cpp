@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 #include "QuerySql.h"
 
+#include "core/UTIL.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/SharedSubs.h"
 #include "model/query/ProblemListWindow.h"
@@ -78,7 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::Fail("a valid view makes broken SQL", run.error + QStringLiteral("\n") + *sql);
     }
 
+    // The list window keeps its width as a number.
+    if (const std::optional<double> width = UTIL::TryVal(view->WidthText()))
+        view->Width = *width;
     View::SaveViewFile(*view);
+    // Written under a decimal-comma locale, the file is the same and reads
+    // back the same anywhere.
+    const QByteArray written = fuzz::ReadFile(view->Pathname);
+    fuzz::UnderDecimalComma([&] { View::SaveViewFile(*view); });
+    if (fuzz::ReadFile(view->Pathname) != written)
+        fuzz::Fail("a view is written otherwise where the decimal sign is a comma",
+                   QString::fromLatin1(written + "\n----\n" + fuzz::ReadFile(view->Pathname)));
     clsView again;
     VanError error(0, {});
     if (!fuzz::Expected([&] { again.ReadFromFile(view->Pathname); }, &error))

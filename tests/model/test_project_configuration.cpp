@@ -1,5 +1,6 @@
 #include "ConfigFixtures.h"
 
+#include "core/Codec.h"
 #include "core/DateTime.h"
 #include "core/VanError.h"
 #include "tests/support/TestHelpers.h"
@@ -239,6 +240,17 @@ TEST(CustomFieldDefinition, MakeDefaultValue)
     auto d = field("D", FieldTypes::Date);
     d->DefaultValue = "+0";
     EXPECT_EQ(d->MakeDefaultValue(), QDate::currentDate().toString("dd-MMM-yyyy"));
+    // Where the code page lacks the regional month, the default date goes into
+    // the report window's box with the English one and reads back at Save.
+    for (const char* locale : {"he_IL", "ja_JP", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        const QString value = d->MakeDefaultValue();
+        EXPECT_TRUE(Codec::Holds(value)) << locale << ' ' << value.toStdString();
+        double read = 0;
+        EXPECT_TRUE(DateTime::TryParseRegionalDate(value, read, true)) << locale << ' ' << value.toStdString();
+        EXPECT_EQ(read, DateTime::Today()) << locale;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST(CustomFieldDefinition, CombinedSubchoicesMergesInOrder)

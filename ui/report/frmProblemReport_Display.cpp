@@ -41,7 +41,7 @@ QString dateText(const QString& value)
     if (value.isEmpty())
         return {};
     try {
-        return DateTime::DateString(DateTime::ConvertUniversalDate(value));
+        return DateTime::StorableDateString(DateTime::ConvertUniversalDate(value));
     } catch (const VanError&) {
         return value;
     }

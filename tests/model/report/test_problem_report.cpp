@@ -1,6 +1,7 @@
 #include "ReportFixtures.h"
 
 #include "model/report/clsProblemReport.h"
+#include "tests/support/UserLocale.h"
 
 #include <QLocale>
 
@@ -273,6 +274,25 @@ TEST(Items, TransactionText)
     EXPECT_EQ(dayNumber.DateTime, ole(2005, 11, 14));
     dayNumber.setText("38670.5;12;4;4;u;");
     EXPECT_EQ(dayNumber.DateTime, ole(2005, 11, 14, 12));
+    // A day number reads the same whatever the user's number format: a
+    // comma is the decimal sign, never a thousands separator.
+    const auto readsAlike = [](const char* locale) {
+        clsTransaction t;
+        t.setText("38670,5;12;4;4;u;");
+        EXPECT_EQ(t.DateTime, ole(2005, 11, 14, 12)) << locale;
+        for (const char* bad : {"38,670.5;12;4;4;u;", "38.670,5;12;4;4;u;", "1,2,3;12;4;4;u;"}) {
+            const auto e = errorOf([&] { clsTransaction().setText(bad); });
+            ASSERT_TRUE(e) << locale << ' ' << bad;
+            EXPECT_EQ(e->Number, VbErr::TypeMismatch) << locale << ' ' << bad;
+        }
+    };
+    for (const char* locale : {"C.UTF-8", "de_DE.UTF-8"}) {
+        const UserLocale user(QString::fromLatin1(locale));
+        ASSERT_TRUE(user.Taken());
+        readsAlike(locale);
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    readsAlike("en_US");
 
     // Numbers from the database write as digits; the modifier is trimmed.
     clsTransaction fromDb;

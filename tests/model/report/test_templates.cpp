@@ -1,7 +1,11 @@
 #include "ReportFixtures.h"
 
+#include "core/Codec.h"
+#include "core/DateTime.h"
 #include "core/Globals.h"
 #include "model/report/ClientSubs_Templates.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +99,22 @@ TEST_F(Templates, DateAndTimeAreFilledOnce)
             allowed << QStringLiteral("On %1 at %2\r\n$D $T\r\n").arg(d, t);
     EXPECT_TRUE(allowed.contains(text)) << text.toStdString();
     EXPECT_EQ(count, text.indexOf(u'\n') + 1);
+}
+
+// The date of a note's header is one the details hold and the date reader
+// reads back, whatever letters the regional month names have.
+TEST_F(Templates, TheDateIsOneTheDetailsHoldAndReadBack)
+{
+    for (const char* locale : {"en_US", "de_DE", "he_IL", "ja_JP", "tr_TR"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        qint32 count = 0;
+        const double before = DateTime::Today();
+        const QString date = expand(4, "$D", count).chopped(2);
+        EXPECT_TRUE(Codec::Holds(date)) << locale << ' ' << date.toStdString();
+        const double read = DateTime::StringToDate(date);
+        EXPECT_TRUE(read == before || read == DateTime::Today()) << locale << ' ' << date.toStdString();
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST_F(Templates, NameCanBringInTheNextPlaceholder)

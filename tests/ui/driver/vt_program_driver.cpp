@@ -30,8 +30,16 @@
 //                           ("dialog keys pressed" once they have been)
 //   VT_DRIVER_SHOT          a file the screen is saved to once the keys are pressed
 //   VT_DRIVER_GIVE_UP       seconds before the driver gives up (60)
+//   VT_DRIVER_STEPS         steps taken one after the other once the list
+//                           window is up, "|"-separated, each from a timer of
+//                           its own so that a step goes on inside a dialog an
+//                           earlier one opened: the keys' "item:", "select:"
+//                           and "type:", "key:SEQUENCE", "wait:MS",
+//                           "focus:NAME" or "click:NAME" for the widget of
+//                           that name in the front window, "tab:N" for the
+//                           front window's first tabs; "steps done" at the end
 // Connect is pressed in the connection dialog, and every message box is
-// answered with Enter; other windows that come up are named and left alone,
+// answered with Enter (its text said as "message: <text>"); other windows that come up are named and left alone,
 // or closed again when they come up after the keys meant for the wait.
 // Prints what it did ("list shown", "answered: <title>", "while waiting:
 // <keys>") on stdout, and "probe goes on" when the probe still runs after
@@ -52,6 +60,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -59,6 +68,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -200,6 +210,7 @@ public:
         m_leave = qEnvironmentVariable("VT_DRIVER_LEAVE");
         if (const QString keys = qEnvironmentVariable("VT_DRIVER_DIALOG_KEYS"); !keys.isEmpty())
             m_dialogKeys = {keys.section(u':', 0, 0), keys.section(u':', 1).split(u',', Qt::SkipEmptyParts)};
+        m_steps = qEnvironmentVariable("VT_DRIVER_STEPS").split(u'|', Qt::SkipEmptyParts);
         // Answers what comes up, also while a command waits in a loop of its own.
         connect(&m_watch, &QTimer::timeout, this, [this] { look(); });
         m_watch.start(100);
@@ -218,6 +229,10 @@ private:
             const bool box = qobject_cast<QMessageBox*>(modal) || qobject_cast<frmMessageBox*>(modal);
             if (modal->isVisible() && box && (m_leave.isEmpty() || modal->windowTitle() != m_leave)) {
                 say(QStringLiteral("answered: ") + modal->windowTitle());
+                if (auto* qbox = qobject_cast<QMessageBox*>(modal))
+                    say(QStringLiteral("message: ") + qbox->text());
+                else if (auto* own = qobject_cast<frmMessageBox*>(modal))
+                    say(QStringLiteral("message: ") + own->lblMessage->text());
                 QTest::keyClick(modal, Qt::Key_Return);
                 return;
             }
@@ -273,6 +288,10 @@ private:
             // The start-up was to end at the Cancel.
             if (m_cancelled)
                 std::_Exit(5);
+        }
+        if (m_listShown && !m_stepsStarted && !m_steps.isEmpty() && (m_goFile.isEmpty() || QFile::exists(m_goFile))) {
+            m_stepsStarted = true;
+            QTimer::singleShot(0, this, [this] { nextStep(); });
         }
         if (m_listShown && !m_keysPressed && !m_keys.isEmpty() && (m_goFile.isEmpty() || QFile::exists(m_goFile))) {
             m_keysPressed = true;
@@ -364,7 +383,55 @@ private:
         say(QStringLiteral("keys pressed"));
     }
 
+    // One step, the next one set off first: a step that opens a dialog
+    // returns only once it is closed, and the next steps go on inside it.
+    void nextStep()
+    {
+        if (m_step >= m_steps.size()) {
+            say(QStringLiteral("steps done"));
+            return;
+        }
+        const QString step = m_steps.at(m_step++);
+        say(QStringLiteral("step ") + step);
+        const int delay = step.startsWith(u"wait:") ? step.mid(5).toInt() : 100;
+        QTimer::singleShot(delay, this, [this] { nextStep(); });
+        QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                            : QApplication::activeWindow();
+        const auto named = [&](const QString& name) -> QWidget* {
+            for (QWidget* top : {front, static_cast<QWidget*>(listWindow())})
+                if (top)
+                    for (QWidget* w : top->findChildren<QWidget*>(name))
+                        if (w->isVisible())
+                            return w;
+            say(QStringLiteral("no widget ") + name);
+            return nullptr;
+        };
+        if (step.startsWith(u"item:"))
+            clickItem(step.mid(5));
+        else if (step.startsWith(u"select:"))
+            selectReport(step.mid(7).toInt());
+        else if (step.startsWith(u"type:"))
+            QTest::keyClicks(keyboardTarget(), step.mid(5));
+        else if (step.startsWith(u"key:"))
+            press(QKeySequence(step.mid(4)));
+        else if (step.startsWith(u"focus:")) {
+            if (QWidget* w = named(step.mid(6))) {
+                w->window()->activateWindow();
+                w->setFocus(Qt::OtherFocusReason);
+            }
+        } else if (step.startsWith(u"click:")) {
+            if (QWidget* w = named(step.mid(6)))
+                QTest::mouseClick(w, Qt::LeftButton);
+        } else if (step.startsWith(u"tab:")) {
+            if (QTabWidget* tabs = front ? front->findChild<QTabWidget*>() : nullptr)
+                tabs->setCurrentIndex(step.mid(4).toInt());
+        }
+    }
+
     QTimer m_watch;
+    QStringList m_steps;
+    qsizetype m_step = 0;
+    bool m_stepsStarted = false;
     QPointer<QWidget> m_lastModal;
     QStringList m_keys;
     QString m_goFile;

@@ -1352,6 +1352,49 @@ private slots:
         QCOMPARE(r->LockedQxNumber(), number);
     }
 
+    // A sign or a separator alone typed into a number field is refused at
+    // Save with its message; the edit goes on with the text as typed, and
+    // the server keeps what it had.
+    void aLoneSignIsNoNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        for (const char* typed : {"-", "+", ".", ","})
+            QTest::newRow(typed) << QString::fromLatin1(typed);
+    }
+
+    void aLoneSignIsNoNumber()
+    {
+        QFETCH(QString, typed);
+        const qint32 number = 3;
+        const auto effort = project().CustomFields.Item(QStringLiteral("Effort"));
+        const auto storedValue = [&] {
+            const auto report = serverReport(number);
+            const auto* found = report ? report->Fields.find(QStringLiteral("Effort")) : nullptr;
+            return found && *found ? (*found)->Value : QStringLiteral("<none>");
+        };
+        const QString before = storedValue();
+        const qint32 history = serverReport(number)->Transactions.Count();
+        frmProblemReport* r = startAction(T::Modify, number);
+        QVERIFY(r);
+        QLineEdit* box = r->txtField[size_t(ReportFieldLayout::TextComboIndex(effort->Position))];
+        QCOMPARE(box->property("Tag").toString(), QStringLiteral("Effort"));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QCOMPARE(box->text(), typed);
+        prompt->asked.clear();
+        QVERIFY(!pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(5545, {QStringLiteral("$FieldValue"), typed, QStringLiteral("$FieldLabel"),
+                                                     effort->Label}));
+        QVERIFY(inEditMode(r));
+        QCOMPARE(box->text(), typed);
+        QCOMPARE(r->focusWidget(), static_cast<QWidget*>(box));
+        QCOMPARE(storedValue(), before);
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+    }
+
     // Two active fields at one position: the window shows the later one, and
     // a save keeps the value of the one it does not show.
     void twoFieldsAtOnePositionKeepBothValues()

@@ -5,8 +5,8 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -23,9 +23,11 @@ QString plainNumber(float value)
         return QStringLiteral("0");
     // Rounded up, the largest values would read back as no number at all.
     constexpr double Largest = 3.402823e38;
+    // Not printf, whose decimal sign follows the user's settings.
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.6e", std::min(double(std::fabs(value)), Largest));
-    const QByteArray text(buf);
+    const char* end = std::to_chars(buf, buf + sizeof buf, std::min(double(std::fabs(value)), Largest),
+                                    std::chars_format::scientific, 6).ptr;
+    const QByteArray text(buf, end - buf);
     const qsizetype e = text.indexOf('e');
     const int exponent = text.mid(e + 1).toInt();
     QByteArray digits = text.left(e);

@@ -1,6 +1,5 @@
 #include "ui/query/rules/QueryBuilderRules.h"
 
-#include "core/Codec.h"
 #include "core/DateTime.h"
 #include "core/Local.h"
 #include "core/UTIL.h"
@@ -55,16 +54,11 @@ bool isTextType(const QString& type)
            type == FieldTypes::SubchoiceUnrestricted;
 }
 
-// Today as the value box can hold it: a month abbreviation outside the code
-// page would come back as "?" and no longer read as a date.
+// Today as the value box can hold it and a saved query reads it back in
+// every locale.
 QString todayOffer()
 {
-    const double today = DateTime::Today();
-    const QString text = DateTime::DateString(today);
-    if (Codec::Holds(text))
-        return text;
-    const QDate d = DateTime::ToQDate(today);
-    return DateTime::MakeRegionalShortDate(qint16(d.day()), qint16(d.month()), qint16(d.year()));
+    return DateTime::StorableDateString(DateTime::Today());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "model/config/ChoiceValues.h"
 #include "model/config/clsCustomFieldDefinition.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "model/query/SqlText.h"
 #include "model/system/Privileges.h"
 #include "ui/report/rules/ReportFieldLayout.h"
 
@@ -216,7 +217,9 @@ bool ReportValidation::CustomFieldDataIsValid(const ReportForm& form, int slot)
                 return false;
             }
         } else if (type == FieldTypes::Number) {
-            if (!UTIL::IsDecimalNumber(entered)) {
+            // A sign or a separator alone passes the character check but
+            // means no number: stored as typed, it would read as 0.
+            if (!UTIL::IsDecimalNumber(entered) || !SqlText::DecimalNumber(entered)) {
                 warn(5545, 5540, valueAndLabel);
                 focus(ReportControl::SlotText, slot);
                 return false;

@@ -3,6 +3,7 @@
 // slots offered, and deactivating, reactivating and deleting fields.
 #include "core/Local.h"
 #include "core/UserPrompt.h"
+#include "core/Collection.h"
 #include "core/clsString.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "tests/model/ConfigFixtures.h"
@@ -10,6 +11,8 @@
 #include "tests/support/Texts.h"
 #include "ui/config/rules/CustomFieldsTab.h"
 #include "ui/config/rules/FieldDialogRules.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +214,35 @@ TEST(FieldIsValid, EveryCheckInItsOrder)
         if (c.text == 0)
             EXPECT_FALSE(f->FixedText.isEmpty()) << c.what;
     }
+}
+
+// A name is a used one exactly when the project's collection of fields would
+// hold it under the same key, whatever the user's locale: under Turkish rules
+// too "REGRESSION" is "Regression" (no error 457 after the check passed).
+TEST(FieldIsValid, UsedNamesCompareAsTheFieldKeysInEveryLocale)
+{
+    const char* names[] = {"REGRESSION", "regression", "Regression", "REGRESSİON", "regressıon", "Regress", "Area"};
+    for (const char* locale : {"en_US", "tr_TR", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        Collection<bool> fields;
+        fields.Add(true, QStringLiteral("Regression"));
+        for (const char* name : names) {
+            Input in = validText();
+            in.Name = QString::fromUtf8(name);
+            in.UsedFieldNames = "Regression;";
+            const auto f = Field_Is_Valid(in);
+            EXPECT_EQ(f && f->Check == 4 && f->Text == 4226, fields.Exists(in.Name)) << locale << ' ' << name;
+        }
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Input in = validText();
+    in.Name = "REGRESSION";
+    in.UsedFieldNames = "Regression;";
+    QLocale::setDefault(QLocale(QStringLiteral("tr_TR")));
+    const auto f = Field_Is_Valid(in);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->Text, 4226);
 }
 
 TEST(FieldIsValid, CorrectionsStandEvenWhenALaterCheckFails)

@@ -103,13 +103,22 @@ TEST_F(QueryBuilderRulesTest, ValuesByLabel)
 // whatever letters the regional month names have.
 TEST_F(QueryBuilderRulesTest, TodaysOfferIsADateTheBoxCanHold)
 {
-    for (const char* locale : {"en_US", "ru_RU", "el_GR", "uk_UA", "ja_JP"}) {
+    const char* locales[] = {"en_US", "ru_RU", "el_GR", "uk_UA", "ja_JP", "he_IL", "de_DE"};
+    for (const char* locale : locales) {
         QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
         const QString offer = R::ValuesFor("Due", *cfg).value(0);
         EXPECT_TRUE(Codec::Holds(offer)) << locale << " " << offer.toStdString();
-        // As OK checks the value and the query reads it.
-        EXPECT_TRUE(clsQueryRule::IsDateRuleValue(offer)) << locale << " " << offer.toStdString();
-        EXPECT_EQ(DateTime::StringToDate(offer), DateTime::Today()) << locale << " " << offer.toStdString();
+        // As OK checks the value and the query reads it, in the user's own
+        // locale; an English month, offered where the code page lacks the
+        // regional one, reads the same in every other when the query is saved.
+        const bool english = offer != DateTime::DateString(DateTime::Today());
+        for (const char* reader : locales) {
+            if (!english && reader != locale)
+                continue;
+            QLocale::setDefault(QLocale(QString::fromLatin1(reader)));
+            EXPECT_TRUE(clsQueryRule::IsDateRuleValue(offer)) << locale << " " << reader << " " << offer.toStdString();
+            EXPECT_EQ(DateTime::StringToDate(offer), DateTime::Today()) << locale << " " << reader << " " << offer.toStdString();
+        }
     }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(R::ValuesFor("Due", *cfg).value(0), DateTime::DateString(DateTime::Today()));

@@ -127,6 +127,11 @@ TEST_F(Validation, AWindowThatPassesAsksNothing)
     form.Hours = {QStringLiteral("3.4e38"), QStringLiteral("-3e38"), QStringLiteral("abc"), QString(), QStringLiteral("1,5"), QStringLiteral("7")};
     EXPECT_TRUE(valid(1));
     EXPECT_TRUE(prompt.asked.isEmpty());
+    for (const char* number : {"-5", ".5", "5.", ",5", "+1,5", " -0 "}) {
+        form.Slots[Slot1].Text = QString::fromLatin1(number);
+        EXPECT_TRUE(valid(9)) << number;
+    }
+    EXPECT_TRUE(prompt.asked.isEmpty());
 }
 
 // Each refused entry: its message and title, and the control that gets the focus.
@@ -152,6 +157,12 @@ TEST_F(Validation, EachRefusedEntry)
          [](ReportForm& f, clsProjectConfiguration& p) { p.WhenToAssign = 2; p.WhenToClose = 6; f.Resolver.Text = QStringLiteral("bob"); },
          5594, 5540, ReportControl::Verifier, -1},
         {"number 1.2.3", 1, [](ReportForm& f, auto&) { f.Slots[Slot1].Text = QStringLiteral("1.2.3"); }, 5545, 5540, ReportControl::SlotText, Slot1},
+        // A sign or a separator alone means no number.
+        {"number -", 9, [](ReportForm& f, auto&) { f.Slots[Slot1].Text = QStringLiteral("-"); }, 5545, 5540, ReportControl::SlotText, Slot1},
+        {"number +", 1, [](ReportForm& f, auto&) { f.Slots[Slot1].Text = QStringLiteral("+"); }, 5545, 5540, ReportControl::SlotText, Slot1},
+        {"number .", 10, [](ReportForm& f, auto&) { f.Slots[Slot1].Text = QStringLiteral("."); }, 5545, 5540, ReportControl::SlotText, Slot1},
+        {"number , with blanks", 1, [](ReportForm& f, auto&) { f.Slots[Slot1].Text = QStringLiteral(" , "); }, 5545, 5540, ReportControl::SlotText, Slot1},
+        {"number -,", 1, [](ReportForm& f, auto&) { f.Slots[Slot1].Text = QStringLiteral("-,"); }, 5545, 5540, ReportControl::SlotText, Slot1},
         {"number of 40 nines", 1, [](ReportForm& f, auto&) { f.Slots[Slot1].Text = QString(40, u'9'); }, 10123, 5540, ReportControl::SlotText, Slot1},
         {"number of 39 digits, negative, with a comma", 9,
          [](ReportForm& f, auto&) { f.Slots[Slot1].Text = QStringLiteral("-400000000000000000000000000000000000000,5"); },
