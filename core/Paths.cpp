@@ -9,6 +9,7 @@
 
 #include <acl/libacl.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/acl.h>
@@ -371,6 +372,49 @@ bool Paths::IsOwnFolder(const QString& dir)
     };
     const QByteArray resolved = QFile::encodeName(QFileInfo(QString::fromLocal8Bit(path)).canonicalFilePath());
     return heldAbove(path) && !resolved.isEmpty() && heldAbove(resolved);
+}
+
+bool Paths::OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode, qint32& errorNumber)
+{
+    const QByteArray local = QFile::encodeName(ToNative(path));
+    const bool writing = mode & QIODevice::WriteOnly;
+    const bool followLink = !writing;
+    const auto fail = [&errorNumber](qint32 number) {
+        errorNumber = number;
+        return false;
+    };
+    if (local.isEmpty())
+        return fail(VbErr::BadFileNameOrNumber);
+    // What is there already is told without opening it.
+    struct stat info {};
+    if ((followLink ? ::stat(local.constData(), &info) : ::lstat(local.constData(), &info)) == 0
+        && !S_ISREG(info.st_mode))
+        return fail(VbErr::PathFileAccessError);
+    int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+    if (writing)
+        flags |= O_WRONLY | O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : 0);
+    else
+        flags |= O_RDONLY;
+    const int handle = ::open(local.constData(), flags, S_IRUSR | S_IWUSR);
+    if (handle < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return fail(!writing && QFileInfo(QFileInfo(QString::fromLocal8Bit(local)).absolutePath()).isDir()
+                            ? VbErr::FileNotFound
+                            : VbErr::PathNotFound);
+        return fail(error == EACCES || error == EPERM ? VbErr::PermissionDenied : VbErr::PathFileAccessError);
+    }
+    // Another thing may have been put under the name since it was looked at.
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(handle);
+        return fail(VbErr::PathFileAccessError);
+    }
+    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(handle, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        return fail(VbErr::PathFileAccessError);
+    }
+    return true;
 }
 
 std::optional<Paths::FileIdentity> Paths::IdentityOf(const QString& path)

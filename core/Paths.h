@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+class QFile;
 
 // Local paths. The system names its files with "\" relative to a root (the
 // cache folder, the program folder, the server's data folder); every such name
@@ -73,6 +76,18 @@ bool IsOwnFile(const QString& path);
 // held alike, so no other user can put another folder in its place; one
 // others may write to passes with the sticky bit. False for a missing folder.
 bool IsOwnFolder(const QString& dir);
+
+// Opens a file without waiting for it: a named pipe put under the name, by
+// whoever may change its folder, would wait for a writer or reader for good,
+// and a device may do more than be read. Only a regular file is kept open,
+// told by what was opened, not by what the name showed a moment before.
+// ReadOnly opens a file that is there, through a link in its place;
+// WriteOnly (with Append or not) makes a missing file, its owner's alone,
+// never through a link, and truncates nothing. On failure the file stays
+// closed and errorNumber says why: 53 no such file, 76 no such folder, 70 no
+// access, 75 anything else (a folder, a pipe, a device, a link to write
+// through).
+bool OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode, qint32& errorNumber);
 
 // What a name leads to: a file's device and inode. Another file put under
 // the same name later has another identity.

@@ -208,14 +208,14 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
         // The name the chunks go to on the server.
         QString sentName = dbFilename;
         try {
-            file.setFileName(Paths::Resolve(Settings().gstrDatabaseHome, dbFilename));
-            if (!file.open(QIODevice::ReadOnly))
-                Raise(file.exists() ? VbErr::PermissionDenied : VbErr::FileNotFound,
-                      QStringLiteral("Can't read ") + file.fileName());
+            const QString local = Paths::Resolve(Settings().gstrDatabaseHome, dbFilename);
+            // Not waiting on a named pipe in the file's place, nor sending one.
+            if (qint32 error = 0; !Paths::OpenRegularFile(file, local, QIODevice::ReadOnly, error))
+                Raise(error == VbErr::PathNotFound ? VbErr::FileNotFound : error, QStringLiteral("Can't read ") + local);
             const qint64 size = file.size();
             if (size == 0) {
                 file.close();
-                UserPrompt::current().msgBox(Local::ResolveLocString(7214) + QStringLiteral("\r\r") + file.fileName(),
+                UserPrompt::current().msgBox(Local::ResolveLocString(7214) + QStringLiteral("\r\r") + local,
                                              Vb::vbExclamation, Local::ResolveLocString(7215));
                 return false;
             }
