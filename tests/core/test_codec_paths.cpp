@@ -536,8 +536,13 @@ TEST_F(PathsTest, ALinkIsWrittenThroughOnlyInAFolderOfTheUsersOwn)
         bool privateFile;
         bool writtenThrough;
         gid_t group = OwnGroup;
+        const char* list = nullptr; // the folder's access list
     } cases[] = {
         {"the user's own folder", 0700, false, true},
+        {"a folder shared through its access list", 0755, false, false, OwnGroup,
+         "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x"},
+        {"a folder whose access list names only the user", 0755, false, true, OwnGroup,
+         "u::rwx,u:$ME:rwx,g::r-x,m::rwx,o::r-x"},
         {"an own folder others may read", 0755, false, true},
         {"a folder the user's own group may write", 0775, false, true},
         {"a folder a group with other members may write", 0770, false, false, GroupWithOthers},
@@ -553,6 +558,9 @@ TEST_F(PathsTest, ALinkIsWrittenThroughOnlyInAFolderOfTheUsersOwn)
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
         ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid_t(-1), c.group), 0);
+        if (c.list) {
+            ASSERT_TRUE(AccessLists::Set(folder, QString::fromLatin1(c.list)));
+        }
         {
             QFile t(target);
             ASSERT_TRUE(t.open(QIODevice::WriteOnly));
