@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/Paths.h"
+#include "core/SaveFile.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
@@ -355,9 +356,19 @@ bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server
             const QString newPath = Paths::Resolve(Settings().gstrDatabaseHome, newName);
             if (QFile::exists(newPath) && !QFile::remove(newPath))
                 Raise(VbErr::PermissionDenied, QStringLiteral("Can't replace ") + newPath);
-            if (!QFile::copy(localPath, newPath))
-                Raise(QFile::exists(localPath) ? VbErr::PathFileAccessError : VbErr::FileNotFound,
-                      QStringLiteral("Can't copy ") + localPath + QStringLiteral(" to ") + newPath);
+            {
+                // Not waiting on a named pipe in the cached file's place.
+                QFile source;
+                if (qint32 error = 0; !Paths::OpenRegularFile(source, localPath, QIODevice::ReadOnly, error))
+                    Raise(error == VbErr::PathNotFound ? VbErr::FileNotFound : error,
+                          QStringLiteral("Can't copy ") + localPath + QStringLiteral(" to ") + newPath);
+                const QByteArray bytes = source.readAll();
+                if (source.error() != QFileDevice::NoError)
+                    Raise(VbErr::PathFileAccessError, QStringLiteral("Can't read ") + localPath);
+                const auto copy = SaveFile::Open(newPath);
+                SaveFile::Write(*copy, bytes);
+                SaveFile::Commit(*copy);
+            }
             // The ".new" name is every computer's: it stays locked from the
             // upload until the swap has read it.
             ServerFileLock newLock = ServerFileLock::File(newName, server);
