@@ -8,6 +8,7 @@
 // root can make them, as CI runs the tests.
 #include "tests/support/AccessLists.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/Texts.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,6 +19,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -62,6 +65,36 @@ private:
 
 // nobody: the colleague, another account of the computer.
 constexpr uid_t Colleague = 65534;
+
+// A second group made on the number of a group that is there, listing a
+// member, as groupadd -o -g makes it: its member has the first group's rights.
+class SecondGroup {
+public:
+    SecondGroup(const QString& name, gid_t number, const QString& member) : m_name(name)
+    {
+        QProcess add;
+        add.start(QStringLiteral("groupadd"), {QStringLiteral("--non-unique"), QStringLiteral("--gid"),
+                                                QString::number(number), QStringLiteral("--users"), member, name});
+        m_made = add.waitForFinished(30000) && add.exitCode() == 0;
+    }
+    ~SecondGroup()
+    {
+        if (!m_made)
+            return;
+        QProcess remove;
+        // Forced: its number is the primary group of the account too.
+        remove.start(QStringLiteral("groupdel"), {QStringLiteral("--force"), m_name});
+        remove.waitForFinished(30000);
+    }
+    SecondGroup(const SecondGroup&) = delete;
+    SecondGroup& operator=(const SecondGroup&) = delete;
+
+    bool Made() const { return m_made; }
+
+private:
+    QString m_name;
+    bool m_made = false;
+};
 
 class SharedStartFolder : public ::testing::Test {
 protected:
@@ -138,6 +171,34 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
 
+    // Start-up told that the start folder can be changed by others, and
+    // nothing of the colleague's ran.
+    void expectRefused(const QStringList& lines)
+    {
+        const std::string shown = lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("accepted: frmDisplayError"))) << shown;
+        const QString refusal = text(10200, {QStringLiteral("$Folder"), QDir::toNativeSeparators(start())});
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.startsWith(QStringLiteral("text: ")) && line.contains(refusal);
+        })) << shown;
+        EXPECT_FALSE(lines.contains(QStringLiteral("list shown"))) << shown;
+        EXPECT_FALSE(QFileInfo::exists(ran()));
+    }
+    // The list came up and the user's own report program ran as the user.
+    void expectStartedAndRan(const QStringList& lines)
+    {
+        const std::string shown = lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("list shown"))) << shown;
+        EXPECT_FALSE(lines.contains(QStringLiteral("accepted: frmDisplayError"))) << shown;
+        // Started on its own by the Reports menu: given a generous while to leave its mark.
+        QDeadlineTimer bound(60000);
+        while (!QFileInfo::exists(ran()) && !bound.hasExpired())
+            QThread::msleep(50);
+        QFile report(ran());
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(report.readAll().startsWith(QByteArray::number(victim->Uid()) + " args: /i "));
+    }
+
     QTemporaryDir top;
     std::unique_ptr<Account> victim;
     std::unique_ptr<ServerProcess> server;
@@ -152,10 +213,25 @@ TEST_F(SharedStartFolder, AFolderSharedThroughItsAccessListIsRefused)
     ASSERT_TRUE(AccessLists::Set(start(), shared, ACL_TYPE_DEFAULT));
     plantReportProgram(Colleague);
 
-    const QStringList lines = run();
-    EXPECT_TRUE(lines.contains(QStringLiteral("accepted: frmDisplayError"))) << lines.join(u'\n').toStdString();
-    EXPECT_FALSE(lines.contains(QStringLiteral("list shown"))) << lines.join(u'\n').toStdString();
-    EXPECT_FALSE(QFileInfo::exists(ran()));
+    expectRefused(run());
+}
+
+// The folders the user's own group may write, as a per-user group's umask
+// makes them: another account listed in a second group on that group's
+// number may write them too, and the start folder is refused; without such
+// a group it starts, the user's own report program run.
+TEST_F(SharedStartFolder, AFolderWhoseGroupsNumberAnotherGroupSharesIsRefused)
+{
+    for (const QString& folder : {team(), start()})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+    {
+        SecondGroup second(QStringLiteral("vs%1").arg(::getpid()), victim->Gid(), QStringLiteral("nobody"));
+        ASSERT_TRUE(second.Made());
+        plantReportProgram(Colleague);
+        expectRefused(run());
+    }
+    plantReportProgram(victim->Uid());
+    expectStartedAndRan(run());
 }
 
 TEST_F(SharedStartFolder, AFolderWhoseListNamesOnlyTheUserStarts)
@@ -166,16 +242,7 @@ TEST_F(SharedStartFolder, AFolderWhoseListNamesOnlyTheUserStarts)
     ASSERT_TRUE(AccessLists::Set(start(), own));
     plantReportProgram(victim->Uid());
 
-    const QStringList lines = run();
-    EXPECT_TRUE(lines.contains(QStringLiteral("list shown"))) << lines.join(u'\n').toStdString();
-    EXPECT_FALSE(lines.contains(QStringLiteral("accepted: frmDisplayError"))) << lines.join(u'\n').toStdString();
-    // Started on its own by the Reports menu: given a generous while to leave its mark.
-    QDeadlineTimer bound(60000);
-    while (!QFileInfo::exists(ran()) && !bound.hasExpired())
-        QThread::msleep(50);
-    QFile report(ran());
-    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(report.readAll().startsWith(QByteArray::number(victim->Uid()) + " args: /i "));
+    expectStartedAndRan(run());
 }
 
 } // namespace
