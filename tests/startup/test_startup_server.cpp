@@ -585,9 +585,14 @@ TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
     const struct {
         mode_t mode;
         gid_t group; // -1: the user's own
-    } folders[] = {{0777, gid_t(-1)}, {01777, gid_t(-1)}, {0770, GroupWithOthers}};
-    for (const auto& [mode, group] : folders) {
+        const char* list = nullptr; // its access list, as setfacl -m sets it
+    } folders[] = {{0777, gid_t(-1)},
+                   {01777, gid_t(-1)},
+                   {0770, GroupWithOthers},
+                   {0755, gid_t(-1), "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x"}};
+    for (const auto& [mode, group, list] : folders) {
         SCOPED_TRACE(mode);
+        SCOPED_TRACE(list ? list : "");
         if (group != gid_t(-1) && ::geteuid() != 0)
             continue;
         forgetWindows();
@@ -597,6 +602,9 @@ TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
         ASSERT_TRUE(QDir().mkpath(shared));
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), mode), 0);
         ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), uid_t(-1), group), 0);
+        if (list) {
+            ASSERT_TRUE(AccessLists::Set(shared, QString::fromLatin1(list)));
+        }
         ASSERT_TRUE(QFile::link(victim, shared + "/VANTERM.INI"));
         commandLine("/i " + shared + "/VANTERM.INI /u admin /p DEMO");
         EXPECT_TRUE(ends());
@@ -678,7 +686,8 @@ TEST_F(StartUp, FoldersTheUsersOwnGroupMayWriteStart)
 // its folder made when missing. Where another user could change that folder
 // (or make it), a link there may be his, pointing at a file of the user's:
 // the store is left unwritten, the error log says why, and start-up goes on
-// (nothing reads the store back). Another user's folder, link or group can
+// (nothing reads the store back), also where its access list lets another
+// user write. Another user's folder, link or group can
 // be given only by root, as CI runs the tests.
 TEST_F(StartUp, ASettingsStoreAnotherUserCouldChangeIsLeftUnwritten)
 {
@@ -690,7 +699,10 @@ TEST_F(StartUp, ASettingsStoreAnotherUserCouldChangeIsLeftUnwritten)
         uid_t owner; // 0: the user's
         gid_t group; // -1: the user's own
         bool throughConfigHome; // XDG_CONFIG_HOME names "shared", not the tests' own store folder
+        const char* list = nullptr; // the access list of the store's folder, as setfacl -m sets it
     } cases[] = {
+        {"another user may write it through its access list", 0755, 0, gid_t(-1), false,
+         "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x"},
         {"all users may write the store's folder", 0777, 0, gid_t(-1), false},
         {"a group with other members may write it", 0770, 0, GroupWithOthers, false},
         {"another user's folder", 0755, 65534, gid_t(-1), false},
@@ -721,6 +733,9 @@ TEST_F(StartUp, ASettingsStoreAnotherUserCouldChangeIsLeftUnwritten)
                                c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
             ASSERT_EQ(::chmod(QFile::encodeName(store).constData(), c.mode), 0);
             ASSERT_EQ(::chown(QFile::encodeName(store).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
+            if (c.list) {
+                ASSERT_TRUE(AccessLists::Set(store, QString::fromLatin1(c.list)));
+            }
         }
         if (c.throughConfigHome) {
             Registry::SetSettingsFolder({});
