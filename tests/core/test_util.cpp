@@ -169,10 +169,12 @@ TEST(Files, FileExistsNeverWaitsForANameSwappedWithAPipe)
     }
     SwappingPipe swapped(file, dir.filePath(QStringLiteral("pipe")));
     ASSERT_TRUE(swapped.Made());
+    // Many looks: the moment between a look and an open is short.
+    constexpr int looks = 30000;
     int files = 0;
     int refused = 0;
     EXPECT_TRUE(swapped.AnswersWithin(std::chrono::seconds(30), [&] {
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < looks; ++i) {
             qint32 err = -1;
             if (UTIL::FileExists(file, err)) {
                 ++files;
@@ -184,7 +186,7 @@ TEST(Files, FileExistsNeverWaitsForANameSwappedWithAPipe)
         }
     }));
     EXPECT_GT(swapped.Swaps(), 0);
-    EXPECT_EQ(files + refused, 3000);
+    EXPECT_EQ(files + refused, looks);
 }
 
 TEST(Files, MakeDirectoryPathCreatesEveryLevelAndNeverFails)
