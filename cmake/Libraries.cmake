@@ -32,7 +32,9 @@ endfunction()
 
 vt_glob(core_src core)
 list(FILTER core_src EXCLUDE REGEX "/core/gui/")
-vt_library(vt_core SOURCES ${core_src} DEPS Qt6::Core)
+# Folders shared through an access list are told by the list itself (libacl).
+find_library(ACL_LIBRARY acl REQUIRED)
+vt_library(vt_core SOURCES ${core_src} DEPS Qt6::Core ${ACL_LIBRARY})
 
 vt_glob(model_src model)
 vt_library(vt_model SOURCES ${model_src} DEPS vt_core)

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
@@ -80,11 +82,13 @@ QString ErrorLog::LogError(qint32 number, const QString& source, const QString& 
     if (path.isEmpty())
         return entry;
     try {
-        QFile log(path);
-        // A link in the log's place would have the entry written at its target.
-        if (Paths::RemoveLink(path) && log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        QFile log;
+        qint32 error = 0;
+        // A link in the log's place would have the entry written at its
+        // target, and a named pipe there would wait for a reader.
+        if (Paths::RemoveLink(path) && Paths::OpenRegularFile(log, path, QIODevice::WriteOnly | QIODevice::Append, error)) {
             // The log lies in the cache and names users, projects and reports.
-            log.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            ::fchmod(log.handle(), S_IRUSR | S_IWUSR);
             log.write(Codec::toCp1252(generalDateTime(QDateTime::currentDateTime()) + QStringLiteral("  ") + entry + kCrLf));
             log.close();
         }

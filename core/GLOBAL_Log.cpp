@@ -1,6 +1,7 @@
 #include "core/GLOBAL_Log.h"
 
 #include "core/Codec.h"
+#include "core/Paths.h"
 #include "core/SaveFile.h"
 #include "core/VanError.h"
 
@@ -17,9 +18,10 @@ void GLOBAL::TrimLogFile(const QString& path)
     if (size <= LogLimitBytes)
         return;
 
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
-        Raise(VbErr::PermissionDenied, in.errorString());
+    // A named pipe put in the log's place since its size was read would wait for a writer.
+    QFile in;
+    if (qint32 error = 0; !Paths::OpenRegularFile(in, path, QIODevice::ReadOnly, error))
+        Raise(error == VbErr::PathFileAccessError ? error : VbErr::PermissionDenied);
     const QStringList lines = Codec::splitLines(Codec::fromCp1252(in.readAll()));
     in.close();
 

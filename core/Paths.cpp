@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <acl/libacl.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,29 +53,47 @@ QStringList components(const QString& name, bool* ok)
 }
 
 // The user's own group with no other member: the user's primary group, with
-// no member listed but the user and no other account whose primary group it
-// is. Only the administrator can change who is in it, as with the user's
-// own folders. A group that cannot be read counts as others.
+// no member listed but the user in any entry of the group list that has its
+// number (a second group made on the same number shares its rights), and no
+// other account whose primary group it is. Only the administrator can change
+// who is in it, as with the user's own folders. A group or account list that
+// cannot be read whole counts as others.
 bool groupIsTheUsersAlone(gid_t group, uid_t me)
 {
     const passwd* self = ::getpwuid(me);
     if (!self || self->pw_gid != group)
         return false;
     const QByteArray name(self->pw_name);
-    const struct group* entry = ::getgrgid(group);
-    if (!entry)
-        return false;
-    for (char* const* member = entry->gr_mem; member && *member; ++member)
-        if (name != *member)
-            return false;
+    // A list read only in part could hide a member.
+    const auto readWhole = [] { return errno == 0 || errno == ENOENT; };
+    bool listed = false;
     bool alone = true;
+    ::setgrent();
+    for (;;) {
+        errno = 0;
+        const struct group* entry = ::getgrent();
+        if (!entry) {
+            alone = alone && readWhole();
+            break;
+        }
+        if (entry->gr_gid != group)
+            continue;
+        listed = true;
+        for (char* const* member = entry->gr_mem; member && *member; ++member)
+            if (name != *member)
+                alone = false;
+        if (!alone)
+            break;
+    }
+    ::endgrent();
+    if (!listed || !alone)
+        return false;
     ::setpwent();
     for (;;) {
         errno = 0;
         const passwd* account = ::getpwent();
         if (!account) {
-            // An account list read only in part could hide a member.
-            alone = alone && (errno == 0 || errno == ENOENT);
+            alone = readWhole();
             break;
         }
         if (account->pw_gid == group && account->pw_uid != me) {
@@ -84,13 +105,85 @@ bool groupIsTheUsersAlone(gid_t group, uid_t me)
     return alone;
 }
 
+// Whether an access list (or a folder's default list, which new entries
+// take) lets anyone but the owner, root and the user write: a user other
+// than these, or a group that is not the user's alone, with write left to it
+// by the list's mask. A list that cannot be read counts as others.
+bool listLetsOthersWrite(const QByteArray& path, acl_type_t type, gid_t owningGroup, uid_t me)
+{
+    acl_t list = ::acl_get_file(path.constData(), type);
+    if (!list)
+        return errno != ENOTSUP && errno != ENOSYS;
+    const auto writes = [](acl_entry_t entry) {
+        acl_permset_t permissions = nullptr;
+        return ::acl_get_permset(entry, &permissions) != 0 || ::acl_get_perm(permissions, ACL_WRITE) != 0;
+    };
+    // The mask bounds every entry but the owner's and all users'.
+    bool maskWrites = true;
+    acl_entry_t entry = nullptr;
+    for (int got = ::acl_get_entry(list, ACL_FIRST_ENTRY, &entry); got == 1;
+         got = ::acl_get_entry(list, ACL_NEXT_ENTRY, &entry)) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        if (::acl_get_tag_type(entry, &tag) == 0 && tag == ACL_MASK)
+            maskWrites = writes(entry);
+    }
+    bool others = false;
+    int got = ::acl_get_entry(list, ACL_FIRST_ENTRY, &entry);
+    for (; got == 1 && !others; got = ::acl_get_entry(list, ACL_NEXT_ENTRY, &entry)) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        if (::acl_get_tag_type(entry, &tag) != 0) {
+            others = true;
+            break;
+        }
+        if (tag == ACL_OTHER) {
+            others = writes(entry);
+        } else if (tag == ACL_GROUP_OBJ || tag == ACL_USER || tag == ACL_GROUP) {
+            if (!maskWrites || !writes(entry))
+                continue;
+            if (tag == ACL_GROUP_OBJ) {
+                others = !groupIsTheUsersAlone(owningGroup, me);
+                continue;
+            }
+            void* qualifier = ::acl_get_qualifier(entry);
+            if (!qualifier) {
+                others = true;
+                break;
+            }
+            if (tag == ACL_USER) {
+                const uid_t user = *static_cast<uid_t*>(qualifier);
+                others = user != me && user != 0;
+            } else {
+                others = !groupIsTheUsersAlone(*static_cast<gid_t*>(qualifier), me);
+            }
+            ::acl_free(qualifier);
+        }
+    }
+    ::acl_free(list);
+    return others || got < 0;
+}
+
 // Whether a user other than the owner (and root) may change the folder's
-// entries: all users may, or a group that is not the user's alone.
-bool othersMayWrite(const struct stat& folder)
+// entries: all users may, or a group that is not the user's alone, or a user
+// or group its access list names.
+bool othersMayWrite(const QByteArray& path, const struct stat& folder)
 {
     if (folder.st_mode & S_IWOTH)
         return true;
-    return (folder.st_mode & S_IWGRP) && !groupIsTheUsersAlone(folder.st_gid, ::geteuid());
+    return listLetsOthersWrite(path, ACL_TYPE_ACCESS, folder.st_gid, ::geteuid());
+}
+
+// Whether the folder's default list gives others write to what is made in it.
+bool othersMayWriteWhatIsMade(const QByteArray& path, const struct stat& folder)
+{
+    return S_ISDIR(folder.st_mode) && listLetsOthersWrite(path, ACL_TYPE_DEFAULT, folder.st_gid, ::geteuid());
+}
+
+// Made the user's alone: the mode, and no default list that would give
+// what is made in it to others.
+void keepToOwner(const QByteArray& path)
+{
+    ::chmod(path.constData(), S_IRWXU);
+    ::acl_delete_def_file(path.constData());
 }
 
 } // namespace
@@ -173,10 +266,12 @@ QString Paths::NameBelow(const QString& root, const QString& localPath)
 
 bool Paths::MakeOwnFolder(const QString& dir)
 {
-    const QString local = ToNative(dir);
-    if (local.isEmpty() || !QDir().mkdir(local))
+    const QByteArray local = QFile::encodeName(ToNative(dir));
+    // Made owner-only: a default list of the parent's then grants nothing
+    // meanwhile, and none is kept for what is made in it.
+    if (local.isEmpty() || ::mkdir(local.constData(), S_IRWXU) != 0)
         return false;
-    QFile::setPermissions(local, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    keepToOwner(local);
     return true;
 }
 
@@ -217,8 +312,9 @@ void Paths::KeepOwnFolder(const QString& root, const QString& dir)
         Raise(VbErr::PermissionDenied,
               Local::ResolveLocString(10041, {QStringLiteral("$Folder"), QDir::toNativeSeparators(local)}),
               QStringLiteral("Paths:KeepOwnFolder "));
-    if (S_ISDIR(folder.st_mode) && (folder.st_mode & (S_IWGRP | S_IWOTH)))
-        ::chmod(path.constData(), S_IRWXU);
+    if (S_ISDIR(folder.st_mode)
+        && ((folder.st_mode & (S_IWGRP | S_IWOTH)) || othersMayWrite(path, folder) || othersMayWriteWhatIsMade(path, folder)))
+        keepToOwner(path);
 }
 
 bool Paths::RemoveLink(const QString& path)
@@ -249,7 +345,9 @@ bool Paths::IsOwnFolder(const QString& dir)
     const uid_t me = ::geteuid();
     const auto trusted = [me](uid_t owner) { return owner == me || owner == 0; };
     // A link another user made could be pointed elsewhere at any time.
-    if (!(trusted(entry.st_uid) && trusted(folder.st_uid) && !othersMayWrite(folder)))
+    // What the user writes in it would be theirs to change too.
+    if (!(trusted(entry.st_uid) && trusted(folder.st_uid) && !othersMayWrite(path, folder)
+          && !othersMayWriteWhatIsMade(path, folder)))
         return false;
     // Whoever may rename an entry of a folder above could put a folder of
     // his own in its place: every folder above, along the path as named and
@@ -266,7 +364,7 @@ bool Paths::IsOwnFolder(const QString& dir)
                 return false;
             if (!trusted(above.st_uid))
                 return false;
-            if (othersMayWrite(above) && !((above.st_mode & S_ISVTX) && trusted(item.st_uid)))
+            if (othersMayWrite(parent, above) && !((above.st_mode & S_ISVTX) && trusted(item.st_uid)))
                 return false;
             entryPath = parent;
         }
@@ -274,6 +372,49 @@ bool Paths::IsOwnFolder(const QString& dir)
     };
     const QByteArray resolved = QFile::encodeName(QFileInfo(QString::fromLocal8Bit(path)).canonicalFilePath());
     return heldAbove(path) && !resolved.isEmpty() && heldAbove(resolved);
+}
+
+bool Paths::OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode, qint32& errorNumber)
+{
+    const QByteArray local = QFile::encodeName(ToNative(path));
+    const bool writing = mode & QIODevice::WriteOnly;
+    const bool followLink = !writing;
+    const auto fail = [&errorNumber](qint32 number) {
+        errorNumber = number;
+        return false;
+    };
+    if (local.isEmpty())
+        return fail(VbErr::BadFileNameOrNumber);
+    // What is there already is told without opening it.
+    struct stat info {};
+    if ((followLink ? ::stat(local.constData(), &info) : ::lstat(local.constData(), &info)) == 0
+        && !S_ISREG(info.st_mode))
+        return fail(VbErr::PathFileAccessError);
+    int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+    if (writing)
+        flags |= O_WRONLY | O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : 0);
+    else
+        flags |= O_RDONLY;
+    const int handle = ::open(local.constData(), flags, S_IRUSR | S_IWUSR);
+    if (handle < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return fail(!writing && QFileInfo(QFileInfo(QString::fromLocal8Bit(local)).absolutePath()).isDir()
+                            ? VbErr::FileNotFound
+                            : VbErr::PathNotFound);
+        return fail(error == EACCES || error == EPERM ? VbErr::PermissionDenied : VbErr::PathFileAccessError);
+    }
+    // Another thing may have been put under the name since it was looked at.
+    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(handle);
+        return fail(VbErr::PathFileAccessError);
+    }
+    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(handle, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        return fail(VbErr::PathFileAccessError);
+    }
+    return true;
 }
 
 std::optional<Paths::FileIdentity> Paths::IdentityOf(const QString& path)

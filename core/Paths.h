@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+class QFile;
 
 // Local paths. The system names its files with "\" relative to a root (the
 // cache folder, the program folder, the server's data folder); every such name
@@ -43,14 +46,16 @@ QString NameBelow(const QString& root, const QString& localPath);
 // may be one the user shares with others). Never fails; false when the folder
 // is not there afterwards.
 bool MakePrivateFolder(const QString& dir);
-// Makes one folder whose parent exists, letting only its owner in; false when
-// it was not made (it existed, or could not be made).
+// Makes one folder whose parent exists, letting only its owner in (no
+// default access list of its parent's is kept in it); false when it was not
+// made (it existed, or could not be made).
 bool MakeOwnFolder(const QString& dir);
 
 // The cache folder root, or a folder below it, about to be used for the
 // users' and projects' files: one that another user owns is refused (error
 // 70, with a text that names it, since that user could read and replace what
-// is kept there), and one that others may write is made the user's alone.
+// is kept there), and one that others may write, or whose default access
+// list gives others write to what is made in it, is made the user's alone.
 // A folder not below root and a missing folder are let be.
 void KeepOwnFolder(const QString& root, const QString& dir);
 
@@ -62,13 +67,27 @@ bool RemoveLink(const QString& path);
 bool IsOwnFile(const QString& path);
 
 // True for a folder no other user can change: it is the user's or root's (a
-// link in its place too), all users may not write to it, and its group may
-// only when that group is the user's own with no other member (a per-user
-// group: no member listed but the user, no other account's primary group);
-// any other group that may write counts as others. Every folder above it is
+// link in its place too), all users may not write to it, and its group, or
+// a user or group its access list names (or its default list, for what is
+// made in it), may only when that is the user or the user's own group with
+// no other member (a per-user group: no member listed but the user in any
+// group entry of its number, no other account's primary group); any other
+// user or group that may write counts as others. Every folder above it is
 // held alike, so no other user can put another folder in its place; one
 // others may write to passes with the sticky bit. False for a missing folder.
 bool IsOwnFolder(const QString& dir);
+
+// Opens a file without waiting for it: a named pipe put under the name, by
+// whoever may change its folder, would wait for a writer or reader for good,
+// and a device may do more than be read. Only a regular file is kept open,
+// told by what was opened, not by what the name showed a moment before.
+// ReadOnly opens a file that is there, through a link in its place;
+// WriteOnly (with Append or not) makes a missing file, its owner's alone,
+// never through a link, and truncates nothing. On failure the file stays
+// closed and errorNumber says why: 53 no such file, 76 no such folder, 70 no
+// access, 75 anything else (a folder, a pipe, a device, a link to write
+// through).
+bool OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode, qint32& errorNumber);
 
 // What a name leads to: a file's device and inode. Another file put under
 // the same name later has another identity.

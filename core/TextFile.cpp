@@ -3,21 +3,21 @@
 #include "core/Codec.h"
 #include "core/Paths.h"
 #include "core/SaveFile.h"
-#include "core/UTIL.h"
 #include "core/VanError.h"
 
 #include <QFile>
 
 TextFileReader::TextFileReader(const QString& path)
 {
-    const QString local = Paths::ToNative(path);
+    // Read from what was opened and checked: a named pipe put under the
+    // name meanwhile would wait for a writer.
+    QFile file;
     qint32 error = 0;
-    if (!UTIL::FileExists(local, error))
-        Raise(error ? error : VbErr::PathFileAccessError);
-    QFile file(local);
-    if (!file.open(QIODevice::ReadOnly))
-        Raise(VbErr::PathFileAccessError);
+    if (!Paths::OpenRegularFile(file, path, QIODevice::ReadOnly, error))
+        Raise(error);
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        Raise(VbErr::PathFileAccessError);
     m_lines = Codec::splitLines(Codec::fromCp1252(bytes));
     m_lastLineEnded = bytes.isEmpty() || bytes.endsWith('\r') || bytes.endsWith("\r\n");
 }

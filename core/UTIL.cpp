@@ -176,31 +176,10 @@ bool UTIL::FileExists(const QString& path, qint32& errorNumber)
         errorNumber = VbErr::BadFileNameOrNumber;
         return false;
     }
-    const QFileInfo info(p);
-    // A folder, a device or a named pipe is no file, told before opening it:
-    // opening a pipe waits for a writer.
-    if (info.exists() && !info.isFile()) {
-        errorNumber = VbErr::PathFileAccessError;
-        return false;
-    }
-    QFile f(p);
-    if (f.open(QIODevice::ReadOnly))
-        return true;
-    switch (f.error()) {
-    case QFileDevice::OpenError:
-        if (!info.exists())
-            errorNumber = QFileInfo(info.absolutePath()).isDir() ? VbErr::FileNotFound : VbErr::PathNotFound;
-        else
-            errorNumber = VbErr::PermissionDenied;
-        break;
-    case QFileDevice::PermissionsError:
-        errorNumber = VbErr::PermissionDenied;
-        break;
-    default:
-        errorNumber = VbErr::PathFileAccessError;
-        break;
-    }
-    return false;
+    // Opened without waiting, and only a regular file counts: a named pipe
+    // put under the name since it was looked at would wait for a writer.
+    QFile f;
+    return Paths::OpenRegularFile(f, p, QIODevice::ReadOnly, errorNumber);
 }
 
 bool UTIL::FileExistsSimple(const QString& path)

@@ -128,8 +128,9 @@ void PdfFilePrintTarget::EndDocument(PrintDocument&& document)
     if (document.Pages.empty())
         return;
     if (!m_painter) {
-        // A link in a folder others can write may be theirs: the file takes its place.
-        std::unique_ptr<QSaveFile> file = SaveFile::Make(m_path);
+        // The reports are the project's: the file is the user's alone, and a
+        // link in its place (in a shared folder, anyone's) is never written through.
+        std::unique_ptr<QSaveFile> file = SaveFile::Make(m_path, true);
         if (!file->open(QIODevice::WriteOnly))
             printerError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(m_path, file->errorString()));
         auto writer = std::make_unique<QPdfWriter>(file.get());

@@ -25,7 +25,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,23 +93,13 @@ void SaveProblemsAsText::WriteReportFile(const QString& path, const clsProblemRe
     if (!Paths::RemoveLink(path))
         Raise(VbErr::PermissionDenied, QStringLiteral("Can't remove the link ") + path);
     // Not followed if a link is back, and a named pipe does not wait for a reader.
-    const int handle = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                              S_IRUSR | S_IWUSR);
-    if (handle < 0) {
-        const int error = errno;
-        Raise(!info.dir().exists()                     ? VbErr::PathNotFound
-              : error == EACCES || error == EPERM      ? VbErr::PermissionDenied
-                                                       : VbErr::PathFileAccessError,
-              QString::fromLocal8Bit(std::strerror(error)));
-    }
     QFile file;
-    if (!file.open(handle, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(handle);
-        Raise(VbErr::PathFileAccessError, file.errorString());
-    }
+    if (qint32 error = 0; !Paths::OpenRegularFile(file, path, QIODevice::WriteOnly, error))
+        Raise(error, QStringLiteral("Can't write ") + path);
+    const int handle = file.handle();
     struct stat written {};
-    if (::fstat(handle, &written) != 0 || !S_ISREG(written.st_mode))
-        Raise(VbErr::PathFileAccessError, QStringLiteral("Not a file: ") + path);
+    if (::fstat(handle, &written) != 0)
+        Raise(VbErr::PathFileAccessError, QString::fromLocal8Bit(std::strerror(errno)));
     // Another user's file would stay readable to that user.
     if (written.st_uid != ::geteuid())
         Raise(VbErr::PermissionDenied, QStringLiteral("The file belongs to another user: ") + path);
@@ -119,7 +108,6 @@ void SaveProblemsAsText::WriteReportFile(const QString& path, const clsProblemRe
     if (((written.st_mode & 07777) != (S_IRUSR | S_IWUSR) && ::fchmod(handle, S_IRUSR | S_IWUSR) != 0)
         || (written.st_size != 0 && ::ftruncate(handle, 0) != 0))
         Raise(VbErr::PathFileAccessError, QString::fromLocal8Bit(std::strerror(errno)));
-    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     REPORTS::OutputQxToText(file, &report, &project);
     if (!file.flush())
         Raise(VbErr::DeviceIOError, file.errorString());

@@ -5,7 +5,7 @@ VT_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6sql6-sqlite libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libcpp-httplib-dev qtkeychain-qt6-dev
+  libsqlite3-dev libcpp-httplib-dev qtkeychain-qt6-dev libacl1-dev
   xvfb ccache
   poppler-utils fonts-liberation
 )

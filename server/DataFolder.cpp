@@ -7,6 +7,7 @@
 #include "core/VanError.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -140,7 +141,9 @@ void DataFolder::putFile(const QString& name, QByteArrayView content)
     // The new content is flushed and on disk before it takes the old one's
     // place; on a full disk the old file stays.
     QString reason;
-    if (!f.open(QIODevice::WriteOnly))
+    // The new file takes the mode of one it replaces: the server's own is
+    // its user's alone, whoever put the old one there.
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         raiseIo(VbErr::PathFileAccessError, f.errorString(), name);
     errno = 0;
     if (f.write(content.data(), content.size()) != content.size())
@@ -218,7 +221,7 @@ void DataFolder::makeFolders(const QString& dir, QStringList* made)
     for (QFileInfo at(dir); !at.exists(); at = QFileInfo(at.absolutePath()))
         missing.prepend(at.absoluteFilePath());
     for (const QString& folder : std::as_const(missing)) {
-        if (!QDir().mkdir(folder))
+        if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0)
             Raise(VbErr::PathFileAccessError,
                   QStringLiteral("Can't create the folder %1.").arg(QDir(m_root).relativeFilePath(dir)));
         if (made)
@@ -231,6 +234,32 @@ void DataFolder::removeFolders(const QStringList& made)
 {
     for (auto it = made.crbegin(); it != made.crend(); ++it)
         QDir().rmdir(*it);
+}
+
+int DataFolder::keepToItsUser(const QString& root)
+{
+    // Changed through what was opened, never through a link put in an
+    // entry's place.
+    const auto keep = [](const QString& path) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat info {};
+        bool changed = false;
+        if (::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
+            const mode_t wanted = S_ISDIR(info.st_mode) ? S_IRWXU : S_IRUSR | S_IWUSR;
+            changed = (info.st_mode & 07777) != wanted && ::fchmod(fd, wanted) == 0;
+        }
+        ::close(fd);
+        return changed;
+    };
+    int changed = keep(root) ? 1 : 0;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        if (keep(it.next()))
+            ++changed;
+    return changed;
 }
 
 void DataFolder::stamp(const QString& path)

@@ -88,6 +88,12 @@ public:
     // they are empty: a request that fails leaves none behind.
     static void removeFolders(const QStringList& made);
 
+    // The data folder holds projects limited to some users, their reports
+    // and attachments: every file in it is its user's alone (0600), every
+    // folder too (0700). Makes a folder made by an earlier version so,
+    // without following links; the number of files and folders changed.
+    static int keepToItsUser(const QString& root);
+
 private:
     // The path of an existing file: error 76 when its folder is missing, 53
     // when the file is, 75 when the name is a folder.

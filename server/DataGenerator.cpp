@@ -166,6 +166,8 @@ void DataGenerator::create(const QString& dir, int projects, int reportsPerProje
         Raise(VbErr::FileAlreadyExists, QStringLiteral("The folder %1 is not empty.").arg(dir));
     if (!QDir().mkpath(dir))
         Raise(VbErr::PathNotFound, QStringLiteral("Can't create the folder %1.").arg(dir));
+    // An empty folder given for it too is made its user's alone, as all in it.
+    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     writeSystemConfiguration(root.absolutePath(), projects);
     const QStringList reports = {QStringLiteral("Open problems by priority"), QStringLiteral("Workload by person")};

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <list>
 #include <mutex>
@@ -980,6 +981,14 @@ void HttpFrontEnd::Impl::writeLog(const httplib::Request& req, const httplib::Re
                               res.status >= 0, size};
     if (!t_connection)
         t_pendingLog.reset();
+}
+
+void HttpFrontEnd::note(const QString& text)
+{
+    if (d->log.isOpen())
+        d->writeLogLine(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + u' ' + text);
+    else
+        std::fprintf(stderr, "vantrel-server: %s\n", text.toLocal8Bit().constData());
 }
 
 void HttpFrontEnd::Impl::writeLogLine(const QString& line)

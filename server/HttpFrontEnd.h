@@ -23,6 +23,9 @@ public:
 
     FaultInjector& faults();
 
+    // A line of the server's own in its log (standard error without one).
+    void note(const QString& text);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -1,6 +1,7 @@
 // vantrel-server: a stand-in for the Vantrel server page, on the loopback
 // interface, for tests, benchmarks and the demo. See server/README.md.
 
+#include "server/DataFolder.h"
 #include "server/DataGenerator.h"
 #include "server/HttpFrontEnd.h"
 #include "server/ServerOptions.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -61,8 +63,17 @@ int serve(const ServerOptions& options)
     // process grew by a hundred megabytes and more that way. Requests are
     // served one at a time, so two arenas hold them up no more.
     ::mallopt(M_ARENA_MAX, 2);
+    // A data folder made by an earlier version left its files to every
+    // local account's reading: they are made its user's alone before any
+    // report store or lock file is opened again.
+    const int tightened = DataFolder::keepToItsUser(options.dataDir);
     ServerPage page(options.dataDir, options.maxReplyBytes, options.maxLocks, options.maxUserLocks);
     HttpFrontEnd front(page, options);
+    if (tightened > 0)
+        front.note(QStringLiteral("%1 files and folders of the data folder %2 could be read by other users: "
+                                  "they are now its user's alone (0600 files, 0700 folders)")
+                       .arg(tightened)
+                       .arg(options.dataDir));
     const int port = front.bind();
     if (port < 0)
         return fail(QStringLiteral("can't listen on 127.0.0.1 port %1").arg(options.port));
@@ -107,6 +118,11 @@ int serve(const ServerOptions& options)
 
 int main(int argc, char** argv)
 {
+    // Whatever the umask, everything the server makes in its data folder
+    // (stores and their journals, files, folders, locks, uploads) and its
+    // log are its user's alone: the data folder holds projects limited to
+    // some users. Set before any thread or file is made.
+    ::umask(S_IRWXG | S_IRWXO);
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();

@@ -338,8 +338,8 @@ void keepDatedCopy(const QString& path)
     // "16-Jan-2005" becomes "16-Jan-05".
     const QString name = QStringLiteral("VANTREL") + today.left(today.size() - 4) + today.right(2) + QStringLiteral(".INI");
     const QString copy = Paths::Join(Settings().gstrProgramDirectory, name);
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (qint32 error = 0; !Paths::OpenRegularFile(in, path, QIODevice::ReadOnly, error))
         Raise(VbErr::FileNotFound, QStringLiteral("File not found: %1").arg(path));
     // Kept as it was, a password line included: its owner's alone.
     std::unique_ptr<QSaveFile> out = SaveFile::Open(copy, true);

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/Paths.h"
+#include "core/SaveFile.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
@@ -208,14 +209,14 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
         // The name the chunks go to on the server.
         QString sentName = dbFilename;
         try {
-            file.setFileName(Paths::Resolve(Settings().gstrDatabaseHome, dbFilename));
-            if (!file.open(QIODevice::ReadOnly))
-                Raise(file.exists() ? VbErr::PermissionDenied : VbErr::FileNotFound,
-                      QStringLiteral("Can't read ") + file.fileName());
+            const QString local = Paths::Resolve(Settings().gstrDatabaseHome, dbFilename);
+            // Not waiting on a named pipe in the file's place, nor sending one.
+            if (qint32 error = 0; !Paths::OpenRegularFile(file, local, QIODevice::ReadOnly, error))
+                Raise(error == VbErr::PathNotFound ? VbErr::FileNotFound : error, QStringLiteral("Can't read ") + local);
             const qint64 size = file.size();
             if (size == 0) {
                 file.close();
-                UserPrompt::current().msgBox(Local::ResolveLocString(7214) + QStringLiteral("\r\r") + file.fileName(),
+                UserPrompt::current().msgBox(Local::ResolveLocString(7214) + QStringLiteral("\r\r") + local,
                                              Vb::vbExclamation, Local::ResolveLocString(7215));
                 return false;
             }
@@ -361,9 +362,19 @@ bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server
             const QString newPath = Paths::Resolve(Settings().gstrDatabaseHome, newName);
             if (QFile::exists(newPath) && !QFile::remove(newPath))
                 Raise(VbErr::PermissionDenied, QStringLiteral("Can't replace ") + newPath);
-            if (!QFile::copy(localPath, newPath))
-                Raise(QFile::exists(localPath) ? VbErr::PathFileAccessError : VbErr::FileNotFound,
-                      QStringLiteral("Can't copy ") + localPath + QStringLiteral(" to ") + newPath);
+            {
+                // Not waiting on a named pipe in the cached file's place.
+                QFile source;
+                if (qint32 error = 0; !Paths::OpenRegularFile(source, localPath, QIODevice::ReadOnly, error))
+                    Raise(error == VbErr::PathNotFound ? VbErr::FileNotFound : error,
+                          QStringLiteral("Can't copy ") + localPath + QStringLiteral(" to ") + newPath);
+                const QByteArray bytes = source.readAll();
+                if (source.error() != QFileDevice::NoError)
+                    Raise(VbErr::PathFileAccessError, QStringLiteral("Can't read ") + localPath);
+                const auto copy = SaveFile::Open(newPath);
+                SaveFile::Write(*copy, bytes);
+                SaveFile::Commit(*copy);
+            }
             // The ".new" name is every computer's: it stays locked from the
             // upload until the swap has read it.
             ServerFileLock newLock = ServerFileLock::File(newName, server);

@@ -315,8 +315,9 @@ QList<OwedWork::Entry> OwedWork::Read()
     const QString path = Pathname();
     if (path.isEmpty())
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A named pipe in the record's place would wait for a writer.
+    QFile file;
+    if (qint32 error = 0; !Paths::OpenRegularFile(file, path, QIODevice::ReadOnly, error))
         return {};
     // Read no further than a record can be: a bigger one is none of ours.
     const QByteArray bytes = file.read(MaxRecordBytes + 1);

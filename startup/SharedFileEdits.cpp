@@ -67,11 +67,13 @@ const bool registered = ProgramState::AddReset([] {
 std::optional<QByteArray> cachedBytes(const QString& dbFilename)
 {
     const QString path = Paths::Resolve(Settings().gstrDatabaseHome, dbFilename);
-    if (!QFile::exists(path))
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting: a named pipe in its place is no copy.
+    QFile file;
+    if (qint32 error = 0; !Paths::OpenRegularFile(file, path, QIODevice::ReadOnly, error)) {
+        if (error == VbErr::FileNotFound || error == VbErr::PathNotFound)
+            return std::nullopt;
         Raise(VbErr::PathFileAccessError, QStringLiteral("Can't read ") + path);
+    }
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         Raise(VbErr::PathFileAccessError, QStringLiteral("Can't read ") + path);

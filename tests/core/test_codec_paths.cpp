@@ -4,6 +4,7 @@
 #include "core/SaveFile.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
+#include "tests/support/AccessLists.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/Texts.h"
 
@@ -413,6 +414,63 @@ TEST_F(PathsTest, AFolderNoOtherUserCanChange)
     EXPECT_FALSE(Paths::IsOwnFolder(QString()));
 }
 
+// A folder shared the ordinary way, through its access list, is one others
+// may change when the list lets another user, or a group that is not the
+// user's alone, write to it, in the folder's place or in a folder above; a
+// default list that gives them what is made in it counts alike. The mode
+// bits show only the list's mask, the group being the user's own. A list
+// that names only the user, or grants others no more than reading (or
+// write that its mask takes away), leaves the folder the user's own.
+TEST_F(PathsTest, AFolderSharedThroughAnAccessList)
+{
+    const QString above = root.path() + QStringLiteral("/team");
+    const QString folder = above + QStringLiteral("/start");
+    struct Case {
+        const char* name;
+        const char* list;
+        bool onAbove;
+        bool own;
+        acl_type_t type = ACL_TYPE_ACCESS;
+    } cases[] = {
+        {"another user may write", "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x", false, false},
+        {"another user may write, the mask shown as the group's", "u::rwx,u:65534:rwx,g::rwx,m::rwx,o::r-x", false, false},
+        {"a group with other members may write", "u::rwx,g::r-x,g:65534:rwx,m::rwx,o::r-x", false, false},
+        {"another user may write to the folder above", "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x", true, false},
+        {"another user may write what is made in it", "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x", false, false,
+         ACL_TYPE_DEFAULT},
+        {"another user may read", "u::rwx,u:65534:r-x,g::r-x,m::r-x,o::r-x", false, true},
+        {"another user's write taken away by the mask", "u::rwx,u:65534:rwx,g::r-x,m::r-x,o::r-x", false, true},
+        {"only the user is named", "u::rwx,u:$ME:rwx,g::r-x,m::rwx,o::r-x", false, true},
+        {"only the user's own group is named", "u::rwx,g::r-x,g:$MYGROUP:rwx,m::rwx,o::r-x", false, true},
+        {"only the user is named, above and for what is made", "u::rwx,u:$ME:rwx,g::r-x,m::rwx,o::r-x", true, true,
+         ACL_TYPE_DEFAULT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(above).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(AccessLists::Set(c.onAbove ? above : folder, QString::fromLatin1(c.list), c.type));
+        EXPECT_EQ(Paths::IsOwnFolder(folder), c.own);
+    }
+}
+
+// A folder of the cache shared through its default list would give what is
+// made in it to others: it is made the user's alone, the list removed, and
+// a folder made in it keeps none of it.
+TEST_F(PathsTest, AFolderOfTheCacheSharedThroughAnAccessListIsMadeTheUsersAlone)
+{
+    const QString demo = root.path() + QStringLiteral("/Demo");
+    Settings().gstrDatabaseHome = root.path();
+    ASSERT_EQ(::chmod(QFile::encodeName(demo).constData(), 0755), 0);
+    ASSERT_TRUE(AccessLists::Set(demo, QStringLiteral("u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x"), ACL_TYPE_DEFAULT));
+    UTIL::MakeDirectoryPath(demo + QStringLiteral("/Attachments/12"));
+    EXPECT_EQ(modeOf(demo), 0700u);
+    for (const QString& made : {demo, demo + QStringLiteral("/Attachments"), demo + QStringLiteral("/Attachments/12")}) {
+        EXPECT_FALSE(AccessLists::HasDefault(made)) << made.toStdString();
+        EXPECT_TRUE(Paths::IsOwnFolder(made)) << made.toStdString();
+    }
+}
+
 // A folder its group may write is the user's own only when that group is the
 // user's own with no other member: none listed but the user, and no other
 // account's primary group. Told with account lists of the test's own, seen
@@ -438,6 +496,12 @@ TEST_F(PathsTest, AGroupOfTheUsersAloneMayWrite)
          "root:x:0:\n" + groups, false},
         {"another name of root's own has it as primary group", accounts + "toor:x:0:0::/root:/bin/sh\n",
          "root:x:0:\n" + groups, true},
+        {"a second group on root's number lists another user", accounts, "root:x:0:\n" + groups + "wheel2:x:0:ann\n",
+         false},
+        {"a second group on root's number lists another user too", accounts,
+         "root:x:0:\n" + groups + "wheel2:x:0:root,ann\n", false},
+        {"a second group on root's number lists root alone", accounts, "root:x:0:\n" + groups + "wheel2:x:0:root\n",
+         true},
     };
     // The folder's group is the user's primary group, root's group in CI.
     ASSERT_EQ(QFileInfo(folder).groupId(), ::getegid());
@@ -472,8 +536,13 @@ TEST_F(PathsTest, ALinkIsWrittenThroughOnlyInAFolderOfTheUsersOwn)
         bool privateFile;
         bool writtenThrough;
         gid_t group = OwnGroup;
+        const char* list = nullptr; // the folder's access list
     } cases[] = {
         {"the user's own folder", 0700, false, true},
+        {"a folder shared through its access list", 0755, false, false, OwnGroup,
+         "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x"},
+        {"a folder whose access list names only the user", 0755, false, true, OwnGroup,
+         "u::rwx,u:$ME:rwx,g::r-x,m::rwx,o::r-x"},
         {"an own folder others may read", 0755, false, true},
         {"a folder the user's own group may write", 0775, false, true},
         {"a folder a group with other members may write", 0770, false, false, GroupWithOthers},
@@ -489,6 +558,9 @@ TEST_F(PathsTest, ALinkIsWrittenThroughOnlyInAFolderOfTheUsersOwn)
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
         ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid_t(-1), c.group), 0);
+        if (c.list) {
+            ASSERT_TRUE(AccessLists::Set(folder, QString::fromLatin1(c.list)));
+        }
         {
             QFile t(target);
             ASSERT_TRUE(t.open(QIODevice::WriteOnly));

@@ -3,6 +3,7 @@
 #include "core/Globals.h"
 #include "core/Version.h"
 
+#include "tests/support/NamedPipe.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QDir>
@@ -121,6 +122,21 @@ TEST_F(ErrorLogTest, ALinkInTheLogsPlaceIsNotWrittenThrough)
         EXPECT_EQ(QFile::permissions(victim), before);
         EXPECT_FALSE(QFile::exists(missing));
     }
+}
+
+// Whoever could write the cache folder once could swap the log's name with
+// a named pipe, on and on: every entry is written into the log or left out,
+// and none waits for a reader of the pipe.
+TEST_F(ErrorLogTest, ALogSwappedWithAPipeNeverHoldsTheProgram)
+{
+    writeAll(logPath(), "old\r\n");
+    SwappingPipe swapped(logPath(), dir.filePath(QStringLiteral("pipe")));
+    ASSERT_TRUE(swapped.Made());
+    EXPECT_TRUE(swapped.AnswersWithin(std::chrono::seconds(30), [] {
+        for (int i = 0; i < 1000; ++i)
+            ErrorLog::LogError(5, QStringLiteral("a "), QStringLiteral("entry"));
+    }));
+    EXPECT_GT(swapped.Swaps(), 0);
 }
 
 TEST_F(ErrorLogTest, LogErrorFindsTheLogWhateverTheCaseOfItsName)

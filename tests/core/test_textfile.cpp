@@ -1,5 +1,6 @@
 #include "core/TextFile.h"
 #include "core/VanError.h"
+#include "tests/support/NamedPipe.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -64,6 +65,32 @@ TEST(TextFile, NothingReplacesTheFileBeforeCommit)
     }
     TextFileReader r(path);
     EXPECT_EQ(r.ReadLine(), "old");
+}
+
+// A file read while another user keeps swapping its name with a named pipe
+// is read whole or refused as no file (75); no reading waits for a writer.
+TEST(TextFile, ANameSwappedWithAPipeIsReadOrRefusedAtOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("VANTERM.INI"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("user=ann\r\n");
+    }
+    SwappingPipe swapped(path, dir.filePath(QStringLiteral("pipe")));
+    ASSERT_TRUE(swapped.Made());
+    EXPECT_TRUE(swapped.AnswersWithin(std::chrono::seconds(30), [&] {
+        for (int i = 0; i < 3000; ++i) {
+            try {
+                TextFileReader r(path);
+                EXPECT_EQ(r.ReadLine(), QStringLiteral("user=ann"));
+            } catch (const VanError& e) {
+                EXPECT_EQ(e.Number, VbErr::PathFileAccessError);
+            }
+        }
+    }));
+    EXPECT_GT(swapped.Swaps(), 0);
 }
 
 } // namespace

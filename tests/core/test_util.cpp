@@ -166,6 +166,40 @@ TEST(Files, FileExistsTellsAPipeOrADeviceWithoutOpeningIt)
     EXPECT_FALSE(pipe.Opened());
 }
 
+// Another user who may write the folder keeps swapping the file's name with
+// a named pipe: every look answers at once, a file or no file (75), and
+// none waits for a writer on the pipe.
+TEST(Files, FileExistsNeverWaitsForANameSwappedWithAPipe)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("notes");
+    }
+    SwappingPipe swapped(file, dir.filePath(QStringLiteral("pipe")));
+    ASSERT_TRUE(swapped.Made());
+    // Many looks: the moment between a look and an open is short.
+    constexpr int looks = 30000;
+    int files = 0;
+    int refused = 0;
+    EXPECT_TRUE(swapped.AnswersWithin(std::chrono::seconds(30), [&] {
+        for (int i = 0; i < looks; ++i) {
+            qint32 err = -1;
+            if (UTIL::FileExists(file, err)) {
+                ++files;
+                EXPECT_EQ(err, -1);
+            } else {
+                ++refused;
+                EXPECT_EQ(err, VbErr::PathFileAccessError);
+            }
+        }
+    }));
+    EXPECT_GT(swapped.Swaps(), 0);
+    EXPECT_EQ(files + refused, looks);
+}
+
 TEST(Files, MakeDirectoryPathCreatesEveryLevelAndNeverFails)
 {
     QTemporaryDir dir;

@@ -6,6 +6,7 @@
 #include "output/REPORTS.h"
 #include "output/SaveProblemsAsText.h"
 #include "tests/output/PrintFixture.h"
+#include "tests/support/AccessLists.h"
 #include "tests/support/FailingDevice.h"
 #include "tests/support/RaisedError.h"
 #include "tests/support/ScriptedPrompt.h"
@@ -312,9 +313,12 @@ TEST_F(SaveAsText, TheDefaultFolderIsTheUsersOwn)
     const QString own = p.path("temp");
     const QString shared = p.path("tmp");
     const QString theirs = p.path("theirs");
-    for (const QString& folder : {documents, runtime, runtime + "/sub", own, shared, theirs})
+    const QString team = p.path("team");
+    for (const QString& folder : {documents, runtime, runtime + "/sub", own, shared, theirs, team})
         ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    // Shared with a colleague through its access list, its mode showing only the list's mask.
+    ASSERT_TRUE(AccessLists::Set(team, "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x"));
     ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
     const bool root = ::geteuid() == 0;
     if (root)
@@ -334,6 +338,7 @@ TEST_F(SaveAsText, TheDefaultFolderIsTheUsersOwn)
     } cases[] = {
         {"TEMP the user's own", own, 0700, own},
         {"TEMP shared, as the system's temporary folder", shared, 0700, documents},
+        {"TEMP shared through its access list", team, 0700, documents},
         {"no TEMP", QString(), 0755, documents},
         {"TEMP the runtime folder", runtime, 0700, documents},
         {"TEMP in the runtime folder", runtime + "/sub", 0700, documents},

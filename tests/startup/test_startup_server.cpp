@@ -1,5 +1,6 @@
 #include "FakeForms.h"
 #include "ServerFixture.h"
+#include "tests/support/AccessLists.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/StoredReports.h"
 #include "tests/support/TestHelpers.h"
@@ -488,8 +489,10 @@ TEST_F(StartUp, ACacheFolderAnotherUserOwnsIsRefused)
 // one) is refused before anything in it is read, run or written: start-up
 // names it and ends before the per-user setting and the settings file. A
 // folder a group with other members may write is refused too (nogroup, the
-// primary group of nobody and of other system accounts). Another user's
-// folder or group can be given only by root, as CI runs the tests.
+// primary group of nobody and of other system accounts), and so is one
+// shared with another account through its access list, whose mode shows
+// only the list's mask beside the user's own group. Another user's folder
+// or group can be given only by root, as CI runs the tests.
 TEST_F(StartUp, AStartFolderAnotherUserCouldChangeIsRefused)
 {
     const QString shared = programDir.filePath("shared");
@@ -500,12 +503,18 @@ TEST_F(StartUp, AStartFolderAnotherUserCouldChangeIsRefused)
         mode_t mode;
         uid_t owner; // 0: the user's
         gid_t group = gid_t(-1); // -1: the user's own
+        const char* list = nullptr; // the access list set on the folder, as setfacl -m sets it
+        const char* defaultList = nullptr; // and with setfacl -d
     } cases[] = {
         {"all users may write, as in the temporary folder", 01777, 0},
         {"all users may write", 0777, 0},
         {"a group with other members may write", 0770, 0, GroupWithOthers},
         {"a group with other members may write, all users read", 0775, 0, GroupWithOthers},
         {"another user's", 0755, 65534},
+        {"another account may write through the access list", 0755, 0, gid_t(-1),
+         "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x", "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x"},
+        {"a group with other members may write through the access list", 0755, 0, gid_t(-1),
+         "u::rwx,g::r-x,g:65534:rwx,m::rwx,o::r-x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -530,6 +539,12 @@ TEST_F(StartUp, AStartFolderAnotherUserCouldChangeIsRefused)
         }
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), c.mode), 0);
         ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
+        if (c.list) {
+            ASSERT_TRUE(AccessLists::Set(shared, QString::fromLatin1(c.list)));
+        }
+        if (c.defaultList) {
+            ASSERT_TRUE(AccessLists::Set(shared, QString::fromLatin1(c.defaultList), ACL_TYPE_DEFAULT));
+        }
         ASSERT_TRUE(QDir::setCurrent(shared));
 
         EXPECT_TRUE(ends());
@@ -570,9 +585,14 @@ TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
     const struct {
         mode_t mode;
         gid_t group; // -1: the user's own
-    } folders[] = {{0777, gid_t(-1)}, {01777, gid_t(-1)}, {0770, GroupWithOthers}};
-    for (const auto& [mode, group] : folders) {
+        const char* list = nullptr; // its access list, as setfacl -m sets it
+    } folders[] = {{0777, gid_t(-1)},
+                   {01777, gid_t(-1)},
+                   {0770, GroupWithOthers},
+                   {0755, gid_t(-1), "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x"}};
+    for (const auto& [mode, group, list] : folders) {
         SCOPED_TRACE(mode);
+        SCOPED_TRACE(list ? list : "");
         if (group != gid_t(-1) && ::geteuid() != 0)
             continue;
         forgetWindows();
@@ -582,6 +602,9 @@ TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
         ASSERT_TRUE(QDir().mkpath(shared));
         ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), mode), 0);
         ASSERT_EQ(::chown(QFile::encodeName(shared).constData(), uid_t(-1), group), 0);
+        if (list) {
+            ASSERT_TRUE(AccessLists::Set(shared, QString::fromLatin1(list)));
+        }
         ASSERT_TRUE(QFile::link(victim, shared + "/VANTERM.INI"));
         commandLine("/i " + shared + "/VANTERM.INI /u admin /p DEMO");
         EXPECT_TRUE(ends());
@@ -626,6 +649,8 @@ TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
 // makes may be written by that group: a start folder, a settings file's
 // folder and the folders above them so made are the user's own when no one
 // else is in the group (root's group, root alone in it, as CI runs the tests).
+// So are folders whose access lists name no one but the user and that group,
+// with write, for themselves and for what is made in them.
 TEST_F(StartUp, FoldersTheUsersOwnGroupMayWriteStart)
 {
     const QString above = programDir.filePath("mine");
@@ -635,6 +660,11 @@ TEST_F(StartUp, FoldersTheUsersOwnGroupMayWriteStart)
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
         ASSERT_EQ(QFileInfo(folder).groupId(), ::getegid());
+    }
+    const QString ownList = QStringLiteral("u::rwx,u:$ME:rwx,g::rwx,g:$MYGROUP:rwx,m::rwx,o::r-x");
+    for (const QString& folder : {start, settings}) {
+        ASSERT_TRUE(AccessLists::Set(folder, ownList));
+        ASSERT_TRUE(AccessLists::Set(folder, ownList, ACL_TYPE_DEFAULT));
     }
     ASSERT_TRUE(QFile::copy(programDir.filePath("VANTERM.INI"), start + "/VANTERM.INI"));
     ASSERT_TRUE(QFile::copy(programDir.filePath("VANTERM.INI"), settings + "/VANTERM.INI"));
@@ -656,7 +686,8 @@ TEST_F(StartUp, FoldersTheUsersOwnGroupMayWriteStart)
 // its folder made when missing. Where another user could change that folder
 // (or make it), a link there may be his, pointing at a file of the user's:
 // the store is left unwritten, the error log says why, and start-up goes on
-// (nothing reads the store back). Another user's folder, link or group can
+// (nothing reads the store back), also where its access list lets another
+// user write. Another user's folder, link or group can
 // be given only by root, as CI runs the tests.
 TEST_F(StartUp, ASettingsStoreAnotherUserCouldChangeIsLeftUnwritten)
 {
@@ -668,7 +699,10 @@ TEST_F(StartUp, ASettingsStoreAnotherUserCouldChangeIsLeftUnwritten)
         uid_t owner; // 0: the user's
         gid_t group; // -1: the user's own
         bool throughConfigHome; // XDG_CONFIG_HOME names "shared", not the tests' own store folder
+        const char* list = nullptr; // the access list of the store's folder, as setfacl -m sets it
     } cases[] = {
+        {"another user may write it through its access list", 0755, 0, gid_t(-1), false,
+         "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x"},
         {"all users may write the store's folder", 0777, 0, gid_t(-1), false},
         {"a group with other members may write it", 0770, 0, GroupWithOthers, false},
         {"another user's folder", 0755, 65534, gid_t(-1), false},
@@ -699,6 +733,9 @@ TEST_F(StartUp, ASettingsStoreAnotherUserCouldChangeIsLeftUnwritten)
                                c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
             ASSERT_EQ(::chmod(QFile::encodeName(store).constData(), c.mode), 0);
             ASSERT_EQ(::chown(QFile::encodeName(store).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
+            if (c.list) {
+                ASSERT_TRUE(AccessLists::Set(store, QString::fromLatin1(c.list)));
+            }
         }
         if (c.throughConfigHome) {
             Registry::SetSettingsFolder({});

@@ -4,6 +4,7 @@
 
 #include "../support/PrintQt.h"
 #include "../support/FolderCopy.h"
+#include "../support/NamedPipe.h"
 #include "../support/RaisedError.h"
 #include "../support/ReplaceUpload.h"
 #include "../support/TestHelpers.h"
@@ -14,6 +15,7 @@
 #include "startup/INIT.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
+#include "startup/OwedWork.h"
 #include "startup/SharedFileEdits.h"
 
 #include <QDir>
@@ -292,6 +294,32 @@ TEST_F(UploadAgainstServer, MissingLocalFileIsAnError)
 {
     WebInterfacePtr web;
     EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\none.bin", web); }), 53);
+}
+
+// A named pipe in a cached file's place (put there while the cache was
+// shared) is no file: the upload, the copy a replace sends, the copy kept to
+// put back after a refused edit and the record of owed work refuse it or
+// find none, at once, and never open it to wait for a writer.
+TEST_F(UploadAgainstServer, APipeInACachedFilesPlaceIsNeverOpened)
+{
+    const QByteArray before = putOnServer("server content\r\n");
+    const QString local = Paths::Resolve(Settings().gstrDatabaseHome, QStringLiteral("DEMO\\DEMO.cfg"));
+    ASSERT_TRUE(QFile::remove(local));
+    NamedPipe pipe(local);
+    ASSERT_TRUE(pipe.Made());
+    WebInterfacePtr web;
+    EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\DEMO.cfg", web); }), VbErr::PathFileAccessError);
+    EXPECT_EQ(errorOf([&] { Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web); }), VbErr::PathFileAccessError);
+    EXPECT_EQ(errorOf([] { SharedFileEdits::CachedCopy("DEMO\\DEMO.cfg"); }), VbErr::PathFileAccessError);
+    EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
+    const QString owed = OwedWork::Pathname();
+    ASSERT_FALSE(owed.isEmpty());
+    QFile::remove(owed);
+    NamedPipe owedPipe(owed);
+    ASSERT_TRUE(owedPipe.Made());
+    EXPECT_TRUE(OwedWork::Read().isEmpty());
+    EXPECT_FALSE(pipe.Opened());
+    EXPECT_FALSE(owedPipe.Opened());
 }
 
 // An empty file is not sent: the user is warned, the server keeps its copy

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -260,6 +261,45 @@ private slots:
         QVERIFY(!QFileInfo(planted).isSymLink());
         QCOMPARE(pdfPages(planted), 1);
         QVERIFY(pdfText(planted).contains(text(5519) + " 3"));
+    }
+
+    // The reports are the project's: a report printed into a PDF, through
+    // the demo's PDF printer or "Print to file", is the user's alone as its
+    // text export is, under the umask most accounts have, and also where an
+    // earlier file of that name let every account read it.
+    void aPrintedPdfIsTheUsersAlone_data()
+    {
+        QTest::addColumn<bool>("printToFile");
+        QTest::addColumn<bool>("earlierFile");
+        QTest::newRow("the demo's PDF printer") << false << false;
+        QTest::newRow("the demo's PDF printer, over an earlier file") << false << true;
+        QTest::newRow("Print to file") << true << false;
+        QTest::newRow("Print to file, over an earlier file") << true << true;
+    }
+    void aPrintedPdfIsTheUsersAlone()
+    {
+        QFETCH(bool, printToFile);
+        QFETCH(bool, earlierFile);
+        const mode_t umask = ::umask(022);
+        const auto restore = qScopeGuard([umask] { ::umask(umask); });
+        const QString path = pdf("QX3.pdf");
+        if (earlierFile) {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            QVERIFY(earlier.setPermissions(earlier.permissions() | QFileDevice::ReadOther | QFileDevice::ReadGroup));
+        }
+        if (printToFile) {
+            WindowPrinter::setPdfPrinter({});
+            WindowPrinter::setPrinterCheck([] { return true; });
+            w->Printing().Printer().setOutputFileName(path);
+        }
+        w->lstProblems()->SetRow(3);
+        trigger("mnuPrintProblem");
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(pdfPages(path), 1);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
     }
 
     void printProblemPrintsTheSelectedReport()

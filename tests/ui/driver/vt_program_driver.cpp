@@ -41,7 +41,8 @@
 // Connect is pressed in the connection dialog, and every message box is
 // answered with Enter (its text said as "message: <text>"); other windows that come up are named and left alone,
 // or closed again when they come up after the keys meant for the wait.
-// Prints what it did ("list shown", "answered: <title>", "while waiting:
+// Prints what it did ("list shown", "answered: <title>", "accepted:
+// <class>" and "text: <its text>" for each text box in it, "while waiting:
 // <keys>") on stdout, and "probe goes on" when the probe still runs after
 // the Cancel.
 // Ends with 3 when the program neither ends nor gets anywhere.
@@ -65,6 +66,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -239,6 +241,9 @@ private:
             const QString className = QString::fromLatin1(modal->metaObject()->className());
             if (modal->isVisible() && !m_accept.isEmpty() && className == m_accept) {
                 say(QStringLiteral("accepted: ") + className);
+                // What it told, on one line.
+                for (const QPlainTextEdit* shown : modal->findChildren<QPlainTextEdit*>())
+                    say(QStringLiteral("text: ") + shown->toPlainText().replace(u'\n', u' '));
                 QTest::keyClick(modal, Qt::Key_Return);
                 return;
             }

@@ -16,6 +16,7 @@
 #include "model/system/KEY.h"
 #include "output/WindowPrinter.h"
 #include "tests/support/CacheClient.h"
+#include "tests/support/NamedPipe.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/ui/report/ReportWindowInternals.h"
 #include "ui/list/frmProblemList.h"
@@ -29,6 +30,7 @@
 #include <QUrl>
 #include <QMenu>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QFileInfo>
 #include <QtTest>
@@ -660,6 +662,45 @@ private slots:
         QCOMPARE(prompt->asked.back().text, text(5523, {"$Filename", attached}));
         QCOMPARE(opened.size(), 1);
         QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // A file attached and not yet saved, in a folder another user may
+    // write, who keeps swapping its name with a named pipe: every
+    // double-click on it answers at once, opening the file or telling that
+    // none is there (here or on the server), and none waits for a writer
+    // on the pipe.
+    void anAttachmentSwappedWithAPipeAnswersEveryDoubleClick()
+    {
+        useServer();
+        frmProblemReport* w = viewReport7();
+        QVERIFY(w);
+        QTemporaryDir top;
+        const QString shared = top.filePath("shared");
+        QVERIFY(QDir().mkpath(shared));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QString attached = shared + "/notes.txt";
+        writeFile(attached, "notes");
+        w->mcolAttachments().Item(1)->setFilePathname(attached);
+        SwappingPipe swapped(attached, shared + "/pipe");
+        QVERIFY(swapped.Made());
+        QTextCursor at(w->txtInfo->document());
+        at.setPosition(w->txtInfo->model()->ToView(17));
+        const QPoint point = w->txtInfo->cursorRect(at).center();
+        constexpr int clicks = 200;
+        QVERIFY(swapped.AnswersWithin(std::chrono::seconds(60), [&] {
+            for (int i = 0; i < clicks; ++i)
+                QTest::mouseDClick(w->txtInfo->viewport(), Qt::LeftButton, {}, point);
+        }));
+        QVERIFY(swapped.Swaps() > 0);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        const QString notFound = QStringLiteral("The attached file was not found on the server, it may have been deleted.");
+        // The name may also lose its file between the look before a fetch and the one after it.
+        const QString gone = text(5523, {"$Filename", attached});
+        QCOMPARE(opened.size() + askedWithText(notFound).size() + askedWithText(gone).size(), clicks);
+        for (const QString& url : std::as_const(opened))
+            QCOMPARE(url, QUrl::fromLocalFile(attached).toString(QUrl::FullyEncoded));
+        QVERIFY(!InetComm::InetInUse());
+        QCOMPARE(prompt->waitDepth, 0);
     }
 
     // What another user put into the cache while it was shared is not

@@ -12,13 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <cmath>
 #include <limits>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -76,29 +71,13 @@ std::unique_ptr<QFile> AttachmentFiles::OpenAttachedFile(const clsAttachment& at
     const QString path = attachment.FilePathname();
     const QString cannotRead = QStringLiteral("Can't read ") + path;
     // Opening a device or a named pipe could wait or do more than read.
-    if (!IsRegularFile(path))
-        Raise(QFileInfo::exists(path) ? VbErr::PathFileAccessError : VbErr::FileNotFound, cannotRead);
-    const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (handle < 0) {
-        const int error = errno;
-        Raise(error == ENOENT   ? VbErr::FileNotFound
-              : error == EACCES ? VbErr::PermissionDenied
-                                : VbErr::PathFileAccessError,
-              cannotRead);
-    }
     auto file = std::make_unique<QFile>();
-    if (!file->open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(handle);
-        Raise(VbErr::PathFileAccessError, cannotRead);
-    }
-    struct stat info {};
-    if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode))
-        Raise(VbErr::PathFileAccessError, cannotRead);
+    if (qint32 error = 0; !Paths::OpenRegularFile(*file, path, QIODevice::ReadOnly, error))
+        Raise(error == VbErr::PathNotFound ? VbErr::FileNotFound : error, cannotRead);
     // Another file under the name (a link put in its place among them) is
     // not what the user attached.
-    if (const auto expected = attachment.FileIdentity(); expected && Paths::IdentityOf(handle) != expected)
+    if (const auto expected = attachment.FileIdentity(); expected && Paths::IdentityOf(file->handle()) != expected)
         Raise(VbErr::PathFileAccessError, cannotRead + QStringLiteral(": it is no longer the file that was attached"));
-    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     return file;
 }
 

@@ -1,0 +1,195 @@
+// The stand-in server's data folder holds projects limited to some users,
+// their reports and the files attached to them: whatever the umask it was
+// started with, what it makes there (report stores and their journals,
+// files, folders, locks, uploads under their temporary names) and its log
+// are its user's alone, and a data folder made by an earlier version is
+// made so when it is served, the log saying so.
+
+#include "tests/support/ServerProcess.h"
+
+#include "model/report/QXFILE.h"
+#include "model/report/clsProblemReport.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+// The folder and the entries in it that let another account in: each as its
+// name and mode. Links are left out: their own mode means nothing.
+QStringList openToOthers(const QString& root)
+{
+    QStringList found;
+    const auto look = [&](const QString& path) {
+        const mode_t mode = modeOf(path);
+        if (S_ISLNK(mode))
+            return;
+        const mode_t wanted = S_ISDIR(mode) ? 0700 : 0600;
+        if ((mode & 07777) != wanted)
+            found << QStringLiteral("%1 %2").arg(QDir(root).relativeFilePath(path)).arg(mode & 07777, 4, 8, QChar(u'0'));
+    };
+    look(root);
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        look(it.next());
+    return found;
+}
+
+// The umask most accounts have: what they make, every account may read.
+class UsualUmask {
+public:
+    UsualUmask() : m_old(::umask(022)) {}
+    ~UsualUmask() { ::umask(m_old); }
+
+private:
+    mode_t m_old;
+};
+
+class ServerModes : public ::testing::Test {
+protected:
+    ServerModes()
+    {
+        ServerProcess::Options o;
+        o.projects = 2;
+        o.reports = 20;
+        o.serveArgs = {QStringLiteral("--log"), log()};
+        server = std::make_unique<ServerProcess>(o);
+    }
+
+    QString log() const { return logs.filePath(QStringLiteral("server.log")); }
+    QString text(const QString& function, const ServerProcess::Params& params)
+    {
+        const auto r = server->get(function, params);
+        EXPECT_TRUE(r.delivered);
+        return r.text();
+    }
+    QString put(const QString& name, const QByteArray& bytes, bool append = false)
+    {
+        return server->post(append ? QStringLiteral("AppendToFile") : QStringLiteral("PutFile"),
+                            {{QStringLiteral("filename"), name}}, "A" + bytes)
+            .text();
+    }
+
+    UsualUmask umask;
+    QTemporaryDir logs;
+    std::unique_ptr<ServerProcess> server;
+};
+
+// init and serve, and then every kind of request that makes something in
+// the data folder: a lock, an attachment uploaded under its temporary name
+// in a new folder and swapped in, a report's upload and its save, a new
+// project, a copy of reports to another project, and a rewrite of a file
+// that some other hand left readable to all.
+TEST_F(ServerModes, NothingTheServerMakesIsLeftForOtherAccounts)
+{
+    server->start();
+    const QString data = server->dataDir();
+    EXPECT_EQ(openToOthers(data), QStringList()) << "after init and serve";
+
+    EXPECT_EQ(text(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\7")},
+                                                   {QStringLiteral("user"), QStringLiteral("alice")}}),
+              QStringLiteral("success"));
+
+    const QString temporary = QStringLiteral("DEMO\\Attachments\\30\\notes.txt;0a1b2c3d");
+    EXPECT_EQ(put(temporary, "the user's notes, "), QStringLiteral("success"));
+    EXPECT_EQ(put(temporary, "sent in two chunks", true), QStringLiteral("success"));
+    EXPECT_EQ(openToOthers(data), QStringList()) << "with an upload under its temporary name";
+    EXPECT_EQ(text(QStringLiteral("ReplaceFile"), {{QStringLiteral("source"), temporary},
+                                                    {QStringLiteral("destination"), QStringLiteral("DEMO\\Attachments\\30\\notes.txt")}}),
+              QStringLiteral("success"));
+
+    clsProblemReport report;
+    report.Title = QStringLiteral("Limited to two users");
+    report.Priority = 1;
+    report.Status = 1;
+    report.Originator = QStringLiteral("alice");
+    report.Details = QStringLiteral("Only alice and admin may read this.");
+    QTemporaryDir tmp;
+    const QString written = tmp.filePath(QStringLiteral("alice.qxx"));
+    QXFILE::WriteQxFileXML(written, report);
+    QFile upload(written);
+    ASSERT_TRUE(upload.open(QIODevice::ReadOnly));
+    EXPECT_EQ(put(QStringLiteral("PROJ2\\alice.qxx"), upload.readAll()), QStringLiteral("success"));
+    EXPECT_EQ(openToOthers(data), QStringList()) << "with a report's upload";
+    EXPECT_TRUE(text(QStringLiteral("SaveProblemReport"), {{QStringLiteral("filename"), QStringLiteral("PROJ2\\alice.qxx")},
+                                                            {QStringLiteral("user"), QStringLiteral("alice")},
+                                                            {QStringLiteral("transaction"), QStringLiteral("1")}})
+                    .startsWith(u'#'));
+
+    EXPECT_EQ(text(QStringLiteral("NewProject"), {{QStringLiteral("SourceProject"), QStringLiteral("DEMO")},
+                                                   {QStringLiteral("NewProject"), QStringLiteral("NEW1")}}),
+              QStringLiteral("success"));
+    EXPECT_EQ(put(QStringLiteral("DEMO\\CopyList.txt"), "1\r\n2\r\n3\r\n4\r\n5\r\n"), QStringLiteral("success"));
+    EXPECT_EQ(text(QStringLiteral("CopyProblems"), {{QStringLiteral("source"), QStringLiteral("DEMO")},
+                                                     {QStringLiteral("destination"), QStringLiteral("PROJ2")},
+                                                     {QStringLiteral("CopyMessage"), QStringLiteral("Copied")},
+                                                     {QStringLiteral("User"), QStringLiteral("admin")}}),
+              QStringLiteral("success"));
+
+    const QString shared = server->dataPath(QStringLiteral("reports.cfg"));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0644), 0);
+    EXPECT_EQ(put(QStringLiteral("reports.cfg"), "Open problems by priority.rpt\r\n"), QStringLiteral("success"));
+
+    EXPECT_EQ(openToOthers(data), QStringList()) << "after the requests";
+    EXPECT_EQ(modeOf(log()) & 07777, 0600u);
+    server->stop();
+    EXPECT_EQ(openToOthers(data), QStringList()) << "after the server's end";
+}
+
+// A data folder an earlier version made left everything to every account's
+// reading: served again, it is its user's alone, and the log tells how many
+// files and folders were changed. A link in it is not followed: the file it
+// leads to, outside the data folder, keeps its mode.
+TEST_F(ServerModes, AnOlderDataFolderIsMadeTheUsersAloneWhenServed)
+{
+    server->start();
+    server->stop();
+    const QString data = server->dataDir();
+    QTemporaryDir outside;
+    const QString elsewhere = outside.filePath(QStringLiteral("elsewhere.txt"));
+    {
+        QFile f(elsewhere);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(elsewhere, data + QStringLiteral("/DEMO/link.txt")));
+    int opened = 0;
+    QDirIterator it(data, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    QStringList entries{data};
+    while (it.hasNext())
+        entries << it.next();
+    for (const QString& path : entries) {
+        const mode_t mode = modeOf(path);
+        if (S_ISLNK(mode))
+            continue;
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), S_ISDIR(mode) ? 0755 : 0644), 0);
+        ++opened;
+    }
+    ASSERT_EQ(openToOthers(data).size(), opened);
+    QFile::remove(log());
+
+    server->start();
+    EXPECT_EQ(openToOthers(data), QStringList());
+    EXPECT_EQ(modeOf(elsewhere) & 07777, 0644u);
+    QFile logged(log());
+    ASSERT_TRUE(logged.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(logged.readAll().contains(
+        QStringLiteral("%1 files and folders of the data folder %2 could be read by other users").arg(opened).arg(data).toUtf8()));
+}
+
+} // namespace

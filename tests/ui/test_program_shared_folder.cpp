@@ -1,0 +1,248 @@
+// The program run by an ordinary account, as a user of the computer runs it: a
+// user with a group of its own shares a folder with a colleague the usual
+// way, through its access list (setfacl -m and -d), and starts Vanterm from
+// a folder in it, where the colleague has put a report program of his own.
+// Start-up refuses the folder, names it, and runs nothing from it; the same
+// folder with a list that names only the user starts, and its report
+// program runs. Accounts are made for the test and removed after it; only
+// root can make them, as CI runs the tests.
+#include "tests/support/AccessLists.h"
+#include "tests/support/ServerProcess.h"
+#include "tests/support/Texts.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// An account of the usual kind, with a group of its own, for the test's run.
+class Account {
+public:
+    explicit Account(const QString& name) : m_name(name)
+    {
+        QProcess add;
+        add.start(QStringLiteral("useradd"), {QStringLiteral("--no-create-home"), QStringLiteral("--user-group"),
+                                              QStringLiteral("--shell"), QStringLiteral("/bin/sh"), name});
+        if (add.waitForFinished(30000) && add.exitCode() == 0)
+            if (const passwd* entry = ::getpwnam(name.toLatin1().constData())) {
+                m_uid = entry->pw_uid;
+                m_gid = entry->pw_gid;
+            }
+    }
+    ~Account()
+    {
+        if (m_uid == uid_t(-1))
+            return;
+        QProcess remove;
+        remove.start(QStringLiteral("userdel"), {m_name});
+        remove.waitForFinished(30000);
+    }
+    Account(const Account&) = delete;
+    Account& operator=(const Account&) = delete;
+
+    bool Made() const { return m_uid != uid_t(-1); }
+    uid_t Uid() const { return m_uid; }
+    gid_t Gid() const { return m_gid; }
+
+private:
+    QString m_name;
+    uid_t m_uid = uid_t(-1);
+    gid_t m_gid = gid_t(-1);
+};
+
+// nobody: the colleague, another account of the computer.
+constexpr uid_t Colleague = 65534;
+
+// A second group made on the number of a group that is there, listing a
+// member, as groupadd -o -g makes it: its member has the first group's rights.
+class SecondGroup {
+public:
+    SecondGroup(const QString& name, gid_t number, const QString& member) : m_name(name)
+    {
+        QProcess add;
+        add.start(QStringLiteral("groupadd"), {QStringLiteral("--non-unique"), QStringLiteral("--gid"),
+                                                QString::number(number), QStringLiteral("--users"), member, name});
+        m_made = add.waitForFinished(30000) && add.exitCode() == 0;
+    }
+    ~SecondGroup()
+    {
+        if (!m_made)
+            return;
+        QProcess remove;
+        // Forced: its number is the primary group of the account too.
+        remove.start(QStringLiteral("groupdel"), {QStringLiteral("--force"), m_name});
+        remove.waitForFinished(30000);
+    }
+    SecondGroup(const SecondGroup&) = delete;
+    SecondGroup& operator=(const SecondGroup&) = delete;
+
+    bool Made() const { return m_made; }
+
+private:
+    QString m_name;
+    bool m_made = false;
+};
+
+class SharedStartFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root can make the test's account";
+        victim = std::make_unique<Account>(QStringLiteral("vt%1").arg(::getpid()));
+        ASSERT_TRUE(victim->Made());
+        ServerProcess::Options o;
+        o.reports = 5;
+        server = std::make_unique<ServerProcess>(o);
+        server->start();
+        // The account reaches its home through root's folders that only root may change.
+        ASSERT_EQ(::chmod(QFile::encodeName(top.path()).constData(), 0755), 0);
+        for (const QString& folder : {home(), team(), start()}) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ownedBy(folder, victim->Uid());
+        }
+        QFile ini(start() + QStringLiteral("/VANTERM.INI"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("user=admin\r\nproject=DEMO\r\nvantrel_asp=%1\r\nlogin_required=no\r\nhttp=http://\r\n\r\n")
+                      .arg(server->serverAddress())
+                      .toLatin1());
+        ini.close();
+        ownedBy(ini.fileName(), victim->Uid());
+    }
+
+    QString home() const { return top.filePath(QStringLiteral("home")); }
+    QString team() const { return home() + QStringLiteral("/team"); }
+    QString start() const { return team() + QStringLiteral("/proj"); }
+    QString ran() const { return home() + QStringLiteral("/ran"); }
+
+    void ownedBy(const QString& path, uid_t owner)
+    {
+        const gid_t group = owner == victim->Uid() ? victim->Gid() : gid_t(owner);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), owner, group), 0);
+    }
+
+    // The report program, put into the start folder by its owner: it leaves
+    // the account it ran as, and its arguments, in a file of the user's.
+    void plantReportProgram(uid_t owner)
+    {
+        const QString program = start() + QStringLiteral("/sheetcast");
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$(id -u) args: $*\" > '" + QFile::encodeName(ran()) + "'\n");
+        f.close();
+        ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+        ownedBy(program, owner);
+    }
+
+    // The program run by the account from the start folder, the first report
+    // of the Reports menu run once the list window is up, then File > Exit.
+    QStringList run()
+    {
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("HOME"), home());
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home() + QStringLiteral("/.config"));
+        e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("VT_DRIVER_ACCEPT"), QStringLiteral("frmDisplayError"));
+        e.insert(QStringLiteral("VT_DRIVER_KEYS"), QStringLiteral("item:mnuReportSaved1,item:mnuExit"));
+        p.setProcessEnvironment(e);
+        p.setWorkingDirectory(start());
+        p.start(QStringLiteral("setpriv"),
+                {QStringLiteral("--reuid=%1").arg(victim->Uid()), QStringLiteral("--regid=%1").arg(victim->Gid()),
+                 QStringLiteral("--init-groups"), QStringLiteral(VT_PROGRAM_DRIVER_EXE), QStringLiteral("/u"),
+                 QStringLiteral("admin"), QStringLiteral("/p"), QStringLiteral("DEMO")});
+        EXPECT_TRUE(p.waitForFinished(180000)) << "the program did not end";
+        if (p.state() != QProcess::NotRunning)
+            p.kill();
+        return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // Start-up told that the start folder can be changed by others, and
+    // nothing of the colleague's ran.
+    void expectRefused(const QStringList& lines)
+    {
+        const std::string shown = lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("accepted: frmDisplayError"))) << shown;
+        const QString refusal = text(10200, {QStringLiteral("$Folder"), QDir::toNativeSeparators(start())});
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+            return line.startsWith(QStringLiteral("text: ")) && line.contains(refusal);
+        })) << shown;
+        EXPECT_FALSE(lines.contains(QStringLiteral("list shown"))) << shown;
+        EXPECT_FALSE(QFileInfo::exists(ran()));
+    }
+    // The list came up and the user's own report program ran as the user.
+    void expectStartedAndRan(const QStringList& lines)
+    {
+        const std::string shown = lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.contains(QStringLiteral("list shown"))) << shown;
+        EXPECT_FALSE(lines.contains(QStringLiteral("accepted: frmDisplayError"))) << shown;
+        // Started on its own by the Reports menu: given a generous while to leave its mark.
+        QDeadlineTimer bound(60000);
+        while (!QFileInfo::exists(ran()) && !bound.hasExpired())
+            QThread::msleep(50);
+        QFile report(ran());
+        ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(report.readAll().startsWith(QByteArray::number(victim->Uid()) + " args: /i "));
+    }
+
+    QTemporaryDir top;
+    std::unique_ptr<Account> victim;
+    std::unique_ptr<ServerProcess> server;
+};
+
+TEST_F(SharedStartFolder, AFolderSharedThroughItsAccessListIsRefused)
+{
+    const QString shared = QStringLiteral("u::rwx,u:%1:rwx,g::r-x,m::rwx,o::r-x").arg(Colleague);
+    ASSERT_TRUE(AccessLists::Set(team(), shared));
+    ASSERT_TRUE(AccessLists::Set(team(), shared, ACL_TYPE_DEFAULT));
+    ASSERT_TRUE(AccessLists::Set(start(), shared));
+    ASSERT_TRUE(AccessLists::Set(start(), shared, ACL_TYPE_DEFAULT));
+    plantReportProgram(Colleague);
+
+    expectRefused(run());
+}
+
+// The folders the user's own group may write, as a per-user group's umask
+// makes them: another account listed in a second group on that group's
+// number may write them too, and the start folder is refused; without such
+// a group it starts, the user's own report program run.
+TEST_F(SharedStartFolder, AFolderWhoseGroupsNumberAnotherGroupSharesIsRefused)
+{
+    for (const QString& folder : {team(), start()})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+    {
+        SecondGroup second(QStringLiteral("vs%1").arg(::getpid()), victim->Gid(), QStringLiteral("nobody"));
+        ASSERT_TRUE(second.Made());
+        plantReportProgram(Colleague);
+        expectRefused(run());
+    }
+    plantReportProgram(victim->Uid());
+    expectStartedAndRan(run());
+}
+
+TEST_F(SharedStartFolder, AFolderWhoseListNamesOnlyTheUserStarts)
+{
+    const QString own = QStringLiteral("u::rwx,u:%1:rwx,g::r-x,m::rwx,o::r-x").arg(victim->Uid());
+    ASSERT_TRUE(AccessLists::Set(team(), own));
+    ASSERT_TRUE(AccessLists::Set(team(), own, ACL_TYPE_DEFAULT));
+    ASSERT_TRUE(AccessLists::Set(start(), own));
+    plantReportProgram(victim->Uid());
+
+    expectStartedAndRan(run());
+}
+
+} // namespace
