@@ -29,8 +29,11 @@
 
 namespace {
 
-// No request of the system's end waits longer than this ...
+// No request of the system's end waits longer than this, a command's cut
+// here if need be ...
 constexpr int RequestsBoundMs = 3000;
+// ... and the locks go back by this, with time of their own after it ...
+constexpr int GiveBackBoundMs = 4500;
 // ... and the process is gone by this, whatever still waits.
 constexpr int ProcessBoundMs = 6000;
 // A window that cannot close yet (its menus off for a database update it
@@ -220,7 +223,7 @@ void OrderlyEnd::EndBySystem(int signal)
         return;
     s.Running = true;
     s.Signal = signal;
-    InetComm::Inet().EndBy(QDeadlineTimer(RequestsBoundMs));
+    InetComm::Inet().EndBy(QDeadlineTimer(RequestsBoundMs), QDeadlineTimer(GiveBackBoundMs));
     if (signal != 0)
         QTimer::singleShot(ProcessBoundMs, qApp, [signal] {
             writeSettingsOnce();
