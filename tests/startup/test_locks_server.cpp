@@ -369,6 +369,56 @@ TEST_F(LocksAgainstServer, AGiveBackAfterARequestLeavesTheRequestsOwnOutcome)
     unlock(name);
 }
 
+// Every lock the client takes, a dialog's as a step's, is on the owed-work
+// record from its request until it is given back: a run killed or ended
+// while it is held gives it back at its next start. One whose unlock the
+// server refuses stays owed, and goes back at the next request.
+TEST_F(LocksAgainstServer, EveryLockIsOnTheRecordUntilItIsGivenBack)
+{
+    struct Case {
+        const char* name;
+        QString lockName;
+        std::function<ServerFileLock()> take;
+    };
+    std::shared_ptr<clsWebInterface> web;
+    const QList<Case> cases{
+        {"system configuration", QStringLiteral("vantrel.key"), [] { return ServerFileLock::SystemConfiguration(); }},
+        {"project configuration", QStringLiteral("DEMO\\DEMO.cfg"),
+         [] { return ServerFileLock::ProjectConfiguration(QStringLiteral("DEMO")); }},
+        {"project users", QStringLiteral("DEMO\\UserPrivileges.key"),
+         [] { return ServerFileLock::UserPrivileges(QStringLiteral("DEMO")); }},
+        {"one step's", QStringLiteral("DEMO\\7.qxx"), [&] { return ServerFileLock::File(QStringLiteral("DEMO\\7.qxx"), web); }},
+    };
+    const auto onRecord = [](const QString& name) { return OwedWork::Read().contains(OwedWork::Unlock(name)); };
+    for (const Case& c : cases) {
+        unlock(c.lockName);
+        {
+            ServerFileLock lock = c.take();
+            ASSERT_TRUE(lock.Held()) << c.name;
+            EXPECT_TRUE(onRecord(c.lockName)) << c.name << ": while held";
+            EXPECT_TRUE(OwedUnlocks::Owed().isEmpty()) << c.name;
+        }
+        EXPECT_EQ(lockAs("lee", c.lockName), "success") << c.name;
+        unlock(c.lockName);
+        EXPECT_TRUE(OwedWork::Read().isEmpty()) << c.name << ": given back";
+
+        {
+            ServerFileLock lock = c.take();
+            ASSERT_TRUE(lock.Held()) << c.name;
+            server->injectFault(QStringLiteral("function=UnlockDbFile&kind=error&count=1"));
+        }
+        EXPECT_TRUE(lockAs("lee", c.lockName).contains("pat")) << c.name << ": left on the server";
+        EXPECT_EQ(OwedUnlocks::Owed(), QStringList{c.lockName}) << c.name;
+        EXPECT_TRUE(onRecord(c.lockName)) << c.name << ": owed";
+        std::shared_ptr<clsWebInterface> next;
+        Interface::GetLastQxNumber(QStringLiteral("DEMO"), next);
+        EXPECT_TRUE(OwedUnlocks::Owed().isEmpty()) << c.name;
+        EXPECT_TRUE(OwedWork::Read().isEmpty()) << c.name << ": given back at the next request";
+        EXPECT_EQ(lockAs("lee", c.lockName), "success") << c.name;
+        unlock(c.lockName);
+    }
+}
+
 // The system's end bounds the requests: a command's request (a save's) is
 // cut at the first bound and fails as the program's end, not as a server
 // that does not answer, and no command's request is sent after it; the
