@@ -5,7 +5,10 @@
 //                           Contact); "item:NAME" clicks the list window's
 //                           menu item of that name, its menu opened first
 //                           "select:N" selects report N's row in the list;
-//                           "type:TEXT" types TEXT where the keyboard goes
+//                           "type:TEXT" types TEXT where the keyboard goes;
+//                           "click:NAME" clicks the button of that name in
+//                           the active window, else in a shown one (a
+//                           report window's "cmdSave")
 //   VT_DRIVER_GO_FILE       the keys wait until this file exists (the test
 //                           sets up the server meanwhile)
 //   VT_DRIVER_CANCEL_PROBE  "1": Cancel in the connection dialog while the
@@ -15,6 +18,9 @@
 //                           signal N sent to the process, once while a request
 //                           of the keys' command has been under way for a second
 //   VT_DRIVER_ACCEPT        the class of a dialog that is accepted with Enter
+//   VT_DRIVER_SIGNAL_IN_PROGRESS  MS: SIGTERM to the process once a progress
+//                           window (a print of the list, a text export) has
+//                           been up that many milliseconds
 //   VT_DRIVER_SHOT          a file the screen is saved to once the keys are pressed
 // Connect is pressed in the connection dialog, and every message box is
 // answered with Enter; other windows that come up are named and left alone,
@@ -27,6 +33,7 @@
 #include "core/InetReservation.h"
 #include "startup/InetTransfer.h"
 #include "startup/ProgramEnd.h"
+#include "core/gui/frmMessage.h"
 #include "core/gui/frmMessageBox.h"
 #include "model/query/ProblemListWindow.h"
 #include "startup/gui/ProgramApplication.h"
@@ -34,9 +41,11 @@
 #include "startup/gui/frmConnect.h"
 #include "ui/list/frmProblemList.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -116,6 +125,22 @@ void selectReport(qint32 number)
     list->lstProblems()->SetRow(row);
 }
 
+// Clicks a button by its name: the active window's, else a shown window's.
+void clickButton(const QString& name)
+{
+    QAbstractButton* button = nullptr;
+    if (QWidget* window = QApplication::activeWindow())
+        button = window->findChild<QAbstractButton*>(name);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!button && w->isVisible())
+            button = w->findChild<QAbstractButton*>(name);
+    if (!button || !button->isEnabled()) {
+        say(QStringLiteral("no button ") + name);
+        return;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
 // Presses one key sequence. Alt and a letter opens a menu of the menu bar;
 // where the window system has not let the window take it (it came up only
 // highlighted), the menu is opened on its title instead, as a click would.
@@ -152,6 +177,10 @@ public:
         m_cancelProbe = qEnvironmentVariable("VT_DRIVER_CANCEL_PROBE") == u"1";
         m_whileWaiting = qEnvironmentVariable("VT_DRIVER_WHILE_WAITING");
         m_accept = qEnvironmentVariable("VT_DRIVER_ACCEPT");
+        bool given = false;
+        m_signalInProgress = qEnvironmentVariableIntValue("VT_DRIVER_SIGNAL_IN_PROGRESS", &given);
+        if (!given)
+            m_signalInProgress = -1;
         // Answers what comes up, also while a command waits in a loop of its own.
         connect(&m_watch, &QTimer::timeout, this, [this] { look(); });
         m_watch.start(100);
@@ -172,9 +201,12 @@ private:
                 return;
             }
             const QString className = QString::fromLatin1(modal->metaObject()->className());
-            if (modal->isVisible() && !m_accept.isEmpty() && className == m_accept) {
+            if (modal->isVisible() && !m_accept.isEmpty() && className == m_accept && modal != m_accepted) {
+                m_accepted = modal;
                 say(QStringLiteral("accepted: ") + className);
-                QTest::keyClick(modal, Qt::Key_Return);
+                // From a timer of its own: what the dialog's work brings up
+                // is looked at meanwhile.
+                QTimer::singleShot(0, modal, [modal] { QTest::keyClick(modal, Qt::Key_Return); });
                 return;
             }
             if (modal != m_lastModal) {
@@ -187,6 +219,7 @@ private:
             }
         }
         watchTheWait();
+        watchTheProgress();
         if (frmConnect* dialog = connectDialog()) {
             if (dialog->cmdConnect->isEnabled() && !m_connected) {
                 m_connected = true;
@@ -268,6 +301,23 @@ private:
         });
     }
 
+    // The signal once a progress window has been up for a while.
+    void watchTheProgress()
+    {
+        if (m_signalInProgress < 0 || m_progressSignalled)
+            return;
+        frmMessage* progress = frmMessage::Instance();
+        if (!progress || !progress->isVisible())
+            return;
+        if (!m_progressUp.isValid())
+            m_progressUp.start();
+        if (m_progressUp.elapsed() < m_signalInProgress)
+            return;
+        m_progressSignalled = true;
+        say(QStringLiteral("signal in progress: ") + progress->lblMessage->text());
+        ::kill(::getpid(), SIGTERM);
+    }
+
     void pressKeys()
     {
         // Keys go to the active window: the list window is made so first.
@@ -284,6 +334,8 @@ private:
                 selectReport(key.mid(7).toInt());
             else if (key.startsWith(u"type:"))
                 QTest::keyClicks(keyboardTarget(), key.mid(5));
+            else if (key.startsWith(u"click:"))
+                clickButton(key.mid(6));
             else
                 press(QKeySequence(key));
         }
@@ -295,11 +347,15 @@ private:
 
     QTimer m_watch;
     QPointer<QWidget> m_lastModal;
+    QPointer<QWidget> m_accepted;
     QStringList m_keys;
     QString m_goFile;
     QString m_whileWaiting;
     QString m_accept;
     QElapsedTimer m_underWay;
+    QElapsedTimer m_progressUp;
+    int m_signalInProgress = -1;
+    bool m_progressSignalled = false;
     bool m_watchingRequests = false;
     bool m_whileWaitingDone = false;
     bool m_keysPressed = false;
