@@ -201,7 +201,7 @@ qint32 Interface::GetLastQxNumber(const QString& strSubdir, std::shared_ptr<clsW
 }
 
 bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal,
-                             UploadTarget target)
+                             UploadTarget target, const std::function<bool()>& changedMeanwhile)
 {
     return withErrorTag("Interface:UploadDbFile ", [&] {
         QFile file;
@@ -298,6 +298,12 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
                 }
             };
             confirm(sentName);
+            if (sentName != dbFilename && changedMeanwhile && changedMeanwhile()) {
+                file.close();
+                ClientSubs::StatusBarMessage(QString());
+                deleteTemporary(web, sentName);
+                return false;
+            }
             if (sentName != dbFilename) {
                 // Whole on the server: now it takes the file's name in one step.
                 QString reply;

@@ -70,8 +70,11 @@ enum class UploadTarget {
 // Whole: a swap the server refuses is such an error too, and a swap whose
 // answer was lost counts when the file's name holds the file sent. A
 // temporary file the server answered for is deleted when the upload fails.
+// changedMeanwhile, when given, is asked right before the swap, as
+// ReplaceDbFile asks it: true swaps nothing, deletes the temporary file and
+// gives false.
 bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal = nullptr,
-                  UploadTarget target = UploadTarget::Whole);
+                  UploadTarget target = UploadTarget::Whole, const std::function<bool()>& changedMeanwhile = {});
 
 // Uploads the cached file as NAME.new and asks the server to swap it in.
 // Nothing while offline. A refusal is shown to the user once (by the server
