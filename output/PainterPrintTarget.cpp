@@ -106,11 +106,18 @@ PdfFilePrintTarget::PdfFilePrintTarget(QString path, const QPageSize& pageSize)
 PdfFilePrintTarget::~PdfFilePrintTarget()
 {
     // A run that did not finish leaves the old file, if any, untouched.
+    Cut();
+}
+
+void PdfFilePrintTarget::Cut()
+{
     if (m_painter && m_painter->isActive())
         m_painter->end();
+    m_painter.reset();
     m_writer.reset();
     if (m_file)
         m_file->cancelWriting();
+    m_file.reset();
 }
 
 QSizeF PdfFilePrintTarget::PageSize() const

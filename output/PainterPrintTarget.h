@@ -37,7 +37,7 @@ private:
 
 // Every document of a run into one PDF file, each beginning on a new page.
 // The file is written aside and put in place when the run finishes; a run
-// that ended no document leaves no file.
+// that ended no document, or was cut short, leaves the file there before.
 class PdfFilePrintTarget : public PrintTarget {
 public:
     explicit PdfFilePrintTarget(QString path, const QPageSize& pageSize = QPageSize(QPageSize::Letter));
@@ -47,6 +47,7 @@ public:
     double TextWidth(const PrintFont& font, const QString& text) const override;
     void EndDocument(PrintDocument&& document) override;
     void Finish() override;
+    void Cut() override;
 
     QString Path() const { return m_path; }
 

@@ -101,6 +101,15 @@ void PrintControl::Run::Finish()
     m_control->endRun(true);
 }
 
+void PrintControl::Run::Cut()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    killOwnDocument();
+    m_control->endRun(false, true);
+}
+
 void PrintControl::beginRun()
 {
     if (m_runDepth++ > 0)
@@ -110,7 +119,7 @@ void PrintControl::beginRun()
         m_active = m_factory();
 }
 
-void PrintControl::endRun(bool raise)
+void PrintControl::endRun(bool raise, bool cut)
 {
     if (m_runDepth == 0 || --m_runDepth > 0)
         return;
@@ -118,6 +127,10 @@ void PrintControl::endRun(bool raise)
     m_active.reset();
     if (!target)
         return;
+    if (cut) {
+        target->Cut();
+        return;
+    }
     if (raise) {
         target->Finish();
         return;

@@ -42,6 +42,8 @@ public:
         Run& operator=(const Run&) = delete;
         // Ends the run now; raises what finishing the target raises.
         void Finish();
+        // Ends the run short of its end: its target is cut, not finished.
+        void Cut();
 
     private:
         void killOwnDocument();
@@ -139,7 +141,7 @@ public:
 private:
     friend class Run;
     void beginRun();
-    void endRun(bool raise);
+    void endRun(bool raise, bool cut = false);
     PrintTarget& target() const;
     void newLine();
     void ensureRoom(double height);

@@ -59,6 +59,10 @@ public:
     // The end of the command's run: a PDF file is written, a preview shown.
     // Raises 482 when the output cannot be completed.
     virtual void Finish() {}
+    // The run was cut short of its end (its window closed, the program
+    // ended): nothing more of it goes out, and a file it would have put in
+    // place is not (the one there before stays). Never raises.
+    virtual void Cut() {}
 };
 
 // The width rule of tests: every character is half the font's size wide, so
@@ -78,10 +82,12 @@ public:
     void EndDocument(PrintDocument&& document) override;
     void AbortDocument() override { ++Aborted; }
     void Finish() override { ++Finished; }
+    void Cut() override { ++CutShort; }
 
     std::vector<PrintDocument> Documents;
     int Aborted = 0;
     int Finished = 0;
+    int CutShort = 0;
     // Set to make the next EndDocument fail as a printer would.
     bool FailNextEnd = false;
 

@@ -26,8 +26,15 @@ void REPORTS::PrintProblemsInList(PrintControl& VSPrinter1, const clsProjectConf
         const qint32 first = list.FixedRows == 1 ? 1 : 0;
         // Lists hold far more rows than a 16-bit counter reaches.
         const qint32 last = list.Rows() - 1;
+        bool cut = false;
         for (qint32 row = first; row <= last; ++row) {
             QCoreApplication::processEvents();
+            // Ended between two reports, as Stop ends it; but what was
+            // printed is no whole list, and is not kept as one.
+            if (list.Cut && list.Cut()) {
+                cut = true;
+                break;
+            }
             // A list run again meanwhile may have fewer rows.
             if (row >= list.Rows())
                 break;
@@ -37,14 +44,20 @@ void REPORTS::PrintProblemsInList(PrintControl& VSPrinter1, const clsProjectConf
             const qint32 number = qint32(value);
             const QString answer = MSG::ShowProgressMessage(
                 Local::ResolveLocString(5519) + u' ' + QString::number(number), Local::ResolveLocString(8300));
-            if (answer == u"Cancel")
+            if (answer == u"Cancel") {
+                // The progress window closed by the program's end is no Stop.
+                cut = list.Cut && list.Cut();
                 break;
+            }
             PrintQx::PrintProblemReport(VSPrinter1, number, udtProject);
         }
         MSG::ShowProgressMessage(QString(), QString());
         prompt.waitPointer(false);
         waiting = false;
-        run.Finish();
+        if (cut)
+            run.Cut();
+        else
+            run.Finish();
     } catch (VanError& e) {
         if (waiting)
             prompt.waitPointer(false);

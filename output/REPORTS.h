@@ -14,20 +14,25 @@ class IProblemListWindow;
 namespace REPORTS {
 
 // What a list run reads of its window's grid: the rows (the header row
-// included), the fixed rows, and the report number text of a row.
+// included), the fixed rows, and the report number text of a row; Cut, when
+// given, tells that the run is cut short of the list's end.
 struct ListRows {
     std::function<qint32()> Rows;
     qint32 FixedRows = 1;
     std::function<QString(qint32 row)> NumberText;
+    std::function<bool()> Cut;
 };
 
 // The rows of a list window's grid as a run over them reads them: none once
-// the window has gone or a close was asked for during the run.
+// the window has gone or a close was asked for during the run, and the run
+// is cut then, as it is once the program ends.
 ListRows ListedRowsOf(IProblemListWindow& window);
 
 // Prints every report of the window's list in the order shown, each as a
 // document of its own on the window's print control, with a progress message
-// whose Stop ends the run between two reports.
+// whose Stop ends the run between two reports. A run cut short (ListRows::Cut)
+// ends between two reports too, its print target cut: a PDF file is not put
+// in place, so a cut file never stands as the whole list.
 void PrintProblemsInList(IProblemListWindow& window, PrintControl& VSPrinter1);
 void PrintProblemsInList(PrintControl& VSPrinter1, const clsProjectConfiguration& udtProject, const ListRows& list);
 

@@ -3,6 +3,7 @@
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/ProblemListWindow.h"
+#include "startup/ProgramEnd.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,6 +18,7 @@ REPORTS::ListRows REPORTS::ListedRowsOf(IProblemListWindow& window)
     rows.Rows = [alive, list] { return alive && !list->OutputStopped() ? list->ListedRows() : 0; };
     rows.FixedRows = 1;
     rows.NumberText = [list](qint32 row) { return list->ListedNumberText(row); };
+    rows.Cut = [alive, list] { return !alive || list->OutputStopped() || ProgramEnd::Ending(); };
     return rows;
 }
 

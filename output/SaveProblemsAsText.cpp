@@ -13,6 +13,7 @@
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "cache/clsProjectDB.h"
+#include "startup/ProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -154,6 +155,10 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
         qint32 written = 0;
         for (qint32 row = first; row <= last; ++row) {
             QCoreApplication::processEvents();
+            // The program ends: it stops between two files, as Stop stops
+            // it, with nobody left to tell.
+            if (ProgramEnd::Ending())
+                break;
             // The list window was closed, or its list run again, meanwhile:
             // the user learns that the folder does not hold the whole list.
             if (row >= rows.Rows())

@@ -46,11 +46,11 @@ bool FolderCanBeKept(const QString& folder);
 // refused, a missing one is created after a question), hides the dialog,
 // remembers the folder as the text folder when the settings file can keep it
 // (FolderCanBeKept) and writes the reports of the list's rows with a
-// progress message whose Stop ends the run. Each report is read under the
-// project database's lock; when a read finds it taken the user is warned
-// once and the run ends. An error is shown as a message and ends the run;
-// so is a list that lost rows meanwhile (its window closed, or it was filled
-// anew), with the count of the files written.
+// progress message whose Stop ends the run, as the program's end does. Each
+// report is read under the project database's lock; when a read finds it
+// taken the user is warned once and the run ends. An error is shown as a
+// message and ends the run; so is a list that lost rows meanwhile (its
+// window closed, or it was filled anew), with the count of the files written.
 Outcome Save(const QString& folderText, const REPORTS::ListRows& rows, const clsProjectConfiguration& project,
              const std::function<void()>& hideDialog);
 

@@ -237,6 +237,16 @@ void InetTransfer::Execute(const QString& url, const QByteArray& operation, cons
         Raise(ProgramErrorNumbers::ProgramEnding, QStringLiteral("The program is ending."));
     if (StillExecuting())
         Raise(ErrStillExecuting, QStringLiteral("Still executing last request"));
+    // Past the end's bound a request would be cut before its answer, though
+    // it might be carried out: it is not sent.
+    if (const QDeadlineTimer& bound = endBound(m_givingBack > 0); !bound.isForever() && bound.hasExpired()) {
+        m_lastError = ProgramErrorNumbers::ProgramEnding;
+        m_lastErrorDescription = QStringLiteral("The program is ending.");
+        m_lastSent = false;
+        m_aborted = true;
+        m_lastStatus = 0;
+        RaiseLastError();
+    }
 
     QUrl u(url, QUrl::TolerantMode);
     // Credentials travel only in the authentication exchange, never in a URL.
@@ -311,6 +321,7 @@ void InetTransfer::start(const QUrl& u, const QByteArray& operation, const QByte
     }
 
     m_reply = reply;
+    m_runningGivesBack = m_givingBack > 0;
     m_timedOut = false;
     m_aborted = false;
     m_lastSent = false;
@@ -350,7 +361,7 @@ void InetTransfer::start(const QUrl& u, const QByteArray& operation, const QByte
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
 
-    m_timer->start(timeoutMs());
+    startTimer();
     emitState(icRequesting);
 }
 
@@ -386,7 +397,13 @@ void InetTransfer::finish(QNetworkReply* reply)
     const auto finished = qScopeGuard([this] { --m_finishing; });
     m_timer->stop();
     takeBody(reply);
-    if (m_loopsEnded) {
+    // The end's bound, not the server, cut it: stopped on purpose, and the
+    // bound has passed (a timer may fire a little early).
+    if (m_timedOut && m_timerIsEndBound) {
+        m_aborted = true;
+        (m_runningGivesBack ? m_giveBackBy : m_endBy) = QDeadlineTimer(0);
+    }
+    if (m_loopsEnded || (m_timedOut && m_aborted)) {
         m_lastError = ProgramErrorNumbers::ProgramEnding;
         m_lastErrorDescription = QStringLiteral("The program is ending.");
     } else if (m_refusedLength >= 0) {
@@ -429,19 +446,31 @@ void InetTransfer::finish(QNetworkReply* reply)
     emit RequestEnded();
 }
 
-int InetTransfer::timeoutMs() const
+namespace {
+// Whole milliseconds, rounded up, to a bound that has not passed.
+int msTo(const QDeadlineTimer& bound)
+{
+    return int(qMax<qint64>(1, (bound.remainingTimeNSecs() + 999999) / 1000000));
+}
+} // namespace
+
+void InetTransfer::startTimer()
 {
     const qint64 ms = qint64(qMax(1, int(RequestTimeout))) * g_secondMs;
-    if (m_endBy.isForever())
-        return int(ms);
-    return int(qBound(qint64(1), m_endBy.remainingTime(), ms));
+    const QDeadlineTimer& bound = endBound(m_runningGivesBack);
+    m_timerIsEndBound = !bound.isForever() && msTo(bound) < ms;
+    m_timer->start(m_timerIsEndBound ? msTo(bound) : int(ms));
 }
 
-void InetTransfer::EndBy(QDeadlineTimer deadline)
+void InetTransfer::EndBy(QDeadlineTimer commandsBy, QDeadlineTimer giveBackBy)
 {
-    m_endBy = deadline;
-    if (m_reply && m_timer->isActive() && m_timer->remainingTime() > timeoutMs())
-        m_timer->start(timeoutMs());
+    m_endBy = commandsBy;
+    m_giveBackBy = giveBackBy;
+    const QDeadlineTimer& bound = endBound(m_runningGivesBack);
+    if (m_reply && m_timer->isActive() && !bound.isForever() && m_timer->remainingTime() > msTo(bound)) {
+        m_timerIsEndBound = true;
+        m_timer->start(msTo(bound));
+    }
 }
 
 void InetTransfer::Abort()

@@ -59,10 +59,31 @@ public:
 
     bool StillExecuting() const { return !m_reply.isNull(); }
 
-    // The program's end by the system: no request, the one under way
-    // included, waits past the deadline, so the end's unlocks cannot hold the
-    // program up on a server that does not answer.
-    void EndBy(QDeadlineTimer deadline);
+    // The program's end by the system: no request of a command, the one
+    // under way included, waits past commandsBy, and no request that gives a
+    // server lock back (GivingBack) waits past giveBackBy, a later bound: a
+    // save the end cuts leaves the unlocks their own time, and a server that
+    // does not answer cannot hold the end up. A request cut by its bound
+    // fails with ProgramEnding (9040), as stopped, and once the bound has
+    // passed none is sent.
+    void EndBy(QDeadlineTimer commandsBy, QDeadlineTimer giveBackBy);
+
+    // The requests made while one lives give a server lock back.
+    class GivingBack {
+    public:
+        explicit GivingBack(InetTransfer& inet) : m_inet(&inet) { ++inet.m_givingBack; }
+        ~GivingBack()
+        {
+            if (m_inet)
+                --m_inet->m_givingBack;
+        }
+        GivingBack(const GivingBack&) = delete;
+        GivingBack& operator=(const GivingBack&) = delete;
+
+    private:
+        // The component may be replaced meanwhile (InetComm::ResetInet).
+        QPointer<InetTransfer> m_inet;
+    };
 
     // Synchronous GET: the reply body, also that of an HTTP error page. Raises
     // 35761 on time-out, 35764 while another request runs, 35758 otherwise.
@@ -155,7 +176,14 @@ private:
     qint64 m_refusedLength = -1;      // the length of a body too long to take in
     QTimer* m_timer = nullptr;
     QDeadlineTimer m_endBy{QDeadlineTimer::Forever};
-    int timeoutMs() const;
+    QDeadlineTimer m_giveBackBy{QDeadlineTimer::Forever};
+    int m_givingBack = 0;             // GivingBack scopes alive
+    bool m_runningGivesBack = false;  // the running request gives a lock back
+    bool m_timerIsEndBound = false;   // the end's bound, not the time-out, set the timer
+    // The end's bound of a request that gives a lock back, or of another.
+    const QDeadlineTimer& endBound(bool givesBack) const { return givesBack ? m_giveBackBy : m_endBy; }
+    // The running request's timer: its time-out, or the end's bound if sooner.
+    void startTimer();
     bool m_timedOut = false;
     bool m_aborted = false;
     bool m_loopsEnded = false;        // the application left its event loops

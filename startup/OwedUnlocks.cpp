@@ -93,6 +93,27 @@ void OwedUnlocks::Owe(const QString& name)
     OwedWork::Add(OwedWork::Unlock(name));
 }
 
+bool OwedUnlocks::Request(const QString& name, const std::function<bool()>& lock)
+{
+    const bool owed = Holding(name);
+    bool granted = false;
+    try {
+        granted = lock();
+    } catch (const VanError& e) {
+        // Owed before it is released, so the record never lacks it.
+        if (owed || (e.Number != InetTransfer::ErrStillExecuting && InetComm::Inet().LastRequestSent()))
+            Owe(name);
+        Released(name);
+        throw;
+    }
+    if (!granted) {
+        if (owed)
+            Owe(name);
+        Released(name);
+    }
+    return granted;
+}
+
 bool OwedUnlocks::Holding(const QString& name)
 {
     load();

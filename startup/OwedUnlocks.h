@@ -3,10 +3,14 @@
 #include <QString>
 #include <QStringList>
 
-// Server locks this client took for one step and may still hold after the
-// step has ended: their unlock was refused or got no answer, or the lock's
-// own answer was lost after the server had granted it. The server keeps such
-// a lock in this user's name, and every other user is told it is held.
+#include <functional>
+
+// Server locks this client took (for one step, around a dialog, or a
+// report's record lock while it is edited) and may still hold after the
+// step has ended: their unlock was refused, got no answer or was cut by the
+// program's end, or the lock's own answer was lost after the server had
+// granted it. The server keeps such a lock in this user's name, and every
+// other user is told it is held.
 //
 // Each is given back at the client's next request that reaches the server,
 // as a lost unlock is settled (clsWebInterface::GiveBackOwnLock: the lock is
@@ -23,6 +27,11 @@ namespace OwedUnlocks {
 
 // The lock may still be held in this user's name on the server.
 void Owe(const QString& name);
+// A step's lock request (lock: true when granted), the name on the record
+// from the request on. Granted, the step holds the name until it gives the
+// lock back (Released); otherwise its hold ends here, the lock owed when it
+// may have been granted after all (an answer lost), or was owed before.
+bool Request(const QString& name, const std::function<bool()>& lock);
 // A step of this client holds the lock from now on (from its lock request
 // on), and gives it back itself: it is no longer owed. True when it was.
 // Released: that step is over.

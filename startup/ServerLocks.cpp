@@ -29,54 +29,83 @@ QString ClientSubs::UserPrivilegesLockName(const QString& subdir)
     return subdir + QStringLiteral("\\UserPrivileges.key");
 }
 
+namespace {
+
+// The lock loop: asks again, breaks another holder's lock after the
+// user's confirmation, or gives up.
+bool lockLoop(const QString& name, std::shared_ptr<clsWebInterface>& server)
+{
+    using ClientSubs::MessageBox;
+    using ClientSubs::StatusBarMessage;
+    bool locked = false;
+    for (;;) {
+        if (!server)
+            server = Interface::MakeVantrelObjectInterface();
+        StatusBarMessage(Local::ResolveLocString(10007, {QStringLiteral("$Filename"), name}));
+        const QString reply = server->LockDbFile(name, Settings().gstrUserName);
+        if (reply == u"success") {
+            locked = true;
+            break;
+        }
+        if (ServerReplyForms::IsError(reply)) {
+            MessageBox(QStringLiteral("Unable to lock database file ") + name + kCrLf + kCrLf + reply,
+                       QStringLiteral("OK;Help"), Vb::vbExclamation, QStringLiteral("Can't Lock Database File"),
+                       QStringLiteral("ErrorLockingDbFile.html"));
+            break;
+        }
+        // Someone else holds it: the reply says who.
+        StatusBarMessage(QString());
+        const int answer = UserPrompt::current().msgBox(
+            reply, Vb::vbAbortRetryIgnore + Vb::vbQuestion, Local::ResolveLocString(10006, {QStringLiteral("$Filename"), name}));
+        if (answer == Vb::vbRetry)
+            continue;
+        if (answer == Vb::vbIgnore) {
+            if (UserPrompt::current().msgBox(Local::ResolveLocString(5536), Vb::vbYesNo + Vb::vbQuestion,
+                                             Local::ResolveLocString(10003)) != Vb::vbYes)
+                break;
+            StatusBarMessage(Local::ResolveLocString(10003));
+            server->UnlockDbFile(name);
+            continue;
+        }
+        break;
+    }
+    StatusBarMessage(QString());
+    return locked;
+}
+
+} // namespace
+
 bool ClientSubs::LockDbFile(const QString& name, std::shared_ptr<clsWebInterface>& server)
 {
     return withErrorTag("ClientSubs:LockDbFile ", [&] {
-        bool locked = false;
-        for (;;) {
-            if (!server)
-                server = Interface::MakeVantrelObjectInterface();
-            StatusBarMessage(Local::ResolveLocString(10007, {QStringLiteral("$Filename"), name}));
-            const QString reply = server->LockDbFile(name, Settings().gstrUserName);
-            if (reply == u"success") {
-                locked = true;
-                break;
-            }
-            if (ServerReplyForms::IsError(reply)) {
-                MessageBox(QStringLiteral("Unable to lock database file ") + name + kCrLf + kCrLf + reply,
-                           QStringLiteral("OK;Help"), Vb::vbExclamation, QStringLiteral("Can't Lock Database File"),
-                           QStringLiteral("ErrorLockingDbFile.html"));
-                break;
-            }
-            // Someone else holds it: the reply says who.
-            StatusBarMessage(QString());
-            const int answer = UserPrompt::current().msgBox(
-                reply, Vb::vbAbortRetryIgnore + Vb::vbQuestion, Local::ResolveLocString(10006, {QStringLiteral("$Filename"), name}));
-            if (answer == Vb::vbRetry)
-                continue;
-            if (answer == Vb::vbIgnore) {
-                if (UserPrompt::current().msgBox(Local::ResolveLocString(5536), Vb::vbYesNo + Vb::vbQuestion,
-                                                 Local::ResolveLocString(10003)) != Vb::vbYes)
-                    break;
-                StatusBarMessage(Local::ResolveLocString(10003));
-                server->UnlockDbFile(name);
-                continue;
-            }
-            break;
-        }
-        StatusBarMessage(QString());
-        return locked;
+        // This step's from its lock request on: a lock an earlier step left
+        // under the name is not given back meanwhile, and once granted it is
+        // this step's to give back. On the record till then, so a run killed
+        // or ended while it is held gives it back at its next start.
+        return OwedUnlocks::Request(name, [&] { return lockLoop(name, server); });
     });
 }
 
 bool ClientSubs::UnlockDbFile(const QString& name, std::shared_ptr<clsWebInterface>& server)
 {
     return withErrorTag("ClientSubs:UnlockDbFile ", [&] {
-        if (!server)
-            server = Interface::MakeVantrelObjectInterface();
-        StatusBarMessage(Local::ResolveLocString(7714, {QStringLiteral("$FileName"), name}));
-        const bool unlocked = server->UnlockDbFile(name);
+        // Not given back, the lock is owed: it goes back at a later request,
+        // or at the next start.
+        bool unlocked = false;
+        try {
+            if (!server)
+                server = Interface::MakeVantrelObjectInterface();
+            StatusBarMessage(Local::ResolveLocString(7714, {QStringLiteral("$FileName"), name}));
+            unlocked = server->UnlockDbFile(name);
+        } catch (...) {
+            OwedUnlocks::Owe(name);
+            OwedUnlocks::Released(name);
+            throw;
+        }
         StatusBarMessage(QString());
+        if (!unlocked)
+            OwedUnlocks::Owe(name);
+        OwedUnlocks::Released(name);
         return unlocked;
     });
 }
@@ -162,40 +191,9 @@ ServerFileLock ServerFileLock::UserPrivileges(const QString& subdir)
 
 ServerFileLock ServerFileLock::File(const QString& name, std::shared_ptr<clsWebInterface>& server)
 {
-    // This step's from its lock request on: a lock an earlier step left
-    // under the name is not given back meanwhile, and once granted it is
-    // this step's to give back.
-    const bool owed = OwedUnlocks::Holding(name);
-    bool held = false;
-    try {
-        held = ClientSubs::LockDbFile(name, server);
-    } catch (const VanError& e) {
-        // A request that went out may have been granted before its answer
-        // was lost. Owed before it is released, so the record never lacks it.
-        if (owed || (e.Number != InetTransfer::ErrStillExecuting && InetComm::Inet().LastRequestSent()))
-            OwedUnlocks::Owe(name);
-        OwedUnlocks::Released(name);
-        throw;
-    }
-    if (!held) {
-        if (owed)
-            OwedUnlocks::Owe(name);
-        OwedUnlocks::Released(name);
+    if (!ClientSubs::LockDbFile(name, server))
         return ServerFileLock();
-    }
-    return ServerFileLock([name, server]() mutable {
-        bool unlocked = false;
-        try {
-            unlocked = ClientSubs::UnlockDbFile(name, server);
-        } catch (...) {
-            OwedUnlocks::Owe(name);
-            OwedUnlocks::Released(name);
-            throw;
-        }
-        if (!unlocked)
-            OwedUnlocks::Owe(name);
-        OwedUnlocks::Released(name);
-    });
+    return ServerFileLock([name, server]() mutable { ClientSubs::UnlockDbFile(name, server); });
 }
 
 ServerFileLock::ServerFileLock(ServerFileLock&& other) noexcept : m_unlock(std::move(other.m_unlock))

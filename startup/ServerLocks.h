@@ -15,9 +15,11 @@ namespace ClientSubs {
 
 // True when the lock is now held; False when the server refused it, the user
 // gave up, or did not confirm breaking another user's lock. A null server is
-// made and left to the caller.
+// made and left to the caller. The name is on the owed-work record from the
+// request until UnlockDbFile gives the lock back (OwedUnlocks).
 bool LockDbFile(const QString& name, std::shared_ptr<clsWebInterface>& server);
-// False when the server answered that it could not give the lock back.
+// False when the server answered that it could not give the lock back. A lock
+// not given back stays owed, and goes back later (OwedUnlocks).
 bool UnlockDbFile(const QString& name, std::shared_ptr<clsWebInterface>& server);
 
 bool LockSystemConfiguration();
@@ -45,9 +47,10 @@ public:
     static ServerFileLock ProjectConfiguration(const QString& subdir);
     static ServerFileLock UserPrivileges(const QString& subdir);
     // The lock named after a file that goes up under a name others use too,
-    // held from its upload to the request that reads it. One that may be
-    // left on the server (its answer lost after it was granted, or its
-    // unlock refused or unanswered) is given back later (OwedUnlocks).
+    // held from its upload to the request that reads it. Like every lock
+    // taken here, one that may be left on the server (its answer lost after
+    // it was granted, or its unlock refused or unanswered) is given back
+    // later (OwedUnlocks).
     static ServerFileLock File(const QString& name, std::shared_ptr<clsWebInterface>& server);
 
     ServerFileLock(ServerFileLock&& other) noexcept;

@@ -50,6 +50,9 @@ QString upload(const char* function, const QString& path, const QByteArray& cont
         if (inet.LastError() == 0 || inet.LastRequestSent())
             break;
     }
+    // Cut by the program's end, not refused: the upload stops as the end.
+    if (inet.LastError() == ProgramErrorNumbers::ProgramEnding)
+        inet.RaiseLastError();
     if (inet.LastError() != 0)
         return {};
     // "success", or an "Error" text when the server did not take the chunk.
@@ -249,6 +252,7 @@ QString clsWebInterface::LockDbFile(const QString& strDbFilename, const QString&
 bool clsWebInterface::UnlockDbFile(const QString& vntDbFilename)
 {
     return withErrorTag("clsWebInterface:UnlockDbFile ", [&] {
+        const InetTransfer::GivingBack givingBack(InetComm::Inet());
         const QString url = RequestUrl(QStringLiteral("UnlockDbFile"), {{QStringLiteral("filename"), vntDbFilename}});
         try {
             return !ServerReplyForms::IsError(OpenURL(url, MaxTries, Resend::IfNotSent));
@@ -275,6 +279,7 @@ bool clsWebInterface::UnlockDbFile(const QString& vntDbFilename)
 bool clsWebInterface::GiveBackOwnLock(const QString& name)
 {
     return withErrorTag("clsWebInterface:GiveBackOwnLock ", [&] {
+        const InetTransfer::GivingBack givingBack(InetComm::Inet());
         const QString holder = LockDbFile(name, Settings().gstrUserName);
         if (ServerReplyForms::IsError(holder))
             return false;

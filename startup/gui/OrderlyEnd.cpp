@@ -31,8 +31,11 @@
 
 namespace {
 
-// No request of the system's end waits longer than this ...
+// No request of the system's end waits longer than this, a command's cut
+// here if need be ...
 constexpr int RequestsBoundMs = 3000;
+// ... and the locks go back by this, with time of their own after it ...
+constexpr int GiveBackBoundMs = 4500;
 // ... while the event loop runs, the settings file is written and the
 // process ends by this ...
 constexpr int SettingsBoundMs = 5500;
@@ -254,7 +257,7 @@ void OrderlyEnd::EndBySystem(int signal)
     if (ProgramEnd::EndingBySystem())
         return;
     s.Signal = signal;
-    InetComm::Inet().EndBy(QDeadlineTimer(RequestsBoundMs));
+    InetComm::Inet().EndBy(QDeadlineTimer(RequestsBoundMs), QDeadlineTimer(GiveBackBoundMs));
     if (signal != 0)
         QTimer::singleShot(SettingsBoundMs, qApp, [signal] {
             writeSettingsOnce();

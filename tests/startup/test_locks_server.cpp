@@ -6,7 +6,11 @@
 #include "model/ProgramErrorNumbers.h"
 #include "startup/Interface.h"
 #include "startup/OwedUnlocks.h"
+#include "startup/OwedWork.h"
 #include "startup/ServerLocks.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 
 namespace {
 
@@ -363,6 +367,106 @@ TEST_F(LocksAgainstServer, AGiveBackAfterARequestLeavesTheRequestsOwnOutcome)
     EXPECT_EQ(lockAs("lee", owed), "success");
     unlock(owed);
     unlock(name);
+}
+
+// Every lock the client takes, a dialog's as a step's, is on the owed-work
+// record from its request until it is given back: a run killed or ended
+// while it is held gives it back at its next start. One whose unlock the
+// server refuses stays owed, and goes back at the next request.
+TEST_F(LocksAgainstServer, EveryLockIsOnTheRecordUntilItIsGivenBack)
+{
+    struct Case {
+        const char* name;
+        QString lockName;
+        std::function<ServerFileLock()> take;
+    };
+    std::shared_ptr<clsWebInterface> web;
+    const QList<Case> cases{
+        {"system configuration", QStringLiteral("vantrel.key"), [] { return ServerFileLock::SystemConfiguration(); }},
+        {"project configuration", QStringLiteral("DEMO\\DEMO.cfg"),
+         [] { return ServerFileLock::ProjectConfiguration(QStringLiteral("DEMO")); }},
+        {"project users", QStringLiteral("DEMO\\UserPrivileges.key"),
+         [] { return ServerFileLock::UserPrivileges(QStringLiteral("DEMO")); }},
+        {"one step's", QStringLiteral("DEMO\\7.qxx"), [&] { return ServerFileLock::File(QStringLiteral("DEMO\\7.qxx"), web); }},
+    };
+    const auto onRecord = [](const QString& name) { return OwedWork::Read().contains(OwedWork::Unlock(name)); };
+    for (const Case& c : cases) {
+        unlock(c.lockName);
+        {
+            ServerFileLock lock = c.take();
+            ASSERT_TRUE(lock.Held()) << c.name;
+            EXPECT_TRUE(onRecord(c.lockName)) << c.name << ": while held";
+            EXPECT_TRUE(OwedUnlocks::Owed().isEmpty()) << c.name;
+        }
+        EXPECT_EQ(lockAs("lee", c.lockName), "success") << c.name;
+        unlock(c.lockName);
+        EXPECT_TRUE(OwedWork::Read().isEmpty()) << c.name << ": given back";
+
+        {
+            ServerFileLock lock = c.take();
+            ASSERT_TRUE(lock.Held()) << c.name;
+            server->injectFault(QStringLiteral("function=UnlockDbFile&kind=error&count=1"));
+        }
+        EXPECT_TRUE(lockAs("lee", c.lockName).contains("pat")) << c.name << ": left on the server";
+        EXPECT_EQ(OwedUnlocks::Owed(), QStringList{c.lockName}) << c.name;
+        EXPECT_TRUE(onRecord(c.lockName)) << c.name << ": owed";
+        std::shared_ptr<clsWebInterface> next;
+        Interface::GetLastQxNumber(QStringLiteral("DEMO"), next);
+        EXPECT_TRUE(OwedUnlocks::Owed().isEmpty()) << c.name;
+        EXPECT_TRUE(OwedWork::Read().isEmpty()) << c.name << ": given back at the next request";
+        EXPECT_EQ(lockAs("lee", c.lockName), "success") << c.name;
+        unlock(c.lockName);
+    }
+}
+
+// The system's end bounds the requests: a command's request (a save's) is
+// cut at the first bound and fails as the program's end, not as a server
+// that does not answer, and no command's request is sent after it; the
+// unlocks get time of their own up to the second bound, and one cut there
+// stays owed, on the record for the next start.
+TEST_F(LocksAgainstServer, AtTheEndTheLocksGoBackInTimeOfTheirOwn)
+{
+    const QString given = QStringLiteral("DEMO\\11.qxx");
+    const QString cut = QStringLiteral("DEMO\\12.qxx");
+    unlock(given);
+    unlock(cut);
+    std::shared_ptr<clsWebInterface> web;
+    ServerFileLock givenLock = ServerFileLock::File(given, web);
+    ServerFileLock cutLock = ServerFileLock::File(cut, web);
+    ASSERT_TRUE(givenLock.Held() && cutLock.Held());
+    InetTransfer& inet = InetComm::Inet();
+    // The requests' own time-outs are far longer than both bounds.
+    InetTransfer::setSecondLength(1000);
+    server->injectFault(QStringLiteral("function=GetLastQxNumber&kind=delay&arg=20000&count=1"));
+    QElapsedTimer took;
+    took.start();
+    inet.EndBy(QDeadlineTimer(500), QDeadlineTimer(4000));
+    std::shared_ptr<clsWebInterface> command;
+    EXPECT_EQ(errorOf([&] { Interface::GetLastQxNumber(QStringLiteral("DEMO"), command); }),
+              ProgramErrorNumbers::ProgramEnding);
+    EXPECT_TRUE(inet.LastRequestStopped());
+    EXPECT_LT(took.elapsed(), 4000);
+    // Past its bound a command's request is not sent at all.
+    EXPECT_EQ(errorOf([&] { Interface::GetLastQxNumber(QStringLiteral("DEMO"), command); }),
+              ProgramErrorNumbers::ProgramEnding);
+    EXPECT_FALSE(inet.LastRequestSent());
+
+    // The unlock has its own time: given back.
+    EXPECT_EQ(errorOf([&] { givenLock.Release(); }), 0);
+    EXPECT_EQ(lockAs("lee", given), "success");
+    unlock(given);
+
+    // One the server holds past the second bound is cut, and stays owed.
+    server->injectFault(QStringLiteral("function=UnlockDbFile&kind=delay&arg=20000&count=1"));
+    EXPECT_EQ(errorOf([&] { cutLock.Release(); }), ProgramErrorNumbers::ProgramEnding);
+    EXPECT_LT(took.elapsed(), 15000);
+    EXPECT_EQ(OwedUnlocks::Owed(), QStringList{cut});
+    EXPECT_EQ(OwedWork::Read(), QList<OwedWork::Entry>{OwedWork::Unlock(cut)});
+    // Past the second bound nothing is sent, and the lock stays owed for the
+    // next start rather than be given up after its tries.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(errorOf([] { OwedUnlocks::GiveBack(); }), ProgramErrorNumbers::ProgramEnding);
+    EXPECT_EQ(OwedWork::Read(), QList<OwedWork::Entry>{OwedWork::Unlock(cut)});
 }
 
 } // namespace

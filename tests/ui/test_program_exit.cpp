@@ -54,7 +54,7 @@ protected:
     void useServer(const QStringList& serveArgs = {}, int updateMinutes = 0)
     {
         ServerProcess::Options o;
-        o.reports = 15;
+        o.reports = reports;
         // A second project to copy reports to.
         o.projects = 2;
         o.serveArgs = serveArgs;
@@ -161,6 +161,8 @@ protected:
         return r;
     }
 
+    // The reports of each project.
+    int reports = 15;
     std::unique_ptr<ServerProcess> server;
     QTemporaryDir home;
     // The line of the driver after which afterKeys runs.
@@ -328,6 +330,188 @@ INSTANTIATE_TEST_SUITE_P(Signals, SystemEndWithEdits,
                                            SystemEndCase{"Sighup", SIGHUP, false},
                                            SystemEndCase{"SigtermServerSilent", SIGTERM, true}),
                          [](const ::testing::TestParamInfo<SystemEndCase>& info) { return std::string(info.param.name); });
+
+struct SaveInFlightCase {
+    const char* name;
+    const char* held;    // the fault that holds the save on the server
+    bool unlocksSilent;  // the server takes the unlocks and answers none
+};
+
+class SystemEndDuringASave : public ProgramExit, public ::testing::WithParamInterface<SaveInFlightCase> {
+protected:
+    // The locks the cache's owed-work record lists.
+    QStringList owedUnlocks() const
+    {
+        QFile record(home.filePath(QStringLiteral("VANTRELDB/OwedWork.txt")));
+        QStringList names;
+        if (record.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : record.readAll().split('\n'))
+                if (line.startsWith("unlock;"))
+                    names << QString::fromLatin1(line.mid(7).trimmed());
+        return names;
+    }
+};
+
+// Report 12 in Modify with typing, Save pressed while the server holds the
+// save, and the system's end meanwhile: the save is cut within the bound
+// and tells nothing, its upload lock and the report's record lock go back in
+// time of their own; where the server answers none of the unlocks, both are
+// on the owed-work record and go back at the next start.
+TEST_P(SystemEndDuringASave, LeavesNoLockAfterTheNextStart)
+{
+    const SaveInFlightCase& c = GetParam();
+    const QString record = QStringLiteral("DEMO\\12");
+    const QString upload = QStringLiteral("DEMO\\12.qxx");
+    QElapsedTimer sinceSignal;
+    const ProgramRun r = run({QStringLiteral("VT_DRIVER_KEYS=select:12,item:mnuModify,type:typed,click:cmdSave"),
+                              QStringLiteral("VT_DRIVER_WHILE_WAITING=signal:15")},
+                             [&] {
+                                 server->injectFault(QString::fromLatin1(c.held));
+                                 if (c.unlocksSilent)
+                                     server->injectFault(
+                                         QStringLiteral("function=UnlockDbFile&kind=delay&arg=120000&count=10"));
+                             });
+    const QString lines = r.lines.join(u'\n');
+    EXPECT_TRUE(r.lines.contains(u"while waiting: signal:15")) << qPrintable(lines);
+    EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
+    // Within the bound, not cut by it (128 + 15).
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(lines);
+    EXPECT_TRUE(r.lines.contains(u"ended: 0")) << qPrintable(lines);
+    const qsizetype signalled = r.lines.indexOf(u"while waiting: signal:15");
+    for (qsizetype i = signalled; i >= 0 && i < r.lines.size(); ++i)
+        EXPECT_FALSE(r.lines[i].startsWith(u"answered:")) << qPrintable(lines);
+    if (c.unlocksSilent) {
+        EXPECT_TRUE(lockHolder(record).contains(u"admin")) << qPrintable(lines);
+        const QStringList owed = owedUnlocks();
+        EXPECT_TRUE(owed.contains(record)) << qPrintable(owed.join(u' '));
+        EXPECT_TRUE(owed.contains(upload)) << qPrintable(owed.join(u' '));
+        server->clearFaults();
+    } else {
+        EXPECT_EQ(lockHolder(record), QString()) << qPrintable(lines);
+        EXPECT_EQ(lockHolder(upload), QString()) << qPrintable(lines);
+    }
+    // The next start gives back what is owed, and leaves the record empty.
+    const ProgramRun next = run({QStringLiteral("VT_DRIVER_KEYS=item:mnuExit")});
+    EXPECT_EQ(next.exitCode, 0) << qPrintable(next.lines.join(u'\n'));
+    EXPECT_EQ(lockHolder(record), QString());
+    EXPECT_EQ(lockHolder(upload), QString());
+    EXPECT_TRUE(owedUnlocks().isEmpty()) << qPrintable(owedUnlocks().join(u' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SystemEndDuringASave,
+    ::testing::Values(
+        SaveInFlightCase{"UploadHeld", "function=PutFile&kind=delay&arg=10000&count=1", false},
+        SaveInFlightCase{"SaveRequestHeld", "function=SaveProblemReport&kind=delay&arg=10000&count=1", false},
+        SaveInFlightCase{"UploadHeldUnlocksUnanswered", "function=PutFile&kind=delay&arg=10000&count=1", true}),
+    [](const ::testing::TestParamInfo<SaveInFlightCase>& info) { return std::string(info.param.name); });
+
+// A list of 400 reports written out, the system's end coming in the middle:
+// the program sends itself the signal once the progress window has been up
+// half a second.
+class SystemEndDuringListOutput : public ProgramExit, public ::testing::WithParamInterface<bool> {
+protected:
+    SystemEndDuringListOutput() { reports = 400; }
+
+    static QStringList filesIn(const QString& folder, const QString& pattern)
+    {
+        return QDir(folder).entryList({pattern}, QDir::Files, QDir::Name);
+    }
+    static QByteArray bytesOf(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // Ended within the bound, nothing asked after the signal.
+    static void expectAnEndWithinTheBound(const ProgramRun& r)
+    {
+        const QString lines = r.lines.join(u'\n');
+        EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
+        EXPECT_EQ(r.exitCode, 0) << qPrintable(lines);
+        EXPECT_TRUE(r.lines.contains(u"ended: 0")) << qPrintable(lines);
+        qsizetype signalled = -1;
+        for (qsizetype i = 0; i < r.lines.size(); ++i)
+            if (r.lines[i].startsWith(u"signal in progress:"))
+                signalled = i;
+        ASSERT_GE(signalled, 0) << qPrintable(lines);
+        for (qsizetype i = signalled; i < r.lines.size(); ++i)
+            EXPECT_FALSE(r.lines[i].startsWith(u"answered:")) << qPrintable(lines);
+    }
+    static const inline QString signalInProgress = QStringLiteral("VT_DRIVER_SIGNAL_IN_PROGRESS=500");
+};
+
+// Print Problems In List into the demo's PDF printer, the signal coming
+// while the file is written: the end comes between two reports, and what
+// stands under the name is the earlier whole file (or nothing), never the
+// reports printed so far as if they were the list.
+TEST_P(SystemEndDuringListOutput, APrintCutShortLeavesTheEarlierFile)
+{
+    const bool earlier = GetParam();
+    const QString folder = home.filePath(QStringLiteral("pdf"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pdf = QDir(folder).filePath(QStringLiteral("ProblemReports.pdf"));
+    const QString printer = QStringLiteral("VT_DEMO_PDF_FOLDER=") + folder;
+    QByteArray whole;
+    if (earlier) {
+        const ProgramRun first = run({printer, QStringLiteral("VT_DRIVER_KEYS=item:mnuPrintProblemsInList,item:mnuExit")});
+        ASSERT_EQ(first.exitCode, 0) << qPrintable(first.lines.join(u'\n'));
+        whole = bytesOf(pdf);
+        ASSERT_TRUE(whole.startsWith("%PDF"));
+    }
+    const ProgramRun r = run({printer, signalInProgress, QStringLiteral("VT_DRIVER_KEYS=item:mnuPrintProblemsInList")});
+    expectAnEndWithinTheBound(r);
+    if (earlier)
+        EXPECT_TRUE(bytesOf(pdf) == whole) << "the earlier file was replaced";
+    else
+        EXPECT_FALSE(QFile::exists(pdf));
+    // Nothing written aside is left either.
+    EXPECT_EQ(filesIn(folder, QStringLiteral("*")), earlier ? QStringList{QStringLiteral("ProblemReports.pdf")} : QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SystemEndDuringListOutput, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "OverAnEarlierFile" : "NoEarlierFile");
+                         });
+
+// Save Problems As Text of the 400 reports, the signal coming while the
+// files are written: it stops between two files, as its Stop does, within
+// the bound; every file written is whole.
+TEST_F(SystemEndDuringListOutput, SaveProblemsAsTextStopsBetweenFiles)
+{
+    const auto exportInto = [this](const QString& folder) {
+        EXPECT_TRUE(QDir().mkpath(folder));
+        // The TEMP folder is offered only as a folder of the user's own.
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // Nor when the settings name the folder used last.
+        QFile ini(iniPath());
+        if (ini.open(QIODevice::ReadOnly)) {
+            QByteArray settings = ini.readAll();
+            ini.close();
+            if (const qsizetype at = settings.indexOf("text_directory="); at >= 0) {
+                settings.remove(at, settings.indexOf("\r\n", at) + 2 - at);
+                if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                    ini.write(settings);
+            }
+        }
+        return QStringList{QStringLiteral("TEMP=") + folder, QStringLiteral("VT_DRIVER_ACCEPT=frmSaveProblemsAsText")};
+    };
+    // The whole list once, to compare with.
+    const QString all = home.filePath(QStringLiteral("all"));
+    const ProgramRun first = run(exportInto(all) << QStringLiteral("VT_DRIVER_KEYS=item:mnuSaveProblemsAsText,item:mnuExit"));
+    ASSERT_EQ(first.exitCode, 0) << qPrintable(first.lines.join(u'\n'));
+    ASSERT_EQ(filesIn(all, QStringLiteral("qx*.txt")).size(), 400);
+
+    const QString cut = home.filePath(QStringLiteral("cut"));
+    // The files go out far faster than the reports print: the signal comes
+    // as soon as the progress window is seen.
+    const ProgramRun r = run(exportInto(cut) << QStringLiteral("VT_DRIVER_SIGNAL_IN_PROGRESS=0")
+                                             << QStringLiteral("VT_DRIVER_KEYS=item:mnuSaveProblemsAsText"));
+    expectAnEndWithinTheBound(r);
+    const QStringList written = filesIn(cut, QStringLiteral("qx*.txt"));
+    EXPECT_LT(written.size(), 400);
+    for (const QString& name : written)
+        EXPECT_TRUE(bytesOf(QDir(cut).filePath(name)) == bytesOf(QDir(all).filePath(name))) << qPrintable(name);
+}
 
 class LastListClosedDuringDelete : public ProgramExit, public ::testing::WithParamInterface<const char*> {
 protected:

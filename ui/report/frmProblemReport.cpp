@@ -134,6 +134,8 @@ frmProblemReport::~frmProblemReport()
     // Nor stay a child of its list.
     if (ParentForm)
         ParentForm->DeleteChild(*this);
+    // A lock it still holds goes back later.
+    OweRecordLock();
     // Whoever waits for the window's close learns that it went.
     m_unloaded = true;
     m_hold.Gone();
@@ -751,6 +753,8 @@ void frmProblemReport::closeEvent(QCloseEvent* event)
         const CommandRun run(*this);
         GiveBackRecordLock();
     }
+    if (!m_unloaded)
+        OweRecordLock();
     Form_Unload();
     event->accept();
 }

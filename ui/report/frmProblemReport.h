@@ -224,6 +224,7 @@ public:
     // (Abort, Retry, Ignore). A null server is made and handed back. tries,
     // when given, counts the lock requests sent.
     bool LockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface>& svr, int* tries = nullptr);
+    bool lockLoop(qint32 vntQxNumber, std::shared_ptr<clsWebInterface>& svr, int* tries);
     // True when the lock was given back; false when the server answered that
     // it could not. The caller holds the transport's reservation. Until the
     // server has let the lock go it stays this window's (LockedQxNumber), so
@@ -421,6 +422,14 @@ private:
     // transport, or the unlock fails (logged), the lock stays this window's
     // for its next action or its close.
     void GiveBackRecordLock() noexcept;
+    // The record lock of number is this window's from now on, on the
+    // owed-work record until it is given back (0: none; the one before was
+    // given back, or let go by the server). One held before is owed when
+    // owed says so, or when another takes its place.
+    void setLockedQxNumber(qint32 number, bool owed = false);
+    // A record lock the window still holds as it goes is owed: it goes back
+    // at a later request, or at the next start.
+    void OweRecordLock() noexcept;
     void RunWorkflowCommand(const ReportWorkflowCommand& command);
 
     std::shared_ptr<clsProjectConfiguration> m_projectConfiguration;

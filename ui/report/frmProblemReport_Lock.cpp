@@ -12,6 +12,7 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "startup/ClientSubs_Status.h"
 #include "startup/Interface.h"
+#include "startup/OwedUnlocks.h"
 #include "startup/clsWebInterface.h"
 
 namespace {
@@ -87,40 +88,52 @@ std::shared_ptr<clsProblemReport> frmProblemReport::GetLockAndLoadQx(
 bool frmProblemReport::LockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface>& svr, int* tries)
 {
     return withErrorTag("frmProbRpt:LockQxFile ", [&] {
-        UserPrompt& prompt = UserPrompt::current();
-        for (;;) {
-            if (tries)
-                ++*tries;
-            const QString name = RecordLockName(vntQxNumber);
-            ClientSubs::StatusBarMessage(text(9920));
-            if (!svr)
-                svr = Interface::MakeVantrelObjectInterface();
-            const QString reply = svr->LockDbFile(name, Settings().gstrUserName);
-            ClientSubs::StatusBarMessage(QString());
-            if (reply == u"success") {
-                m_lockedQxNumber = vntQxNumber;
-                return true;
-            }
-            const QString number = QString::number(vntQxNumber);
-            if (ServerReplyForms::IsError(reply)) {
-                // The server could not take the lock: the user learns why.
-                prompt.msgBox(Local::ResolveLocString(5556, {QStringLiteral("$QxNumber"), number}) + QStringLiteral("\r\n\r\n")
-                                  + reply,
-                              Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(5538, {QStringLiteral("$QxNumber"), number}));
-                return false;
-            }
-            // Someone else holds it; the reply says who.
-            const int answer = prompt.msgBox(reply, Vb::vbAbortRetryIgnore,
-                                             Local::ResolveLocString(5538, {QStringLiteral("$QxNumber"), number}));
-            if (answer == Vb::vbRetry)
-                continue;
-            if (answer != Vb::vbIgnore)
-                return false;
-            if (prompt.msgBox(text(5536), Vb::vbYesNo | Vb::vbQuestion, text(5537)) != Vb::vbYes)
-                return false;
-            svr->UnlockDbFile(name);
+        const QString name = RecordLockName(vntQxNumber);
+        // On the record from the request on: a lock the program's end or a
+        // kill leaves goes back at the next start.
+        const bool locked = OwedUnlocks::Request(name, [&] { return lockLoop(vntQxNumber, svr, tries); });
+        if (locked) {
+            // The window's from now on; the request's hold has ended.
+            setLockedQxNumber(vntQxNumber);
+            OwedUnlocks::Released(name);
         }
+        return locked;
     });
+}
+
+bool frmProblemReport::lockLoop(qint32 vntQxNumber, std::shared_ptr<clsWebInterface>& svr, int* tries)
+{
+    UserPrompt& prompt = UserPrompt::current();
+    for (;;) {
+        if (tries)
+            ++*tries;
+        const QString name = RecordLockName(vntQxNumber);
+        ClientSubs::StatusBarMessage(text(9920));
+        if (!svr)
+            svr = Interface::MakeVantrelObjectInterface();
+        const QString reply = svr->LockDbFile(name, Settings().gstrUserName);
+        ClientSubs::StatusBarMessage(QString());
+        if (reply == u"success")
+            return true;
+        const QString number = QString::number(vntQxNumber);
+        if (ServerReplyForms::IsError(reply)) {
+            // The server could not take the lock: the user learns why.
+            prompt.msgBox(Local::ResolveLocString(5556, {QStringLiteral("$QxNumber"), number}) + QStringLiteral("\r\n\r\n")
+                              + reply,
+                          Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(5538, {QStringLiteral("$QxNumber"), number}));
+            return false;
+        }
+        // Someone else holds it; the reply says who.
+        const int answer = prompt.msgBox(reply, Vb::vbAbortRetryIgnore,
+                                         Local::ResolveLocString(5538, {QStringLiteral("$QxNumber"), number}));
+        if (answer == Vb::vbRetry)
+            continue;
+        if (answer != Vb::vbIgnore)
+            return false;
+        if (prompt.msgBox(text(5536), Vb::vbYesNo | Vb::vbQuestion, text(5537)) != Vb::vbYes)
+            return false;
+        svr->UnlockDbFile(name);
+    }
 }
 
 bool frmProblemReport::UnlockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebInterface> svr)
@@ -136,9 +149,35 @@ bool frmProblemReport::UnlockQxFile(qint32 vntQxNumber, std::shared_ptr<clsWebIn
         const bool unlocked = svr->UnlockDbFile(name);
         ClientSubs::StatusBarMessage(QString());
         if (unlocked && vntQxNumber == m_lockedQxNumber)
-            m_lockedQxNumber = 0;
+            setLockedQxNumber(0);
         return unlocked;
     });
+}
+
+void frmProblemReport::setLockedQxNumber(qint32 number, bool owed)
+{
+    if (number == m_lockedQxNumber)
+        return;
+    if (number != 0)
+        OwedUnlocks::Holding(RecordLockName(number));
+    if (m_lockedQxNumber != 0) {
+        const QString name = RecordLockName(m_lockedQxNumber);
+        // One not given back before another is taken is owed too.
+        if (owed || number != 0)
+            OwedUnlocks::Owe(name);
+        OwedUnlocks::Released(name);
+    }
+    m_lockedQxNumber = number;
+}
+
+void frmProblemReport::OweRecordLock() noexcept
+{
+    try {
+        setLockedQxNumber(0, true);
+    } catch (const VanError& e) {
+        ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:OweRecordLock ") + e.Source, e.Description);
+    } catch (...) {
+    }
 }
 
 void frmProblemReport::GiveBackRecordLock() noexcept

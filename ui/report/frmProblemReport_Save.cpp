@@ -357,7 +357,7 @@ bool frmProblemReport::GiveBackLockAfterRefusal(qint32 number)
         // lock stays this window's, for its close.
         InetComm::Reservation transport;
         if (!transport.held()) {
-            m_lockedQxNumber = mlngCurrentQxNumber;
+            setLockedQxNumber(mlngCurrentQxNumber);
             return false;
         }
         std::shared_ptr<clsWebInterface> server;
@@ -372,7 +372,7 @@ bool frmProblemReport::GiveBackLockAfterRefusal(qint32 number)
                 // A lock the server could not even be asked about is not called gone.
                 if (ServerReplyForms::IsError(holder))
                     throw VanError(ProgramErrorNumbers::ServerError, holder);
-                m_lockedQxNumber = 0;
+                setLockedQxNumber(0);
                 return true;
             }
         }
@@ -382,7 +382,7 @@ bool frmProblemReport::GiveBackLockAfterRefusal(qint32 number)
         ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
     }
     // Still this window's.
-    m_lockedQxNumber = mlngCurrentQxNumber;
+    setLockedQxNumber(mlngCurrentQxNumber);
     return false;
 }
 
@@ -393,7 +393,7 @@ void frmProblemReport::EndStoredAnother(const clsProblemReport& stored)
     // cannot save it any more. A new report can be saved again.
     const bool existing = mlngCurrentQxNumber != 0;
     if (existing) {
-        m_lockedQxNumber = 0;
+        setLockedQxNumber(0);
         m_saveRefused = true;
         cmdSaveButton->setEnabled(false);
     }
@@ -406,7 +406,7 @@ void frmProblemReport::EndStoredAnother(const clsProblemReport& stored)
 void frmProblemReport::EndSaved(const clsProblemReport& saved, qint16 storedAs)
 {
     // The server let the record lock go with the commit.
-    m_lockedQxNumber = 0;
+    setLockedQxNumber(0);
     m_saveEnded = true;
     try {
         if (ParentForm) {
@@ -435,7 +435,7 @@ void frmProblemReport::EndSavedBefore(const clsProblemReport& saved, qint16 stor
 {
     // The server let the record lock go with that commit; a second Save
     // would send an old history again, or make a second new report.
-    m_lockedQxNumber = 0;
+    setLockedQxNumber(0);
     m_editSavedBefore = true;
     cmdSaveButton->setEnabled(false);
     try {

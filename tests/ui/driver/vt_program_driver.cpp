@@ -19,6 +19,9 @@
 //   VT_DRIVER_WHILE_STARTING the same as VT_DRIVER_WHILE_WAITING, watched
 //                           from the start: a request of start-up's
 //   VT_DRIVER_ACCEPT        the class of a dialog that is accepted with Enter
+//   VT_DRIVER_SIGNAL_IN_PROGRESS  MS: SIGTERM to the process once a progress
+//                           window (a print of the list, a text export) has
+//                           been up that many milliseconds
 //   VT_DRIVER_CONNECT       "0": the connection dialog is left up ("connection
 //                           dialog up")
 //   VT_DRIVER_LEAVE         the title of a message box that is left up, named
@@ -50,6 +53,7 @@
 #include "core/InetReservation.h"
 #include "startup/InetTransfer.h"
 #include "startup/ProgramEnd.h"
+#include "core/gui/frmMessage.h"
 #include "core/gui/frmMessageBox.h"
 #include "model/query/ProblemListWindow.h"
 #include "startup/gui/ProgramApplication.h"
@@ -208,6 +212,10 @@ public:
             m_watchFromStart = true;
         }
         m_accept = qEnvironmentVariable("VT_DRIVER_ACCEPT");
+        bool given = false;
+        m_signalInProgress = qEnvironmentVariableIntValue("VT_DRIVER_SIGNAL_IN_PROGRESS", &given);
+        if (!given)
+            m_signalInProgress = -1;
         m_connect = qEnvironmentVariable("VT_DRIVER_CONNECT") != u"0";
         m_leave = qEnvironmentVariable("VT_DRIVER_LEAVE");
         if (const QString keys = qEnvironmentVariable("VT_DRIVER_DIALOG_KEYS"); !keys.isEmpty())
@@ -239,12 +247,15 @@ private:
                 return;
             }
             const QString className = QString::fromLatin1(modal->metaObject()->className());
-            if (modal->isVisible() && !m_accept.isEmpty() && className == m_accept) {
+            if (modal->isVisible() && !m_accept.isEmpty() && className == m_accept && modal != m_accepted) {
+                m_accepted = modal;
                 say(QStringLiteral("accepted: ") + className);
                 // What it told, on one line.
                 for (const QPlainTextEdit* shown : modal->findChildren<QPlainTextEdit*>())
                     say(QStringLiteral("text: ") + shown->toPlainText().replace(u'\n', u' '));
-                QTest::keyClick(modal, Qt::Key_Return);
+                // From a timer of its own: what the dialog's work brings up
+                // is looked at meanwhile.
+                QTimer::singleShot(0, modal, [modal] { QTest::keyClick(modal, Qt::Key_Return); });
                 return;
             }
             if (modal != m_lastModal) {
@@ -265,6 +276,7 @@ private:
             }
         }
         watchTheWait();
+        watchTheProgress();
         if (frmConnect* dialog = connectDialog()) {
             if (!m_connect && !m_connected) {
                 m_connected = true;
@@ -355,6 +367,23 @@ private:
         });
     }
 
+    // The signal once a progress window has been up for a while.
+    void watchTheProgress()
+    {
+        if (m_signalInProgress < 0 || m_progressSignalled)
+            return;
+        frmMessage* progress = frmMessage::Instance();
+        if (!progress || !progress->isVisible())
+            return;
+        if (!m_progressUp.isValid())
+            m_progressUp.start();
+        if (m_progressUp.elapsed() < m_signalInProgress)
+            return;
+        m_progressSignalled = true;
+        say(QStringLiteral("signal in progress: ") + progress->lblMessage->text());
+        ::kill(::getpid(), SIGTERM);
+    }
+
     static void pressKey(const QString& key)
     {
         say(QStringLiteral("key ") + key);
@@ -438,6 +467,7 @@ private:
     qsizetype m_step = 0;
     bool m_stepsStarted = false;
     QPointer<QWidget> m_lastModal;
+    QPointer<QWidget> m_accepted;
     QStringList m_keys;
     QString m_goFile;
     QString m_whileWaiting;
@@ -445,6 +475,9 @@ private:
     QString m_leave;
     std::pair<QString, QStringList> m_dialogKeys; // a dialog's class and the keys pressed in it
     QElapsedTimer m_underWay;
+    QElapsedTimer m_progressUp;
+    int m_signalInProgress = -1;
+    bool m_progressSignalled = false;
     bool m_watchingRequests = false;
     bool m_whileWaitingDone = false;
     bool m_watchFromStart = false;

@@ -456,7 +456,10 @@ private slots:
         QCOMPARE(committed->Transactions.Count(), history + 1);
         QVERIFY(committed->Details.contains("KILLED-SAVE"));
         QVERIFY(onServer(name) != content);
-        QCOMPARE(deskRecord(), QList<OwedWork::Entry>{OwedWork::Upload(name, AttachmentSize, digest(content), QString())});
+        // The edit's record lock is on the record too: the commit let it
+        // go, which the killed client never learnt.
+        QCOMPARE(deskRecord(), (QList<OwedWork::Entry>{OwedWork::Unlock(QStringLiteral("DEMO\\%1").arg(number)),
+                                                       OwedWork::Upload(name, AttachmentSize, digest(content), QString())}));
         QCOMPARE(QFileInfo(copy).size(), AttachmentSize);
         if (copyGone)
             QVERIFY(QFile::remove(copy));
