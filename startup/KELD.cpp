@@ -201,11 +201,13 @@ void runStep(int step, StepState& state)
         break;
     case 4:
         // Nothing reads the setting back: one that could be written only
-        // through another user's folder is left unwritten, and start-up goes on.
+        // through another user's folder, that has no folder or that cannot
+        // be written is left unwritten, and start-up goes on.
         try {
             Registry::SaveProgramDirectory(g.gstrProgramDirectory);
         } catch (const VanError& e) {
-            if (e.Number != VbErr::PermissionDenied)
+            if (e.Number != VbErr::PermissionDenied && e.Number != VbErr::PathNotFound
+                && e.Number != VbErr::PathFileAccessError)
                 throw;
             state.unwrittenSetting = e;
         }

@@ -16,6 +16,8 @@
 //                           of the keys' command has been under way for a second
 //   VT_DRIVER_ACCEPT        the class of a dialog that is accepted with Enter
 //   VT_DRIVER_SHOT          a file the screen is saved to once the keys are pressed
+//   VT_DRIVER_CLOSE_ERRORS  "1": the error window is read ("error window:
+//                           TEXT", its lines joined by " | ") and closed
 // Connect is pressed in the connection dialog, and every message box is
 // answered with Enter; other windows that come up are named and left alone,
 // or closed again when they come up after the keys meant for the wait.
@@ -27,6 +29,7 @@
 #include "core/InetReservation.h"
 #include "startup/InetTransfer.h"
 #include "startup/ProgramEnd.h"
+#include "core/gui/frmDisplayError.h"
 #include "core/gui/frmMessageBox.h"
 #include "model/query/ProblemListWindow.h"
 #include "startup/gui/ProgramApplication.h"
@@ -152,6 +155,7 @@ public:
         m_cancelProbe = qEnvironmentVariable("VT_DRIVER_CANCEL_PROBE") == u"1";
         m_whileWaiting = qEnvironmentVariable("VT_DRIVER_WHILE_WAITING");
         m_accept = qEnvironmentVariable("VT_DRIVER_ACCEPT");
+        m_closeErrors = qEnvironmentVariable("VT_DRIVER_CLOSE_ERRORS") == u"1";
         // Answers what comes up, also while a command waits in a loop of its own.
         connect(&m_watch, &QTimer::timeout, this, [this] { look(); });
         m_watch.start(100);
@@ -180,6 +184,11 @@ private:
             if (modal != m_lastModal) {
                 m_lastModal = modal;
                 say(QStringLiteral("window up: ") + className + u' ' + modal->windowTitle());
+                if (auto* error = qobject_cast<frmDisplayError*>(modal); error && m_closeErrors) {
+                    say(QStringLiteral("error window: ") + error->ErrorText().replace(QStringLiteral("\r\n"), QStringLiteral(" | ")));
+                    QTimer::singleShot(0, error->cmdClose, &QPushButton::click);
+                    return;
+                }
                 // One that comes up after the close meant for the wait is
                 // closed again, so that the program can end.
                 if (m_whileWaitingDone)
@@ -304,6 +313,7 @@ private:
     bool m_whileWaitingDone = false;
     bool m_keysPressed = false;
     bool m_cancelProbe = false;
+    bool m_closeErrors = false;
     bool m_connected = false;
     bool m_cancelled = false;
     bool m_listShown = false;
