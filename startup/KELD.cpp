@@ -1,5 +1,6 @@
 #include "startup/KELD.h"
 
+#include "cache/CachePathLimit.h"
 #include "cache/DbErr.h"
 #include "cache/clsProjectDB.h"
 #include "core/ClientSubs_Messages.h"
@@ -217,6 +218,9 @@ void runStep(int step, StepState& state)
         break;
     case 6:
         INIT::ReadVantermIni();
+        // A cache folder whose database could not be opened is refused
+        // before anything is fetched into it.
+        KELD::CheckCachePathLength(g.gstrProjectSubdir.isEmpty() ? QStringLiteral("DEMO") : g.gstrProjectSubdir);
         // The cache holds the users and the projects' reports: it is the
         // user's alone, made so or refused before anything in it is used,
         // since what it holds decides the user's rights.
@@ -387,6 +391,11 @@ void KELD::VerifyProjectAccess()
     });
 }
 
+void KELD::CheckCachePathLength(const QString& strProjectSubdir)
+{
+    CachePathLimit::Check(Settings().gstrDatabaseHome, strProjectSubdir, INIT::VantermIniFilename());
+}
+
 bool KELD::VerifyCacheDb(const QString& strDbPathname)
 {
     if (!QFileInfo(strDbPathname).isFile())
@@ -491,6 +500,7 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
                 prompt.waitPointer(false);
                 break;
             case 2:
+                CheckCachePathLength(strProjectSubdir);
                 project = CONFIG::GetProjectConfiguration(strProjectSubdir);
                 break;
             case 3:

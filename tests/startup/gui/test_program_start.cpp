@@ -1,12 +1,15 @@
 // The program started as a user starts it (vt-program-driver, the program's
 // own application and start-up), where what counts is whether start-up goes
 // on: a per-user settings store that cannot be written, or that nothing names,
-// is told in the error log and start-up goes on.
+// is told in the error log and start-up goes on; a cache folder too long for
+// the project's database is refused at start-up, before anything is fetched
+// into it, with a message that names it, and one that fits opens.
 //
 // Tests run as root, whom no read-only folder stops: there the program runs as
 // the ordinary account "nobody" (65534), its folders made that account's, so
 // a read-only folder is one for it too.
 #include "core/Codec.h"
+#include "tests/support/LongFolder.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
 
@@ -225,6 +228,60 @@ TEST_F(ProgramStart, AnUnwritableSettingsStoreIsToldAndStartUpGoesOn)
             EXPECT_FALSE(QFileInfo::exists(store));
         }
         EXPECT_EQ(QFileInfo::exists(atTheRoot), atTheRootBefore);
+    }
+}
+
+// A cache folder too long for the project's database is refused at start-up,
+// before anything is fetched into it, naming the folder, the limit and the
+// settings file; a folder that fits opens, and so does a short cache folder
+// named by database_home for a long start folder.
+TEST_F(ProgramStart, ALongCacheFolderOpensOrIsRefusedAtStartUp)
+{
+    struct Case {
+        const char* name;
+        qsizetype startFolderBytes;
+        bool shortCacheFolder; // database_home names one
+        bool opens;
+    } cases[] = {
+        {"a start folder of 440 bytes", 440, false, true},
+        {"a start folder of 600 bytes", 600, false, false},
+        {"a start folder of 4050 bytes", 4050, false, false},
+        {"a start folder of 4050 bytes with a short cache folder", 4050, true, true},
+    };
+    // The engine's full path of the database being made, and of its journal.
+    const QByteArray belowCache = "/DEMO/DEMO.mdb.creating-journal";
+    constexpr qsizetype limit = 512;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(base).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(base));
+        const QString programDir = folder(LongFolder(base, c.startFolderBytes));
+        ASSERT_EQ(QFile::encodeName(programDir).size(), c.startFolderBytes);
+        const QString cache = c.shortCacheFolder ? base + QStringLiteral("/cache") : programDir + QStringLiteral("/VANTRELDB");
+        const QString ini = settingsFile(c.shortCacheFolder ? cache : QString());
+        const ProgramRun r = run(programDir, ini, environment(base + QStringLiteral("/config"), base));
+
+        if (c.opens) {
+            EXPECT_TRUE(r.lines.contains(u"list shown")) << qPrintable(r.joined());
+            EXPECT_TRUE(r.lines.contains(u"ended: 0")) << qPrintable(r.joined());
+            EXPECT_TRUE(QFileInfo(cache + QStringLiteral("/DEMO/DEMO.mdb")).isFile());
+            continue;
+        }
+        const qsizetype length = QFile::encodeName(cache).size() + belowCache.size();
+        const QString refusal =
+            text(10632, {QStringLiteral("$Folder"), cache, QStringLiteral("$Project"), QStringLiteral("DEMO"),
+                         QStringLiteral("$Length"), QString::number(length), QStringLiteral("$Limit"),
+                         QString::number(limit), QStringLiteral("$Most"),
+                         QString::number(limit - (belowCache.size())), QStringLiteral("$File"), ini});
+        const QString shown = QStringLiteral("error window: Error 75: ") + refusal;
+        bool told = false;
+        for (const QString& line : r.lines)
+            told = told || line.startsWith(shown);
+        EXPECT_TRUE(told) << qPrintable(r.joined());
+        EXPECT_FALSE(r.lines.contains(u"list shown"));
+        EXPECT_TRUE(r.normalExit);
+        // Nothing fetched, nor a folder made for it.
+        EXPECT_FALSE(QFileInfo::exists(cache)) << qPrintable(r.joined());
     }
 }
 
