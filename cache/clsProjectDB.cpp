@@ -143,11 +143,17 @@ void ProjectDbConnection::ReplaceFile(const QString& source, const QString& targ
         Raise(VbErr::PathFileAccessError, QStringLiteral("Can't rename %1 to %2.").arg(source, target));
 }
 
-void ProjectDbConnection::ReadThrough(const QString& path)
+sqlite3_vfs& ProjectDbConnection::FileLayer()
 {
     sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);
     if (!vfs)
         Raise(DbErr::EngineFailure, QStringLiteral("The database engine has no file layer."));
+    return *vfs;
+}
+
+void ProjectDbConnection::ReadThrough(const QString& path)
+{
+    sqlite3_vfs* const vfs = &FileLayer();
     const QByteArray name = QFile::encodeName(path);
     std::vector<char> handle(size_t(vfs->szOsFile));
     auto* const file = reinterpret_cast<sqlite3_file*>(handle.data());

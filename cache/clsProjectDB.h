@@ -15,6 +15,7 @@
 class VanError;
 class clsProjectConfiguration;
 class SqliteStatement;
+struct sqlite3_vfs;
 
 // Open modes of a project database: an access part (1 read, 2 write, 3 both)
 // plus a sharing part (12 exclusive, 16 shared). The exclusive modes keep other
@@ -125,8 +126,10 @@ public:
     // The connection (tests, and the design update's catalog work).
     QSqlDatabase Connection() const;
 
-    // File names of the layout: the temporary file of a compaction.
+    // File names of the layout: the temporary file of a compaction, and the
+    // ending of the name a new database is built under.
     static constexpr char CompactFileName[] = "compact.mdb";
+    static constexpr char CreatingSuffix[] = ".creating";
 
 private:
     QString Provider() const;
@@ -209,6 +212,8 @@ public:
     // EngineFailure naming the file and the cause (DbErr::CannotRead) when a
     // read fails.
     static void ReadThrough(const QString& path);
+    // The engine's own file layer; raises when it has none.
+    static sqlite3_vfs& FileLayer();
 
 private:
     QSqlDatabase m_db;

@@ -117,7 +117,7 @@ void clsProjectDB::CreateDb(const QString& strDbPathname, const clsProjectConfig
             Raise(VbErr::FileAlreadyExists, QStringLiteral("Database already exists: '%1'.").arg(strDbPathname));
         // Built under another name and renamed when complete: a half-made
         // database must never be taken for a good one.
-        const QString building = strDbPathname + QStringLiteral(".creating");
+        const QString building = strDbPathname + QLatin1String(CreatingSuffix);
         ProjectDbConnection::RemoveJournals(building, true);
         try {
             {

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
-#include <QStandardPaths>
 
 namespace {
 
@@ -42,11 +41,27 @@ QString settingKey(const QString& section, const QString& key)
 
 QString Registry::SettingsFile(const QString& appName)
 {
-    const QString folder = g_settingsFolder.isEmpty()
-                               ? Paths::Join(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
-                                             QStringLiteral("Vantrel"))
-                               : g_settingsFolder;
+    QString folder = g_settingsFolder;
+    if (folder.isEmpty()) {
+        const QString config = ConfigurationFolder();
+        if (config.isEmpty())
+            return {};
+        folder = Paths::Join(config, QStringLiteral("Vantrel"));
+    }
     return Paths::Join(folder, appName + QStringLiteral(".ini"));
+}
+
+QString Registry::ConfigurationFolder()
+{
+    // A relative path names no folder of the user's: it would be taken from
+    // wherever the program was started.
+    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (!configHome.isEmpty() && QDir::isAbsolutePath(configHome))
+        return configHome;
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty() && QDir::isAbsolutePath(home) && QFileInfo(home).isDir())
+        return Paths::Join(home, QStringLiteral(".config"));
+    return {};
 }
 
 void Registry::SetSettingsFolder(const QString& folder)
@@ -62,6 +77,9 @@ void Registry::SaveSetting(const QString& appName, const QString& section, const
     // made when missing: in a folder another user could change (or make), a
     // link there may be his, pointing at a file of the user's.
     const QString file = SettingsFile(appName);
+    if (file.isEmpty())
+        Raise(VbErr::PathNotFound, Local::ResolveLocString(10631, {QStringLiteral("$Key"), key}),
+              QStringLiteral("Registry:SaveSetting "));
     QString folder = QFileInfo(file).absolutePath();
     while (!QFileInfo(folder).isDir() && QFileInfo(folder).absolutePath() != folder)
         folder = QFileInfo(folder).absolutePath();
@@ -75,13 +93,15 @@ void Registry::SaveSetting(const QString& appName, const QString& section, const
     store.setValue(settingKey(section, key), setting);
     store.sync();
     if (store.status() != QSettings::NoError)
-        Raise(VbErr::PathFileAccessError, QStringLiteral("The setting \"%1\" could not be written to %2.")
-                                              .arg(key, SettingsFile(appName)));
+        Raise(VbErr::PathFileAccessError,
+              Local::ResolveLocString(10630, {QStringLiteral("$Key"), key, QStringLiteral("$File"),
+                                              QDir::toNativeSeparators(file)}),
+              QStringLiteral("Registry:SaveSetting "));
 }
 
 QString Registry::GetSetting(const QString& appName, const QString& section, const QString& key, const QString& defaultValue)
 {
-    if (appName.isEmpty() || !Paths::IsSafeName(appName))
+    if (appName.isEmpty() || !Paths::IsSafeName(appName) || SettingsFile(appName).isEmpty())
         return defaultValue;
     const QSettings store(SettingsFile(appName), QSettings::IniFormat);
     return store.value(settingKey(section, key), defaultValue).toString();

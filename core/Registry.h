@@ -24,15 +24,19 @@ inline const QString OldProfilesKey = QStringLiteral("Software\\Microsoft\\Windo
 // One ini file per application in the user's configuration folder
 // ("<config>/Vantrel/<application>.ini"), a section per group.
 
-// Writes a value; raises 75 when the store cannot be written, and 70, before
-// anything is written, when its folder is one another user could change.
+// Writes a value; raises 75 when the store cannot be written, and, before
+// anything is written, 70 when its folder is one another user could change
+// and 76 when no folder is named for it.
 void SaveSetting(const QString& appName, const QString& section, const QString& key, const QString& setting);
 // Reads a value, or the default when it is not there.
 QString GetSetting(const QString& appName, const QString& section, const QString& key, const QString& defaultValue = {});
 // Records the program folder under "Vantrel Setup" / "General" / "Program Directory".
 void SaveProgramDirectory(const QString& programDirectory);
-// The ini file that holds an application's settings.
+// The ini file that holds an application's settings; "" when there is none.
 QString SettingsFile(const QString& appName);
+// The user's configuration folder: XDG_CONFIG_HOME, else ".config" in the
+// home folder; "" when neither names a folder.
+QString ConfigurationFolder();
 // Tests point the store at a folder of their own; an empty text restores the default.
 void SetSettingsFolder(const QString& folder);
 

@@ -1,5 +1,6 @@
 #include "startup/KELD.h"
 
+#include "cache/CachePathLimit.h"
 #include "cache/DbErr.h"
 #include "cache/clsProjectDB.h"
 #include "core/ClientSubs_Messages.h"
@@ -201,11 +202,13 @@ void runStep(int step, StepState& state)
         break;
     case 4:
         // Nothing reads the setting back: one that could be written only
-        // through another user's folder is left unwritten, and start-up goes on.
+        // through another user's folder, that has no folder or that cannot
+        // be written is left unwritten, and start-up goes on.
         try {
             Registry::SaveProgramDirectory(g.gstrProgramDirectory);
         } catch (const VanError& e) {
-            if (e.Number != VbErr::PermissionDenied)
+            if (e.Number != VbErr::PermissionDenied && e.Number != VbErr::PathNotFound
+                && e.Number != VbErr::PathFileAccessError)
                 throw;
             state.unwrittenSetting = e;
         }
@@ -215,6 +218,9 @@ void runStep(int step, StepState& state)
         break;
     case 6:
         INIT::ReadVantermIni();
+        // A cache folder whose database could not be opened is refused
+        // before anything is fetched into it.
+        KELD::CheckCachePathLength(g.gstrProjectSubdir.isEmpty() ? QStringLiteral("DEMO") : g.gstrProjectSubdir);
         // The cache holds the users and the projects' reports: it is the
         // user's alone, made so or refused before anything in it is used,
         // since what it holds decides the user's rights.
@@ -391,6 +397,11 @@ void KELD::VerifyProjectAccess()
     });
 }
 
+void KELD::CheckCachePathLength(const QString& strProjectSubdir)
+{
+    CachePathLimit::Check(Settings().gstrDatabaseHome, strProjectSubdir, INIT::VantermIniFilename());
+}
+
 bool KELD::VerifyCacheDb(const QString& strDbPathname)
 {
     if (!QFileInfo(strDbPathname).isFile())
@@ -495,6 +506,7 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
                 prompt.waitPointer(false);
                 break;
             case 2:
+                CheckCachePathLength(strProjectSubdir);
                 project = CONFIG::GetProjectConfiguration(strProjectSubdir);
                 break;
             case 3:

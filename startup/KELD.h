@@ -39,6 +39,11 @@ bool VerifyCacheDb(const QString& strDbPathname);
 // One that cannot be read now stays as it is, and so does an older copy.
 void PrepareCacheDb(const QString& strDbPathname, const clsProjectConfiguration& project);
 
+// Refuses (75, naming the cache folder and the limit) a project whose
+// database the engine could not open in the cache folder, its path being too
+// long: called before anything of the project is fetched into the cache.
+void CheckCachePathLength(const QString& strProjectSubdir);
+
 // After a reconnection: the server commands of the open windows are enabled
 // again (list windows: Edit, Refresh and the toolbar; report windows: Save
 // and the workflow buttons).

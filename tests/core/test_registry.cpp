@@ -151,4 +151,69 @@ TEST_F(UserSettings, UnwritableStoreIsAnError)
     }
 }
 
+// The store's folder: XDG_CONFIG_HOME when it names one, else ".config" in
+// the home folder; a relative path names none, and without either nothing is
+// written anywhere (not at the file system's root).
+TEST(UserSettingsFolder, FromTheEnvironment)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("a-file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString home = dir.path();
+    struct Case {
+        const char* name;
+        const char* configHome; // nullptr: unset
+        QString homeValue;      // null: unset
+        QString folder;         // "" when none
+    } cases[] = {
+        {"the configuration folder named", "/srv/config", home, QStringLiteral("/srv/config")},
+        {"an empty one", "", home, home + QStringLiteral("/.config")},
+        {"a relative one", "config", home, home + QStringLiteral("/.config")},
+        {"none", nullptr, home, home + QStringLiteral("/.config")},
+        {"no home", nullptr, QString(), QString()},
+        {"an empty home", nullptr, QStringLiteral(""), QString()},
+        {"a relative home", nullptr, QStringLiteral("home"), QString()},
+        {"a home that is no folder", nullptr, dir.filePath("a-file"), QString()},
+        {"a home that is not there", nullptr, dir.filePath("gone"), QString()},
+        {"a relative one and no home", "config", QString(), QString()},
+    };
+    const QByteArray configHomeBefore = qgetenv("XDG_CONFIG_HOME");
+    const QByteArray homeBefore = qgetenv("HOME");
+    const bool hadConfigHome = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const bool hadHome = qEnvironmentVariableIsSet("HOME");
+    for (const Case& c : cases) {
+        if (c.configHome)
+            qputenv("XDG_CONFIG_HOME", c.configHome);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
+        if (c.homeValue.isNull())
+            qunsetenv("HOME");
+        else
+            qputenv("HOME", QFile::encodeName(c.homeValue));
+        EXPECT_EQ(Registry::ConfigurationFolder(), c.folder) << c.name;
+        if (c.folder.isEmpty()) {
+            EXPECT_EQ(Registry::SettingsFile("Vantrel Setup"), QString()) << c.name;
+            try {
+                Registry::SaveProgramDirectory("/x");
+                ADD_FAILURE() << c.name << ": no error";
+            } catch (const VanError& e) {
+                EXPECT_EQ(e.Number, VbErr::PathNotFound) << c.name;
+            }
+            EXPECT_EQ(Registry::GetSetting("Vantrel Setup", "General", "Program Directory", "d"), "d") << c.name;
+        } else {
+            EXPECT_EQ(Registry::SettingsFile("Vantrel Setup"), c.folder + QStringLiteral("/Vantrel/Vantrel Setup.ini")) << c.name;
+        }
+    }
+    if (hadConfigHome)
+        qputenv("XDG_CONFIG_HOME", configHomeBefore);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    if (hadHome)
+        qputenv("HOME", homeBefore);
+    else
+        qunsetenv("HOME");
+}
+
 } // namespace

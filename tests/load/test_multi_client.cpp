@@ -1,8 +1,8 @@
 // Eight client processes on one server, each locking, loading, changing,
 // saving and synchronising a shared set of 50 reports for a while: no two
 // holders of one lock, every answered save held exactly once, every cache
-// equal to the server at the end; the same beside hostile traffic.
-// scripts/soak runs both for longer.
+// equal to the server at the end; the same beside hostile traffic, and
+// through server restarts. scripts/soak runs them for longer.
 
 #include "tests/support/SoakRun.h"
 
@@ -44,4 +44,29 @@ TEST(MultiClient, FourClientsBesideHostileTraffic)
     EXPECT_EQ(r.unknown, 0);
     EXPECT_EQ(r.cachesEqual, options.clients);
     EXPECT_TRUE(r.problems.isEmpty()) << qPrintable(r.problems.mid(0, 10).join(u'\n'));
+}
+
+TEST(MultiClient, FourClientsThroughServerRestarts)
+{
+    // The server killed and started again on its port now and then: the
+    // clients reconnect and go on, a save whose answer was lost is settled by
+    // asking the server, and nothing answered or found stored is lost,
+    // doubled or held twice.
+    SoakOptions options;
+    options.clients = 4;
+    options.seconds = 12;
+    options.restartFrom = 3;
+    options.restartTo = 5;
+    const SoakResult r = RunSoak(options);
+    std::fputs(qPrintable(r.table()), stdout);
+    EXPECT_GE(r.restarts, 2);
+    EXPECT_GT(r.saves, 0);
+    EXPECT_EQ(r.lost, 0);
+    EXPECT_EQ(r.doubled, 0);
+    EXPECT_EQ(r.hidden, 0);
+    EXPECT_EQ(r.twoHolders, 0);
+    EXPECT_EQ(r.unknown, r.askedHeld + r.askedNotHeld);
+    EXPECT_EQ(r.cachesEqual, options.clients);
+    EXPECT_TRUE(r.problems.isEmpty()) << qPrintable(r.problems.mid(0, 10).join(u'\n'));
+    EXPECT_TRUE(r.ok());
 }

@@ -102,4 +102,45 @@ TEST(SoakChecks, NewReportsStoredTwiceAndSavesToldNotStoredButHeldAreFound)
     }
 }
 
+// A save whose answer was lost, and that its client could not ask about, is
+// settled by what the server holds: not at all, once (its change then counts
+// among the report's), or more than once (doubled).
+TEST(SoakChecks, SavesOfUnknownOutcomeAreSettledByWhatTheServerHolds)
+{
+    const QString t0 = QStringLiteral("#2024-01-02 10:00:00#;5;1;1;admin");
+    const QString t1 = QStringLiteral("#2025-01-02 10:00:00#;5;10;2;load1");
+    const QString t2 = QStringLiteral("#2025-01-02 10:00:05#;5;10;2;load1");
+    const QString t3 = QStringLiteral("#2025-01-02 10:00:06#;5;10;2;load1");
+    const QString t6 = QStringLiteral("#2025-01-02 10:00:00#;6;1;1;admin");
+    const QString t7 = QStringLiteral("#2025-01-02 10:00:01#;7;1;1;admin");
+    const std::vector<Save> saves{{5, t1, QStringLiteral("load1-1")}};
+    const QHash<qint32, int> before{{5, 1}};
+    struct Case {
+        const char* what;
+        std::vector<std::shared_ptr<clsProblemReport>> after;
+        std::vector<Save> unknown;
+        qint64 held;
+        qint64 notHeld;
+        qint64 doubled;
+    };
+    const Case cases[] = {
+        {"not held", {report(5, {t0, t1}, "text\r\nload1-1")}, {{5, {}, "load1-2"}}, 0, 1, 0},
+        {"held once", {report(5, {t0, t1, t2}, "text\r\nload1-1\r\nload1-2")}, {{5, {}, "load1-2"}}, 1, 0, 0},
+        {"held twice", {report(5, {t0, t1, t2, t3}, "text\r\nload1-1\r\nload1-2\r\nload1-2")}, {{5, {}, "load1-2"}}, 1, 0, 1},
+        {"a new report held once", {report(5, {t0, t1}, "text\r\nload1-1"), report(6, {t6}, "admin-1-3")},
+         {{0, {}, "admin-1-3"}}, 1, 0, 0},
+        {"a new report held twice",
+         {report(5, {t0, t1}, "text\r\nload1-1"), report(6, {t6}, "admin-1-3"), report(7, {t7}, "admin-1-3")},
+         {{0, {}, "admin-1-3"}}, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        const SoakCheck::Tally t = SoakCheck::Compare(before, saves, c.after, {}, c.unknown);
+        EXPECT_EQ(t.unknownHeld, c.held) << c.what;
+        EXPECT_EQ(t.unknownNotHeld, c.notHeld) << c.what;
+        EXPECT_EQ(t.lost, 0) << c.what;
+        EXPECT_EQ(t.doubled, c.doubled) << c.what;
+        EXPECT_EQ(t.problems.isEmpty(), c.doubled == 0) << c.what;
+    }
+}
+
 } // namespace

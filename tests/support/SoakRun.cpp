@@ -13,10 +13,14 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -103,7 +107,8 @@ qint64 SoakCheck::TwoHolders(std::vector<Hold> holds)
 }
 
 SoakCheck::Tally SoakCheck::Compare(const QHash<qint32, int>& transactionsBefore, const std::vector<Save>& saves,
-                                    const std::vector<std::shared_ptr<clsProblemReport>>& after, const QStringList& unsaved)
+                                    const std::vector<std::shared_ptr<clsProblemReport>>& after, const QStringList& unsaved,
+                                    const std::vector<Save>& unknown)
 {
     Tally t;
     // The reports holding a line.
@@ -150,6 +155,27 @@ SoakCheck::Tally SoakCheck::Compare(const QHash<qint32, int>& transactionsBefore
             }
         }
     }
+    for (const Save& s : unknown) {
+        const auto r = byNumber.value(s.number);
+        const qsizetype marks = r ? r->Details.split(QStringLiteral("\r\n")).count(s.mark) : 0;
+        const qint64 holding = holders(s.mark);
+        if (holding == 0) {
+            ++t.unknownNotHeld;
+            continue;
+        }
+        ++t.unknownHeld;
+        if (marks > 0) {
+            ++savesOf[s.number];
+            if (marks > 1)
+                extraMarks[s.number] += marks - 1;
+        }
+        // Held in another report as well, or a new report held twice.
+        const qint64 expected = marks > 0 || !transactionsBefore.contains(s.number) ? 1 : 0;
+        if (const qint64 others = holding - expected; others > 0) {
+            t.doubled += others;
+            t.problems << QStringLiteral("the save %1, its outcome unknown, is held %2 more times").arg(s.mark).arg(others);
+        }
+    }
     for (auto it = transactionsBefore.constBegin(); it != transactionsBefore.constEnd(); ++it) {
         const auto r = byNumber.value(it.key());
         if (!r)
@@ -169,22 +195,24 @@ SoakCheck::Tally SoakCheck::Compare(const QHash<qint32, int>& transactionsBefore
 
 bool SoakResult::ok() const
 {
-    // One user's computers meet on one report and are told so; nothing else
-    // is refused or left unknown.
+    // One user's computers meet on one report and are told so, and a server
+    // restart cuts saves short; nothing else is refused or left unknown.
     return saves > 0 && lost == 0 && doubled == 0 && hidden == 0 && twoHolders == 0
-           && (oneUser || (refused == 0 && unknown == 0)) && cachesEqual == clients && problems.isEmpty();
+           && (oneUser || restarts > 0 || (refused == 0 && unknown == 0)) && cachesEqual == clients && problems.isEmpty();
 }
 
 QString SoakResult::table() const
 {
-    const QStringList head{QStringLiteral("clients"), QStringLiteral("seconds"), QStringLiteral("saves"),
-                           QStringLiteral("conflicts met"), QStringLiteral("refused"), QStringLiteral("unknown"),
+    const QStringList head{QStringLiteral("clients"), QStringLiteral("seconds"), QStringLiteral("restarts"),
+                           QStringLiteral("saves"), QStringLiteral("conflicts met"), QStringLiteral("refused"),
+                           QStringLiteral("unknown"), QStringLiteral("asked: held"), QStringLiteral("asked: not held"),
                            QStringLiteral("not saved"), QStringLiteral("new reports"), QStringLiteral("lost"),
                            QStringLiteral("doubled"), QStringLiteral("hidden"), QStringLiteral("two holders"),
                            QStringLiteral("caches equal"), QStringLiteral("p50 save ms"), QStringLiteral("p99 save ms"),
                            QStringLiteral("server MB start"), QStringLiteral("server MB end")};
-    const QStringList row{QString::number(clients), QString::number(seconds), QString::number(saves),
-                          QString::number(conflicts), QString::number(refused), QString::number(unknown),
+    const QStringList row{QString::number(clients), QString::number(seconds), QString::number(restarts),
+                          QString::number(saves), QString::number(conflicts), QString::number(refused),
+                          QString::number(unknown), QString::number(askedHeld), QString::number(askedNotHeld),
                           QString::number(notSaved), QString::number(created), QString::number(lost),
                           QString::number(doubled), QString::number(hidden), QString::number(twoHolders),
                           QStringLiteral("%1/%2").arg(cachesEqual).arg(clients), QString::number(p50Ms, 'f', 1),
@@ -270,7 +298,23 @@ SoakResult RunSoak(const SoakOptions& o)
     };
     quint32 nextFault = o.seed;
     qint64 faultAt = 0;
+    // The server killed as a crash or a power cut would, and started again
+    // where its clients look for it.
+    quint32 nextRestart = o.seed;
+    const auto restartDelay = [&] {
+        nextRestart = nextRestart * 1103515245u + 12345u;
+        const int span = std::max(0, o.restartTo - o.restartFrom);
+        return qint64(o.restartFrom + int((nextRestart >> 16) % quint32(span + 1))) * 1000;
+    };
+    qint64 restartAt = o.restartFrom > 0 ? restartDelay() : -1;
     for (;;) {
+        if (restartAt >= 0 && clock.elapsed() >= restartAt && clock.elapsed() < qint64(o.seconds) * 1000) {
+            ::kill(pid_t(server.pid()), SIGKILL);
+            server.waitForExit(10000);
+            server.startOnSamePort();
+            ++result.restarts;
+            restartAt = clock.elapsed() + restartDelay();
+        }
         if (o.oneUser && clock.elapsed() >= faultAt && clock.elapsed() < qint64(o.seconds) * 1000) {
             nextFault = nextFault * 1103515245u + 12345u;
             server.injectFault(faults[qsizetype((nextFault >> 16) % quint32(faults.size()))]);
@@ -305,7 +349,11 @@ SoakResult RunSoak(const SoakOptions& o)
 
     std::vector<SoakCheck::Hold> holds;
     std::vector<SoakCheck::Save> saves;
+    std::vector<SoakCheck::Save> unknown;
     QStringList unsaved;
+    // Refusals and unknown outcomes are what one user's computers and a
+    // server restart bring; elsewhere they are faults.
+    const bool expected = o.oneUser || result.restarts > 0;
     std::vector<double> times;
     for (int i = 1; i <= o.clients; ++i) {
         const QString home = run.filePath(QStringLiteral("client%1").arg(i));
@@ -318,27 +366,43 @@ SoakResult RunSoak(const SoakOptions& o)
                                    .arg(p.exitCode())
                                    .arg(QString::fromLocal8Bit(err.readAll().right(400)).trimmed());
         }
+        QSet<QString> lostMarks;
         for (const QStringList& f : readLog(home + QStringLiteral("/log.txt"))) {
             const QString& kind = f.value(0);
             if (kind == u"hold") {
                 holds.push_back({f.value(1).toInt(), f.value(2).toLongLong(), f.value(3).toLongLong(), i});
             } else if (kind == u"saved") {
                 ++result.saves;
-                times.push_back(f.value(2).toDouble());
+                // A save found by asking took the wait for the server too.
+                if (f.value(5) != u"asked")
+                    times.push_back(f.value(2).toDouble());
                 saves.push_back({f.value(1).toInt(), f.value(3), f.value(4)});
                 result.created += f.value(1).toInt() > o.reports;
             } else if (kind == u"conflict") {
                 ++result.conflicts;
-            } else if (o.oneUser && (kind == u"refused" || kind == u"notsaved" || kind == u"unknown")) {
-                ++(kind == u"refused" ? result.refused : kind == u"notsaved" ? result.notSaved : result.unknown);
-                // An unknown outcome may be either; the others are told as not stored.
-                if (kind != u"unknown")
-                    unsaved << f.value(2);
-            } else if (kind == u"refused") {
-                ++result.refused;
-                result.problems << QStringLiteral("client %1: a save of report %2 was refused: %3").arg(i).arg(f.value(1), f.value(2));
-            } else if (kind == u"unknown" || kind == u"lockerror") {
-                ++result.unknown;
+            } else if (kind == u"refused" || kind == u"notsaved") {
+                ++(kind == u"refused" ? result.refused : result.notSaved);
+                // Known not stored: its line must be nowhere.
+                unsaved << f.last();
+                if (!expected)
+                    result.problems << QStringLiteral("client %1: a save of report %2 was %3: %4")
+                                           .arg(i)
+                                           .arg(f.value(1), kind == u"refused" ? QStringLiteral("refused") : QStringLiteral("not stored"),
+                                                f.value(2));
+            } else if (kind == u"lost" || kind == u"unknown") {
+                // One unknown once: a lost answer the client could not ask about ends as unknown.
+                if (kind == u"lost")
+                    lostMarks << f.value(2);
+                if (kind == u"lost" || !lostMarks.contains(f.value(2)))
+                    ++result.unknown;
+                // One the client could not ask about is settled by what the server holds at the end.
+                if (kind == u"unknown")
+                    unknown.push_back({f.value(1).toInt(), {}, f.value(2)});
+                if (!expected)
+                    result.problems << QStringLiteral("client %1: the answer of a save of report %2 was lost").arg(i).arg(f.value(1));
+            } else if (kind == u"asked") {
+                ++(f.value(2) == u"held" ? result.askedHeld : result.askedNotHeld);
+            } else if (kind == u"lockerror") {
                 result.problems << QStringLiteral("client %1: %2 on report %3").arg(i).arg(kind, f.value(1));
             } else if (kind == u"final") {
                 if (f.value(1) == u"equal")
@@ -349,7 +413,9 @@ SoakResult RunSoak(const SoakOptions& o)
         }
     }
     result.twoHolders = SoakCheck::TwoHolders(holds);
-    const SoakCheck::Tally tally = SoakCheck::Compare(before, saves, fetchAll(server, o.reports), unsaved);
+    const SoakCheck::Tally tally = SoakCheck::Compare(before, saves, fetchAll(server, o.reports), unsaved, unknown);
+    result.askedHeld += tally.unknownHeld;
+    result.askedNotHeld += tally.unknownNotHeld;
     result.lost = tally.lost;
     result.doubled = tally.doubled;
     result.hidden = tally.hidden;

@@ -27,6 +27,10 @@ struct SoakOptions {
     // told and expected; none told stored may be lost or doubled, and none
     // told not stored may be there.
     bool oneUser = false;
+    // The server is killed and started again on its port every so many
+    // seconds, a random time from the first to the second (0: never).
+    int restartFrom = 0;
+    int restartTo = 0;
 };
 
 struct SoakResult {
@@ -37,7 +41,10 @@ struct SoakResult {
     qint64 conflicts = 0;  // lock requests that found another holder
     qint64 refused = 0;    // saves the server refused
     qint64 notSaved = 0;   // saves told as not stored otherwise (one user)
-    qint64 unknown = 0;    // saves whose outcome stayed unknown
+    qint64 unknown = 0;    // saves whose answer was lost, unknown until the server is asked
+    qint64 askedHeld = 0;  // of them, those the server held when asked
+    qint64 askedNotHeld = 0;
+    qint64 restarts = 0;   // of the server, killed and started again
     qint64 lost = 0;       // answered saves the server does not hold
     qint64 doubled = 0;    // changes the server holds more than once
     qint64 hidden = 0;     // saves told as not stored that the server holds
@@ -78,13 +85,18 @@ struct Tally {
     qint64 lost = 0;
     qint64 doubled = 0;
     qint64 hidden = 0;
+    qint64 unknownHeld = 0;
+    qint64 unknownNotHeld = 0;
     QStringList problems;
 };
 // Every answered save must be held once: its transaction in the report's
 // history and its line in the details, and each report's history grown by
 // exactly its saves; a new report's line in no other report. The lines of
-// saves told as not stored (unsaved) must be nowhere.
+// saves told as not stored (unsaved) must be nowhere. A save whose outcome
+// is unknown (number and mark given, number 0 for a new report) is settled
+// by what the server holds: once, or not at all.
 Tally Compare(const QHash<qint32, int>& transactionsBefore, const std::vector<Save>& saves,
-              const std::vector<std::shared_ptr<clsProblemReport>>& after, const QStringList& unsaved = {});
+              const std::vector<std::shared_ptr<clsProblemReport>>& after, const QStringList& unsaved = {},
+              const std::vector<Save>& unknown = {});
 
 } // namespace SoakCheck

@@ -139,6 +139,9 @@ frmProblemReport::~frmProblemReport()
     // Whoever waits for the window's close learns that it went.
     m_unloaded = true;
     m_hold.Gone();
+    // The base classes' destruction moves the focus, when the window is no
+    // report window any more: what follows the focus stops here.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
     // The style keeps what it drew by the palette's identity, and each
     // window's palette is its own: what was kept for this one goes with it
     // (the other windows draw theirs again as they need them).

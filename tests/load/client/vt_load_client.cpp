@@ -17,17 +17,26 @@
 // every status text), --one-user (one of one user's several computers: the
 // record lock lets each of them in, so saves go through the report window's
 // own save, which tells whether each was stored; a round makes a new report
-// now and then, and a save not stored is saved again as a user would). Exit codes: 0 done (and the cache equals the server's),
-// 3 the cache differs, 2 an error.
+// now and then, and a save not stored is saved again as a user would). A
+// refused connection or a lost answer (the server restarted) is waited out
+// and the work goes on. Exit codes: 0 done (and the cache equals the
+// server's), 3 the cache differs, 2 an error.
 //
 // The log has one tab-separated line per event:
 //   hold N T0 T1       the lock of report N was held from T0 to at least T1
 //                      (steady clock, ns, comparable between processes)
-//   saved N MS TEXT MARK   a save answered with the transaction TEXT after MS
-//   refused N REPLY    a save the server refused
-//   unknown N MARK     a save whose outcome stayed unknown after retries
-//   notsaved N MARK    a save the user was told was not stored (--one-user;
-//                      N is 0 for a new report)
+//   saved N MS TEXT MARK [asked]   a save answered with the transaction TEXT
+//                      after MS; "asked": its answer was lost, and the server,
+//                      asked, holds it under TEXT
+//   refused N [REPLY] MARK   a save the server refused
+//   lost N MARK        a save whose answer was lost: its outcome is unknown
+//                      until the server is asked, which the next line tells
+//   asked N held|notheld MARK   what the server, asked, holds of it
+//   unknown N MARK     a save whose outcome stayed unknown: its answer lost
+//                      and the server not asked (it did not come back, or
+//                      the report window's save gave up)
+//   notsaved N MARK    a save known not stored, given up
+//                      (--one-user: told to the user; N is 0 for a new report)
 //   conflict N         the lock was held by someone else
 //   done               the work is over
 //   final equal|differ DETAIL
@@ -39,6 +48,7 @@
 #include "core/Globals.h"
 #include "core/Mutex.h"
 #include "core/Paths.h"
+#include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/ProgramErrorNumbers.h"
@@ -48,6 +58,7 @@
 #include "model/report/clsProblemReport.h"
 #include "model/system/KEY.h"
 #include "startup/INIT.h"
+#include "startup/InetComm.h"
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 #include "startup/KELD.h"
@@ -61,6 +72,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QVariant>
@@ -68,6 +80,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace {
@@ -133,12 +146,49 @@ public:
     }
 };
 
-bool isUnknownOutcome(qint32 number)
+bool noAnswer(qint32 number)
 {
-    // No reply, a size check that failed, a time-out: the server may or may
-    // not have the save; the report window stays open and the user saves again.
+    // No reply, a refused connection, a size check that failed, a time-out:
+    // the server may or may not have carried the request out; the report
+    // window stays open and the user tries again.
     return number == ProgramErrorNumbers::UploadSize || number == ProgramErrorNumbers::NoReply
            || number == InetTransfer::ErrTransferFailed || number == InetTransfer::ErrRequestTimedOut;
+}
+
+// Waits until the server answers again (it was restarted, say): false when
+// it does not within a minute.
+bool waitForServer()
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            Interface::MakeVantrelObjectInterface()->VanthostVersion();
+            return true;
+        } catch (const VanError& e) {
+            if (!noAnswer(e.Number))
+                throw;
+        }
+        if (waited.elapsed() > 60000)
+            return false;
+        pause(200);
+    }
+}
+
+// Runs a step that may be done again, again after a lost connection, once
+// the server answers.
+template <typename Step>
+void reconnecting(Step step)
+{
+    for (;;) {
+        try {
+            step();
+            return;
+        } catch (const VanError& e) {
+            if (!noAnswer(e.Number) || !waitForServer())
+                throw;
+        }
+    }
 }
 
 class Client {
@@ -159,14 +209,19 @@ public:
         RunState().gstrConnectionState = ConnectionStates::Connected;
         KELD::InstallLinkServices();
 
-        ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
-        KEY::Get_System_Configuration_32(Paths::Resolve(g.gstrDatabaseHome, KEY::SystemConfigurationFileName()));
-        m_project = CONFIG::GetProjectConfiguration(m_o.project);
-        KELD::PrepareCacheDb(m_project->MdbPathname(), *m_project);
+        reconnecting([&] {
+            ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
+            KEY::Get_System_Configuration_32(Paths::Resolve(g.gstrDatabaseHome, KEY::SystemConfigurationFileName()));
+            m_project = CONFIG::GetProjectConfiguration(m_o.project);
+            KELD::PrepareCacheDb(m_project->MdbPathname(), *m_project);
+        });
         synchronise();
     }
 
-    void synchronise() { ManageCache::UpdateMdbFile(m_project->DbFilenameMdb(), *m_project); }
+    void synchronise()
+    {
+        reconnecting([&] { ManageCache::UpdateMdbFile(m_project->DbFilenameMdb(), *m_project); });
+    }
 
     void work()
     {
@@ -182,9 +237,10 @@ public:
             if (saved && ++saves % 25 == 0) {
                 try {
                     synchronise();
-                } catch (const VanError&) {
-                    // Under the one-user run's faults a cut update is done again later.
-                    if (!m_o.oneUser)
+                } catch (const VanError& e) {
+                    // Under the one-user run's faults, or a server gone
+                    // longer than waited for, a cut update is done again later.
+                    if (!m_o.oneUser && !noAnswer(e.Number))
                         throw;
                 }
             }
@@ -267,6 +323,7 @@ private:
                 report = Interface::GetProblemReportFromServer(number, *m_project);
             } catch (const VanError&) {
                 unlockQuietly();
+                waitForServer();
                 return false;
             }
             edit.Mode = 10;
@@ -287,11 +344,18 @@ private:
         }
         QElapsedTimer took;
         took.start();
-        const auto saved = [&](const clsProblemReport& sent) {
+        const auto saved = [&](const clsProblemReport& sent, bool asked = false) {
             const QString transaction = sent.Transactions.Item(sent.Transactions.Count())->Text();
-            m_log.line({QStringLiteral("saved"), QString::number(sent.Number),
-                        QString::number(double(took.nsecsElapsed()) / 1e6, 'f', 2), transaction, mark});
+            QStringList line{QStringLiteral("saved"), QString::number(sent.Number),
+                             QString::number(double(took.nsecsElapsed()) / 1e6, 'f', 2), transaction, mark};
+            if (asked)
+                line << QStringLiteral("asked");
+            m_log.line(line);
             return true;
+        };
+        const auto asked = [&](bool held) {
+            m_log.line({QStringLiteral("asked"), QString::number(number),
+                        held ? QStringLiteral("held") : QStringLiteral("notheld"), mark});
         };
         const auto notSaved = [&](const QString& kind) {
             m_log.line({kind, QString::number(number), mark});
@@ -301,13 +365,25 @@ private:
         ReportSave::Unanswered unanswered;
         for (int attempt = 1; attempt <= 6; ++attempt) {
             ReportSave save(*m_project, edit, unanswered);
+            bool pendingBefore = unanswered.Pending;
             try {
                 if (unanswered.Pending) {
                     const std::shared_ptr<clsProblemReport> earlier = unanswered.Report;
-                    if (save.LookForUnansweredSave().Kind == ReportSave::Result::Saved)
-                        return saved(*earlier);
+                    const ReportSave::Result look = save.LookForUnansweredSave().Kind;
+                    if (look == ReportSave::Result::Saved) {
+                        asked(true);
+                        return saved(*earlier, true);
+                    }
+                    if (look == ReportSave::Result::NotFound)
+                        asked(false);
                 }
+                pendingBefore = unanswered.Pending;
                 const auto sent = report->Copy();
+                const auto lostAnswer = qScopeGuard([&] {
+                    // Its outcome is unknown until the server is asked, at the next try.
+                    if (!pendingBefore && unanswered.Pending)
+                        m_log.line({QStringLiteral("lost"), QString::number(number), mark});
+                });
                 const ReportSave::Outcome outcome = save.Save(sent);
                 switch (outcome.Kind) {
                 case ReportSave::Result::Saved:
@@ -328,17 +404,31 @@ private:
                 // Told as not answered, or as an error: the edit goes on.
             }
             pause(100);
+            // A server that went away is waited for, as a user waits before
+            // pressing Save again.
+            waitForServer();
         }
         unlockQuietly();
         return notSaved(unanswered.Pending ? QStringLiteral("unknown") : QStringLiteral("notsaved"));
     }
 
-    // One round on a report: true when a save was answered "success".
+    // One round on a report: true when a save was answered "success", or
+    // was found stored after its answer was lost.
     bool workOn(qint32 number)
     {
         WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
         const QString lockName = m_project->Subdir() + u'\\' + QString::number(number);
-        const QString lock = server->LockDbFile(lockName, m_o.user);
+        QString lock;
+        try {
+            lock = server->LockDbFile(lockName, m_o.user);
+        } catch (const VanError& e) {
+            if (!noAnswer(e.Number))
+                throw;
+            // Granted, perhaps, with its answer lost: given back once the
+            // server answers, unless someone else holds it.
+            reconnecting([&] { server->GiveBackOwnLock(lockName); });
+            return false;
+        }
         if (lock != QLatin1String("success")) {
             if (!ServerReplyForms::IsError(lock))
                 m_log.line({QStringLiteral("conflict"), QString::number(number)});
@@ -347,32 +437,71 @@ private:
             return false;
         }
         const qint64 held = steadyNs();
+        const auto logHold = [&](qint64 until) {
+            m_log.line({QStringLiteral("hold"), QString::number(number), QString::number(held), QString::number(until)});
+        };
+        const auto unlock = [&] { reconnecting([&] { server->UnlockDbFile(lockName); }); };
 
         // Load and change: a line of its own in the details, so every save
         // can be found again in what the server holds.
-        auto report = Interface::GetProblemReportFromServer(number, *m_project);
+        std::shared_ptr<clsProblemReport> report;
+        try {
+            report = Interface::GetProblemReportFromServer(number, *m_project);
+        } catch (const VanError& e) {
+            if (!noAnswer(e.Number))
+                throw;
+            logHold(steadyNs());
+            unlock();
+            return false;
+        }
+        const qint32 loaded = report->Transactions.Count();
         const QString mark = QStringLiteral("%1-%2").arg(m_o.user).arg(++m_sequence);
         report->Details += QStringLiteral("\r\n") + mark;
         const QString uploadName = m_project->Subdir() + u'\\' + QString::number(number) + QStringLiteral(".qxx");
         const QString local = Paths::Resolve(Settings().gstrDatabaseHome, uploadName);
         QXFILE::WriteQxFileXML(local, *report);
 
-        // Save: the upload and the save request, again with the same upload
-        // while the outcome is unknown.
+        // Save: the upload and the save request, again while the save is
+        // known not stored. One whose answer was lost is unknown until the
+        // server is asked.
         QString reply;
+        bool asked = false;
         QElapsedTimer took;
         took.start();
         const qint64 released = steadyNs(); // the save frees the lock on the server
         for (int attempt = 1;; ++attempt) {
+            bool saveSent = false;
             try {
                 Interface::UploadDbFile(uploadName, server);
-                reply = server->SaveProblemReport(uploadName, m_o.user, 10);
+                try {
+                    reply = server->SaveProblemReport(uploadName, m_o.user, 10);
+                } catch (const VanError&) {
+                    saveSent = InetComm::Inet().LastRequestSent();
+                    throw;
+                }
                 break;
             } catch (const VanError& e) {
-                if (!isUnknownOutcome(e.Number) || attempt == 5) {
-                    m_log.line({QStringLiteral("hold"), QString::number(number), QString::number(held), QString::number(released)});
-                    m_log.line({QStringLiteral("unknown"), QString::number(number), mark});
+                const bool connectionLost = noAnswer(e.Number);
+                const bool answers = !connectionLost || waitForServer();
+                if (saveSent && answers) {
+                    m_log.line({QStringLiteral("lost"), QString::number(number), mark});
+                    if (const auto transaction = heldOnTheServer(number, loaded, mark)) {
+                        m_log.line({QStringLiteral("asked"), QString::number(number), QStringLiteral("held"), mark});
+                        reply = *transaction;
+                        asked = true;
+                        break;
+                    }
+                    m_log.line({QStringLiteral("asked"), QString::number(number), QStringLiteral("notheld"), mark});
+                }
+                if (!connectionLost || !answers || attempt == 5) {
+                    logHold(released);
+                    if (saveSent && !answers)
+                        m_log.line({QStringLiteral("unknown"), QString::number(number), mark});
+                    else
+                        m_log.line({QStringLiteral("notsaved"), QString::number(number), mark});
                     QFile::remove(local);
+                    if (answers)
+                        unlock();
                     return false;
                 }
                 pause(200);
@@ -380,13 +509,16 @@ private:
         }
         const double ms = double(took.nsecsElapsed()) / 1e6;
         QFile::remove(local);
-        m_log.line({QStringLiteral("hold"), QString::number(number), QString::number(held), QString::number(released)});
+        logHold(released);
         if (ServerReplyForms::IsError(reply) || reply.isEmpty()) {
-            m_log.line({QStringLiteral("refused"), QString::number(number), reply});
-            server->UnlockDbFile(lockName);
+            m_log.line({QStringLiteral("refused"), QString::number(number), reply, mark});
+            unlock();
             return false;
         }
-        m_log.line({QStringLiteral("saved"), QString::number(number), QString::number(ms, 'f', 2), reply, mark});
+        QStringList saved{QStringLiteral("saved"), QString::number(number), QString::number(ms, 'f', 2), reply, mark};
+        if (asked)
+            saved << QStringLiteral("asked");
+        m_log.line(saved);
 
         // The report as the server confirmed it goes into the cache when its
         // database is free.
@@ -405,6 +537,23 @@ private:
             db.CloseDb();
         }
         return true;
+    }
+
+    // Whether the server holds the save that added the line mark to a report
+    // loaded with that many transactions: its transaction (the first after
+    // those loaded that is this user's: the lock kept others out), or none.
+    std::optional<QString> heldOnTheServer(qint32 number, qint32 loaded, const QString& mark)
+    {
+        std::shared_ptr<clsProblemReport> report;
+        reconnecting([&] { report = Interface::GetProblemReportFromServer(number, *m_project); });
+        if (!report->Details.split(QStringLiteral("\r\n")).contains(mark))
+            return std::nullopt;
+        for (qint32 i = loaded + 1; i <= report->Transactions.Count(); ++i) {
+            const auto& t = report->Transactions.Item(i);
+            if (UTIL::TrimBlanks(t->Modifier).compare(m_o.user, Qt::CaseInsensitive) == 0)
+                return t->Text();
+        }
+        return std::nullopt;
     }
 
     Options m_o;

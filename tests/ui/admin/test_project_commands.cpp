@@ -99,7 +99,11 @@ TEST_F(ProjectCommands, Refusals)
         RunState().gintInetInUse = c.transportBusy ? 1 : 0;
         RunState().gblnStopUpdate = false;
         prompt->asked.clear();
-        (window->*c.command)();
+        // Called through a local: for a data member of the fixture, gcc 12's
+        // -fsanitize=vptr takes the fixture from a slot it fills only when the
+        // function called is virtual, and reads through garbage otherwise.
+        frmProblemList* const list = window;
+        (list->*c.command)();
         ASSERT_EQ(prompt->asked.size(), 1) << c.name;
         EXPECT_EQ(lastAsked()->text, Local::ResolveLocString(c.text)) << c.name;
         EXPECT_EQ(lastAsked()->title, c.title) << c.name;

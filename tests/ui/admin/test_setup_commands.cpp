@@ -68,7 +68,11 @@ TEST_F(SetupCommands, Refusals)
         Settings().gstrUserName = QString::fromLatin1(c.user);
         RunState().gstrConnectionState = c.state;
         prompt->asked.clear();
-        (window->*c.command)();
+        // Called through a local: for a data member of the fixture, gcc 12's
+        // -fsanitize=vptr takes the fixture from a slot it fills only when the
+        // function called is virtual, and reads through garbage otherwise.
+        frmProblemList* const list = window;
+        (list->*c.command)();
         ASSERT_EQ(prompt->asked.size(), 1) << c.name;
         EXPECT_EQ(prompt->asked.back().text, Local::ResolveLocString(c.text)) << c.name;
         EXPECT_EQ(prompt->asked.back().title, c.title) << c.name;

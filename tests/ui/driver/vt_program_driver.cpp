@@ -41,6 +41,8 @@
 //                           "focus:NAME" or "click:NAME" for the widget of
 //                           that name in the front window, "tab:N" for the
 //                           front window's first tabs; "steps done" at the end
+//   VT_DRIVER_CLOSE_ERRORS  "1": the error window is read ("error window:
+//                           TEXT", its lines joined by " | ") and closed
 // Connect is pressed in the connection dialog, and every message box is
 // answered with Enter (its text said as "message: <text>"); other windows that come up are named and left alone,
 // or closed again when they come up after the keys meant for the wait.
@@ -54,6 +56,7 @@
 #include "startup/InetTransfer.h"
 #include "startup/ProgramEnd.h"
 #include "core/gui/frmMessage.h"
+#include "core/gui/frmDisplayError.h"
 #include "core/gui/frmMessageBox.h"
 #include "model/query/ProblemListWindow.h"
 #include "startup/gui/ProgramApplication.h"
@@ -221,6 +224,7 @@ public:
         if (const QString keys = qEnvironmentVariable("VT_DRIVER_DIALOG_KEYS"); !keys.isEmpty())
             m_dialogKeys = {keys.section(u':', 0, 0), keys.section(u':', 1).split(u',', Qt::SkipEmptyParts)};
         m_steps = qEnvironmentVariable("VT_DRIVER_STEPS").split(u'|', Qt::SkipEmptyParts);
+        m_closeErrors = qEnvironmentVariable("VT_DRIVER_CLOSE_ERRORS") == u"1";
         // Answers what comes up, also while a command waits in a loop of its own.
         connect(&m_watch, &QTimer::timeout, this, [this] { look(); });
         m_watch.start(100);
@@ -268,6 +272,11 @@ private:
                             pressKey(key);
                         say(QStringLiteral("dialog keys pressed"));
                     });
+                }
+                if (auto* error = qobject_cast<frmDisplayError*>(modal); error && m_closeErrors) {
+                    say(QStringLiteral("error window: ") + error->ErrorText().replace(QStringLiteral("\r\n"), QStringLiteral(" | ")));
+                    QTimer::singleShot(0, error->cmdClose, &QPushButton::click);
+                    return;
                 }
                 // One that comes up after the close meant for the wait is
                 // closed again, so that the program can end.
@@ -484,6 +493,7 @@ private:
     bool m_connect = true;
     bool m_keysPressed = false;
     bool m_cancelProbe = false;
+    bool m_closeErrors = false;
     bool m_connected = false;
     bool m_cancelled = false;
     bool m_listShown = false;

@@ -378,6 +378,17 @@ void ManageProjectsModel::cmdAdd_Click()
             return;
         }
 
+        // A database the engine could not open in the cache folder would
+        // fail only after the server made the project, leaving it unlisted.
+        try {
+            KELD::CheckCachePathLength(subdir);
+        } catch (const VanError& e) {
+            if (e.Number != VbErr::PathFileAccessError)
+                throw;
+            FocusWanted = Focus::ProjectDir;
+            prompt.msgBox(e.Description, Vb::vbExclamation, title(4520));
+            return;
+        }
         if (!ParentProject)
             Raise(VbErr::ObjectNotSet, QStringLiteral("No project is open in the window."));
         WebInterfacePtr server;

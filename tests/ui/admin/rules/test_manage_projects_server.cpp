@@ -5,12 +5,14 @@
 #include "model/ProgramErrorNumbers.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "startup/ClientSubs_Cache.h"
+#include "startup/INIT.h"
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 #include "startup/ServerLocks.h"
 #include "ui/admin/rules/ManageProjectsModel.h"
 #include "ui/admin/rules/ProjectLists.h"
 #include "ui/admin/rules/SelectProjectModel.h"
+#include "tests/support/LongFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -217,6 +219,27 @@ TEST_F(ManageProjects, AddChecksItsInputsInOrder)
         EXPECT_EQ(dialog->FocusWanted, c.focus) << c.name;
         EXPECT_EQ(gridNames().size(), 2) << c.name;
     }
+}
+
+// A subdirectory whose database the engine could not open in the cache
+// folder (its path too long) is refused before the server makes the project,
+// which would otherwise stand there with no list naming it.
+TEST_F(ManageProjects, ASubdirectoryTooLongForTheCacheFolderIsRefusedFirst)
+{
+    const QString subdir = QStringLiteral("Widgets of the second assembly line in the north building 2025-6");
+    ASSERT_EQ(subdir.size(), 64); // the most the dialog takes
+    // The engine's full form of the longest path: the database being built, with its journal.
+    const QString home = LongFolder(current->dir.path(), 400);
+    Settings().gstrDatabaseHome = home;
+    const qsizetype below = QByteArray("/" + subdir.toLatin1() + "/" + subdir.toLatin1() + ".mdb.creating-journal").size();
+    add(QStringLiteral("Widgets"), subdir);
+    EXPECT_TRUE(asked(10632, {"$Folder", home, "$Project", subdir, "$Length", QString::number(400 + below), "$Limit",
+                              "512", "$Most", QString::number(512 - below), "$File", INIT::VantermIniFilename()}))
+        << (prompt->asked.isEmpty() ? std::string() : prompt->asked.back().text.toStdString());
+    EXPECT_EQ(dialog->FocusWanted, ManageProjectsModel::Focus::ProjectDir);
+    EXPECT_EQ(gridNames().size(), 2);
+    EXPECT_FALSE(serverHas(subdir)) << "nothing made on the server";
+    EXPECT_TRUE(QDir(home).isEmpty()) << "nor in the cache";
 }
 
 // Subdirectories that would reach outside their folder, or name another
