@@ -375,25 +375,25 @@ bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server
                 QFile::remove(newPath);
                 return false;
             }
-            // An upload the server keeps is no longer wanted; the answer to
-            // its deletion changes nothing for the caller.
-            const auto deleteSent = [&] {
-                try {
-                    server->DeleteFile(sentName);
-                } catch (const VanError&) {
-                }
-            };
             if (changedMeanwhile && changedMeanwhile()) {
                 QFile::remove(newPath);
-                deleteSent();
+                deleteTemporary(*server, sentName);
                 return false;
             }
             // A reply other than "success" has been shown by the server object.
-            const QString reply = server->ReplaceFile(sentName, dbFilename);
+            QString reply;
+            try {
+                reply = server->ReplaceFile(sentName, dbFilename);
+            } catch (const VanError&) {
+                // Made or not, the swap leaves nothing of use under the
+                // upload's own name.
+                deleteTemporary(*server, sentName);
+                throw;
+            }
             QFile::remove(newPath);
             if (ServerReplyForms::IsSuccess(reply))
                 return true;
-            deleteSent();
+            deleteTemporary(*server, sentName);
             return false;
         } catch (...) {
             RunState().gstrInetRequest.clear();

@@ -80,9 +80,10 @@ bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* r
 // to the same user's other computer too, and what it writes is never what
 // this swap takes. Nothing while offline. A refusal is shown to the user once
 // (by the server object), the server is asked to delete the upload it kept,
-// and it is no error: the result is false when the server did not take the new content (an empty
-// file, which is not sent and not swapped, or a refused swap), so a dialog can
-// keep the user's change; callers that go on regardless ignore it.
+// and it is no error: the result is false when the server did not take the
+// new content (an empty file, which is not sent and not swapped, or a refused
+// swap), so a dialog can keep the user's change; callers that go on
+// regardless ignore it.
 // changedMeanwhile, when given, is asked after the upload, right before the
 // swap: the server lock cannot keep out the same user's other computer, whose
 // change may have landed during the upload. True swaps nothing: the upload

@@ -31,9 +31,12 @@ QByteArray pattern(qint64 size)
 
 class UploadAgainstServer : public ServerFixture {
 protected:
-    // The shared file as the server has it before a test changes it.
+    // The shared file as the server has it before a test changes it, with no
+    // upload of its new content left beside it by an earlier test.
     QByteArray putOnServer(const QByteArray& bytes)
     {
+        for (const QString& left : uploadsLeft())
+            server->get("DeleteFile", {{"filename", "DEMO\\" + left}});
         writeCacheFile("DEMO\\DEMO.cfg", bytes);
         WebInterfacePtr web;
         Interface::UploadDbFile("DEMO\\DEMO.cfg", web);
@@ -378,7 +381,8 @@ TEST_F(UploadAgainstServer, RefusedReplaceIsShownAndTheCallerGoesOn)
 
 // An empty answer or a web server's page says nothing of the swap, which the
 // server may or may not have made: no refusal is shown, the error is raised
-// as a lost answer's, and the server's copy is whatever the server did.
+// as a lost answer's, the server's copy is whatever the server did, and no
+// upload is left beside it.
 TEST_F(UploadAgainstServer, AnEmptyOrPageAnswerToAReplaceIsALostAnswer)
 {
     struct Case {
@@ -404,6 +408,8 @@ TEST_F(UploadAgainstServer, AnEmptyOrPageAnswerToAReplaceIsALostAnswer)
         EXPECT_TRUE(source.contains("clsWebInterface:ReplaceFile ")) << source.toStdString();
         EXPECT_TRUE(prompt->asked.isEmpty()) << prompt->asked.value(0).text.toStdString();
         EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), c.replaced ? QByteArray("edit whose answer is lost") : before);
+        // The server answered: its copy of the upload, if not swapped in, is deleted.
+        EXPECT_EQ(uploadsLeft(), QStringList());
         server->clearFaults();
     }
 }
