@@ -125,10 +125,14 @@ void CachedAttachments::Leaving::Forget(qint32 number)
     m_files.removeIf([number](const auto& entry) { return entry.first == number; });
 }
 
-void CachedAttachments::Leaving::Remove()
+void CachedAttachments::Leaving::Remove(const std::function<bool(qint32, const QString&)>& keep)
 {
-    for (const auto& [number, names] : m_files)
+    for (const auto& [number, names] : m_files) {
+        QStringList leaving = names;
+        if (keep)
+            leaving.removeIf([&, n = number](const QString& name) { return keep(n, name); });
         for (const QString& folder : m_folders.Of(number))
-            RemoveAttachmentFiles(folder, names);
+            RemoveAttachmentFiles(folder, leaving);
+    }
     m_files.clear();
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 class clsProjectConfiguration;
@@ -66,7 +67,8 @@ public:
     void Note(qint32 number);
     // A report whose rows were kept after all.
     void Forget(qint32 number);
-    void Remove();
+    // keep, when given, names the files that stay (number, file name).
+    void Remove(const std::function<bool(qint32, const QString&)>& keep = {});
 
 private:
     const clsProjectDB& m_db;

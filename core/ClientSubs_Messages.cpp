@@ -32,5 +32,7 @@ QString ClientSubs::HelpPagePath(const QString& topic)
         if (QFileInfo(page).isFile())
             return page;
     }
-    Raise(VbErr::FileNotFound, QStringLiteral("The help page \"%1\" was not found.").arg(topic));
+    // Where it was looked for, so that the user can put it there.
+    Raise(VbErr::FileNotFound, QStringLiteral("The help page \"%1\" was not found in %2.")
+                                   .arg(topic, folders.join(QStringLiteral(" or "))));
 }

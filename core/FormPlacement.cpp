@@ -6,14 +6,31 @@
 
 namespace {
 
-constexpr int GrabWidth = 48;
-constexpr int GrabHeight = 24;
-
-bool reachable(const QRect& window, const QRect& screen)
+// Whether the screens together show every pixel of the window: what no screen
+// covers is cut away screen by screen.
+bool lyingOnScreens(const QRect& window, const QList<QRect>& screens)
 {
-    const QRect strip(window.left(), window.top(), window.width(), GrabHeight);
-    const QRect part = strip.intersected(screen);
-    return part.width() >= std::min(GrabWidth, window.width()) && part.height() >= GrabHeight;
+    QList<QRect> uncovered{window};
+    for (const QRect& screen : screens) {
+        QList<QRect> rest;
+        for (const QRect& part : uncovered) {
+            const QRect shown = part.intersected(screen);
+            if (shown.isEmpty()) {
+                rest << part;
+                continue;
+            }
+            if (part.top() < shown.top())
+                rest << QRect(QPoint(part.left(), part.top()), QPoint(part.right(), shown.top() - 1));
+            if (shown.bottom() < part.bottom())
+                rest << QRect(QPoint(part.left(), shown.bottom() + 1), QPoint(part.right(), part.bottom()));
+            if (part.left() < shown.left())
+                rest << QRect(QPoint(part.left(), shown.top()), QPoint(shown.left() - 1, shown.bottom()));
+            if (shown.right() < part.right())
+                rest << QRect(QPoint(shown.right() + 1, shown.top()), QPoint(part.right(), shown.bottom()));
+        }
+        uncovered = rest;
+    }
+    return uncovered.isEmpty();
 }
 
 double distance(const QRect& window, const QRect& screen)
@@ -24,29 +41,50 @@ double distance(const QRect& window, const QRect& screen)
     return std::hypot(dx, dy);
 }
 
+const QRect& screenFor(const QRect& window, const QList<QRect>& screens)
+{
+    const QRect* chosen = nullptr;
+    qint64 most = 0;
+    for (const QRect& screen : screens) {
+        const QRect shown = window.intersected(screen);
+        const qint64 area = shown.isEmpty() ? 0 : qint64(shown.width()) * shown.height();
+        if (area > most) {
+            most = area;
+            chosen = &screen;
+        }
+    }
+    if (chosen)
+        return *chosen;
+    double best = std::numeric_limits<double>::max();
+    for (const QRect& screen : screens) {
+        const double d = distance(window, screen);
+        if (d < best) {
+            best = d;
+            chosen = &screen;
+        }
+    }
+    return *chosen;
+}
+
+// The start of a length on a span of the screen: where it was when it fits
+// there, else as near as it fits; the span's start when it is longer.
+int onto(int start, int length, int spanStart, int spanLength)
+{
+    return std::max(spanStart, std::min(start, spanStart + spanLength - length));
+}
+
 } // namespace
 
 QRect UTIL::PlaceOnScreens(QRect window, QSize minimum, const QList<QRect>& screens)
 {
     window.setWidth(std::max(window.width(), minimum.width()));
     window.setHeight(std::max(window.height(), minimum.height()));
-    if (screens.isEmpty())
+    if (screens.isEmpty() || lyingOnScreens(window, screens))
         return window;
-    for (const QRect& screen : screens)
-        if (reachable(window, screen))
-            return window;
-    const QRect* nearest = &screens.front();
-    double best = std::numeric_limits<double>::max();
-    for (const QRect& screen : screens) {
-        const double d = distance(window, screen);
-        if (d < best) {
-            best = d;
-            nearest = &screen;
-        }
-    }
-    const QRect& s = *nearest;
-    const int left = std::max(s.left(), std::min(window.left(), s.right() + 1 - window.width()));
-    const int top = std::max(s.top(), std::min(window.top(), s.bottom() + 1 - window.height()));
-    window.moveTo(left, top);
+    const QRect& s = screenFor(window, screens);
+    window.setWidth(std::max(std::min(window.width(), s.width()), minimum.width()));
+    window.setHeight(std::max(std::min(window.height(), s.height()), minimum.height()));
+    window.moveTo(onto(window.left(), window.width(), s.left(), s.width()),
+                  onto(window.top(), window.height(), s.top(), s.height()));
     return window;
 }

@@ -12,6 +12,7 @@
 #include "core/gui/ListBox.h"
 #include "output/CustomReport.h"
 #include "output/frmManageReports.h"
+#include "startup/ProgramEnd.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -179,7 +180,8 @@ void frmAddReport::cmdHelp_Click()
 
 bool frmAddReport::mayClose()
 {
-    if (m_closing || mblnHandled)
+    // At the system's end nobody is asked: the selection is not added.
+    if (m_closing || mblnHandled || ProgramEnd::EndingBySystem())
         return true;
     const int answer = UserPrompt::current().msgBox(Local::ResolveLocString(3207), Vb::vbYesNoCancel | Vb::vbQuestion,
                                                     Local::ResolveLocString(3208));

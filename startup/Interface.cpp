@@ -201,7 +201,7 @@ qint32 Interface::GetLastQxNumber(const QString& strSubdir, std::shared_ptr<clsW
 }
 
 bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal,
-                             UploadTarget target, QString* sentAs)
+                             UploadTarget target, const std::function<bool()>& changedMeanwhile, QString* sentAs)
 {
     return withErrorTag("Interface:UploadDbFile ", [&] {
         QFile file;
@@ -297,6 +297,12 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
                 }
             };
             confirm(sentName);
+            if (target == UploadTarget::Whole && changedMeanwhile && changedMeanwhile()) {
+                file.close();
+                ClientSubs::StatusBarMessage(QString());
+                deleteTemporary(web, sentName);
+                return false;
+            }
             if (target == UploadTarget::Whole) {
                 // Whole on the server: now it takes the file's name in one step.
                 QString reply;
@@ -371,7 +377,7 @@ bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server
             // own, so its swap never takes what another upload left cut. An
             // empty file was not sent, and nothing is swapped.
             QString sentName;
-            if (!UploadDbFile(newName, server, nullptr, UploadTarget::Unswapped, &sentName)) {
+            if (!UploadDbFile(newName, server, nullptr, UploadTarget::Unswapped, {}, &sentName)) {
                 QFile::remove(newPath);
                 return false;
             }

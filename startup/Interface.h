@@ -71,9 +71,13 @@ enum class UploadTarget {
 // Whole: a swap the server refuses is such an error too, and a swap whose
 // answer was lost counts when the file's name holds the file sent. A
 // temporary file the server answered for is deleted when the upload fails.
-// sentAs, when given, is set to the name the file stands under on the server.
+// changedMeanwhile, when given, is asked right before the swap of Whole, as
+// ReplaceDbFile asks it: true swaps nothing, deletes the temporary file and
+// gives false. sentAs, when given, is set to the name the file stands under
+// on the server.
 bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal = nullptr,
-                  UploadTarget target = UploadTarget::Whole, QString* sentAs = nullptr);
+                  UploadTarget target = UploadTarget::Whole, const std::function<bool()>& changedMeanwhile = {},
+                  QString* sentAs = nullptr);
 
 // Uploads the cached file under a name of its own beside NAME.new, under the
 // lock of NAME.new, and asks the server to swap that in: the lock is granted

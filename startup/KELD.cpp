@@ -325,13 +325,19 @@ void KELD::Main()
             runStep(step, state);
             ++step;
         } catch (const VanError& e) {
-            // A step that asked for the end has told the user why.
+            // A step that asked for the end has told the user why; the
+            // system's end cut the step short, as Cancel would have.
             if (ProgramEnd::Ending())
-                ProgramEnd::EndAtOnce(e.Number == ProgramErrorNumbers::ProgramEnding ? 0 : 1);
+                ProgramEnd::EndAtOnce(
+                    e.Number == ProgramErrorNumbers::ProgramEnding || ProgramEnd::EndingBySystem() ? 0 : 1);
             if (step == 20)
                 policyB(e);
             step = policyA(e, step, retries);
         }
+        // The system's end (a signal) comes between two steps as Cancel would:
+        // nothing more is asked, written or fetched.
+        if (ProgramEnd::EndingBySystem())
+            ProgramEnd::EndAtOnce(0);
     }
     ProgramEnd::SetRunning(true);
 }

@@ -190,6 +190,29 @@ void ManageCache::DownloadDbFile(const QString& strDbFilename, std::shared_ptr<c
     });
 }
 
+bool ManageCache::ServerHolds(const QString& strDbFilename, QIODevice& bytes, std::shared_ptr<clsWebInterface>& server)
+{
+    return withErrorTag("ManageCache:ServerHolds ", [&] {
+        if (!server)
+            server = Interface::MakeVantrelObjectInterface();
+        const qint64 size = bytes.size();
+        const QString reply = server->GetFileSize(strDbFilename);
+        if (!UTIL::IsNumber(reply) || UTIL::Val(reply) != double(size))
+            return false;
+        if (!bytes.seek(0))
+            Raise(VbErr::DeviceIOError, QStringLiteral("Can't read the file held against ") + strDbFilename);
+        for (qint64 at = 0; at < size; at += ChunkSize) {
+            const qint32 length = qint32(std::min<qint64>(ChunkSize, size - at));
+            const QByteArray mine = bytes.read(length);
+            if (mine.size() != length)
+                Raise(VbErr::DeviceIOError, QStringLiteral("Can't read the file held against ") + strDbFilename);
+            if (server->GetFileChunk(strDbFilename, at + 1, length) != mine)
+                return false;
+        }
+        return true;
+    });
+}
+
 void ManageCache::UpdateUserPrivileges(const QString& strSubdir)
 {
     withErrorTag("ManageCache:UpdateUserPrivileges ", [&] {

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QIODevice;
 class clsProblemReport;
 class clsProjectConfiguration;
 class clsProjectDB;
@@ -52,6 +53,11 @@ void ConfirmDbFile(const QString& strDbFilename);
 // is asked again after the last chunk; a different answer fails the download
 // (9030). The server variable gets a new object.
 void DownloadDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterface>& server);
+
+// Whether the server's file of the name holds exactly the bytes of the
+// device, read from its start: its size, then chunk by chunk. No answer or an
+// error of the transport raises.
+bool ServerHolds(const QString& strDbFilename, QIODevice& bytes, std::shared_ptr<clsWebInterface>& server);
 
 // Refreshes the project's "UserPrivileges.key" and holds its length against
 // the server's, as ConfirmDbFile does, or deletes the cached copy when the

@@ -35,6 +35,19 @@
 
 namespace {
 
+// The files a synchronisation removes with a report it writes again or
+// deletes spare the kept copies of its attachments still owed to the
+// server: they are sent from there.
+std::function<bool(qint32, const QString&)> owedCopies(const QString& subdir)
+{
+    return [subdir, owed = std::optional<QSet<QString>>()](qint32 number, const QString& file) mutable {
+        if (!owed)
+            owed = OwedUploads::OwedNames();
+        return owed->contains(
+            (subdir + QStringLiteral("\\Attachments\\") + QString::number(number) + u'\\' + file).toCaseFolded());
+    };
+}
+
 // Reports a synchronisation left out that the user has been told of, per
 // cached database: each is told once, not at every synchronisation, until it
 // has been written.
@@ -231,7 +244,7 @@ private:
         CachedAttachments::Leaving files(m_db, folders());
         files.Note(number);
         m_db.DeleteProblemReport(number);
-        files.Remove();
+        files.Remove(owedCopies(m_project.Subdir()));
     }
 
     // Listed once, when the first report is written or deleted: a listing
@@ -340,7 +353,7 @@ ManageCache::NumberList ManageCache::UpdateProblemSet(const NumberList& colProbl
             // Its row stays as it was, and so do its files.
             files.Forget(report.Number);
         }
-        files.Remove();
+        files.Remove(owedCopies(project.Subdir()));
         // A report written is told of again should it be left out later.
         if (auto told = toldLeftOut().find(toldKey(project)); told != toldLeftOut().end())
             for (const auto& report : reports)

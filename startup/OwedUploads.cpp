@@ -6,96 +6,311 @@
 #include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/Paths.h"
+#include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "model/ProgramErrorNumbers.h"
+#include "startup/InetComm.h"
+#include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
 #include "startup/OwedWork.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
+// Report numbers asked of the server in one request.
+constexpr qsizetype ReportBatch = 100;
+
+// The parts of an attachment's name, "SUBDIR\Attachments\N\FILE" (the only
+// name the record reads for an upload).
+struct Parts {
+    QString Subdir;
+    qint32 Number = 0;
+    QString File;
+};
+
+Parts partsOf(const QString& name)
+{
+    const QStringList parts = name.split(u'\\');
+    if (parts.size() != 4)
+        return {};
+    return {parts[0], parts[2].toInt(), parts[3]};
+}
 
 // "Problem report 12 (DEMO): notes.txt" for "DEMO\Attachments\12\notes.txt".
 QString described(const QString& name)
 {
-    const QStringList parts = name.split(u'\\');
-    if (parts.size() != 4 || parts[1].compare(QLatin1String("Attachments"), Qt::CaseInsensitive) != 0)
-        return name;
-    return Local::ResolveLocString(10323, {QStringLiteral("$QxNumber"), parts[2], QStringLiteral("$Project"), parts[0],
-                                           QStringLiteral("$FileName"), parts[3]});
+    const Parts p = partsOf(name);
+    return Local::ResolveLocString(10323, {QStringLiteral("$QxNumber"), QString::number(p.Number),
+                                           QStringLiteral("$Project"), p.Subdir, QStringLiteral("$FileName"), p.File});
 }
 
-// The kept copy, when it is still the file recorded.
-bool copyKept(const OwedWork::Entry& owed)
+// With where its kept copy now is, when there is one.
+QString describedWithCopy(const QString& name, const QString& copy)
+{
+    if (copy.isEmpty())
+        return described(name);
+    return Local::ResolveLocString(10501, {QStringLiteral("$Attachment"), described(name), QStringLiteral("$Path"),
+                                           QDir::toNativeSeparators(copy)});
+}
+
+// The kept copy's local path; empty when the name cannot be one.
+QString keptPath(const QString& name)
 {
     try {
-        const QFileInfo copy(Paths::Resolve(Settings().gstrDatabaseHome, owed.Name));
-        return copy.isFile() && !copy.isSymLink() && copy.size() == owed.Size;
+        return Paths::Resolve(Settings().gstrDatabaseHome, name);
     } catch (const VanError&) {
-        return false;
+        return {};
     }
 }
 
-// The number of the report an attachment's name is under; 0 for no such name.
-qint32 reportNumber(const QString& name)
+// The kept copy, when it is still the file recorded: its size and, where
+// the record has it, its content (a double click on the attachment opens
+// that copy, and may change it at the same size).
+bool copyKept(const OwedWork::Entry& owed)
 {
-    const QStringList parts = name.split(u'\\');
-    if (parts.size() != 4 || parts[1].compare(QLatin1String("Attachments"), Qt::CaseInsensitive) != 0)
-        return 0;
-    bool number = false;
-    const qint32 n = parts[2].toInt(&number);
-    return number && n > 0 ? n : 0;
+    const QString path = keptPath(owed.Name);
+    const QFileInfo copy(path);
+    if (path.isEmpty() || !copy.isFile() || copy.isSymLink() || copy.size() != owed.Size)
+        return false;
+    if (owed.Digest.isEmpty())
+        return true;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && OwedUploads::DigestOf(file) == owed.Digest;
 }
 
+// A kept copy no longer sent goes out of its report's folder, where a
+// synchronisation removes the files of a report it writes again and where
+// the report's attachment would open it in place of the server's file. Its
+// path now; where it stays when it cannot be moved; empty when there is none.
+QString setAside(const QString& name)
+{
+    const QString path = keptPath(name);
+    const QFileInfo copy(path);
+    if (path.isEmpty() || !copy.isFile() || copy.isSymLink())
+        return {};
+    const Parts p = partsOf(name);
+    try {
+        const QString folder = Paths::Resolve(Settings().gstrDatabaseHome, p.Subdir + u'\\'
+                                                  + QString::fromLatin1(OwedUploads::NotSentFolder) + u'\\'
+                                                  + QString::number(p.Number));
+        UTIL::MakeDirectoryPath(folder);
+        // An earlier copy of the same name set aside stays too.
+        QString target = Paths::Resolve(folder, p.File);
+        const QFileInfo file(p.File);
+        for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
+            QString numbered = file.completeBaseName() + QStringLiteral(" (%1)").arg(n);
+            if (!file.suffix().isEmpty())
+                numbered += u'.' + file.suffix();
+            target = Paths::Resolve(folder, numbered);
+        }
+        if (QFile::rename(path, target))
+            return target;
+    } catch (const VanError& e) {
+        ErrorLog::LogError(e.Number, QStringLiteral("OwedUploads:SendOwed ") + e.Source, e.Description);
+    }
+    return path;
+}
+
+// No answer came: the requests after it would only wait in turn.
+bool serverLost(qint32 number)
+{
+    return number == ProgramErrorNumbers::NoReply || number == InetTransfer::ErrTransferFailed
+        || number == InetTransfer::ErrRequestTimedOut;
+}
+
+bool lists(const clsProblemReport& report, const QString& file)
+{
+    for (const auto& attachment : report.Attachments)
+        if (attachment && attachment->Filename().compare(file, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The server's copy of each report the entries' names are under, by
+// project and number (reportKey): none for a report the server does not
+// send, which it has deleted. Raises when the server does not answer.
+struct ServerCopy {
+    std::shared_ptr<clsProblemReport> Report;
+    bool Unread = false; // sent but not readable: it tells nothing
+};
+using Reports = QHash<QString, ServerCopy>;
+
+QString reportKey(const Parts& p)
+{
+    return p.Subdir.toCaseFolded() + u'\\' + QString::number(p.Number);
+}
+
+Reports reportsOf(const QList<OwedWork::Entry>& entries, std::shared_ptr<clsWebInterface>& server)
+{
+    QHash<QString, QString> spelt;
+    QHash<QString, QList<qint32>> wanted;
+    for (const OwedWork::Entry& e : entries) {
+        if (e.What == OwedWork::Entry::Kind::Unlock)
+            continue;
+        const Parts p = partsOf(e.Name);
+        const QString project = p.Subdir.toCaseFolded();
+        spelt.insert(project, p.Subdir);
+        if (!wanted[project].contains(p.Number))
+            wanted[project] << p.Number;
+    }
+    if (!server)
+        server = Interface::MakeVantrelObjectInterface();
+    Reports reports;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const QString subdir = spelt.value(it.key());
+        for (qsizetype from = 0; from < it.value().size(); from += ReportBatch) {
+            Collection<qint32> numbers;
+            for (const qint32 n : it.value().mid(from, ReportBatch)) {
+                numbers.Add(n);
+                reports.insert(reportKey({subdir, n, {}}), {});
+            }
+            std::vector<QXFILE::UnreadReport> unread;
+            for (const auto& report : ManageCache::GetProblemReports(*server, subdir, numbers, &unread))
+                if (report && reports.contains(reportKey({subdir, report->Number, {}})))
+                    reports[reportKey({subdir, report->Number, {}})].Report = report;
+            for (const auto& u : unread)
+                reports[reportKey({subdir, u.Number, {}})].Unread = true;
+        }
+    }
+    return reports;
+}
+
+// What the user is told once at the end.
+struct Told {
+    QStringList Sent;
+    QStringList Gone;     // the kept copy gone or changed
+    QStringList Replaced; // another file stored under the name meanwhile
+    QStringList Unlisted; // the report deleted, or no longer listing the file
+
+    void tell() const
+    {
+        QString text;
+        const auto part = [&](qint32 heading, const QStringList& lines) {
+            if (lines.isEmpty())
+                return;
+            if (!text.isEmpty())
+                text += CrLf + CrLf;
+            text += Local::ResolveLocString(heading) + CrLf + lines.join(CrLf);
+        };
+        part(10321, Sent);
+        part(10322, Gone);
+        part(10500, Replaced);
+        part(10502, Unlisted);
+        if (text.isEmpty())
+            return;
+        const bool allSent = Gone.isEmpty() && Replaced.isEmpty() && Unlisted.isEmpty();
+        UserPrompt::current().msgBox(text, Vb::vbOKOnly | (allSent ? Vb::vbInformation : Vb::vbExclamation),
+                                     Local::ResolveLocString(10320));
+    }
+};
+
 // Each upload awaiting its save becomes owed when the server's report lists
-// it and goes when it does not; while the server does not answer, it waits.
-void settleAwaiting(std::shared_ptr<clsWebInterface>& server)
+// it and goes when the report does not; each owed one whose report no
+// longer lists it goes, and is told.
+void settle(const Reports& reports, Told& told)
 {
     for (const OwedWork::Entry& e : OwedWork::Read()) {
-        if (e.What != OwedWork::Entry::Kind::Awaiting)
+        if (e.What == OwedWork::Entry::Kind::Unlock)
             continue;
-        const qint32 number = reportNumber(e.Name);
-        if (number == 0) {
-            OwedUploads::NotSaved(e.Name);
+        const Parts p = partsOf(e.Name);
+        // Recorded since the reports were asked for, or not readable: it waits.
+        const auto found = reports.constFind(reportKey(p));
+        if (found == reports.constEnd() || found->Unread)
             continue;
+        const bool listed = found->Report && lists(*found->Report, p.File);
+        if (e.What == OwedWork::Entry::Kind::Awaiting) {
+            if (listed)
+                OwedUploads::OweAwaited(e.Name);
+            else
+                OwedUploads::NotSaved(e.Name);
+        } else if (!listed) {
+            // Sent now, the file would stand in a folder no report names, or
+            // in a report given the number since.
+            OwedUploads::Dropped(e.Name);
+            told.Unlisted << describedWithCopy(e.Name, setAside(e.Name));
         }
-        const QString subdir = e.Name.section(u'\\', 0, 0);
-        const QString file = e.Name.section(u'\\', 3);
-        bool listed = false;
-        try {
-            if (!server)
-                server = Interface::MakeVantrelObjectInterface();
-            Collection<qint32> numbers;
-            numbers.Add(number);
-            for (const auto& report : ManageCache::GetProblemReports(*server, subdir, numbers))
-                if (report && report->Number == number)
-                    for (const auto& attachment : report->Attachments)
-                        listed = listed || (attachment && attachment->Filename().compare(file, Qt::CaseInsensitive) == 0);
-        } catch (const VanError& error) {
-            if (error.Number == ProgramErrorNumbers::ProgramEnding)
-                throw;
-            ErrorLog::LogError(error.Number, QStringLiteral("OwedUploads:SendOwed ") + error.Source, error.Description);
+    }
+}
+
+// Sends one owed file while the server holds under its name what it held
+// when the work became owed; another save's file stored there since stays.
+void send(const OwedWork::Entry& e, std::shared_ptr<clsWebInterface>& server, Told& told)
+{
+    if (!copyKept(e)) {
+        OwedUploads::Dropped(e.Name);
+        told.Gone << describedWithCopy(e.Name, setAside(e.Name));
+        return;
+    }
+    bool replaced = OwedUploads::HeldOnServer(e.Name, server) != e.Held;
+    if (replaced) {
+        // This workstation's own send whose end was never recorded (a run
+        // killed right after its swap) is no other save's.
+        QFile copy(keptPath(e.Name));
+        if (copy.open(QIODevice::ReadOnly) && ManageCache::ServerHolds(e.Name, copy, server)) {
+            OwedUploads::Sent(e.Name);
+            told.Sent << described(e.Name);
             return;
         }
-        if (listed)
-            OwedWork::Add(OwedWork::Upload(e.Name, e.Size));
-        else
-            OwedUploads::NotSaved(e.Name);
+    } else {
+        // Asked again right before the swap: the upload takes a while.
+        const bool swapped =
+            Interface::UploadDbFile(e.Name, server, nullptr, Interface::UploadTarget::Whole, [&] {
+                replaced = OwedUploads::HeldOnServer(e.Name, server) != e.Held;
+                return replaced;
+            });
+        if (swapped) {
+            OwedUploads::Sent(e.Name);
+            told.Sent << described(e.Name);
+            return;
+        }
+    }
+    if (replaced) {
+        OwedUploads::Dropped(e.Name);
+        told.Replaced << describedWithCopy(e.Name, setAside(e.Name));
     }
 }
 
 } // namespace
 
-void OwedUploads::AwaitSave(const QString& name, qint64 size)
+QByteArray OwedUploads::DigestOf(QIODevice& copy)
 {
-    OwedWork::Add(OwedWork::Awaiting(name, size));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!copy.seek(0) || !hash.addData(&copy))
+        return {};
+    return hash.result().toHex();
+}
+
+QString OwedUploads::HeldOnServer(const QString& name, std::shared_ptr<clsWebInterface>& server)
+{
+    return withErrorTag("OwedUploads:HeldOnServer ", [&] {
+        if (!server)
+            server = Interface::MakeVantrelObjectInterface();
+        const QString size = server->GetFileSize(name);
+        if (ServerReplyForms::IsFileMissing(size))
+            return QString();
+        const QString date = UTIL::TrimBlanks(server->GetFileDate(name));
+        // Nothing else tells what the name holds.
+        if (!UTIL::IsNumber(size) || date.size() < 3 || !date.startsWith(u'#') || !date.endsWith(u'#')
+            || date.contains(u';'))
+            Raise(ProgramErrorNumbers::ServerError, QStringLiteral("Error returned from server.") + CrLf + CrLf
+                                                        + InetComm::HtmlToText(ServerReplyForms::IsError(size) ? size : date));
+        return size + date;
+    });
+}
+
+void OwedUploads::AwaitSave(const QString& name, qint64 size, const QByteArray& digest, const QString& held)
+{
+    OwedWork::Add(OwedWork::Awaiting(name, size, digest, held));
 }
 
 void OwedUploads::NotSaved(const QString& name)
@@ -106,10 +321,8 @@ void OwedUploads::NotSaved(const QString& name)
             // Off the record first: a copy left behind is only a stray file.
             if (!OwedWork::Remove(e))
                 return;
-            try {
-                QFile::remove(Paths::Resolve(Settings().gstrDatabaseHome, e.Name));
-            } catch (const VanError&) {
-            }
+            if (const QString copy = keptPath(e.Name); !copy.isEmpty())
+                QFile::remove(copy);
             return;
         }
 }
@@ -122,9 +335,28 @@ bool OwedUploads::IsAwaiting(const QString& name)
     });
 }
 
-void OwedUploads::Owe(const QString& name, qint64 size)
+QSet<QString> OwedUploads::OwedNames()
 {
-    OwedWork::Add(OwedWork::Upload(name, size));
+    QSet<QString> names;
+    for (const OwedWork::Entry& e : OwedWork::Read())
+        if (e.What != OwedWork::Entry::Kind::Unlock)
+            names.insert(e.Name.toCaseFolded());
+    return names;
+}
+
+bool OwedUploads::OweAwaited(const QString& name)
+{
+    for (const OwedWork::Entry& e : OwedWork::Read())
+        if (e.What == OwedWork::Entry::Kind::Awaiting && e.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            OwedWork::Add(OwedWork::Upload(e.Name, e.Size, e.Digest, e.Held));
+            return true;
+        }
+    return false;
+}
+
+void OwedUploads::Owe(const QString& name, qint64 size, const QByteArray& digest, const QString& held)
+{
+    OwedWork::Add(OwedWork::Upload(name, size, digest, held));
 }
 
 void OwedUploads::Sent(const QString& name)
@@ -147,7 +379,10 @@ bool OwedUploads::IsOwed(const QString& name)
 
 void OwedUploads::SendOwed()
 {
-    if (RunState().gstrConnectionState != ConnectionStates::Connected)
+    // Not only while "Connected": after a lost connection the state stays
+    // "Disconnected" until a timed update ends, and a synchronisation the
+    // server answers sends what is owed.
+    if (RunState().gstrConnectionState == ConnectionStates::Offline)
         return;
     const QList<OwedWork::Entry> recorded = OwedWork::Read();
     if (std::none_of(recorded.begin(), recorded.end(),
@@ -157,39 +392,29 @@ void OwedUploads::SendOwed()
     if (!transport.held())
         return;
     std::shared_ptr<clsWebInterface> server;
-    settleAwaiting(server);
-    QList<OwedWork::Entry> owed;
-    for (const OwedWork::Entry& e : OwedWork::Read())
-        if (e.What == OwedWork::Entry::Kind::Upload)
-            owed << e;
-    QStringList sent;
-    QStringList gone;
-    for (const OwedWork::Entry& e : owed) {
-        if (!copyKept(e)) {
-            gone << described(e.Name);
-            Dropped(e.Name);
-            continue;
-        }
-        try {
-            if (Interface::UploadDbFile(e.Name, server)) {
-                Sent(e.Name);
-                sent << described(e.Name);
+    Told told;
+    try {
+        settle(reportsOf(recorded, server), told);
+        // The waits run events: the record is read again.
+        for (const OwedWork::Entry& e : OwedWork::Read()) {
+            if (e.What != OwedWork::Entry::Kind::Upload)
+                continue;
+            try {
+                send(e, server, told);
+            } catch (const VanError& error) {
+                if (error.Number == ProgramErrorNumbers::ProgramEnding || serverLost(error.Number))
+                    throw;
+                // Still owed: the next synchronisation sends it again.
+                ErrorLog::LogError(error.Number, QStringLiteral("OwedUploads:SendOwed ") + error.Source,
+                                   error.Description);
             }
-        } catch (const VanError& error) {
-            if (error.Number == ProgramErrorNumbers::ProgramEnding)
-                throw;
-            // Still owed: the next synchronisation sends it again.
-            ErrorLog::LogError(error.Number, QStringLiteral("OwedUploads:SendOwed ") + error.Source, error.Description);
-            break;
         }
+    } catch (const VanError& error) {
+        if (error.Number == ProgramErrorNumbers::ProgramEnding)
+            throw;
+        // What is left stays owed: the next synchronisation goes on from here.
+        ErrorLog::LogError(error.Number, QStringLiteral("OwedUploads:SendOwed ") + error.Source, error.Description);
     }
     transport.release();
-    QString told;
-    if (!sent.isEmpty())
-        told += Local::ResolveLocString(10321) + CrLf + sent.join(CrLf);
-    if (!gone.isEmpty())
-        told += (told.isEmpty() ? QString() : CrLf + CrLf) + Local::ResolveLocString(10322) + CrLf + gone.join(CrLf);
-    if (!told.isEmpty())
-        UserPrompt::current().msgBox(told, Vb::vbOKOnly | (gone.isEmpty() ? Vb::vbInformation : Vb::vbExclamation),
-                                     Local::ResolveLocString(10320));
+    told.tell();
 }

@@ -6,25 +6,44 @@
 #include "core/Paths.h"
 #include "core/SaveFile.h"
 #include "core/VanError.h"
+#include "model/system/KEY.h"
+#include "startup/ClientSetupOptions.h"
+#include "startup/ServerLocks.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
 namespace {
 
 const QString kFileName = QStringLiteral("OwedWork.txt");
+const QString kDamaged = QStringLiteral(".damaged");
 const QString kUpload = QStringLiteral("upload");
 const QString kUnlock = QStringLiteral("unlock");
 const QString kAwaiting = QStringLiteral("awaiting");
+const QString kKept = QStringLiteral("kept");
+const QString kAttachments = QStringLiteral("Attachments");
+const QString kNew = QStringLiteral(".new");
 // Digits of the largest size a file of the cache can have.
 constexpr qsizetype MaxSizeDigits = 18;
+// Hex digits of a SHA-256.
+constexpr qsizetype DigestDigits = 64;
+// Of each line left out, what the log shows.
+constexpr qsizetype LoggedLineChars = 300;
+constexpr qsizetype LoggedLines = 20;
 
 bool sameWork(const OwedWork::Entry& a, const OwedWork::Entry& b)
 {
     // An upload and one awaiting its save are one file's.
     const auto unlock = [](const OwedWork::Entry& e) { return e.What == OwedWork::Entry::Kind::Unlock; };
     return unlock(a) == unlock(b) && a.Name.compare(b.Name, Qt::CaseInsensitive) == 0;
+}
+
+bool same(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // A name that can stand in a line and be sent: no line break or other control character.
@@ -38,6 +57,55 @@ bool plainName(const QString& name)
     return true;
 }
 
+// Decimal digits as the program writes a number: no sign, no leading zero.
+bool digitsOnly(const QString& text, qsizetype maxDigits)
+{
+    if (text.isEmpty() || text.size() > maxDigits || text.front() == u'0')
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A report number as a folder or a record lock names it.
+bool reportNumber(const QString& text)
+{
+    bool number = false;
+    return digitsOnly(text, 10) && text.toInt(&number) > 0 && number;
+}
+
+// One name in a folder of the server's, as a project's subdirectory or an
+// attachment is: no folder part, nothing that leads out.
+bool bareName(const QString& name)
+{
+    return plainName(name) && Paths::IsPlainFileName(name) && !name.contains(u';');
+}
+
+// What the server held, as the record writes it: empty, or "SIZE#date#".
+bool heldText(const QString& held)
+{
+    if (held.isEmpty())
+        return true;
+    const qsizetype hash = held.indexOf(u'#');
+    return hash > 0 && (held.left(hash) == u"0" || digitsOnly(held.left(hash), MaxSizeDigits))
+        && held.size() > hash + 2 && held.endsWith(u'#') && plainName(held) && !held.contains(u';');
+}
+
+bool digestText(const QByteArray& digest)
+{
+    return digest.isEmpty()
+        || (digest.size() == DigestDigits
+            && std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }));
+}
+
+// Whether the record holds the entry as it is written.
+bool recordable(const OwedWork::Entry& e)
+{
+    if (Codec::fromCp1252(Codec::toCp1252(e.Name)) != e.Name)
+        return false;
+    if (e.What == OwedWork::Entry::Kind::Unlock)
+        return OwedWork::IsLockName(e.Name);
+    return OwedWork::IsAttachmentName(e.Name) && e.Size > 0 && digestText(e.Digest) && heldText(e.Held);
+}
+
 bool write(const QList<OwedWork::Entry>& entries)
 {
     const QString path = OwedWork::Pathname();
@@ -49,8 +117,13 @@ bool write(const QList<OwedWork::Entry>& entries)
                 Raise(VbErr::PermissionDenied, QStringLiteral("Can't remove ") + path);
             return true;
         }
+        const QByteArray bytes = OwedWork::Format(entries);
+        if (bytes.size() > OwedWork::MaxRecordBytes)
+            Raise(VbErr::Overflow, QStringLiteral("The record of owed work would be larger than %1 bytes: %2")
+                                       .arg(OwedWork::MaxRecordBytes)
+                                       .arg(path));
         const auto file = SaveFile::Open(path, true);
-        SaveFile::Write(*file, OwedWork::Format(entries));
+        SaveFile::Write(*file, bytes);
         SaveFile::Commit(*file);
         return true;
     } catch (const VanError& e) {
@@ -59,21 +132,78 @@ bool write(const QList<OwedWork::Entry>& entries)
     }
 }
 
+void logDropped(const QStringList& dropped)
+{
+    QStringList shown;
+    for (const QString& line : dropped.mid(0, LoggedLines))
+        shown << (line.size() > LoggedLineChars ? line.left(LoggedLineChars) + QStringLiteral("...") : line);
+    if (dropped.size() > LoggedLines)
+        shown << QStringLiteral("(%1 more)").arg(dropped.size() - LoggedLines);
+    ErrorLog::LogError(VbErr::BadFileNameOrNumber, QStringLiteral("OwedWork:Read "),
+                       QStringLiteral("Lines of the record of owed work that are no work this program records were "
+                                      "left out:\r\n")
+                           + shown.join(QStringLiteral("\r\n")));
+}
+
+// A record no run of the program wrote: kept for a look, out of the way.
+void setAside(const QString& path, qint64 size)
+{
+    const QString aside = OwedWork::DamagedPathname();
+    QFile::remove(aside);
+    const bool kept = QFile::rename(path, aside);
+    if (!kept)
+        QFile::remove(path);
+    ErrorLog::LogError(VbErr::Overflow, QStringLiteral("OwedWork:Read "),
+                       QStringLiteral("The record of owed work %1 holds %2 bytes, more than this program writes; "
+                                      "it was %3 unread.")
+                           .arg(path)
+                           .arg(size)
+                           .arg(kept ? QStringLiteral("set aside as ") + aside : QStringLiteral("removed")));
+}
+
 } // namespace
 
-OwedWork::Entry OwedWork::Upload(const QString& name, qint64 size)
+OwedWork::Entry OwedWork::Upload(const QString& name, qint64 size, const QByteArray& digest, const QString& held)
 {
-    return {Entry::Kind::Upload, name, size};
+    return {Entry::Kind::Upload, name, size, digest, held};
 }
 
 OwedWork::Entry OwedWork::Unlock(const QString& name)
 {
-    return {Entry::Kind::Unlock, name, 0};
+    return {Entry::Kind::Unlock, name, 0, {}, {}};
 }
 
-OwedWork::Entry OwedWork::Awaiting(const QString& name, qint64 size)
+OwedWork::Entry OwedWork::Awaiting(const QString& name, qint64 size, const QByteArray& digest, const QString& held)
 {
-    return {Entry::Kind::Awaiting, name, size};
+    return {Entry::Kind::Awaiting, name, size, digest, held};
+}
+
+bool OwedWork::IsAttachmentName(const QString& name)
+{
+    const QStringList parts = name.split(u'\\');
+    return parts.size() == 4 && bareName(parts[0]) && parts[1] == kAttachments && reportNumber(parts[2])
+        && bareName(parts[3]);
+}
+
+bool OwedWork::IsLockName(const QString& name)
+{
+    const QStringList parts = name.split(u'\\');
+    // The name itself or the ".new" its save uploads.
+    const auto fileOrNew = [](const QString& part, const QString& file) {
+        return same(part, file) || same(part, file + kNew);
+    };
+    if (parts.size() == 1)
+        return fileOrNew(parts[0], KEY::SystemConfigurationFileName()) || fileOrNew(parts[0], QStringLiteral("reports.cfg"))
+            || same(parts[0], QString::fromLatin1(ClientSetupOptions::FileName) + kNew);
+    if (parts.size() != 2 || !bareName(parts[0]) || !bareName(parts[1]))
+        return false;
+    const QString& subdir = parts[0];
+    const QString& file = parts[1];
+    const auto inProject = [&](const QString& lockName) { return lockName.section(u'\\', 1); };
+    return fileOrNew(file, inProject(ClientSubs::ProjectConfigurationLockName(subdir)))
+        || fileOrNew(file, inProject(ClientSubs::UserPrivilegesLockName(subdir)))
+        || same(file, QStringLiteral("CopyList.txt")) || reportNumber(file)
+        || (file.size() > 4 && file.endsWith(QLatin1String(".qxx"), Qt::CaseInsensitive));
 }
 
 QString OwedWork::Pathname()
@@ -82,10 +212,27 @@ QString OwedWork::Pathname()
     return home.isEmpty() ? QString() : Paths::Join(home, kFileName);
 }
 
-QList<OwedWork::Entry> OwedWork::Parse(const QByteArray& bytes)
+QString OwedWork::DamagedPathname()
+{
+    const QString path = Pathname();
+    return path.isEmpty() ? QString() : path + kDamaged;
+}
+
+QList<OwedWork::Entry> OwedWork::Parse(const QByteArray& bytes, QStringList* dropped)
 {
     QList<Entry> entries;
+    struct Kept {
+        QByteArray Digest;
+        QString Held;
+        QString Line;
+    };
+    QHash<QString, Kept> kept; // by the name, case folded
+    QSet<QString> seen;        // the work of the entries read (sameWork)
+    QStringList left;
     for (const QString& line : Codec::splitLines(Codec::fromCp1252(bytes))) {
+        if (line.isEmpty())
+            continue;
+        left << line;
         const qsizetype kindEnd = line.indexOf(u';');
         if (kindEnd < 0)
             continue;
@@ -98,21 +245,51 @@ QList<OwedWork::Entry> OwedWork::Parse(const QByteArray& bytes)
             if (sizeEnd < 0)
                 continue;
             const QString digits = line.mid(kindEnd + 1, sizeEnd - kindEnd - 1);
-            bool number = !digits.isEmpty() && digits.size() <= MaxSizeDigits;
-            for (QChar c : digits)
-                number = number && c >= u'0' && c <= u'9';
-            const qint64 size = number ? digits.toLongLong(&number) : 0;
-            if (!number || size <= 0)
+            if (!digitsOnly(digits, MaxSizeDigits))
                 continue;
+            const qint64 size = digits.toLongLong();
             entry = kind == kUpload ? Upload(line.mid(sizeEnd + 1), size) : Awaiting(line.mid(sizeEnd + 1), size);
+        } else if (kind == kKept) {
+            const qsizetype digestEnd = line.indexOf(u';', kindEnd + 1);
+            const qsizetype heldEnd = digestEnd < 0 ? -1 : line.indexOf(u';', digestEnd + 1);
+            if (heldEnd < 0)
+                continue;
+            const QByteArray digest = line.mid(kindEnd + 1, digestEnd - kindEnd - 1).toLatin1();
+            const QString held = line.mid(digestEnd + 1, heldEnd - digestEnd - 1);
+            const QString name = line.mid(heldEnd + 1);
+            if (!digestText(digest) || !heldText(held) || !IsAttachmentName(name) || kept.contains(name.toCaseFolded()))
+                continue;
+            kept.insert(name.toCaseFolded(), {digest, held, line});
+            left.removeLast();
+            continue;
         } else {
             continue;
         }
-        if (!plainName(entry.Name))
+        if (!recordable(entry))
             continue;
-        if (std::none_of(entries.begin(), entries.end(), [&](const Entry& e) { return sameWork(e, entry); }))
+        // Looked up, not searched: a record can hold thousands of entries.
+        const QString key = (entry.What == Entry::Kind::Unlock ? u'-' : u'+') + entry.Name.toCaseFolded();
+        if (!seen.contains(key)) {
+            seen.insert(key);
             entries << entry;
+            left.removeLast();
+        }
     }
+    // Of an upload's lines, its kept line may come first or after it.
+    for (Entry& e : entries) {
+        if (e.What == Entry::Kind::Unlock)
+            continue;
+        const auto it = kept.constFind(e.Name.toCaseFolded());
+        if (it == kept.constEnd())
+            continue;
+        e.Digest = it->Digest;
+        e.Held = it->Held;
+        kept.erase(it);
+    }
+    for (const Kept& k : std::as_const(kept))
+        left << k.Line;
+    if (dropped)
+        *dropped = left;
     return entries;
 }
 
@@ -120,12 +297,15 @@ QByteArray OwedWork::Format(const QList<Entry>& entries)
 {
     QString text;
     for (const Entry& e : entries) {
-        if (e.What != Entry::Kind::Unlock)
+        if (e.What != Entry::Kind::Unlock) {
             text += (e.What == Entry::Kind::Upload ? kUpload : kAwaiting) + u';' + QString::number(e.Size) + u';'
-                + e.Name;
-        else
-            text += kUnlock + u';' + e.Name;
-        text += QStringLiteral("\r\n");
+                + e.Name + QStringLiteral("\r\n");
+            if (!e.Digest.isEmpty() || !e.Held.isEmpty())
+                text += kKept + u';' + QString::fromLatin1(e.Digest) + u';' + e.Held + u';' + e.Name
+                    + QStringLiteral("\r\n");
+        } else {
+            text += kUnlock + u';' + e.Name + QStringLiteral("\r\n");
+        }
     }
     return Codec::toCp1252(text);
 }
@@ -138,15 +318,30 @@ QList<OwedWork::Entry> OwedWork::Read()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return Parse(file.readAll());
+    // Read no further than a record can be: a bigger one is none of ours.
+    const QByteArray bytes = file.read(MaxRecordBytes + 1);
+    if (bytes.size() > MaxRecordBytes) {
+        const qint64 size = file.size();
+        file.close();
+        setAside(path, size);
+        return {};
+    }
+    file.close();
+    QStringList dropped;
+    const QList<Entry> entries = Parse(bytes, &dropped);
+    if (!dropped.isEmpty()) {
+        logDropped(dropped);
+        write(entries);
+    }
+    return entries;
 }
 
 bool OwedWork::Add(const Entry& entry)
 {
-    // A name no line can hold cannot be recorded; its work is then not
-    // finished later, as before there was a record.
-    if (!plainName(entry.Name) || (entry.What != Entry::Kind::Unlock && entry.Size <= 0)
-        || Codec::fromCp1252(Codec::toCp1252(entry.Name)) != entry.Name)
+    // A name no line can hold, or one the record does not take, cannot be
+    // recorded; its work is then not finished later, as before there was a
+    // record.
+    if (!recordable(entry))
         return false;
     QList<Entry> entries = Read();
     for (Entry& e : entries)

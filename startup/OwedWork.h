@@ -3,10 +3,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // What this workstation still owes the server after a step that went out:
-// attachments of a committed save not yet stored whole there, and one-step
-// server locks that may still be held in this user's name. Kept in a file of
+// attachments of a committed save not yet stored whole there, and server
+// locks that may still be held in this user's name. Kept in a file of
 // its own in the cache folder, written durably before the first request of
 // the work goes out and cleared once the server confirmed it, so a client
 // killed at any point finishes it at its next start. Each cache is one
@@ -18,36 +19,70 @@
 //   unlock;NAME        the lock NAME is given back (asked for first)
 //   awaiting;SIZE;NAME as upload, once the save that lists it is known to
 //                      be stored (a reader without this kind skips it)
+//   kept;DIGEST;HELD;NAME
+//                      of the upload or awaiting entry NAME: the SHA-256 of
+//                      its kept copy as made (hex, empty when not known) and
+//                      what the server held under NAME when the work became
+//                      owed ("SIZE#yyyy-mm-dd hh:mm:ss#", empty for nothing);
+//                      a reader without this kind skips it and sends by size
+//
+// Only the names the program writes are read back (IsAttachmentName,
+// IsLockName): any other line is left out and logged, so a line put into
+// the file by hand or by another program never replaces or unlocks a file
+// of its own choosing. A record larger than any the program writes is set
+// aside as damaged.
 namespace OwedWork {
 
 struct Entry {
     enum class Kind { Upload, Unlock, Awaiting };
     Kind What = Kind::Upload;
-    QString Name;    // as the server names it, "\" between folders
-    qint64 Size = 0; // an upload's length
+    QString Name;      // as the server names it, "\" between folders
+    qint64 Size = 0;   // an upload's length
+    QByteArray Digest; // an upload's kept copy (hex); empty when not known
+    QString Held;      // an upload's name on the server before; empty for nothing
     bool operator==(const Entry&) const = default;
 };
 
-Entry Upload(const QString& name, qint64 size);
+Entry Upload(const QString& name, qint64 size, const QByteArray& digest = {}, const QString& held = {});
 Entry Unlock(const QString& name);
-Entry Awaiting(const QString& name, qint64 size);
+Entry Awaiting(const QString& name, qint64 size, const QByteArray& digest = {}, const QString& held = {});
+
+// The names the record holds, one rule for its writers and its reader.
+// An attachment of a numbered report: "SUBDIR\Attachments\N\FILE".
+bool IsAttachmentName(const QString& name);
+// A server lock the program takes: a shared file's ("vantrel.key",
+// "reports.cfg", "SUBDIR\SUBDIR.cfg", "SUBDIR\UserPrivileges.key"), the
+// ".new" of each shared-file save ("setup.txt.new" among them), a report's
+// record ("SUBDIR\18"), a save's upload ("SUBDIR\18.qxx", "SUBDIR\USER.qxx")
+// and a copy's list ("SUBDIR\CopyList.txt").
+bool IsLockName(const QString& name);
+
+// No record the program writes is larger: what would make it so is not
+// recorded (logged instead).
+constexpr qint64 MaxRecordBytes = 1 << 20;
 
 // The record's local path; empty while there is no cache folder.
 QString Pathname();
+// Where a damaged record is set aside, beside it.
+QString DamagedPathname();
 
-// The entries of a record; a line that is no whole entry (cut, damaged, an
-// unknown kind, a size that is no positive number) is left out.
-QList<Entry> Parse(const QByteArray& bytes);
+// The entries of a record; a line that is no whole entry of a name the
+// program writes (cut, damaged, an unknown kind, a size that is no positive
+// number, a foreign name) is left out, and given in dropped when asked for.
+QList<Entry> Parse(const QByteArray& bytes, QStringList* dropped = nullptr);
 QByteArray Format(const QList<Entry>& entries);
 
-// The cache's record; none when it is missing or cannot be read.
+// The cache's record; none when it is missing or cannot be read. Lines left
+// out are logged and taken off the file; a record beyond MaxRecordBytes is
+// logged and set aside unread.
 QList<Entry> Read();
 
-// Adds (an upload of a name already there takes the new size and kind: an
-// upload awaiting its save becomes a plain one) or removes entries, names
-// compared without regard to letter case, and puts the
-// record on disk before returning. They raise nothing: false when the record
-// could not be written, which is logged.
+// Adds (an upload of a name already there takes the new size, kind, digest
+// and what was held: an upload awaiting its save becomes a plain one) or
+// removes entries, names compared without regard to letter case, and puts
+// the record on disk before returning. They raise nothing: false when the
+// record could not be written, which is logged, or the entry is none the
+// record holds.
 bool Add(const Entry& entry);
 bool Remove(const Entry& entry);
 

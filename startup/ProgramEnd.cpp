@@ -23,6 +23,12 @@ Deferral& deferral()
     static Deferral d;
     return d;
 }
+
+bool& bySystem()
+{
+    static bool b = false;
+    return b;
+}
 } // namespace
 
 void ProgramEnd::EndProgram()
@@ -35,6 +41,12 @@ void ProgramEnd::EndProgram()
         return;
     }
     Link().EndProgram();
+}
+
+void ProgramEnd::EndBySystem()
+{
+    bySystem() = true;
+    EndProgram();
 }
 
 ProgramEnd::DeferEnd::DeferEnd()
@@ -62,9 +74,15 @@ bool ProgramEnd::Ending()
     return RunState().gblnEndingProgram;
 }
 
+bool ProgramEnd::EndingBySystem()
+{
+    return bySystem();
+}
+
 void ProgramEnd::CallOffEnd()
 {
-    RunState().gblnEndingProgram = false;
+    if (!bySystem())
+        RunState().gblnEndingProgram = false;
 }
 
 void ProgramEnd::EndAtOnce(int exitCode)
@@ -104,5 +122,6 @@ namespace {
 const bool registered = ProgramState::AddReset([] {
     running() = false;
     deferral() = Deferral{};
+    bySystem() = false;
 });
 } // namespace

@@ -12,9 +12,16 @@ namespace ProgramEnd {
 // Marks the program as ending and runs the installed orderly end, or, while
 // a DeferEnd lives, leaves it to the last one to end.
 void EndProgram();
+// The system's end (a signal, the desktop session's quit): as EndProgram,
+// but nobody may be asked and nothing calls it off. During start-up,
+// start-up ends at its next check as its Cancel ends it.
+void EndBySystem();
 // True once the end was asked for (until it is called off).
 bool Ending();
-// The user kept a window open: the program goes on.
+// True once the system's end has begun: a window or dialog that would ask
+// before it closes closes unasked, storing nothing.
+bool EndingBySystem();
+// The user kept a window open: the program goes on. Not after the system's end.
 void CallOffEnd();
 
 // Work that must unwind before the windows can be closed, such as a timed
@@ -22,7 +29,9 @@ void CallOffEnd();
 // end asked for meanwhile marks the program as ending at once, so the work
 // stops quietly without error windows, and the orderly end follows when the
 // last such scope ends. Report windows are asked about their edits then, as
-// at any end, with the transport free for a save.
+// at any end, with the transport free for a save. The system's end does not
+// wait for the user meanwhile: the window layer cancels the scope's dialogs
+// and stops its synchronisation, so that the work unwinds.
 class DeferEnd {
 public:
     DeferEnd();

@@ -18,6 +18,7 @@
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -77,21 +78,13 @@ std::optional<QByteArray> cachedBytes(const QString& dbFilename)
     return bytes;
 }
 
-// True when the server's copy is exactly what an unconfirmed replace sent.
 // Whether the server's copy of the file is these bytes.
 bool serverHolds(const QString& dbFilename, const QByteArray& bytes, WebInterfacePtr& server)
 {
-    if (!server)
-        server = Interface::MakeVantrelObjectInterface();
-    const QString size = server->GetFileSize(dbFilename);
-    if (!UTIL::IsNumber(size) || UTIL::Val(size) != double(bytes.size()))
-        return false;
-    for (qsizetype at = 0; at < bytes.size(); at += ManageCache::ChunkSize) {
-        const qint32 length = qint32(std::min<qsizetype>(ManageCache::ChunkSize, bytes.size() - at));
-        if (server->GetFileChunk(dbFilename, at + 1, length) != bytes.mid(at, length))
-            return false;
-    }
-    return true;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ManageCache::ServerHolds(dbFilename, buffer, server);
 }
 
 bool holdsUnconfirmed(const QString& dbFilename, WebInterfacePtr& server)

@@ -6,11 +6,16 @@
 #include "core/UTIL.h"
 #include "core/gui/FONTS.h"
 
+#include <QDialog>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -37,6 +42,133 @@ QRect screenRect()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
+// The part of the primary screen that windows may take (no panels).
+QList<QRect> primaryArea()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? QList<QRect>{screen->availableGeometry()} : QList<QRect>{};
+}
+
+// The same of every screen.
+QList<QRect> allAreas()
+{
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        areas << screen->availableGeometry();
+    return areas;
+}
+
+// The smallest inside the window can be given.
+QSize minimumOf(const QWidget* form)
+{
+    return form->minimumSize().expandedTo(form->minimumSizeHint());
+}
+
+// The frame around a window's inside: the platform's once the window has
+// one; before it first shows, the borders and title bar a window is assumed
+// to get, so that it is placed on the screen frame and all.
+QSize frameOf(const QWidget* form)
+{
+    const QSize frame = form->frameGeometry().size() - form->geometry().size();
+    if (frame != QSize(0, 0) || form->isVisible())
+        return frame;
+    return {Twips::X(form, Twips::FrameWidth), Twips::Y(form, Twips::FrameHeight)};
+}
+
+// Sizes and moves the window as UTIL::PlaceOnScreens says, frame included.
+void placeOn(QWidget* form, const QList<QRect>& screens, QSize minimum)
+{
+    const QSize frame = frameOf(form);
+    const QRect placed = UTIL::PlaceOnScreens(QRect(form->pos(), form->size() + frame), minimum + frame, screens);
+    const QSize inside = placed.size() - frame;
+    if (inside != form->size())
+        form->resize(inside);
+    if (placed.topLeft() != form->pos())
+        form->move(placed.topLeft());
+}
+
+const QString ScrolledContentsName = QStringLiteral("scrolledContents");
+
+// A dialog that cannot be made as small as the room shows its controls in a
+// box that scrolls, so that it fits and each control can still be reached
+// (the box scrolls to the control that takes the focus).
+void scrollWhenLarger(QDialog* dialog, QSize room)
+{
+    const QSize needed = dialog->size();
+    const QSize least = minimumOf(dialog);
+    if ((least.width() <= room.width() && least.height() <= room.height())
+        || dialog->findChild<QScrollArea*>(ScrolledContentsName, Qt::FindDirectChildrenOnly))
+        return;
+    auto* contents = new QWidget;
+    if (QLayout* layout = dialog->layout()) {
+        // Takes the layout from the dialog, with the controls it holds.
+        contents->setLayout(layout);
+    } else {
+        for (QWidget* child : dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!child->isWindow())
+                child->setParent(contents);
+        contents->setFixedSize(needed);
+    }
+    dialog->setMinimumSize(0, 0);
+    dialog->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    auto* box = new QScrollArea;
+    box->setObjectName(ScrolledContentsName);
+    box->setFrameShape(QFrame::NoFrame);
+    // The Tab key goes from control to control as before.
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setWidgetResizable(true);
+    box->setWidget(contents);
+    auto* whole = new QVBoxLayout(dialog);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(box);
+    // Room for a scroll bar across the side that fits.
+    const int bar = dialog->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, box);
+    QSize size = needed;
+    if (needed.width() > room.width())
+        size.rheight() += bar;
+    if (needed.height() > room.height())
+        size.rwidth() += bar;
+    dialog->resize(size.boundedTo(room));
+}
+
+const QString PlaceWhenShownName = QStringLiteral("placeWhenShown");
+
+// Places a window on the screens once more as it first shows: a layout can
+// grow then (a tab widget's does), and a window can have been moved since.
+class PlaceWhenShown : public QObject {
+public:
+    explicit PlaceWhenShown(QWidget* form) : QObject(form)
+    {
+        setObjectName(PlaceWhenShownName);
+        form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Show) {
+            auto* form = static_cast<QWidget*>(watched);
+            form->removeEventFilter(this);
+            placeOn(form, allAreas(), minimumOf(form));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+// A window placed by the centring rules lies wholly on the screen; a dialog
+// larger than the screen is made to fit it.
+void keepWhollyOn(QWidget* form, const QList<QRect>& screens)
+{
+    if (screens.isEmpty())
+        return;
+    if (auto* dialog = qobject_cast<QDialog*>(form))
+        scrollWhenLarger(dialog, screens.front().size() - frameOf(form));
+    placeOn(form, screens, minimumOf(form));
+    if (!form->isVisible() && !form->findChild<QObject*>(PlaceWhenShownName, Qt::FindDirectChildrenOnly))
+        new PlaceWhenShown(form);
 }
 
 void moveTo(QWidget* w, const UTIL::FormGeometry& g)
@@ -104,6 +236,7 @@ void UTIL::CenterForm(QWidget* form)
         g.Top -= float(Twips::FromY(form, screen.y()));
         moveTo(form, CenterFormGeometry(g, float(Twips::FromX(form, screen.width())),
                                         float(Twips::FromY(form, screen.height()))));
+        keepWhollyOn(form, primaryArea());
     });
 }
 
@@ -124,6 +257,7 @@ void UTIL::CenterFormOnForm(QWidget* form, const QWidget* other)
     const FormGeometry over = relative(other);
     moveTo(form, CenterFormOnFormGeometry(relative(form), &over, float(Twips::FromX(form, screen.width())),
                                           float(Twips::FromY(form, screen.height()))));
+    keepWhollyOn(form, primaryArea());
 }
 
 void UTIL::FitOnScreen(QWidget* form)
@@ -131,11 +265,9 @@ void UTIL::FitOnScreen(QWidget* form)
     const QScreen* screen = form->screen();
     if (!screen)
         return;
-    const QSize frame = form->frameGeometry().size() - form->geometry().size();
-    const QSize available = screen->availableGeometry().size() - frame;
-    const QSize minimum = form->minimumSize().expandedTo(form->minimumSizeHint());
+    const QSize available = screen->availableGeometry().size() - frameOf(form);
     // The minimum wins over a screen too small for it.
-    const QSize fitted = form->size().boundedTo(available).expandedTo(minimum);
+    const QSize fitted = form->size().boundedTo(available).expandedTo(minimumOf(form));
     if (fitted != form->size())
         form->resize(fitted);
 }
@@ -149,15 +281,8 @@ void UTIL::SetGridFont(QTableView* grid, bool useListFont)
 
 void UTIL::KeepFormOnScreen(QWidget* form, double minimumWidth, double minimumHeight)
 {
-    QList<QRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens())
-        screens << screen->availableGeometry();
-    const QRect placed = PlaceOnScreens(QRect(form->pos(), form->size()),
-                                        QSize(Twips::X(form, minimumWidth), Twips::Y(form, minimumHeight)), screens);
-    if (placed.size() != form->size())
-        form->resize(placed.size());
-    if (placed.topLeft() != form->pos())
-        form->move(placed.topLeft());
+    placeOn(form, allAreas(),
+            QSize(Twips::X(form, minimumWidth), Twips::Y(form, minimumHeight)).expandedTo(minimumOf(form)));
 }
 
 void UTIL::KeepSelectionPastClick(QLineEdit* box, const QFocusEvent& focus)

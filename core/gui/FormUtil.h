@@ -26,10 +26,12 @@ void SetOuterSize(QWidget* w, double width, double height);
 
 namespace UTIL {
 
-// Centres the window on the primary screen a little above the middle.
+// Centres the window on the primary screen a little above the middle; it
+// then lies wholly on the screen's usable area (UTIL::PlaceOnScreens), a
+// dialog larger than that area scrolling its controls in a box that fits.
 void CenterForm(QWidget* form);
 // Centres the window over the other one (on the screen when other is null)
-// and moves it back onto the primary screen.
+// and moves it back onto the primary screen, wholly, as CenterForm does.
 void CenterFormOnForm(QWidget* form, const QWidget* other);
 // Resizes a main window that a stored size made too small or too large: it
 // is never smaller than its minimum size nor larger than the screen it is on
@@ -38,8 +40,9 @@ void FitOnScreen(QWidget* form);
 // Every cell of the grid in the list font (useListFont) or the general font,
 // aligned left and top.
 void SetGridFont(QTableView* grid, bool useListFont);
-// At least the minimum size (twips), and back on the nearest screen when no
-// screen shows enough of the window to grab it (UTIL::PlaceOnScreens).
+// At least the minimum size (twips), and, when the screens do not show all
+// of the window, fitted and moved wholly onto the screen holding most of it
+// (UTIL::PlaceOnScreens). A window that lies wholly on them stays.
 void KeepFormOnScreen(QWidget* form, double minimumWidth, double minimumHeight);
 // What a box selected as it took the focus stays selected after the click
 // that gave it: the box places the caret at the press, after the focus.

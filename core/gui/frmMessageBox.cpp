@@ -9,6 +9,7 @@
 #include "core/clsStringList.h"
 #include "core/gui/ActiveForm.h"
 #include "core/gui/FormUtil.h"
+#include "startup/ProgramEnd.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -177,9 +178,15 @@ void frmMessageBox::cmdButton_Click(int index)
 
 void frmMessageBox::reject()
 {
-    // Esc (and closing the window) answers only through a button that takes it.
+    // Esc (and closing the window) answers only through a button that takes
+    // it. At the system's end nobody is asked: a box without one closes
+    // unanswered, as when its parent goes.
     if (m_escape)
         m_escape->click();
+    else if (ProgramEnd::EndingBySystem()) {
+        Tag.clear();
+        QDialog::reject();
+    }
 }
 
 QString frmMessageBox::MessageBox(const QString& message, const QString& buttons, int icon, const QString& title,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 class QObject;
@@ -11,6 +12,9 @@ class QObject;
 namespace EndSignals {
 
 // Installs the handlers; onSignal runs in context's thread with the number.
-void Install(QObject* context, std::function<void(int signal)> onSignal);
+// The first signal also starts bound: the process is gone by then, with
+// status 128 + that signal, whatever its threads are doing, since a wait
+// that keeps the event loop from running must not hold the system's end up.
+void Install(QObject* context, std::function<void(int signal)> onSignal, std::chrono::seconds bound);
 
 } // namespace EndSignals

@@ -19,10 +19,12 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSessionManager>
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -31,14 +33,18 @@ namespace {
 
 // No request of the system's end waits longer than this ...
 constexpr int RequestsBoundMs = 3000;
-// ... and the process is gone by this, whatever still waits.
-constexpr int ProcessBoundMs = 6000;
+// ... while the event loop runs, the settings file is written and the
+// process ends by this ...
+constexpr int SettingsBoundMs = 5500;
+// ... and after a signal the process is gone by this, whatever it is doing
+// (a bound of the signal handler's own, which needs no event loop).
+constexpr std::chrono::seconds ProcessBound{6};
 // A window that cannot close yet (its menus off for a database update it
-// has been asked to stop) is tried again after this.
+// has been asked to stop), and a dialog that has come up since, are tried
+// again after this.
 constexpr int RetryMs = 250;
 
 struct SystemEnd {
-    bool Running = false; // the system asked; nobody is asked, nothing calls it off
     int Signal = 0;
     bool SettingsWritten = false;
 };
@@ -89,6 +95,27 @@ private:
     bool m_interacting = false;
 };
 
+// A dialog whose own cancel runs (it may wait on the server) is not
+// cancelled again from the loop it waits in.
+QList<const QDialog*>& beingCancelled()
+{
+    static QList<const QDialog*> dialogs;
+    return dialogs;
+}
+
+void cancel(QDialog& dialog)
+{
+    if (beingCancelled().contains(&dialog))
+        return;
+    beingCancelled() << &dialog;
+    const auto cancelled = qScopeGuard([d = &dialog] { beingCancelled().removeOne(d); });
+    // A message box closes with its escape answer (No, Cancel or OK).
+    if (qobject_cast<QMessageBox*>(&dialog))
+        dialog.close();
+    else
+        dialog.reject();
+}
+
 // The system's end: the edits go first, their record locks given back
 // before anything else may hold the end up; a report window whose command
 // runs is marked, so that it closes unasked once that has ended. Then the
@@ -109,22 +136,30 @@ void closeUnasked()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
             dialogs << dialog;
-    for (const QPointer<QDialog>& dialog : dialogs) {
-        if (!dialog || !dialog->isVisible())
-            continue;
-        // A message box closes with its escape answer (No, Cancel or OK).
-        if (qobject_cast<QMessageBox*>(dialog.data()))
-            dialog->close();
-        else
-            dialog->reject();
-    }
+    for (const QPointer<QDialog>& dialog : dialogs)
+        if (dialog && dialog->isVisible())
+            cancel(*dialog);
+}
+
+// For as long as the system's end runs, what waits on the user is cancelled
+// as it comes up and a synchronisation is asked to stop, as a close of its
+// list window asks: a command that holds the end up (it defers the end, or
+// it is start-up's) unwinds and gives its locks back, and nothing it shows
+// on its way out waits for an answer.
+void cutWhatWaits()
+{
+    if (!ProgramEnd::EndingBySystem())
+        return;
+    closeUnasked();
+    RunState().gblnStopUpdate = true;
+    QTimer::singleShot(RetryMs, qApp, cutWhatWaits);
 }
 
 } // namespace
 
 void OrderlyEnd::EndProgram()
 {
-    if (ProgramEnd::Running() && CloseWindows(!systemEnd().Running))
+    if (ProgramEnd::Running() && CloseWindows(!ProgramEnd::EndingBySystem()))
         QCoreApplication::exit(0);
 }
 
@@ -216,18 +251,22 @@ void OrderlyEnd::Install()
 void OrderlyEnd::EndBySystem(int signal)
 {
     SystemEnd& s = systemEnd();
-    if (s.Running)
+    if (ProgramEnd::EndingBySystem())
         return;
-    s.Running = true;
     s.Signal = signal;
     InetComm::Inet().EndBy(QDeadlineTimer(RequestsBoundMs));
     if (signal != 0)
-        QTimer::singleShot(ProcessBoundMs, qApp, [signal] {
+        QTimer::singleShot(SettingsBoundMs, qApp, [signal] {
             writeSettingsOnce();
             std::fflush(nullptr);
             std::_Exit(128 + signal);
         });
-    ProgramEnd::EndProgram();
+    // Start-up ends as at its Cancel, which stops the connect probe: the
+    // request under way is not waited for.
+    if (!ProgramEnd::Running())
+        InetComm::Inet().Abort();
+    ProgramEnd::EndBySystem();
+    cutWhatWaits();
 }
 
 void OrderlyEnd::SessionEnds(SessionEndRequest& request)
@@ -235,7 +274,7 @@ void OrderlyEnd::SessionEnds(SessionEndRequest& request)
     // Without a question allowed the request may be a checkpoint of the
     // session, not its end: nothing can be stored unasked, and the session's
     // end itself comes as its quit (SessionQuits) or a signal.
-    if (systemEnd().Running || !ProgramEnd::Running() || !request.allowsInteraction())
+    if (ProgramEnd::EndingBySystem() || !ProgramEnd::Running() || !request.allowsInteraction())
         return;
     // As File > Exit: a report window being edited asks; one the user keeps
     // open calls the program's end off, and with it the session's.
@@ -246,7 +285,7 @@ void OrderlyEnd::SessionEnds(SessionEndRequest& request)
 
 void OrderlyEnd::InstallSystemEnds(QGuiApplication& app)
 {
-    EndSignals::Install(&app, [](int signal) { EndBySystem(signal); });
+    EndSignals::Install(&app, [](int signal) { EndBySystem(signal); }, ProcessBound);
     InstallSessionEnd(app);
 }
 
@@ -260,7 +299,7 @@ void OrderlyEnd::InstallSessionEnd(QGuiApplication& app)
 
 int OrderlyEnd::Finish(int status)
 {
-    if (!systemEnd().Running)
+    if (!ProgramEnd::EndingBySystem())
         return status;
     writeSettingsOnce();
     // The event loop has ended, and a wait may run loops again: locks still

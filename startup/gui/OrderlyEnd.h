@@ -25,9 +25,13 @@ void Install();
 // SIGINT, SIGHUP, a session end that allows no questions): every window
 // closes unasked, typing unsaved (nothing is stored without its Save), each
 // record lock given back while the transport still sends; no request waits
-// past a few seconds. A second request while ending changes nothing. With
-// signal, the process ends by a bound even when something still waits,
-// the settings file written, exit status 128 + signal.
+// past a few seconds. Dialogs and boxes are cancelled as their Esc cancels
+// them, also those that come up later, so that a command holding the end up
+// unwinds and gives its locks back. During start-up, start-up ends as at
+// its Cancel. A second request while ending changes nothing. With signal,
+// the process ends by a bound even when something still waits, exit status
+// 128 + signal: while the event loop runs, with the settings file written;
+// else by the signal handler's own bound.
 void EndBySystem(int signal = 0);
 
 // The desktop session's end request, as the session manager gives it.

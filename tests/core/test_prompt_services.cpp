@@ -72,6 +72,19 @@ TEST_F(HelpPages, MissingOrEscapingTopicsAreRefused)
         EXPECT_EQ(errorOf([&] { ClientSubs::HelpPagePath(QString::fromLatin1(c.topic)); }), c.error) << c.topic;
 }
 
+// A missing page is told with the folders it was looked for in.
+TEST_F(HelpPages, AMissingPageNamesWhereItWasLookedFor)
+{
+    try {
+        ClientSubs::HelpPagePath(QStringLiteral("NoSuchPage.html"));
+        FAIL() << "no error";
+    } catch (const VanError& e) {
+        EXPECT_EQ(e.Number, VbErr::FileNotFound);
+        EXPECT_TRUE(e.Description.contains(QStringLiteral("\"NoSuchPage.html\"")));
+        EXPECT_TRUE(e.Description.contains(dir.filePath(QStringLiteral("help")))) << e.Description.toStdString();
+    }
+}
+
 TEST_F(HelpPages, EveryTopicTheProgramUsesIsShipped)
 {
     Settings().gstrProgramDirectory = QStringLiteral(VT_SOURCE_DIR);

@@ -1,7 +1,9 @@
 // The record of what this workstation still owes the server ("OwedWork.txt"
 // in the cache folder), read at start and at every synchronisation: damaged
-// lines are left out, every entry read is one the program could have
-// written, and what it writes of them reads back the same.
+// lines and names the program does not write are left out and taken off the
+// record, every entry read is one the program could have written, and what
+// it writes of them, the copy's digest and what the server held included,
+// reads back the same.
 #include "FuzzSupport.h"
 
 #include "startup/OwedWork.h"
@@ -34,9 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const OwedWork::Entry& e : read) {
         if (!plain(e.Name))
             fuzz::Fail("an entry without a plain name was read", e.Name);
-        if (e.What != OwedWork::Entry::Kind::Unlock && e.Size <= 0)
+        if (e.What == OwedWork::Entry::Kind::Unlock) {
+            if (!OwedWork::IsLockName(e.Name))
+                fuzz::Fail("an unlock of a name the program does not lock was read", e.Name);
+            continue;
+        }
+        if (!OwedWork::IsAttachmentName(e.Name))
+            fuzz::Fail("an upload of a name that is no attachment was read", e.Name);
+        if (e.Size <= 0)
             fuzz::Fail("an upload of no size was read", e.Name);
+        if (!e.Digest.isEmpty() && e.Digest.size() != 64)
+            fuzz::Fail("a digest that is no SHA-256 was read", e.Name);
     }
+    // What was left out is off the record: read again, it is all there is.
+    QStringList dropped;
+    if (OwedWork::Parse(fuzz::ReadFile(path), &dropped) != read || !dropped.isEmpty())
+        fuzz::Fail("the record keeps lines its reading left out", dropped.join(u'|'));
     if (OwedWork::Parse(OwedWork::Format(read)) != read)
         fuzz::Fail("the entries read do not read back the same once written");
 

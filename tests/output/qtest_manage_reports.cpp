@@ -19,6 +19,7 @@
 #include "startup/InetComm.h"
 #include "startup/INIT.h"
 #include "startup/ManageCache.h"
+#include "startup/ProgramEnd.h"
 #include "tests/ui/ListFixture.h"
 #include "ui/list/frmProblemList.h"
 
@@ -250,6 +251,26 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
         QCOMPARE(serverFile("reports.cfg"),
                  QByteArray("Open problems by priority.rpt\r\nWorkload by person.rpt\r\nNew one.rpt\r\n"));
+    }
+
+    // The system's end asks nobody: Add goes as its Esc closes it, without
+    // asking whether to add the selection, and adds nothing.
+    void theSystemsEndClosesAddUnasked()
+    {
+        p->writeFile("VANTRELDB/Not added.rpt", "[report]\r\n");
+        manage([&](frmManageReports* d) {
+            whenShown<frmAddReport>(watchers.get(), [&](frmAddReport* add) {
+                add->lstReportFiles->setListIndex(0);
+                ProgramEnd::EndBySystem();
+                static_cast<QDialog*>(add)->reject(); // as the end cancels it
+                QVERIFY(!add->isVisible());
+            });
+            d->cmdAddRpt->click();
+            QCOMPARE(d->lstReportFiles->ListCount(), 2);
+            d->cmdClose->click();
+        });
+        QVERIFY(!askedTexts().contains(text(3207)));
+        QCOMPARE(serverFile("Not added.rpt"), QByteArray("<missing>"));
     }
 
     // Add refuses a report whose name holds ";", which the settings file's

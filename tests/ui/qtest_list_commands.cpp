@@ -109,6 +109,15 @@ private:
         QTest::mouseClick(w->lstProblems()->horizontalHeader()->viewport(), button, {}, headerPoint(w, column));
     }
 
+    // A double-click as the platform gives it: a press and its release, the
+    // second press as a double-click, and its release.
+    static void doubleClick(QWidget* on, QPoint at)
+    {
+        QTest::mouseClick(on, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(on, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(on, Qt::LeftButton, {}, at);
+    }
+
     static QPoint rowPoint(frmProblemList* w, qint32 row)
     {
         return w->lstProblems()->visualRect(w->lstProblems()->Model().index(row - 1, 2)).center();
@@ -259,6 +268,71 @@ private slots:
         w->lstProblems_Click();
         w->lstProblems_MouseUp(1, 0, x, 15);
         QVERIFY(w->CurrentView() != sorted);
+    }
+
+    // A double-click anywhere on the header row opens nothing, however tall
+    // the list's font makes the row; on a report's row it opens the report.
+    void doubleClickOnTheHeaderRowOpensNothing()
+    {
+        // A double-click on a row reads the project's configuration file again first.
+        p->project->SaveProjectConfiguration();
+        ReportRows::Insert(p->project->MdbPathname(), fiveReports());
+        VIEW().gobjLastUsedView = ListProject::view("Shown", {"Number", "Title"});
+        KEY::State().gcolUsers = std::make_shared<UserList>();
+        for (const char* size : {"8", "10", "14"}) {
+            Settings().gstrFontName = Settings().gstrProblemListFontName = QStringLiteral("DejaVu Sans");
+            Settings().gvntFontSize = Settings().gvntProblemListFontSize = QString::fromLatin1(size);
+            frmProblemList* w = open();
+            w->DoQuery(QRY().gobjListAllProblemsQuery);
+            w->lstProblems()->SetRow(2);
+            QHeaderView* h = w->lstProblems()->horizontalHeader();
+            // Its top and its lowest strip of pixels.
+            for (const int y : {1, h->height() - 1}) {
+                doubleClick(h->viewport(), QPoint(headerPoint(w, 3).x(), y));
+                QVERIFY2(reportsShown(w).isEmpty(), qPrintable(QString("%1 pt, %2 of %3 px").arg(size).arg(y).arg(h->height())));
+            }
+            doubleClick(w->lstProblems()->viewport(), rowPoint(w, 2));
+            QCOMPARE(reportsShown(w), QList<qint32>({w->lstProblems()->Model().Number(1)}));
+            QVERIFY(prompt->errors.isEmpty());
+            deleteOpenWindows();
+        }
+    }
+
+    // The arrow stands on the column the rows are sorted by: clicks that do
+    // not sort leave it there.
+    void theSortArrowFollowsTheSortAlone()
+    {
+        frmProblemList* w = openWith(fiveReports(), {"Number", "Title", "Status"});
+        QHeaderView* h = w->lstProblems()->horizontalHeader();
+        QVERIFY(!h->isSortIndicatorShown());
+        const auto arrow = [h] {
+            return h->isSortIndicatorShown() ? QString("%1 %2").arg(h->sortIndicatorSection()).arg(
+                                                   h->sortIndicatorOrder() == Qt::AscendingOrder ? "up" : "down")
+                                             : QString("none");
+        };
+        clickHeader(w, 2); // Number, ascending
+        clickHeader(w, 2); // and descending
+        QCOMPARE(arrow(), QString("2 down"));
+        // A double-click sorts at both releases; the click after it follows
+        // a release and does not sort.
+        doubleClick(h->viewport(), headerPoint(w, 2));
+        clickHeader(w, 3);
+        QCOMPARE(numbers(w), QList<qint32>({5, 4, 3, 2, 1}));
+        QCOMPARE(w->CurrentView()->SortField1, QString("Number"));
+        QCOMPARE(arrow(), QString("2 down"));
+        // The next click sorts, and the arrow moves with it.
+        clickHeader(w, 3);
+        QCOMPARE(numbers(w), QList<qint32>({2, 4, 3, 1, 5}));
+        QCOMPARE(arrow(), QString("3 up"));
+        // A right-button release sorts and records no click: the left click
+        // after it does not sort.
+        clickHeader(w, 4, Qt::RightButton); // Status, by its number
+        QCOMPARE(numbers(w), QList<qint32>({3, 4, 1, 5, 2}));
+        QCOMPARE(arrow(), QString("4 up"));
+        clickHeader(w, 3);
+        QCOMPARE(numbers(w), QList<qint32>({3, 4, 1, 5, 2}));
+        QCOMPARE(arrow(), QString("4 up"));
+        QVERIFY(prompt->errors.isEmpty());
     }
 
     void searchFromTheBox()

@@ -30,6 +30,38 @@
 
 using namespace fixtures;
 
+namespace {
+
+// Environment variables set for a scope (an empty value unsets one) and put
+// back as they were at its end.
+class Environment {
+public:
+    explicit Environment(const QList<std::pair<const char*, QString>>& values)
+    {
+        for (const auto& [name, value] : values) {
+            m_saved.append({name, qgetenv(name)});
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, QFile::encodeName(value));
+        }
+    }
+    ~Environment()
+    {
+        for (const auto& [name, value] : m_saved) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+
+private:
+    QList<std::pair<const char*, QByteArray>> m_saved;
+};
+
+} // namespace
+
 class ListTextReportsTest : public QObject {
     Q_OBJECT
 private:
@@ -134,12 +166,17 @@ private slots:
     void saveProblemAsTextCancelAndFailures()
     {
         w->lstProblems()->SetRow(1);
-        // A remembered folder that is gone: the dialog starts with the bare name.
+        // A remembered folder that is gone: the dialog starts in the folder
+        // offered when none was used, here the user's own TEMP.
+        const QString temp = p->path("own-temp");
+        QDir().mkpath(temp);
+        QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const Environment environment({{"TEMP", temp}});
         Settings().gstrTextDirectory = p->path("gone");
         prompt->fileAnswers = {""};
         trigger("mnuSaveProblemAsText");
         QCOMPARE(prompt->asked.size(), 1);
-        QCOMPARE(prompt->asked[0].text, QString("QX1.TXT"));
+        QCOMPARE(prompt->asked[0].text, temp + "/QX1.TXT");
         QCOMPARE(Settings().gstrTextDirectory, p->path("gone"));
 
         // A folder where the file should go: its path, a blank line and the reason.
@@ -212,6 +249,50 @@ private slots:
         });
         trigger("mnuSaveProblemsAsText");
         QCOMPARE(Settings().gstrTextDirectory, folder);
+    }
+
+    // With no folder used before, Save Problem As Text (Ctrl+T) and Save
+    // Problems As Text offer the same folder first: TEMP only when it is the
+    // user's own, else the documents folder, else the home folder.
+    void bothExportsOfferTheSameFirstFolder()
+    {
+        const QString own = p->path("own-temp"), shared = p->path("tmp"), home = p->path("home"),
+                      documents = p->path("home/Documents"), bare = p->path("bare");
+        for (const QString& folder : {own, shared, documents, bare})
+            QDir().mkpath(folder);
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        for (const QString& folder : {own, documents, bare})
+            QFile::setPermissions(folder, ownerOnly);
+        QVERIFY(QFile::setPermissions(shared, QFileDevice::Permissions(0x7777)));
+        const struct {
+            const char* what;
+            QString temp, home, offered;
+        } cases[] = {
+            {"TEMP the user's own", own, home, own},
+            {"TEMP others can change", shared, home, documents},
+            {"no TEMP", QString(), home, documents},
+            {"no TEMP, no documents folder", QString(), bare, bare},
+        };
+        w->lstProblems()->SetRow(2);
+        const qint32 number = w->lstProblems()->Model().Number(1);
+        for (const auto& c : cases) {
+            const Environment environment(
+                {{"TEMP", c.temp}, {"HOME", c.home}, {"XDG_CONFIG_HOME", c.home + "/.config"}});
+            Settings().gstrTextDirectory.clear();
+            QString bulk;
+            whenShown<frmSaveProblemsAsText>(this, [&](frmSaveProblemsAsText* d) {
+                bulk = d->txtDir->text();
+                d->cmdCancel->click();
+            });
+            trigger("mnuSaveProblemsAsText");
+            prompt->asked.clear();
+            prompt->fileAnswers = {""};
+            trigger("mnuSaveProblemAsText");
+            QVERIFY2(prompt->asked.size() == 1, c.what);
+            QCOMPARE(bulk, c.offered);
+            QCOMPARE(prompt->asked[0].text, c.offered + QString("/QX%1.TXT").arg(number));
+        }
+        QVERIFY(prompt->errors.isEmpty());
     }
 
     void aCloseWhileTheReportsAreSavedEndsTheRunFirst()

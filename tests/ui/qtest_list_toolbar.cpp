@@ -716,12 +716,14 @@ private slots:
         QVERIFY(prompt->asked.isEmpty());
         QCOMPARE(prompt->helpTopics, QStringList{"index.html"});
 
-        // No program to show them.
+        // No program to show them: the message says where the file is, to
+        // open it some other way.
         prompt.reset();
         prompt = std::make_unique<NoViewerPrompt>();
         w->mnuHelpContents_Click();
         QCOMPARE(prompt->asked.size(), 1);
-        QCOMPARE(prompt->asked[0].text, text(5371));
+        QCOMPARE(prompt->asked[0].text, text(5371) + "\r\n" + Paths::Join(program->path(), "help/index.html"));
+        QCOMPARE(prompt->asked[0].title, text(5370));
         QVERIFY(prompt->errors.isEmpty());
     }
 

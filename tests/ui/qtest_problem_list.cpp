@@ -524,7 +524,9 @@ private slots:
         };
         const auto expectWidth = [&](frmProblemList* w, const char* how) {
             const int screen = w->screen()->availableGeometry().width();
-            const int frame = w->frameGeometry().width() - w->geometry().width();
+            // A window not shown yet has no frame: room is left for the one it will get.
+            const int frame = w->isVisible() ? w->frameGeometry().width() - w->geometry().width()
+                                             : Twips::X(w, Twips::FrameWidth);
             QCOMPARE(w->width(), fitted ? screen - frame : Twips::X(w, 8000));
             QVERIFY2(errors().isEmpty(), how);
         };

@@ -8,7 +8,13 @@
 // reports in edit gives their record locks back and ends the program unasked
 // within a few seconds, the server answering or not; the last list window
 // closed while Delete waits ends the program once the cache has followed.
+// The signal in a command that holds the end up until it has unwound (its
+// dialog or box up) cancels what waits, lets it give its locks back and
+// ends; during start-up it ends start-up as Cancel does; and the process is
+// gone by the end's bound whatever its event loop is doing.
 #include "tests/support/ServerProcess.h"
+
+#include "cache/JetSql.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -17,10 +23,15 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <csignal>
+#include <ostream>
+#include <optional>
 #include <sys/types.h>
 
 #include <gtest/gtest.h>
@@ -36,24 +47,52 @@ struct ProgramRun {
 
 class ProgramExit : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { useServer(); }
+
+    // The stand-in the program connects to (the one of SetUp replaced), and
+    // its settings file: no timed update unless the interval is given.
+    void useServer(const QStringList& serveArgs = {}, int updateMinutes = 0)
     {
         ServerProcess::Options o;
         o.reports = 15;
         // A second project to copy reports to.
         o.projects = 2;
+        o.serveArgs = serveArgs;
         server = std::make_unique<ServerProcess>(o);
         server->start();
         ASSERT_TRUE(home.isValid());
         QFile ini(iniPath());
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("user=admin\r\nproject=DEMO\r\nvantrel_asp=%1\r\nupdate_interval=10\r\n"
-                                 "update_option=OpenRefresh\r\nlogin_required=no\r\nhttp=http://\r\n\r\n")
+        ini.write(QStringLiteral("user=admin\r\nproject=DEMO\r\nvantrel_asp=%1\r\nupdate_interval=%2\r\n"
+                                 "update_option=%3\r\nlogin_required=no\r\nhttp=http://\r\n\r\n")
                       .arg(server->serverAddress())
+                      .arg(updateMinutes > 0 ? updateMinutes : 10)
+                      .arg(updateMinutes > 0 ? QStringLiteral("ActiveProject") : QStringLiteral("OpenRefresh"))
                       .toLatin1());
     }
 
     QString iniPath() const { return home.filePath(QStringLiteral("VANTERM.INI")); }
+    QString cachePath(const QString& name) const { return home.filePath(QStringLiteral("VANTRELDB/") + name); }
+
+    // Every lock the stand-in holds, as "NAME|USER", read from its lock table.
+    QStringList heldLocks() const
+    {
+        QStringList locks;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("locks"));
+            db.setDatabaseName(server->dataPath(QStringLiteral("vantrel-server.locks")));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (!db.open()) {
+                ADD_FAILURE() << "the lock table cannot be read";
+            } else {
+                QSqlQuery q(QStringLiteral("SELECT name, user FROM locks ORDER BY name"), db);
+                while (q.next())
+                    locks << q.value(0).toString() + u'|' + q.value(1).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("locks"));
+        return locks;
+    }
 
     // Who holds a lock on the server, by its name: "" when nobody.
     QString lockHolder(const QString& name) const
@@ -85,7 +124,7 @@ protected:
         p.setWorkingDirectory(home.path());
         p.start(QStringLiteral(VT_PROGRAM_DRIVER_EXE),
                 {QStringLiteral("/i"), iniPath(), QStringLiteral("/u"), QStringLiteral("admin"), QStringLiteral("/p"),
-                 QStringLiteral("DEMO")});
+                 project});
         if (!p.waitForStarted(10000)) {
             ADD_FAILURE() << "the program did not start";
             return r;
@@ -126,6 +165,8 @@ protected:
     QTemporaryDir home;
     // The line of the driver after which afterKeys runs.
     QString afterKeysAt = QStringLiteral("keys pressed");
+    // The project of "/p".
+    QString project = QStringLiteral("DEMO");
 };
 
 struct MovedCase {
@@ -381,3 +422,270 @@ TEST_F(ProgramExit, SigtermWithASetupDialogOpenGivesEveryLockBack)
     EXPECT_EQ(lockHolder(QStringLiteral("DEMO\\10")), QString());
     EXPECT_EQ(lockHolder(QStringLiteral("vantrel.key")), QString());
 }
+
+namespace {
+
+// The end's own bound: an end that waited for it took at least this long.
+constexpr qint64 EndBoundMs = 6000;
+
+struct HeldEndCase {
+    const char* name;
+    const char* keys;   // the command, started as a user starts it
+    const char* upLine; // the driver's line once its dialog or window is up
+    const char* fault;  // a rule set once the list window is up, or nullptr
+    const char* lock;   // the lock the command holds meanwhile, "NAME|USER", or nullptr
+    int signal = SIGTERM;
+    int updateMinutes = 0;  // the timed update's interval (0: none)
+    const char* driver = nullptr; // more for the driver, "NAME=VALUE|NAME=VALUE"
+};
+
+void PrintTo(const HeldEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SystemEndInACommand : public ProgramExit, public ::testing::WithParamInterface<HeldEndCase> {};
+
+// The signal while a command that holds the end up until it has unwound has
+// its dialog or window up (Manage Projects holding its lock on
+// "vantrel.key"): the dialog goes as its Esc closes it, the command gives
+// its lock back and the program ends on its own within the bound, leaving no
+// lock on the server.
+TEST_P(SystemEndInACommand, EndsWithinTheBoundAndLeavesNoLock)
+{
+    const HeldEndCase& c = GetParam();
+    if (c.updateMinutes > 0)
+        useServer({}, c.updateMinutes);
+    afterKeysAt = QString::fromLatin1(c.upLine);
+    QStringList env;
+    if (c.keys)
+        env << QStringLiteral("VT_DRIVER_KEYS=") + QString::fromLatin1(c.keys);
+    // The timed update comes after a minute of a list window left alone.
+    if (c.updateMinutes > 0)
+        env << QStringLiteral("VT_DRIVER_GIVE_UP=%1").arg(c.updateMinutes * 60 + 90);
+    if (c.driver)
+        env << QString::fromLatin1(c.driver).split(u'|');
+    QElapsedTimer sinceSignal;
+    QStringList heldWhileUp;
+    const ProgramRun r = run(
+        env,
+        [&] {
+            if (c.fault)
+                server->injectFault(QString::fromLatin1(c.fault));
+        },
+        [&](QProcess& p) {
+            if (sinceSignal.isValid())
+                return;
+            heldWhileUp = heldLocks();
+            sinceSignal.start();
+            ::kill(pid_t(p.processId()), c.signal);
+        });
+    const QString lines = r.lines.join(u'\n');
+    ASSERT_TRUE(sinceSignal.isValid()) << qPrintable(lines);
+    EXPECT_LT(sinceSignal.elapsed(), EndBoundMs) << qPrintable(lines);
+    EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(lines);
+    EXPECT_TRUE(r.lines.contains(u"ended: 0")) << qPrintable(lines);
+    if (c.lock) {
+        EXPECT_TRUE(heldWhileUp.contains(QString::fromLatin1(c.lock))) << qPrintable(heldWhileUp.join(u' '));
+    }
+    EXPECT_EQ(heldLocks(), QStringList()) << qPrintable(lines);
+    // Nothing was asked once the signal had come.
+    const auto signalled =
+        std::find_if(r.lines.begin(), r.lines.end(), [&](const QString& l) { return l.startsWith(afterKeysAt); });
+    for (auto line = signalled; line != r.lines.end(); ++line)
+        EXPECT_FALSE(line->startsWith(u"answered:")) << qPrintable(lines);
+}
+
+const char* const LastNumberRefused = "function=GetLastQxNumber&kind=error&arg=5%20Injected%20fault&count=1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SystemEndInACommand,
+    ::testing::Values(
+        HeldEndCase{"ManageProjects", "item:mnuSetupProjects", "window up: frmManageProjects", nullptr, "vantrel.key|admin"},
+        HeldEndCase{"ManageProjectsSigint", "item:mnuSetupProjects", "window up: frmManageProjects", nullptr,
+                    "vantrel.key|admin", SIGINT},
+        HeldEndCase{"ManageProjectsSetup", "item:mnuSetupProjects", "window up: frmConfigureProject", nullptr,
+                    "demo\\demo.cfg|admin", SIGTERM, 0,
+                    "VT_DRIVER_DIALOG_KEYS=frmManageProjects:focus:VSFlexGridProjects,Down,click:cmdSetup"},
+        HeldEndCase{"ManageUsersChanged", "item:mnuSetupUsers", "dialog keys pressed", nullptr, "vantrel.key|admin",
+                    SIGTERM, 0, "VT_DRIVER_DIALOG_KEYS=frmManageUsers:focus:VSFlexGridUsers,Down,Down,click:cmdRemove"},
+        HeldEndCase{"NewProject", "item:mnuNewProject", "window up: frmManageProjects", nullptr, "vantrel.key|admin"},
+        HeldEndCase{"NewProjectButton", "item:NewProject", "window up: frmManageProjects", nullptr, "vantrel.key|admin"},
+        HeldEndCase{"OpenProjectPicker", "Ctrl+O", "window up: frmSelProj", nullptr, nullptr},
+        HeldEndCase{"OpenProjectButton", "item:OpenProject", "window up: frmSelProj", nullptr, nullptr, SIGHUP},
+        HeldEndCase{"RefreshErrorWindow", "F5", "window up: frmDisplayError", LastNumberRefused, nullptr},
+        HeldEndCase{"TimedUpdateErrorWindow", nullptr, "window up: frmDisplayError", LastNumberRefused, nullptr, SIGTERM,
+                    1}),
+    [](const ::testing::TestParamInfo<HeldEndCase>& info) { return std::string(info.param.name); });
+
+struct StartupEndCase {
+    const char* name;
+    int signal;
+    const char* driver; // what the driver leaves up or watches, "NAME=VALUE"
+    const char* upLine; // the driver's line once start-up waits there
+    const char* fault;  // a rule set before the start, or nullptr
+    const char* project = "DEMO";
+    bool owedUpload = false; // an attachment an earlier run still owes
+    int status = 0;          // 1 after a failure start-up has told
+};
+
+void PrintTo(const StartupEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SystemEndDuringStartUp : public ProgramExit, public ::testing::WithParamInterface<StartupEndCase> {
+protected:
+    // What a save cut short left owed: sent, and told, at the first synchronisation.
+    void oweAnUpload()
+    {
+        ASSERT_TRUE(QDir().mkpath(cachePath(QStringLiteral("DEMO/Attachments/3"))));
+        ASSERT_TRUE(QFile::setPermissions(cachePath(QString()), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                     | QFileDevice::ExeOwner));
+        QFile copy(cachePath(QStringLiteral("DEMO/Attachments/3/late.txt")));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write("late\n");
+        copy.close();
+        QFile owed(cachePath(QStringLiteral("OwedWork.txt")));
+        ASSERT_TRUE(owed.open(QIODevice::WriteOnly));
+        owed.write("upload;5;DEMO\\Attachments\\3\\late.txt\r\n");
+    }
+
+    // The cache as a start cut short leaves it: nothing moved aside, every
+    // project database sound.
+    void expectSoundCache()
+    {
+        QDirIterator it(cachePath(QString()), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            EXPECT_FALSE(path.endsWith(u".old")) << qPrintable(path);
+            if (!path.endsWith(u".mdb"))
+                continue;
+            QString check;
+            {
+                // With the program's collations, which its indexes use.
+                QSqlDatabase db = JetSql::Open(QStringLiteral("cache"), path, QStringLiteral("QSQLITE_OPEN_READONLY"));
+                QSqlQuery q(QStringLiteral("PRAGMA quick_check"), db);
+                check = q.next() ? q.value(0).toString() : q.lastError().text();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("cache"));
+            EXPECT_EQ(check, QStringLiteral("ok")) << qPrintable(path);
+        }
+    }
+};
+
+// The signal while start-up waits (the connection dialog, a box of the first
+// synchronisation, the project picker, the server's answer) ends start-up as
+// its Cancel does: at once, status 0 (1 when it was telling a failure), no
+// list window, no lock left; the cache stays sound and the next start comes
+// up as ever.
+TEST_P(SystemEndDuringStartUp, EndsAsCancelDoes)
+{
+    const StartupEndCase& c = GetParam();
+    if (c.owedUpload)
+        oweAnUpload();
+    if (c.fault)
+        server->injectFault(QString::fromLatin1(c.fault));
+    project = QString::fromLatin1(c.project);
+    afterKeysAt = QString::fromLatin1(c.upLine);
+    // The driver sends a signal meant for a wait itself.
+    const bool bySelf = afterKeysAt.startsWith(u"while waiting:");
+    QElapsedTimer sinceSignal;
+    const ProgramRun r = run({QString::fromLatin1(c.driver)}, {}, [&](QProcess& p) {
+        if (sinceSignal.isValid())
+            return;
+        sinceSignal.start();
+        if (!bySelf)
+            ::kill(pid_t(p.processId()), c.signal);
+    });
+    const QString lines = r.lines.join(u'\n');
+    ASSERT_TRUE(sinceSignal.isValid()) << qPrintable(lines);
+    EXPECT_LT(sinceSignal.elapsed(), EndBoundMs) << qPrintable(lines);
+    EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
+    EXPECT_EQ(r.exitCode, c.status) << qPrintable(lines);
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("ended: %1").arg(c.status))) << qPrintable(lines);
+    EXPECT_FALSE(r.lines.contains(u"list shown")) << qPrintable(lines);
+    EXPECT_EQ(heldLocks(), QStringList()) << qPrintable(lines);
+    expectSoundCache();
+
+    server->clearFaults();
+    project = QStringLiteral("DEMO");
+    afterKeysAt = QStringLiteral("keys pressed");
+    const ProgramRun next = run({QStringLiteral("VT_DRIVER_KEYS=Ctrl+X")});
+    EXPECT_TRUE(next.lines.contains(u"list shown")) << qPrintable(next.lines.join(u'\n'));
+    EXPECT_EQ(next.exitCode, 0) << qPrintable(next.lines.join(u'\n'));
+    expectSoundCache();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SystemEndDuringStartUp,
+    ::testing::Values(
+        StartupEndCase{"ConnectionDialog", SIGTERM, "VT_DRIVER_CONNECT=0", "connection dialog up", nullptr},
+        StartupEndCase{"ConnectionDialogSigint", SIGINT, "VT_DRIVER_CONNECT=0", "connection dialog up", nullptr},
+        StartupEndCase{"ConnectProbe", SIGTERM, "VT_DRIVER_WHILE_STARTING=signal:15", "while waiting: signal:15",
+                       "function=Probe&kind=delay&arg=8000&count=1"},
+        StartupEndCase{"AttachmentsSentLate", SIGTERM, "VT_DRIVER_LEAVE=Attachments Sent Late",
+                       "window up: QMessageBox Attachments Sent Late", nullptr, "DEMO", true},
+        StartupEndCase{"FirstSynchronisation", SIGTERM, "VT_DRIVER_WHILE_STARTING=signal:15", "while waiting: signal:15",
+                       "function=GetChecksums&kind=delay&arg=10000&count=1"},
+        StartupEndCase{"ProjectPicker", SIGTERM, "VT_DRIVER_CONNECT=1", "window up: frmSelProj", nullptr, "NOPE"},
+        // A box that Esc does not answer ("OK;Help"), after a refresh the server left unanswered.
+        StartupEndCase{"ConnectionErrorBox", SIGTERM, "VT_DRIVER_LEAVE=Connection Error",
+                       "window up: frmMessageBox Connection Error", "function=GetFileDate&kind=empty&count=20", "DEMO",
+                       false, 1}),
+    [](const ::testing::TestParamInfo<StartupEndCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// How often the stand-in's log has served a request.
+int served(const QString& log, const char* function)
+{
+    QFile f(log);
+    return f.open(QIODevice::ReadOnly) ? int(f.readAll().count(QByteArray("function=") + function)) : 0;
+}
+
+// The signal while the program's thread waits where no event runs: F5's
+// synchronisation writes report 5 back into the cache, which another program
+// holds, and waits there for the database (up to its 15 seconds). The
+// process is gone by the end's bound all the same, with the status the
+// signal gives.
+TEST_F(ProgramExit, TheBoundHoldsWhateverTheEventLoopIsDoing)
+{
+    const QString log = home.filePath(QStringLiteral("server.log"));
+    useServer({QStringLiteral("--log"), log});
+    std::optional<QSqlDatabase> held;
+    int fetchedBefore = 0;
+    afterKeysAt = QStringLiteral("key F5");
+    QElapsedTimer sinceSignal;
+    const ProgramRun r = run(
+        {QStringLiteral("VT_DRIVER_KEYS=F5")},
+        [&] {
+            fetchedBefore = served(log, "GetProblemReportsXml");
+            held = JetSql::Open(QStringLiteral("held"), cachePath(QStringLiteral("DEMO/DEMO.mdb")));
+            QSqlQuery q(*held);
+            EXPECT_TRUE(q.exec(QStringLiteral("DELETE FROM [Problem Reports] WHERE Number = 5")));
+            EXPECT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        },
+        [&](QProcess& p) {
+            // Fetched, report 5 is written at once: the write waits.
+            QDeadlineTimer fetched(20000);
+            while (served(log, "GetProblemReportsXml") == fetchedBefore && !fetched.hasExpired())
+                QThread::msleep(20);
+            QThread::msleep(500);
+            sinceSignal.start();
+            ::kill(pid_t(p.processId()), SIGTERM);
+        });
+    held.reset();
+    QSqlDatabase::removeDatabase(QStringLiteral("held"));
+    const QString lines = r.lines.join(u'\n');
+    ASSERT_TRUE(sinceSignal.isValid()) << qPrintable(lines);
+    // A generous bound: the end's own is 6 seconds; the wait, 15.
+    EXPECT_LT(sinceSignal.elapsed(), EndBoundMs + 2000) << qPrintable(lines);
+    EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
+    EXPECT_EQ(r.exitCode, 128 + SIGTERM) << qPrintable(lines);
+}
+
+} // namespace

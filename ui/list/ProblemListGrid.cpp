@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionHeader>
 
@@ -59,7 +60,16 @@ protected:
 
     void mouseReleaseEvent(QMouseEvent* event) override
     {
+        // The sort mark says how the rows are sorted, and only the sort sets
+        // it: Qt's header would move it to every section clicked, also by a
+        // click that does not sort.
+        const int markedSection = sortIndicatorSection();
+        const Qt::SortOrder markedOrder = sortIndicatorOrder();
         QHeaderView::mouseReleaseEvent(event);
+        if (sortIndicatorSection() != markedSection || sortIndicatorOrder() != markedOrder) {
+            const QSignalBlocker quiet(this);
+            setSortIndicator(markedSection, markedOrder);
+        }
         const bool resized = m_resized;
         m_buttonDown = false;
         m_resized = false;

@@ -323,6 +323,9 @@ private:
     void connectQueryViewCommands();
     void connectGotoAndDelete();
     void SortByHeader(double X);
+    // Whether a height (twips from the grid's top) lies on the header row as
+    // shown: the release and the double-click judge by the one rule.
+    bool OnHeaderRow(double Y) const;
     void popUpAtCurrentRow();
     // The Edit menu's and the pop-up's item states.
     void EditQXMenu();

@@ -66,8 +66,7 @@ void frmProblemList::lstProblems_Click()
 void frmProblemList::lstProblems_MouseUp(int Button, int /*Shift*/, double X, double Y)
 {
     ErrorLog::EndOfChain("frmProblemList:lstProblems_MouseUp ", [&] {
-        const bool headers = Settings().gstrShowColumnHeaders == u"yes";
-        const bool onHeader = headers && m_lstProblems->InHeaderRow(Y);
+        const bool onHeader = OnHeaderRow(Y);
         // A release right after a double-click that opened nothing, or after
         // another release with no click between, does not sort.
         if (onHeader
@@ -78,6 +77,12 @@ void frmProblemList::lstProblems_MouseUp(int Button, int /*Shift*/, double X, do
         if (Button == ProblemListGrid::RightButton && !onHeader)
             EditPopUp();
     });
+}
+
+bool frmProblemList::OnHeaderRow(double Y) const
+{
+    // By the header's real height, which follows its font.
+    return Settings().gstrShowColumnHeaders == u"yes" && m_lstProblems->InHeaderRow(Y);
 }
 
 void frmProblemList::SortByHeader(double X)

@@ -135,8 +135,9 @@ void frmProblemList::mnuHelpContents_Click()
 {
     ErrorLog::EndOfChain("frmProblemList:mnuHelpContents_Click ", [&] {
         const QString topic = QString::fromLatin1(HelpContentsPage);
+        QString page;
         try {
-            ClientSubs::HelpPagePath(topic);
+            page = ClientSubs::HelpPagePath(topic);
         } catch (const VanError& e) {
             if (e.Number != VbErr::FileNotFound)
                 throw;
@@ -149,7 +150,8 @@ void frmProblemList::mnuHelpContents_Click()
         } catch (const VanError& e) {
             if (e.Number != VbErr::FileNotFound)
                 throw;
-            warn(Local::ResolveLocString(5371), Local::ResolveLocString(5370));
+            // The user is asked to open the file: where it is.
+            warn(Local::ResolveLocString(5371) + QStringLiteral("\r\n") + page, Local::ResolveLocString(5370));
         }
     });
 }

@@ -84,7 +84,8 @@ void frmProblemList::Init_ProbListView_Settings()
     ErrorLog::EndOfChain(tag, [&] { InitializeProblemList(m_currentView); });
     ErrorLog::EndOfChain(tag, [&] { UTIL::FitOnScreen(this); });
     ErrorLog::EndOfChain(tag, [&] { ClientSubs::CheckFormPosition(*this); });
-    // A stored place off every screen (another monitor, a damaged value)
-    // would hide the window at every start.
+    // A place stored on a larger screen or another monitor, or a damaged
+    // value, would hide part of the window (its scroll bar, its status bar)
+    // or all of it at every start.
     ErrorLog::EndOfChain(tag, [&] { UTIL::KeepFormOnScreen(this, 0, 0); });
 }

@@ -187,8 +187,12 @@ void frmProblemList::InitializeProblemList(const std::shared_ptr<clsView>& udtVi
                 double twips = *width;
                 if (const QScreen* shown = screen())
                     twips = std::min(twips, Twips::FromX(this, shown->availableGeometry().width()));
+                const int before = this->width();
                 resize(std::max(1, Twips::X(this, twips)), height());
                 UTIL::FitOnScreen(this);
+                // Made wider, the window still lies wholly on the screen.
+                if (this->width() > before)
+                    UTIL::KeepFormOnScreen(this, 0, 0);
             }
         });
     } catch (...) {

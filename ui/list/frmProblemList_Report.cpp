@@ -30,7 +30,7 @@ void frmProblemList::lstProblems_DblClick()
 {
     ErrorLog::EndOfChain("frmProblemList:lstProblems_DblClick ", [&] {
         // A double-click on the header row opens nothing.
-        if (Settings().gstrShowColumnHeaders == u"yes" && msngLastMouseUpY < 250)
+        if (OnHeaderRow(msngLastMouseUpY))
             return;
         if (m_projectConfiguration)
             m_projectConfiguration->Refresh();

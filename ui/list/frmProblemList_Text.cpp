@@ -55,8 +55,10 @@ void frmProblemList::mnuSaveProblemAsText_Click()
         }
 
         const QString fileName = QStringLiteral("QX%1.TXT").arg(number);
-        const QString folder = Settings().gstrTextDirectory;
-        const QString start = !folder.isEmpty() && UTIL::DirectoryExists(folder) ? Paths::Join(folder, fileName) : fileName;
+        // The folder used last; else the one Save Problems As Text offers first.
+        const QString used = Settings().gstrTextDirectory;
+        const QString folder = !used.isEmpty() && UTIL::DirectoryExists(used) ? used : SaveProblemsAsText::DefaultFolder();
+        const QString start = Paths::Join(folder, fileName);
         // The dialog asks before replacing a file and takes only existing folders.
         const QString path = UserPrompt::current().saveFileName(
             Local::ResolveLocString(6606), start, QStringLiteral("Text (*.txt)|*.txt|All Files (*.*)|*.*"));

@@ -411,8 +411,8 @@ void frmProblemReport::Form_Load()
             ParentForm->CascadeChild(*this);
         else
             UTIL::CenterForm(this);
-        // A stored size or a parent placed off every screen still gives a
-        // window the user can reach.
+        // Placed beside a parent near the screen's edge, or by a stored size,
+        // the window would run off the screen: it lies wholly on it.
         UTIL::KeepFormOnScreen(this, ReportModes::MinimumWidth, ReportModes::MinimumHeight);
         // The controls take their places now, so that a long details text
         // is laid out once, at the box's own width.

@@ -5,6 +5,7 @@
 #include "core/gui/ActiveForm.h"
 #include "core/gui/FormUtil.h"
 #include "core/gui/frmMessageBox.h"
+#include "startup/ProgramEnd.h"
 
 #include "ScriptedPrompt.h"
 #include "ModalDialogs.h"
@@ -104,6 +105,30 @@ private slots:
             QVERIFY(!stayedOpen);
             QCOMPARE(answer, escapeAnswer);
         }
+    }
+
+    // The system's end asks nobody: each box goes as its Esc closes it, and
+    // one that Esc does not close goes unanswered, as when its parent goes.
+    void theSystemsEndClosesEveryBox_data() { buttonsAndEscape_data(); }
+
+    void theSystemsEndClosesEveryBox()
+    {
+        QFETCH(QString, buttons);
+        QFETCH(QString, escapeAnswer);
+
+        bool stayedOpen = false;
+        whenModalShown<frmMessageBox>([&](frmMessageBox* box) {
+            ProgramEnd::EndBySystem();
+            box->reject();
+            if (box->isVisible()) {
+                stayedOpen = true;
+                box->cmdButton[0]->click();
+            }
+        });
+        const QString answer = frmMessageBox::MessageBox(QStringLiteral("Go on?"), buttons, 32, QStringLiteral("T"), {});
+        QVERIFY(!stayedOpen);
+        QCOMPARE(answer, escapeAnswer);
+        ProgramState::Reset();
     }
 
     void accessKeysShowOnTheButtons()

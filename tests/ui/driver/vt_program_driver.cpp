@@ -5,7 +5,9 @@
 //                           Contact); "item:NAME" clicks the list window's
 //                           menu item of that name, its menu opened first
 //                           "select:N" selects report N's row in the list;
-//                           "type:TEXT" types TEXT where the keyboard goes
+//                           "type:TEXT" types TEXT where the keyboard goes;
+//                           "click:NAME" clicks the shown button of that
+//                           name
 //   VT_DRIVER_GO_FILE       the keys wait until this file exists (the test
 //                           sets up the server meanwhile)
 //   VT_DRIVER_CANCEL_PROBE  "1": Cancel in the connection dialog while the
@@ -14,8 +16,20 @@
 //                           "close" for its close box, or "signal:N" for the
 //                           signal N sent to the process, once while a request
 //                           of the keys' command has been under way for a second
+//   VT_DRIVER_WHILE_STARTING the same as VT_DRIVER_WHILE_WAITING, watched
+//                           from the start: a request of start-up's
 //   VT_DRIVER_ACCEPT        the class of a dialog that is accepted with Enter
+//   VT_DRIVER_CONNECT       "0": the connection dialog is left up ("connection
+//                           dialog up")
+//   VT_DRIVER_LEAVE         the title of a message box that is left up, named
+//                           as other windows are
+//   VT_DRIVER_DIALOG_KEYS   "CLASS:KEYS": the keys pressed once in the first
+//                           dialog of that class to come up, as VT_DRIVER_KEYS
+//                           gives them, and "focus:NAME", which gives the
+//                           keyboard to the dialog's widget of that name
+//                           ("dialog keys pressed" once they have been)
 //   VT_DRIVER_SHOT          a file the screen is saved to once the keys are pressed
+//   VT_DRIVER_GIVE_UP       seconds before the driver gives up (60)
 // Connect is pressed in the connection dialog, and every message box is
 // answered with Enter; other windows that come up are named and left alone,
 // or closed again when they come up after the keys meant for the wait.
@@ -34,6 +48,7 @@
 #include "startup/gui/frmConnect.h"
 #include "ui/list/frmProblemList.h"
 
+#include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeySequence>
@@ -51,6 +66,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -116,6 +132,30 @@ void selectReport(qint32 number)
     list->lstProblems()->SetRow(row);
 }
 
+// Clicks the shown button of that name, in the active window if it has one.
+void clickButton(const QString& name)
+{
+    QWidgetList windows = QApplication::topLevelWidgets();
+    if (QWidget* active = QApplication::activeWindow())
+        windows.prepend(active);
+    for (QWidget* window : windows)
+        if (auto* button = window->findChild<QAbstractButton*>(name); button && button->isVisible()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    say(QStringLiteral("no button ") + name);
+}
+
+// Gives the keyboard to a widget of the active modal window by its name.
+void focusOn(const QString& name)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (QWidget* widget = modal ? modal->findChild<QWidget*>(name) : nullptr)
+        widget->setFocus();
+    else
+        say(QStringLiteral("no widget ") + name);
+}
+
 // Presses one key sequence. Alt and a letter opens a menu of the menu bar;
 // where the window system has not let the window take it (it came up only
 // highlighted), the menu is opened on its title instead, as a click would.
@@ -151,11 +191,20 @@ public:
         m_goFile = qEnvironmentVariable("VT_DRIVER_GO_FILE");
         m_cancelProbe = qEnvironmentVariable("VT_DRIVER_CANCEL_PROBE") == u"1";
         m_whileWaiting = qEnvironmentVariable("VT_DRIVER_WHILE_WAITING");
+        if (const QString starting = qEnvironmentVariable("VT_DRIVER_WHILE_STARTING"); !starting.isEmpty()) {
+            m_whileWaiting = starting;
+            m_watchFromStart = true;
+        }
         m_accept = qEnvironmentVariable("VT_DRIVER_ACCEPT");
+        m_connect = qEnvironmentVariable("VT_DRIVER_CONNECT") != u"0";
+        m_leave = qEnvironmentVariable("VT_DRIVER_LEAVE");
+        if (const QString keys = qEnvironmentVariable("VT_DRIVER_DIALOG_KEYS"); !keys.isEmpty())
+            m_dialogKeys = {keys.section(u':', 0, 0), keys.section(u':', 1).split(u',', Qt::SkipEmptyParts)};
         // Answers what comes up, also while a command waits in a loop of its own.
         connect(&m_watch, &QTimer::timeout, this, [this] { look(); });
         m_watch.start(100);
-        QTimer::singleShot(60000, [] {
+        const int giveUp = qEnvironmentVariableIntValue("VT_DRIVER_GIVE_UP");
+        QTimer::singleShot((giveUp > 0 ? giveUp : 60) * 1000, [] {
             say(QStringLiteral("gave up"));
             std::_Exit(3);
         });
@@ -166,7 +215,8 @@ private:
     {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             // Both kinds of message box: Enter takes the first button.
-            if (modal->isVisible() && (qobject_cast<QMessageBox*>(modal) || qobject_cast<frmMessageBox*>(modal))) {
+            const bool box = qobject_cast<QMessageBox*>(modal) || qobject_cast<frmMessageBox*>(modal);
+            if (modal->isVisible() && box && (m_leave.isEmpty() || modal->windowTitle() != m_leave)) {
                 say(QStringLiteral("answered: ") + modal->windowTitle());
                 QTest::keyClick(modal, Qt::Key_Return);
                 return;
@@ -180,6 +230,14 @@ private:
             if (modal != m_lastModal) {
                 m_lastModal = modal;
                 say(QStringLiteral("window up: ") + className + u' ' + modal->windowTitle());
+                if (m_dialogKeys.first == className) {
+                    // Once, from a timer of its own: this one goes on answering.
+                    QTimer::singleShot(0, this, [keys = std::exchange(m_dialogKeys, {}).second] {
+                        for (const QString& key : keys)
+                            pressKey(key);
+                        say(QStringLiteral("dialog keys pressed"));
+                    });
+                }
                 // One that comes up after the close meant for the wait is
                 // closed again, so that the program can end.
                 if (m_whileWaitingDone)
@@ -188,6 +246,11 @@ private:
         }
         watchTheWait();
         if (frmConnect* dialog = connectDialog()) {
+            if (!m_connect && !m_connected) {
+                m_connected = true;
+                say(QStringLiteral("connection dialog up"));
+                return;
+            }
             if (dialog->cmdConnect->isEnabled() && !m_connected) {
                 m_connected = true;
                 say(QStringLiteral("connect"));
@@ -222,7 +285,7 @@ private:
     // (the server delays it), the keys or the close meant for that wait.
     void watchTheWait()
     {
-        if (!m_keysPressed || m_whileWaiting.isEmpty() || m_whileWaitingDone)
+        if ((!m_keysPressed && !m_watchFromStart) || m_whileWaiting.isEmpty() || m_whileWaitingDone)
             return;
         InetTransfer& inet = InetComm::Inet();
         if (!m_watchingRequests) {
@@ -268,6 +331,23 @@ private:
         });
     }
 
+    static void pressKey(const QString& key)
+    {
+        say(QStringLiteral("key ") + key);
+        if (key.startsWith(u"item:"))
+            clickItem(key.mid(5));
+        else if (key.startsWith(u"select:"))
+            selectReport(key.mid(7).toInt());
+        else if (key.startsWith(u"type:"))
+            QTest::keyClicks(keyboardTarget(), key.mid(5));
+        else if (key.startsWith(u"click:"))
+            clickButton(key.mid(6));
+        else if (key.startsWith(u"focus:"))
+            focusOn(key.mid(6));
+        else
+            press(QKeySequence(key));
+    }
+
     void pressKeys()
     {
         // Keys go to the active window: the list window is made so first.
@@ -276,17 +356,8 @@ private:
             if (!QTest::qWaitForWindowActive(list))
                 say(QStringLiteral("list window not active"));
         }
-        for (const QString& key : m_keys) {
-            say(QStringLiteral("key ") + key);
-            if (key.startsWith(u"item:"))
-                clickItem(key.mid(5));
-            else if (key.startsWith(u"select:"))
-                selectReport(key.mid(7).toInt());
-            else if (key.startsWith(u"type:"))
-                QTest::keyClicks(keyboardTarget(), key.mid(5));
-            else
-                press(QKeySequence(key));
-        }
+        for (const QString& key : m_keys)
+            pressKey(key);
         // A picture of the screen for a look at the windows (VT_DRIVER_SHOT).
         if (const QString shot = qEnvironmentVariable("VT_DRIVER_SHOT"); !shot.isEmpty())
             QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
@@ -299,9 +370,13 @@ private:
     QString m_goFile;
     QString m_whileWaiting;
     QString m_accept;
+    QString m_leave;
+    std::pair<QString, QStringList> m_dialogKeys; // a dialog's class and the keys pressed in it
     QElapsedTimer m_underWay;
     bool m_watchingRequests = false;
     bool m_whileWaitingDone = false;
+    bool m_watchFromStart = false;
+    bool m_connect = true;
     bool m_keysPressed = false;
     bool m_cancelProbe = false;
     bool m_connected = false;

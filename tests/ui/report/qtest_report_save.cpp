@@ -1795,7 +1795,10 @@ private slots:
     {
         QTest::addColumn<QString>("rule");
         QTest::addColumn<QString>("told");
-        QTest::newRow("arrived short") << "function=GetFileSize&kind=reply&arg=3&after=2&count=1" << "";
+        // The sizes asked before the first attachment's read-back: the
+        // privilege file's, what the server holds under each attachment's
+        // name (recorded with the work the save owes), the report's upload.
+        QTest::newRow("arrived short") << "function=GetFileSize&kind=reply&arg=3&after=4&count=1" << "";
         // The report's own upload is the first PutFile.
         QTest::newRow("refused by the server")
             << "function=PutFile&kind=error&arg=9013 No room for attachments&after=1&count=1"
@@ -2014,12 +2017,23 @@ private slots:
         expectInStep(number);
     }
 
-    // A file that goes while the save waits on the server is told as stored
-    // nowhere once the save is committed: no copy of it is claimed to be kept.
+    // A file that goes while the save waits on the server: an edit of a
+    // numbered report copied it before its request, and that copy is stored
+    // whole, with nothing to tell; a new report copies it only once
+    // committed, and it is told as stored nowhere: no copy of it is claimed
+    // to be kept.
+    void attachedFileGoneDuringTheSave_data()
+    {
+        QTest::addColumn<bool>("newReport");
+        QTest::newRow("an edit, copied before its request") << false;
+        QTest::newRow("a new report, copied once committed") << true;
+    }
+
     void attachedFileGoneDuringTheSave()
     {
-        const qint32 number = 12;
-        frmProblemReport* r = startAction(T::Append, number);
+        QFETCH(bool, newReport);
+        const qint32 before = serverLastNumber();
+        frmProblemReport* r = newReport ? originate(QStringLiteral("Gone while saving")) : startAction(T::Append, 12);
         QVERIFY(r);
         const QString path = files->filePath(QStringLiteral("brief.txt"));
         attachAtEnd(r, path, QStringLiteral("brief.txt"), "brief");
@@ -2032,19 +2046,29 @@ private slots:
         bool saved = false;
         QVERIFY(whileRequestDelayed([&] { saved = save(r); }, [&] { QFile::remove(path); }));
         QVERIFY(saved);
-        QCOMPARE(prompt->asked.size(), 1);
-        QCOMPARE(prompt->asked[0].title, text(9922));
-        QVERIFY(prompt->asked[0].text.startsWith(text(10122) + QStringLiteral("\r\n") + path));
-        QVERIFY(!QFile::exists(
-            Paths::Resolve(project().DirPath(), "Attachments\\" + QString::number(number) + "\\brief.txt")));
+        const qint32 number = newReport ? before + 1 : 12;
+        const QString kept = Paths::Resolve(project().DirPath(), "Attachments\\" + QString::number(number) + "\\brief.txt");
+        const QString name = "DEMO\\Attachments\\" + QString::number(number) + "\\brief.txt";
+        if (newReport) {
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].title, text(9922));
+            QVERIFY(prompt->asked[0].text.startsWith(text(10122) + QStringLiteral("\r\n") + path));
+            QVERIFY(!QFile::exists(kept));
+            QVERIFY(!QFile::exists(server->dataPath(name)));
+        } else {
+            QVERIFY(prompt->asked.isEmpty());
+            QCOMPARE(server->get("GetFileSize", {{"filename", name}}).text(), QStringLiteral("5"));
+            QVERIFY(QFile::exists(kept));
+        }
     }
 
     // A file attached from a folder another user can write, swapped after
     // the attach for a link to a private file of the user's (or for any
     // other file under its name), is not the file attached: found before
     // anything is sent, the save is refused and the edit goes on; swapped
-    // while the save waits on the server, that attachment is told as not
-    // sent. Nothing of the link's target reaches the server either way.
+    // while the save waits on the server, the copy the edit made before its
+    // request, of the file attached, is what goes up. Nothing of the link's
+    // target reaches the server either way.
     void attachedFileSwappedAfterTheAttach_data()
     {
         QTest::addColumn<bool>("link");
@@ -2114,14 +2138,14 @@ private slots:
             bool saved = false;
             QVERIFY(whileRequestDelayed([&] { saved = save(r); }, swap));
             QVERIFY(saved);
-            QCOMPARE(prompt->asked.size(), 1);
-            QCOMPARE(prompt->asked[0].title, text(9922));
-            QVERIFY(prompt->asked[0].text.startsWith(text(10122) + QStringLiteral("\r\n") + path));
+            QVERIFY(prompt->asked.isEmpty());
             QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
-            QVERIFY(!QFile::exists(
-                Paths::Resolve(project().DirPath(), "Attachments\\" + QString::number(number) + "\\notes2.txt")));
+            QFile stored(onServer);
+            QVERIFY(stored.open(QIODevice::ReadOnly));
+            QCOMPARE(stored.readAll(), QByteArray("notes"));
         }
-        QVERIFY(!QFile::exists(onServer));
+        if (!duringTheSave)
+            QVERIFY(!QFile::exists(onServer));
         QVERIFY(prompt->errors.isEmpty());
     }
 

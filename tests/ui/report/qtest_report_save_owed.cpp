@@ -9,12 +9,18 @@
 // client is this program again, run as a child that presses Save and is
 // killed while the server holds one of its requests.
 #include "ScriptedPrompt.h"
+#include "core/ConnectionStates.h"
+#include "core/ErrorLog.h"
+#include "core/gui/ComboBox.h"
 #include "core/Globals.h"
+#include "core/Paths.h"
 #include "core/ProgramState.h"
 #include "core/UserPrompt.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/StatusCodes.h"
+#include "startup/ManageCache.h"
 #include "startup/OwedWork.h"
+#include "tests/support/DelayedRequest.h"
 #include "tests/support/DemoListSession.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
@@ -25,10 +31,13 @@
 #include "ui/report/frmProblemReport.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -44,12 +53,18 @@ namespace {
 constexpr qint64 AttachmentSize = 31200;
 const char* const ChildVariable = "VT_OWED_CHILD";
 
-QByteArray attachmentContent(char seed)
+QByteArray attachmentContent(char seed, qint64 size = AttachmentSize)
 {
-    QByteArray bytes(AttachmentSize, '\0');
-    for (qint64 i = 0; i < AttachmentSize; ++i)
+    QByteArray bytes(size, '\0');
+    for (qint64 i = 0; i < size; ++i)
         bytes[i] = char((i * 7 + seed) % 251);
     return bytes;
+}
+
+// The record keeps the SHA-256 of each kept copy, in hex.
+QByteArray digest(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
 } // namespace
@@ -123,11 +138,13 @@ private:
         return f.open(QIODevice::ReadOnly) ? OwedWork::Parse(f.readAll()) : QList<OwedWork::Entry>{};
     }
 
-    // This program again as the killed client: it appends to the report on
-    // the desk's folders, attaches the file (none: nothing attached) and
-    // presses Save; it is killed once killNow says so. False when it ended
-    // on its own first.
-    bool killedClient(qint32 number, const QString& file, const std::function<bool()>& killNow)
+    // This program again as another client on the desk's folders (see
+    // childSaves): it does the action to the report with the files (none:
+    // nothing attached) and presses Save; it is killed once killNow says so.
+    // True when killed; false when it ended on its own first (no killNow:
+    // true when it ended having saved).
+    bool runChild(const QString& action, qint32 number, const QStringList& files,
+                  const std::function<bool()>& killNow = {})
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -135,8 +152,9 @@ private:
         env.insert("VT_OWED_SERVER", server->serverAddress());
         env.insert("VT_OWED_CACHE", deskCache());
         env.insert("VT_OWED_PROGRAM", deskProgram());
+        env.insert("VT_OWED_ACTION", action);
         env.insert("VT_OWED_NUMBER", QString::number(number));
-        env.insert("VT_OWED_FILE", file);
+        env.insert("VT_OWED_FILES", files.join(u'|'));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -145,17 +163,26 @@ private:
             return false;
         QDeadlineTimer deadline(180000);
         while (child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            if (killNow()) {
+            if (killNow && killNow()) {
                 child.kill();
                 child.waitForFinished(10000);
                 return true;
             }
             child.waitForFinished(20);
         }
-        qWarning("%s", child.readAllStandardOutput().constData());
+        const QByteArray output = child.readAllStandardOutput();
+        if (!killNow && child.state() == QProcess::NotRunning && child.exitCode() == 0 && output.contains("the save ended"))
+            return true;
+        qWarning("%s", output.constData());
         child.kill();
         child.waitForFinished(10000);
         return false;
+    }
+
+    // The killed client: it appends to the report with the file attached.
+    bool killedClient(qint32 number, const QString& file, const std::function<bool()>& killNow)
+    {
+        return runChild(QStringLiteral("append"), number, file.isEmpty() ? QStringList() : QStringList{file}, killNow);
     }
 
     // The stand-in killed as well, so that a request it held is never
@@ -203,6 +230,93 @@ private:
         });
     }
 
+    // The report modified in its window: the attachment of the file's name
+    // deleted from the details (Delete in front of it, Yes) and the file
+    // attached in its place; the window in edit mode, not saved.
+    frmProblemReport* replaceAttachment(qint32 number, const QString& path)
+    {
+        select(number);
+        // Edit > Modify: the menu turns its items on as it opens.
+        emit w->menuNamed(QStringLiteral("mnuEditQx"))->aboutToShow();
+        w->itemNamed("mnuModify")->trigger();
+        frmProblemReport* r = onlyReportWindow();
+        if (!r)
+            return nullptr;
+        r->show();
+        if (!QTest::qWaitForWindowExposed(r))
+            return nullptr;
+        const QString name = QFileInfo(path).fileName();
+        std::shared_ptr<clsAttachment> item;
+        for (const auto& a : r->mcolAttachments())
+            if (a && a->Filename() == name)
+                item = a;
+        if (!item)
+            return nullptr;
+        r->activateWindow();
+        r->txtInfo->setFocus();
+        r->txtInfo->setSelStart(item->Start());
+        prompt->msgBoxAnswers = {Vb::vbYes};
+        QTest::keyClick(r->txtInfo, Qt::Key_Delete);
+        for (const auto& a : r->mcolAttachments())
+            if (a && a->Filename() == name)
+                return nullptr;
+        prompt->fileAnswers = {path};
+        if (!QTest::qWaitFor([&] { return r->tlbEditButton("Attach")->isEnabled(); }))
+            return nullptr;
+        r->tlbEditButton("Attach")->trigger();
+        return r;
+    }
+
+    static void writeFile(const QString& path, const QByteArray& content)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(f.write(content), content.size());
+    }
+
+    static QByteArray fileContent(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // Where this client keeps a report's attachment, and where a copy that
+    // is not sent any more goes.
+    QString keptCopy(qint32 number, const QString& file)
+    {
+        return Paths::Resolve(project().DirPath(), QStringLiteral("Attachments\\%1\\%2").arg(number).arg(file));
+    }
+    QString notSentCopy(qint32 number, const QString& file)
+    {
+        return Paths::Resolve(project().DirPath(), QStringLiteral("Not Sent\\%1\\%2").arg(number).arg(file));
+    }
+
+    // Append with the file attached, its second chunk refused: the save
+    // stands, the user is told the file is sent later, and it is owed.
+    QString owedThroughARefusedChunk(qint32 number, const QString& file, const QByteArray& content)
+    {
+        const QString source = program->filePath(file);
+        writeFile(source, content);
+        frmProblemReport* r = appendAndAttach(number, "REFUSED-" + file, source);
+        if (!r)
+            return {};
+        server->injectFault("function=AppendToFile&kind=error&arg=57 The disk is full.&count=1");
+        if (!pressSave(r) || !prompt->errors.isEmpty())
+            return {};
+        const auto owed = OwedWork::Read();
+        if (owed.size() != 1 || owed[0].Name != attachmentName(number, file))
+            return {};
+        prompt->asked.clear();
+        return source;
+    }
+
+    // The list's Refresh, as F5 runs it.
+    void refresh()
+    {
+        prompt->asked.clear();
+        w->itemNamed("mnuQueryRefresh")->trigger();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -210,7 +324,7 @@ private slots:
             return;
         work = std::make_unique<QTemporaryDir>();
         ServerProcess::Options options;
-        options.reports = 8;
+        options.reports = 16;
         options.serveArgs = {"--log", logPath()};
         startServer(options);
     }
@@ -240,22 +354,54 @@ private slots:
         stop();
     }
 
-    // The killed client's part (see killedClient).
+    // The other client's part (see runChild): "append" appends to the report
+    // with the files attached; "new" makes a new report with them through
+    // Edit > New; "replace" modifies the report, deletes the attachment of
+    // the file's name from the details and attaches the file in its place.
     void childSaves()
     {
         if (!isChild())
-            QSKIP("the killed client of the tests below, run in a process of its own");
+            QSKIP("the other client of the tests below, run in a process of its own");
         prompt = std::make_unique<ScriptedPrompt>();
         serverlist::startClient(qEnvironmentVariable("VT_OWED_SERVER"), qEnvironmentVariable("VT_OWED_CACHE"),
                                 qEnvironmentVariable("VT_OWED_PROGRAM"));
         serverlist::openDemo();
         w = serverlist::firstListWindow();
         QVERIFY(w);
-        frmProblemReport* r = appendAndAttach(qEnvironmentVariableIntValue("VT_OWED_NUMBER"), "KILLED-SAVE",
-                                              qEnvironmentVariable("VT_OWED_FILE"));
+        const QString action = qEnvironmentVariable("VT_OWED_ACTION");
+        const qint32 number = qEnvironmentVariableIntValue("VT_OWED_NUMBER");
+        const QStringList files = qEnvironmentVariable("VT_OWED_FILES").split(u'|', Qt::SkipEmptyParts);
+        frmProblemReport* r = nullptr;
+        if (action == u"new") {
+            for (const auto& field : project().CustomFields)
+                field->EntryRequired = 0;
+            emit w->menuNamed(QStringLiteral("mnuEditQx"))->aboutToShow();
+            w->itemNamed("mnuNew")->trigger();
+            r = onlyReportWindow();
+            QVERIFY(r);
+            r->show();
+            QVERIFY(QTest::qWaitForWindowExposed(r));
+            r->txtTitle->setText(QStringLiteral("KILLED-NEW"));
+            r->cmbPriority->setListIndex(1);
+            // Into the details, as a click there takes the focus from the title.
+            r->activateWindow();
+            r->txtInfo->setFocus();
+            typeDetails(r, QStringLiteral(" KILLED-NEW "));
+            QTRY_VERIFY(r->tlbEditButton("Attach")->isEnabled());
+            for (const QString& file : files) {
+                prompt->fileAnswers = {file};
+                r->tlbEditButton("Attach")->trigger();
+            }
+        } else if (action == u"replace") {
+            r = replaceAttachment(number, files.value(0));
+        } else {
+            r = appendAndAttach(number, "KILLED-SAVE", files.value(0));
+        }
         QVERIFY(r);
-        pressSave(r);
+        QVERIFY(pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
         std::printf("the save ended\n");
+        std::fflush(stdout);
     }
 
     // Killed after the commit, before the attachment's first chunk was
@@ -298,7 +444,7 @@ private slots:
             if (afterTheFirstChunk)
                 return logHas({"function=PutFile", "Attachments", file}, logged);
             // Owed on disk and copied: its first chunk is on its way and held.
-            if (!deskRecord().contains(OwedWork::Upload(name, AttachmentSize))
+            if (!deskRecord().contains(OwedWork::Upload(name, AttachmentSize, digest(content), QString()))
                 || QFileInfo(copy).size() != AttachmentSize)
                 return false;
             QTest::qWait(300);
@@ -310,7 +456,7 @@ private slots:
         QCOMPARE(committed->Transactions.Count(), history + 1);
         QVERIFY(committed->Details.contains("KILLED-SAVE"));
         QVERIFY(onServer(name) != content);
-        QCOMPARE(deskRecord(), QList<OwedWork::Entry>{OwedWork::Upload(name, AttachmentSize)});
+        QCOMPARE(deskRecord(), QList<OwedWork::Entry>{OwedWork::Upload(name, AttachmentSize, digest(content), QString())});
         QCOMPARE(QFileInfo(copy).size(), AttachmentSize);
         if (copyGone)
             QVERIFY(QFile::remove(copy));
@@ -419,7 +565,8 @@ private slots:
             }
             // Recorded, and the report's upload is there: its request is on
             // its way and held.
-            if (!deskRecord().contains(OwedWork::Awaiting(name, AttachmentSize)) || onServer(upload).isEmpty())
+            if (!deskRecord().contains(OwedWork::Awaiting(name, AttachmentSize, digest(content), QString()))
+                || onServer(upload).isEmpty())
                 return false;
             QTest::qWait(300);
             return true;
@@ -431,7 +578,7 @@ private slots:
         QCOMPARE(report->Transactions.Count(), history + (carriedOut ? 1 : 0));
         QCOMPARE(lists(report), carriedOut);
         QVERIFY(onServer(name).isEmpty());
-        QVERIFY(deskRecord().contains(OwedWork::Awaiting(name, AttachmentSize)));
+        QVERIFY(deskRecord().contains(OwedWork::Awaiting(name, AttachmentSize, digest(content), QString())));
         QCOMPARE(QFileInfo(copy).size(), AttachmentSize);
 
         nextStartOnTheDesk();
@@ -489,6 +636,274 @@ private slots:
             QCOMPARE(lockHolder(name), QString());
         }
         QVERIFY(deskRecord().isEmpty());
+    }
+
+    // Edit > New with two attachments, killed once the first one's first
+    // chunk has landed and its second is held (the stand-in killed too, so
+    // that chunk never lands):
+    // the report lists both, each has its kept copy and is owed, and the
+    // next start sends both whole and says so once.
+    void aNewReportKilledDuringItsFirstUploadSendsBothAttachmentsAtTheNextStart()
+    {
+        const QString alpha = desk->filePath("alpha.txt");
+        const QString beta = desk->filePath("beta.txt");
+        const QByteArray alphaContent = attachmentContent(17, 34800);
+        const QByteArray betaContent = attachmentContent(19, 28500);
+        writeFile(alpha, alphaContent);
+        writeFile(beta, betaContent);
+        const qint32 number = server->get("GetLastQxNumber", {{"project", "DEMO"}}).text().toInt() + 1;
+        // The report's own upload is one chunk: the first AppendToFile is alpha's.
+        server->injectFault("function=AppendToFile&kind=delay&arg=60000&count=1");
+        const qsizetype logged = serverlist::logText(logPath()).size();
+        const bool killed = runChild(QStringLiteral("new"), 0, {alpha, beta},
+                                     [&] { return logHas({"function=PutFile", "alpha.txt"}, logged); });
+        QVERIFY2(killed, "the client's save ended before it was killed");
+        killAndRestartServer();
+        const auto report = serverReport(number);
+        QVERIFY(report);
+        QCOMPARE(report->Title, QStringLiteral("KILLED-NEW"));
+        QCOMPARE(report->Attachments.Count(), 2);
+        QVERIFY(onServer(attachmentName(number, "alpha.txt")).isEmpty());
+        QVERIFY(onServer(attachmentName(number, "beta.txt")).isEmpty());
+        const QList<OwedWork::Entry> owed{
+            OwedWork::Upload(attachmentName(number, "alpha.txt"), 34800, digest(alphaContent), QString()),
+            OwedWork::Upload(attachmentName(number, "beta.txt"), 28500, digest(betaContent), QString())};
+        QCOMPARE(deskRecord(), owed);
+
+        nextStartOnTheDesk();
+        const auto told = toldLate();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, "alpha.txt") + "\r\n" + described(number, "beta.txt"));
+        QVERIFY(onServer(attachmentName(number, "alpha.txt")) == alphaContent);
+        QVERIFY(onServer(attachmentName(number, "beta.txt")) == betaContent);
+        QVERIFY(deskRecord().isEmpty());
+    }
+
+    // An owed file whose kept copy is gone cannot be sent, and the user is
+    // told how to send it: Modify on its report, the attachment deleted from
+    // the details and the file attached again. That way stores it whole.
+    void aFileWhoseCopyIsGoneIsSentTheWayTheMessageSays()
+    {
+        QVERIFY(start());
+        const qint32 number = 8;
+        const QString file = QStringLiteral("gone.bin");
+        const QByteArray content = attachmentContent(23);
+        const QString source = owedThroughARefusedChunk(number, file, content);
+        QVERIFY(!source.isEmpty());
+        QVERIFY(QFile::remove(keptCopy(number, file)));
+        refresh();
+        auto told = toldLate();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].text, text(10322) + "\r\n" + described(number, file));
+        QVERIFY(onServer(attachmentName(number, file)).isEmpty());
+
+        frmProblemReport* r = replaceAttachment(number, source);
+        QVERIFY(r);
+        QVERIFY(pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY(onServer(attachmentName(number, file)) == content);
+        qint32 listed = 0;
+        const auto stored = serverReport(number);
+        QVERIFY(stored);
+        for (const auto& a : stored->Attachments)
+            listed += a && a->Filename() == file ? 1 : 0;
+        QCOMPARE(listed, 1);
+        QVERIFY(OwedWork::Read().isEmpty());
+        refresh();
+        QVERIFY(toldLate().isEmpty());
+    }
+
+    // Owed on this workstation, the file is stored in the report anew by
+    // another workstation (Modify: the attachment deleted, another file of
+    // the same name attached and saved), before the late send or while it
+    // reads its upload back: the late send leaves the other file, and the
+    // user is told, with the place the kept copy went to.
+    void aLateSendLeavesTheFileAnotherWorkstationStored_data()
+    {
+        QTest::addColumn<bool>("duringTheSend");
+        QTest::newRow("stored before the late send") << false;
+        QTest::newRow("stored while the late send reads its upload back") << true;
+    }
+
+    void aLateSendLeavesTheFileAnotherWorkstationStored()
+    {
+        QFETCH(bool, duringTheSend);
+        QVERIFY(start());
+        const qint32 number = duringTheSend ? 10 : 9;
+        const QString file = QStringLiteral("att-S.txt");
+        const QString name = attachmentName(number, file);
+        const QByteArray versionA = attachmentContent(29);
+        const QByteArray versionB = attachmentContent(31, 30000);
+        QVERIFY(!owedThroughARefusedChunk(number, file, versionA).isEmpty());
+        const QString other = desk->filePath(file);
+        writeFile(other, versionB);
+        bool stored = false;
+        const auto otherWorkstationSaves = [&] { stored = runChild(QStringLiteral("replace"), number, {other}); };
+        if (duringTheSend) {
+            // Held while this workstation reads back the upload it is
+            // about to swap in.
+            server->injectFault("function=GetFileChunk&kind=delay&arg=20000&count=1");
+            QVERIFY(whileRequestDelayed([&] { refresh(); }, otherWorkstationSaves, 1500));
+        } else {
+            otherWorkstationSaves();
+            refresh();
+        }
+        QVERIFY2(stored, "the other workstation's save");
+        QVERIFY(onServer(name) == versionB);
+        const auto told = toldLate();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].text, text(10500) + "\r\n"
+                                   + text(10501, {"$Attachment", described(number, file), "$Path",
+                                                  QDir::toNativeSeparators(notSentCopy(number, file))}));
+        QVERIFY(fileContent(notSentCopy(number, file)) == versionA);
+        QVERIFY(!QFileInfo::exists(keptCopy(number, file)));
+        QVERIFY(OwedWork::Read().isEmpty());
+        refresh();
+        QVERIFY(toldLate().isEmpty());
+        QVERIFY(onServer(name) == versionB);
+    }
+
+    // The record sends only what it says: a kept copy edited at its size
+    // (a double click on the attachment opens it) is told as changed, not
+    // sent; a line naming a shared file replaces nothing and is logged; a
+    // file of a report deleted meanwhile is not sent and is told; a record
+    // larger than any the program writes is set aside unread.
+    void whatTheRecordSendsIsWhatItSays_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a kept copy edited at its size") << "edited";
+        QTest::newRow("a shared file named in the record") << "shared";
+        QTest::newRow("a report deleted meanwhile") << "deleted";
+        QTest::newRow("a record larger than any written") << "huge";
+    }
+
+    void whatTheRecordSendsIsWhatItSays()
+    {
+        QFETCH(QString, fault);
+        QVERIFY(start());
+        const QString log = ErrorLog::LogFilePath();
+        QString expected; // what the user is told; nothing when empty
+        std::function<void()> afterwards;
+        if (fault == u"edited" || fault == u"deleted") {
+            const qint32 number = fault == u"edited" ? 11 : 12;
+            const QString file = fault + QStringLiteral(".bin");
+            const QByteArray content = attachmentContent(37);
+            QVERIFY(!owedThroughARefusedChunk(number, file, content).isEmpty());
+            QByteArray edited = content;
+            if (fault == u"edited") {
+                edited[100] = char(edited[100] ^ 0x55);
+                writeFile(keptCopy(number, file), edited);
+            } else {
+                QCOMPARE(server->get("DeleteProblemReport", {{"ProjectSubdir", "DEMO"}, {"QxNumber", QString::number(number)}})
+                             .text(),
+                         QStringLiteral("success"));
+            }
+            expected = text(fault == u"edited" ? 10322 : 10502) + "\r\n"
+                + text(10501, {"$Attachment", described(number, file), "$Path",
+                               QDir::toNativeSeparators(notSentCopy(number, file))});
+            afterwards = [=, this] {
+                QVERIFY(onServer(attachmentName(number, file)).isEmpty());
+                QVERIFY(fileContent(notSentCopy(number, file)) == edited);
+            };
+        } else if (fault == u"shared") {
+            // The cached copy differs from the server's, at the same size.
+            const QString cfg = QStringLiteral("DEMO\\DEMO.cfg");
+            const QByteArray before = onServer(cfg);
+            QVERIFY(!before.isEmpty());
+            writeFile(Paths::Resolve(Settings().gstrDatabaseHome, cfg), QByteArray(before.size(), 'x'));
+            const QByteArray line = "upload;" + QByteArray::number(before.size()) + ";DEMO\\DEMO.cfg";
+            writeFile(OwedWork::Pathname(), line + "\r\n");
+            afterwards = [=, this] {
+                QVERIFY(onServer(cfg) == before);
+                QVERIFY(fileContent(log).contains(line));
+            };
+        } else {
+            QByteArray junk;
+            while (junk.size() < 3 * OwedWork::MaxRecordBytes)
+                junk += "upload;31200;DEMO\\Attachments\\3\\trace.bin\r\n\x01 junk ";
+            writeFile(OwedWork::Pathname(), junk);
+            afterwards = [=] {
+                QCOMPARE(QFileInfo(OwedWork::DamagedPathname()).size(), junk.size());
+                QVERIFY(fileContent(log).contains(OwedWork::DamagedPathname().toUtf8()));
+            };
+        }
+        refresh();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        const auto told = toldLate();
+        QCOMPARE(told.size(), expected.isEmpty() ? 0 : 1);
+        if (!expected.isEmpty())
+            QCOMPARE(told[0].text, expected);
+        afterwards();
+        QVERIFY(!QFileInfo::exists(OwedWork::Pathname()));
+        refresh();
+        QVERIFY(toldLate().isEmpty());
+    }
+
+    // A save whose attachment's upload lost the server (the stand-in killed
+    // at its second chunk), then a timed update that found no server: the
+    // client is told and disconnected. The first synchronisation the server
+    // answers again, Refresh or the timed update, sends the file.
+    void owedWorkIsSentAtTheFirstSynchronisationAfterALostConnection_data()
+    {
+        QTest::addColumn<bool>("timed");
+        QTest::newRow("Refresh") << false;
+        QTest::newRow("the timed update") << true;
+    }
+
+    void owedWorkIsSentAtTheFirstSynchronisationAfterALostConnection()
+    {
+        QFETCH(bool, timed);
+        QVERIFY(start());
+        Settings().gstrUpdateOption = QStringLiteral("OpenProjects");
+        const qint32 number = 13;
+        const QString file = QStringLiteral("outage-%1.bin").arg(timed ? 't' : 'r');
+        const QByteArray content = attachmentContent(timed ? 41 : 47);
+        const QString source = program->filePath(file);
+        writeFile(source, content);
+        frmProblemReport* r = appendAndAttach(number, "OUTAGE", source);
+        QVERIFY(r);
+        server->injectFault("function=AppendToFile&kind=crash&count=1");
+        QVERIFY(pressSave(r));
+        QVERIFY(server->waitForExit(10000));
+        ManageCache::DoTimedUpdateOfMdbFiles();
+        QCOMPARE(RunState().gstrConnectionState, ConnectionStates::Disconnected);
+        server->startOnSamePort();
+        QVERIFY(onServer(attachmentName(number, file)).isEmpty());
+        if (timed) {
+            prompt->asked.clear();
+            ManageCache::DoTimedUpdateOfMdbFiles();
+        } else {
+            refresh();
+        }
+        const auto told = toldLate();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
+        QVERIFY(onServer(attachmentName(number, file)) == content);
+        QVERIFY(OwedWork::Read().isEmpty());
+    }
+
+    // The late send refused again while another user changed the report:
+    // the synchronisation writes the report anew and leaves the kept copy of
+    // the file still owed, which the next Refresh sends.
+    void anOwedCopyOutlivesTheRefreshOfItsReport()
+    {
+        QVERIFY(start());
+        const qint32 number = 14;
+        const QString file = QStringLiteral("outlives.bin");
+        const QByteArray content = attachmentContent(43);
+        QVERIFY(!owedThroughARefusedChunk(number, file, content).isEmpty());
+        storeOnServer(number, [](clsProblemReport& report) { report.Details += QStringLiteral(" ALICE-WAS-HERE"); },
+                      QStringLiteral("alice"));
+        server->injectFault("function=AppendToFile&kind=error&arg=57 The disk is full.&count=1");
+        refresh();
+        QVERIFY(toldLate().isEmpty());
+        QVERIFY(fileContent(keptCopy(number, file)) == content);
+        QCOMPARE(OwedWork::Read().size(), 1);
+        refresh();
+        const auto told = toldLate();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
+        QVERIFY(onServer(attachmentName(number, file)) == content);
     }
 };
 

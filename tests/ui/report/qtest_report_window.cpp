@@ -663,6 +663,8 @@ private slots:
             double wantWidth, wantHeight;
         } cases[] = {{9599, 7199, 9600, 7200}, {9600, 7200, 9600, 7200}, {11000, 8000, 11000, 8000}, {0, 0, 9600, 7200}};
         frmProblemList* list = openListWindow(p->project);
+        // In the screen's corner, so that each report window fits beside it.
+        list->move(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
         for (const auto& c : cases) {
             Settings().glngProblemReportWidth = c.width;
             Settings().glngProblemReportHeight = c.height;

@@ -5,6 +5,7 @@
 #include "core/Local.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
+#include "startup/ProgramEnd.h"
 #include "startup/SharedFileEdits.h"
 #include "ui/admin/rules/SetupUserModel.h"
 
@@ -186,7 +187,8 @@ bool ManageUsersModel::cmdOK_Click()
 
 bool ManageUsersModel::cmdCancel_Click()
 {
-    if (!mblnUserListChanged)
+    // At the system's end nobody is asked: what was not saved is dropped.
+    if (!mblnUserListChanged || ProgramEnd::EndingBySystem())
         return true;
     return UserPrompt::current().msgBox(Local::ResolveLocString(3308), Vb::vbYesNo + Vb::vbQuestion,
                                         Local::ResolveLocString(3309)) == Vb::vbYes;

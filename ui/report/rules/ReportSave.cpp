@@ -103,6 +103,31 @@ void copyWhole(const clsAttachment& attachment, const QString& to)
     SaveFile::Commit(*target);
 }
 
+// The kept copy's digest as it stands on disk, recorded with the work owed.
+QByteArray digestOf(const QString& copy)
+{
+    QFile file(copy);
+    if (!file.open(QIODevice::ReadOnly))
+        Raise(VbErr::PermissionDenied, QStringLiteral("Can't read ") + copy);
+    return OwedUploads::DigestOf(file);
+}
+
+// What the server holds under an attachment's name before this save's file
+// goes there, recorded with the work owed: a late send leaves a file another
+// save stored there since. Nothing when the server does not say; after a
+// server that did not answer, it is not asked again.
+QString heldOnServer(const QString& name, std::shared_ptr<clsWebInterface>& server, bool& serverLost)
+{
+    if (serverLost)
+        return {};
+    try {
+        return OwedUploads::HeldOnServer(name, server);
+    } catch (const VanError& e) {
+        serverLost = ReportSave::ServerDidNotAnswer(e.Number) || e.Number == ProgramErrorNumbers::ProgramEnding;
+        return {};
+    }
+}
+
 // The new attachments of an edit of a numbered report, copied to where they
 // are kept and recorded before the save request goes out: the server may
 // store the report listing them while its answer is lost with a killed
@@ -111,12 +136,13 @@ void copyWhole(const clsAttachment& attachment, const QString& to)
 class AwaitingSave {
 public:
     AwaitingSave(const clsProblemReport& report, qint32 number, const clsProjectConfiguration& project,
-                 const ReportSave::Unanswered& unanswered)
+                 const ReportSave::Unanswered& unanswered, std::shared_ptr<clsWebInterface>& server)
         : m_unanswered(unanswered)
     {
         if (number == 0)
             return;
         const QString folder = QStringLiteral("Attachments\\") + QString::number(number);
+        bool serverLost = false;
         for (const auto& attachment : report.Attachments) {
             if (!attachment || attachment->FilePathname().isEmpty()
                 || AttachmentFiles::AttachmentNameFault(attachment->Filename()) != AttachmentFiles::NameFault::None)
@@ -130,8 +156,10 @@ public:
                     continue;
                 OwedUploads::AwaitSave(name, QFileInfo(attachment->FilePathname()).size());
                 m_names << name;
+                const QString held = heldOnServer(name, server, serverLost);
                 UTIL::MakeDirectoryPath(localFolder);
                 copyWhole(*attachment, copy);
+                OwedUploads::AwaitSave(name, QFileInfo(copy).size(), digestOf(copy), held);
             } catch (const VanError&) {
                 // Copied after the commit as before, and told there.
             }
@@ -270,7 +298,7 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
         std::shared_ptr<clsWebInterface> server = Interface::MakeVantrelObjectInterface();
         qint32 lastNumberBefore = m_unanswered.Pending ? m_unanswered.LastNumberBefore : 0;
         bool uploadStarted = false;
-        const AwaitingSave awaiting(*report, m_edit.CurrentQxNumber, m_project, m_unanswered);
+        const AwaitingSave awaiting(*report, m_edit.CurrentQxNumber, m_project, m_unanswered, server);
         bool requestStarted = false;
         QString reply;
         QString uploadRefusal;
@@ -578,18 +606,31 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
             return;
         const QString folder = QStringLiteral("Attachments\\") + QString::number(udtQX.Number);
         const auto owedName = [&](const QString& name) { return project.Subdir() + u'\\' + folder + u'\\' + name; };
-        // The report lists them from its commit on: each is owed, on disk,
-        // before the first goes out, until it is confirmed whole on the
-        // server, so a run killed or cut off sends it later from its copy.
+        const auto warn = [&](const clsAttachment& attachment, bool copied, const VanError& e) {
+            QString message = text(copied ? 9921 : 10122) + CrLf + attachment.FilePathname();
+            if (copied && OwedUploads::IsOwed(owedName(attachment.Filename())))
+                message += CrLf + text(10324);
+            if (e.Number != ProgramErrorNumbers::UploadSize)
+                message += CrLf + CrLf + e.Description;
+            UserPrompt::current().msgBox(message, Vb::vbOKOnly | Vb::vbExclamation, text(9922));
+        };
+        QList<std::shared_ptr<clsAttachment>> added;
         for (const auto& attachment : udtQX.Attachments)
-            if (attachment && !attachment->FilePathname().isEmpty()
-                && AttachmentFiles::AttachmentNameFault(attachment->Filename()) == AttachmentFiles::NameFault::None
+            if (attachment && !attachment->FilePathname().isEmpty())
+                added << attachment;
+        // The report lists them from its commit on: each is owed, on disk,
+        // before anything is copied or goes out, until it is confirmed whole
+        // on the server.
+        for (const auto& attachment : added)
+            if (AttachmentFiles::AttachmentNameFault(attachment->Filename()) == AttachmentFiles::NameFault::None
                 && !OwedUploads::IsAwaiting(owedName(attachment->Filename()))) // owed once copied
                 OwedUploads::Owe(owedName(attachment->Filename()), QFileInfo(attachment->FilePathname()).size());
-        for (const auto& attachment : udtQX.Attachments) {
-            if (!attachment || attachment->FilePathname().isEmpty())
-                continue;
-            bool copied = false;
+        // Every copy is kept before the first upload goes out, so a run
+        // killed or cut off during any of them sends each file later from
+        // its copy.
+        QList<std::shared_ptr<clsAttachment>> kept;
+        bool serverLost = false;
+        for (const auto& attachment : added) {
             try {
                 // A folder that cannot be made or used (another user's, a
                 // full disk, a file in its place) is told for each file.
@@ -600,24 +641,28 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
                 if (AttachmentFiles::AttachmentNameFault(name) != AttachmentFiles::NameFault::None)
                     Raise(VbErr::BadFileNameOrNumber,
                           QStringLiteral("The attachment's file name \"%1\" is not a plain file name.").arg(name));
-                copyWhole(*attachment, Paths::Resolve(localFolder, name));
-                copied = true;
-                OwedUploads::Owe(owedName(name), QFileInfo(Paths::Resolve(localFolder, name)).size());
-                Interface::UploadDbFile(project.Subdir() + u'\\' + folder + u'\\' + name, server);
-                OwedUploads::Sent(owedName(name));
-            } catch (const VanError& e) {
-                // Only a copy that was made is said to be kept, and sent later.
-                if (!copied) {
-                    // A copy taken before the save request is not kept either.
-                    OwedUploads::NotSaved(owedName(attachment->Filename()));
-                    OwedUploads::Dropped(owedName(attachment->Filename()));
+                const QString copy = Paths::Resolve(localFolder, name);
+                // Copied before the save request, it is recorded as it was made.
+                if (!QFileInfo(copy).isFile() || !OwedUploads::OweAwaited(owedName(name))) {
+                    const QString held = heldOnServer(owedName(name), server, serverLost);
+                    copyWhole(*attachment, copy);
+                    OwedUploads::Owe(owedName(name), QFileInfo(copy).size(), digestOf(copy), held);
                 }
-                QString message = text(copied ? 9921 : 10122) + CrLf + attachment->FilePathname();
-                if (copied && OwedUploads::IsOwed(owedName(attachment->Filename())))
-                    message += CrLf + text(10324);
-                if (e.Number != ProgramErrorNumbers::UploadSize)
-                    message += CrLf + CrLf + e.Description;
-                UserPrompt::current().msgBox(message, Vb::vbOKOnly | Vb::vbExclamation, text(9922));
+                kept << attachment;
+            } catch (const VanError& e) {
+                // Only a copy that was made is said to be kept, and sent
+                // later; one taken before the save request is not kept either.
+                OwedUploads::NotSaved(owedName(attachment->Filename()));
+                OwedUploads::Dropped(owedName(attachment->Filename()));
+                warn(*attachment, false, e);
+            }
+        }
+        for (const auto& attachment : kept) {
+            try {
+                Interface::UploadDbFile(owedName(attachment->Filename()), server);
+                OwedUploads::Sent(owedName(attachment->Filename()));
+            } catch (const VanError& e) {
+                warn(*attachment, true, e);
             }
         }
     });

@@ -5,6 +5,7 @@
 #include "model/ProgramErrorNumbers.h"
 #include "model/system/Privileges.h"
 #include "startup/ClientSubs_Cache.h"
+#include "startup/ProgramEnd.h"
 #include "startup/UserVerification.h"
 #include "ui/admin/rules/ManageUsersModel.h"
 #include "ui/admin/rules/SetupAdminModel.h"
@@ -175,6 +176,16 @@ TEST_F(ManageUsers, CancelAsksOnlyAfterAddOrRemove)
     prompt->msgBoxAnswers = {Vb::vbYes};
     EXPECT_TRUE(dialog->cmdCancel_Click());
     EXPECT_FALSE(KEY::UserExists("dave")) << "nothing reaches the configuration";
+}
+
+// The system's end asks nobody: the dialog closes, what was added is dropped.
+TEST_F(ManageUsers, TheSystemsEndClosesWithoutAsking)
+{
+    addUser("dave");
+    ProgramEnd::EndBySystem();
+    EXPECT_TRUE(dialog->cmdCancel_Click());
+    EXPECT_FALSE(asked(3308));
+    EXPECT_FALSE(KEY::UserExists("dave"));
 }
 
 // An administrator cannot take away his own Setup privilege nor remove

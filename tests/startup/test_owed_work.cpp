@@ -1,0 +1,167 @@
+// The record of what this workstation owes the server reads back only the
+// work the program itself records: an upload is an attachment of a numbered
+// report, an unlock a lock the program takes. A line of any other name
+// (written by hand, by another program, or damaged) is never sent or
+// unlocked: it is left out, logged and taken off the record. A record
+// larger than any the program writes is set aside unread.
+#include "core/ErrorLog.h"
+#include "core/Globals.h"
+#include "startup/OwedWork.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OwedRecord : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        Settings().gstrDatabaseHome = home.path();
+    }
+
+    static void put(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    static QByteArray contents(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QString log() { return QString::fromLatin1(contents(ErrorLog::LogFilePath())); }
+
+    QTemporaryDir home;
+};
+
+TEST_F(OwedRecord, ReadsOnlyTheNamesTheProgramWrites)
+{
+    struct Case {
+        const char* line;
+        bool read;
+    } cases[] = {
+        // What a save records of its attachments.
+        {"upload;31200;DEMO\\Attachments\\7\\trace.bin", true},
+        {"awaiting;31200;DEMO\\Attachments\\7\\trace.bin", true},
+        {"upload;31200;DEMO\\Attachments\\2147483647\\trace notes.txt", true},
+        // Shared files, other folders, other shapes of a name.
+        {"upload;2183;DEMO\\DEMO.cfg", false},
+        {"upload;2183;vantrel.key", false},
+        {"upload;2183;DEMO\\UserPrivileges.key", false},
+        {"upload;31200;DEMO\\Attachments\\7", false},
+        {"upload;31200;DEMO\\Attachments\\7\\sub\\trace.bin", false},
+        {"upload;31200;DEMO\\attachments\\7\\trace.bin", false},
+        {"upload;31200;DEMO\\Attachments\\07\\trace.bin", false},
+        {"upload;31200;DEMO\\Attachments\\0\\trace.bin", false},
+        {"upload;31200;DEMO\\Attachments\\-7\\trace.bin", false},
+        {"upload;31200;DEMO\\Attachments\\2147483648\\trace.bin", false},
+        {"upload;31200;DEMO\\Attachments\\7\\..", false},
+        {"upload;31200;DEMO\\Attachments\\7\\trace.bin;0badf00d", false},
+        {"upload;31200;..\\Attachments\\7\\trace.bin", false},
+        {"upload;31200;DEMO/Attachments/7/trace.bin", false},
+        {"upload;031200;DEMO\\Attachments\\7\\trace.bin", false},
+        {"upload;0;DEMO\\Attachments\\7\\trace.bin", false},
+        // The locks of one step.
+        {"unlock;DEMO\\7.qxx", true},
+        {"unlock;DEMO\\pat.qxx", true},
+        {"unlock;DEMO\\CopyList.txt", true},
+        {"unlock;vantrel.key.new", true},
+        {"unlock;reports.cfg.new", true},
+        {"unlock;setup.txt.new", true},
+        {"unlock;DEMO\\DEMO.cfg.new", true},
+        {"unlock;DEMO\\UserPrivileges.key.new", true},
+        // The locks of a report's edit and of the dialogs.
+        {"unlock;DEMO\\18", true},
+        {"unlock;vantrel.key", true},
+        {"unlock;reports.cfg", true},
+        {"unlock;DEMO\\DEMO.cfg", true},
+        {"unlock;DEMO\\UserPrivileges.key", true},
+        // No lock of the program's.
+        {"unlock;DEMO\\OTHER.cfg", false},
+        {"unlock;DEMO\\DEMO.mdb", false},
+        {"unlock;DEMO\\Attachments\\7\\trace.bin", false},
+        {"unlock;setup.txt", false},
+        {"unlock;DEMO\\018", false},
+        {"unlock;DEMO\\.qxx", false},
+        {"unlock;..\\7.qxx", false},
+        {"unlock;DEMO\\sub\\7.qxx", false},
+        {"unlock;C:\\vantrel.key", false},
+        // The copy's line of no upload, and kinds no version writes.
+        {"kept;;;DEMO\\Attachments\\7\\trace.bin", false},
+        {"delete;DEMO\\Attachments\\7\\trace.bin", false},
+        {"upload;31200", false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray line = QByteArray(c.line) + "\r\n";
+        QFile::remove(ErrorLog::LogFilePath());
+        put(OwedWork::Pathname(), line);
+        const QList<OwedWork::Entry> read = OwedWork::Read();
+        EXPECT_EQ(read.size(), c.read ? 1 : 0) << c.line;
+        if (c.read) {
+            EXPECT_EQ(contents(OwedWork::Pathname()), line) << c.line;
+            EXPECT_EQ(log(), QString()) << c.line;
+            EXPECT_TRUE(OwedWork::Add(read.value(0))) << c.line;
+        } else {
+            // Logged once and taken off: the next reading finds nothing to tell.
+            EXPECT_TRUE(log().contains(QString::fromLatin1(c.line))) << c.line;
+            EXPECT_FALSE(QFile::exists(OwedWork::Pathname())) << c.line;
+        }
+    }
+}
+
+// The rest of a record stays when a line is left out, and a copy's line
+// goes with its upload wherever it stands.
+TEST_F(OwedRecord, LeavesOutALineAndKeepsTheRest)
+{
+    const QByteArray digest(64, 'a');
+    put(OwedWork::Pathname(), "kept;" + digest + ";812#2024-03-01 10:00:00#;DEMO\\Attachments\\7\\a.txt\r\n"
+                              "upload;2183;DEMO\\DEMO.cfg\r\n"
+                              "upload;31200;DEMO\\Attachments\\7\\a.txt\r\n"
+                              "unlock;DEMO\\7.qxx\r\n");
+    const QList<OwedWork::Entry> expected{
+        OwedWork::Upload("DEMO\\Attachments\\7\\a.txt", 31200, digest, "812#2024-03-01 10:00:00#"),
+        OwedWork::Unlock("DEMO\\7.qxx")};
+    EXPECT_EQ(OwedWork::Read(), expected);
+    EXPECT_TRUE(log().contains("upload;2183;DEMO\\DEMO.cfg"));
+    EXPECT_EQ(OwedWork::Parse(contents(OwedWork::Pathname())), expected);
+    EXPECT_FALSE(contents(OwedWork::Pathname()).contains("DEMO.cfg"));
+}
+
+TEST_F(OwedRecord, ARecordLargerThanAnyWrittenIsSetAsideUnread)
+{
+    QByteArray junk;
+    while (junk.size() <= OwedWork::MaxRecordBytes)
+        junk += "upload;31200;DEMO\\Attachments\\7\\trace.bin\r\n\x01\x02 junk ";
+    put(OwedWork::Pathname(), junk);
+    EXPECT_TRUE(OwedWork::Read().isEmpty());
+    EXPECT_FALSE(QFile::exists(OwedWork::Pathname()));
+    EXPECT_EQ(contents(OwedWork::DamagedPathname()), junk);
+    EXPECT_TRUE(log().contains(OwedWork::DamagedPathname()));
+    // A fresh record takes the work that comes.
+    EXPECT_TRUE(OwedWork::Add(OwedWork::Unlock("DEMO\\7.qxx")));
+    EXPECT_EQ(OwedWork::Read(), QList<OwedWork::Entry>{OwedWork::Unlock("DEMO\\7.qxx")});
+}
+
+// What would make the record larger than that is not recorded; the record
+// stays as it was.
+TEST_F(OwedRecord, WorkThatWouldOutgrowTheRecordIsNotRecorded)
+{
+    QList<OwedWork::Entry> entries;
+    for (qint64 size = 0, n = 1; size < OwedWork::MaxRecordBytes - 100; ++n) {
+        entries << OwedWork::Upload(QStringLiteral("DEMO\\Attachments\\%1\\trace.bin").arg(n), 31200);
+        size += OwedWork::Format({entries.last()}).size();
+    }
+    put(OwedWork::Pathname(), OwedWork::Format(entries));
+    ASSERT_EQ(OwedWork::Read(), entries);
+    EXPECT_FALSE(OwedWork::Add(OwedWork::Upload("DEMO\\Attachments\\7\\a rather long name of an attachment.txt", 31200,
+                                                QByteArray(64, 'b'), "812#2024-03-01 10:00:00#")));
+    EXPECT_TRUE(log().contains(OwedWork::Pathname()));
+    EXPECT_EQ(OwedWork::Read(), entries);
+}
+
+} // namespace
