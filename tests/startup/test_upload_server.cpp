@@ -521,6 +521,26 @@ TEST_F(UploadAgainstServer, AReplaceSwapsInItsOwnUploadOnly)
     }
 }
 
+// A replace whose upload stops at a later chunk (refused, a web server's
+// page, or no answer) swaps nothing and leaves no cut upload beside the file
+// for another swap to take, under the ".new" name or its own.
+TEST_F(UploadAgainstServer, AReplaceCutInItsUploadLeavesNoUpload)
+{
+    for (const char* rule : {"function=AppendToFile&kind=error&arg=9013 No room&count=1",
+                             "function=AppendToFile&kind=html&arg=503&count=1",
+                             "function=AppendToFile&kind=empty&count=1"}) {
+        SCOPED_TRACE(rule);
+        const QByteArray before = putOnServer("server content\r\n");
+        writeCacheFile("DEMO\\DEMO.cfg", pattern(25000).toBase64());
+        server->injectFault(QString::fromLatin1(rule));
+        WebInterfacePtr web;
+        EXPECT_NE(errorOf([&] { Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web); }), 0);
+        server->clearFaults();
+        EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
+        EXPECT_EQ(uploadsLeft(), QStringList());
+    }
+}
+
 // The same user's other computer holds the same locks: its change may land
 // while this computer's upload travels, after the check made before it. The
 // check is made again before the swap, so this change does not go over the
