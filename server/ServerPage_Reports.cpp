@@ -436,6 +436,10 @@ ServerReply ServerPage::copyProblems(const ServerRequest& r)
                 madeFolders.prepend(at.absoluteFilePath());
             m_folder.makeFolders(target);
             for (const QString& file : dir.entryList(QDir::Files)) {
+                // An upload not yet swapped in, or one a client cut short,
+                // stands under "NAME;xxxxxxxx": no attachment is named so.
+                if (file.contains(u';'))
+                    continue;
                 const QString copy = Paths::Join(target, file);
                 QFile::remove(copy);
                 QFile in(dir.filePath(file));

@@ -202,7 +202,7 @@ qint32 Interface::GetLastQxNumber(const QString& strSubdir, std::shared_ptr<clsW
 }
 
 bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal,
-                             UploadTarget target, const std::function<bool()>& changedMeanwhile)
+                             UploadTarget target, const std::function<bool()>& changedMeanwhile, QString* sentAs)
 {
     return withErrorTag("Interface:UploadDbFile ", [&] {
         QFile file;
@@ -221,8 +221,7 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
                 return false;
             }
             clsWebInterface& web = *ensure(server);
-            if (target == UploadTarget::Whole)
-                sentName = temporaryName(dbFilename);
+            sentName = temporaryName(dbFilename);
             const auto notTaken = [&](const QString& why) {
                 Raise(ProgramErrorNumbers::UploadSize,
                       Local::ResolveLocString(7209, {QStringLiteral("$FileName"), dbFilename}) + kCrLf + kCrLf + why);
@@ -299,13 +298,13 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
                 }
             };
             confirm(sentName);
-            if (sentName != dbFilename && changedMeanwhile && changedMeanwhile()) {
+            if (target == UploadTarget::Whole && changedMeanwhile && changedMeanwhile()) {
                 file.close();
                 ClientSubs::StatusBarMessage(QString());
                 deleteTemporary(web, sentName);
                 return false;
             }
-            if (sentName != dbFilename) {
+            if (target == UploadTarget::Whole) {
                 // Whole on the server: now it takes the file's name in one step.
                 QString reply;
                 try {
@@ -339,6 +338,8 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
             }
             file.close();
             ClientSubs::StatusBarMessage(QString());
+            if (sentAs)
+                *sentAs = sentName;
             return true;
         } catch (...) {
             file.close();
@@ -382,31 +383,34 @@ bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server
                 QFile::remove(newPath);
                 return false;
             }
-            // An empty file was not sent: a swap now would put in whatever
-            // ".new" the server still holds from an earlier attempt.
-            if (!UploadDbFile(newName, server, nullptr, UploadTarget::AsNamed)) {
+            // The lock keeps other users out, but the same user's other
+            // computer holds it too: the chunks go to a name of this upload's
+            // own, so its swap never takes what another upload left cut. An
+            // empty file was not sent, and nothing is swapped.
+            QString sentName;
+            if (!UploadDbFile(newName, server, nullptr, UploadTarget::Unswapped, {}, &sentName)) {
                 QFile::remove(newPath);
                 return false;
             }
-            // A ".new" the server keeps is no longer wanted; the answer to
-            // its deletion changes nothing for the caller.
-            const auto deleteServersNew = [&] {
-                try {
-                    server->DeleteFile(newName);
-                } catch (const VanError&) {
-                }
-            };
             if (changedMeanwhile && changedMeanwhile()) {
                 QFile::remove(newPath);
-                deleteServersNew();
+                deleteTemporary(*server, sentName);
                 return false;
             }
             // A reply other than "success" has been shown by the server object.
-            const QString reply = server->ReplaceFile(newName, dbFilename);
+            QString reply;
+            try {
+                reply = server->ReplaceFile(sentName, dbFilename);
+            } catch (const VanError&) {
+                // Made or not, the swap leaves nothing of use under the
+                // upload's own name.
+                deleteTemporary(*server, sentName);
+                throw;
+            }
             QFile::remove(newPath);
             if (ServerReplyForms::IsSuccess(reply))
                 return true;
-            deleteServersNew();
+            deleteTemporary(*server, sentName);
             return false;
         } catch (...) {
             RunState().gstrInetRequest.clear();

@@ -53,9 +53,10 @@ enum class UploadTarget {
     // lost with the server or with a client that ended, never stands under
     // the file's name, where others would fetch it.
     Whole,
-    // The name itself, for a name that is a temporary one already (the
-    // ".new" of ReplaceDbFile, which swaps it in itself).
-    AsNamed,
+    // A temporary name beside the file as well, left there whole for the
+    // caller to swap in (ReplaceDbFile, which looks at the server's file
+    // first and swaps it into another name).
+    Unswapped,
 };
 
 // Sends the cached file in chunks (the first replaces the server's file, the
@@ -70,21 +71,26 @@ enum class UploadTarget {
 // Whole: a swap the server refuses is such an error too, and a swap whose
 // answer was lost counts when the file's name holds the file sent. A
 // temporary file the server answered for is deleted when the upload fails.
-// changedMeanwhile, when given, is asked right before the swap, as
+// changedMeanwhile, when given, is asked right before the swap of Whole, as
 // ReplaceDbFile asks it: true swaps nothing, deletes the temporary file and
-// gives false.
+// gives false. sentAs, when given, is set to the name the file stands under
+// on the server.
 bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal = nullptr,
-                  UploadTarget target = UploadTarget::Whole, const std::function<bool()>& changedMeanwhile = {});
+                  UploadTarget target = UploadTarget::Whole, const std::function<bool()>& changedMeanwhile = {},
+                  QString* sentAs = nullptr);
 
-// Uploads the cached file as NAME.new and asks the server to swap it in.
-// Nothing while offline. A refusal is shown to the user once (by the server
-// object), the server is asked to delete the ".new" it kept, and it is no error:
-// the result is false when the server did not take the new content (an empty
-// file, which is not sent and not swapped, or a refused swap), so a dialog can
-// keep the user's change; callers that go on regardless ignore it.
+// Uploads the cached file under a name of its own beside NAME.new, under the
+// lock of NAME.new, and asks the server to swap that in: the lock is granted
+// to the same user's other computer too, and what it writes is never what
+// this swap takes. Nothing while offline. A refusal is shown to the user once
+// (by the server object), the server is asked to delete the upload it kept,
+// and it is no error: the result is false when the server did not take the
+// new content (an empty file, which is not sent and not swapped, or a refused
+// swap), so a dialog can keep the user's change; callers that go on
+// regardless ignore it.
 // changedMeanwhile, when given, is asked after the upload, right before the
 // swap: the server lock cannot keep out the same user's other computer, whose
-// change may have landed during the upload. True swaps nothing: the ".new"
+// change may have landed during the upload. True swaps nothing: the upload
 // the server holds is deleted as after a refusal and the result is false
 // (the caller tells the user).
 bool ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server,

@@ -261,10 +261,9 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
         if (sent)
             unconfirmed().insert(dbFilename.toLower(), *sent);
     };
-    // The same user's other computer holds the same locks, and its swap may
-    // have taken this computer's ".new" while this upload or swap failed:
-    // then the change is in force, and saved. A copy the server has not
-    // replaced since it was read holds nothing of this save.
+    // A swap may have been made whose answer came garbled: then the change
+    // is in force, and saved. A copy the server has not replaced since it
+    // was read holds nothing of this save.
     const auto sentIsThere = [&] {
         if (!sent || RunState().gstrConnectionState == ConnectionStates::Offline)
             return false;
@@ -297,8 +296,8 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
             }
         } else {
             // The same user's other computer holds the same lock and may have
-            // put its own ".new" there before the swap read it. (Offline
-            // nothing was sent.)
+            // swapped its own file in right after this one. (Offline nothing
+            // was sent.)
             bool swappedIn = true;
             try {
                 swappedIn = !sent || RunState().gstrConnectionState == ConnectionStates::Offline

@@ -80,12 +80,11 @@ void TellChangedMeanwhile(const QString& dbFilename);
 // the transfer failed (raised again), the cached copy is put back as it was
 // and its date cleared: the cache never holds a change the server does not
 // have as if it were the server's. An upload or swap that failed while the
-// server's copy came to hold what was sent (the same user's other computer
-// swapped this one's ".new" in) is a save, and the result is true. A swap
-// asked for whose answer was lost
-// raises its error with message 9992 before the description: the change may
-// or may not be on the server (a window whose button is not OK names its
-// own message in lostAnswerText). The cached copy's date is cleared in the
+// server's copy came to hold what was sent (a swap made whose answer came
+// garbled) is a save, and the result is true. A swap asked for whose answer
+// was lost raises its error with message 9992 before the description: the
+// change may or may not be on the server (a window whose button is not OK
+// names its own message in lostAnswerText). The cached copy's date is cleared in the
 // settings file before the copy is written, and after a replace it is the
 // server's new one: a copy the server never confirmed is not kept by its
 // date at the next start. Errors keep the sources of their steps.

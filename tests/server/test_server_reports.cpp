@@ -3,6 +3,7 @@
 // existing, locked, sent again, after a restart), copies, the users table and
 // the project access list.
 
+#include "tests/support/PrintQt.h"
 #include "tests/support/ServerProcess.h"
 
 #include "core/Codec.h"
@@ -937,6 +938,45 @@ TEST_F(ServerReports, CopiesGoToTheTargetWithTheNoteInFront)
                                                       {QStringLiteral("User"), QStringLiteral("admin")}})
                     .startsWith(QStringLiteral("Error")));
     EXPECT_EQ(lastNumber(QStringLiteral("PROJ2")), 32);
+}
+
+// A client killed or cut off in mid-upload leaves its chunks under the
+// upload's own name, "NAME;xxxxxxxx", beside the report's attachments; a
+// copy of the report takes its attachments and nothing of that.
+TEST_F(ServerReports, ACopyCarriesNoUploadLeftBeside)
+{
+    qint32 source = 0;
+    ReportPtr original;
+    for (qint32 n = 1; n <= 30 && !source; ++n)
+        if (auto r = fetchOne(QStringLiteral("DEMO"), n); r && r->Attachments.Count() > 0) {
+            source = n;
+            original = r;
+        }
+    ASSERT_GT(source, 0) << "the generator made no report with an attachment";
+    const QString folder = QStringLiteral("DEMO\\Attachments\\%1\\").arg(source);
+    const QString attachment = original->Attachments.Item(1)->Filename();
+    const QStringList left = {QStringLiteral("orphan.txt;deadbeef"), attachment + QStringLiteral(";0badf00d")};
+    for (const QString& name : left)
+        ASSERT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), folder + name}}, "Acut").text(),
+                  QStringLiteral("success"));
+    server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\CopyList.txt")}},
+                "A" + QByteArray::number(source) + "\r\n");
+    ASSERT_EQ(text(QStringLiteral("CopyProblems"), {{QStringLiteral("source"), QStringLiteral("DEMO")},
+                                                   {QStringLiteral("destination"), QStringLiteral("PROJ2")},
+                                                   {QStringLiteral("CopyMessage"), QString()},
+                                                   {QStringLiteral("User"), QStringLiteral("admin")}}),
+              QStringLiteral("success"));
+    const qint32 copy = lastNumber(QStringLiteral("PROJ2"));
+    QStringList expected;
+    for (const auto& a : original->Attachments)
+        expected << a->Filename();
+    QStringList copied = QDir(server.dataPath(QStringLiteral("PROJ2\\Attachments\\%1").arg(copy))).entryList(QDir::Files);
+    expected.sort(Qt::CaseInsensitive);
+    copied.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(copied, expected);
+    // The upload left behind stays where it was.
+    for (const QString& name : left)
+        EXPECT_TRUE(QFileInfo::exists(server.dataPath(folder + name))) << name.toStdString();
 }
 
 } // namespace

@@ -33,15 +33,25 @@ QByteArray pattern(qint64 size)
 
 class UploadAgainstServer : public ServerFixture {
 protected:
-    // The shared file as the server has it before a test changes it.
+    // The shared file as the server has it before a test changes it, with no
+    // upload of its new content left beside it by an earlier test.
     QByteArray putOnServer(const QByteArray& bytes)
     {
+        for (const QString& left : uploadsLeft())
+            server->get("DeleteFile", {{"filename", "DEMO\\" + left}});
         writeCacheFile("DEMO\\DEMO.cfg", bytes);
         WebInterfacePtr web;
         Interface::UploadDbFile("DEMO\\DEMO.cfg", web);
         EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), bytes);
         prompt->statusTexts.clear();
         return bytes;
+    }
+    // The uploads of the configuration's new content the server still holds:
+    // under its ".new" name or one made from it.
+    QStringList uploadsLeft() const
+    {
+        return QDir(QFileInfo(server->dataPath("DEMO\\DEMO.cfg")).absolutePath())
+            .entryList({"DEMO.cfg.new*"}, QDir::Files);
     }
     QStringList progressTexts() const
     {
@@ -346,7 +356,7 @@ TEST_F(UploadAgainstServer, ReplaceSwapsTheNewContentIn)
     EXPECT_TRUE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web));
     EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), after);
     EXPECT_FALSE(QFile::exists(local + ".new"));
-    EXPECT_FALSE(serverFileExists("DEMO\\DEMO.cfg.new"));
+    EXPECT_EQ(uploadsLeft(), QStringList());
     EXPECT_TRUE(prompt->asked.isEmpty());
 }
 
@@ -364,7 +374,7 @@ TEST_F(UploadAgainstServer, ReplaceSendsNothingOffline)
 
 // A swap the server refuses is shown once, with its reply, and is no error:
 // the caller learns it from the result and goes on. The server is asked to
-// delete the ".new" it kept.
+// delete the upload it kept.
 TEST_F(UploadAgainstServer, RefusedReplaceIsShownAndTheCallerGoesOn)
 {
     struct Case {
@@ -384,7 +394,7 @@ TEST_F(UploadAgainstServer, RefusedReplaceIsShownAndTheCallerGoesOn)
         EXPECT_FALSE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web));
         EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
         EXPECT_FALSE(QFile::exists(local + ".new"));
-        EXPECT_FALSE(serverFileExists("DEMO\\DEMO.cfg.new"));
+        EXPECT_EQ(uploadsLeft(), QStringList());
         ASSERT_EQ(prompt->asked.size(), 1);
         const QString said = Local::ResolveLocString(7223, {"$FileName", "DEMO\\DEMO.cfg"}) + "\r\n\r\n";
         EXPECT_TRUE(prompt->asked[0].text.startsWith(said)) << prompt->asked[0].text;
@@ -399,7 +409,8 @@ TEST_F(UploadAgainstServer, RefusedReplaceIsShownAndTheCallerGoesOn)
 
 // An empty answer or a web server's page says nothing of the swap, which the
 // server may or may not have made: no refusal is shown, the error is raised
-// as a lost answer's, and the server's copy is whatever the server did.
+// as a lost answer's, the server's copy is whatever the server did, and no
+// upload is left beside it.
 TEST_F(UploadAgainstServer, AnEmptyOrPageAnswerToAReplaceIsALostAnswer)
 {
     struct Case {
@@ -425,6 +436,8 @@ TEST_F(UploadAgainstServer, AnEmptyOrPageAnswerToAReplaceIsALostAnswer)
         EXPECT_TRUE(source.contains("clsWebInterface:ReplaceFile ")) << source.toStdString();
         EXPECT_TRUE(prompt->asked.isEmpty()) << prompt->asked.value(0).text.toStdString();
         EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), c.replaced ? QByteArray("edit whose answer is lost") : before);
+        // The server answered: its copy of the upload, if not swapped in, is deleted.
+        EXPECT_EQ(uploadsLeft(), QStringList());
         server->clearFaults();
     }
 }
@@ -487,9 +500,9 @@ TEST_F(UploadAgainstServer, AReplaceCountsOnlyWhenTheServerHoldsTheChange)
     EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(9991));
 }
 
-// The check handed to a replace is asked after the upload, with the ".new"
-// on the server, and before the swap: a change it finds swaps nothing, and
-// the ".new" is deleted on both sides as after a refusal.
+// The check handed to a replace is asked after the upload, with the upload
+// whole on the server, and before the swap: a change it finds swaps nothing,
+// and the upload is deleted on both sides as after a refusal.
 TEST_F(UploadAgainstServer, AReplaceAsksItsCheckBetweenTheUploadAndTheSwap)
 {
     for (const bool changed : {true, false}) {
@@ -497,18 +510,62 @@ TEST_F(UploadAgainstServer, AReplaceAsksItsCheckBetweenTheUploadAndTheSwap)
         const QByteArray before = putOnServer("server content\r\n");
         const QString local = writeCacheFile("DEMO\\DEMO.cfg", "this change\r\n");
         prompt->asked.clear();
-        QByteArray uploaded;
+        QList<QByteArray> uploaded;
         WebInterfacePtr web;
         const bool swapped = Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web, [&] {
-            uploaded = serverFile("DEMO\\DEMO.cfg.new");
+            for (const QString& name : uploadsLeft())
+                uploaded << serverFile("DEMO\\" + name);
             return changed;
         });
         EXPECT_EQ(swapped, !changed);
-        EXPECT_EQ(uploaded, "this change\r\n");
+        EXPECT_EQ(uploaded, QList<QByteArray>{"this change\r\n"});
         EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), changed ? before : QByteArray("this change\r\n"));
-        EXPECT_FALSE(serverFileExists("DEMO\\DEMO.cfg.new"));
+        EXPECT_EQ(uploadsLeft(), QStringList());
         EXPECT_FALSE(QFile::exists(local + ".new"));
         EXPECT_TRUE(prompt->asked.isEmpty()) << "the caller tells the user";
+    }
+}
+
+// The same user's other computer holds the lock of the ".new" name too, and
+// its upload may land between this upload and its swap, whole or cut, under
+// the ".new" name or a name of its own: the swap puts in this upload, whole,
+// and leaves the other's for its own swap.
+TEST_F(UploadAgainstServer, AReplaceSwapsInItsOwnUploadOnly)
+{
+    for (const char* others : {"DEMO\\DEMO.cfg.new", "DEMO\\DEMO.cfg.new;0ddba11e"}) {
+        SCOPED_TRACE(others);
+        putOnServer("server content\r\n");
+        const QByteArray change = "this change\r\n" + pattern(25000).toBase64() + "\r\n";
+        writeCacheFile("DEMO\\DEMO.cfg", change);
+        const QByteArray cut = "the other computer's first chunk";
+        WebInterfacePtr web;
+        EXPECT_TRUE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web, [&] {
+            EXPECT_EQ(server->post("PutFile", {{"filename", others}}, "A" + cut).text(), "success");
+            return false;
+        }));
+        EXPECT_TRUE(serverFile("DEMO\\DEMO.cfg") == change);
+        EXPECT_EQ(serverFile(others), cut);
+        server->get("DeleteFile", {{"filename", others}});
+    }
+}
+
+// A replace whose upload stops at a later chunk (refused, a web server's
+// page, or no answer) swaps nothing and leaves no cut upload beside the file
+// for another swap to take, under the ".new" name or its own.
+TEST_F(UploadAgainstServer, AReplaceCutInItsUploadLeavesNoUpload)
+{
+    for (const char* rule : {"function=AppendToFile&kind=error&arg=9013 No room&count=1",
+                             "function=AppendToFile&kind=html&arg=503&count=1",
+                             "function=AppendToFile&kind=empty&count=1"}) {
+        SCOPED_TRACE(rule);
+        const QByteArray before = putOnServer("server content\r\n");
+        writeCacheFile("DEMO\\DEMO.cfg", pattern(25000).toBase64());
+        server->injectFault(QString::fromLatin1(rule));
+        WebInterfacePtr web;
+        EXPECT_NE(errorOf([&] { Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web); }), 0);
+        server->clearFaults();
+        EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
+        EXPECT_EQ(uploadsLeft(), QStringList());
     }
 }
 
@@ -537,7 +594,7 @@ TEST_F(UploadAgainstServer, AChangeThatLandsDuringTheUploadIsNotSwappedOver)
     prompt->asked.clear();
     EXPECT_FALSE(SharedFileEdits::WriteAndReplace("DEMO\\DEMO.cfg", [&] { writeCacheFile("DEMO\\DEMO.cfg", "this change\r\n"); }));
     EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), other);
-    EXPECT_FALSE(serverFileExists("DEMO\\DEMO.cfg.new"));
+    EXPECT_EQ(uploadsLeft(), QStringList());
     ASSERT_EQ(prompt->asked.size(), 1);
     EXPECT_EQ(prompt->asked[0].text, Local::ResolveLocString(9990, {"$FileName", "DEMO\\DEMO.cfg"}));
     EXPECT_EQ(prompt->asked[0].title, Local::ResolveLocString(9991));

@@ -27,6 +27,7 @@
 #include "ui/list/frmCopyProblems.h"
 #include "ui/list/frmProblemList.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -736,6 +737,35 @@ private slots:
         QVERIFY(prompt->asked[0].text.contains("alice"));
         QCOMPARE(copiedFrom("PROJ2", before), (QList<qint32>{5, 3}));
         expectSettled();
+    }
+
+    // A client cut off in mid-upload left its chunks beside a report's
+    // attachments under the upload's own name: the copy of the report,
+    // chosen from the menu, takes the attachments and nothing of that.
+    void aCopyCarriesNoUploadLeftBeside()
+    {
+        qint32 number = 0;
+        QStringList attachments;
+        for (qint32 n = 1; n <= 60 && !number; ++n) {
+            attachments = QDir(server->dataPath(QStringLiteral("DEMO\\Attachments\\%1").arg(n))).entryList(QDir::Files);
+            if (!attachments.isEmpty())
+                number = n;
+        }
+        QVERIFY2(number > 0, "no report with an attachment");
+        const QString left = QStringLiteral("DEMO\\Attachments\\%1\\%2;5eed1e55").arg(number).arg(attachments.first());
+        QCOMPARE(server->post("PutFile", {{"filename", left}}, "Acut short").text(), QStringLiteral("success"));
+        const qint32 before = lastNumber("PROJ2");
+        select(number);
+        pickTarget("PROJ2");
+        w->itemNamed(QStringLiteral("mnuFileCopyProblem"))->trigger();
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        QCOMPARE(lastNumber("PROJ2"), before + 1);
+        QStringList copied =
+            QDir(server->dataPath(QStringLiteral("PROJ2\\Attachments\\%1").arg(before + 1))).entryList(QDir::Files);
+        copied.sort(Qt::CaseInsensitive);
+        attachments.sort(Qt::CaseInsensitive);
+        QCOMPARE(copied, attachments);
     }
 
     // One user copies at once on two computers: both hold the copy list's

@@ -6,6 +6,8 @@
 #include "tests/support/ReplaceUpload.h"
 #include "tests/support/Texts.h"
 
+#include "core/gui/ListBox.h"
+#include "output/frmManageReports.h"
 #include "ui/admin/AdminGrid.h"
 #include "ui/admin/frmManageProjectUsers.h"
 #include "ui/admin/frmManageProjects.h"
@@ -17,11 +19,15 @@
 #include "startup/ClientSubs_Cache.h"
 #include "startup/INIT.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -255,6 +261,252 @@ TEST_F(SecondDesk, AReplaceOverTheOtherDesksChangeMadeDuringTheUploadIsRefused)
     }
 }
 
+// Presses the button; once the server holds this desk's upload of the file
+// whole beside its name and a request, the swap a delay rule holds, has been
+// under way for a second, runs step, inside the client's wait as anything
+// another computer does. True when step ran.
+bool whileSwapHeld(QAbstractButton* button, const std::function<bool()>& uploadWhole, const std::function<void()>& step)
+{
+    bool ran = false;
+    QElapsedTimer underWay;
+    QTimer watch;
+    const QMetaObject::Connection ended =
+        QObject::connect(&InetComm::Inet(), &InetTransfer::RequestEnded, &watch, [&underWay] { underWay.invalidate(); });
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (ran)
+            return;
+        if (!InetComm::Inet().StillExecuting()) {
+            underWay.invalidate();
+            return;
+        }
+        if (!underWay.isValid())
+            underWay.start();
+        if (underWay.elapsed() < 1000 || !uploadWhole())
+            return;
+        ran = true;
+        step();
+    });
+    watch.start(5);
+    button->click();
+    watch.stop();
+    QObject::disconnect(ended);
+    return ran;
+}
+
+// Both desks save one shared file of several chunks. This desk's swap is held
+// at the server while the other desk's first chunk lands there and its next
+// one waits: the swap puts in this desk's upload, whole, and never the other
+// desk's cut one, though both desks hold the same locks. This desk's change
+// is saved; the other desk is told the file changed meanwhile; no upload is
+// left on the server.
+TEST_F(SecondDesk, CrossedSavesOfAFileOfSeveralChunksLeaveItWhole)
+{
+    // 400 more users of the system, and every one of 401 in DEMO's list.
+    {
+        ServerFileLock lock = SharedFileEdits::LockAndReadSystemConfiguration();
+        ASSERT_TRUE(lock.Held());
+        QStringList projectUsers = {"admin", "bob", "carol"};
+        for (int n = 1; n <= 400; ++n) {
+            auto user = std::make_shared<clsUser>();
+            user->Name = QStringLiteral("user%1").arg(n, 3, 10, QLatin1Char('0'));
+            user->setPrivileges(QStringLiteral("OAPIRVFC  AM.S"));
+            user->EmailAddress = user->Name + QStringLiteral("@example.com");
+            KEY::State().gcolUsers->Add(user, user->Name);
+            if (projectUsers.size() < 401)
+                projectUsers << user->Name;
+        }
+        ASSERT_TRUE(SharedFileEdits::SaveSystemConfiguration());
+        putProjectUsers("DEMO", projectUsers);
+    }
+    // A project with long templates.
+    {
+        clsProjectConfiguration cfg;
+        cfg.GetProjectConfiguration(server->dataPath("DEMO\\DEMO.cfg"));
+        QString checklist;
+        for (int n = 1; n <= 23; ++n)
+            checklist += QStringLiteral("Check %1: the steps, the version, the logs and who else sees it.\r\n").arg(n);
+        for (QString* t : {&cfg.TemplateNew, &cfg.TemplateAssign, &cfg.TemplateInvestigate, &cfg.TemplateResolve,
+                           &cfg.TemplateVerify, &cfg.TemplateFail, &cfg.TemplateClose, &cfg.TemplatePostpone,
+                           &cfg.TemplateAppend, &cfg.TemplateModify})
+            *t += checklist;
+        QTemporaryDir dir;
+        cfg.SaveProjectConfiguration(dir.filePath("DEMO.cfg"));
+        QFile f(dir.filePath("DEMO.cfg"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ASSERT_EQ(server->post("PutFile", {{"filename", "DEMO\\DEMO.cfg"}}, "A" + f.readAll()).text(), "success");
+    }
+    // A report list with long names, and lines of names no menu offers,
+    // which every save keeps.
+    QStringList reportNames;
+    {
+        QByteArray list;
+        for (int n = 1; n <= 10; ++n) {
+            reportNames << QStringLiteral("Report %1 ").arg(n) + QString(180, u'r');
+            list += reportNames.last().toLatin1() + ".rpt\r\n";
+            for (int held = 1; held <= 6; ++held)
+                list += "Kept " + QByteArray::number(n * 10 + held) + ": " + QByteArray(300, 'k') + ".rpt\r\n";
+        }
+        ASSERT_EQ(server->post("PutFile", {{"filename", "reports.cfg"}}, "A" + list).text(), "success");
+    }
+
+    struct Case {
+        const char* name;
+        const char* menuItem;
+        QString file;
+        QStringList otherDesk;
+        // Makes this desk's change in its dialog, presses OK through press
+        // and tells whether the dialog stayed open; then closes it.
+        std::function<void(const std::function<void(QAbstractButton*)>& press, bool& stayed)> thisDesk;
+        std::function<void(const QByteArray& onServer)> expectThisDesksChange;
+    } cases[] = {
+        // vantrel.key last: cut, it would keep every later desk from starting.
+        {"Configure Current Project", "mnuConfigureCurrentProject", "DEMO\\DEMO.cfg", {"priority", "4", "PB-four"},
+         [&](const std::function<void(QAbstractButton*)>& press, bool& stayed) {
+             fixtures::whenShown<frmConfigureProject>([&](frmConfigureProject* d) {
+                 d->SSTab1->setCurrentIndex(ConfigureProject::TabPriorities);
+                 d->txtPriority[3]->setText(QStringLiteral("PA-four"));
+                 press(d->cmdOK);
+                 stayed = d->isVisible();
+                 if (d->isVisible())
+                     d->cmdCancel->click();
+             });
+         },
+         [&](const QByteArray& onServer) {
+             EXPECT_TRUE(onServer.contains("priority=4 PA-four"));
+             clsProjectConfiguration cfg;
+             cfg.GetProjectConfiguration(server->dataPath("DEMO\\DEMO.cfg"));
+             EXPECT_EQ(cfg.CustomFields.Count(), 5);
+             EXPECT_TRUE(cfg.TemplateModify.endsWith(QStringLiteral("who else sees it.\r\n")));
+         }},
+        {"Manage Project Users", "mnuManageProjectUsers", "DEMO\\UserPrivileges.key",
+         {"project-users-remove", "DEMO", "carol"},
+         [&](const std::function<void(QAbstractButton*)>& press, bool& stayed) {
+             fixtures::whenShown<frmManageProjectUsers>([&](frmManageProjectUsers* d) {
+                 clickRow(d->VSFlexGridUsers, QStringLiteral("bob"));
+                 d->cmdRemove->click();
+                 press(d->cmdOk);
+                 stayed = d->isVisible();
+                 if (d->isVisible())
+                     d->cmdCancel->click();
+             });
+         },
+         [&](const QByteArray&) {
+             const QStringList users = serverProjectUsers("DEMO");
+             EXPECT_EQ(users.size(), 400);
+             EXPECT_FALSE(users.contains("bob"));
+             EXPECT_TRUE(users.contains("carol"));
+             EXPECT_TRUE(users.contains("user398"));
+         }},
+        {"Manage Reports", "mnuManageReports", "reports.cfg", {"reports-remove", reportNames[2]},
+         [&](const std::function<void(QAbstractButton*)>& press, bool& stayed) {
+             fixtures::whenShown<frmManageReports>([&](frmManageReports* d) {
+                 d->lstReportFiles->setListIndex(1);
+                 d->cmdDeleteRpt->click();
+                 press(d->cmdClose);
+                 stayed = d->isVisible();
+             });
+         },
+         [&](const QByteArray& onServer) {
+             EXPECT_FALSE(onServer.contains(reportNames[1].toLatin1()));
+             EXPECT_TRUE(onServer.contains(reportNames[2].toLatin1()));
+             EXPECT_TRUE(onServer.contains("Kept 106: "));
+             EXPECT_TRUE(onServer.endsWith(QByteArray(300, 'k') + ".rpt\r\n"));
+         }},
+        {"Manage Users", "mnuSetupUsers", "vantrel.key", {"users-add", "xb"},
+         [&](const std::function<void(QAbstractButton*)>& press, bool& stayed) {
+             fixtures::whenShown<frmManageUsers>([&](frmManageUsers* d) {
+                 fixtures::whenShown<frmSetupUser>([](frmSetupUser* user) {
+                     user->txtUserName->setText(QStringLiteral("xa"));
+                     user->cmdOk->click();
+                 });
+                 d->cmdAdd->click();
+                 press(d->cmdOk);
+                 stayed = d->isVisible();
+                 prompt->msgBoxAnswers = {Vb::vbYes};
+                 if (d->isVisible())
+                     d->cmdCancel->click();
+             });
+         },
+         [&](const QByteArray&) {
+             const QStringList users = serverUsers();
+             EXPECT_TRUE(users.contains("xa"));
+             EXPECT_FALSE(users.contains("xb"));
+             EXPECT_TRUE(users.contains("user400"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = QFileInfo(server->dataPath(c.file)).absolutePath();
+        const QString leaf = QFileInfo(server->dataPath(c.file)).fileName();
+        ASSERT_GT(serverBytes(c.file).size(), Interface::UploadChunkSize);
+        // The uploads of the file's new content on the server: whatever
+        // stands beside it under its ".new" name or one made from that.
+        const auto uploads = [&] {
+            return QDir(folder).entryInfoList({leaf + ".new*"}, QDir::Files);
+        };
+        std::unique_ptr<OtherDesk> other;
+        bool stayed = true;
+        bool othersChunkLanded = false;
+        prompt->asked.clear();
+        prompt->errors.clear();
+        const std::function<void(QAbstractButton*)> press = [&](QAbstractButton* ok) {
+            other = std::make_unique<OtherDesk>(*server, c.otherDesk);
+            ASSERT_TRUE(other->opened()) << other->lines.join('\n').toStdString();
+            server->injectFault("function=ReplaceFile&kind=delay&arg=8000&count=1");
+            // Before OK there is no upload; after it, this desk's cached copy
+            // holds the change it sends.
+            const auto uploadWhole = [&] {
+                const qint64 written = cachedBytes(c.file).size();
+                for (const QFileInfo& f : uploads())
+                    if (f.size() == written)
+                        return true;
+                return false;
+            };
+            const bool ran = whileSwapHeld(ok, uploadWhole, [&] {
+                server->injectFault("function=AppendToFile&kind=delay&arg=10000&count=1");
+                other->pressOkAndGoOn();
+                QDeadlineTimer deadline(30000);
+                while (!othersChunkLanded && !deadline.hasExpired()) {
+                    for (const QFileInfo& f : uploads())
+                        othersChunkLanded = othersChunkLanded || f.size() == Interface::UploadChunkSize;
+                    QTest::qWait(10);
+                }
+            });
+            EXPECT_TRUE(ran) << "this desk's swap was never held";
+        };
+        c.thisDesk(press, stayed);
+        // The Reports menu enables Manage Reports as it opens.
+        Q_EMIT window->menuNamed(QStringLiteral("mnuReports"))->aboutToShow();
+        window->itemNamed(QString::fromLatin1(c.menuItem))->trigger();
+        ASSERT_TRUE(other);
+        other->waitUntilDone();
+        server->clearFaults();
+        EXPECT_TRUE(othersChunkLanded) << "the other desk's first chunk did not land during this desk's swap";
+
+        const QByteArray onServer = serverBytes(c.file);
+        EXPECT_GT(onServer.size(), Interface::UploadChunkSize);
+        const QByteArray cached = cachedBytes(c.file);
+        EXPECT_EQ(onServer.size(), cached.size());
+        EXPECT_TRUE(onServer == cached) << "this desk's change is what the server holds";
+        EXPECT_NO_THROW(c.expectThisDesksChange(onServer));
+        EXPECT_FALSE(stayed);
+        EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
+        EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+        EXPECT_TRUE(other->lines.contains(QStringLiteral("saved\t0"))) << other->lines.join('\n').toStdString();
+        QString told = text(9990, {"$FileName", c.file});
+        told.replace(QStringLiteral("\r\n"), QStringLiteral("|")).replace(u'\r', u'|').replace(u'\n', u'|');
+        EXPECT_TRUE(other->lines.contains(QStringLiteral("asked\t") + told)) << other->lines.join('\n').toStdString();
+        QStringList left;
+        for (const QFileInfo& f : uploads())
+            left << f.fileName();
+        EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+        for (const QString& lock : {c.file, c.file + ".new"}) {
+            EXPECT_EQ(lockAs("lee", lock), "success") << lock.toStdString();
+            unlock(lock);
+        }
+    }
+}
+
 // Both desks open Manage Project Users; the other desk saves first, then this
 // desk presses OK on the list it read. "All users" deletes the server's list
 // only when the server has none or holds the very list the dialog read; a
@@ -315,32 +567,36 @@ TEST_F(SecondDesk, AProjectUsersOkOverTheOtherDesksListIsRefused)
     }
 }
 
-// Both desks open Configure Current Project: the other desk deactivates
-// Effort, this desk Regression. The other desk's swap is held at the server
-// while this desk's ".new" lands, so that swap puts this desk's change in
-// force (the other desk is told the file changed meanwhile), and this desk's
-// read-back of its ".new" finds it gone. The server holds this desk's
-// change: it is saved, with the design update and the cached copy's date,
-// and the dialog closes.
-TEST_F(SecondDesk, TheChangeTheOtherDesksSwapPutInForceIsSaved)
+// Both desks open Configure Current Project: the other desk changes a
+// priority, this desk deactivates Regression. The other desk's swap is held
+// at the server while this desk's upload lands; that swap puts in the other
+// desk's own upload, never this desk's, and the other desk's change is
+// saved. This desk's check before its swap finds the file changed meanwhile:
+// it is told so, its dialog stays open, and nothing of its change is put in
+// force, neither on the server nor in its cache or its window.
+TEST_F(SecondDesk, TheOtherDesksSwapPutsInItsOwnUploadOnly)
 {
     const QString cfg = QStringLiteral("DEMO\\DEMO.cfg");
+    const auto uploads = [&] {
+        return QDir(server->dataPath("DEMO")).entryInfoList({"DEMO.cfg.new*"}, QDir::Files);
+    };
+    const QByteArray before = serverBytes(cfg);
     std::unique_ptr<OtherDesk> other;
-    bool stayed = true;
+    bool stayed = false;
     server->injectFault("function=ReplaceFile&kind=delay&arg=4000&count=1");
     fixtures::whenShown<frmConfigureProject>([&](frmConfigureProject* d) {
         d->SSTab1->setCurrentIndex(ConfigureProject::TabCustomFields);
         clickRow(d->lstCustomFields, QStringLiteral("Regression"));
         d->cmdDeactivateField->click();
-        other = std::make_unique<OtherDesk>(*server, QStringList{"deactivate", "Effort"});
+        other = std::make_unique<OtherDesk>(*server, QStringList{"priority", "4", "PB-four"});
         ASSERT_TRUE(other->opened()) << other->lines.join('\n').toStdString();
         other->pressOkAndGoOn();
-        // Its ".new" is on the server, and its swap on the way there.
+        // Its upload is on the server, and its swap on the way there.
         QDeadlineTimer deadline(60000);
-        while (serverBytes(cfg + ".new").isEmpty() && !deadline.hasExpired())
+        while (uploads().isEmpty() && !deadline.hasExpired())
             QTest::qWait(10);
         QTest::qWait(1000);
-        // This desk's read-back of its ".new" comes after that swap.
+        // This desk's read-back of its upload comes after that swap.
         server->injectFault("function=GetFileSize&kind=delay&arg=6000&count=1");
         d->cmdOK->click();
         stayed = d->isVisible();
@@ -352,20 +608,18 @@ TEST_F(SecondDesk, TheChangeTheOtherDesksSwapPutInForceIsSaved)
     other->waitUntilDone();
     server->clearFaults();
 
-    EXPECT_TRUE(other->lines.contains(QStringLiteral("saved\t0"))) << other->lines.join('\n').toStdString();
+    EXPECT_TRUE(other->saved()) << other->lines.join('\n').toStdString();
     EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
-    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
-    EXPECT_FALSE(stayed);
+    EXPECT_EQ(messages(), QStringList{text(9990, {"$FileName", cfg})});
+    EXPECT_TRUE(stayed);
     clsProjectConfiguration onServer;
     onServer.GetProjectConfiguration(server->dataPath(cfg));
-    EXPECT_EQ(onServer.CustomFields.Item("Regression")->Deactivated, 1);
-    EXPECT_EQ(onServer.CustomFields.Item("Effort")->Deactivated, 0);
-    EXPECT_EQ(cachedBytes(cfg), serverBytes(cfg));
-    EXPECT_EQ(INIT::GetCustomFieldsVersion(cfg.toLower()), onServer.CustomFieldsVersion) << "the design is brought in step";
-    EXPECT_EQ(window->ProjectConfiguration()->CustomFields.Item("Regression")->Deactivated, 1);
-    WebInterfacePtr web;
-    EXPECT_EQ(ClientSubs::GetDbFileDate(cfg), Interface::GetFileDateTime(cfg, web));
-    EXPECT_FALSE(QFile::exists(server->dataPath(cfg + ".new")));
+    EXPECT_EQ(onServer.CustomFields.Item("Regression")->Deactivated, 0);
+    EXPECT_TRUE(onServer.PriorityList.contains(QStringLiteral("4 PB-four"))) << onServer.PriorityList.toStdString();
+    EXPECT_TRUE(cachedBytes(cfg) == before) << "the cached copy is put back";
+    EXPECT_EQ(ClientSubs::GetDbFileDate(cfg), 0) << "and its date cleared, so the next refresh brings the server's";
+    EXPECT_EQ(window->ProjectConfiguration()->CustomFields.Item("Regression")->Deactivated, 0);
+    EXPECT_TRUE(uploads().isEmpty());
 }
 
 // Both desks open Manage Projects and add a project each; the other desk's

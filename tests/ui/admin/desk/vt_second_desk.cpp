@@ -15,6 +15,8 @@
 //                                        listed", starting with this user
 //   project-add NAME SUBDIR              Manage Projects: adds a project made
 //                                        from DEMO (OK is its Add)
+//   reports-remove NAME                  Manage Reports: removes the report
+//                                        (OK is its Close)
 //
 // Prints "opened" once the dialog holds its copy, then "saved<TAB>1" or
 // "saved<TAB>0" for OK's result and "asked<TAB>TEXT" for every message (line
@@ -29,6 +31,7 @@
 #include "model/config/CONFIG.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/KEY.h"
+#include "output/CustomReport.h"
 #include "startup/INIT.h"
 #include "startup/KELD.h"
 #include "startup/ManageCache.h"
@@ -95,6 +98,7 @@ void waitFor(const QString& go)
 // The dialog opened: its lock, and OK pressed on the change.
 struct Dialog {
     ServerFileLock lock;
+    std::shared_ptr<CustomReport::ReportConfigurationLock> reportsLock;
     std::function<bool()> ok;
 };
 
@@ -185,6 +189,31 @@ Dialog projectAdd(const QString& name, const QString& subdir)
     return d;
 }
 
+Dialog reportsRemove(const QString& name)
+{
+    Dialog d;
+    const QString file = QString::fromLatin1(CustomReport::ReportListFile);
+    d.reportsLock = std::make_shared<CustomReport::ReportConfigurationLock>();
+    if (!d.reportsLock->Held())
+        Raise(VbErr::PermissionDenied, file + QStringLiteral(" not locked"));
+    ManageCache::ConfirmDbFile(file);
+    const QString path = Paths::Join(Settings().gstrDatabaseHome, file);
+    auto& reports = CustomReport::gcolReports();
+    reports.Clear();
+    CustomReport::ReadReportCfg(path);
+    qint32 at = 0;
+    for (qint32 i = 1; i <= reports.Count() && !at; ++i)
+        if (reports.Item(i) == name)
+            at = i;
+    if (!at)
+        Raise(VbErr::SubscriptOutOfRange, name + QStringLiteral(" is not listed"));
+    reports.Remove(at);
+    d.ok = [file, path] {
+        return SharedFileEdits::WriteAndReplace(file, [path] { CustomReport::SaveReportCfg(path); }, 9961);
+    };
+    return d;
+}
+
 Dialog open(const QStringList& command)
 {
     const QString what = command.value(0);
@@ -206,6 +235,8 @@ Dialog open(const QStringList& command)
     }
     if (what == u"project-add" && command.size() == 3)
         return projectAdd(command[1], command[2]);
+    if (what == u"reports-remove" && command.size() == 2)
+        return reportsRemove(command[1]);
     if (what == u"project-users-restrict" && command.size() == 2)
         return projectUsers(command[1], [](ProjectUsersModel& m) { m.optRestrictAccess_Click(); });
     Raise(VbErr::InvalidProcedureCall, QStringLiteral("unknown command: ") + command.join(u' '));
@@ -266,6 +297,7 @@ int main(int argc, char** argv)
         const bool saved = dialog.ok();
         say({QStringLiteral("saved"), saved ? QStringLiteral("1") : QStringLiteral("0")});
         dialog.lock.Release();
+        dialog.reportsLock.reset();
         return 0;
     } catch (const VanError& e) {
         say({QStringLiteral("error"), QString::number(e.Number), e.Source, e.Description});
