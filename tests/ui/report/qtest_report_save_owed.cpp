@@ -679,6 +679,91 @@ private slots:
         QVERIFY(deskRecord().isEmpty());
     }
 
+    // Edit > New with two attachments, killed while the server holds its
+    // save: after the commit, with the answer held; before the commit, the
+    // request carried out once the client is gone; or never carried out
+    // (the stand-in killed too). Both files were kept and recorded before
+    // the request went out: a stored report has both whole on the server
+    // after the next start, told once; a report never stored leaves nothing
+    // owed and no kept copy, and nothing is told.
+    void aNewReportKilledBeforeItsSaveIsAnsweredSettlesBothAttachmentsAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("carriedOut");
+        QTest::newRow("killed after the commit, its answer held")
+            << "function=SaveProblemReport&kind=delay&arg=8000&when=after&count=1" << true;
+        QTest::newRow("killed while the request is held, carried out after")
+            << "function=SaveProblemReport&kind=delay&arg=4000&count=1" << true;
+        QTest::newRow("killed while the request is held, never carried out")
+            << "function=SaveProblemReport&kind=delay&arg=60000&count=1" << false;
+    }
+
+    void aNewReportKilledBeforeItsSaveIsAnsweredSettlesBothAttachmentsAtTheNextStart()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, carriedOut);
+        const bool afterTheCommit = fault.contains("when=after");
+        const QStringList files{"att35.txt", "att28.txt"};
+        const QList<QByteArray> contents{attachmentContent(53, 35 * 1024), attachmentContent(59, 28 * 1024)};
+        QStringList sources;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            sources << desk->filePath(files[i]);
+            writeFile(sources[i], contents[i]);
+        }
+        const qint32 number = server->get("GetLastQxNumber", {{"project", "DEMO"}}).text().toInt() + 1;
+        QList<OwedWork::Entry> awaiting;
+        for (qsizetype i = 0; i < files.size(); ++i)
+            awaiting << OwedWork::Awaiting(attachmentName(number, files[i]), contents[i].size(), digest(contents[i]),
+                                           QString());
+        const auto keptCopy = [&](qsizetype i) {
+            return deskCache() + QStringLiteral("/DEMO/Attachments/%1/%2").arg(number).arg(files[i]);
+        };
+        server->injectFault(fault);
+        const bool killed = runChild(QStringLiteral("new"), 0, sources, [&] {
+            if (afterTheCommit)
+                return bool(serverReport(number));
+            // Both kept and recorded: the request is on its way and held.
+            const QList<OwedWork::Entry> record = deskRecord();
+            for (const auto& e : awaiting)
+                if (!record.contains(e))
+                    return false;
+            QTest::qWait(300);
+            return true;
+        });
+        QVERIFY2(killed, "the client's save ended before it was killed");
+        if (carriedOut) {
+            QTRY_VERIFY_WITH_TIMEOUT(serverReport(number) != nullptr, 15000);
+            QCOMPARE(serverReport(number)->Attachments.Count(), 2);
+        } else {
+            killAndRestartServer();
+            QVERIFY(!serverReport(number));
+        }
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            QVERIFY(onServer(attachmentName(number, files[i])).isEmpty());
+            QVERIFY(fileContent(keptCopy(i)) == contents[i]);
+        }
+        QList<OwedWork::Entry> recorded;
+        for (const auto& e : deskRecord())
+            if (e.What != OwedWork::Entry::Kind::Unlock)
+                recorded << e;
+        QCOMPARE(recorded, awaiting);
+
+        nextStartOnTheDesk();
+        const auto told = toldLate();
+        if (carriedOut) {
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told[0].text,
+                     text(10321) + "\r\n" + described(number, files[0]) + "\r\n" + described(number, files[1]));
+            for (qsizetype i = 0; i < files.size(); ++i)
+                QVERIFY(onServer(attachmentName(number, files[i])) == contents[i]);
+        } else {
+            QVERIFY(told.isEmpty());
+            for (qsizetype i = 0; i < files.size(); ++i)
+                QVERIFY(!QFileInfo::exists(keptCopy(i)));
+        }
+        QVERIFY(deskRecord().isEmpty());
+    }
+
     // An owed file whose kept copy is gone cannot be sent, and the user is
     // told how to send it: Modify on its report, the attachment deleted from
     // the details and the file attached again. That way stores it whole.
