@@ -29,6 +29,7 @@
 #include "startup/InetTransfer.h"
 #include "startup/KELD.h"
 #include "startup/ManageCache.h"
+#include "startup/OwedWork.h"
 #include "tests/model/ConfigFixtures.h"
 #include "tests/support/DelayedRequest.h"
 #include "tests/support/DemoListSession.h"
@@ -2061,15 +2062,13 @@ private slots:
     }
 
     // A file that goes while the save waits on the server: an edit of a
-    // numbered report copied it before its request, and that copy is stored
-    // whole, with nothing to tell; a new report copies it only once
-    // committed, and it is told as stored nowhere: no copy of it is claimed
-    // to be kept.
+    // numbered report and a new report alike copied it before their request,
+    // and that copy is stored whole, with nothing to tell.
     void attachedFileGoneDuringTheSave_data()
     {
         QTest::addColumn<bool>("newReport");
         QTest::newRow("an edit, copied before its request") << false;
-        QTest::newRow("a new report, copied once committed") << true;
+        QTest::newRow("a new report, copied before its request") << true;
     }
 
     void attachedFileGoneDuringTheSave()
@@ -2092,17 +2091,10 @@ private slots:
         const qint32 number = newReport ? before + 1 : 12;
         const QString kept = Paths::Resolve(project().DirPath(), "Attachments\\" + QString::number(number) + "\\brief.txt");
         const QString name = "DEMO\\Attachments\\" + QString::number(number) + "\\brief.txt";
-        if (newReport) {
-            QCOMPARE(prompt->asked.size(), 1);
-            QCOMPARE(prompt->asked[0].title, text(9922));
-            QVERIFY(prompt->asked[0].text.startsWith(text(10122) + QStringLiteral("\r\n") + path));
-            QVERIFY(!QFile::exists(kept));
-            QVERIFY(!QFile::exists(server->dataPath(name)));
-        } else {
-            QVERIFY(prompt->asked.isEmpty());
-            QCOMPARE(server->get("GetFileSize", {{"filename", name}}).text(), QStringLiteral("5"));
-            QVERIFY(QFile::exists(kept));
-        }
+        QVERIFY(prompt->asked.isEmpty());
+        QCOMPARE(server->get("GetFileSize", {{"filename", name}}).text(), QStringLiteral("5"));
+        QVERIFY(QFile::exists(kept));
+        QVERIFY(OwedWork::Read().isEmpty());
     }
 
     // A file attached from a folder another user can write, swapped after

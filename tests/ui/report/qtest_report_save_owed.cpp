@@ -18,6 +18,7 @@
 #include "core/UserPrompt.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/StatusCodes.h"
+#include "model/report/QXFILE.h"
 #include "startup/ManageCache.h"
 #include "startup/OwedWork.h"
 #include "tests/support/DelayedRequest.h"
@@ -107,6 +108,34 @@ private:
             return nullptr;
         typeDetails(r, u' ' + mark + u' ');
         if (!file.isEmpty()) {
+            prompt->fileAnswers = {file};
+            r->tlbEditButton("Attach")->trigger();
+        }
+        return r;
+    }
+
+    // Edit > New titled so, the files attached with the Attach button; not saved.
+    frmProblemReport* newReportWith(const QString& title, const QStringList& files)
+    {
+        for (const auto& field : project().CustomFields)
+            field->EntryRequired = 0;
+        emit w->menuNamed(QStringLiteral("mnuEditQx"))->aboutToShow();
+        w->itemNamed("mnuNew")->trigger();
+        frmProblemReport* r = onlyReportWindow();
+        if (!r)
+            return nullptr;
+        r->show();
+        if (!QTest::qWaitForWindowExposed(r))
+            return nullptr;
+        r->txtTitle->setText(title);
+        r->cmbPriority->setListIndex(1);
+        // Into the details, as a click there takes the focus from the title.
+        r->activateWindow();
+        r->txtInfo->setFocus();
+        typeDetails(r, u' ' + title + u' ');
+        if (!QTest::qWaitFor([&] { return r->tlbEditButton("Attach")->isEnabled(); }))
+            return nullptr;
+        for (const QString& file : files) {
             prompt->fileAnswers = {file};
             r->tlbEditButton("Attach")->trigger();
         }
@@ -373,25 +402,7 @@ private slots:
         const QStringList files = qEnvironmentVariable("VT_OWED_FILES").split(u'|', Qt::SkipEmptyParts);
         frmProblemReport* r = nullptr;
         if (action == u"new") {
-            for (const auto& field : project().CustomFields)
-                field->EntryRequired = 0;
-            emit w->menuNamed(QStringLiteral("mnuEditQx"))->aboutToShow();
-            w->itemNamed("mnuNew")->trigger();
-            r = onlyReportWindow();
-            QVERIFY(r);
-            r->show();
-            QVERIFY(QTest::qWaitForWindowExposed(r));
-            r->txtTitle->setText(QStringLiteral("KILLED-NEW"));
-            r->cmbPriority->setListIndex(1);
-            // Into the details, as a click there takes the focus from the title.
-            r->activateWindow();
-            r->txtInfo->setFocus();
-            typeDetails(r, QStringLiteral(" KILLED-NEW "));
-            QTRY_VERIFY(r->tlbEditButton("Attach")->isEnabled());
-            for (const QString& file : files) {
-                prompt->fileAnswers = {file};
-                r->tlbEditButton("Attach")->trigger();
-            }
+            r = newReportWith(QStringLiteral("KILLED-NEW"), files);
         } else if (action == u"replace") {
             r = replaceAttachment(number, files.value(0));
         } else {
@@ -680,6 +691,187 @@ private slots:
         QVERIFY(onServer(attachmentName(number, "alpha.txt")) == alphaContent);
         QVERIFY(onServer(attachmentName(number, "beta.txt")) == betaContent);
         QVERIFY(deskRecord().isEmpty());
+    }
+
+    // Edit > New with two attachments, killed while the server holds its
+    // save: after the commit, with the answer held; before the commit, the
+    // request carried out once the client is gone; or never carried out
+    // (the stand-in killed too). Both files were kept and recorded before
+    // the request went out: a stored report has both whole on the server
+    // after the next start, told once; a report never stored leaves nothing
+    // owed and no kept copy, and nothing is told.
+    void aNewReportKilledBeforeItsSaveIsAnsweredSettlesBothAttachmentsAtTheNextStart_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("carriedOut");
+        QTest::newRow("killed after the commit, its answer held")
+            << "function=SaveProblemReport&kind=delay&arg=8000&when=after&count=1" << true;
+        QTest::newRow("killed while the request is held, carried out after")
+            << "function=SaveProblemReport&kind=delay&arg=4000&count=1" << true;
+        QTest::newRow("killed while the request is held, never carried out")
+            << "function=SaveProblemReport&kind=delay&arg=60000&count=1" << false;
+    }
+
+    void aNewReportKilledBeforeItsSaveIsAnsweredSettlesBothAttachmentsAtTheNextStart()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, carriedOut);
+        const bool afterTheCommit = fault.contains("when=after");
+        const QStringList files{"att35.txt", "att28.txt"};
+        const QList<QByteArray> contents{attachmentContent(53, 35 * 1024), attachmentContent(59, 28 * 1024)};
+        QStringList sources;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            sources << desk->filePath(files[i]);
+            writeFile(sources[i], contents[i]);
+        }
+        const qint32 number = server->get("GetLastQxNumber", {{"project", "DEMO"}}).text().toInt() + 1;
+        QList<OwedWork::Entry> awaiting;
+        for (qsizetype i = 0; i < files.size(); ++i)
+            awaiting << OwedWork::Awaiting(attachmentName(number, files[i]), contents[i].size(), digest(contents[i]),
+                                           QString());
+        const auto keptCopy = [&](qsizetype i) {
+            return deskCache() + QStringLiteral("/DEMO/Attachments/%1/%2").arg(number).arg(files[i]);
+        };
+        server->injectFault(fault);
+        const bool killed = runChild(QStringLiteral("new"), 0, sources, [&] {
+            if (afterTheCommit)
+                return bool(serverReport(number));
+            // Both kept and recorded: the request is on its way and held.
+            const QList<OwedWork::Entry> record = deskRecord();
+            for (const auto& e : awaiting)
+                if (!record.contains(e))
+                    return false;
+            QTest::qWait(300);
+            return true;
+        });
+        QVERIFY2(killed, "the client's save ended before it was killed");
+        if (carriedOut) {
+            QTRY_VERIFY_WITH_TIMEOUT(serverReport(number) != nullptr, 15000);
+            QCOMPARE(serverReport(number)->Attachments.Count(), 2);
+        } else {
+            killAndRestartServer();
+            QVERIFY(!serverReport(number));
+        }
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            QVERIFY(onServer(attachmentName(number, files[i])).isEmpty());
+            QVERIFY(fileContent(keptCopy(i)) == contents[i]);
+        }
+        QList<OwedWork::Entry> recorded;
+        for (const auto& e : deskRecord())
+            if (e.What != OwedWork::Entry::Kind::Unlock)
+                recorded << e;
+        QCOMPARE(recorded, awaiting);
+
+        nextStartOnTheDesk();
+        const auto told = toldLate();
+        if (carriedOut) {
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told[0].text,
+                     text(10321) + "\r\n" + described(number, files[0]) + "\r\n" + described(number, files[1]));
+            for (qsizetype i = 0; i < files.size(); ++i)
+                QVERIFY(onServer(attachmentName(number, files[i])) == contents[i]);
+        } else {
+            QVERIFY(told.isEmpty());
+            for (qsizetype i = 0; i < files.size(); ++i)
+                QVERIFY(!QFileInfo::exists(keptCopy(i)));
+        }
+        QVERIFY(deskRecord().isEmpty());
+    }
+
+    // Edit > New with two attachments, its save refused by the server: no
+    // kept copy and nothing owed is left. Saved again, stored with its answer
+    // lost and the server's copy not to be looked at: both files are kept
+    // and awaiting their save, once each. The next Save finds the report
+    // stored and sends both whole, and nothing is left owed.
+    void aNewReportsRefusedAndUnansweredSavesLeaveNothingStale()
+    {
+        QVERIFY(start());
+        const QStringList files{"tried35.txt", "tried28.txt"};
+        const QList<QByteArray> contents{attachmentContent(61, 35 * 1024), attachmentContent(67, 28 * 1024)};
+        QStringList sources;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            sources << program->filePath(files[i]);
+            writeFile(sources[i], contents[i]);
+        }
+        const qint32 number = server->get("GetLastQxNumber", {{"project", "DEMO"}}).text().toInt() + 1;
+        const auto owed = [] {
+            QList<OwedWork::Entry> entries;
+            for (const auto& e : OwedWork::Read())
+                if (e.What != OwedWork::Entry::Kind::Unlock)
+                    entries << e;
+            return entries;
+        };
+        frmProblemReport* r = newReportWith(QStringLiteral("TRIED-NEW"), sources);
+        QVERIFY(r);
+
+        server->injectFault("function=SaveProblemReport&kind=error&arg=9013%20Not%20now.&count=1");
+        QVERIFY(!pressSave(r));
+        QVERIFY(!serverReport(number));
+        QVERIFY(owed().isEmpty());
+        for (const QString& file : files)
+            QVERIFY(!QFileInfo::exists(keptCopy(number, file)));
+
+        server->injectFault("function=SaveProblemReport&kind=empty&when=after&count=1");
+        server->injectFault("function=GetLastQxNumber&kind=error&after=1&count=1");
+        QVERIFY(!pressSave(r));
+        QVERIFY(r->UnansweredSave().Pending);
+        QVERIFY(serverReport(number));
+        QList<OwedWork::Entry> awaiting;
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            awaiting << OwedWork::Awaiting(attachmentName(number, files[i]), contents[i].size(), digest(contents[i]),
+                                           QString());
+            QVERIFY(fileContent(keptCopy(number, files[i])) == contents[i]);
+        }
+        QCOMPARE(owed(), awaiting);
+
+        QVERIFY(pressSave(r));
+        for (qsizetype i = 0; i < files.size(); ++i)
+            QVERIFY(onServer(attachmentName(number, files[i])) == contents[i]);
+        QVERIFY(owed().isEmpty());
+        QCOMPARE(serverReport(number)->Attachments.Count(), 2);
+        QCOMPARE(server->get("GetLastQxNumber", {{"project", "DEMO"}}).text().toInt(), number);
+    }
+
+    // A new report's try that the server never stored, its answer lost;
+    // another user's new report takes the number its file was kept under;
+    // the next Save stores it under the number after: the file is sent whole
+    // there, and nothing the first try kept stays under the other report.
+    void aNewReportStoredUnderTheNumberAfterItsFirstTryKeepsNothingUnderTheOther()
+    {
+        QVERIFY(start());
+        const QString file = QStringLiteral("moved.txt");
+        const QByteArray content = attachmentContent(71, 12 * 1024);
+        const QString source = program->filePath(file);
+        writeFile(source, content);
+        const qint32 number = server->get("GetLastQxNumber", {{"project", "DEMO"}}).text().toInt() + 1;
+        frmProblemReport* r = newReportWith(QStringLiteral("MOVED-NEW"), {source});
+        QVERIFY(r);
+        server->injectFault("function=SaveProblemReport&kind=empty&count=1");
+        QVERIFY(!pressSave(r));
+        QVERIFY(r->UnansweredSave().Pending);
+        QVERIFY(!serverReport(number));
+        QCOMPARE(OwedWork::Read(), QList<OwedWork::Entry>{OwedWork::Awaiting(attachmentName(number, file), content.size(),
+                                                                              digest(content), QString())});
+
+        auto other = serverReport(1);
+        QVERIFY(other);
+        other->Title = QStringLiteral("ALICE-NEW");
+        const QString path = program->filePath(QStringLiteral("alice.qxx"));
+        QXFILE::WriteQxFileXML(path, *other);
+        QCOMPARE(server->post("PutFile", {{"filename", "DEMO\\alice.qxx"}}, "A" + fileContent(path)).text(),
+                 QStringLiteral("success"));
+        QVERIFY(server->get("SaveProblemReport", {{"filename", "DEMO\\alice.qxx"}, {"user", "alice"}, {"transaction", "1"}})
+                    .text()
+                    .startsWith(u'#'));
+        QCOMPARE(serverReport(number)->Title, QStringLiteral("ALICE-NEW"));
+
+        QVERIFY(pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(serverReport(number + 1)->Title, QStringLiteral("MOVED-NEW"));
+        QVERIFY(onServer(attachmentName(number + 1, file)) == content);
+        QVERIFY(OwedWork::Read().isEmpty());
+        QVERIFY(!QFileInfo::exists(keptCopy(number, file)));
+        QVERIFY(fileContent(keptCopy(number + 1, file)) == content);
     }
 
     // An owed file whose kept copy is gone cannot be sent, and the user is

@@ -128,35 +128,45 @@ QString heldOnServer(const QString& name, std::shared_ptr<clsWebInterface>& serv
     }
 }
 
-// The new attachments of an edit of a numbered report, copied to where they
-// are kept and recorded before the save request goes out: the server may
-// store the report listing them while its answer is lost with a killed
-// client. A save known not to be stored takes them back; one still
-// unanswered leaves them to be settled by the server's copy.
+// The new attachments of a save, copied to where they are kept and recorded
+// before the save request goes out: the server may store the report listing
+// them while its answer is lost with a killed client. A new report's are
+// kept under the number the server gives it next, as far as it can be known
+// (another user's new report may take it meanwhile). A save known not to be
+// stored takes them back, with those of this window's earlier try whose
+// answer was lost; one still unanswered leaves them to be settled by the
+// server's copy, and the window's next try.
 class AwaitingSave {
 public:
-    AwaitingSave(const clsProblemReport& report, qint32 number, const clsProjectConfiguration& project,
-                 const ReportSave::Unanswered& unanswered, std::shared_ptr<clsWebInterface>& server)
-        : m_unanswered(unanswered)
+    AwaitingSave(const clsProblemReport& report, const clsProjectConfiguration& project,
+                 ReportSave::Unanswered& unanswered, std::shared_ptr<clsWebInterface>& server)
+        : m_report(report), m_project(project), m_unanswered(unanswered), m_server(server),
+          m_earlier(unanswered.Awaiting)
     {
-        if (number == 0)
+    }
+    void Record(qint32 number)
+    {
+        if (number <= 0)
             return;
         const QString folder = QStringLiteral("Attachments\\") + QString::number(number);
         bool serverLost = false;
-        for (const auto& attachment : report.Attachments) {
+        for (const auto& attachment : m_report.Attachments) {
             if (!attachment || attachment->FilePathname().isEmpty()
                 || AttachmentFiles::AttachmentNameFault(attachment->Filename()) != AttachmentFiles::NameFault::None)
                 continue;
-            const QString name = project.Subdir() + u'\\' + folder + u'\\' + attachment->Filename();
+            const QString name = m_project.Subdir() + u'\\' + folder + u'\\' + attachment->Filename();
             try {
-                const QString localFolder = Paths::Resolve(project.DirPath(), folder);
+                const QString localFolder = Paths::Resolve(m_project.DirPath(), folder);
                 const QString copy = Paths::Resolve(localFolder, attachment->Filename());
-                // A file there already is not this save's to take back.
-                if (QFileInfo::exists(copy))
+                // A file there already is not this save's to take back,
+                // unless an earlier try of this window's made it.
+                const bool earlier = m_earlier.contains(name, Qt::CaseInsensitive) && OwedUploads::IsAwaiting(name);
+                if (QFileInfo::exists(copy) && !earlier)
                     continue;
                 OwedUploads::AwaitSave(name, QFileInfo(attachment->FilePathname()).size());
-                m_names << name;
-                const QString held = heldOnServer(name, server, serverLost);
+                if (!m_names.contains(name, Qt::CaseInsensitive))
+                    m_names << name;
+                const QString held = heldOnServer(name, m_server, serverLost);
                 UTIL::MakeDirectoryPath(localFolder);
                 copyWhole(*attachment, copy);
                 OwedUploads::AwaitSave(name, QFileInfo(copy).size(), digestOf(copy), held);
@@ -167,15 +177,28 @@ public:
     }
     ~AwaitingSave()
     {
-        if (!m_unanswered.Pending)
-            for (const QString& name : m_names)
+        QStringList names = m_names;
+        for (const QString& name : m_earlier)
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names << name;
+        // Still unanswered: the next try or the server's copy settles them.
+        // Otherwise what the commit did not make owed was not stored: kept
+        // under a number the report did not get, or of a save not stored.
+        if (m_unanswered.Pending)
+            m_unanswered.Awaiting = names;
+        else
+            for (const QString& name : names)
                 OwedUploads::NotSaved(name);
     }
     AwaitingSave(const AwaitingSave&) = delete;
     AwaitingSave& operator=(const AwaitingSave&) = delete;
 
 private:
-    const ReportSave::Unanswered& m_unanswered;
+    const clsProblemReport& m_report;
+    const clsProjectConfiguration& m_project;
+    ReportSave::Unanswered& m_unanswered;
+    std::shared_ptr<clsWebInterface>& m_server;
+    const QStringList m_earlier;
     QStringList m_names;
 };
 
@@ -298,7 +321,8 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
         std::shared_ptr<clsWebInterface> server = Interface::MakeVantrelObjectInterface();
         qint32 lastNumberBefore = m_unanswered.Pending ? m_unanswered.LastNumberBefore : 0;
         bool uploadStarted = false;
-        const AwaitingSave awaiting(*report, m_edit.CurrentQxNumber, m_project, m_unanswered, server);
+        AwaitingSave awaiting(*report, m_project, m_unanswered, server);
+        awaiting.Record(m_edit.CurrentQxNumber);
         bool requestStarted = false;
         QString reply;
         QString uploadRefusal;
@@ -314,9 +338,14 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
             ClientSubs::StatusBarMessage(text(9926));
             try {
                 // A new report is found among the numbers given out after this
-                // one, which is asked before its upload can be stored.
-                if (m_edit.CurrentQxNumber == 0 && !m_unanswered.Pending)
-                    lastNumberBefore = Interface::GetLastQxNumber(m_project.Subdir(), server);
+                // one, which is asked before its upload can be stored; it is
+                // given the next, unless another user's new report takes it.
+                if (m_edit.CurrentQxNumber == 0) {
+                    const qint32 last = Interface::GetLastQxNumber(m_project.Subdir(), server);
+                    if (!m_unanswered.Pending)
+                        lastNumberBefore = last;
+                    awaiting.Record(last + 1);
+                }
                 uploadStarted = true;
                 Interface::UploadDbFile(serverName, server, &uploadRefusal);
                 requestStarted = true;
@@ -549,6 +578,8 @@ ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport
                                           std::shared_ptr<clsWebInterface>& server,
                                           const std::shared_ptr<clsProblemReport>& found)
 {
+    // Kept by an earlier try under a number the report may not have got.
+    const QStringList awaited = m_unanswered.Awaiting;
     m_unanswered = {};
     report->Number = transaction->QxNumber.toInt();
     report->Transactions.Add(transaction);
@@ -571,6 +602,9 @@ ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport
     } catch (const VanError& e) {
         ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
     }
+    // What the commit made owed stays; the rest was not stored.
+    for (const QString& name : awaited)
+        OwedUploads::NotSaved(name);
     ClientSubs::StatusBarMessage(QString());
     Outcome saved = outcomeOf(Result::Saved);
     saved.Report = stored;

@@ -49,6 +49,9 @@ public:
         double ModDate = 0;          // the collected report's then
         QStringList Upload;          // its line-XML then
         std::shared_ptr<clsProblemReport> Report;
+        // The attachments that save recorded as awaiting it, by server name:
+        // settled by its outcome, or by the next try's.
+        QStringList Awaiting;
     };
 
     enum class Result {
