@@ -37,7 +37,10 @@ public:
         option.fontMetrics = fontMetrics();
         option.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
         option.sortIndicator = QStyleOptionHeader::SortDown;
-        return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this).width();
+        QSize size = style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+        // The header's own hint with the mark shown adds this much beside the label.
+        size.rwidth() += size.height() + style()->pixelMetric(QStyle::PM_HeaderMargin, &option, this);
+        return size.width();
     }
 
 protected:
