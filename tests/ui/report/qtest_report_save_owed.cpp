@@ -717,7 +717,11 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(bool, carriedOut);
         const bool afterTheCommit = fault.contains("when=after");
-        const QStringList files{"att35.txt", "att28.txt"};
+        // Names of each row's own: the stand-in answers a second upload of
+        // the same content by the same user as the first one's answer again.
+        static int row = 0;
+        ++row;
+        const QStringList files{QStringLiteral("att35-%1.txt").arg(row), QStringLiteral("att28-%1.txt").arg(row)};
         const QList<QByteArray> contents{attachmentContent(53, 35 * 1024), attachmentContent(59, 28 * 1024)};
         QStringList sources;
         for (qsizetype i = 0; i < files.size(); ++i) {
@@ -733,14 +737,18 @@ private slots:
             return deskCache() + QStringLiteral("/DEMO/Attachments/%1/%2").arg(number).arg(files[i]);
         };
         server->injectFault(fault);
+        const qsizetype logged = serverlist::logText(logPath()).size();
         const bool killed = runChild(QStringLiteral("new"), 0, sources, [&] {
             if (afterTheCommit)
                 return bool(serverReport(number));
-            // Both kept and recorded: the request is on its way and held.
+            // Both kept and recorded, and the report's upload swapped in,
+            // which the save request follows at once: it is on its way and held.
             const QList<OwedWork::Entry> record = deskRecord();
             for (const auto& e : awaiting)
                 if (!record.contains(e))
                     return false;
+            if (!logHas({"function=ReplaceFile", ".qxx"}, logged))
+                return false;
             QTest::qWait(300);
             return true;
         });
