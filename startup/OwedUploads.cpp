@@ -299,9 +299,10 @@ QString OwedUploads::HeldOnServer(const QString& name, std::shared_ptr<clsWebInt
         if (ServerReplyForms::IsFileMissing(size))
             return QString();
         const QString date = UTIL::TrimBlanks(server->GetFileDate(name));
-        // Nothing else tells what the name holds.
+        // Nothing else tells what the name holds. It goes into a line of the
+        // record: no field separator, no line break.
         if (!UTIL::IsNumber(size) || date.size() < 3 || !date.startsWith(u'#') || !date.endsWith(u'#')
-            || date.contains(u';'))
+            || date.contains(u';') || date.contains(u'\r') || date.contains(u'\n'))
             Raise(ProgramErrorNumbers::ServerError, QStringLiteral("Error returned from server.") + CrLf + CrLf
                                                         + InetComm::HtmlToText(ServerReplyForms::IsError(size) ? size : date));
         return size + date;

@@ -15,6 +15,7 @@
 #include "startup/INIT.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
+#include "startup/OwedUploads.h"
 #include "startup/OwedWork.h"
 #include "startup/SharedFileEdits.h"
 
@@ -691,3 +692,20 @@ TEST_F(UploadAgainstServer, AnOfflineChangeOfASharedFileStandsInTheCache)
 }
 
 } // namespace
+
+// What the server holds under a name goes into a line of the record of
+// owed work: a date reply that would break the line is refused.
+TEST_F(UploadAgainstServer, WhatTheServerHoldsIsReadOnlyInTheFormItIsRecordedIn)
+{
+    const QString name = QStringLiteral("DEMO\\Attachments\\1\\held.txt");
+    writeCacheFile(name, "held");
+    std::shared_ptr<clsWebInterface> web;
+    ASSERT_TRUE(Interface::UploadDbFile(name, web));
+    const QString held = OwedUploads::HeldOnServer(name, web);
+    EXPECT_TRUE(held.startsWith(u"4#")) << qPrintable(held);
+    for (const char* date : {"%231/1/2026%0A1:00:00%23", "%231/1/2026%0D1:00:00%23", "%231/1/2026;1:00:00%23"}) {
+        server->injectFault(QStringLiteral("function=GetFileDate&kind=reply&count=1&arg=") + date);
+        EXPECT_EQ(raisedBy([&] { OwedUploads::HeldOnServer(name, web); }).Number, ProgramErrorNumbers::ServerError)
+            << date;
+    }
+}
