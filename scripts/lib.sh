@@ -10,9 +10,10 @@ VT_PACKAGES=(
   poppler-utils fonts-liberation
 )
 # The tests run the program under these locales too (decimal comma, Turkish
-# case rules, a month name the code page lacks).
+# case rules, a month name the code page lacks, digits and am/pm words of
+# their own, month names outside the code page).
 VT_PACKAGES+=(locales)
-VT_LOCALES=(de_DE tr_TR he_IL)
+VT_LOCALES=(de_DE tr_TR he_IL ar_EG fa_IR ko_KR ru_RU ja_JP fr_FR)
 
 vt_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 
