@@ -339,7 +339,8 @@ bool OwedUploads::IsAwaiting(const QString& name)
 QSet<QString> OwedUploads::OwedNames()
 {
     QSet<QString> names;
-    for (const OwedWork::Entry& e : OwedWork::Read())
+    // Another running run's kept copies stay too.
+    for (const OwedWork::Entry& e : OwedWork::ReadAll())
         if (e.What != OwedWork::Entry::Kind::Unlock)
             names.insert(e.Name.toCaseFolded());
     return names;

@@ -31,8 +31,9 @@ void AwaitSave(const QString& name, qint64 size, const QByteArray& digest = {}, 
 // The save was not stored: an entry still awaiting it goes, with its copy.
 void NotSaved(const QString& name);
 bool IsAwaiting(const QString& name);
-// The names of the attachments owed or awaiting their save, case folded:
-// their kept copies stay where they are until they are sent.
+// The names of the attachments owed or awaiting their save, case folded,
+// of every run on the cache folder: their kept copies stay where they are
+// until they are sent.
 QSet<QString> OwedNames();
 // The entry of an attachment awaiting its save becomes owed as it was
 // recorded (its copy made before the save request). False when there is none.

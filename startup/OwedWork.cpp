@@ -8,6 +8,7 @@
 #include "core/VanError.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSetupOptions.h"
+#include "startup/OwedWorkRuns.h"
 #include "startup/ServerLocks.h"
 
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -24,6 +26,8 @@ const QString kUpload = QStringLiteral("upload");
 const QString kUnlock = QStringLiteral("unlock");
 const QString kAwaiting = QStringLiteral("awaiting");
 const QString kKept = QStringLiteral("kept");
+const QString kOwner = QStringLiteral("owner");
+const QString kUnanswered = QStringLiteral("unanswered");
 const QString kAttachments = QStringLiteral("Attachments");
 const QString kNew = QStringLiteral(".new");
 // Digits of the largest size a file of the cache can have.
@@ -39,6 +43,12 @@ bool sameWork(const OwedWork::Entry& a, const OwedWork::Entry& b)
     // An upload and one awaiting its save are one file's.
     const auto unlock = [](const OwedWork::Entry& e) { return e.What == OwedWork::Entry::Kind::Unlock; };
     return unlock(a) == unlock(b) && a.Name.compare(b.Name, Qt::CaseInsensitive) == 0;
+}
+
+// What tells one piece of work from another, whichever run recorded it.
+QString workKey(const OwedWork::Entry& e)
+{
+    return (e.What == OwedWork::Entry::Kind::Unlock ? u'-' : u'+') + e.Name.toCaseFolded();
 }
 
 bool same(const QString& a, const QString& b)
@@ -99,12 +109,29 @@ bool digestText(const QByteArray& digest)
 // Whether the record holds the entry as it is written.
 bool recordable(const OwedWork::Entry& e)
 {
-    if (Codec::fromCp1252(Codec::toCp1252(e.Name)) != e.Name)
+    if (Codec::fromCp1252(Codec::toCp1252(e.Name)) != e.Name || !(e.Owner.isEmpty() || OwedWorkRuns::IsTag(e.Owner)))
         return false;
     if (e.What == OwedWork::Entry::Kind::Unlock)
-        return OwedWork::IsLockName(e.Name);
-    return OwedWork::IsAttachmentName(e.Name) && e.Size > 0 && digestText(e.Digest) && heldText(e.Held);
+        return OwedWork::IsLockName(e.Name) && e.Unanswered >= 0;
+    return OwedWork::IsAttachmentName(e.Name) && e.Size > 0 && digestText(e.Digest) && heldText(e.Held)
+        && e.Unanswered == 0;
 }
+
+// Which entries this run may act on: its own and those of runs no longer
+// running, each run asked about once.
+class Ours {
+public:
+    bool operator()(const OwedWork::Entry& e)
+    {
+        const auto known = m_running.constFind(e.Owner);
+        const bool running = known != m_running.constEnd() ? *known : m_running.insert(e.Owner, OwedWorkRuns::Running(e.Owner)).value();
+        return !running || e.Owner == m_own;
+    }
+
+private:
+    QString m_own = OwedWorkRuns::OwnTag();
+    QHash<QString, bool> m_running;
+};
 
 bool write(const QList<OwedWork::Entry>& entries)
 {
@@ -165,17 +192,17 @@ void setAside(const QString& path, qint64 size)
 
 OwedWork::Entry OwedWork::Upload(const QString& name, qint64 size, const QByteArray& digest, const QString& held)
 {
-    return {Entry::Kind::Upload, name, size, digest, held};
+    return {Entry::Kind::Upload, name, size, digest, held, 0, {}};
 }
 
-OwedWork::Entry OwedWork::Unlock(const QString& name)
+OwedWork::Entry OwedWork::Unlock(const QString& name, qint64 unanswered)
 {
-    return {Entry::Kind::Unlock, name, 0, {}, {}};
+    return {Entry::Kind::Unlock, name, 0, {}, {}, unanswered, {}};
 }
 
 OwedWork::Entry OwedWork::Awaiting(const QString& name, qint64 size, const QByteArray& digest, const QString& held)
 {
-    return {Entry::Kind::Awaiting, name, size, digest, held};
+    return {Entry::Kind::Awaiting, name, size, digest, held, 0, {}};
 }
 
 bool OwedWork::IsAttachmentName(const QString& name)
@@ -226,8 +253,15 @@ QList<OwedWork::Entry> OwedWork::Parse(const QByteArray& bytes, QStringList* dro
         QString Held;
         QString Line;
     };
-    QHash<QString, Kept> kept; // by the name, case folded
-    QSet<QString> seen;        // the work of the entries read (sameWork)
+    QHash<QString, Kept> kept; // by the owner and the name, case folded (ownedKey)
+    QSet<QString> seen;        // the work of the entries read (sameWork), by owner
+    struct Unanswered {
+        qint64 Since = 0;
+        QString Line;
+    };
+    QHash<QString, Unanswered> unanswered; // by the owner and the name, case folded
+    QString owner;                         // of the entries that follow
+    const auto ownedKey = [](const QString& by, const QString& name) { return by + u'\n' + name.toCaseFolded(); };
     QStringList left;
     for (const QString& line : Codec::splitLines(Codec::fromCp1252(bytes))) {
         if (line.isEmpty())
@@ -238,7 +272,26 @@ QList<OwedWork::Entry> OwedWork::Parse(const QByteArray& bytes, QStringList* dro
             continue;
         const QStringView kind = QStringView(line).left(kindEnd);
         Entry entry;
-        if (kind == kUnlock) {
+        if (kind == kOwner) {
+            // A tag no run has makes the entries after it no running run's.
+            const QString tag = line.mid(kindEnd + 1);
+            const bool valid = tag.isEmpty() || OwedWorkRuns::IsTag(tag);
+            owner = valid ? tag : QString();
+            if (valid)
+                left.removeLast();
+            continue;
+        } else if (kind == kUnanswered) {
+            const qsizetype sinceEnd = line.indexOf(u';', kindEnd + 1);
+            if (sinceEnd < 0)
+                continue;
+            const QString digits = line.mid(kindEnd + 1, sinceEnd - kindEnd - 1);
+            const QString name = line.mid(sinceEnd + 1);
+            if (!digitsOnly(digits, MaxSizeDigits) || !IsLockName(name) || unanswered.contains(ownedKey(owner, name)))
+                continue;
+            unanswered.insert(ownedKey(owner, name), {digits.toLongLong(), line});
+            left.removeLast();
+            continue;
+        } else if (kind == kUnlock) {
             entry = Unlock(line.mid(kindEnd + 1));
         } else if (kind == kUpload || kind == kAwaiting) {
             const qsizetype sizeEnd = line.indexOf(u';', kindEnd + 1);
@@ -257,29 +310,36 @@ QList<OwedWork::Entry> OwedWork::Parse(const QByteArray& bytes, QStringList* dro
             const QByteArray digest = line.mid(kindEnd + 1, digestEnd - kindEnd - 1).toLatin1();
             const QString held = line.mid(digestEnd + 1, heldEnd - digestEnd - 1);
             const QString name = line.mid(heldEnd + 1);
-            if (!digestText(digest) || !heldText(held) || !IsAttachmentName(name) || kept.contains(name.toCaseFolded()))
+            if (!digestText(digest) || !heldText(held) || !IsAttachmentName(name) || kept.contains(ownedKey(owner, name)))
                 continue;
-            kept.insert(name.toCaseFolded(), {digest, held, line});
+            kept.insert(ownedKey(owner, name), {digest, held, line});
             left.removeLast();
             continue;
         } else {
             continue;
         }
+        entry.Owner = owner;
         if (!recordable(entry))
             continue;
         // Looked up, not searched: a record can hold thousands of entries.
-        const QString key = (entry.What == Entry::Kind::Unlock ? u'-' : u'+') + entry.Name.toCaseFolded();
+        const QString key = ownedKey(owner, (entry.What == Entry::Kind::Unlock ? u'-' : u'+') + entry.Name);
         if (!seen.contains(key)) {
             seen.insert(key);
             entries << entry;
             left.removeLast();
         }
     }
-    // Of an upload's lines, its kept line may come first or after it.
+    // Of an entry's lines, its kept or unanswered line may come first or after it.
     for (Entry& e : entries) {
-        if (e.What == Entry::Kind::Unlock)
+        if (e.What == Entry::Kind::Unlock) {
+            const auto it = unanswered.constFind(ownedKey(e.Owner, e.Name));
+            if (it != unanswered.constEnd()) {
+                e.Unanswered = it->Since;
+                unanswered.erase(it);
+            }
             continue;
-        const auto it = kept.constFind(e.Name.toCaseFolded());
+        }
+        const auto it = kept.constFind(ownedKey(e.Owner, e.Name));
         if (it == kept.constEnd())
             continue;
         e.Digest = it->Digest;
@@ -288,6 +348,8 @@ QList<OwedWork::Entry> OwedWork::Parse(const QByteArray& bytes, QStringList* dro
     }
     for (const Kept& k : std::as_const(kept))
         left << k.Line;
+    for (const Unanswered& u : std::as_const(unanswered))
+        left << u.Line;
     if (dropped)
         *dropped = left;
     return entries;
@@ -296,7 +358,12 @@ QList<OwedWork::Entry> OwedWork::Parse(const QByteArray& bytes, QStringList* dro
 QByteArray OwedWork::Format(const QList<Entry>& entries)
 {
     QString text;
+    QString owner; // of the entries written last
     for (const Entry& e : entries) {
+        if (e.Owner != owner) {
+            owner = e.Owner;
+            text += kOwner + u';' + owner + QStringLiteral("\r\n");
+        }
         if (e.What != Entry::Kind::Unlock) {
             text += (e.What == Entry::Kind::Upload ? kUpload : kAwaiting) + u';' + QString::number(e.Size) + u';'
                 + e.Name + QStringLiteral("\r\n");
@@ -305,12 +372,34 @@ QByteArray OwedWork::Format(const QList<Entry>& entries)
                     + QStringLiteral("\r\n");
         } else {
             text += kUnlock + u';' + e.Name + QStringLiteral("\r\n");
+            if (e.Unanswered > 0)
+                text += kUnanswered + u';' + QString::number(e.Unanswered) + u';' + e.Name + QStringLiteral("\r\n");
         }
     }
     return Codec::toCp1252(text);
 }
 
 QList<OwedWork::Entry> OwedWork::Read()
+{
+    QList<Entry> mine;
+    QHash<QString, qsizetype> at; // by workKey
+    Ours ours;
+    for (const Entry& e : ReadAll()) {
+        if (!ours(e))
+            continue;
+        // The same work left by more than one run is one piece of work.
+        const auto found = at.constFind(workKey(e));
+        if (found == at.constEnd()) {
+            at.insert(workKey(e), mine.size());
+            mine << e;
+        } else if (e.What == Entry::Kind::Unlock) {
+            mine[*found].Unanswered = std::max(mine[*found].Unanswered, e.Unanswered);
+        }
+    }
+    return mine;
+}
+
+QList<OwedWork::Entry> OwedWork::ReadAll()
 {
     const QString path = Pathname();
     if (path.isEmpty())
@@ -342,24 +431,42 @@ bool OwedWork::Add(const Entry& entry)
     // A name no line can hold, or one the record does not take, cannot be
     // recorded; its work is then not finished later, as before there was a
     // record.
-    if (!recordable(entry))
+    Entry own = entry;
+    own.Owner = OwedWorkRuns::OwnTag();
+    if (!recordable(own))
         return false;
-    QList<Entry> entries = Read();
-    for (Entry& e : entries)
-        if (sameWork(e, entry)) {
-            if (e == entry)
-                return true;
-            e = entry;
-            return write(entries);
+    QList<Entry> entries = ReadAll();
+    Ours ours;
+    // The first entry of the work becomes this one; others ended runs left
+    // of it go with it.
+    bool found = false;
+    bool changed = false;
+    for (qsizetype i = 0; i < entries.size();) {
+        if (!sameWork(entries[i], own) || !ours(entries[i])) {
+            ++i;
+        } else if (!std::exchange(found, true)) {
+            if (!(entries[i] == own && entries[i].Owner == own.Owner)) {
+                entries[i] = own;
+                changed = true;
+            }
+            ++i;
+        } else {
+            entries.removeAt(i);
+            changed = true;
         }
-    entries << entry;
-    return write(entries);
+    }
+    if (!found) {
+        entries << own;
+        changed = true;
+    }
+    return !changed || write(entries);
 }
 
 bool OwedWork::Remove(const Entry& entry)
 {
-    QList<Entry> entries = Read();
+    QList<Entry> entries = ReadAll();
     const qsizetype before = entries.size();
-    entries.removeIf([&](const Entry& e) { return sameWork(e, entry); });
+    Ours ours;
+    entries.removeIf([&](const Entry& e) { return sameWork(e, entry) && ours(e); });
     return entries.size() == before || write(entries);
 }

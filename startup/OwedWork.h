@@ -25,6 +25,19 @@
 //                      what the server held under NAME when the work became
 //                      owed ("SIZE#yyyy-mm-dd hh:mm:ss#", empty for nothing);
 //                      a reader without this kind skips it and sends by size
+//   owner;TAG          the entries after it, up to the next owner line, are
+//                      the work of the run TAG (OwedWorkRuns; empty: of no
+//                      run); those before any owner line, as older versions
+//                      write them, are of no running run
+//   unanswered;SECONDS;NAME
+//                      of the unlock entry NAME: its lock was asked for and
+//                      the request got no answer, so the server may still
+//                      carry it out; when that was cut, in seconds since
+//                      1970 UTC (a reader without this kind gives the lock
+//                      back at once)
+//
+// Each run acts only on its own entries and on those of runs no longer
+// running (Read); the work another running run has under way is left to it.
 //
 // Only the names the program writes are read back (IsAttachmentName,
 // IsLockName): any other line is left out and logged, so a line put into
@@ -40,11 +53,18 @@ struct Entry {
     qint64 Size = 0;   // an upload's length
     QByteArray Digest; // an upload's kept copy (hex); empty when not known
     QString Held;      // an upload's name on the server before; empty for nothing
-    bool operator==(const Entry&) const = default;
+    qint64 Unanswered = 0; // an unlock's: seconds since 1970 UTC of its unanswered lock request; 0 none
+    QString Owner;     // the run that recorded it (OwedWorkRuns); empty for none
+    // The same work, whichever run recorded it.
+    bool operator==(const Entry& other) const
+    {
+        return What == other.What && Name == other.Name && Size == other.Size && Digest == other.Digest
+            && Held == other.Held && Unanswered == other.Unanswered;
+    }
 };
 
 Entry Upload(const QString& name, qint64 size, const QByteArray& digest = {}, const QString& held = {});
-Entry Unlock(const QString& name);
+Entry Unlock(const QString& name, qint64 unanswered = 0);
 Entry Awaiting(const QString& name, qint64 size, const QByteArray& digest = {}, const QString& held = {});
 
 // The names the record holds, one rule for its writers and its reader.
@@ -72,15 +92,22 @@ QString DamagedPathname();
 QList<Entry> Parse(const QByteArray& bytes, QStringList* dropped = nullptr);
 QByteArray Format(const QList<Entry>& entries);
 
-// The cache's record; none when it is missing or cannot be read. Lines left
-// out are logged and taken off the file; a record beyond MaxRecordBytes is
-// logged and set aside unread.
+// The cache's record as this run may act on it: its own entries and those
+// of runs no longer running; none when it is missing or cannot be read.
+// Lines left out are logged and taken off the file; a record beyond
+// MaxRecordBytes is logged and set aside unread.
 QList<Entry> Read();
+// Every entry, those of other running runs too: what is kept for them
+// stays where it is.
+QList<Entry> ReadAll();
 
 // Adds (an upload of a name already there takes the new size, kind, digest
 // and what was held: an upload awaiting its save becomes a plain one) or
 // removes entries, names compared without regard to letter case, and puts
-// the record on disk before returning. They raise nothing: false when the
+// the record on disk before returning. Both touch only what Read gives: an
+// entry added is this run's (OwedWorkRuns::OwnTag), one of an ended run
+// that it replaces becomes this run's, and another running run's entries
+// of the same name stay as they are. They raise nothing: false when the
 // record could not be written, which is logged, or the entry is none the
 // record holds.
 bool Add(const Entry& entry);

@@ -3,13 +3,21 @@
 // report, an unlock a lock the program takes. A line of any other name
 // (written by hand, by another program, or damaged) is never sent or
 // unlocked: it is left out, logged and taken off the record. A record
-// larger than any the program writes is set aside unread.
+// larger than any the program writes is set aside unread. Each entry reads
+// back with the run that recorded it, and a run acts only on its own and on
+// those of runs no longer running.
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
+#include "core/ProgramState.h"
 #include "startup/OwedWork.h"
+#include "startup/OwedWorkRuns.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +27,11 @@ class OwedRecord : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ProgramState::Reset();
         ASSERT_TRUE(home.isValid());
         Settings().gstrDatabaseHome = home.path();
     }
+    void TearDown() override { ProgramState::Reset(); }
 
     static void put(const QString& path, const QByteArray& bytes)
     {
@@ -162,6 +172,121 @@ TEST_F(OwedRecord, WorkThatWouldOutgrowTheRecordIsNotRecorded)
                                                 QByteArray(64, 'b'), "812#2024-03-01 10:00:00#")));
     EXPECT_TRUE(log().contains(OwedWork::Pathname()));
     EXPECT_EQ(OwedWork::Read(), entries);
+}
+
+// Another run on the same cache folder, as a second start holds its mark
+// while it runs: the lock is let go as that run ends.
+class OtherRun {
+public:
+    OtherRun(const QString& home, const char* tag) : Tag(QString::fromLatin1(tag))
+    {
+        const QByteArray path = QFile::encodeName(home + QStringLiteral("/OwedWork.") + Tag + QStringLiteral(".running"));
+        m_handle = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        EXPECT_GE(m_handle, 0);
+        EXPECT_EQ(::flock(m_handle, LOCK_EX | LOCK_NB), 0);
+    }
+    ~OtherRun() { Ends(); }
+    void Ends()
+    {
+        if (m_handle >= 0)
+            ::close(m_handle);
+        m_handle = -1;
+    }
+    const QString Tag;
+
+private:
+    int m_handle = -1;
+};
+
+// Who recorded each entry, and when a lock request went unanswered, read
+// back as written; lines of both kinds a version without them skips.
+TEST_F(OwedRecord, EachEntryReadsBackWithItsRunAndItsUnansweredRequest)
+{
+    const QByteArray digest(64, 'c');
+    QList<OwedWork::Entry> entries{OwedWork::Unlock("DEMO\\18"),
+                                   OwedWork::Unlock("DEMO\\18", 1797500000),
+                                   OwedWork::Awaiting("DEMO\\Attachments\\20\\a.txt", 28500, digest, "812#2024-03-01 10:00:00#"),
+                                   OwedWork::Unlock("vantrel.key"),
+                                   OwedWork::Upload("DEMO\\Attachments\\20\\a.txt", 34800)};
+    entries[1].Owner = QStringLiteral("0123456789abcdef");
+    entries[2].Owner = QStringLiteral("0123456789abcdef");
+    entries[3].Owner = QStringLiteral("fedcba9876543210");
+    const QByteArray bytes = OwedWork::Format(entries);
+    EXPECT_EQ(bytes, "unlock;DEMO\\18\r\n"
+                     "owner;0123456789abcdef\r\n"
+                     "unlock;DEMO\\18\r\n"
+                     "unanswered;1797500000;DEMO\\18\r\n"
+                     "awaiting;28500;DEMO\\Attachments\\20\\a.txt\r\n"
+                     "kept;" + digest + ";812#2024-03-01 10:00:00#;DEMO\\Attachments\\20\\a.txt\r\n"
+                     "owner;fedcba9876543210\r\n"
+                     "unlock;vantrel.key\r\n"
+                     "owner;\r\n"
+                     "upload;34800;DEMO\\Attachments\\20\\a.txt\r\n");
+    QStringList dropped;
+    const QList<OwedWork::Entry> read = OwedWork::Parse(bytes, &dropped);
+    ASSERT_EQ(read, entries);
+    for (qsizetype i = 0; i < read.size(); ++i)
+        EXPECT_EQ(read[i].Owner, entries[i].Owner) << i;
+    EXPECT_TRUE(dropped.isEmpty()) << qPrintable(dropped.join(u'|'));
+    // An unanswered request of no unlock, a tag no run has: left out.
+    EXPECT_EQ(OwedWork::Parse("unanswered;1797500000;DEMO\\18\r\n", &dropped), QList<OwedWork::Entry>{});
+    EXPECT_EQ(dropped.size(), 1);
+    const QList<OwedWork::Entry> untagged = OwedWork::Parse("owner;XYZ\r\nunlock;DEMO\\18\r\n", &dropped);
+    ASSERT_EQ(untagged, QList<OwedWork::Entry>{OwedWork::Unlock("DEMO\\18")});
+    EXPECT_EQ(untagged[0].Owner, QString());
+    EXPECT_EQ(dropped, QStringList{"owner;XYZ"});
+}
+
+// The work of another running run is left to it: this run neither reads
+// nor changes nor takes it off, until that run has ended. Then it is this
+// run's to finish, each piece of work once.
+TEST_F(OwedRecord, AnotherRunningRunsWorkIsLeftToIt)
+{
+    OtherRun other(home.path(), "00000000000000aa");
+    const OwedWork::Entry lock = OwedWork::Unlock("DEMO\\13");
+    const OwedWork::Entry awaiting = OwedWork::Awaiting("DEMO\\Attachments\\13\\a.txt", 28500);
+    QList<OwedWork::Entry> theirs{lock, awaiting, OwedWork::Unlock("DEMO\\14", 1797500000)};
+    for (OwedWork::Entry& e : theirs)
+        e.Owner = other.Tag;
+    put(OwedWork::Pathname(), OwedWork::Format(theirs));
+    EXPECT_TRUE(OwedWork::Read().isEmpty());
+    EXPECT_EQ(OwedWork::ReadAll(), theirs);
+    // This run's own work of the same names stands beside theirs.
+    EXPECT_TRUE(OwedWork::Add(lock));
+    EXPECT_EQ(OwedWork::Read(), QList<OwedWork::Entry>{lock});
+    EXPECT_EQ(OwedWork::Read().value(0).Owner, OwedWorkRuns::OwnTag());
+    EXPECT_TRUE(OwedWork::Remove(lock));
+    EXPECT_TRUE(OwedWork::Remove(awaiting));
+    EXPECT_EQ(OwedWork::ReadAll(), theirs);
+    EXPECT_TRUE(OwedWorkRuns::Running(other.Tag));
+
+    other.Ends();
+    EXPECT_FALSE(OwedWorkRuns::Running(other.Tag));
+    EXPECT_EQ(OwedWork::Read(), theirs);
+    EXPECT_TRUE(OwedWork::Add(lock));
+    EXPECT_TRUE(OwedWork::Remove(awaiting));
+    EXPECT_EQ(OwedWork::Read(), (QList<OwedWork::Entry>{lock, theirs[2]}));
+    EXPECT_EQ(OwedWork::ReadAll().value(0).Owner, OwedWorkRuns::OwnTag());
+}
+
+// A run's mark goes with it; an ended run's mark is taken away by the next
+// run that makes its own.
+TEST_F(OwedRecord, AnEndedRunsMarkIsTakenAway)
+{
+    const QString own = OwedWorkRuns::OwnTag();
+    ASSERT_TRUE(OwedWorkRuns::IsTag(own));
+    EXPECT_TRUE(QFile::exists(home.filePath("OwedWork." + own + ".running")));
+    EXPECT_TRUE(OwedWorkRuns::Running(own));
+    {
+        OtherRun ended(home.path(), "00000000000000bb");
+    }
+    ProgramState::Reset();
+    Settings().gstrDatabaseHome = home.path();
+    EXPECT_FALSE(QFile::exists(home.filePath("OwedWork." + own + ".running")));
+    EXPECT_FALSE(OwedWorkRuns::Running(own));
+    const QString next = OwedWorkRuns::OwnTag();
+    EXPECT_NE(next, own);
+    EXPECT_FALSE(QFile::exists(home.filePath("OwedWork.00000000000000bb.running")));
 }
 
 } // namespace
