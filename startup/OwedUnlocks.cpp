@@ -9,6 +9,8 @@
 #include "startup/OwedWork.h"
 #include "startup/clsWebInterface.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QScopeGuard>
 
@@ -22,11 +24,15 @@ constexpr int MaxTries = 3;
 struct Owed {
     QString Name;
     int Tries = 0;
+    // Given back while a lock request without an answer may still be
+    // carried out: once more when it no longer can be.
+    bool GivenEarly = false;
 };
 
 struct OwedState {
     QList<Owed> Owing;
     QList<QString> Held; // one entry per step that holds the name
+    QHash<QString, qint64> Unanswered; // by the name, case folded: when its last unanswered lock request was cut
     bool GivingBack = false;
     bool Loaded = false;
     QString LoadedFrom; // the cache folder whose record was read
@@ -60,7 +66,34 @@ bool held(const QString& name)
     return false;
 }
 
-// The locks a run killed before it gave them back left in the cache's record.
+qint64 unansweredSince(const QString& name)
+{
+    return state().Unanswered.value(name.toCaseFolded());
+}
+
+// Whether a lock request of the name that got no answer may still be
+// carried out: the transport gives up on a request after its time-out, and
+// the server's work on it is taken to end by then too. A clock set back
+// since cannot tell how long ago that was: it is not waited for.
+bool mayBeGrantedLate(const QString& name)
+{
+    const qint64 since = unansweredSince(name);
+    if (since <= 0)
+        return false;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // The cut is kept in whole seconds: one more.
+    const qint64 until = (since + 1) * 1000 + qint64(InetComm::OpenUrlTimeout) * InetTransfer::secondLength();
+    return now >= since * 1000 && now < until;
+}
+
+// The name on the record, with its unanswered lock request.
+void record(const QString& name)
+{
+    OwedWork::Add(OwedWork::Unlock(name, unansweredSince(name)));
+}
+
+// The locks a run killed before it gave them back left in the cache's
+// record, with those of ended runs; another running run's are its own.
 void load()
 {
     OwedState& s = state();
@@ -69,16 +102,31 @@ void load()
         return;
     s.Loaded = true;
     s.LoadedFrom = home;
-    for (const OwedWork::Entry& e : OwedWork::Read())
-        if (e.What == OwedWork::Entry::Kind::Unlock && owedAt(e.Name) < 0)
+    for (const OwedWork::Entry& e : OwedWork::Read()) {
+        if (e.What != OwedWork::Entry::Kind::Unlock)
+            continue;
+        if (owedAt(e.Name) < 0)
             s.Owing.append({e.Name, 0});
+        if (e.Unanswered > unansweredSince(e.Name))
+            s.Unanswered.insert(e.Name.toCaseFolded(), e.Unanswered);
+    }
 }
 
-// Off the record once no step holds the name and it is not owed.
+// Off the record once no step holds the name and it is not owed, unless a
+// lock request of it may still be granted late: then it stays owed, given
+// back already by the step, or never granted to it.
 void settled(const QString& name)
 {
-    if (!held(name) && owedAt(name) < 0)
-        OwedWork::Remove(OwedWork::Unlock(name));
+    OwedState& s = state();
+    if (held(name) || owedAt(name) >= 0)
+        return;
+    if (mayBeGrantedLate(name)) {
+        s.Owing.append({name, 0, true});
+        record(name);
+        return;
+    }
+    s.Unanswered.remove(name.toCaseFolded());
+    OwedWork::Remove(OwedWork::Unlock(name));
 }
 
 const bool registered = ProgramState::AddReset([] { state() = {}; });
@@ -90,7 +138,19 @@ void OwedUnlocks::Owe(const QString& name)
     load();
     if (owedAt(name) < 0)
         state().Owing.append({name, 0});
-    OwedWork::Add(OwedWork::Unlock(name));
+    record(name);
+}
+
+void OwedUnlocks::Unanswered(const QString& name)
+{
+    load();
+    OwedState& s = state();
+    s.Unanswered.insert(name.toCaseFolded(), QDateTime::currentSecsSinceEpoch());
+    if (const qsizetype i = owedAt(name); i >= 0)
+        s.Owing[i].GivenEarly = false;
+    else
+        s.Owing.append({name, 0});
+    record(name);
 }
 
 bool OwedUnlocks::Request(const QString& name, const std::function<bool()>& lock)
@@ -119,7 +179,7 @@ bool OwedUnlocks::Holding(const QString& name)
     load();
     // On disk before the lock request goes out: a run killed while the
     // lock is held gives it back at its next start.
-    OwedWork::Add(OwedWork::Unlock(name));
+    record(name);
     state().Held.append(name);
     const qsizetype i = owedAt(name);
     if (i >= 0)
@@ -165,6 +225,8 @@ void OwedUnlocks::GiveBack()
     for (const QString& name : Owed()) {
         if (held(name) || owedAt(name) < 0)
             continue;
+        if (mayBeGrantedLate(name) && s.Owing[owedAt(name)].GivenEarly)
+            continue;
         bool given = false;
         try {
             clsWebInterface server;
@@ -177,6 +239,14 @@ void OwedUnlocks::GiveBack()
         const qsizetype i = owedAt(name);
         if (i < 0)
             continue;
+        // Its own lock request may have gone unanswered just now.
+        if (mayBeGrantedLate(name)) {
+            if (given || ++s.Owing[i].Tries >= MaxTries) {
+                s.Owing[i].GivenEarly = true;
+                s.Owing[i].Tries = 0;
+            }
+            continue;
+        }
         if (given || ++s.Owing[i].Tries >= MaxTries) {
             s.Owing.removeAt(i);
             settled(name);

@@ -22,11 +22,23 @@
 // Each name is on disk (OwedWork) from its lock request until it is given
 // back, so a lock a killed run held or owed is owed again at the next start
 // on the same cache folder; a lock given up after its tries is left to the
-// lock prompt.
+// lock prompt. Only this run's names and those an ended run left are taken
+// from the record: a lock another running run on the same cache folder
+// holds is its own.
+//
+// A lock request that went out and got no answer (cut by a time-out, a
+// lost connection or the program's end) may still be carried out by the
+// server later: the lock is given back at once as any other, and owed
+// again until the transport's request time-out has passed since, so a lock
+// the server grants late is given back then too, by this run or a later
+// start.
 namespace OwedUnlocks {
 
 // The lock may still be held in this user's name on the server.
 void Owe(const QString& name);
+// A lock request of the name went out and got no answer: owed, and not
+// settled before the request time-out has passed since now.
+void Unanswered(const QString& name);
 // A step's lock request (lock: true when granted), the name on the record
 // from the request on. Granted, the step holds the name until it gives the
 // lock back (Released); otherwise its hold ends here, the lock owed when it

@@ -9,6 +9,7 @@
 #include "core/VanError.h"
 #include "model/ProgramErrorNumbers.h"
 #include "startup/InetComm.h"
+#include "startup/OwedUnlocks.h"
 #include "startup/ProgramEnd.h"
 
 #include <cmath>
@@ -233,11 +234,25 @@ QString clsWebInterface::LockDbFile(const QString& strDbFilename, const QString&
         // The lock is always taken for the current user. Sent again after a
         // lost answer: the server grants a lock to its holder again, so the
         // client learns of a lock granted before the answer was lost, and
-        // gives it back as usual.
-        const QString reply = OpenURL(RequestUrl(QStringLiteral("LockDbFile"),
-                                                 {{QStringLiteral("filename"), strDbFilename},
-                                                  {QStringLiteral("user"), Settings().gstrUserName}}),
-                                      MaxTries);
+        // gives it back as usual. A request that went out without an answer
+        // may still be carried out after that, or after the program's end:
+        // the lock is owed till it no longer can be.
+        const QString url = RequestUrl(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), strDbFilename},
+                                                                      {QStringLiteral("user"), Settings().gstrUserName}});
+        QString reply;
+        for (qint16 attempt = 0;; ++attempt) {
+            try {
+                reply = OpenURL(url, 0);
+                break;
+            } catch (const VanError& e) {
+                InetTransfer& inet = InetComm::Inet();
+                const bool busy = e.Number == InetTransfer::ErrStillExecuting;
+                if (!busy && inet.LastRequestSent())
+                    OwedUnlocks::Unanswered(strDbFilename);
+                if (attempt >= MaxTries || busy || inet.LastRequestStopped())
+                    throw;
+            }
+        }
         if (reply.isEmpty())
             Raise(ProgramErrorNumbers::NoReply, Local::ResolveLocString(7208));
         // A web server's error page names no holder: a failure, never a lock

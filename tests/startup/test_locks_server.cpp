@@ -11,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QThread>
 
 namespace {
 
@@ -312,6 +313,16 @@ TEST_F(LocksAgainstServer, AStepsLockLeftOnTheServerGoesBackAtTheNextRequest)
             ASSERT_EQ(lockAs("kim", name), "success") << c.name;
         }
         nextRequest();
+        // A lock request without an answer may still be carried out late:
+        // the name, given back, stays owed till the request's time-out has
+        // passed since, and goes with the first request after that.
+        if (c.left == Left::LockAnswerLost || c.left == Left::LockThenServerKilled) {
+            EXPECT_EQ(OwedUnlocks::Owed(), QStringList{name}) << c.name;
+            EXPECT_EQ(lockAs("lee", name), "success") << c.name;
+            unlock(name);
+            QThread::msleep(2000);
+            nextRequest();
+        }
         EXPECT_TRUE(OwedUnlocks::Owed().isEmpty()) << c.name;
         const QString after = lockAs("lee", name);
         if (c.otherTakes)
@@ -417,6 +428,43 @@ TEST_F(LocksAgainstServer, EveryLockIsOnTheRecordUntilItIsGivenBack)
         EXPECT_EQ(lockAs("lee", c.lockName), "success") << c.name;
         unlock(c.lockName);
     }
+}
+
+// A lock request the server holds past the request's time-out: the client
+// asks again and is granted the lock, and the server carries the first
+// request out later. The step's unlock leaves the name owed, on the record
+// too, and the first request that goes out once the time-out has passed
+// since gives the late lock back.
+TEST_F(LocksAgainstServer, ALockGrantedLateGoesBackOnceNoneCanBeAnyMore)
+{
+    const QString name = QStringLiteral("DEMO\\7.qxx");
+    unlock(name);
+    QElapsedTimer since;
+    since.start();
+    server->injectFault(QStringLiteral("function=LockDbFile&kind=delay&arg=2000&count=1"));
+    std::shared_ptr<clsWebInterface> web;
+    {
+        ServerFileLock lock = ServerFileLock::File(name, web);
+        ASSERT_TRUE(lock.Held());
+    }
+    EXPECT_EQ(OwedUnlocks::Owed(), QStringList{name});
+    const QList<OwedWork::Entry> owed = OwedWork::Read();
+    ASSERT_EQ(owed.size(), 1);
+    EXPECT_EQ(owed[0].Name, name);
+    EXPECT_GT(owed[0].Unanswered, 0);
+    // The first request is carried out once its delay is over.
+    QThread::msleep(std::max<qint64>(0, 2500 - since.elapsed()));
+    EXPECT_TRUE(lockAs("lee", name).contains("pat"));
+    // Given back by the first request once the time-out (15 seconds of 50
+    // milliseconds) has passed since the cut.
+    std::shared_ptr<clsWebInterface> next;
+    Interface::GetLastQxNumber(QStringLiteral("DEMO"), next);
+    QThread::msleep(std::max<qint64>(0, 4000 - since.elapsed()));
+    Interface::GetLastQxNumber(QStringLiteral("DEMO"), next);
+    EXPECT_TRUE(OwedUnlocks::Owed().isEmpty());
+    EXPECT_TRUE(OwedWork::Read().isEmpty());
+    EXPECT_EQ(lockAs("lee", name), "success");
+    unlock(name);
 }
 
 // The system's end bounds the requests: a command's request (a save's) is
