@@ -221,7 +221,9 @@ bool OrderlyEnd::CloseWindows(bool ask)
     // Dialogs first, then the main windows; each may ask about its edits.
     std::stable_partition(windows.begin(), windows.end(), [](const QPointer<QWidget>& w) { return w && w->isModal(); });
     for (const QPointer<QWidget>& w : windows) {
-        if (w && w->isVisible() && !w->close()) {
+        // A window whose close is under way (its own close question up)
+        // answers a second close as done, and stays: it is not closed yet.
+        if (w && w->isVisible() && (!w->close() || (w && w->isVisible()))) {
             if (!ask) {
                 tryAgainShortly();
                 return false;

@@ -33,6 +33,7 @@
 #include <ostream>
 #include <optional>
 #include <sys/types.h>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,27 @@ protected:
         return reply;
     }
     QString goFile() const { return home.filePath(QStringLiteral("go")); }
+
+    // The locks the cache's owed-work record lists.
+    QStringList owedUnlocks() const
+    {
+        QFile record(cachePath(QStringLiteral("OwedWork.txt")));
+        QStringList names;
+        if (record.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : record.readAll().split('\n'))
+                if (line.startsWith("unlock;"))
+                    names << QString::fromLatin1(line.mid(7).trimmed());
+        return names;
+    }
+
+    // Signals the program's process; never a process group or every process.
+    static void sendSignal(const QProcess& p, int number)
+    {
+        if (p.processId() > 0)
+            ::kill(pid_t(p.processId()), number);
+        else
+            ADD_FAILURE() << "no process to signal";
+    }
 
     // Runs the program; once its list window is up, setUp runs and the
     // driver is let go on.
@@ -238,8 +260,9 @@ TEST_P(LastListClosedUnderACommand, EndsWithTheLockGivenBack)
         EXPECT_FALSE(line.startsWith(u"answered:")) << qPrintable(line);
     }
     EXPECT_EQ(lockHolder(QString::fromLatin1(c.lock)), QString()) << qPrintable(lines);
-    if (c.accept)
+    if (c.accept) {
         EXPECT_EQ(lastNumber(), before + 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -337,20 +360,7 @@ struct SaveInFlightCase {
     bool unlocksSilent;  // the server takes the unlocks and answers none
 };
 
-class SystemEndDuringASave : public ProgramExit, public ::testing::WithParamInterface<SaveInFlightCase> {
-protected:
-    // The locks the cache's owed-work record lists.
-    QStringList owedUnlocks() const
-    {
-        QFile record(home.filePath(QStringLiteral("VANTRELDB/OwedWork.txt")));
-        QStringList names;
-        if (record.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : record.readAll().split('\n'))
-                if (line.startsWith("unlock;"))
-                    names << QString::fromLatin1(line.mid(7).trimmed());
-        return names;
-    }
-};
+class SystemEndDuringASave : public ProgramExit, public ::testing::WithParamInterface<SaveInFlightCase> {};
 
 // Report 12 in Modify with typing, Save pressed while the server holds the
 // save, and the system's end meanwhile: the save is cut within the bound
@@ -405,6 +415,111 @@ INSTANTIATE_TEST_SUITE_P(
         SaveInFlightCase{"SaveRequestHeld", "function=SaveProblemReport&kind=delay&arg=10000&count=1", false},
         SaveInFlightCase{"UploadHeldUnlocksUnanswered", "function=PutFile&kind=delay&arg=10000&count=1", true}),
     [](const ::testing::TestParamInfo<SaveInFlightCase>& info) { return std::string(info.param.name); });
+
+struct CloseQuestionCase {
+    const char* name;
+    const char* close; // how the edited window is closed: its close box, or File > Exit
+};
+
+class SystemEndAtTheCloseQuestion : public ProgramExit, public ::testing::WithParamInterface<CloseQuestionCase> {};
+
+// Report 15 in Append with typing, its window closed, and the system's end
+// while the window asks whether to save the changes: nothing is saved, the
+// record lock goes back as in every other state, and the program ends.
+TEST_P(SystemEndAtTheCloseQuestion, GivesTheLockBackAndEnds)
+{
+    const QString record = QStringLiteral("demo\\15|admin");
+    const QString stored = server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"}, {"ProblemList", "15;"}}).text();
+    afterKeysAt = QStringLiteral("window up: ");
+    bool asked = false;
+    QStringList heldWhileAsked;
+    const ProgramRun r = run({QStringLiteral("VT_DRIVER_KEYS=select:15,item:mnuAppend,type:typed but never saved,")
+                                  + QString::fromLatin1(GetParam().close),
+                              QStringLiteral("VT_DRIVER_LEAVE=Demo - Problem Report 15")},
+                             {}, [&](QProcess& p) {
+                                 if (std::exchange(asked, true))
+                                     return;
+                                 heldWhileAsked = heldLocks();
+                                 sendSignal(p, SIGTERM);
+                             });
+    const QString lines = r.lines.join(u'\n');
+    EXPECT_TRUE(heldWhileAsked.contains(record)) << qPrintable(lines);
+    EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(lines);
+    EXPECT_TRUE(r.lines.contains(u"ended: 0")) << qPrintable(lines);
+    for (const QString& line : r.lines)
+        EXPECT_FALSE(line.startsWith(u"answered:")) << qPrintable(lines);
+    EXPECT_EQ(heldLocks(), QStringList()) << qPrintable(lines);
+    EXPECT_EQ(owedUnlocks(), QStringList()) << qPrintable(lines);
+    EXPECT_EQ(server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"}, {"ProblemList", "15;"}}).text(), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Closers, SystemEndAtTheCloseQuestion,
+                         ::testing::Values(CloseQuestionCase{"CloseBox", "closebox"},
+                                           CloseQuestionCase{"FileExit", "item:mnuExit"}),
+                         [](const ::testing::TestParamInfo<CloseQuestionCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Report 12's lock asked for while the server holds the request, and the
+// system's end meanwhile: the request is cut, and the server carries it out
+// after the end has given the lock back. The lock stays owed on the record,
+// and the next start, once the request's time-out has passed since, gives
+// it back.
+TEST_F(ProgramExit, ALockGrantedAfterTheEndGoesBackAtTheNextStart)
+{
+    const QString record = QStringLiteral("demo\\12|admin");
+    const ProgramRun r = run({QStringLiteral("VT_DRIVER_KEYS=select:12,item:mnuAppend"),
+                              QStringLiteral("VT_DRIVER_WHILE_WAITING=signal:15")},
+                             [this] {
+                                 server->injectFault(QStringLiteral("function=LockDbFile&kind=delay&arg=6000&count=1"));
+                             });
+    QElapsedTimer sinceEnd;
+    sinceEnd.start();
+    const QString lines = r.lines.join(u'\n');
+    EXPECT_TRUE(r.lines.contains(u"while waiting: signal:15")) << qPrintable(lines);
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(lines);
+    EXPECT_TRUE(r.lines.contains(u"ended: 0")) << qPrintable(lines);
+    // The server takes the lock once its delay is over.
+    QDeadlineTimer granted(30000);
+    while (!heldLocks().contains(record) && !granted.hasExpired())
+        QThread::msleep(200);
+    ASSERT_TRUE(heldLocks().contains(record)) << qPrintable(lines);
+    EXPECT_EQ(owedUnlocks(), QStringList{QStringLiteral("DEMO\\12")}) << qPrintable(lines);
+    // The request's time-out (15 seconds) since the cut.
+    QThread::msleep(std::max<qint64>(0, 17000 - sinceEnd.elapsed()));
+    const ProgramRun next = run({QStringLiteral("VT_DRIVER_KEYS=item:mnuExit")});
+    EXPECT_EQ(next.exitCode, 0) << qPrintable(next.lines.join(u'\n'));
+    EXPECT_EQ(heldLocks(), QStringList()) << qPrintable(next.lines.join(u'\n'));
+    EXPECT_EQ(owedUnlocks(), QStringList());
+}
+
+// A second start on the same settings file and cache folder while the first
+// run edits report 13: the second leaves the first's record lock alone, and
+// the first gives it back itself at its end.
+TEST_F(ProgramExit, ASecondStartLeavesTheFirstRunsLockAlone)
+{
+    const QString record = QStringLiteral("demo\\13|admin");
+    QStringList heldBefore;
+    QStringList heldAfterSecond;
+    ProgramRun second;
+    bool started = false;
+    const ProgramRun first =
+        run({QStringLiteral("VT_DRIVER_KEYS=select:13,item:mnuAppend,type:typed")}, {}, [&](QProcess& p) {
+            if (std::exchange(started, true))
+                return;
+            heldBefore = heldLocks();
+            second = run({QStringLiteral("VT_DRIVER_KEYS=item:mnuExit")});
+            heldAfterSecond = heldLocks();
+            sendSignal(p, SIGTERM);
+        });
+    EXPECT_TRUE(heldBefore.contains(record)) << qPrintable(heldBefore.join(u' '));
+    EXPECT_TRUE(second.lines.contains(u"ended: 0")) << qPrintable(second.lines.join(u'\n'));
+    EXPECT_TRUE(heldAfterSecond.contains(record)) << qPrintable(second.lines.join(u'\n'));
+    EXPECT_TRUE(first.lines.contains(u"ended: 0")) << qPrintable(first.lines.join(u'\n'));
+    EXPECT_EQ(heldLocks(), QStringList());
+    EXPECT_EQ(owedUnlocks(), QStringList());
+}
 
 // A list of 400 reports written out, the system's end coming in the middle:
 // the program sends itself the signal once the progress window has been up

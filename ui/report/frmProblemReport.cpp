@@ -741,7 +741,9 @@ void frmProblemReport::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (!m_unloaded && !m_endAgreed && !Form_QueryUnload(!event->spontaneous() && !m_closeAsUser)) {
+    // The system's end that comes while the close question is up cancels
+    // the question, and the window goes unasked all the same.
+    if (!m_unloaded && !m_endAgreed && !Form_QueryUnload(!event->spontaneous() && !m_closeAsUser) && !m_endUnasked) {
         event->ignore();
         return;
     }

@@ -7,15 +7,17 @@
 //                           "select:N" selects report N's row in the list;
 //                           "type:TEXT" types TEXT where the keyboard goes;
 //                           "click:NAME" clicks the shown button of that
-//                           name
+//                           name; "closebox" closes the active report window
+//                           as its close box does
 //   VT_DRIVER_GO_FILE       the keys wait until this file exists (the test
 //                           sets up the server meanwhile)
 //   VT_DRIVER_CANCEL_PROBE  "1": Cancel in the connection dialog while the
 //                           connect probe runs
 //   VT_DRIVER_WHILE_WAITING keys pressed in the list window, "item:NAME",
-//                           "close" for its close box, or "signal:N" for the
-//                           signal N sent to the process, once while a request
-//                           of the keys' command has been under way for a second
+//                           "close" for its close box, "signal:N" for the
+//                           signal N sent to the process, or "nothing" (the
+//                           line only), once while a request of the keys'
+//                           command has been under way for a second
 //   VT_DRIVER_WHILE_STARTING the same as VT_DRIVER_WHILE_WAITING, watched
 //                           from the start: a request of start-up's
 //   VT_DRIVER_ACCEPT        the class of a dialog that is accepted with Enter
@@ -63,6 +65,7 @@
 #include "startup/gui/ProgramMain.h"
 #include "startup/gui/frmConnect.h"
 #include "ui/list/frmProblemList.h"
+#include "ui/report/frmProblemReport.h"
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
@@ -163,6 +166,19 @@ void clickButton(const QString& name)
             return;
         }
     say(QStringLiteral("no button ") + name);
+}
+
+// Closes the active report window (else the one shown) as its close box does.
+void closeReportAsUser()
+{
+    auto* report = qobject_cast<frmProblemReport*>(QApplication::activeWindow());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* shown = qobject_cast<frmProblemReport*>(w); !report && shown && shown->isVisible())
+            report = shown;
+    if (report)
+        report->CloseAsUser();
+    else
+        say(QStringLiteral("no report window"));
 }
 
 // Gives the keyboard to a widget of the active modal window by its name.
@@ -354,6 +370,8 @@ private:
                 ::kill(::getpid(), m_whileWaiting.mid(7).toInt());
                 return;
             }
+            if (m_whileWaiting == u"nothing")
+                return;
             QMainWindow* list = listWindow();
             if (!list)
                 return;
@@ -406,6 +424,8 @@ private:
             clickButton(key.mid(6));
         else if (key.startsWith(u"focus:"))
             focusOn(key.mid(6));
+        else if (key == u"closebox")
+            closeReportAsUser();
         else
             press(QKeySequence(key));
     }
