@@ -3,10 +3,13 @@
 // lines and names the program does not write are left out and taken off the
 // record, every entry read is one the program could have written, and what
 // it writes of them, the copy's digest and what the server held included,
-// reads back the same.
+// reads back the same, with the run that recorded each and the time a lock
+// request went unanswered. What a run may act on (Read) holds each piece of
+// work once, and once recorded by this run reads back the same.
 #include "FuzzSupport.h"
 
 #include "startup/OwedWork.h"
+#include "startup/OwedWorkRuns.h"
 
 namespace {
 
@@ -16,6 +19,17 @@ bool plain(const QString& name)
         return false;
     for (QChar c : name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
+// The same entries, each recorded by the same run.
+bool sameWithOwners(const QList<OwedWork::Entry>& a, const QList<OwedWork::Entry>& b)
+{
+    if (a != b)
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].Owner != b[i].Owner)
             return false;
     return true;
 }
@@ -30,17 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::Fail("no record in the cache folder");
     fuzz::WriteFile(path, QByteArrayView(data, qsizetype(size)));
 
-    QList<OwedWork::Entry> read;
-    if (!fuzz::Expected([&] { read = OwedWork::Read(); }))
+    QList<OwedWork::Entry> all;
+    if (!fuzz::Expected([&] { all = OwedWork::ReadAll(); }))
         fuzz::Fail("reading the record raised");
-    for (const OwedWork::Entry& e : read) {
+    for (const OwedWork::Entry& e : all) {
         if (!plain(e.Name))
             fuzz::Fail("an entry without a plain name was read", e.Name);
+        if (!e.Owner.isEmpty() && !OwedWorkRuns::IsTag(e.Owner))
+            fuzz::Fail("an entry of no run's tag was read", e.Owner);
+        if (e.Unanswered < 0)
+            fuzz::Fail("an unanswered lock request before 1970 was read", e.Name);
         if (e.What == OwedWork::Entry::Kind::Unlock) {
             if (!OwedWork::IsLockName(e.Name))
                 fuzz::Fail("an unlock of a name the program does not lock was read", e.Name);
             continue;
         }
+        if (e.Unanswered != 0)
+            fuzz::Fail("an upload with an unanswered lock request was read", e.Name);
         if (!OwedWork::IsAttachmentName(e.Name))
             fuzz::Fail("an upload of a name that is no attachment was read", e.Name);
         if (e.Size <= 0)
@@ -50,22 +70,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // What was left out is off the record: read again, it is all there is.
     QStringList dropped;
-    if (OwedWork::Parse(fuzz::ReadFile(path), &dropped) != read || !dropped.isEmpty())
+    if (!sameWithOwners(OwedWork::Parse(fuzz::ReadFile(path), &dropped), all) || !dropped.isEmpty())
         fuzz::Fail("the record keeps lines its reading left out", dropped.join(u'|'));
-    if (OwedWork::Parse(OwedWork::Format(read)) != read)
+    if (!sameWithOwners(OwedWork::Parse(OwedWork::Format(all)), all))
         fuzz::Fail("the entries read do not read back the same once written");
+
+    // No run of the input runs: all of it is this run's to act on, each
+    // piece of work once.
+    QList<OwedWork::Entry> read;
+    if (!fuzz::Expected([&] { read = OwedWork::Read(); }))
+        fuzz::Fail("reading the record raised");
+    for (qsizetype i = 0; i < read.size(); ++i)
+        for (qsizetype j = i + 1; j < read.size(); ++j)
+            if (read[i].What == OwedWork::Entry::Kind::Unlock ? read[j].What == OwedWork::Entry::Kind::Unlock
+                                                             : read[j].What != OwedWork::Entry::Kind::Unlock)
+                if (read[i].Name.compare(read[j].Name, Qt::CaseInsensitive) == 0)
+                    fuzz::Fail("one piece of work was read twice", read[i].Name);
+    if (all.isEmpty() != read.isEmpty())
+        fuzz::Fail("the work of runs that ended was not read");
 
     // Written again entry by entry, then taken off one by one.
     fuzz::Reset();
     for (const OwedWork::Entry& e : read)
         if (!OwedWork::Add(e))
             fuzz::Fail("an entry read can't be recorded", e.Name);
-    if (OwedWork::Read() != read)
+    const QList<OwedWork::Entry> recorded = OwedWork::Read();
+    if (recorded != read)
         fuzz::Fail("the entries recorded do not read back the same");
+    for (const OwedWork::Entry& e : recorded)
+        if (e.Owner != OwedWorkRuns::OwnTag())
+            fuzz::Fail("an entry recorded is not this run's", e.Name);
     for (const OwedWork::Entry& e : read)
         OwedWork::Remove(e);
-    if (!OwedWork::Read().isEmpty())
+    if (!OwedWork::ReadAll().isEmpty())
         fuzz::Fail("entries taken off the record are still read");
-    fuzz::ExpectOnlyFiles({});
+    // Beside the record, this run's mark.
+    fuzz::ExpectOnlyFiles({QStringLiteral("program/VANTRELDB/OwedWork.*.running")});
     return 0;
 }
