@@ -240,6 +240,7 @@ QString clsWebInterface::LockDbFile(const QString& strDbFilename, const QString&
         const QString url = RequestUrl(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), strDbFilename},
                                                                       {QStringLiteral("user"), Settings().gstrUserName}});
         QString reply;
+        bool anySent = false;
         for (qint16 attempt = 0;; ++attempt) {
             try {
                 reply = OpenURL(url, 0);
@@ -247,10 +248,20 @@ QString clsWebInterface::LockDbFile(const QString& strDbFilename, const QString&
             } catch (const VanError& e) {
                 InetTransfer& inet = InetComm::Inet();
                 const bool busy = e.Number == InetTransfer::ErrStillExecuting;
-                if (!busy && inet.LastRequestSent())
+                if (!busy && inet.LastRequestSent()) {
+                    anySent = true;
                     OwedUnlocks::Unanswered(strDbFilename);
-                if (attempt >= MaxTries || busy || inet.LastRequestStopped())
+                }
+                if (attempt >= MaxTries || busy || inet.LastRequestStopped()) {
+                    // A try that went out may have been carried out, though the
+                    // last found no server.
+                    if (anySent && !inet.LastRequestSent()) {
+                        InetTransfer::Outcome outcome = inet.LastOutcome();
+                        outcome.Sent = true;
+                        inet.RestoreOutcome(outcome);
+                    }
                     throw;
+                }
             }
         }
         if (reply.isEmpty())
