@@ -86,7 +86,22 @@ QString ErrorLog::LogError(qint32 number, const QString& source, const QString& 
         qint32 error = 0;
         // A link in the log's place would have the entry written at its
         // target, and a named pipe there would wait for a reader.
-        if (Paths::RemoveLink(path) && Paths::OpenRegularFile(log, path, QIODevice::WriteOnly | QIODevice::Append, error)) {
+        const auto open = [&] {
+            return Paths::RemoveLink(path) && Paths::OpenRegularFile(log, path, QIODevice::WriteOnly | QIODevice::Append, error);
+        };
+        // A log of more names than its own (a hard link made to a file of the
+        // user's while the folder was open to others) is not appended to: the
+        // name is given a log of its own.
+        const auto linkedElsewhere = [&] {
+            struct stat info {};
+            return ::fstat(log.handle(), &info) == 0 && info.st_nlink > 1;
+        };
+        bool opened = open();
+        if (opened && linkedElsewhere()) {
+            log.close();
+            opened = QFile::remove(path) && open() && !linkedElsewhere();
+        }
+        if (opened) {
             // The log lies in the cache and names users, projects and reports.
             ::fchmod(log.handle(), S_IRUSR | S_IWUSR);
             log.write(Codec::toCp1252(generalDateTime(QDateTime::currentDateTime()) + QStringLiteral("  ") + entry + kCrLf));

@@ -1,6 +1,7 @@
 #include "core/Paths.h"
 
 #include "core/Local.h"
+#include "core/OwnFiles.h"
 #include "core/VanError.h"
 
 #include <QDir>
@@ -108,12 +109,17 @@ bool groupIsTheUsersAlone(gid_t group, uid_t me)
 // Whether an access list (or a folder's default list, which new entries
 // take) lets anyone but the owner, root and the user write: a user other
 // than these, or a group that is not the user's alone, with write left to it
-// by the list's mask. A list that cannot be read counts as others.
-bool listLetsOthersWrite(const QByteArray& path, acl_type_t type, gid_t owningGroup, uid_t me)
+// by the list's mask. A list that cannot be read counts as others. None when
+// the filesystem keeps no lists (ramfs, NFSv4, some FUSE filesystems): the
+// mode bits are then the whole answer.
+std::optional<bool> listLetsOthersWrite(const QByteArray& path, acl_type_t type, gid_t owningGroup, uid_t me)
 {
     acl_t list = ::acl_get_file(path.constData(), type);
-    if (!list)
-        return errno != ENOTSUP && errno != ENOSYS;
+    if (!list) {
+        if (errno == ENOTSUP || errno == ENOSYS)
+            return std::nullopt;
+        return true;
+    }
     const auto writes = [](acl_entry_t entry) {
         acl_permset_t permissions = nullptr;
         return ::acl_get_permset(entry, &permissions) != 0 || ::acl_get_perm(permissions, ACL_WRITE) != 0;
@@ -163,19 +169,24 @@ bool listLetsOthersWrite(const QByteArray& path, acl_type_t type, gid_t owningGr
 }
 
 // Whether a user other than the owner (and root) may change the folder's
-// entries: all users may, or a group that is not the user's alone, or a user
-// or group its access list names.
+// entries, or the file: all users may, or a group that is not the user's
+// alone, or a user or group its access list names.
 bool othersMayWrite(const QByteArray& path, const struct stat& folder)
 {
     if (folder.st_mode & S_IWOTH)
         return true;
-    return listLetsOthersWrite(path, ACL_TYPE_ACCESS, folder.st_gid, ::geteuid());
+    const uid_t me = ::geteuid();
+    if (const std::optional<bool> listed = listLetsOthersWrite(path, ACL_TYPE_ACCESS, folder.st_gid, me))
+        return *listed;
+    // Without lists the group's bit is the only other way in.
+    return (folder.st_mode & S_IWGRP) && !groupIsTheUsersAlone(folder.st_gid, me);
 }
 
 // Whether the folder's default list gives others write to what is made in it.
 bool othersMayWriteWhatIsMade(const QByteArray& path, const struct stat& folder)
 {
-    return S_ISDIR(folder.st_mode) && listLetsOthersWrite(path, ACL_TYPE_DEFAULT, folder.st_gid, ::geteuid());
+    return S_ISDIR(folder.st_mode)
+           && listLetsOthersWrite(path, ACL_TYPE_DEFAULT, folder.st_gid, ::geteuid()).value_or(false);
 }
 
 // Made the user's alone: the mode, and no default list that would give
@@ -185,6 +196,37 @@ void keepToOwner(const QByteArray& path)
     ::chmod(path.constData(), S_IRWXU);
     ::acl_delete_def_file(path.constData());
 }
+
+// What was opened, kept to the user: the user's that others may change is
+// made the user's alone (a folder 0700 without a default list, a file
+// 0600); false for another user's (root's aside) and for root's that others
+// may change.
+bool narrowToUser(int handle, const QByteArray& path, const struct stat& info)
+{
+    const uid_t me = ::geteuid();
+    if (info.st_uid != me && info.st_uid != 0)
+        return false;
+    const bool folder = S_ISDIR(info.st_mode);
+    if (!((info.st_mode & (S_IWGRP | S_IWOTH)) || othersMayWrite(path, info) || othersMayWriteWhatIsMade(path, info)))
+        return true;
+    if (info.st_uid != me || ::fchmod(handle, folder ? S_IRWXU : S_IRUSR | S_IWUSR) != 0)
+        return false;
+    if (folder)
+        ::acl_delete_def_file(path.constData());
+    return true;
+}
+
+// The refusal of what another user could change, naming it.
+[[noreturn]] void refuseShared(const QString& path, const char* source)
+{
+    Raise(VbErr::PermissionDenied,
+          Local::ResolveLocString(10200, {QStringLiteral("$Folder"), QDir::toNativeSeparators(path)}),
+          QString::fromLatin1(source));
+}
+
+// OpenRegularFile, and for the user's own files never through a link, a
+// link refused.
+bool openRegular(QFile& file, const QString& path, QIODevice::OpenMode mode, qint32& errorNumber, bool usersOwn);
 
 } // namespace
 
@@ -374,11 +416,82 @@ bool Paths::IsOwnFolder(const QString& dir)
     return heldAbove(path) && !resolved.isEmpty() && heldAbove(resolved);
 }
 
+void Paths::KeepUsersFolder(const QString& dir)
+{
+    if (dir.isEmpty())
+        return;
+    const QString local = QDir::cleanPath(QFileInfo(ToNative(dir)).absoluteFilePath());
+    const QByteArray path = QFile::encodeName(local);
+    struct stat entry {};
+    if (::lstat(path.constData(), &entry) != 0 || !(S_ISDIR(entry.st_mode) || S_ISLNK(entry.st_mode)))
+        return;
+    // A link could be pointed elsewhere, by whoever made it, at any time.
+    if (S_ISLNK(entry.st_mode))
+        refuseShared(local, "Paths:KeepUsersFolder ");
+    const int handle = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (handle < 0) {
+        if (errno == ENOENT)
+            return;
+        refuseShared(local, "Paths:KeepUsersFolder ");
+    }
+    struct stat folder {};
+    const bool kept = ::fstat(handle, &folder) == 0 && narrowToUser(handle, path, folder);
+    ::close(handle);
+    if (!kept)
+        refuseShared(local, "Paths:KeepUsersFolder ");
+}
+
+void Paths::KeepOwnProgram(const QString& program)
+{
+    if (program.isEmpty())
+        return;
+    const QString local = QDir::cleanPath(QFileInfo(ToNative(program)).absoluteFilePath());
+    const QString folder = QFileInfo(local).absolutePath();
+    if (!IsOwnFolder(folder))
+        refuseShared(folder, "Paths:KeepOwnProgram ");
+    const QString resolved = QFileInfo(local).canonicalFilePath();
+    if (resolved.isEmpty())
+        return;
+    if (const QString resolvedFolder = QFileInfo(resolved).absolutePath(); !IsOwnFolder(resolvedFolder))
+        refuseShared(resolvedFolder, "Paths:KeepOwnProgram ");
+    const QByteArray path = QFile::encodeName(resolved);
+    struct stat entry {};
+    struct stat file {};
+    const uid_t me = ::geteuid();
+    const auto trusted = [me](uid_t owner) { return owner == me || owner == 0; };
+    // The link in its place too: only the user or root could have put it
+    // in a folder of the user's own, but a link of another's is refused alike.
+    if (::lstat(QFile::encodeName(local).constData(), &entry) != 0 || ::stat(path.constData(), &file) != 0
+        || !trusted(entry.st_uid) || !trusted(file.st_uid) || othersMayWrite(path, file))
+        refuseShared(local, "Paths:KeepOwnProgram ");
+}
+
+bool Paths::OpenUsersFile(QFile& file, const QString& path, qint32& errorNumber)
+{
+    if (!openRegular(file, path, QIODevice::ReadOnly, errorNumber, true))
+        return false;
+    struct stat info {};
+    const QByteArray local = QFile::encodeName(ToNative(path));
+    if (::fstat(file.handle(), &info) != 0 || !narrowToUser(file.handle(), local, info)) {
+        file.close();
+        refuseShared(QFileInfo(ToNative(path)).absoluteFilePath(), "Paths:OpenUsersFile ");
+    }
+    return true;
+}
+
 bool Paths::OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode, qint32& errorNumber)
 {
+    return openRegular(file, path, mode, errorNumber, false);
+}
+
+namespace {
+
+bool openRegular(QFile& file, const QString& path, QIODevice::OpenMode mode, qint32& errorNumber, bool usersOwn)
+{
+    using Paths::ToNative;
     const QByteArray local = QFile::encodeName(ToNative(path));
     const bool writing = mode & QIODevice::WriteOnly;
-    const bool followLink = !writing;
+    const bool followLink = !writing && !usersOwn;
     const auto fail = [&errorNumber](qint32 number) {
         errorNumber = number;
         return false;
@@ -388,8 +501,11 @@ bool Paths::OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMod
     // What is there already is told without opening it.
     struct stat info {};
     if ((followLink ? ::stat(local.constData(), &info) : ::lstat(local.constData(), &info)) == 0
-        && !S_ISREG(info.st_mode))
+        && !S_ISREG(info.st_mode)) {
+        if (usersOwn && S_ISLNK(info.st_mode))
+            refuseShared(QFileInfo(ToNative(path)).absoluteFilePath(), "Paths:OpenUsersFile ");
         return fail(VbErr::PathFileAccessError);
+    }
     int flags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
     if (writing)
         flags |= O_WRONLY | O_CREAT | ((mode & QIODevice::Append) ? O_APPEND : 0);
@@ -398,6 +514,9 @@ bool Paths::OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMod
     const int handle = ::open(local.constData(), flags, S_IRUSR | S_IWUSR);
     if (handle < 0) {
         const int error = errno;
+        // A link put in the file's place since it was looked at.
+        if (usersOwn && error == ELOOP)
+            refuseShared(QFileInfo(ToNative(path)).absoluteFilePath(), "Paths:OpenUsersFile ");
         if (error == ENOENT || error == ENOTDIR)
             return fail(!writing && QFileInfo(QFileInfo(QString::fromLocal8Bit(local)).absolutePath()).isDir()
                             ? VbErr::FileNotFound
@@ -416,6 +535,8 @@ bool Paths::OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMod
     }
     return true;
 }
+
+} // namespace
 
 std::optional<Paths::FileIdentity> Paths::IdentityOf(const QString& path)
 {

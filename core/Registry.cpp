@@ -6,8 +6,13 @@
 #include "core/VanError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +94,14 @@ void Registry::SaveSetting(const QString& appName, const QString& section, const
                                               QDir::toNativeSeparators(file), QStringLiteral("$Folder"),
                                               QDir::toNativeSeparators(folder)}),
               QStringLiteral("Registry:SaveSetting "));
+    // Made the user's alone, whatever the umask and a shared group of the
+    // folder above: the folders missing, and the file, which the store's
+    // rewrite keeps the mode of.
+    Paths::MakePrivateFolder(QFileInfo(file).absolutePath());
+    if (const int made = ::open(QFile::encodeName(file).constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        made >= 0)
+        ::close(made);
     QSettings store(file, QSettings::IniFormat);
     store.setValue(settingKey(section, key), setting);
     store.sync();

@@ -1,19 +1,21 @@
 #include "core/TextFile.h"
 
 #include "core/Codec.h"
+#include "core/OwnFiles.h"
 #include "core/Paths.h"
 #include "core/SaveFile.h"
 #include "core/VanError.h"
 
 #include <QFile>
 
-TextFileReader::TextFileReader(const QString& path)
+TextFileReader::TextFileReader(const QString& path, Owner owner)
 {
     // Read from what was opened and checked: a named pipe put under the
     // name meanwhile would wait for a writer.
     QFile file;
     qint32 error = 0;
-    if (!Paths::OpenRegularFile(file, path, QIODevice::ReadOnly, error))
+    if (!(owner == Owner::User ? Paths::OpenUsersFile(file, path, error)
+                               : Paths::OpenRegularFile(file, path, QIODevice::ReadOnly, error)))
         Raise(error);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

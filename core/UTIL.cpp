@@ -198,8 +198,8 @@ bool UTIL::DirectoryExists(const QString& path)
 void UTIL::MakeDirectoryPath(const QString& path)
 {
     // Create from the top down; every failure is passed over, as the folder
-    // may exist already. A folder of the cache that another user owns is
-    // refused (Paths::KeepOwnFolder).
+    // may exist already. Each folder made is the user's alone; a folder of
+    // the cache that another user owns is refused (Paths::KeepOwnFolder).
     QStringList folders{path};
     QString current = path;
     for (;;) {
@@ -214,12 +214,12 @@ void UTIL::MakeDirectoryPath(const QString& path)
         const QString local = QString(folder).replace(u'\\', u'/');
         // The cache holds the users and the projects' reports: what is made
         // there is the user's alone, and what is used there must be.
-        if (inCacheFolder(local)) {
+        if (inCacheFolder(local))
             Paths::KeepOwnFolder(Settings().gstrDatabaseHome, local);
-            Paths::MakeOwnFolder(local);
-        } else {
-            QDir().mkdir(local);
-        }
+        // Outside it too (the saved queries and views) what is made for the
+        // user is the user's alone, whatever the umask and a shared group
+        // the folder above hands on.
+        Paths::MakeOwnFolder(local);
     }
 }
 

@@ -33,8 +33,8 @@ QString TrimBlanks(const QString& text);
 bool FileExists(const QString& path, qint32& errorNumber);
 bool FileExistsSimple(const QString& path);
 bool DirectoryExists(const QString& path);
-// Makes the folder and its missing parents, passing over failures; raises
-// only for a folder of the cache that another user owns (70).
+// Makes the folder and its missing parents, each its user's alone, passing
+// over failures; raises only for a cache folder another user owns (70).
 void MakeDirectoryPath(const QString& path);
 QString FilenameFromPath(const QString& path);
 QString DirectoryFromPath(const QString& path);

@@ -5,6 +5,7 @@
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Local.h"
+#include "core/OwnFiles.h"
 #include "core/Paths.h"
 #include "core/TextFile.h"
 #include "core/UTIL.h"
@@ -227,6 +228,8 @@ void CustomReport::RunReport(const QString& reportName, const QString& projectNa
                 Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(5378));
             return;
         }
+        // Run as the user: only one no other user could have put there or changed.
+        Paths::KeepOwnProgram(program);
         INIT::WriteSettings();
         const QStringList arguments = ReportRunnerArguments(INIT::VantermIniFilename(), projectName, reportFile);
         if (!QProcess::startDetached(program, arguments, Settings().gstrProgramDirectory))

@@ -80,13 +80,16 @@ void SaveProblemsAsText::WriteReportFile(const QString& path, const clsProblemRe
     // The reports are the project's: the files are the user's alone, and a
     // link found in a file's place (in a shared folder, anyone's) is never
     // written through.
-    if (syncToDisk) {
+    const auto replaceByRename = [&] {
         const auto file = SaveFile::Make(path, true);
         if (!file->open(QIODevice::WriteOnly))
             Raise(info.dir().exists() ? VbErr::PathFileAccessError : VbErr::PathNotFound, file->errorString());
         REPORTS::OutputQxToText(*file, &report, &project);
         if (QString reason; !SaveFile::TryCommit(*file, &reason))
             Raise(VbErr::PathFileAccessError, reason);
+    };
+    if (syncToDisk) {
+        replaceByRename();
         return;
     }
     // Thousands of files in one run: each is emptied and written in place,
@@ -104,6 +107,14 @@ void SaveProblemsAsText::WriteReportFile(const QString& path, const clsProblemRe
     // Another user's file would stay readable to that user.
     if (written.st_uid != ::geteuid())
         Raise(VbErr::PermissionDenied, QStringLiteral("The file belongs to another user: ") + path);
+    // A file of more names than this one (a hard link another user made to a
+    // file of the user's) is not this report's to empty: its name is given a
+    // file of its own.
+    if (written.st_nlink > 1) {
+        file.close();
+        replaceByRename();
+        return;
+    }
     // Each change of the file's inode costs a journal entry: a file just
     // made is owner-only and empty already.
     if (((written.st_mode & 07777) != (S_IRUSR | S_IWUSR) && ::fchmod(handle, S_IRUSR | S_IWUSR) != 0)
@@ -134,8 +145,9 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
             if (prompt.msgBox(Local::ResolveLocString(6604, {QStringLiteral("$TextDir"), folderText}),
                               Vb::vbYesNo | Vb::vbQuestion, dialogTitle) != Vb::vbYes)
                 return Outcome::StayOpen;
-            // Only the last level: its parent must exist.
-            if (!QDir().mkdir(folderText))
+            // Only the last level: its parent must exist. The user's alone,
+            // as the files written in it are.
+            if (!Paths::MakeOwnFolder(folderText))
                 Raise(VbErr::PathNotFound);
         }
         if (hideDialog)

@@ -238,26 +238,55 @@ void DataFolder::removeFolders(const QStringList& made)
 
 int DataFolder::keepToItsUser(const QString& root)
 {
+    const uid_t me = ::geteuid();
+    const auto refuse = [&root](const QString& entry, const QString& why) {
+        Raise(VbErr::PermissionDenied,
+              QStringLiteral("the data folder %1 can't be made this account's alone: %2 %3")
+                  .arg(root, entry == root ? QStringLiteral("the folder") : entry, why));
+    };
+    // The folder itself may be named through a link, one only its user or
+    // root could have made.
+    struct stat named {};
+    if (::lstat(QFile::encodeName(root).constData(), &named) != 0)
+        refuse(root, QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(named.st_mode) && named.st_uid != me && named.st_uid != 0)
+        refuse(root, QStringLiteral("is a link of another account's"));
     // Changed through what was opened, never through a link put in an
-    // entry's place.
-    const auto keep = [](const QString& path) {
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
+    // entry's place; links in it are let be. Another account's entry stays
+    // that account's to change, whatever its mode: the folder is refused.
+    const auto keep = [&](const QString& path, bool top) {
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_RDONLY | (top ? O_DIRECTORY : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            if (!top && errno == ELOOP)
+                return false;
+            refuse(path, QString::fromLocal8Bit(std::strerror(errno)));
+        }
         struct stat info {};
         bool changed = false;
-        if (::fstat(fd, &info) == 0 && (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
+        QString failure;
+        if (::fstat(fd, &info) != 0) {
+            failure = QString::fromLocal8Bit(std::strerror(errno));
+        } else if (S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
             const mode_t wanted = S_ISDIR(info.st_mode) ? S_IRWXU : S_IRUSR | S_IWUSR;
-            changed = (info.st_mode & 07777) != wanted && ::fchmod(fd, wanted) == 0;
+            if (info.st_uid != me)
+                failure = QStringLiteral("belongs to another account");
+            else if ((info.st_mode & 07777) != wanted) {
+                changed = ::fchmod(fd, wanted) == 0;
+                if (!changed)
+                    failure = QString::fromLocal8Bit(std::strerror(errno));
+            }
         }
         ::close(fd);
+        if (!failure.isEmpty())
+            refuse(path, failure);
         return changed;
     };
-    int changed = keep(root) ? 1 : 0;
+    int changed = keep(root, true) ? 1 : 0;
     QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext())
-        if (keep(it.next()))
+        if (keep(it.next(), false))
             ++changed;
     return changed;
 }

@@ -92,6 +92,8 @@ public:
     // and attachments: every file in it is its user's alone (0600), every
     // folder too (0700). Makes a folder made by an earlier version so,
     // without following links; the number of files and folders changed.
+    // A folder that cannot be made so (another account's, or one with a
+    // file or folder of another account's in it) raises 70 naming it.
     static int keepToItsUser(const QString& root);
 
 private:

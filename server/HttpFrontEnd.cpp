@@ -5,6 +5,7 @@
 #include "server/ServerPage.h"
 
 #include "core/Codec.h"
+#include "core/Paths.h"
 #include "core/VanError.h"
 
 #define CPPHTTPLIB_TCP_NODELAY true
@@ -33,6 +34,10 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -508,10 +513,29 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
     for (const QString& spec : options.faults)
         d->faults.add(FaultRule::parse(spec));
     if (!options.logFile.isEmpty()) {
-        d->log.setFileName(options.logFile);
-        if (!d->log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-            Raise(VbErr::PathFileAccessError,
-                  QStringLiteral("Can't open the log file %1: %2").arg(options.logFile, d->log.errorString()));
+        // The log may lie in a folder other accounts can write: a link put in
+        // its place is not followed, a named pipe does not hold the start
+        // (the stop signals are not taken yet), and a file that is not the
+        // user's, or has other names (a hard link to a file of the user's),
+        // is not written to. A log made here is the user's alone.
+        const auto refuse = [&](const QString& why) {
+            d->log.close();
+            Raise(VbErr::PathFileAccessError, QStringLiteral("Can't open the log file %1: %2").arg(options.logFile, why));
+        };
+        qint32 error = 0;
+        if (!Paths::OpenRegularFile(d->log, options.logFile, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                                    error))
+            refuse(error == VbErr::PermissionDenied ? QStringLiteral("permission denied")
+                   : error == VbErr::PathNotFound   ? QStringLiteral("no such folder")
+                                                    : QStringLiteral("it is not a plain file (a link, a named pipe, a "
+                                                                     "folder or a device), or can't be written"));
+        struct stat info {};
+        if (::fstat(d->log.handle(), &info) != 0)
+            refuse(QString::fromLocal8Bit(std::strerror(errno)));
+        if (info.st_uid != ::geteuid())
+            refuse(QStringLiteral("it belongs to another account"));
+        if (info.st_nlink != 1)
+            refuse(QStringLiteral("it has other names (hard links)"));
     }
 
     d->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { d->serve(req, res, {}); });

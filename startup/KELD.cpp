@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
+#include "core/OwnFiles.h"
 #include "core/Paths.h"
 #include "core/ProgramState.h"
 #include "core/Registry.h"
@@ -188,6 +189,11 @@ void runStep(int step, StepState& state)
     case 3:
         g.gstrProgramDirectory = QDir::currentPath();
         keepOwnFolder(g.gstrProgramDirectory);
+        // The saved queries and views are read from folders of their own in
+        // it, held alike: one an earlier version made under a shared group
+        // is made the user's alone, a link or another user's is refused.
+        for (const char* folder : {"Queries", "Views"})
+            Paths::KeepUsersFolder(Paths::Resolve(g.gstrProgramDirectory, QLatin1String(folder)));
         // A settings file's folder that is not there yet could be made by
         // whoever may write the folder it would be made in: that one is held
         // to the rule instead.

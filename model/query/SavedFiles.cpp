@@ -54,7 +54,8 @@ void SavedFiles::CheckListedPath(const QString& path)
 
 QStringList SavedFiles::ReadAllLines(const QString& path)
 {
-    TextFileReader file(path);
+    // What another user could have written would be run as the user's own query.
+    TextFileReader file(path, TextFileReader::Owner::User);
     QStringList lines{file.ReadLine()};
     while (!file.AtEnd())
         lines << file.ReadLine();

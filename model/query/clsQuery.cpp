@@ -81,7 +81,8 @@ void clsQuery::SaveToFile(const QString& path) const
                           QStringLiteral("condition=") + Condition};
         for (const auto& r : Rules)
             lines << ruleLine(*r);
-        TextFileWriter file(path);
+        // The user's alone, whatever the umask and the folder's group.
+        TextFileWriter file(path, true);
         for (const QString& line : lines)
             file.WriteLine(line);
         file.Commit();

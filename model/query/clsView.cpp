@@ -117,7 +117,8 @@ void clsView::SaveToFile(const QString& path) const
         };
         for (const auto& f : ViewFields)
             lines << QStringLiteral("field=") + f->Name + u';' + QString::number(f->Width) + u';';
-        TextFileWriter file(path);
+        // The user's alone, whatever the umask and the folder's group.
+        TextFileWriter file(path, true);
         for (const QString& line : lines)
             file.WriteLine(line);
         file.Commit();

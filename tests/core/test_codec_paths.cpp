@@ -1,10 +1,12 @@
 #include "core/Codec.h"
 #include "core/Globals.h"
+#include "core/OwnFiles.h"
 #include "core/Paths.h"
 #include "core/SaveFile.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "tests/support/AccessLists.h"
+#include "tests/support/RamFs.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/Texts.h"
 
@@ -18,6 +20,7 @@
 #include <functional>
 
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include <sched.h>
@@ -513,6 +516,199 @@ TEST_F(PathsTest, AGroupOfTheUsersAloneMayWrite)
             GTEST_SKIP() << "no mount namespace of the test's own here";
         EXPECT_EQ(*own, c.own);
     }
+}
+
+// On a filesystem that keeps no access lists (ramfs here, NFSv4 and some
+// FUSE filesystems elsewhere) the mode bits are the whole answer: a folder a
+// group with other members may write, as a team's setgid folder is, is one
+// others may change, in its own place and above; so the link rule writes no
+// file through a link there. What the user's group alone may write, or
+// others only read, stays the user's own.
+TEST_F(PathsTest, WithoutAccessListsTheModeBitsAreTheWholeAnswer)
+{
+    const QString ram = root.path() + QStringLiteral("/ram");
+    RamFs mounted(ram);
+    if (!mounted.Mounted())
+        GTEST_SKIP() << mounted.Why();
+    const QString team = ram + QStringLiteral("/team");
+    const QString start = team + QStringLiteral("/start");
+    const QString target = root.path() + QStringLiteral("/private.txt");
+    struct Case {
+        const char* name;
+        mode_t teamMode;
+        gid_t teamGroup;
+        mode_t startMode;
+        gid_t startGroup;
+        bool own;
+    } cases[] = {
+        {"a group with other members may write, setgid", 0755, OwnGroup, 02775, GroupWithOthers, false},
+        {"a group with other members may write", 0755, OwnGroup, 0770, GroupWithOthers, false},
+        {"a group with other members may write the folder above", 0775, GroupWithOthers, 0700, OwnGroup, false},
+        {"a group with other members may read", 0755, OwnGroup, 02755, GroupWithOthers, true},
+        {"the user's own group may write", 0775, OwnGroup, 0775, OwnGroup, true},
+        {"all users may write", 0755, OwnGroup, 0777, OwnGroup, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(team).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(start));
+        for (const auto& [folder, mode, group] : {std::tuple{team, c.teamMode, c.teamGroup}, std::tuple{start, c.startMode, c.startGroup}}) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid_t(-1), group), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+        }
+        EXPECT_EQ(Paths::IsOwnFolder(start), c.own);
+
+        {
+            QFile t(target);
+            ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+            t.write("mine");
+        }
+        const QString file = start + QStringLiteral("/VANTERM.INI");
+        ASSERT_TRUE(QFile::link(target, file));
+        const auto saved = SaveFile::Make(file);
+        ASSERT_TRUE(saved->open(QIODevice::WriteOnly));
+        SaveFile::Write(*saved, "user=ann\r\n");
+        SaveFile::Commit(*saved);
+        QFile t(target);
+        ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+        EXPECT_EQ(t.readAll(), c.own ? QByteArray("user=ann\r\n") : QByteArray("mine"));
+    }
+}
+
+// The folders of the saved queries and views, and their files: the user's
+// that others may change is made the user's alone, so what an earlier
+// version made under a shared group keeps being read; another user's, or a
+// link, is refused with the text that names what others could change.
+TEST_F(PathsTest, TheUsersOwnSettingsAreKeptToTheUser)
+{
+    const QString folder = root.path() + QStringLiteral("/Queries");
+    const QString file = folder + QStringLiteral("/Mine.qxq");
+    const QString elsewhere = root.path() + QStringLiteral("/elsewhere");
+    struct Case {
+        const char* name;
+        bool isFolder;
+        mode_t mode;
+        uid_t owner; // 0: the user's
+        gid_t group;
+        bool link;
+        mode_t kept; // 0: refused
+    } cases[] = {
+        {"a folder a shared group may write, setgid", true, 02775, 0, GroupWithOthers, false, 0700},
+        {"a folder all may write", true, 0777, 0, OwnGroup, false, 0700},
+        {"a folder others may read", true, 0755, 0, OwnGroup, false, 0755},
+        {"another user's folder", true, 0755, 65534, OwnGroup, false, 0},
+        {"a link to a folder of the user's", true, 0700, 0, OwnGroup, true, 0},
+        {"a file a shared group may write", false, 0664, 0, GroupWithOthers, false, 0600},
+        {"a file all may write", false, 0666, 0, OwnGroup, false, 0600},
+        {"a file others may read", false, 0644, 0, OwnGroup, false, 0644},
+        {"another user's file", false, 0644, 65534, OwnGroup, false, 0},
+        {"a link to a file of the user's", false, 0600, 0, OwnGroup, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.owner || c.group != OwnGroup) && ::geteuid() != 0)
+            continue;
+        QFile::remove(folder); // a link of the case before
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir(elsewhere).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        QString made = c.isFolder ? folder : file;
+        if (!c.isFolder) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        if (c.link) {
+            made = elsewhere + (c.isFolder ? QStringLiteral("/Queries") : QStringLiteral("/Mine.qxq"));
+        }
+        if (c.isFolder) {
+            ASSERT_TRUE(QDir().mkpath(made));
+        } else {
+            QFile f(made);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("name=Mine\r\n");
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(made).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), c.mode), 0);
+        const QString asked = c.isFolder ? folder : file;
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(made, asked));
+        }
+        QFile opened;
+        qint32 error = 0;
+        const QString refusal = refusalOf([&] {
+            if (c.isFolder)
+                Paths::KeepUsersFolder(asked);
+            else
+                EXPECT_TRUE(Paths::OpenUsersFile(opened, asked, error));
+        });
+        EXPECT_EQ(refusal, c.kept ? QString() : text(10200, {"$Folder", QDir::toNativeSeparators(asked)}));
+        EXPECT_EQ(modeOf(made), c.kept ? c.kept : c.mode);
+        if (!c.isFolder && c.kept) {
+            EXPECT_EQ(opened.readAll(), "name=Mine\r\n");
+        }
+    }
+    QFile none;
+    qint32 error = 0;
+    EXPECT_FALSE(Paths::OpenUsersFile(none, folder + QStringLiteral("/missing.qxq"), error));
+    EXPECT_EQ(error, VbErr::FileNotFound);
+    Paths::KeepUsersFolder(root.path() + QStringLiteral("/Views")); // missing: let be
+}
+
+// A program run as the user (the report runner, the web-page generator) is
+// run only when no other user could have put it there or changed it: the
+// user's or root's, written by no one else, in folders of the user's own as
+// named and as its links lead. Otherwise the refusal names the folder, or
+// the program when its folders pass.
+TEST_F(PathsTest, AProgramRunAsTheUserIsOneNoOtherUserCouldChange)
+{
+    const QString own = root.path() + QStringLiteral("/program");
+    const QString shared = root.path() + QStringLiteral("/shared");
+    struct Case {
+        const char* name;
+        bool inShared; // in a folder all may write (sticky), else in the user's own
+        mode_t mode;
+        uid_t owner; // 0: the user's
+        gid_t group;
+        bool linkFromOwn; // asked through a link of the user's in the own folder
+        const char* refused; // "folder", "program" or nullptr
+    } cases[] = {
+        {"the user's, in the user's folder", false, 0755, 0, OwnGroup, false, nullptr},
+        {"the user's, a shared group may write", false, 0775, 0, GroupWithOthers, false, "program"},
+        {"the user's, all may write", false, 0757, 0, OwnGroup, false, "program"},
+        {"another user's", false, 0755, 65534, OwnGroup, false, "program"},
+        {"the user's, in a folder all may write", true, 0755, 0, OwnGroup, false, "folder"},
+        {"another user's, in a folder all may write", true, 0755, 65534, OwnGroup, false, "folder"},
+        {"a link of the user's to one in a folder all may write", true, 0755, 0, OwnGroup, true, "folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.owner || c.group != OwnGroup) && ::geteuid() != 0)
+            continue;
+        for (const QString& folder : {own, shared}) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        const QString program = (c.inShared ? shared : own) + QStringLiteral("/gen");
+        {
+            QFile f(program);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n");
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(program).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), c.mode), 0);
+        QString asked = program;
+        if (c.linkFromOwn) {
+            asked = own + QStringLiteral("/link");
+            ASSERT_TRUE(QFile::link(program, asked));
+        }
+        const QString named = !c.refused ? QString()
+                              : QByteArray(c.refused) == "folder" ? QDir::toNativeSeparators(shared)
+                                                                   : QDir::toNativeSeparators(asked);
+        EXPECT_EQ(refusalOf([&] { Paths::KeepOwnProgram(asked); }),
+                  c.refused ? text(10200, {"$Folder", named}) : QString());
+    }
+    EXPECT_EQ(refusalOf([&] { Paths::KeepOwnProgram(own + QStringLiteral("/missing")); }), QString());
 }
 
 // A link in the place of a file being rewritten is written through to its

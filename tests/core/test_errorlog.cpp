@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -122,6 +123,25 @@ TEST_F(ErrorLogTest, ALinkInTheLogsPlaceIsNotWrittenThrough)
         EXPECT_EQ(QFile::permissions(victim), before);
         EXPECT_FALSE(QFile::exists(missing));
     }
+}
+
+// A hard link in the log's place, made to a file of the user's while the
+// cache folder was open to others: the entry goes into a log of its own, and
+// the file the link shares keeps its text and its mode.
+TEST_F(ErrorLogTest, ALogOfMoreNamesThanItsOwnIsNotAppendedTo)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+    writeAll(victim, "mine");
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0644), 0);
+    ASSERT_EQ(::link(QFile::encodeName(victim).constData(), QFile::encodeName(logPath()).constData()), 0);
+    ErrorLog::LogError(5, QStringLiteral("a "), QStringLiteral("planted"));
+    EXPECT_TRUE(readAll(logPath()).contains("planted"));
+    EXPECT_EQ(readAll(victim), "mine");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(victim).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+    EXPECT_EQ(info.st_nlink, 1u);
 }
 
 // Whoever could write the cache folder once could swap the log's name with

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class FakeKey : public Registry::RegistryKey {
@@ -113,6 +115,28 @@ TEST_F(UserSettings, ProgramDirectoryIsWrittenToTheSetupFile)
     // Written at every start: the latest folder wins.
     Registry::SaveProgramDirectory(QStringLiteral("/home/ann/vanterm"));
     EXPECT_EQ(Registry::GetSetting("Vantrel Setup", "General", "Program Directory"), "/home/ann/vanterm");
+}
+
+// The store and the folders made for it are the user's alone, whatever the
+// umask and a shared group the folder above hands on (setgid).
+TEST_F(UserSettings, TheStoreIsTheUsersAlone)
+{
+    struct RestoreMask {
+        mode_t previous;
+        ~RestoreMask() { ::umask(previous); }
+    } restore{::umask(002)};
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 02755), 0);
+    const QString folder = dir.filePath("config/Vantrel");
+    Registry::SetSettingsFolder(folder);
+    Registry::SaveProgramDirectory(QStringLiteral("/opt/vanterm"));
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 07777u;
+    };
+    EXPECT_EQ(modeOf(dir.filePath("config")), 0700u);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(folder + "/Vantrel Setup.ini"), 0600u);
+    EXPECT_EQ(Registry::GetSetting("Vantrel Setup", "General", "Program Directory"), "/opt/vanterm");
 }
 
 TEST_F(UserSettings, SectionsAndDefaults)

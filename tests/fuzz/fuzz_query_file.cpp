@@ -12,6 +12,7 @@
 #include "model/query/View.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -74,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (!Query::SaveQueryFile(*query))
         return 0;
+    // What the program saves is its user's alone, whatever the umask.
+    if (QFile::permissions(query->Pathname) & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther))
+        fuzz::Fail("a saved file is left to other users", query->Pathname);
     clsQuery again;
     if (!fuzz::Expected([&] { again.ReadFromFile(query->Pathname); }, &error))
         fuzz::Fail("a query written from one read does not read back", error.Description);

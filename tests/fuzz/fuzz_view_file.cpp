@@ -13,6 +13,7 @@
 #include "model/query/View.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -91,6 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::Fail("a view is written otherwise where the decimal sign is a comma",
                    QString::fromLatin1(written + "\n----\n" + fuzz::ReadFile(view->Pathname)));
     clsView again;
+    // What the program saves is its user's alone, whatever the umask.
+    if (QFile::permissions(view->Pathname) & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther))
+        fuzz::Fail("a saved file is left to other users", view->Pathname);
     VanError error(0, {});
     if (!fuzz::Expected([&] { again.ReadFromFile(view->Pathname); }, &error))
         return 0; // the write failed and was shown

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace fixtures;
 
 namespace {
@@ -280,6 +283,37 @@ TEST_F(ReportRunner, NoSettingNamesAnotherRunner)
     INIT::WriteSettings();
     EXPECT_FALSE(readFile("VANTERM.INI").contains("report_runner"));
     EXPECT_FALSE(QFileInfo::exists(file("bin/started")));
+}
+
+// The runner runs as the user: one another user owns, or one a group with
+// other members or every user may change, never runs; the refusal names it.
+// Another user's file and group can be given only by root, as CI runs the tests.
+TEST_F(ReportRunner, ARunnerAnotherUserCouldChangeNeverRuns)
+{
+    const struct {
+        const char* name;
+        uid_t owner; // 0: the user's
+        gid_t group; // -1: the user's own
+        mode_t mode;
+    } cases[] = {
+        {"another user's", 65534, gid_t(-1), 0755},
+        {"a group with other members may write", 0, 65534, 0775},
+        {"every user may write", 0, gid_t(-1), 0757},
+    };
+    const QString runner = file(CustomReport::ReportRunnerProgram);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.owner || c.group != gid_t(-1)) && ::geteuid() != 0)
+            continue;
+        QFile::remove(file("args.txt"));
+        installRunner(CustomReport::ReportRunnerProgram);
+        ASSERT_EQ(::chown(QFile::encodeName(runner).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(runner).constData(), c.mode), 0);
+        const VanError e = raisedBy([] { CustomReport::RunReport("Open items", "Demo"); });
+        EXPECT_EQ(e.Number, VbErr::PermissionDenied);
+        EXPECT_EQ(e.Description, Local::ResolveLocString(10200, {"$Folder", QDir::toNativeSeparators(runner)}));
+        EXPECT_FALSE(QFileInfo::exists(file("args.txt")));
+    }
 }
 
 TEST_F(ReportRunner, AMissingRunnerIsReported)

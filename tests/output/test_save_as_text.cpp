@@ -111,6 +111,9 @@ TEST_F(SaveAsText, TheFolderIsCheckedAndCreatedWhenTheUserAgrees)
     prompt.msgBoxAnswers = {Vb::vbYes};
     EXPECT_EQ(save(p.path("new"), list({})), Outcome::Done);
     EXPECT_TRUE(QFileInfo(p.path("new")).isDir());
+    struct stat made {};
+    ASSERT_EQ(::stat(QFile::encodeName(p.path("new")).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, 0700u) << "made the user's alone, as the files in it are";
     EXPECT_TRUE(filesIn(p.path("new")).isEmpty());
     EXPECT_EQ(Settings().gstrTextDirectory, p.path("new"));
 
@@ -284,6 +287,39 @@ TEST_F(SaveAsText, ExportsAreTheUsersAloneAndNeverWrittenThroughALink)
     ASSERT_EQ(prompt.asked.size(), 1);
     EXPECT_TRUE(prompt.asked[0].text.startsWith(QString::number(VbErr::PermissionDenied) + ": ")) << prompt.asked[0].text.toStdString();
     EXPECT_EQ(p.readFile("shared/qx7.txt"), "theirs");
+}
+
+// Another user may link a file of the user's under a report's file name in
+// a shared folder (a hard link, where the system lets anyone make one): the
+// name is given a file of its own, and the user's file keeps its text and
+// its mode, for the list and for one report alike.
+TEST_F(SaveAsText, AFileOfMoreNamesIsReplacedNotWrittenInto)
+{
+    const QString folder = p.path("shared");
+    const QString precious = p.path("precious.txt");
+    QDir().mkpath(folder);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "the list" : "one report");
+        p.writeFile("precious.txt", "the user's own text");
+        ASSERT_EQ(::chmod(QFile::encodeName(precious).constData(), 0644), 0);
+        QFile::remove(folder + "/qx7.txt");
+        ASSERT_EQ(::link(QFile::encodeName(precious).constData(), QFile::encodeName(folder + "/qx7.txt").constData()), 0);
+        if (whole) {
+            EXPECT_EQ(save(folder, list({"7"})), Outcome::Done);
+            EXPECT_TRUE(prompt.asked.isEmpty());
+        } else {
+            SaveProblemsAsText::WriteReportFile(folder + "/qx7.txt", *PrintProject::report(7), *p.project);
+        }
+        EXPECT_EQ(p.readFile("precious.txt"), "the user's own text");
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(precious).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644u);
+        EXPECT_EQ(info.st_nlink, 1u);
+        if (whole) {
+            EXPECT_EQ(p.readFile("shared/qx7.txt").toLatin1(), expectedText(7));
+        }
+    }
 }
 
 // One report's file is rewritten as every file is (SaveFile): a disk that

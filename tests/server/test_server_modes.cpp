@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -190,6 +191,109 @@ TEST_F(ServerModes, AnOlderDataFolderIsMadeTheUsersAloneWhenServed)
     ASSERT_TRUE(logged.open(QIODevice::ReadOnly));
     EXPECT_TRUE(logged.readAll().contains(
         QStringLiteral("%1 files and folders of the data folder %2 could be read by other users").arg(opened).arg(data).toUtf8()));
+}
+
+// "serve" run by hand on a data folder: its exit code and what it said on
+// standard error; -1 when it was still running after the bound (it waited
+// for something), and it is then ended.
+std::pair<int, QString> serveOnce(const QString& data, const QStringList& more)
+{
+    QProcess p;
+    p.start(ServerProcess::executable(), QStringList{QStringLiteral("serve"), data, QStringLiteral("--port"), QStringLiteral("0")} + more);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished(10000);
+        return {-1, QString()};
+    }
+    return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+// The log may be named in a folder every account may write: a link there
+// (to a file of the user's), a named pipe, a hard link to a file of the
+// user's, or another account's file is refused at once, the message naming
+// the log, and nothing is written through it. Another account's file can
+// be made only by root, as CI runs the tests.
+TEST_F(ServerModes, ALogThatIsNotAPlainFileOfItsOwnIsRefused)
+{
+    server->start();
+    server->stop();
+    QTemporaryDir shared;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    const QString victim = logs.filePath(QStringLiteral("victim.txt"));
+    const QString slog = shared.filePath(QStringLiteral("slog"));
+    enum Kind { Link, Pipe, HardLink, Theirs };
+    const struct {
+        const char* name;
+        Kind kind;
+    } cases[] = {{"a link to the user's file", Link},
+                 {"a named pipe", Pipe},
+                 {"a hard link to the user's file", HardLink},
+                 {"another account's file", Theirs}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.kind == Theirs && ::geteuid() != 0)
+            continue;
+        QFile::remove(slog);
+        {
+            QFile f(victim);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("mine");
+        }
+        const QByteArray local = QFile::encodeName(slog);
+        switch (c.kind) {
+        case Link:
+            ASSERT_TRUE(QFile::link(victim, slog));
+            break;
+        case Pipe:
+            ASSERT_EQ(::mkfifo(local.constData(), 0666), 0);
+            break;
+        case HardLink:
+            ASSERT_EQ(::link(QFile::encodeName(victim).constData(), local.constData()), 0);
+            break;
+        case Theirs:
+            ASSERT_TRUE(QFile::copy(victim, slog));
+            ASSERT_EQ(::chown(local.constData(), 65534, 65534), 0);
+            break;
+        }
+        const auto [code, said] = serveOnce(server->dataDir(), {QStringLiteral("--log"), slog});
+        EXPECT_EQ(code, 2) << "-1: it waited";
+        EXPECT_TRUE(said.contains(slog)) << said.toStdString();
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "mine");
+    }
+}
+
+// A data folder the server cannot make its user's alone (another account's,
+// or holding a file of another account's, which that account may change
+// whatever its mode) is refused at "serve", the message naming it, and
+// nothing in it is changed. Only root can give another account's files.
+TEST_F(ServerModes, ADataFolderThatCannotBeMadeTheUsersAloneIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give the test's files to another account";
+    server->start();
+    server->stop();
+    const QString data = server->dataDir();
+    const QString file = server->dataPath(QStringLiteral("reports.cfg"));
+    const struct {
+        const char* name;
+        QString owned;
+    } cases[] = {{"the folder is another account's", data}, {"a file in it is another account's", file}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray local = QFile::encodeName(c.owned);
+        ASSERT_EQ(::chown(local.constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(local.constData(), QFileInfo(c.owned).isDir() ? 0777 : 0666), 0);
+        const auto [code, said] = serveOnce(data, {});
+        EXPECT_EQ(code, 2);
+        EXPECT_TRUE(said.contains(data)) << said.toStdString();
+        EXPECT_TRUE(said.contains(c.owned)) << said.toStdString();
+        EXPECT_EQ(modeOf(c.owned) & 07777, QFileInfo(c.owned).isDir() ? 0777u : 0666u);
+        ASSERT_EQ(::chown(local.constData(), ::geteuid(), ::getegid()), 0);
+        ASSERT_EQ(::chmod(local.constData(), QFileInfo(c.owned).isDir() ? 0700 : 0600), 0);
+    }
+    server->start();
 }
 
 } // namespace

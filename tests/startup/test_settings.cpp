@@ -852,6 +852,109 @@ TEST_F(SettingsFile, SettingsFilesAreTheirOwnersAlone)
     }
 }
 
+// A start folder a team shares through its setgid group (group members may
+// read, not write), and the umask of an account with a group of its own,
+// 002: what the program makes there for the user (the folders of the saved
+// queries and views, their files, the settings file and its dated copy) is
+// the user's alone all the same, not the group's to change.
+TEST_F(SettingsFile, WhatTheProgramMakesForTheUserIsTheUsersAloneInASharedGroupsFolder)
+{
+    struct RestoreMask {
+        mode_t previous;
+        ~RestoreMask() { ::umask(previous); }
+    } restore{::umask(002)};
+    // nogroup, which other accounts have, as the team; the user's own where
+    // only root could give another.
+    const gid_t team = ::geteuid() == 0 ? gid_t(65534) : gid_t(-1);
+    ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), uid_t(-1), team), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 02755), 0);
+    writeIni("user=pat\r\nquery=Mine\r\nstatus=11000000\r\nendquery\r\n");
+    INIT::ReadVantermIni();
+    ASSERT_TRUE(View::AddToViewList(std::make_shared<clsView>([] {
+        clsView v;
+        v.Name = QStringLiteral("Narrow");
+        return v;
+    }())));
+    VIEW().gobjLastUsedView = std::make_shared<clsView>();
+    View::SaveLastUsedView();
+    auto second = std::make_shared<clsQuery>();
+    second->Name = QStringLiteral("Second");
+    second->View = Local::ResolveLocString(4808);
+    ASSERT_TRUE(Query::AddToQueryList(second));
+    INIT::WriteSettings();
+
+    const QString today = DateTime::DateString(DateTime::Today());
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0777u;
+    };
+    for (const QString& folder : {QStringLiteral("Queries"), QStringLiteral("Views")})
+        EXPECT_EQ(modeOf(dir.filePath(folder)), 0700u) << folder.toStdString();
+    for (const QString& file : {QStringLiteral("Queries/Mine.qxq"), QStringLiteral("Queries/Second.qxq"),
+                                QStringLiteral("Views/Narrow.qxv"), QStringLiteral("Views/Current View.qxv"),
+                                QStringLiteral("VANTERM.INI"), QString("VANTREL" + today.left(7) + today.right(2) + ".INI")})
+        EXPECT_EQ(modeOf(dir.filePath(file)) & 077, 0u) << file.toStdString();
+}
+
+// Saved query and view files named by the settings file are the user's own
+// settings: one the user owns that others may change (made so by an earlier
+// version under a shared group) is made the user's alone and read; another
+// user's, or a link in its place, is not read, the user told which file and
+// why. Another user's file can be made only by root, as CI runs the tests.
+TEST_F(SettingsFile, SavedFilesOthersCouldChangeAreMadeTheUsersOrLeftOut)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner; // 0: the user's
+        gid_t group; // -1: the user's own
+        bool link;
+        bool read;
+    } cases[] = {
+        {"the user's, a shared group may write", 0664, 0, 65534, false, true},
+        {"the user's, all may write", 0666, 0, gid_t(-1), false, true},
+        {"another user's", 0644, 65534, gid_t(-1), false, false},
+        {"another user's, all may write", 0666, 65534, gid_t(-1), false, false},
+        {"a link to a file of the user's", 0600, 0, gid_t(-1), true, false},
+    };
+    for (const QString& folder : {QStringLiteral("Queries"), QStringLiteral("Views")}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(folder.toStdString() + ": " + c.name);
+            if ((c.owner || c.group != gid_t(-1)) && !root)
+                continue;
+            prompt.asked.clear();
+            QDir(dir.filePath(folder)).removeRecursively();
+            const bool views = folder == u"Views";
+            const QString listed = dir.filePath(QString(folder + (views ? "/Mine.qxv" : "/Mine.qxq")));
+            QString made = touch(folder, views ? "Mine.qxv" : "Mine.qxq");
+            if (c.link) {
+                made = dir.filePath(views ? "target.qxv" : "target.qxq");
+                QFile::remove(made);
+                ASSERT_TRUE(QFile::rename(listed, made));
+                ASSERT_TRUE(QFile::link(made, listed));
+            }
+            ASSERT_EQ(::chown(QFile::encodeName(made).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), c.mode), 0);
+            writeIni(QString((views ? "viewfile=" : "queryfile=") + listed + "\r\n").toUtf8());
+            INIT::ReadVantermIni();
+            const qint32 count = views ? qint32(lists.SavedViewPathnames().size()) : lists.SavedQueries().Count();
+            EXPECT_EQ(count, c.read ? 1 : 0);
+            if (c.read) {
+                EXPECT_TRUE(prompt.asked.isEmpty());
+                struct stat info {};
+                ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &info), 0);
+                EXPECT_EQ(info.st_mode & 07777, 0600u);
+            } else {
+                ASSERT_EQ(prompt.asked.size(), 1);
+                EXPECT_TRUE(prompt.asked[0].text.startsWith(listed)) << prompt.asked[0].text.toStdString();
+                EXPECT_TRUE(prompt.asked[0].text.contains(text(10200, {"$Folder", QDir::toNativeSeparators(listed)})))
+                    << prompt.asked[0].text.toStdString();
+            }
+        }
+    }
+}
+
 TEST_F(SettingsFile, StartupBlockGoesFirst)
 {
     const QString existing = touch("Queries", "Mine.qxq");

@@ -645,6 +645,77 @@ TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
     EXPECT_TRUE(bytes(kept).contains("user=admin\r\nproject=DEMO\r\n"));
 }
 
+// The saved queries and views are read from their folders in the program
+// folder, held like it: folders an earlier version made under a shared
+// group, with files the group could write, are made the user's alone and
+// read; a folder that is another user's, or a link, is refused: start-up
+// names it and ends. Another user's folder can be given only by root.
+TEST_F(StartUp, TheFoldersOfTheSavedQueriesAndViewsAreTheUsersAlone)
+{
+    const QString queries = programDir.filePath("Queries");
+    const QString views = programDir.filePath("Views");
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    const gid_t team = ::geteuid() == 0 ? GroupWithOthers : gid_t(-1);
+    for (const QString& folder : {queries, views}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid_t(-1), team), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02775), 0);
+    }
+    clsQuery mine;
+    mine.Name = "Mine";
+    mine.View = Local::ResolveLocString(4808);
+    mine.SaveToFile(queries + "/Mine.qxq");
+    ASSERT_EQ(::chmod(QFile::encodeName(queries + "/Mine.qxq").constData(), 0664), 0);
+    QFile ini(programDir.filePath("VANTERM.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(QString("queryfile=" + queries + "/Mine.qxq\r\n").toUtf8());
+    ini.close();
+
+    EXPECT_FALSE(ends());
+    EXPECT_TRUE(prompt->errors.isEmpty());
+    EXPECT_EQ(modeOf(queries), 0700u);
+    EXPECT_EQ(modeOf(views), 0700u);
+    EXPECT_EQ(modeOf(queries + "/Mine.qxq"), 0600u);
+    ASSERT_EQ(QRY().gcolSavedQueries.Count(), 1);
+    EXPECT_EQ(QRY().gcolSavedQueries.Item(1)->Name, "Mine");
+
+    const QString elsewhere = programDir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    struct Case {
+        const char* name;
+        QString folder;
+        bool link;
+    } cases[] = {
+        {"Views a link to a folder of the user's", views, true},
+        {"Queries another user's", queries, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.link && ::geteuid() != 0)
+            continue;
+        forgetWindows();
+        prompt->errors.clear();
+        if (c.link) {
+            ASSERT_TRUE(QDir(c.folder).removeRecursively());
+            ASSERT_TRUE(QFile::link(elsewhere, c.folder));
+        } else {
+            ASSERT_EQ(::chown(QFile::encodeName(c.folder).constData(), 65534, gid_t(-1)), 0);
+        }
+        EXPECT_TRUE(ends());
+        ASSERT_EQ(prompt->errors.size(), 1);
+        EXPECT_EQ(prompt->errors[0].number, VbErr::PermissionDenied);
+        EXPECT_EQ(prompt->errors[0].description, Local::ResolveLocString(10200, {"$Folder", QDir::toNativeSeparators(c.folder)}));
+        EXPECT_TRUE(windows.empty());
+        if (c.link) {
+            ASSERT_TRUE(QFile::remove(c.folder));
+            ASSERT_TRUE(QDir().mkpath(c.folder));
+        }
+    }
+}
+
 // With a group of the user's own and a umask of 002, every folder the user
 // makes may be written by that group: a start folder, a settings file's
 // folder and the folders above them so made are the user's own when no one

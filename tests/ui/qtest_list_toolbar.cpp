@@ -53,6 +53,9 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The connection window with a user who presses a button.
@@ -766,6 +769,54 @@ private slots:
         QVERIFY(aboutShown);
         QVERIFY2(aboutCentred, qPrintable(aboutPlace));
         QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // Tools > HTML Report Generator runs the program the settings name as
+    // the user: one in a folder every user may write, another user's, or one
+    // a group with other members may change never runs; the error names the
+    // folder, or the program. Another user's file and group can be given only
+    // by root, as CI runs the tests.
+    void aGeneratorAnotherUserCouldChangeNeverRuns()
+    {
+        const QString shared = program->path() + "/shared";
+        const QString mark = program->path() + "/ran";
+        const struct {
+            const char* name;
+            bool inShared;
+            uid_t owner; // 0: the user's
+            gid_t group; // -1: the user's own
+            mode_t mode;
+        } cases[] = {
+            {"in a folder every user may write", true, 0, gid_t(-1), 0755},
+            {"another user's", false, 65534, gid_t(-1), 0755},
+            {"a group with other members may write", false, 0, 65534, 0775},
+        };
+        const QString before = Settings().gstrHtmlReportGenerator;
+        for (const auto& c : cases) {
+            if ((c.owner || c.group != gid_t(-1)) && ::geteuid() != 0)
+                continue;
+            QDir().mkpath(shared);
+            QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+            const QString generator = (c.inShared ? shared : program->path()) + "/gen";
+            QFile script(generator);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QString("#!/bin/sh\ntouch '%1'\n").arg(mark).toUtf8());
+            script.close();
+            QCOMPARE(::chown(QFile::encodeName(generator).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
+            QCOMPARE(::chmod(QFile::encodeName(generator).constData(), c.mode), 0);
+            Settings().gstrHtmlReportGenerator = generator;
+            prompt->asked.clear();
+            prompt->errors.clear();
+            w->itemNamed("mnuHtmlReportGenerator")->trigger();
+            QVERIFY2(prompt->asked.isEmpty(), c.name);
+            QVERIFY2(prompt->errors.size() == 1, c.name);
+            QCOMPARE(prompt->errors[0].number, qint32(VbErr::PermissionDenied));
+            QCOMPARE(prompt->errors[0].description,
+                     text(10200, {"$Folder", QDir::toNativeSeparators(c.inShared ? shared : generator)}));
+            QVERIFY2(!QFile::exists(mark), c.name);
+            QFile::remove(generator);
+        }
+        Settings().gstrHtmlReportGenerator = before;
     }
 
     // The generator runs with the settings file, from a folder with blanks;

@@ -7,6 +7,7 @@
 // program runs. Accounts are made for the test and removed after it; only
 // root can make them, as CI runs the tests.
 #include "tests/support/AccessLists.h"
+#include "tests/support/RamFs.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
 
@@ -114,6 +115,12 @@ protected:
             ASSERT_TRUE(QDir().mkpath(folder));
             ownedBy(folder, victim->Uid());
         }
+        writeSettings();
+    }
+
+    // The settings file of the user's, in the start folder.
+    void writeSettings()
+    {
         QFile ini(start() + QStringLiteral("/VANTERM.INI"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(QStringLiteral("user=admin\r\nproject=DEMO\r\nvantrel_asp=%1\r\nlogin_required=no\r\nhttp=http://\r\n\r\n")
@@ -243,6 +250,46 @@ TEST_F(SharedStartFolder, AFolderWhoseListNamesOnlyTheUserStarts)
     plantReportProgram(victim->Uid());
 
     expectStartedAndRan(run());
+}
+
+// A team's folder on a filesystem that keeps no access lists (a ramfs here;
+// NFSv4 and some FUSE filesystems elsewhere), made the usual way: the team's
+// group, setgid, the group allowed to write. A colleague in that group could
+// put a report program there: the start folder is refused, whether it is
+// the team's folder or a folder of the user's below it, and nothing of the
+// colleague's runs.
+TEST_F(SharedStartFolder, AFolderAGroupMayWriteWithoutAccessListsIsRefused)
+{
+    RamFs ram(team());
+    if (!ram.Mounted())
+        GTEST_SKIP() << ram.Why();
+    // nogroup: the group of nobody, the colleague, and of other accounts.
+    const gid_t teamGroup = 65534;
+    struct Case {
+        const char* name;
+        uid_t teamOwner;
+        mode_t teamMode;
+        mode_t startMode;
+        gid_t startGroup;
+    } cases[] = {
+        {"the start folder is the team's", 0, 0755, 02775, teamGroup},
+        {"the folder above is the team's", 0, 02775, 0755, gid_t(-1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(start()).removeRecursively());
+        QFile::remove(ran());
+        ASSERT_TRUE(QDir().mkpath(start()));
+        ASSERT_EQ(::chown(QFile::encodeName(team()).constData(), c.teamOwner, teamGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(team()).constData(), c.teamMode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(start()).constData(), victim->Uid(),
+                          c.startGroup == gid_t(-1) ? victim->Gid() : c.startGroup),
+                  0);
+        ASSERT_EQ(::chmod(QFile::encodeName(start()).constData(), c.startMode), 0);
+        writeSettings();
+        plantReportProgram(Colleague);
+        expectRefused(run());
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/list/rules/HtmlReportGenerator.h"
 
 #include "core/Globals.h"
+#include "core/OwnFiles.h"
 #include "core/Paths.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
@@ -38,6 +39,9 @@ bool HtmlReportGenerator::Installed()
 void HtmlReportGenerator::Start()
 {
     withErrorTag("HtmlReportGenerator:Start ", [] {
+        // Run as the user, from wherever the settings name it: only one no
+        // other user could have put there or changed.
+        Paths::KeepOwnProgram(ProgramPath());
         INIT::WriteSettings();
         QProcess process;
         process.setProgram(ProgramPath());

@@ -21,7 +21,8 @@ QString QuotedProgram();
 bool Installed();
 // Writes the settings file, so the generator reads what this client has,
 // and starts the program without a shell and without waiting. Raises 70
-// when it cannot be started.
+// when it cannot be started, or when another user could have put it there
+// or changed it (Paths::KeepOwnProgram).
 void Start();
 
 } // namespace HtmlReportGenerator
