@@ -59,6 +59,7 @@ bool held(QChar c)
     const char16_t u = c.unicode();
     return u < 0x80 || (u >= 0xA0 && u <= 0xFF) || Codec::cp1252Code(c) != quint8('?');
 }
+
 // What stands for a character the code page lacks: a digit of any script
 // is its ASCII digit and the Arabic decimal separator the point, so a number
 // written in the user's own digits keeps its value; anything else is "?".

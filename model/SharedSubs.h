@@ -40,8 +40,9 @@ bool ViewIsValid(const clsView& view, const clsProjectConfiguration& project, QS
 
 // A typed number in single precision, a comma or a point serving as the
 // decimal sign (only the first of either), its digits those of any script
-// ("\u0662\u066B\u0665" reads 2.5); no number reads as 0. A negative
-// number keeps its fraction (-1,5 and -1.5 give -1.5). Never raises.
+// (Arabic digits with the Arabic decimal separator read as typed); no number
+// reads as 0. A negative number keeps its fraction (-1,5 and -1.5 give -1.5).
+// Never raises.
 float ParseDecimal(const QString& text);
 // Whether ParseDecimal reads the text without meeting a figure beyond single
 // precision, which it reads as 0: one that no single-precision column holds.
