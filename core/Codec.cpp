@@ -59,6 +59,21 @@ bool held(QChar c)
     const char16_t u = c.unicode();
     return u < 0x80 || (u >= 0xA0 && u <= 0xFF) || Codec::cp1252Code(c) != quint8('?');
 }
+
+// What stands for a character the code page lacks: a digit of any script
+// is its ASCII digit and the Arabic decimal separator the point, so a number
+// written in the user's own digits keeps its value; anything else is "?".
+QChar heldForm(char32_t point)
+{
+    if (QChar::category(point) == QChar::Number_DecimalDigit) {
+        const int digit = QChar::digitValue(point);
+        if (digit >= 0 && digit <= 9)
+            return QChar(u'0' + digit);
+    }
+    if (point == 0x066B)
+        return u'.';
+    return u'?';
+}
 } // namespace
 
 bool Codec::Holds(QStringView text)
@@ -90,10 +105,11 @@ QString Codec::Storable(const QString& text)
             out += c;
             continue;
         }
-        // One "?" for each code point, a pair of surrogates being one.
+        // One character for each code point, a pair of surrogates being one.
+        char32_t point = c.unicode();
         if (c.isHighSurrogate() && i + 1 < n && composed[i + 1].isLowSurrogate())
-            ++i;
-        out += u'?';
+            point = QChar::surrogateToUcs4(c, composed[++i]);
+        out += heldForm(point);
     }
     return out;
 }

@@ -5,9 +5,9 @@
 #include <QStringList>
 
 // Windows-1252, the 8-bit code of every file and reply the system exchanges.
-// Characters the code page lacks become "?" (as Storable gives them); the
-// five undefined bytes map to the C1 controls of the same number so nothing
-// read is lost.
+// Characters the code page lacks become "?" (as Storable gives them; a digit
+// of another script its ASCII digit); the five undefined bytes map to the C1
+// controls of the same number so nothing read is lost.
 namespace Codec {
 QString fromCp1252(QByteArrayView bytes);
 // The bytes of Storable(text), one a character.
@@ -19,8 +19,11 @@ bool Holds(QStringView text);
 // The text as the code page stores it: composed first (Unicode normalization
 // form C), so that a letter and its accent given apart become the one letter
 // the code page holds, then every code point it still cannot hold is one "?"
-// (an emoji one, a flag of two regional indicators two). The text itself when
-// the code page holds all of it; otherwise it may be shorter than the text.
+// (an emoji one, a flag of two regional indicators two), but for a decimal
+// digit of any script, which is its ASCII digit, and the Arabic decimal
+// separator, which is the point: a number typed or written in the user's own
+// digits is stored with its value. The text itself when the code page holds
+// all of it; otherwise it may be shorter than the text.
 QString Storable(const QString& text);
 
 // The lines of a stored text: a line ends at CR or at CR LF; a lone LF stays

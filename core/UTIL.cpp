@@ -1,4 +1,5 @@
 #include "core/UTIL.h"
+#include "core/DecimalSign.h"
 
 #include "core/Codec.h"
 #include "core/Globals.h"
@@ -389,10 +390,16 @@ QString UTIL::NumberText(double value, int significantDigits, QChar decimalSepar
     return negative ? u'-' + out : out;
 }
 
+QChar UTIL::DecimalSign()
+{
+    const QString regional = QLocale().decimalPoint();
+    return regional == u"," ? u',' : u'.';
+}
+
 bool UTIL::IsNumber(const QString& text)
 {
     return withErrorTag("Util:IsNumber ", [&] {
-        const QChar sep = QLocale().decimalPoint().at(0);
+        const QChar sep = DecimalSign();
         // A number too large to hold is no number here.
         const std::optional<double> value = TryVal(text);
         return value && NumberText(*value, 15, sep) == text;

@@ -39,8 +39,10 @@ bool ProjectSubdirIsUsable(const QString& subdir);
 bool ViewIsValid(const clsView& view, const clsProjectConfiguration& project, QString& message);
 
 // A typed number in single precision, a comma or a point serving as the
-// decimal sign (only the first of either); no number reads as 0. A negative
-// number keeps its fraction (-1,5 and -1.5 give -1.5). Never raises.
+// decimal sign (only the first of either), its digits those of any script
+// (Arabic digits with the Arabic decimal separator read as typed); no number
+// reads as 0. A negative number keeps its fraction (-1,5 and -1.5 give -1.5).
+// Never raises.
 float ParseDecimal(const QString& text);
 // Whether ParseDecimal reads the text without meeting a figure beyond single
 // precision, which it reads as 0: one that no single-precision column holds.

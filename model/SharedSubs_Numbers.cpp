@@ -1,5 +1,6 @@
 #include "model/SharedSubs.h"
 
+#include "core/Codec.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 
@@ -49,8 +50,10 @@ QString otherDecimalSign(const QString& text)
 
 } // namespace
 
-float SharedSubs::ParseDecimal(const QString& text)
+float SharedSubs::ParseDecimal(const QString& typed)
 {
+    // Digits of the user's own script read as the code page stores them.
+    const QString text = Codec::Storable(typed);
     // A figure beyond single precision reads as 0, as no number.
     const float a = leadingNumber(text).value_or(0.0f);
     const float b = leadingNumber(otherDecimalSign(text)).value_or(0.0f);
@@ -62,7 +65,8 @@ float SharedSubs::ParseDecimal(const QString& text)
     return (sameSide && magnitudeB > magnitudeA && magnitudeB - 1.0f < magnitudeA) ? b : a;
 }
 
-bool SharedSubs::DecimalFitsSingle(const QString& text)
+bool SharedSubs::DecimalFitsSingle(const QString& typed)
 {
+    const QString text = Codec::Storable(typed);
     return leadingNumber(text) && leadingNumber(otherDecimalSign(text));
 }

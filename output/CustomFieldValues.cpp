@@ -15,13 +15,27 @@ bool CustomFieldValues::IsChecked(const QString& value)
     return ok && number != 0.0;
 }
 
-QString CustomFieldValues::DateText(const QString& value)
+namespace {
+
+QString dateText(const QString& value, QString (*form)(double))
 {
     try {
-        return DateTime::DateString(DateTime::ConvertDate(value));
+        return form(DateTime::ConvertDate(value));
     } catch (const VanError&) {
         return {};
     }
+}
+
+} // namespace
+
+QString CustomFieldValues::DateText(const QString& value)
+{
+    return dateText(value, DateTime::DateString);
+}
+
+QString CustomFieldValues::StorableDateText(const QString& value)
+{
+    return dateText(value, DateTime::StorableDateString);
 }
 
 Collection<std::shared_ptr<clsCustomFieldDefinition>> CustomFieldValues::ByPosition(const clsProjectConfiguration& project)

@@ -19,6 +19,9 @@ bool IsChecked(const QString& value);
 // A stored date as "dd-mmm-yyyy"; empty for the zero date and for a value
 // that is no date. Never raises.
 QString DateText(const QString& value);
+// The same as a text file in the code page holds it: the English month where
+// the code page lacks the regional one. Never raises.
+QString StorableDateText(const QString& value);
 
 // The project's active fields keyed by their position code, as printed and
 // written out. Two of them at one position raise 457 (the key repeated): one

@@ -2,6 +2,7 @@
 
 #include "core/Codec.h"
 #include "core/Collection.h"
+#include "core/DecimalSign.h"
 #include "core/Local.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
@@ -10,7 +11,6 @@
 #include "output/CustomFieldValues.h"
 
 #include <QIODevice>
-#include <QLocale>
 
 #include <cmath>
 
@@ -67,13 +67,13 @@ QString customFieldLine(const clsProblemReport& report, const clsCustomFieldDefi
     if (field.FieldType == FieldTypes::Checkbox)
         return (CustomFieldValues::IsChecked(value) ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) + field.Label;
     if (field.FieldType == FieldTypes::Date)
-        return field.Label + QStringLiteral(": ") + CustomFieldValues::DateText(value);
+        return field.Label + QStringLiteral(": ") + CustomFieldValues::StorableDateText(value);
     if (field.FieldType == FieldTypes::Number && !value.isEmpty()) {
         bool ok = false;
         const double number = value.trimmed().toDouble(&ok);
         if (!ok)
             Raise(VbErr::TypeMismatch);
-        return field.Label + QStringLiteral(": ") + UTIL::NumberText(number, 15, QLocale().decimalPoint().at(0));
+        return field.Label + QStringLiteral(": ") + UTIL::NumberText(number, 15, UTIL::DecimalSign());
     }
     return field.Label + QStringLiteral(": ") + value;
 }
@@ -128,12 +128,11 @@ void nextToken(const QString& text, qsizetype& pos, qint32& blanks, QString& tok
 QString REPORTS::HoursString(float hours)
 {
     return withErrorTag("Reports:HoursString ", [&] {
-        QLocale locale;
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
         // Halves round away from zero, as the number formats of reports do.
         const double value = double(hours);
         const double rounded = std::round(value * 10.0) / 10.0 + 0.0; // no "-0.0"
-        QString text = locale.toString(rounded, 'f', 1);
+        // ASCII digits: the file is in the code page, which has no others.
+        QString text = QString::number(rounded, 'f', 1).replace(u'.', UTIL::DecimalSign());
         return text.size() < 5 ? text.rightJustified(5, u' ') : text;
     });
 }

@@ -81,6 +81,15 @@ TEST(Codec, StorableComposesThenMarksEachCodePointLacking)
         {"lone surrogate", QString(QChar(0xD800)) + u'x', QStringLiteral("?x")},
         {"plain", QStringLiteral("plain text\r\n"), QStringLiteral("plain text\r\n")},
         {"code page's own", QString::fromUtf8("\u20AC \u0152 \u00E9 \u00B4"), QString::fromUtf8("\u20AC \u0152 \u00E9 \u00B4")},
+        // A digit of any script keeps its value, and so does the Arabic
+        // decimal separator; the thousands separator and a digit-like
+        // character that is no decimal digit do not.
+        {"Arabic-Indic digits", QString::fromUtf8("\u0661\u0662\u066B\u0665 \u0660\u0669"), QStringLiteral("12.5 09")},
+        {"Persian digits", QString::fromUtf8("\u06F2\u066B\u06F5"), QStringLiteral("2.5")},
+        {"Devanagari and fullwidth", QString::fromUtf8("\u0967\u0968 \uFF13"), QStringLiteral("12 3")},
+        {"mathematical digit beyond the first plane", QString::fromUtf8("\U0001D7D0x"), QStringLiteral("2x")},
+        {"Arabic thousands separator", QString::fromUtf8("\u0661\u066C\u0662"), QStringLiteral("1?2")},
+        {"circled digit", QString::fromUtf8("\u2460"), QStringLiteral("?")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Codec::Storable(c.text), c.stored) << c.name;

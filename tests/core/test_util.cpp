@@ -1,3 +1,4 @@
+#include "core/DecimalSign.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 
@@ -237,6 +238,13 @@ TEST(TextTests, IsNumberComparesWithTheStandardForm)
     EXPECT_FALSE(UTIL::IsNumber("1.5"));
     EXPECT_FALSE(UTIL::IsNumber("1,5"));
     EXPECT_TRUE(UTIL::IsNumber("15"));
+    // Where the regional decimal sign is one the code page lacks, the point
+    // stands for it: "1.5" is a number a user can type there.
+    for (const char* region : {"ar_EG", "fa_IR"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(region)));
+        EXPECT_TRUE(UTIL::IsNumber("1.5")) << region;
+        EXPECT_EQ(UTIL::DecimalSign(), u'.') << region;
+    }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // A whole German locale, as the program started under it has: a file
     // size the server gives is a number there too.

@@ -36,9 +36,12 @@ TEST_P(ParseDecimal, CommaOrPointAsDecimalSignInAnyRegion)
         {"1e99", 0.0f}, // beyond single precision: no number
         // Too large for any number: no number either.
         {"1e999", 0.0f}, {"-1e999", 0.0f}, {"1.5e999", 0.0f}, {" 9e9999 ", 0.0f},
+        // Digits of the user's own script, with their decimal sign or ours.
+        {"\u0662\u066B\u0665", 2.5f}, {"\u06F1\u06F2\u066B\u06F5", 12.5f}, {"\u0663,\u0665", 3.5f},
+        {"-\u0661\u066B\u0665", -1.5f}, {"\u0967\u0966", 10.0f},
     };
     for (const auto& [text, value] : cases)
-        EXPECT_FLOAT_EQ(SharedSubs::ParseDecimal(QString::fromLatin1(text)), value) << text;
+        EXPECT_FLOAT_EQ(SharedSubs::ParseDecimal(QString::fromUtf8(text)), value) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Regions, ParseDecimal, ::testing::ValuesIn(Regions));

@@ -2,6 +2,7 @@
 // kind of custom field, long words and mixed line ends under two locales; the
 // hours, the tokenizer and the word wrap; custom-field lines whose value is
 // missing or unreadable; configurations that break the rules.
+#include "core/Codec.h"
 #include "core/Local.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/clsProblemReport.h"
@@ -149,6 +150,39 @@ TEST_F(TextOutput, HoursHaveOneDecimalAndAtLeastFiveCharacters)
         EXPECT_EQ(REPORTS::HoursString(c.hours), c.en) << c.hours;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         EXPECT_EQ(REPORTS::HoursString(c.hours), c.de) << c.hours;
+    }
+}
+
+// Where the code page lacks the regional digits, decimal sign or month, the
+// file holds ASCII digits, the point and the English month; where it holds
+// them, the regional form stays. No date, hour or number becomes "?".
+TEST_F(TextOutput, DatesHoursAndNumbersInAFormTheCodePageHolds)
+{
+    const struct {
+        const char* locale;
+        const char* dueDate;
+        const char* effort;
+        const char* investigator;
+    } cases[] = {
+        {"ar_EG", "16-Jan-2005", "2.5", " 12.3    1234.5"},
+        {"fa_IR", "16-Jan-2005", "2.5", " 12.3    1234.5"},
+        {"ru_RU", "16-Jan-2005", "2,5", " 12,3    1234,5"},
+        {"ja_JP", "16-Jan-2005", "2.5", " 12.3    1234.5"},
+        {"ko_KR", "16-Jan-2005", "2.5", " 12.3    1234.5"},
+        {"fr_FR", "16-janv.-2005", "2,5", " 12,3    1234,5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QString written = Codec::fromCp1252(output(report().get(), project().get()));
+        EXPECT_TRUE(written.contains(QStringLiteral("Due date: ") + QString::fromUtf8(c.dueDate) + QStringLiteral("\r\n")))
+            << written.toStdString();
+        EXPECT_TRUE(written.contains(QStringLiteral("Effort (days): ") + QString::fromLatin1(c.effort) + QStringLiteral("\r\n")))
+            << written.toStdString();
+        EXPECT_TRUE(written.contains(QStringLiteral("   ") + QString::fromLatin1(c.investigator) + QStringLiteral("\r\n")))
+            << written.toStdString();
+        EXPECT_FALSE(written.contains(u'?')) << written.toStdString();
+        EXPECT_EQ(REPORTS::HoursString(-2.5f), QStringLiteral(" -2") + (QString::fromLatin1(c.effort).at(1)) + u'5');
     }
 }
 

@@ -1,12 +1,14 @@
 // The program run as a process of its own under the locales of German,
-// Turkish and Hebrew desktops against the stand-in server (which runs under
-// C.UTF-8), driven at the keyboard: what it writes into the server's store,
-// its requests and its saved files reads the same as under an English desktop.
+// Turkish, Hebrew, Arabic, Persian, Russian and Japanese desktops against the
+// stand-in server (which runs under C.UTF-8), driven at the keyboard: what it
+// writes into the server's store, its requests and its saved files reads the
+// same as under an English desktop.
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
 #include "tests/support/UserLocale.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -168,6 +170,159 @@ INSTANTIATE_TEST_SUITE_P(
                                 {QStringLiteral("-LC_ALL"), QStringLiteral("LANG=C.UTF-8"),
                                  QStringLiteral("LC_NUMERIC=de_DE.UTF-8")}}),
     [](const ::testing::TestParamInfo<CommaCase>& info) { return std::string(info.param.name); });
+
+// The six hour figures of a stored report by their element names, and its
+// custom Number field.
+const char* const HourElements[] = {"EstInvHours", "ActInvHours", "EstResHours",
+                                    "ActResHours", "EstVerHours", "ActVerHours"};
+
+QString element(const QString& report, const QString& name)
+{
+    const QRegularExpression e(u'<' + name + QStringLiteral(">([^<]*)</") + name + u'>');
+    return e.match(report).captured(1);
+}
+
+QString effort(const QString& report)
+{
+    static const QRegularExpression e(QStringLiteral("<CustomField name=\"Effort\"[^>]*>([^<]*)</CustomField>"));
+    return e.match(report).captured(1);
+}
+
+struct DigitsCase {
+    const char* name;
+    QStringList settings;
+    const char* locale; // the one that must be installed
+    const char* typed;  // 2.5 in the user's own digits and decimal sign
+};
+
+class OwnDigits : public UserLocaleProgram, public ::testing::WithParamInterface<DigitsCase> {};
+
+// Where the desktop writes numbers in digits and a decimal sign the code page
+// lacks, an Append and an untouched Modify store every hour and custom number
+// as the report held them, and hours typed in the user's own digits or in
+// ASCII digits are stored as typed.
+TEST_P(OwnDigits, AppendAndModifyKeepEveryHourAndNumber)
+{
+    ASSERT_TRUE(LocaleInstalled(QString::fromLatin1(GetParam().locale)));
+    // Three reports with hours and an effort: appended to, modified untouched,
+    // and modified with hours typed.
+    QList<qint32> chosen;
+    QMap<qint32, QString> before;
+    for (qint32 n = 1; n <= 15 && chosen.size() < 3; ++n) {
+        const QString report = stored(n);
+        int figures = 0;
+        for (const char* name : HourElements)
+            figures += element(report, QString::fromLatin1(name)).toDouble() != 0.0;
+        if (figures >= 2 && !effort(report).isEmpty()) {
+            chosen << n;
+            before.insert(n, report);
+        }
+    }
+    ASSERT_EQ(chosen.size(), 3) << "the sample data has too few reports with hours and an effort";
+    const QString steps = QStringLiteral("select:%1|item:mnuAppend|wait:2000|type:Appended under the own digits of the desktop|"
+                                         "click:cmdSave|wait:4000|"
+                                         "select:%2|item:mnuModify|wait:2000|click:cmdSave|wait:4000|"
+                                         "select:%3|item:mnuModify|wait:2000|focus:txtHours0|key:Ctrl+A|type:%4|"
+                                         "focus:txtHours1|key:Ctrl+A|type:1.5|focus:txtHours2|click:cmdSave|wait:4000|"
+                                         "item:mnuExit")
+                              .arg(chosen[0])
+                              .arg(chosen[1])
+                              .arg(chosen[2])
+                              .arg(QString::fromUtf8(GetParam().typed));
+    const ProgramRun r = run(GetParam().settings, steps);
+    ASSERT_TRUE(r.lines.contains(u"list shown")) << qPrintable(r.said()) << qPrintable(r.errors);
+    EXPECT_EQ(r.messages(), QStringList()) << qPrintable(r.said());
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.said()) << qPrintable(r.errors);
+
+    const QString appended = stored(chosen[0]);
+    ASSERT_TRUE(appended.contains(u"Appended under the own digits of the desktop")) << qPrintable(appended);
+    for (const qint32 n : chosen) {
+        SCOPED_TRACE(n);
+        const QString after = stored(n);
+        // The last one was saved by the third step: its Modify went through.
+        ASSERT_NE(element(after, QStringLiteral("ModDate")), element(before[n], QStringLiteral("ModDate")))
+            << qPrintable(after);
+        for (const char* name : HourElements) {
+            const QString tag = QString::fromLatin1(name);
+            double held = element(before[n], tag).toDouble();
+            if (n == chosen[2] && tag == u"EstInvHours")
+                held = 2.5;
+            else if (n == chosen[2] && tag == u"EstResHours")
+                held = 1.5;
+            // Hours are shown with one decimal and saved as shown.
+            EXPECT_NEAR(element(after, tag).toDouble(), held, 0.05 + 1e-6) << name << '\n' << qPrintable(after);
+        }
+        EXPECT_EQ(effort(after), effort(before[n])) << qPrintable(after);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ArabicAndPersian, OwnDigits,
+    ::testing::Values(DigitsCase{"Arabic", {QStringLiteral("LC_ALL=ar_EG.UTF-8")}, "ar_EG.UTF-8",
+                                 "\u0662\u066B\u0665"},
+                      DigitsCase{"Persian", {QStringLiteral("LC_ALL=fa_IR.UTF-8")}, "fa_IR.UTF-8",
+                                 "\u06F2\u066B\u06F5"},
+                      DigitsCase{"ArabicNumberFormatAlone",
+                                 {QStringLiteral("-LC_ALL"), QStringLiteral("LANG=C.UTF-8"),
+                                  QStringLiteral("LC_NUMERIC=ar_EG.UTF-8")},
+                                 "ar_EG.UTF-8", "\u0662\u066B\u0665"}),
+    [](const ::testing::TestParamInfo<DigitsCase>& info) { return std::string(info.param.name); });
+
+struct ExportCase {
+    const char* name;
+    const char* locale;
+};
+
+class TextExport : public UserLocaleProgram, public ::testing::WithParamInterface<ExportCase> {};
+
+// Save Problem As Text writes a report's dates, hours and numbers in a form
+// the code page holds: no "?" stands for a month, a digit or a decimal sign.
+TEST_P(TextExport, DatesHoursAndNumbersWithoutQuestionMarks)
+{
+    const QString locale = QString::fromLatin1(GetParam().locale);
+    ASSERT_TRUE(LocaleInstalled(locale));
+    // A report with a due date, an effort and hours.
+    qint32 chosen = 0;
+    QString report;
+    for (qint32 n = 1; n <= 15 && !chosen; ++n) {
+        report = stored(n);
+        if (report.contains(QStringLiteral("<CustomField name=\"DueDate\" type=\"Date\">#")) && !effort(report).isEmpty() &&
+            element(report, QStringLiteral("ActInvHours")).toDouble() != 0.0)
+            chosen = n;
+    }
+    ASSERT_NE(chosen, 0) << "the sample data has no report with a due date, an effort and hours";
+    const QString folder = home.filePath(QStringLiteral("text"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const ProgramRun r = run({QStringLiteral("LC_ALL=") + locale, QStringLiteral("TEMP=") + folder,
+                              QStringLiteral("VT_DRIVER_ACCEPT=QFileDialog")},
+                             QStringLiteral("select:%1|item:mnuSaveProblemAsText|wait:3000|item:mnuExit").arg(chosen));
+    ASSERT_TRUE(r.lines.contains(u"list shown")) << qPrintable(r.said()) << qPrintable(r.errors);
+    EXPECT_EQ(r.messages(), QStringList()) << qPrintable(r.said());
+    // In the folder offered first: TEMP, else the home folder.
+    QDirIterator written(home.path(), {QStringLiteral("QX%1.TXT").arg(chosen)}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(written.hasNext()) << qPrintable(r.said());
+    QFile file(written.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(r.said());
+    const QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+    const qsizetype details = lines.indexOf(QStringLiteral("Details:"));
+    ASSERT_GT(details, 0) << qPrintable(lines.join(u'\n'));
+    // Everything above the details is the program's own writing of the fields.
+    const QString fields = lines.mid(0, details).join(u'\n');
+    EXPECT_FALSE(fields.contains(u'?')) << qPrintable(fields);
+    const QRegularExpression due(QStringLiteral("^Due date: \\d{2}-[^-\\d?]+-\\d{4}$"), QRegularExpression::MultilineOption);
+    EXPECT_TRUE(due.match(fields).hasMatch()) << qPrintable(fields);
+    const QRegularExpression effortLine(QStringLiteral("^Effort \\(days\\): \\d+([.,]\\d+)?$"),
+                                        QRegularExpression::MultilineOption);
+    EXPECT_TRUE(effortLine.match(fields).hasMatch()) << qPrintable(fields);
+    const QRegularExpression hours(QStringLiteral("^Investigator: .* +\\d+[.,]\\d +\\d+[.,]\\d$"),
+                                   QRegularExpression::MultilineOption);
+    EXPECT_TRUE(hours.match(fields).hasMatch()) << qPrintable(fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePageLacksTheirForms, TextExport,
+                         ::testing::Values(ExportCase{"Russian", "ru_RU.UTF-8"}, ExportCase{"Japanese", "ja_JP.UTF-8"},
+                                           ExportCase{"Arabic", "ar_EG.UTF-8"}),
+                         [](const ::testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
 
 // Under Turkish case rules a custom field named as one the project has but
 // for I/i is refused with the dialog's own message, not a raw error.

@@ -218,6 +218,21 @@ void press(const QKeySequence& sequence)
     }
 }
 
+// Types a text as key presses. A character beyond Latin-1 (a digit of the
+// user's own script) goes as the text of a key the keyboard has no name for,
+// as an input method gives it.
+void typeText(QWidget* target, const QString& text)
+{
+    if (!target)
+        return;
+    for (const QChar c : text) {
+        if (c.unicode() < 256)
+            QTest::keyClick(target, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 class Driver : public QObject {
 public:
     Driver()
@@ -419,7 +434,7 @@ private:
         else if (key.startsWith(u"select:"))
             selectReport(key.mid(7).toInt());
         else if (key.startsWith(u"type:"))
-            QTest::keyClicks(keyboardTarget(), key.mid(5));
+            typeText(keyboardTarget(), key.mid(5));
         else if (key.startsWith(u"click:"))
             clickButton(key.mid(6));
         else if (key.startsWith(u"focus:"))
@@ -474,7 +489,7 @@ private:
         else if (step.startsWith(u"select:"))
             selectReport(step.mid(7).toInt());
         else if (step.startsWith(u"type:"))
-            QTest::keyClicks(keyboardTarget(), step.mid(5));
+            typeText(keyboardTarget(), step.mid(5));
         else if (step.startsWith(u"key:"))
             press(QKeySequence(step.mid(4)));
         else if (step.startsWith(u"focus:")) {

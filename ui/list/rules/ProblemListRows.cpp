@@ -1,6 +1,7 @@
 #include "ui/list/rules/ProblemListRows.h"
 
 #include "core/DateTime.h"
+#include "core/DecimalSign.h"
 #include "core/Local.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
@@ -118,13 +119,13 @@ CellKind kindOf(const QString& name, const clsProjectConfiguration& project)
 
 QString ProblemListRows::NumberCell(double value, int significantDigits)
 {
-    return UTIL::NumberText(value, significantDigits, QLocale().decimalPoint().at(0));
+    return UTIL::NumberText(value, significantDigits, UTIL::DecimalSign());
 }
 
 std::optional<double> ProblemListRows::NumberOfCell(const QString& text)
 {
     QString number = text.trimmed();
-    if (const QChar separator = QLocale().decimalPoint().at(0); separator != u'.')
+    if (const QChar separator = UTIL::DecimalSign(); separator != u'.')
         number.replace(separator, u'.');
     bool ok = false;
     const double value = QLocale::c().toDouble(number, &ok);

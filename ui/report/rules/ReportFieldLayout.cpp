@@ -1,11 +1,10 @@
 #include "ui/report/rules/ReportFieldLayout.h"
 
+#include "core/DecimalSign.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "model/SharedSubs.h"
 #include "model/config/clsProjectConfiguration.h"
-
-#include <QLocale>
 
 #include <cmath>
 
@@ -20,11 +19,11 @@ constexpr ReportFieldLayout::Slot Slots[ReportFieldLayout::SlotCount] = {
 
 constexpr double CheckboxLefts[4] = {240, 2400, 4680, 6960};
 
+// In ASCII digits with the user's decimal sign where it can be stored and
+// read back: the regional digits of an Arabic or Persian desktop are not.
 QString oneDecimal(double value)
 {
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    return locale.toString(value, 'f', 1);
+    return QString::number(value, 'f', 1).replace(u'.', UTIL::DecimalSign());
 }
 
 } // namespace

@@ -122,6 +122,9 @@ TEST_F(ListRows, NumbersInTheUsersDecimalSign)
         {QLocale(QLocale::German, QLocale::Germany), "1,25\t5\t1,5E+20\t12,5"},
         {QLocale(QLocale::French, QLocale::France), "1,25\t5\t1,5E+20\t12,5"},
         {QLocale(QLocale::English, QLocale::UnitedStates), "1.25\t5\t1.5E+20\t12.5"},
+        // The report window's form where the regional sign is one the code page lacks.
+        {QLocale(QLocale::Arabic, QLocale::Egypt), "1.25\t5\t1.5E+20\t12.5"},
+        {QLocale(QLocale::Persian, QLocale::Iran), "1.25\t5\t1.5E+20\t12.5"},
     };
     const auto v = ListProject::view("Hours", {"EstInvHours", "ActInvHours", "ActVerHours", "Cost"});
     for (const auto& c : cases) {

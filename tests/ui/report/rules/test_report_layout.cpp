@@ -1,6 +1,7 @@
 // The report window's field layout in twips, the hour boxes' text forms, the
 // status rule of its workflow commands and the sizes of its details box.
 #include "core/Local.h"
+#include "model/SharedSubs.h"
 #include "tests/model/ConfigFixtures.h"
 #include "tests/support/TestHelpers.h"
 #include "ui/report/rules/ReportFieldLayout.h"
@@ -184,6 +185,38 @@ TEST_F(ReportLayout, HourBoxesOnFocusAndOnLeaving)
     EXPECT_EQ(L::HoursFocusText(QStringLiteral("2,5")), QStringLiteral("2.5"));
     EXPECT_EQ(L::HoursFocusText(QStringLiteral("1e999")), QStringLiteral("1e999"));
     EXPECT_EQ(L::HoursFocusText(QString(40, u'9')), QString(40, u'9'));
+}
+
+// What an hour box shows, the save reads back as the same figure in every
+// locale: ASCII digits, the regional decimal sign only where it is a comma
+// (an Arabic or Persian desktop's own digits and sign cannot be stored), and
+// hours typed in the user's own digits read as their value.
+TEST_F(ReportLayout, HourBoxesReadBackWhatTheyShowInEveryLocale)
+{
+    const struct {
+        const char* locale;
+        const char* shown; // 12.5 hours
+        const char* typedRegional;
+    } cases[] = {
+        {"en_US", " 12.5", "2.5"},
+        {"de_DE", " 12,5", "2,5"},
+        {"ar_EG", " 12.5", "\u0662\u066B\u0665"},
+        {"fa_IR", " 12.5", "\u06F2\u066B\u06F5"},
+        {"hi_IN", " 12.5", "\u0968.\u096B"},
+        {"ru_RU", " 12,5", "2,5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QString shown = L::FormatHours(12.5f);
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+        EXPECT_FLOAT_EQ(SharedSubs::ParseDecimal(shown), 12.5f);
+        EXPECT_FLOAT_EQ(SharedSubs::ParseDecimal(L::FormatHours(-3.5f)), -3.5f);
+        const QString sign = QString(QString::fromLatin1(c.shown).at(3));
+        EXPECT_EQ(L::HoursLeftText(QString::fromUtf8(c.typedRegional)), QStringLiteral("  2") + sign + u'5');
+        EXPECT_EQ(L::HoursFocusText(QString::fromUtf8(c.typedRegional)), QStringLiteral("2") + sign + u'5');
+        EXPECT_FLOAT_EQ(SharedSubs::ParseDecimal(QString::fromUtf8(c.typedRegional)), 2.5f);
+    }
 }
 
 TEST_F(ReportLayout, StatusRuleOfTheWorkflowCommands)
