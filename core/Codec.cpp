@@ -1,5 +1,7 @@
 #include "core/Codec.h"
 
+#include "core/ScriptDigits.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -88,6 +90,11 @@ QString Codec::Storable(const QString& text)
         const QChar c = composed[i];
         if (held(c)) {
             out += c;
+            continue;
+        }
+        // A digit of another script (Arabic, Persian ...) keeps its value.
+        if (const int digit = ScriptDigits::Value(c); digit >= 0) {
+            out += QChar(u'0' + digit);
             continue;
         }
         // One "?" for each code point, a pair of surrogates being one.

@@ -18,8 +18,9 @@ quint8 cp1252Code(QChar c);
 bool Holds(QStringView text);
 // The text as the code page stores it: composed first (Unicode normalization
 // form C), so that a letter and its accent given apart become the one letter
-// the code page holds, then every code point it still cannot hold is one "?"
-// (an emoji one, a flag of two regional indicators two). The text itself when
+// the code page holds, then a digit of another script is its ASCII digit and
+// every other code point it still cannot hold is one "?" (an emoji one, a
+// flag of two regional indicators two). The text itself when
 // the code page holds all of it; otherwise it may be shorter than the text.
 QString Storable(const QString& text);
 
