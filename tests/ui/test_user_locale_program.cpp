@@ -280,8 +280,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypedDateCase{"ArabicDayPastTwelve", {QStringLiteral("LC_ALL=ar_EG.UTF-8")}, "16/01/2005",
                       "#2005-01-16 00:00:00#"},
         TypedDateCase{"ArabicDigits", {QStringLiteral("LC_ALL=ar_EG.UTF-8")}, "٠٥/٠١/٢٠٠٥", "#2005-01-05 00:00:00#"},
-        TypedDateCase{"PersianYearFirst", {QStringLiteral("LC_ALL=fa_IR.UTF-8")}, "۲۰۰۵/۱/۵",
-                      "#2005-01-05 00:00:00#"}),
+        TypedDateCase{"PersianYearFirst", {QStringLiteral("LC_ALL=fa_IR.UTF-8")}, "۰۵/۱/۱۶",
+                      "#2005-01-16 00:00:00#"}),
     [](const ::testing::TestParamInfo<TypedDateCase>& info) { return std::string(info.param.name); });
 
 // A date query saved under French settings selects the same reports when
