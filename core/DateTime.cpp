@@ -1,6 +1,7 @@
 #include "core/DateTime.h"
 
 #include "core/Codec.h"
+#include "core/ScriptDigits.h"
 #include "core/UTIL.h"
 #include "core/VanError.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -188,12 +190,27 @@ qint16 valInt16(const QString& text)
     return qint16(v);
 }
 
-QString firstNonDigit(const QString& text)
+// A direction mark around a separator (Arabic writes "16\u200F/1\u200F/1996")
+// is no character of the date itself.
+bool isMark(QChar c)
+{
+    return c.category() == QChar::Other_Format;
+}
+
+// The first character that is neither a digit, of whatever script, nor a mark.
+QString firstNonDigit(QStringView text)
 {
     for (QChar c : text)
-        if (c < u'0' || c > u'9')
+        if (ScriptDigits::Value(c) < 0 && !isMark(c))
             return QString(c);
     return {};
+}
+
+// The regional text where the code page holds it, else the fallback, so
+// that what is stored or logged never turns into "?".
+QString heldOr(const QString& regional, const std::function<QString()>& fallback)
+{
+    return Codec::Holds(regional) ? regional : fallback();
 }
 
 QString displayText(double date, const QLocale& locale = QLocale())
@@ -207,6 +224,17 @@ QString displayText(double date, const QLocale& locale = QLocale())
         .arg(d.year(), 4, 10, QLatin1Char('0'));
 }
 
+// "9:05": the hour of a 24-hour clock without a leading zero, the separator
+// and two-digit minutes, in ASCII digits.
+QString timeText(double date, const QString& separator)
+{
+    QDate d;
+    qint64 ms = 0;
+    toParts(date, d, ms, true);
+    const qint64 s = ms / 1000;
+    return QStringLiteral("%1%2%3").arg(s / 3600).arg(separator).arg(s / 60 % 60, 2, 10, QLatin1Char('0'));
+}
+
 enum class Order { YDM, YMD, DMY, MDY };
 
 // The regional order of day, month and year as the short date of the probe
@@ -215,14 +243,14 @@ Order regionalOrder(QString& sep)
 {
     QString today;
     sep = DateTime::GetDateSeparator(today);
-    const QString probe = QLocale().toString(QDate(1996, 1, 16), QLocale::ShortFormat);
-    QString first = probe, second;
-    const qsizetype at = sep.isEmpty() ? -1 : probe.indexOf(sep, 0, Qt::CaseInsensitive);
-    if (at >= 0) {
-        first = probe.left(at);
-        const qsizetype next = probe.indexOf(sep, at + sep.size(), Qt::CaseInsensitive);
-        second = next < 0 ? probe.mid(at + sep.size()) : probe.mid(at + sep.size(), next - at - sep.size());
-    }
+    // The fields are the runs of digits, whatever script the region writes
+    // them in and whatever stands between them ("96. 1. 16.").
+    const QString probe = ScriptDigits::ToAscii(QLocale().toString(QDate(1996, 1, 16), QLocale::ShortFormat));
+    static const QRegularExpression digitRun(QStringLiteral("[0-9]+"));
+    QStringList fields;
+    for (auto it = digitRun.globalMatch(probe); it.hasNext() && fields.size() < 2;)
+        fields << it.next().captured(0);
+    const QString first = fields.value(0), second = fields.value(1);
     if (first == u"96" || first == u"1996")
         return second == u"16" ? Order::YDM : Order::YMD;
     if (first == u"16")
@@ -363,21 +391,33 @@ int completeYear(const QString& digits)
     return y;
 }
 
-bool parseRegional(const QString& input, double& result, bool datePartOnly)
+// What the regional reader found in a text besides its date value.
+struct Reading {
+    double value = 0;
+    QDate date;     // invalid for a time alone
+    QTime time;     // invalid when no time was written
+    bool hasYear = false;
+};
+
+std::optional<Reading> readRegional(const QString& input, bool datePartOnly)
 {
     const QLocale loc;
-    QString text = input.trimmed();
+    // Digits typed or pasted in the region's own script read as their values.
+    QString text = ScriptDigits::ToAscii(input.trimmed());
     if (text.isEmpty())
-        return false;
+        return std::nullopt;
     QString dateSep;
     const Order order = regionalOrder(dateSep);
-    QTime time(0, 0);
+    QTime time;
     if (!readTime(loc, text, time, dateSep))
-        return false;
+        return std::nullopt;
+    const QTime timeOfDay = time.isValid() ? time : QTime(0, 0);
     if (text.isEmpty()) {
         // A time alone lies on the zero date.
-        result = datePartOnly ? 0.0 : double(time.msecsSinceStartOfDay()) / double(kMsPerDay);
-        return true;
+        Reading r;
+        r.value = datePartOnly ? 0.0 : double(timeOfDay.msecsSinceStartOfDay()) / double(kMsPerDay);
+        r.time = time;
+        return r;
     }
 
     const QString folded = foldCase(text);
@@ -410,24 +450,24 @@ bool parseRegional(const QString& input, double& result, bool datePartOnly)
             while (j < folded.size() && folded[j] >= u'0' && folded[j] <= u'9')
                 ++j;
             if (j - i > 4)
-                return false;
+                return std::nullopt;
             tokens.push_back({false, folded.mid(i, j - i), 0});
             i = j;
             continue;
         }
         if (c.isLetter()) {
             if (!days || !days->match(folded, i, len))
-                return false;
+                return std::nullopt;
             i += len;
             if (i < folded.size() && folded[i] == u'.')
                 ++i;
             continue;
         }
-        if (c.isSpace() || QStringLiteral("/-.,").contains(c) || dateSep.contains(c)) {
+        if (c.isSpace() || QStringLiteral("/-.,").contains(c) || dateSep.contains(c) || isMark(c)) {
             ++i;
             continue;
         }
-        return false;
+        return std::nullopt;
     }
 
     std::vector<QString> numbers;
@@ -436,7 +476,7 @@ bool parseRegional(const QString& input, double& result, bool datePartOnly)
     for (const Token& t : tokens) {
         if (t.isMonth) {
             if (monthWord)
-                return false;
+                return std::nullopt;
             monthWord = t.month;
             monthAt = qsizetype(numbers.size());
         } else {
@@ -446,13 +486,15 @@ bool parseRegional(const QString& input, double& result, bool datePartOnly)
     const auto yearish = [](const QString& n) { return n.size() >= 3 || n.toInt() > 31; };
     const bool yearFirst = order == Order::YMD || order == Order::YDM;
     int year = QDate::currentDate().year(), month = 0, day = 0;
+    bool hasYear = true;
 
     if (monthWord) {
         month = monthWord;
         if (numbers.size() == 1) {
             if (yearish(numbers[0]))
-                return false;
+                return std::nullopt;
             day = numbers[0].toInt();
+            hasYear = false;
         } else if (numbers.size() == 2) {
             int yi;
             if (yearish(numbers[0]) && !yearish(numbers[1]))
@@ -464,7 +506,7 @@ bool parseRegional(const QString& input, double& result, bool datePartOnly)
             year = completeYear(numbers[yi]);
             day = numbers[1 - yi].toInt();
         } else {
-            return false;
+            return std::nullopt;
         }
     } else if (numbers.size() == 3) {
         Order o = order;
@@ -477,6 +519,7 @@ bool parseRegional(const QString& input, double& result, bool datePartOnly)
         case Order::MDY: month = numbers[0].toInt(); day = numbers[1].toInt(); year = completeYear(numbers[2]); break;
         }
     } else if (numbers.size() == 2) {
+        hasYear = false;
         if (order == Order::DMY || order == Order::YDM) {
             day = numbers[0].toInt();
             month = numbers[1].toInt();
@@ -485,14 +528,18 @@ bool parseRegional(const QString& input, double& result, bool datePartOnly)
             day = numbers[1].toInt();
         }
     } else {
-        return false;
+        return std::nullopt;
     }
 
     const QDate date(year, month, day);
     if (!date.isValid() || year < 100 || year > 9999)
-        return false;
-    result = DateTime::FromDateTime(date, datePartOnly ? QTime(0, 0) : time);
-    return true;
+        return std::nullopt;
+    Reading r;
+    r.value = DateTime::FromDateTime(date, datePartOnly ? QTime(0, 0) : timeOfDay);
+    r.date = date;
+    r.time = time;
+    r.hasYear = hasYear;
+    return r;
 }
 
 } // namespace
@@ -600,9 +647,50 @@ QString DateTime::StorableDateString(double date)
     return withErrorTag("clsLocal:StorableDateString ", [&] {
         if (date == ZeroDate)
             return QString();
-        const QString regional = displayText(date);
-        return Codec::Holds(regional) ? regional : displayText(date, QLocale::c());
+        return heldOr(displayText(date), [&] { return displayText(date, QLocale::c()); });
     });
+}
+
+QString DateTime::StorableTimeString(double date)
+{
+    return heldOr(ShortTimeString(date), [&] { return timeText(date, QStringLiteral(":")); });
+}
+
+QString DateTime::StorableGeneralDate(double date)
+{
+    return withErrorTag("clsLocal:StorableGeneralDate ", [&] {
+        const QLocale locale;
+        QDate day;
+        qint64 ms = 0;
+        toParts(date, day, ms, true);
+        const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
+        QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+        // The long format may name the time zone ("(t)" in Persian); the general form does not.
+        timeFormat.remove(QStringLiteral("(t)"));
+        timeFormat.remove(QLatin1Char('t'));
+        timeFormat = timeFormat.trimmed();
+        return heldOr(locale.toString(day, QLocale::ShortFormat), [&] { return displayText(date, QLocale::c()); }) +
+               u' ' +
+               heldOr(locale.toString(time, timeFormat),
+                      [&] { return QLocale::c().toString(time, QStringLiteral("H:mm:ss")); });
+    });
+}
+
+std::optional<QString> DateTime::PortableDateText(const QString& text)
+{
+    std::optional<Reading> r;
+    try {
+        r = readRegional(text, false);
+    } catch (const VanError&) {
+        return std::nullopt;
+    }
+    if (!r || !r->date.isValid())
+        return std::nullopt;
+    const QLocale c = QLocale::c();
+    QString out = c.toString(r->date, r->hasYear ? QStringLiteral("dd-MMM-yyyy") : QStringLiteral("dd-MMM"));
+    if (r->time.isValid())
+        out += u' ' + c.toString(r->time, r->time.second() ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+    return out;
 }
 
 QString DateTime::MonthNumberToAbbreviation(qint16 month)
@@ -653,23 +741,27 @@ QString DateTime::GetDateSeparator(QString& strDate)
 QString DateTime::GetTimeSeparator()
 {
     return withErrorTag("clsLocal:GetTimeSeparator ", [&] {
-        return firstNonDigit(QLocale().toString(QTime::currentTime(), QLocale::ShortFormat));
+        // What follows the hour's digits: an am/pm word may come first ("오전 10:04").
+        const QString time = QLocale().toString(QTime::currentTime(), QLocale::ShortFormat);
+        qsizetype at = 0;
+        while (at < time.size() && ScriptDigits::Value(time[at]) < 0)
+            ++at;
+        return firstNonDigit(QStringView(time).mid(at));
     });
 }
 
 QString DateTime::ShortTimeString(double date)
 {
-    QDate d;
-    qint64 ms = 0;
-    toParts(date, d, ms, true);
-    const qint64 s = ms / 1000;
-    return QStringLiteral("%1%2%3").arg(s / 3600).arg(GetTimeSeparator()).arg(s / 60 % 60, 2, 10, QLatin1Char('0'));
+    return timeText(date, GetTimeSeparator());
 }
 
 bool DateTime::TryParseRegionalDate(const QString& text, double& date, bool datePartOnly)
 {
     try {
-        return parseRegional(text, date, datePartOnly);
+        const std::optional<Reading> r = readRegional(text, datePartOnly);
+        if (r)
+            date = r->value;
+        return r.has_value();
     } catch (const VanError&) {
         return false;
     }

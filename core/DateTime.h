@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTime>
 
+#include <optional>
+
 // Dates are OLE automation dates: days since 1899-12-30 00:00:00 with the time
 // of day as the fraction; 0 is the zero date and means "no date". They are
 // stored and exchanged as the universal text "#yyyy-mm-dd hh:mm:ss#" and shown
@@ -26,6 +28,16 @@ QString DateString(double date);
 // the regional month abbreviation, the English one, which StringToDate reads
 // in every locale ("16-Apr-2026" rather than "16-????-2026").
 QString StorableDateString(double date);
+// The regional general date-time text (short date and the time with
+// seconds) as the error log holds it: each half where the code page holds
+// it, else "16-Jan-2005" and "13:45:00".
+QString StorableGeneralDate(double date);
+// A date the regional reader reads, written as it reads in every locale:
+// "16-Jan-2005", without "-2005" when no year was typed ("16-Jan" keeps the
+// year of the day it is read), with " 13:45" or " 13:45:30" when a time was
+// typed; nullopt for a text the regional reader does not take for a date or
+// that holds a time alone.
+std::optional<QString> PortableDateText(const QString& text);
 // A typed date ("16-Jan-05", "16-Jan-2005" or any regional form); the zero
 // date for a text of blanks.
 double StringToDate(const QString& strDate);
@@ -40,10 +52,16 @@ qint16 MonthAbbreviationToNumber(const QString& strMonth);
 QString MakeRegionalShortDate(qint16 day, qint16 month, qint16 year);
 // The first non-digit of the text; an empty text is first replaced, for the
 // caller too, by today's regional short date.
+// A digit is a digit of any script, and a direction mark is no separator.
 QString GetDateSeparator(QString& strDate);
+// The character after the hour's digits in the regional short time, whatever
+// comes before the hour (an am/pm word, in Korean).
 QString GetTimeSeparator();
 // "9:05": hour of a 24-hour clock without leading zero, separator, minutes.
 QString ShortTimeString(double date);
+// ShortTimeString as stored text holds it: with ":" where the code page
+// lacks the regional separator.
+QString StorableTimeString(double date);
 
 // The regional date parser: dates in the regional order, with month names,
 // ISO order, optional time with or without AM/PM. Raises 13 on a text that is

@@ -1,6 +1,7 @@
 #include "core/ErrorLog.h"
 
 #include "core/Codec.h"
+#include "core/DateTime.h"
 #include "core/GLOBAL_Log.h"
 #include "core/Globals.h"
 #include "core/Local.h"
@@ -8,26 +9,13 @@
 #include "core/UserPrompt.h"
 #include "core/Version.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QLocale>
 
 #include <sys/stat.h>
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-
-// The regional general date-time text: short date and the time with seconds.
-QString generalDateTime(const QDateTime& when)
-{
-    const QLocale locale;
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    // The long format may name the time zone; the general form does not.
-    timeFormat.remove(QLatin1Char('t'));
-    timeFormat = timeFormat.trimmed();
-    return locale.toString(when.date(), QLocale::ShortFormat) + u' ' + locale.toString(when.time(), timeFormat);
-}
 
 } // namespace
 
@@ -104,7 +92,7 @@ QString ErrorLog::LogError(qint32 number, const QString& source, const QString& 
         if (opened) {
             // The log lies in the cache and names users, projects and reports.
             ::fchmod(log.handle(), S_IRUSR | S_IWUSR);
-            log.write(Codec::toCp1252(generalDateTime(QDateTime::currentDateTime()) + QStringLiteral("  ") + entry + kCrLf));
+            log.write(Codec::toCp1252(DateTime::StorableGeneralDate(DateTime::Now()) + QStringLiteral("  ") + entry + kCrLf));
             log.close();
         }
     } catch (...) {

@@ -324,7 +324,7 @@ void ServerPage::refuseStaleSave(const clsProblemReport& upload, const QByteArra
                                  "load it again to change it.")
                       .arg(number)
                       .arg(UTIL::TrimBlanks(t.Modifier),
-                           DateTime::DateString(t.DateTime) + u' ' + DateTime::ShortTimeString(t.DateTime)));
+                           DateTime::StorableDateString(t.DateTime) + u' ' + DateTime::StorableTimeString(t.DateTime)));
     }
 }
 
@@ -392,7 +392,7 @@ ServerReply ServerPage::copyProblems(const ServerRequest& r)
         const auto report = ReportBlocks::ReadBlock(*from.block(n));
         QString note = message;
         note.replace(QLatin1String("$D"), DateTime::StorableDateString(now));
-        note.replace(QLatin1String("$T"), DateTime::ShortTimeString(now));
+        note.replace(QLatin1String("$T"), DateTime::StorableTimeString(now));
         note.replace(QLatin1String("$N"), QString::number(n));
         note.replace(QLatin1String("$P"), projectTitle);
         note.replace(QLatin1String("$U"), user);

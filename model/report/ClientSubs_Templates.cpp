@@ -45,7 +45,7 @@ QString ClientSubs::ExpandTemplate(qint16 intTransactionCode, const clsProjectCo
         // As the details store them: the protected length counts the stored text.
         replaceFirst(text, QLatin1String("$U"), Codec::Storable(Settings().gstrUserName));
         replaceFirst(text, QLatin1String("$D"), DateTime::StorableDateString(DateTime::Now()));
-        replaceFirst(text, QLatin1String("$T"), Codec::Storable(DateTime::ShortTimeString(DateTime::Now())));
+        replaceFirst(text, QLatin1String("$T"), DateTime::StorableTimeString(DateTime::Now()));
         if (!text.endsWith(QLatin1String("\r\n")))
             text += QLatin1String("\r\n");
         DetermineProtectedText(text, lngProtectedLength);

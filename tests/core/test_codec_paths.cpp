@@ -78,6 +78,10 @@ TEST(Codec, StorableComposesThenMarksEachCodePointLacking)
         {"emoji", QString::fromUtf8("a\U0001F600b"), QStringLiteral("a?b")},
         {"flag", QString::fromUtf8("\U0001F1EB\U0001F1F7"), QStringLiteral("??")},
         {"CJK", QString::fromUtf8("\u4E2D\u6587"), QStringLiteral("??")},
+        // A digit of another script is the digit: a figure keeps its value.
+        {"Arabic-Indic digits", QString::fromUtf8("\u0661\u0666/\u0660\u0661"), QStringLiteral("16/01")},
+        {"Persian and full-width digits", QString::fromUtf8("\u06F2\u06F5 \uFF17"), QStringLiteral("25 7")},
+        {"superscript and circled figures", QString::fromUtf8("\u2074\u2460"), QStringLiteral("??")},
         {"lone surrogate", QString(QChar(0xD800)) + u'x', QStringLiteral("?x")},
         {"plain", QStringLiteral("plain text\r\n"), QStringLiteral("plain text\r\n")},
         {"code page's own", QString::fromUtf8("\u20AC \u0152 \u00E9 \u00B4"), QString::fromUtf8("\u20AC \u0152 \u00E9 \u00B4")},

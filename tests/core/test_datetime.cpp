@@ -1,3 +1,4 @@
+#include "core/Codec.h"
 #include "core/DateTime.h"
 #include "core/VanError.h"
 
@@ -117,7 +118,47 @@ TEST_P(RegionalDates, RegionalShortDateMakesAParsableDate)
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, RegionalDates,
-                         ::testing::Values("en_US", "en_GB", "de_DE", "fr_FR", "ja_JP", "hu_HU", "tr_TR", "he_IL"));
+                         ::testing::Values("en_US", "en_GB", "de_DE", "fr_FR", "ja_JP", "hu_HU", "tr_TR", "he_IL",
+                                           "ar_EG", "fa_IR", "ko_KR"));
+
+// A typed date reads in the order of the region's own short date, whatever
+// digits that is written in (Arabic-Indic, Persian) and whatever stands
+// around its separators (direction marks, blanks); a date typed in the
+// region's digits reads as one typed in ASCII digits.
+TEST(Dates, TypedDatesReadInTheRegionalOrderWhateverTheirDigits)
+{
+    struct Case { const char* locale; const char* text; int y, m, d; } cases[] = {
+        {"ar_EG", "05/01/2005", 2005, 1, 5},
+        {"ar_EG", "16/01/2005", 2005, 1, 16},
+        {"ar_EG", "٠٥/٠١/٢٠٠٥", 2005, 1, 5},
+        {"ar_EG", "١٦\u200F/١\u200F/٢٠٠٥", 2005, 1, 16},
+        {"ar_EG", "16-Jan-2005", 2005, 1, 16},
+        {"ar_EG", "16-يناير-2005", 2005, 1, 16},
+        {"fa_IR", "2005/01/05", 2005, 1, 5},
+        {"fa_IR", "۲۰۰۵/۱/۵", 2005, 1, 5},
+        {"fa_IR", "16-Jan-2005", 2005, 1, 16},
+        {"ko_KR", "2005. 1. 5.", 2005, 1, 5},
+        {"ko_KR", "05. 1. 16.", 2005, 1, 16},
+        {"ko_KR", "2005-01-05", 2005, 1, 5},
+        {"ko_KR", "16-Jan-2005", 2005, 1, 16},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QString text = QString::fromUtf8(c.text);
+        double parsed = 0;
+        EXPECT_TRUE(DateTime::TryParseRegionalDate(text, parsed)) << c.locale << " " << c.text;
+        EXPECT_EQ(parsed, ole(c.y, c.m, c.d)) << c.locale << " " << c.text;
+        EXPECT_EQ(DateTime::StringToDate(text), ole(c.y, c.m, c.d)) << c.locale << " " << c.text;
+    }
+    // What the region itself writes reads back.
+    for (const char* locale : {"ar_EG", "fa_IR", "ko_KR"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        const QDate day(2005, 1, 5);
+        EXPECT_EQ(DateTime::StringToDate(QLocale().toString(day, QLocale::ShortFormat)), ole(2005, 1, 5)) << locale;
+        EXPECT_EQ(DateTime::StringToDate(DateTime::DateString(ole(2005, 1, 5))), ole(2005, 1, 5)) << locale;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
 
 // A month named in capitals reads as in small letters, the same in every
 // locale: the Turkish dotted "İ" and the plain "I" alike.
@@ -260,6 +301,7 @@ TEST(Dates, RegionalShortDateFollowsTheProbeOrder)
 {
     struct Case { const char* locale; const char* want; } cases[] = {
         {"en_US", "1/16/2005"}, {"en_GB", "16/1/2005"}, {"de_DE", "16.1.2005"}, {"ja_JP", "2005/1/16"},
+        {"ar_EG", "16/1/2005"}, {"fa_IR", "2005/1/16"}, {"ko_KR", "2005.1.16"},
     };
     for (const auto& c : cases) {
         QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
@@ -285,6 +327,79 @@ TEST_F(EnglishDates, Separators)
     EXPECT_EQ(DateTime::ShortTimeString(0.0), "0:00");
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
     EXPECT_EQ(DateTime::ShortTimeString(ole(2005, 1, 16, 9, 5)), "9.05");
+    EXPECT_EQ(DateTime::StorableTimeString(ole(2005, 1, 16, 9, 5)), "9.05");
+}
+
+// The separators are what stands between the fields, not the first thing
+// that is no ASCII digit: an am/pm word before the hour (Korean), the
+// region's own digits (Arabic, Persian), a direction mark.
+TEST(Dates, SeparatorsWhateverComesBeforeTheFirstField)
+{
+    struct Case { const char* locale; const char* date; } cases[] = {{"ar_EG", "/"}, {"fa_IR", "/"}, {"ko_KR", "."}};
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        QString today;
+        EXPECT_EQ(DateTime::GetDateSeparator(today), QString::fromLatin1(c.date)) << c.locale;
+        EXPECT_EQ(DateTime::GetTimeSeparator(), ":") << c.locale;
+        EXPECT_EQ(DateTime::ShortTimeString(ole(2026, 12, 17, 10, 4)), "10:04") << c.locale;
+        EXPECT_EQ(DateTime::StorableTimeString(ole(2026, 12, 17, 22, 4)), "22:04") << c.locale;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// The error log's date and time: the regional form where the code page holds
+// it, else the display date with the English month and a 24-hour time.
+TEST(Dates, StorableGeneralDateHoldsNoQuestionMark)
+{
+    struct Case { const char* locale; const char* want; } cases[] = {
+        {"en_US", "12/17/26 10:04:05 PM"}, {"de_DE", "17.12.26 22:04:05"}, {"fr_FR", "17/12/2026 22:04:05"},
+        {"ko_KR", "26. 12. 17. 22:04:05"},      {"ar_EG", "17-Dec-2026 22:04:05"}, {"fa_IR", "17-Dec-2026 22:04:05"},
+        {"ja_JP", "2026/12/17 22:04:05"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QString want = QString::fromUtf8(c.want);
+        const QString got = DateTime::StorableGeneralDate(ole(2026, 12, 17, 22, 4, 5));
+        EXPECT_TRUE(Codec::Holds(got)) << c.locale << " " << got.toStdString();
+        EXPECT_EQ(got, want) << c.locale << " " << got.toStdString();
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// A date typed into a query is saved as every locale reads it; what the
+// reader takes for no date (a day offset, a time alone) stays as typed.
+TEST(Dates, PortableDateTextReadsTheSameInEveryLocale)
+{
+    struct Case { const char* locale; const char* typed; const char* want; } cases[] = {
+        {"fr_FR", "16-janv.-2005", "16-Jan-2005"}, {"fr_FR", "16/01/2005", "16-Jan-2005"},
+        {"fr_FR", "16/01", "16-Jan"},              {"fr_FR", "16/01/2005 10:30", "16-Jan-2005 10:30"},
+        {"de_DE", "16.03.2005", "16-Mar-2005"},    {"de_DE", "16-März-2005", "16-Mar-2005"},
+        {"en_US", "1/16/05", "16-Jan-2005"},       {"en_US", "1/16/2005 1:45:30 PM", "16-Jan-2005 13:45:30"},
+        {"ar_EG", "٠٥/٠١/٢٠٠٥", "05-Jan-2005"},    {"fa_IR", "۲۰۰۵/۱/۵", "05-Jan-2005"},
+        {"ko_KR", "2005. 1. 5.", "05-Jan-2005"},
+        {"fr_FR", "+1", nullptr}, {"fr_FR", "-1", nullptr}, {"fr_FR", "etc", nullptr}, {"fr_FR", "13:45", nullptr},
+        {"fr_FR", "", nullptr},
+    };
+    const char* readers[] = {"C", "en_US", "fr_FR", "de_CH", "lt_LT", "ar_EG", "fa_IR", "ko_KR", "ja_JP", "tr_TR"};
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QString typed = QString::fromUtf8(c.typed);
+        const std::optional<QString> text = DateTime::PortableDateText(typed);
+        if (!c.want) {
+            EXPECT_FALSE(text) << c.locale << " " << c.typed;
+            continue;
+        }
+        ASSERT_TRUE(text) << c.locale << " " << c.typed;
+        EXPECT_EQ(*text, QString::fromLatin1(c.want)) << c.locale;
+        const double meant = DateTime::StringToDate(typed);
+        for (const char* reader : readers) {
+            QLocale::setDefault(QLocale(QString::fromLatin1(reader)));
+            double read = 0;
+            EXPECT_TRUE(DateTime::TryParseRegionalDate(*text, read)) << reader << " " << c.want;
+            EXPECT_EQ(DateTime::StringToDate(*text), meant) << reader << " " << c.want;
+        }
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
 TEST_F(EnglishDates, RegionalParser)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -84,6 +85,28 @@ TEST_F(ErrorLogTest, LogErrorAppendsADatedEntryAndReturnsIt)
         "^\\S[^\\r\\n]*\\S  Error 0: Disk gone\\r\\n\\r\\nclsProjectDb:CloseDb  5\\.30\\.0106\\r\\n\\r\\n\\r\\n"
         "\\S[^\\r\\n]*\\S  Error -2147467259: second\\r\\n\\r\\nx   5\\.30\\.0106\\r\\n\\r\\n\\r\\n$"));
     EXPECT_TRUE(shape.match(log).hasMatch()) << log.toStdString();
+}
+
+// Each entry's date and time reads in the log's code page: the regional form
+// where it holds it, else the English month, ASCII digits and ":".
+TEST_F(ErrorLogTest, TheDateOfAnEntryHoldsNoQuestionMarkInAnyLocale)
+{
+    struct Case { const char* locale; const char* dateTime; } cases[] = {
+        {"ko_KR", "\\d{2}\\. \\d{1,2}\\. \\d{1,2}\\. \\d{1,2}:\\d{2}:\\d{2}"},
+        {"ar_EG", "\\d{2}-[A-Z][a-z]{2}-\\d{4} \\d{1,2}:\\d{2}:\\d{2}"},
+        {"fa_IR", "\\d{2}-[A-Z][a-z]{2}-\\d{4} \\d{1,2}:\\d{2}:\\d{2}"},
+        {"de_DE", "\\d{2}\\.\\d{2}\\.\\d{2} \\d{2}:\\d{2}:\\d{2}"},
+    };
+    const QLocale before;
+    for (const auto& c : cases) {
+        QFile::remove(logPath());
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        ErrorLog::LogError(7, QStringLiteral("x "), QStringLiteral("dated"));
+        const QString log = QString::fromLatin1(readAll(logPath()));
+        const QRegularExpression shape(QStringLiteral("^") + QString::fromLatin1(c.dateTime) + QStringLiteral("  Error 7: dated\\r\\n"));
+        EXPECT_TRUE(shape.match(log).hasMatch()) << c.locale << " " << log.toStdString();
+    }
+    QLocale::setDefault(before);
 }
 
 // The log lies in the cache and names users, projects and reports: it is

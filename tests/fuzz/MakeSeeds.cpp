@@ -412,6 +412,10 @@ void typedDateSeeds()
     seed(t, QStringLiteral("three-digit-year-zero"), "16-Jan-005");
     seed(t, QStringLiteral("regional"), "1/16/2005");
     seed(t, QStringLiteral("with-time"), "16-Jan-05 10:30");
+    // Read in the order of Arabic (day first) and Korean (year first) settings.
+    seed(t, QStringLiteral("day-first"), "16/01/2005");
+    seed(t, QStringLiteral("year-first-dots"), "2005. 1. 16. 13:45");
+    seed(t, QStringLiteral("no-year"), "16/1");
 }
 
 // ---- server replies -------------------------------------------------------

@@ -3,20 +3,60 @@
 // that is written as the stored date text and reads back unchanged; shown
 // again and typed again, it is the same day; and a text in the form of day,
 // month abbreviation and year gives the day, the month and a year ending in
-// the digits typed.
+// the digits typed. Under Arabic, Persian and Korean settings a text typed
+// in the region's digits is the same date, and a query saves a date in a
+// form that is that date under C settings too.
 #include "FuzzSupport.h"
 
 #include "core/DateTime.h"
 #include "model/SharedSubs.h"
 #include "model/query/clsQueryRule.h"
 
+#include <QLocale>
 #include <QRegularExpression>
+
+namespace {
+
+// Under the regions that write digits of their own: the text typed in their
+// digits reads as in ASCII ones, and the form a query saves reads as the
+// same date there and under plain C settings.
+void regionalReadBack(const QString& text)
+{
+    for (const char* name : {"ar_EG", "fa_IR", "ko_KR"}) {
+        const QLocale region{QString::fromLatin1(name)};
+        QLocale::setDefault(region);
+        double date = 0;
+        if (!DateTime::TryParseRegionalDate(text, date))
+            continue;
+        QString own = text;
+        const QString zero = region.zeroDigit();
+        for (qsizetype i = own.size() - 1; i >= 0; --i)
+            if (own[i] >= u'0' && own[i] <= u'9')
+                own.replace(i, 1, QString(QChar(zero.at(0).unicode() + (own[i].unicode() - u'0'))));
+        double again = 0;
+        if (!DateTime::TryParseRegionalDate(own, again) || again != date)
+            fuzz::Fail("a date typed in the region's digits reads otherwise", QString::fromLatin1(name) + u'\n' + own);
+        const std::optional<QString> saved = DateTime::PortableDateText(text);
+        if (!saved)
+            continue;
+        for (const QLocale& reader : {region, QLocale::c()}) {
+            QLocale::setDefault(reader);
+            double read = 0;
+            if (!DateTime::TryParseRegionalDate(*saved, read) || read != date)
+                fuzz::Fail("a query's saved date reads otherwise", QString::fromLatin1(name) + u'\n' + text + u'\n' + *saved);
+        }
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 64)
         return 0;
     const QString text = QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(size));
+    regionalReadBack(text);
     if (!SharedSubs::IsValidDate(text))
         return 0;
     double date = 0;

@@ -1,5 +1,5 @@
 // The program run as a process of its own under the locales of German,
-// Turkish, Hebrew, Arabic, Persian, Russian and Japanese desktops against the
+// Turkish, Hebrew, Arabic, Persian, Korean, French, Russian and Japanese desktops against the
 // stand-in server (which runs under C.UTF-8), driven at the keyboard: what it
 // writes into the server's store, its requests and its saved files reads the
 // same as under an English desktop.
@@ -8,9 +8,11 @@
 #include "tests/support/UserLocale.h"
 
 #include <QDeadlineTimer>
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -357,6 +359,143 @@ TEST_F(UserLocaleProgram, HebrewNoteHeaderStoredAsADate)
     const QRegularExpression header(QStringLiteral("Note from admin, (\\d{2})-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|"
                                                    "Nov|Dec)-(\\d{4}) \\d{1,2}:\\d{2}:"));
     EXPECT_TRUE(header.match(report).hasMatch()) << qPrintable(report);
+}
+
+struct LocaleCase {
+    const char* name;
+    QStringList settings;
+};
+
+std::string caseName(const ::testing::TestParamInfo<LocaleCase>& info)
+{
+    return info.param.name;
+}
+
+// The locales whose own digits, separators or am/pm words are outside the
+// code page the reports are stored in.
+const LocaleCase kKorean{"Korean", {QStringLiteral("LC_ALL=ko_KR.UTF-8")}};
+const LocaleCase kKoreanTimeAlone{"KoreanTimeAlone",
+                                  {QStringLiteral("-LC_ALL"), QStringLiteral("LANG=C.UTF-8"),
+                                   QStringLiteral("LC_TIME=ko_KR.UTF-8")}};
+const LocaleCase kArabic{"Arabic", {QStringLiteral("LC_ALL=ar_EG.UTF-8")}};
+const LocaleCase kPersian{"Persian", {QStringLiteral("LC_ALL=fa_IR.UTF-8")}};
+
+class NoteHeader : public UserLocaleProgram, public ::testing::WithParamInterface<LocaleCase> {};
+
+// The header of an appended note is stored with ":" between the hour and the
+// minutes, ASCII digits and an English month where the code page lacks the
+// region's: "Note from admin, 17-Dec-2026 10:04:".
+TEST_P(NoteHeader, StoredWithAColonAndDigitsTheCodePageHolds)
+{
+    for (const char* name : {"ko_KR.UTF-8", "ar_EG.UTF-8", "fa_IR.UTF-8"})
+        ASSERT_TRUE(LocaleInstalled(QString::fromLatin1(name)));
+    const ProgramRun r = run(GetParam().settings, QStringLiteral("select:2|item:mnuAppend|wait:2000|type:Appended note|"
+                                                                 "click:cmdSave|wait:4000|item:mnuExit"));
+    ASSERT_TRUE(r.lines.contains(u"list shown")) << qPrintable(r.said()) << qPrintable(r.errors);
+    EXPECT_EQ(r.messages(), QStringList()) << qPrintable(r.said());
+    const QString report = stored(2);
+    ASSERT_TRUE(report.contains(u"Appended note")) << qPrintable(report);
+    const QRegularExpression header(QStringLiteral("Note from admin, \\d{2}-(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|"
+                                                   "Nov|Dec)-\\d{4} [0-9]{1,2}:[0-9]{2}:"));
+    EXPECT_TRUE(header.match(report).hasMatch()) << qPrintable(report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, NoteHeader, ::testing::Values(kKorean, kKoreanTimeAlone, kArabic, kPersian), caseName);
+
+struct TypedDateCase {
+    const char* name;
+    QStringList settings;
+    const char* typed;
+    const char* stored;
+};
+
+class TypedDate : public UserLocaleProgram, public ::testing::WithParamInterface<TypedDateCase> {};
+
+// A date typed into a date field is read in the order of the region's own
+// short date, in ASCII digits or the region's.
+TEST_P(TypedDate, StoredAsTheDayTheRegionReadsIt)
+{
+    ASSERT_TRUE(LocaleInstalled(GetParam().settings.first().section(u'=', 1)));
+    const QString typed = QString::fromUtf8(GetParam().typed);
+    const ProgramRun r = run(GetParam().settings, QStringLiteral("select:1|item:mnuModify|wait:2000|focus:txtField4|"
+                                                                 "key:Ctrl+A|type:%1|click:cmdSave|wait:4000|"
+                                                                 "item:mnuExit")
+                                                      .arg(typed));
+    ASSERT_TRUE(r.lines.contains(u"list shown")) << qPrintable(r.said()) << qPrintable(r.errors);
+    EXPECT_EQ(r.messages(), QStringList()) << qPrintable(r.said());
+    const QString want = QStringLiteral("<CustomField name=\"DueDate\" type=\"Date\">%1</CustomField>")
+                             .arg(QString::fromLatin1(GetParam().stored));
+    EXPECT_TRUE(stored(1).contains(want)) << qPrintable(r.said()) << qPrintable(stored(1).left(800));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, TypedDate,
+    ::testing::Values(
+        TypedDateCase{"ArabicDayFirst", {QStringLiteral("LC_ALL=ar_EG.UTF-8")}, "05/01/2005", "#2005-01-05 00:00:00#"},
+        TypedDateCase{"ArabicDayPastTwelve", {QStringLiteral("LC_ALL=ar_EG.UTF-8")}, "16/01/2005",
+                      "#2005-01-16 00:00:00#"},
+        TypedDateCase{"ArabicDigits", {QStringLiteral("LC_ALL=ar_EG.UTF-8")}, "٠٥/٠١/٢٠٠٥", "#2005-01-05 00:00:00#"},
+        TypedDateCase{"PersianYearFirst", {QStringLiteral("LC_ALL=fa_IR.UTF-8")}, "۰۵/۱/۱۶",
+                      "#2005-01-16 00:00:00#"}),
+    [](const ::testing::TestParamInfo<TypedDateCase>& info) { return std::string(info.param.name); });
+
+// A date query saved under French settings selects the same reports when
+// the program runs under plain C settings: the query file holds the date as
+// every locale reads it.
+TEST_F(UserLocaleProgram, FrenchDateQuerySelectsTheSameReportsEverywhere)
+{
+    ASSERT_TRUE(LocaleInstalled(QStringLiteral("fr_FR.UTF-8")));
+    // A due date of the generated reports whose French month C does not read
+    // ("oct." and "nov." it would), and the reports due that day.
+    const QRegularExpression due(QStringLiteral("<CustomField name=\"DueDate\" type=\"Date\">#(\\d{4})-(\\d{2})-(\\d{2})"));
+    QDate day;
+    for (qint32 n = 1; n <= 15 && !day.isValid(); ++n)
+        if (const auto m = due.match(stored(n)); m.hasMatch() && m.captured(2) != u"10" && m.captured(2) != u"11")
+            day = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    ASSERT_TRUE(day.isValid());
+    QStringList dueThatDay;
+    const QString dueText = QStringLiteral("<CustomField name=\"DueDate\" type=\"Date\">#%1 00:00:00#")
+                                .arg(day.toString(QStringLiteral("yyyy-MM-dd")));
+    for (qint32 n = 1; n <= 15; ++n)
+        if (stored(n).contains(dueText))
+            dueThatDay << QString::number(n);
+    const QString french = QStringLiteral("%1-%2-%3")
+                               .arg(day.day(), 2, 10, QLatin1Char('0'))
+                               .arg(QLocale(QStringLiteral("fr_FR")).monthName(day.month(), QLocale::ShortFormat))
+                               .arg(day.year());
+    const auto rows = [](const ProgramRun& r) {
+        for (const QString& line : r.lines)
+            if (line.startsWith(u"rows:"))
+                return line.mid(5).split(u' ', Qt::SkipEmptyParts);
+        return QStringList{QStringLiteral("no rows said")};
+    };
+
+    const ProgramRun saved = run({QStringLiteral("LC_ALL=fr_FR.UTF-8")},
+                                 QStringLiteral("item:mnuQueryNew|wait:1500|focus:cmbFieldName0|type:Due|"
+                                                "focus:cmbFieldValue0|key:Ctrl+A|type:%1|focus:txtCondition|type:B|"
+                                                "click:cmdOk|wait:1500|focus:txtQueryName|key:Ctrl+A|type:fr date|"
+                                                "click:cmdYes|wait:3000|rows|item:mnuExit")
+                                     .arg(french));
+    ASSERT_TRUE(saved.lines.contains(u"list shown")) << qPrintable(saved.said()) << qPrintable(saved.errors);
+    EXPECT_EQ(saved.messages(), QStringList()) << qPrintable(saved.said());
+    QStringList listed = rows(saved);
+    listed.sort();
+    dueThatDay.sort();
+    EXPECT_EQ(listed, dueThatDay) << qPrintable(saved.said());
+
+    QDirIterator files(home.filePath(QStringLiteral("Queries")), {QStringLiteral("*.qxq")}, QDir::Files);
+    ASSERT_TRUE(files.hasNext()) << qPrintable(saved.said());
+    QFile file(files.next());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString query = QString::fromLatin1(file.readAll());
+    EXPECT_TRUE(query.contains(QLocale::c().toString(day, QStringLiteral("[dd-MMM-yyyy]")))) << qPrintable(query);
+
+    const ProgramRun again = run({QStringLiteral("LC_ALL=C.UTF-8")},
+                                 QStringLiteral("wait:1000|key:F3|wait:3000|rows|item:mnuExit"));
+    EXPECT_EQ(again.messages(), QStringList()) << qPrintable(again.said());
+    QStringList listedAgain = rows(again);
+    listedAgain.sort();
+    EXPECT_EQ(listedAgain, dueThatDay) << qPrintable(again.said());
 }
 
 } // namespace

@@ -42,7 +42,10 @@
 //                           and "type:", "key:SEQUENCE", "wait:MS",
 //                           "focus:NAME" or "click:NAME" for the widget of
 //                           that name in the front window, "tab:N" for the
-//                           front window's first tabs; "steps done" at the end
+//                           front window's first tabs, "rows" to say the
+//                           list's report numbers ("rows: 3 7 12", in list
+//                           order), "shot:FILE" to save a picture of the
+//                           screen; "steps done" at the end
 //   VT_DRIVER_CLOSE_ERRORS  "1": the error window is read ("error window:
 //                           TEXT", its lines joined by " | ") and closed
 // Connect is pressed in the connection dialog, and every message box is
@@ -64,6 +67,7 @@
 #include "startup/gui/ProgramApplication.h"
 #include "startup/gui/ProgramMain.h"
 #include "startup/gui/frmConnect.h"
+#include "ui/list/ProblemListGrid.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/frmProblemReport.h"
 
@@ -154,6 +158,41 @@ void selectReport(qint32 number)
     list->lstProblems()->SetRow(row);
 }
 
+// Types a text where the keyboard goes. A character outside Latin-1 (an
+// Arabic digit), which no key of the test keyboard gives, comes as the text
+// of a key event, as a keyboard of its own script or an input method sends it.
+void typeText(const QString& text)
+{
+    for (const QChar c : text) {
+        QWidget* target = keyboardTarget();
+        if (!target)
+            return;
+        if (c.unicode() <= 0xff) {
+            QTest::keyClicks(target, QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+// The report numbers the list window shows, in list order.
+void sayRows()
+{
+    auto* list = qobject_cast<frmProblemList*>(listWindow());
+    if (!list) {
+        say(QStringLiteral("no list"));
+        return;
+    }
+    const ProblemListModel& model = list->lstProblems()->Model();
+    QStringList numbers;
+    for (qint32 row = 0; row < model.RowCount(); ++row)
+        numbers << QString::number(model.Number(row));
+    say(QStringLiteral("rows: ") + numbers.join(u' '));
+}
+
 // Clicks the shown button of that name, in the active window if it has one.
 void clickButton(const QString& name)
 {
@@ -215,21 +254,6 @@ void press(const QKeySequence& sequence)
                 list->menuBar()->setActiveAction(title);
             }
         QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
-    }
-}
-
-// Types a text as key presses. A character beyond Latin-1 (a digit of the
-// user's own script) goes as the text of a key the keyboard has no name for,
-// as an input method gives it.
-void typeText(QWidget* target, const QString& text)
-{
-    if (!target)
-        return;
-    for (const QChar c : text) {
-        if (c.unicode() < 256)
-            QTest::keyClick(target, char(c.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 }
 
@@ -434,7 +458,7 @@ private:
         else if (key.startsWith(u"select:"))
             selectReport(key.mid(7).toInt());
         else if (key.startsWith(u"type:"))
-            typeText(keyboardTarget(), key.mid(5));
+            typeText(key.mid(5));
         else if (key.startsWith(u"click:"))
             clickButton(key.mid(6));
         else if (key.startsWith(u"focus:"))
@@ -489,7 +513,7 @@ private:
         else if (step.startsWith(u"select:"))
             selectReport(step.mid(7).toInt());
         else if (step.startsWith(u"type:"))
-            typeText(keyboardTarget(), step.mid(5));
+            typeText(step.mid(5));
         else if (step.startsWith(u"key:"))
             press(QKeySequence(step.mid(4)));
         else if (step.startsWith(u"focus:")) {
@@ -500,6 +524,10 @@ private:
         } else if (step.startsWith(u"click:")) {
             if (QWidget* w = named(step.mid(6)))
                 QTest::mouseClick(w, Qt::LeftButton);
+        } else if (step == u"rows") {
+            sayRows();
+        } else if (step.startsWith(u"shot:")) {
+            QGuiApplication::primaryScreen()->grabWindow(0).save(step.mid(5));
         } else if (step.startsWith(u"tab:")) {
             if (QTabWidget* tabs = front ? front->findChild<QTabWidget*>() : nullptr)
                 tabs->setCurrentIndex(step.mid(4).toInt());

@@ -61,6 +61,14 @@ QString todayOffer()
     return DateTime::StorableDateString(DateTime::Today());
 }
 
+// A date is saved as every locale reads it ("16-Jan-2005"), so the query
+// selects the same day wherever it runs; a day offset or any other text as
+// typed.
+QString storedDateValue(const QString& typed)
+{
+    return DateTime::PortableDateText(typed).value_or(typed);
+}
+
 } // namespace
 
 qint32 StatusCaptionText(int box)
@@ -230,9 +238,13 @@ std::shared_ptr<clsQuery> BuildQuery(const Input& input, const clsProjectConfigu
         auto rule = std::make_shared<clsQueryRule>();
         rule->FieldName = SharedSubs::LabelToFieldName(r.Field, project);
         rule->Relation = Local::LocalToEnglish(r.Relation);
-        rule->FieldValue = SharedSubs::LabelToDataType(r.Field, project) == FieldTypes::Checkbox
-                               ? Local::LocalToEnglish(r.Value)
-                               : r.Value;
+        const QString type = SharedSubs::LabelToDataType(r.Field, project);
+        if (type == FieldTypes::Checkbox)
+            rule->FieldValue = Local::LocalToEnglish(r.Value);
+        else if (type == FieldTypes::Date)
+            rule->FieldValue = storedDateValue(r.Value);
+        else
+            rule->FieldValue = r.Value;
         rule->Letter = QString(QChar(u'B' + row));
         query->Rules.Add(rule, rule->Letter);
     }

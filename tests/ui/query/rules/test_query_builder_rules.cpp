@@ -283,6 +283,23 @@ TEST_F(QueryBuilderRulesTest, BuildsTheQueryFromLabelsAndLocalWords)
     }
 }
 
+// A date is saved as every locale reads it; a day offset or any other text
+// of a date row as typed, and a text row's value untouched.
+TEST_F(QueryBuilderRulesTest, DateValuesAreSavedAsEveryLocaleReadsThem)
+{
+    QLocale::setDefault(QLocale(QStringLiteral("fr_FR")));
+    const struct { QString label; QString value; QString saved; } rows[] = {
+        {"Due", "16-janv.-2005", "16-Jan-2005"}, {"Due", "16/01/2005", "16-Jan-2005"}, {"Due", "16/01", "16-Jan"},
+        {"Due", "+1", "+1"},                     {"Due", "etc", "etc"},               {text(5562), "16/01/2005", "16/01/2005"},
+    };
+    for (const auto& row : rows) {
+        R::Input in = input({{row.label, text(4532), row.value}}, "B");
+        const auto q = R::BuildQuery(in, *cfg);
+        EXPECT_EQ(q->Rules.Item(1)->FieldValue, row.saved) << row.value.toStdString();
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
 TEST_F(QueryBuilderRulesTest, ValidityMessagesNameTheView)
 {
     auto q = query("Q", "Gone");
