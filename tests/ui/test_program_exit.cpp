@@ -12,6 +12,7 @@
 // dialog or box up) cancels what waits, lets it give its locks back and
 // ends; during start-up it ends start-up as Cancel does; and the process is
 // gone by the end's bound whatever its event loop is doing.
+#include "tests/support/ProcessSignal.h"
 #include "tests/support/ServerProcess.h"
 
 #include "cache/JetSql.h"
@@ -299,8 +300,8 @@ TEST_P(SystemEndWithEdits, GivesTheLocksBackAndEnds)
             QFile::remove(iniPath());
             sinceSignal.start();
             // A second one while ending changes nothing.
-            ::kill(pid_t(p.processId()), c.signal);
-            ::kill(pid_t(p.processId()), c.signal);
+            SignalProcess(p.processId(), c.signal);
+            SignalProcess(p.processId(), c.signal);
         });
     const QString lines = r.lines.join(u'\n');
     ASSERT_TRUE(sinceSignal.isValid()) << qPrintable(lines);
@@ -595,7 +596,7 @@ TEST_F(ProgramExit, SigtermWithASetupDialogOpenGivesEveryLockBack)
         [this](QProcess& p) {
             EXPECT_TRUE(lockHolder(QStringLiteral("DEMO\\10")).contains(u"admin"));
             EXPECT_TRUE(lockHolder(QStringLiteral("vantrel.key")).contains(u"admin"));
-            ::kill(pid_t(p.processId()), SIGTERM);
+            SignalProcess(p.processId(), SIGTERM);
         });
     const QString lines = r.lines.join(u'\n');
     EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
@@ -662,7 +663,7 @@ TEST_P(SystemEndInACommand, EndsWithinTheBoundAndLeavesNoLock)
                 return;
             heldWhileUp = heldLocks();
             sinceSignal.start();
-            ::kill(pid_t(p.processId()), c.signal);
+            SignalProcess(p.processId(), c.signal);
         });
     const QString lines = r.lines.join(u'\n');
     ASSERT_TRUE(sinceSignal.isValid()) << qPrintable(lines);
@@ -781,7 +782,7 @@ TEST_P(SystemEndDuringStartUp, EndsAsCancelDoes)
             return;
         sinceSignal.start();
         if (!bySelf)
-            ::kill(pid_t(p.processId()), c.signal);
+            SignalProcess(p.processId(), c.signal);
     });
     const QString lines = r.lines.join(u'\n');
     ASSERT_TRUE(sinceSignal.isValid()) << qPrintable(lines);
@@ -860,7 +861,7 @@ TEST_F(ProgramExit, TheBoundHoldsWhateverTheEventLoopIsDoing)
                 QThread::msleep(20);
             QThread::msleep(500);
             sinceSignal.start();
-            ::kill(pid_t(p.processId()), SIGTERM);
+            SignalProcess(p.processId(), SIGTERM);
         });
     held.reset();
     QSqlDatabase::removeDatabase(QStringLiteral("held"));
