@@ -7,7 +7,6 @@
 #include "core/Codec.h"
 #include "core/VanError.h"
 
-#define CPPHTTPLIB_TCP_NODELAY true
 #include <httplib.h>
 
 #include <QByteArray>

@@ -239,8 +239,9 @@ TEST_P(LastListClosedUnderACommand, EndsWithTheLockGivenBack)
         EXPECT_FALSE(line.startsWith(u"answered:")) << qPrintable(line);
     }
     EXPECT_EQ(lockHolder(QString::fromLatin1(c.lock)), QString()) << qPrintable(lines);
-    if (c.accept)
+    if (c.accept) {
         EXPECT_EQ(lastNumber(), before + 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -461,10 +462,11 @@ TEST_P(SystemEndDuringListOutput, APrintCutShortLeavesTheEarlierFile)
     }
     const ProgramRun r = run({printer, signalInProgress, QStringLiteral("VT_DRIVER_KEYS=item:mnuPrintProblemsInList")});
     expectAnEndWithinTheBound(r);
-    if (earlier)
+    if (earlier) {
         EXPECT_TRUE(bytesOf(pdf) == whole) << "the earlier file was replaced";
-    else
+    } else {
         EXPECT_FALSE(QFile::exists(pdf));
+    }
     // Nothing written aside is left either.
     EXPECT_EQ(filesIn(folder, QStringLiteral("*")), earlier ? QStringList{QStringLiteral("ProblemReports.pdf")} : QStringList());
 }
