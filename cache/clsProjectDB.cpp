@@ -254,7 +254,7 @@ clsProjectDB::TableColumns& clsProjectDB::columnsOf(const QString& table)
 {
     auto it = m_columns.find(table);
     if (it == m_columns.end())
-        it = m_columns.insert(table, std::make_shared<TableColumns>(TableColumns{JetCatalog(connection()).Columns(table), {}}));
+        it = m_columns.insert(table, std::make_shared<TableColumns>(TableColumns{JetCatalog(connection()).Columns(table), {}, {}}));
     return **it;
 }
 

@@ -45,6 +45,9 @@ vt_build() {
   local root build
   root=$(vt_root)
   build="${VT_BUILD_DIR:-$root/build}"
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VT_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+  # Warnings are errors in CI (CI=true, as CI services set it, or VT_WERROR=1).
+  local werror=OFF
+  if [ "${VT_WERROR:-}" = 1 ] || [ "${CI:-}" = true ]; then werror=ON; fi
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VT_BUILD_TYPE:-RelWithDebInfo}" -DVT_WERROR="$werror" >/dev/null
   cmake --build "$build" -j"$(nproc)"
 }

@@ -8,7 +8,6 @@
 #include "core/Paths.h"
 #include "core/VanError.h"
 
-#define CPPHTTPLIB_TCP_NODELAY true
 #include <httplib.h>
 
 #include <QByteArray>

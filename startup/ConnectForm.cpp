@@ -74,22 +74,22 @@ std::optional<ConnectForm::Refusal> ConnectForm::Connect()
     };
     if (!chkDontLogin) {
         if (UTIL::TrimBlanks(txtLoginName).isEmpty())
-            return Refusal{9807, QStringLiteral("txtLoginName")};
+            return Refusal{9807, QStringLiteral("txtLoginName"), {}};
         if (OneLineText::HasLineBreak(txtLoginName))
             return lineBreak("txtLoginName", LoginNameCaption);
         if (UTIL::TrimBlanks(txtPassword).isEmpty())
-            return Refusal{9808, QStringLiteral("txtPassword")};
+            return Refusal{9808, QStringLiteral("txtPassword"), {}};
     }
     // A number too large to hold is out of range as well.
     const std::optional<double> interval = UTIL::TryVal(txtUpdateInterval);
     if (!interval || *interval < 1 || *interval > 60)
-        return Refusal{9809, QStringLiteral("txtUpdateInterval")};
+        return Refusal{9809, QStringLiteral("txtUpdateInterval"), {}};
     if (!txtVantrelAsp.endsWith(QLatin1String("vantrel.asp"), Qt::CaseInsensitive))
-        return Refusal{9810, QStringLiteral("txtVantrelAsp")};
+        return Refusal{9810, QStringLiteral("txtVantrelAsp"), {}};
     if (OneLineText::HasLineBreak(txtVantrelAsp))
         return lineBreak("txtVantrelAsp", AddressCaption);
     if (UTIL::TrimBlanks(txtUserName).isEmpty())
-        return Refusal{9811, QStringLiteral("txtUserName")};
+        return Refusal{9811, QStringLiteral("txtUserName"), {}};
     if (OneLineText::HasLineBreak(txtUserName))
         return lineBreak("txtUserName", UserNameCaption);
     SaveConnectionSettings();
@@ -101,7 +101,7 @@ std::optional<ConnectForm::Refusal> ConnectForm::Connect()
 std::optional<ConnectForm::Refusal> ConnectForm::WorkOffline()
 {
     if (UTIL::TrimBlanks(txtUserName).isEmpty())
-        return Refusal{9811, QStringLiteral("txtUserName")};
+        return Refusal{9811, QStringLiteral("txtUserName"), {}};
     TimerEnabled = false;
     Tag = QStringLiteral("Work Offline");
     RunState().gstrConnectionState = QStringLiteral("Offline");

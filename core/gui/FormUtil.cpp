@@ -6,6 +6,9 @@
 #include "core/UTIL.h"
 #include "core/gui/FONTS.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -13,6 +16,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -91,6 +95,57 @@ void placeOn(QWidget* form, const QList<QRect>& screens, QSize minimum)
 
 const QString ScrolledContentsName = QStringLiteral("scrolledContents");
 
+// A box that changes its value under the wheel.
+bool turnsWithTheWheel(const QObject* o)
+{
+    return qobject_cast<const QComboBox*>(o) || qobject_cast<const QAbstractSpinBox*>(o)
+           || (qobject_cast<const QAbstractSlider*>(o) && !qobject_cast<const QScrollBar*>(o));
+}
+
+// In a dialog that scrolls, the wheel over a box that does not have the
+// focus scrolls the dialog: a user scrolling past it would otherwise change
+// its value unseen, and OK would store the change. A box with the focus
+// keeps the wheel; the wheel no longer gives the focus. Boxes the dialog
+// adds later are taken as they are polished.
+class WheelScrollsTheDialog : public QObject {
+public:
+    WheelScrollsTheDialog(QScrollArea* box, QWidget* contents) : QObject(box) { adopt(contents); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Wheel:
+            if (turnsWithTheWheel(watched) && !static_cast<QWidget*>(watched)->hasFocus()) {
+                // Ignored, it goes on to the scrolling box.
+                event->ignore();
+                return true;
+            }
+            break;
+        case QEvent::ChildPolished:
+            if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child()))
+                adopt(child);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void adopt(QWidget* widget)
+    {
+        if (widget->isWindow())
+            return;
+        // Installing again moves the filter to the front: no second copy.
+        widget->installEventFilter(this);
+        if (turnsWithTheWheel(widget) && widget->focusPolicy() == Qt::WheelFocus)
+            widget->setFocusPolicy(Qt::StrongFocus);
+        for (QWidget* child : widget->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            adopt(child);
+    }
+};
+
 // A dialog that cannot be made as small as the room shows its controls in a
 // box that scrolls, so that it fits and each control can still be reached
 // (the box scrolls to the control that takes the focus).
@@ -120,6 +175,7 @@ void scrollWhenLarger(QDialog* dialog, QSize room)
     box->setFocusPolicy(Qt::NoFocus);
     box->setWidgetResizable(true);
     box->setWidget(contents);
+    new WheelScrollsTheDialog(box, contents);
     auto* whole = new QVBoxLayout(dialog);
     whole->setContentsMargins(0, 0, 0, 0);
     whole->addWidget(box);

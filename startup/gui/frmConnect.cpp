@@ -19,11 +19,13 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -181,8 +183,10 @@ frmConnect::frmConnect()
     for (QRadioButton* option : {optUpdateActive, optUpdateOpen, optUpdateRefresh})
         connect(option, &QRadioButton::toggled, this, &frmConnect::optUpdate_Click);
     connect(&InetComm::Inet(), &InetTransfer::StateChanged, this, &frmConnect::Inet_StateChanged);
+    connect(tabConnect, &QTabWidget::currentChanged, this, &frmConnect::buttonKeysFollowTab);
 
     Form_Load();
+    makeButtonKeys();
 }
 
 frmConnect::~frmConnect() = default;
@@ -366,6 +370,46 @@ void frmConnect::reject()
     // Escape is the Cancel button.
     if (cmdCancel->isEnabled())
         cmdCancel_Click();
+}
+
+// The buttons stand on the Server tab, and Qt gives its access keys and
+// Return only to a button that shows: from the Updates tab the dialog
+// presses them itself.
+void frmConnect::makeButtonKeys()
+{
+    for (QPushButton* button : {cmdConnect, cmdWorkOffline, cmdCancel}) {
+        const QKeySequence key = QKeySequence::mnemonic(button->text());
+        if (key.isEmpty())
+            continue;
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+        m_buttonKeys << shortcut;
+    }
+    buttonKeysFollowTab();
+}
+
+// On the Server tab the buttons' own keys work; two shortcuts of one key
+// would only be ambiguous.
+void frmConnect::buttonKeysFollowTab()
+{
+    const bool buttonsShown = tabConnect->currentWidget()->isAncestorOf(cmdConnect);
+    for (QShortcut* shortcut : std::as_const(m_buttonKeys))
+        shortcut->setEnabled(!buttonsShown);
+}
+
+void frmConnect::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && !modifiers && !cmdConnect->isVisible()) {
+        if (cmdConnect->isEnabled())
+            cmdConnect->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void frmConnect::closeEvent(QCloseEvent* event)

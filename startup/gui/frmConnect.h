@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QShortcut;
 class QStatusBar;
 class QTabWidget;
 
@@ -75,6 +76,7 @@ signals:
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     frmConnect();
@@ -84,7 +86,11 @@ private:
     void fromControls();
     void refuse(const ConnectForm::Refusal& refusal);
     void setTag(const QString& tag);
+    void makeButtonKeys();
+    void buttonKeysFollowTab();
 
     ConnectForm m_form;
     bool m_unloading = false;
+    // The access keys of the buttons while their tab is not shown.
+    QList<QShortcut*> m_buttonKeys;
 };

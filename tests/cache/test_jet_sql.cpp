@@ -63,10 +63,11 @@ TEST(JetLike, RegisteredOnTheConnection)
     };
     for (const auto& c : cases) {
         const QVariant got = m.scalar(c.sql);
-        if (c.want.isNull())
+        if (c.want.isNull()) {
             EXPECT_TRUE(got.isNull()) << c.sql;
-        else
+        } else {
             EXPECT_EQ(got.toInt(), c.want.toInt()) << c.sql;
+        }
     }
 }
 

@@ -223,10 +223,11 @@ TEST_F(ProjectDbWriteTest, CustomValuesAreStoredByTheProjectsDataType)
         r->Fields.Item(QString::fromLatin1(c.field))->Value = QString::fromLatin1(c.value);
         write(*r);
         const QVariant stored = value(QStringLiteral("SELECT [%1] FROM [Problem Reports] WHERE Number = 4").arg(QLatin1String(c.field)));
-        if (c.stored.isNull())
+        if (c.stored.isNull()) {
             EXPECT_TRUE(stored.isNull()) << c.field << "=" << c.value;
-        else
+        } else {
             EXPECT_EQ(stored.toString(), c.stored.toString()) << c.field << "=" << c.value;
+        }
     }
 }
 
@@ -476,8 +477,9 @@ TEST_F(ProjectDbWriteTest, UsersTableIsReplacedWholeOrNotAtAll)
     for (const auto& c : cases) {
         QString source;
         EXPECT_EQ(errorOf([&] { db.UpdateUsersTable(QString::fromLatin1(c.list)); }, &source) != 0, c.fails) << c.list;
-        if (c.fails)
+        if (c.fails) {
             EXPECT_TRUE(source.startsWith(QLatin1String("ProjectDb:UpdateUserTable "))) << source.toStdString();
+        }
         QStringList names;
         QSqlQuery q = db.DoQuery(QStringLiteral("SELECT Username FROM Users ORDER BY Username"));
         while (q.next())

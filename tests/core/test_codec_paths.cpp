@@ -282,8 +282,9 @@ TEST_F(PathsTest, AFolderOfTheCacheIsTheUsersAlone)
             EXPECT_EQ(modeOf(demo), c.after);
         }
         EXPECT_EQ(QFileInfo::exists(attachments), !c.owner);
-        if (!c.owner)
+        if (!c.owner) {
             EXPECT_EQ(modeOf(attachments), 0700u);
+        }
     }
     UTIL::MakeDirectoryPath(root.path() + QStringLiteral("/Other"));
     EXPECT_EQ(modeOf(root.path() + QStringLiteral("/Other")), 0700u);
@@ -324,8 +325,9 @@ TEST_F(PathsTest, TheCacheFolderItselfIsTheUsersAlone)
         ASSERT_TRUE(QDir().mkpath(folder));
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.before), 0);
         ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
-        if (c.link)
+        if (c.link) {
             ASSERT_TRUE(QFile::link(elsewhere, cache));
+        }
         Settings().gstrDatabaseHome = cache;
         const std::function<void()> uses[] = {[&] { Paths::KeepOwnFolder(cache, cache); },
                                                [&] { UTIL::MakeDirectoryPath(cache + QStringLiteral("/Demo")); }};
@@ -525,8 +527,9 @@ TEST_F(PathsTest, AGroupOfTheUsersAloneMayWrite)
         SCOPED_TRACE(c.name);
         const std::optional<bool> own =
             withAccounts(c.passwd, c.group, [&] { return ::getegid() == 0 && Paths::IsOwnFolder(folder); });
-        if (!own)
+        if (!own) {
             GTEST_SKIP() << "no mount namespace of the test's own here";
+        }
         EXPECT_EQ(*own, c.own);
     }
 }

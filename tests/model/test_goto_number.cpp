@@ -50,8 +50,9 @@ TEST(GotoNumber, Answers)
     for (const auto& c : cases) {
         const GotoNumber::Reading r = GotoNumber::Read(QString::fromUtf8(c.answer));
         EXPECT_EQ(int(r.outcome), int(c.outcome)) << c.answer;
-        if (r.outcome != Outcome::Overflow)
+        if (r.outcome != Outcome::Overflow) {
             EXPECT_EQ(r.number, c.number) << c.answer;
+        }
     }
 }
 
@@ -87,8 +88,9 @@ TEST(GotoNumber, ReportWindowAnswers)
     for (const auto& c : cases) {
         const GotoNumber::Reading r = GotoNumber::ReadDecimal(QString::fromUtf8(c.answer));
         EXPECT_EQ(int(r.outcome), int(c.outcome)) << c.answer;
-        if (r.outcome != Outcome::Overflow)
+        if (r.outcome != Outcome::Overflow) {
             EXPECT_EQ(r.number, c.number) << c.answer;
+        }
     }
 }
 

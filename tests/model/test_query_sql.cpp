@@ -184,10 +184,11 @@ TEST(SqlTextPieces, Numbers)
     };
     for (const auto& c : cases) {
         const auto got = SqlText::DecimalNumber(QString::fromLatin1(c.typed));
-        if (c.want)
+        if (c.want) {
             EXPECT_EQ(got.value_or("<none>"), QString::fromLatin1(c.want)) << c.typed;
-        else
+        } else {
             EXPECT_FALSE(got.has_value()) << c.typed;
+        }
     }
 }
 

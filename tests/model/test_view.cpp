@@ -146,10 +146,11 @@ TEST_F(Views, ViewIsValidNamesTheFirstMissingField)
         v->SortField3 = c.sort3;
         QString message = "unchanged";
         EXPECT_EQ(SharedSubs::ViewIsValid(*v, project, message), c.missing == nullptr);
-        if (c.missing)
+        if (c.missing) {
             EXPECT_EQ(message, "Mine\r\r" + Local::ResolveLocString(8404, {"$CustomFieldName", c.missing}));
-        else
+        } else {
             EXPECT_EQ(message, "unchanged");
+        }
     }
 }
 

@@ -212,8 +212,9 @@ TEST_F(SaveAsText, AReadOnlyFileIsNotReplaced)
     p.writeFile("qx7.txt", "protected");
     const QString path = p.path("qx7.txt");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser);
-    if (QFileInfo(path).isWritable())
+    if (QFileInfo(path).isWritable()) {
         GTEST_SKIP() << "this user may write any file";
+    }
     auto r = PrintProject::report(7);
     const VanError e = raisedBy([&] { SaveProblemsAsText::WriteReportFile(path, *r, *p.project); });
     EXPECT_EQ(e.Number, VbErr::PermissionDenied);
@@ -272,8 +273,9 @@ TEST_F(SaveAsText, ExportsAreTheUsersAloneAndNeverWrittenThroughALink)
             const QString path = folder + QString("/qx%1.txt").arg(n);
             EXPECT_FALSE(QFileInfo(path).isSymLink()) << n;
             EXPECT_EQ(mode(path), 0600u) << n;
-            if (whole)
+            if (whole) {
                 EXPECT_EQ(p.readFile(QString("shared/qx%1.txt").arg(n)).toLatin1(), expectedText(n)) << n;
+            }
         }
     }
 
@@ -357,8 +359,9 @@ TEST_F(SaveAsText, TheDefaultFolderIsTheUsersOwn)
     ASSERT_TRUE(AccessLists::Set(team, "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x"));
     ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
     const bool root = ::geteuid() == 0;
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    }
     const QStringList kept{"TEMP", "HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"};
     QHash<QString, QByteArray> before;
     for (const QString& name : kept)

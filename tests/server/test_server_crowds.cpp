@@ -118,8 +118,9 @@ TEST(ServerCrowds, SlowAndIdleConnectionsGiveWayToOtherClients)
         for (int i = 0; i < 64; ++i) {
             crowd.push_back(std::make_unique<Wire>(server.port()));
             ASSERT_TRUE(crowd.back()->connected());
-            if (!c.start.isEmpty())
+            if (!c.start.isEmpty()) {
                 ASSERT_TRUE(crowd.back()->send(c.start));
+            }
         }
         Wire newcomer(server.port());
         ASSERT_TRUE(newcomer.connected());

@@ -49,8 +49,9 @@ protected:
 
     void limit(rlim_t bytes)
     {
-        if (server.running())
+        if (server.running()) {
             ASSERT_TRUE(FileSizeLimit::Apply(pid_t(server.pid()), bytes));
+        }
     }
 
     QString text(const QString& function, const Params& params = {}) { return server.get(function, params).text(); }
@@ -296,20 +297,23 @@ TEST_F(ServerFullDisk, ANewProjectIsMadeWholeOrNotAtAll)
         const QString project = QString::fromLatin1(c.project);
         const QString source = QString::fromLatin1(c.source);
         const QString folder = server.dataPath(project);
-        if (c.folderThere)
+        if (c.folderThere) {
             ASSERT_EQ(put(project + QStringLiteral("\\notes.txt"), "kept"), QStringLiteral("success"));
+        }
         const Params request{{QStringLiteral("SourceProject"), source}, {QStringLiteral("NewProject"), project}};
         limit(c.limit);
         const QString failed = text(QStringLiteral("NewProject"), request);
         limit(RLIM_INFINITY);
         EXPECT_TRUE(failed.startsWith(QStringLiteral("Error"))) << failed.toStdString();
-        if (source == QLatin1String("PROJ2"))
+        if (source == QLatin1String("PROJ2")) {
             EXPECT_TRUE(failed.contains(project + QStringLiteral(".cfg"))) << failed.toStdString();
-        if (c.folderThere)
+        }
+        if (c.folderThere) {
             EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                       QStringList{QStringLiteral("notes.txt")});
-        else
+        } else {
             EXPECT_FALSE(QFileInfo::exists(folder));
+        }
 
         EXPECT_EQ(text(QStringLiteral("NewProject"), request), QStringLiteral("success"));
         EXPECT_EQ(bytes(project + u'\\' + project + QStringLiteral(".cfg")),

@@ -102,10 +102,11 @@ TEST_F(ServerNumbers, EveryNumberIsReadWholeAndKeptToItsRange)
          QStringLiteral("Error 9014 ")},
     };
     for (const Case& c : cases) {
-        if (c.expected.endsWith(u' '))
+        if (c.expected.endsWith(u' ')) {
             EXPECT_TRUE(c.reply.startsWith(c.expected)) << c.request << ": " << c.reply.left(100).toStdString();
-        else
+        } else {
             EXPECT_EQ(c.reply, c.expected) << c.request;
+        }
     }
     for (int n = 1; n <= 25; ++n)
         EXPECT_TRUE(hasReport(n)) << "report " << n << " went";

@@ -830,9 +830,10 @@ TEST_F(ServerReports, ADesignUpdateWithoutAWholeConfigurationDropsNothing)
         SCOPED_TRACE(c.name);
         if (c.bytes)
             replaceConfiguration(demo, *c.bytes);
-        else
+        else {
             ASSERT_EQ(text(QStringLiteral("DeleteFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\DEMO.cfg")}}),
                       QStringLiteral("success"));
+        }
         const QString reply = text(QStringLiteral("UpdateDatabaseDesign"), {{QStringLiteral("ProjectSubdir"), demo}});
         EXPECT_TRUE(reply.startsWith(QStringLiteral("Error 9025 "))) << reply.toStdString();
         EXPECT_EQ(storedValues(demo), values);

@@ -248,8 +248,9 @@ TEST_F(CacheDbCheck, AFolderThatCannotBeWrittenIsNamed)
     const QString folder = QFileInfo(path()).absolutePath();
     {
         UnwritableFolder locked(folder);
-        if (locked.writable())
+        if (locked.writable()) {
             GTEST_SKIP() << "this file system lets the folder be written whatever is done";
+        }
         const VanError e = raisedBy([&] { KELD::PrepareCacheDb(path(), *project); });
         EXPECT_EQ(e.Number, VbErr::PermissionDenied);
         EXPECT_EQ(e.Description, Local::ResolveLocString(10031, {"$Folder", QDir::toNativeSeparators(folder)}));
@@ -395,8 +396,9 @@ TEST_F(CacheDbCheck, AFileTheDiskFailsToReadStaysWhereItIs)
         VanError e(0, {});
         {
             const FailingReads failing(path(), readable);
-            if (!failing.active())
+            if (!failing.active()) {
                 GTEST_SKIP() << "the engine does not read through pread here";
+            }
             e = raisedBy(c.run);
         }
         EXPECT_EQ(e.Number, DbErr::EngineFailure);

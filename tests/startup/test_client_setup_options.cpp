@@ -50,8 +50,9 @@ TEST_F(SetupOptions, ReadingTheCachedCopy)
         EXPECT_EQ(Settings().gstrNetworkSetup, c.network) << c.name;
         EXPECT_EQ(Settings().gstrWebClientSetup, c.webClient) << c.name;
         EXPECT_EQ(Settings().gstrWebClientDownloadLocation, c.download) << c.name;
-        if (QByteArray(c.name) == "bare LF")
+        if (QByteArray(c.name) == "bare LF") {
             EXPECT_EQ(cached(), "network_setup=a\r\nweb_client_setup=b\r\n") << "rewritten with CR LF";
+        }
     }
     EXPECT_TRUE(prompt->asked.isEmpty());
 

@@ -107,8 +107,9 @@ TEST_F(Handshake, WrongVersionsEndTheProgram)
         EXPECT_EQ(prompt->asked[0].title, c.title) << c.fault;
         EXPECT_EQ(prompt->asked[0].icon, Vb::vbExclamation) << c.fault;
         EXPECT_TRUE(prompt->asked[0].text.startsWith(c.text)) << c.fault << ": " << prompt->asked[0].text.toStdString();
-        if (c.kind == "messageBox")
+        if (c.kind == "messageBox") {
             EXPECT_EQ(prompt->asked[0].buttons, "OK;&Help");
+        }
     }
 }
 
@@ -161,8 +162,9 @@ TEST_F(Handshake, FailedProbeOffersToWorkOffline)
         ASSERT_EQ(prompt->asked.size(), 1) << c.name;
         EXPECT_TRUE(prompt->asked[0].text.startsWith(Local::ResolveLocString(7200) + "\r\n\r\nconnected")) << c.name;
         EXPECT_EQ(prompt->asked[0].buttons.toInt(), c.keyFile ? Vb::vbYesNo + Vb::vbQuestion : Vb::vbExclamation) << c.name;
-        if (c.keyFile)
+        if (c.keyFile) {
             EXPECT_TRUE(prompt->asked[0].text.endsWith(Local::ResolveLocString(7201))) << c.name;
+        }
     }
 }
 

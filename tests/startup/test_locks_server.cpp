@@ -233,10 +233,11 @@ TEST_F(LocksAgainstServer, LostUnlockAnswer)
         EXPECT_EQ(taken, c.otherTakesItBetween) << c.name;
         EXPECT_TRUE(prompt->asked.isEmpty()) << c.name;
         const QString other = lockAs("lee", name);
-        if (*c.holderAfter)
+        if (*c.holderAfter) {
             EXPECT_TRUE(other.contains(QLatin1String(c.holderAfter))) << c.name << ": " << other.toStdString();
-        else
+        } else {
             EXPECT_EQ(other, "success") << c.name;
+        }
         unlock(name);
     }
 }
@@ -325,10 +326,11 @@ TEST_F(LocksAgainstServer, AStepsLockLeftOnTheServerGoesBackAtTheNextRequest)
         }
         EXPECT_TRUE(OwedUnlocks::Owed().isEmpty()) << c.name;
         const QString after = lockAs("lee", name);
-        if (c.otherTakes)
+        if (c.otherTakes) {
             EXPECT_TRUE(after.contains("kim")) << c.name << ": " << after.toStdString();
-        else
+        } else {
             EXPECT_EQ(after, "success") << c.name;
+        }
         EXPECT_TRUE(prompt->asked.isEmpty()) << c.name;
     }
     unlock(name);

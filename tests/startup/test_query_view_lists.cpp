@@ -129,8 +129,9 @@ TEST_F(QueryViewListsTest, ABlockWhoseFileCannotBeWrittenStaysInTheSettingsFile)
         EXPECT_EQ(QRY().gcolSavedQueries.Count(), 0);
         ASSERT_EQ(prompt.asked.size(), 1);
         EXPECT_EQ(prompt.asked[0].title, Local::ResolveLocString(7304));
-        if (!c.endsTheFile)
+        if (!c.endsTheFile) {
             EXPECT_EQ(Settings().gstrProjectSubdir, "DEMO");
+        }
 
         Query::InitQuerySettings();
         INIT::WriteSettings();

@@ -5,6 +5,7 @@
 // exactly once.
 
 #include "../support/CacheClient.h"
+#include "../support/ProcessSignal.h"
 #include "../support/ScriptedPrompt.h"
 #include "../support/ServerProcess.h"
 
@@ -235,7 +236,7 @@ TEST_F(ServerCrash, KilledAtRandomWhileSavingLosesAndDoublesNothing)
                     if (wake.wait_for(lock, std::chrono::milliseconds(wait(rng)), [this] { return stop; }))
                         return;
                     if (const qint64 p = pid.exchange(0); p > 0) {
-                        ::kill(pid_t(p), SIGKILL);
+                        SignalProcess(p, SIGKILL);
                         ++kills;
                     }
                 }

@@ -210,10 +210,11 @@ TEST_F(SettingsFile, FaultyValuesStopTheReading)
             INIT::ReadVantermIni();
             ADD_FAILURE() << c.text;
         } catch (const VanError& e) {
-            if (c.error != VbErr::TypeMismatch)
+            if (c.error != VbErr::TypeMismatch) {
                 EXPECT_EQ(e.Number, c.error) << c.text;
-            else
+            } else {
                 EXPECT_NE(e.Number, 0) << c.text;
+            }
             EXPECT_TRUE(e.Source.startsWith("Init:ReadVantermIni ")) << e.Source.toStdString();
         }
     }
@@ -669,8 +670,9 @@ TEST_F(SettingsFile, ALoginInTheServerAddressIsNeverWritten)
         Settings().gstrRememberPassword = "yes";
         INIT::WriteSettings();
         EXPECT_TRUE(iniLines().contains(QStringLiteral("vantrel_asp=") + c.kept));
-        if (!QByteArray(c.kept).contains("s3cret"))
+        if (!QByteArray(c.kept).contains("s3cret")) {
             EXPECT_FALSE(iniBytes().contains("s3cret"));
+        }
         for (const auto& [account, password] : store.kept)
             EXPECT_EQ(account, QStringLiteral("pat@") + c.kept);
         store.kept.clear();

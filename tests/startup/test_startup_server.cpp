@@ -49,10 +49,11 @@ public:
             form.txtPassword = QStringLiteral("pw");
         if (!login.isEmpty())
             form.txtLoginName = login;
-        if (offline)
+        if (offline) {
             ASSERT_FALSE(form.WorkOffline().has_value());
-        else
+        } else {
             ASSERT_FALSE(form.Connect().has_value());
+        }
     }
     void Unload() override {}
     void Hide() override { ++hidden; }
@@ -246,7 +247,7 @@ TEST_F(StartUp, RefusedBindingIsShownAndStartUpGoesOn)
 TEST_F(StartUp, ALoginTheKeyFileCannotHoldIsNotBound)
 {
     settingsLine("login_required=yes");
-    for (const QString login : {QStringLiteral("\u0141ukasz"), QStringLiteral("dom;user")}) {
+    for (const QString& login : {QStringLiteral("\u0141ukasz"), QStringLiteral("dom;user")}) {
         SCOPED_TRACE(login.toStdString());
         changeServerKeyFile([](KeyState& s) {
             s.gblnCheckLoginName = true;
@@ -443,8 +444,9 @@ TEST_F(StartUp, AProjectFolderOthersCouldUseIsMadeTheUsersOrRefused)
 // folder can be made only by root, as CI runs the tests.
 TEST_F(StartUp, ACacheFolderAnotherUserOwnsIsRefused)
 {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can make another user's folder";
+    }
     const QString theirs = programDir.filePath("shared/VANTRELDB");
     const QString victim = programDir.filePath("victim.txt");
     const auto bytes = [](const QString& path) {

@@ -25,8 +25,9 @@ protected:
 // certificate): the transport must refuse it and send nothing.
 TEST_F(Tls, UntrustedCertificateIsNeverIgnored)
 {
-    if (!QSslSocket::supportsSsl())
+    if (!QSslSocket::supportsSsl()) {
         GTEST_SKIP() << "no TLS backend";
+    }
     QFile crt(QStringLiteral(VT_TEST_DATA "/tls/selfsigned.crt"));
     QFile key(QStringLiteral(VT_TEST_DATA "/tls/selfsigned.key"));
     ASSERT_TRUE(crt.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
@@ -78,8 +79,9 @@ protected:
     void SetUp() override
     {
         Tls::SetUp();
-        if (!QSslSocket::supportsSsl())
+        if (!QSslSocket::supportsSsl()) {
             GTEST_SKIP() << "no TLS backend";
+        }
         m_saved = QSslConfiguration::defaultConfiguration();
         QSslConfiguration trusting = m_saved;
         ASSERT_TRUE(trusting.addCaCertificates(QStringLiteral(VT_TEST_DATA "/tls/test-ca.crt")));

@@ -193,10 +193,11 @@ TEST_F(UploadAgainstServer, TheWholeFileIsSwappedIn)
         QString refusal;
         const qint32 number = errorOf([&] { Interface::UploadDbFile("DEMO\\Attachments\\9999\\up.bin", web, &refusal); });
         server->clearFaults();
-        if (c.number >= 0)
+        if (c.number >= 0) {
             EXPECT_EQ(number, c.number);
-        else
+        } else {
             EXPECT_NE(number, 0);
+        }
         EXPECT_EQ(refusal.isEmpty(), c.number != 70);
         EXPECT_EQ(serverFile("DEMO\\Attachments\\9999\\up.bin"), c.swapped ? pattern(31200) : pattern(500));
         EXPECT_EQ(QDir(server->dataPath("DEMO\\Attachments\\9999")).entryList(QDir::Files), QStringList{"up.bin"});
@@ -293,10 +294,11 @@ TEST_F(UploadAgainstServer, ALargeUploadKeepingAnEarlierBeginningIsFound)
             server->injectFault(QString::fromLatin1(c.rule));
         QString source;
         EXPECT_EQ(errorOf([&] { Interface::UploadDbFile(name, web); }, &source), c.fails ? 9001 : 0);
-        if (c.fails)
+        if (c.fails) {
             EXPECT_TRUE(source.startsWith("Interface:UploadDbFile ")) << source.toStdString();
-        else
+        } else {
             EXPECT_EQ(serverFile(name), pattern(size));
+        }
         server->clearFaults();
     }
 }

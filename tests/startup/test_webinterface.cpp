@@ -124,10 +124,11 @@ TEST_F(WebInterface, ChecksumReplyChecks)
         QString got;
         QString source;
         EXPECT_EQ(errorOf([&] { got = web.GetChecksums("DEMO", 1, 100, 3); }, &source), c.error) << c.reply;
-        if (c.error == 0)
+        if (c.error == 0) {
             EXPECT_EQ(got, QString::fromLatin1(c.reply));
-        else
+        } else {
             EXPECT_TRUE(source.startsWith("clsWebInterface:GetChecksums ")) << c.reply;
+        }
         EXPECT_EQ(ended, c.box) << c.reply;
         if (c.box) {
             ASSERT_EQ(prompt->asked.size(), 1);

@@ -3,7 +3,6 @@
 #include "core/Codec.h"
 #include "core/Paths.h"
 
-#define CPPHTTPLIB_TCP_NODELAY true
 #include <httplib.h>
 
 #include <QDeadlineTimer>

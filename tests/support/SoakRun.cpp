@@ -1,6 +1,7 @@
 #include "tests/support/SoakRun.h"
 
 #include "tests/support/HostileTraffic.h"
+#include "tests/support/ProcessSignal.h"
 #include "tests/support/ServerProcess.h"
 
 #include "core/Codec.h"
@@ -309,7 +310,13 @@ SoakResult RunSoak(const SoakOptions& o)
     qint64 restartAt = o.restartFrom > 0 ? restartDelay() : -1;
     for (;;) {
         if (restartAt >= 0 && clock.elapsed() >= restartAt && clock.elapsed() < qint64(o.seconds) * 1000) {
-            ::kill(pid_t(server.pid()), SIGKILL);
+            // A server that ended by itself is a fault of its own; it is not
+            // killed again, only started.
+            if (!server.running())
+                result.problems << QStringLiteral("the server ended by itself (exit code %1) before a planned restart")
+                                       .arg(server.exitCode());
+            else
+                SignalProcess(server.pid(), SIGKILL);
             server.waitForExit(10000);
             server.startOnSamePort();
             ++result.restarts;

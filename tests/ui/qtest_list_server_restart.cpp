@@ -11,6 +11,7 @@
 #include "model/report/clsProblemReport.h"
 #include "startup/InetTransfer.h"
 #include "tests/support/DemoListSession.h"
+#include "tests/support/ProcessSignal.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/ui/report/ReportWindowInternals.h"
@@ -106,7 +107,7 @@ private slots:
         QVERIFY(number > 0);
         const qint32 registered = FORMS().gcolForms.Count();
 
-        ::kill(pid_t(server->pid()), SIGKILL);
+        QVERIFY(SignalProcess(server->pid(), SIGKILL));
         QVERIFY(server->waitForExit(10000));
         command(name)();
         QCOMPARE(prompt->errors.size(), 1);

@@ -5,19 +5,28 @@
 // screens of several sizes.
 #include "DemoListSession.h"
 #include "ModalDialogs.h"
+#include "WheelOver.h"
 
 #include "core/Globals.h"
 #include "core/Twips.h"
+#include "core/gui/ComboBox.h"
 #include "model/ClientSubs_Forms.h"
 #include "model/query/View.h"
 #include "core/gui/FormUtil.h"
 #include "startup/ProgramEnd.h"
+#include "ui/config/frmConfigureProject.h"
 #include "ui/report/rules/ReportModes.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QPushButton>
+#include <QComboBox>
+#include <QFile>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -202,6 +211,53 @@ private slots:
             QVERIFY2(seen, c.item);
             QVERIFY(prompt->errors.isEmpty());
         }
+    }
+
+    // The wheel turned over the closer's box of a project configuration
+    // that scrolls, the box not having the focus, scrolls the dialog: OK
+    // stores the closer as it was.
+    void theWheelOverAnUnfocusedBoxScrollsTheDialog()
+    {
+        QVERIFY(openDemoList());
+        bool scrolls = false;
+        QString closer;
+        QString shown;
+        int barBefore = -1;
+        int barAfter = -1;
+        whenShown<frmConfigureProject>(this, [&](frmConfigureProject* d) {
+            auto* box = d->findChild<QScrollArea*>();
+            scrolls = box && box->verticalScrollBar()->maximum() > 0;
+            if (!scrolls) {
+                d->cmdCancel->click();
+                return;
+            }
+            d->activateWindow();
+            QTRY_VERIFY(QApplication::activeWindow() == d);
+            // To the Email Notification tab as a user goes there.
+            for (int i = 0; i < d->SSTab1->count() && !d->SSTab1->currentWidget()->isAncestorOf(d->cmbCloser); ++i)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Tab,
+                                Qt::ControlModifier);
+            QVERIFY(d->SSTab1->currentWidget()->isAncestorOf(d->cmbCloser));
+            QVERIFY(!d->cmbCloser->hasFocus());
+            closer = d->cmbCloser->currentText();
+            QScrollBar* bar = box->verticalScrollBar();
+            barBefore = bar->value();
+            wheelOver(d->cmbCloser, barBefore < bar->maximum() ? 2 : -2);
+            barAfter = bar->value();
+            shown = d->cmbCloser->currentText();
+            d->cmdOK->click();
+            if (d->isVisible())
+                d->cmdCancel->click();
+        });
+        w->itemNamed(QStringLiteral("mnuConfigureCurrentProject"))->trigger();
+        if (!scrolls)
+            QSKIP("the project configuration fits this screen");
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(shown, closer);
+        QVERIFY(barAfter != barBefore);
+        QFile cfg(server->dataPath(QStringLiteral("DEMO\\DEMO.cfg")));
+        QVERIFY(cfg.open(QIODevice::ReadOnly));
+        QVERIFY2(cfg.readAll().contains("\r\ncloser=" + closer.toLatin1() + "\r\n"), qPrintable(closer));
     }
 };
 

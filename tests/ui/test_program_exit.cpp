@@ -12,6 +12,7 @@
 // dialog or box up) cancels what waits, lets it give its locks back and
 // ends; during start-up it ends start-up as Cancel does; and the process is
 // gone by the end's bound whatever its event loop is doing.
+#include "tests/support/ProcessSignal.h"
 #include "tests/support/ServerProcess.h"
 
 #include "cache/JetSql.h"
@@ -322,8 +323,8 @@ TEST_P(SystemEndWithEdits, GivesTheLocksBackAndEnds)
             QFile::remove(iniPath());
             sinceSignal.start();
             // A second one while ending changes nothing.
-            ::kill(pid_t(p.processId()), c.signal);
-            ::kill(pid_t(p.processId()), c.signal);
+            SignalProcess(p.processId(), c.signal);
+            SignalProcess(p.processId(), c.signal);
         });
     const QString lines = r.lines.join(u'\n');
     ASSERT_TRUE(sinceSignal.isValid()) << qPrintable(lines);
@@ -575,10 +576,11 @@ TEST_P(SystemEndDuringListOutput, APrintCutShortLeavesTheEarlierFile)
     }
     const ProgramRun r = run({printer, signalInProgress, QStringLiteral("VT_DRIVER_KEYS=item:mnuPrintProblemsInList")});
     expectAnEndWithinTheBound(r);
-    if (earlier)
+    if (earlier) {
         EXPECT_TRUE(bytesOf(pdf) == whole) << "the earlier file was replaced";
-    else
+    } else {
         EXPECT_FALSE(QFile::exists(pdf));
+    }
     // Nothing written aside is left either.
     EXPECT_EQ(filesIn(folder, QStringLiteral("*")), earlier ? QStringList{QStringLiteral("ProblemReports.pdf")} : QStringList());
 }
@@ -710,7 +712,7 @@ TEST_F(ProgramExit, SigtermWithASetupDialogOpenGivesEveryLockBack)
         [this](QProcess& p) {
             EXPECT_TRUE(lockHolder(QStringLiteral("DEMO\\10")).contains(u"admin"));
             EXPECT_TRUE(lockHolder(QStringLiteral("vantrel.key")).contains(u"admin"));
-            ::kill(pid_t(p.processId()), SIGTERM);
+            SignalProcess(p.processId(), SIGTERM);
         });
     const QString lines = r.lines.join(u'\n');
     EXPECT_TRUE(r.normalExit) << qPrintable(r.errors.right(3000));
@@ -777,7 +779,7 @@ TEST_P(SystemEndInACommand, EndsWithinTheBoundAndLeavesNoLock)
                 return;
             heldWhileUp = heldLocks();
             sinceSignal.start();
-            ::kill(pid_t(p.processId()), c.signal);
+            SignalProcess(p.processId(), c.signal);
         });
     const QString lines = r.lines.join(u'\n');
     ASSERT_TRUE(sinceSignal.isValid()) << qPrintable(lines);
@@ -896,7 +898,7 @@ TEST_P(SystemEndDuringStartUp, EndsAsCancelDoes)
             return;
         sinceSignal.start();
         if (!bySelf)
-            ::kill(pid_t(p.processId()), c.signal);
+            SignalProcess(p.processId(), c.signal);
     });
     const QString lines = r.lines.join(u'\n');
     ASSERT_TRUE(sinceSignal.isValid()) << qPrintable(lines);
@@ -975,7 +977,7 @@ TEST_F(ProgramExit, TheBoundHoldsWhateverTheEventLoopIsDoing)
                 QThread::msleep(20);
             QThread::msleep(500);
             sinceSignal.start();
-            ::kill(pid_t(p.processId()), SIGTERM);
+            SignalProcess(p.processId(), SIGTERM);
         });
     held.reset();
     QSqlDatabase::removeDatabase(QStringLiteral("held"));

@@ -7,6 +7,7 @@
 // program runs. Accounts are made for the test and removed after it; only
 // root can make them, as CI runs the tests.
 #include "tests/support/AccessLists.h"
+#include "tests/support/ProgramForAccount.h"
 #include "tests/support/RamFs.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
@@ -101,10 +102,19 @@ class SharedStartFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
+        if (::geteuid() != 0) {
             GTEST_SKIP() << "only root can make the test's account";
+        }
         victim = std::make_unique<Account>(QStringLiteral("vt%1").arg(::getpid()));
         ASSERT_TRUE(victim->Made());
+        program = std::make_unique<ProgramForAccount>(victim->Uid(), victim->Gid());
+        if (!program->Missing().isEmpty()) {
+            GTEST_SKIP() << qPrintable(program->Missing());
+        }
+        if (!program->Reaches(QFileInfo(top.path()).path())) {
+            GTEST_SKIP() << "the test's account cannot enter " << qPrintable(QFileInfo(top.path()).path())
+                         << ", where the test's folders are made";
+        }
         ServerProcess::Options o;
         o.reports = 5;
         server = std::make_unique<ServerProcess>(o);
@@ -170,7 +180,7 @@ protected:
         p.setWorkingDirectory(start());
         p.start(QStringLiteral("setpriv"),
                 {QStringLiteral("--reuid=%1").arg(victim->Uid()), QStringLiteral("--regid=%1").arg(victim->Gid()),
-                 QStringLiteral("--init-groups"), QStringLiteral(VT_PROGRAM_DRIVER_EXE), QStringLiteral("/u"),
+                 QStringLiteral("--init-groups"), program->Executable(), QStringLiteral("/u"),
                  QStringLiteral("admin"), QStringLiteral("/p"), QStringLiteral("DEMO")});
         EXPECT_TRUE(p.waitForFinished(180000)) << "the program did not end";
         if (p.state() != QProcess::NotRunning)
@@ -208,6 +218,7 @@ protected:
 
     QTemporaryDir top;
     std::unique_ptr<Account> victim;
+    std::unique_ptr<ProgramForAccount> program;
     std::unique_ptr<ServerProcess> server;
 };
 

@@ -1,10 +1,18 @@
 #include "core/ProgramState.h"
 #include "core/gui/FormUtil.h"
 
+#include "WheelOver.h"
+
+#include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -116,6 +124,67 @@ private slots:
                 QTest::keyClick(focus, Qt::Key_Tab);
             }
         }
+    }
+
+    // In a dialog that scrolls, the wheel over a box without the focus
+    // scrolls the dialog and leaves the box's value and the focus as they
+    // were; the box with the focus takes the wheel.
+    void theWheelScrollsADialogPastItsBoxes_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("combo box") << 0;
+        QTest::newRow("spin box") << 1;
+        QTest::newRow("slider") << 2;
+    }
+    void theWheelScrollsADialogPastItsBoxes()
+    {
+        QFETCH(int, which);
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* first = new QLineEdit;
+        auto* combo = new QComboBox;
+        combo->addItems({QStringLiteral("alice"), QStringLiteral("bob"), QStringLiteral("carol")});
+        auto* spin = new QSpinBox;
+        spin->setRange(0, 100);
+        spin->setValue(50);
+        auto* slider = new QSlider(Qt::Horizontal);
+        slider->setRange(0, 100);
+        slider->setValue(50);
+        auto* below = new QWidget;
+        below->setFixedSize(area.width() / 2, area.height() + 400);
+        for (QWidget* w : {static_cast<QWidget*>(first), static_cast<QWidget*>(combo), static_cast<QWidget*>(spin),
+                           static_cast<QWidget*>(slider), below})
+            layout->addWidget(w);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        UTIL::CenterForm(&dialog);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == &dialog);
+        auto* scrolled = dialog.findChild<QScrollArea*>();
+        QVERIFY2(scrolled, "the dialog scrolls");
+        QScrollBar* bar = scrolled->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+
+        QWidget* box = QList<QWidget*>{combo, spin, slider}[which];
+        const auto valueOf = [&] {
+            return which == 0 ? combo->currentIndex() : which == 1 ? spin->value() : slider->value();
+        };
+        const int value = valueOf();
+        first->setFocus();
+        QTRY_VERIFY(first->hasFocus());
+        wheelOver(box, 2);
+        QCOMPARE(valueOf(), value);
+        QVERIFY(first->hasFocus());
+        QVERIFY(bar->value() > 0);
+
+        const int scrolledTo = bar->value();
+        box->setFocus();
+        QTRY_VERIFY(box->hasFocus());
+        wheelOver(box, 1);
+        QVERIFY(valueOf() != value);
+        QCOMPARE(bar->value(), scrolledTo);
     }
 };
 

@@ -111,8 +111,9 @@ TEST(LineReading, ThousandsOfDrawnLinesSplitAlike)
         RandomReports draw(seed);
         if (compareLine(draw.line()))
             ++inPlace;
-        if (::testing::Test::HasFailure())
+        if (::testing::Test::HasFailure()) {
             FAIL() << "seed " << seed;
+        }
     }
     // Most lines take the quick way; the rest prove the way back.
     EXPECT_GT(inPlace, count / 2);
@@ -309,8 +310,9 @@ TEST(LineReading, ListsOfDrawnReportsReadAsTheGeneralReaderReadsThem)
             lines += block;
         }
         compareLists(lines.join(u'\r') + u'\r');
-        if (::testing::Test::HasFailure())
+        if (::testing::Test::HasFailure()) {
             FAIL() << "seed " << seed;
+        }
     }
 }
 
@@ -324,8 +326,9 @@ TEST(LineReading, ListsWithDrawnLinesGiveTheSameReportsOrTheSameError)
         if (draw.chance(80))
             lines << QStringLiteral("</ProblemReport>");
         compareLists(lines.join(u'\r'));
-        if (::testing::Test::HasFailure())
+        if (::testing::Test::HasFailure()) {
             FAIL() << "seed " << seed;
+        }
     }
 }
 

@@ -264,8 +264,9 @@ TEST_F(LineXml, FoldersAreMadeAndFilesReplaced)
 // another user owns (one root makes, as CI runs the tests).
 TEST_F(LineXml, NotIntoAnotherUsersFolderOfTheCache)
 {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "only root can give a folder to another user";
+    }
     Settings().gstrDatabaseHome = dir.path();
     ASSERT_TRUE(QDir(dir.path()).mkpath("DEMO"));
     const QByteArray folder = QFile::encodeName(path("DEMO"));

@@ -7,6 +7,7 @@
 
 #include "ScriptedPrompt.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -155,6 +156,64 @@ private slots:
         QTest::keyClick(&again, Qt::Key_Escape);
         QCOMPARE(again.Form().Tag, QStringLiteral("Cancel"));
         QVERIFY2(again.isVisible(), "the handshake decides what Cancel does");
+    }
+
+    // Return and the buttons' access keys press the buttons from either tab,
+    // as a user goes there: Ctrl+Tab, then the key in the box that has the focus.
+    void keysPressTheButtonsFromEitherTab_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("interval");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<int>("told");
+        const int none = Qt::NoModifier;
+        QTest::newRow("Return on Updates") << 1 << int(Qt::Key_Return) << none << "10" << "Connect" << 0;
+        QTest::newRow("keypad Enter on Updates") << 1 << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "10"
+                                                 << "Connect" << 0;
+        QTest::newRow("Alt+C on Updates") << 1 << int(Qt::Key_C) << int(Qt::AltModifier) << "10" << "Connect" << 0;
+        QTest::newRow("Alt+O on Updates") << 1 << int(Qt::Key_O) << int(Qt::AltModifier) << "10" << "Work Offline" << 0;
+        QTest::newRow("Esc on Updates") << 1 << int(Qt::Key_Escape) << none << "10" << "Cancel" << 0;
+        QTest::newRow("Return on Updates, interval 0") << 1 << int(Qt::Key_Return) << none << "0" << "" << 9809;
+        QTest::newRow("Return on Server") << 0 << int(Qt::Key_Return) << none << "10" << "Connect" << 0;
+        QTest::newRow("Alt+C on Server") << 0 << int(Qt::Key_C) << int(Qt::AltModifier) << "10" << "Connect" << 0;
+        QTest::newRow("Alt+O on Server") << 0 << int(Qt::Key_O) << int(Qt::AltModifier) << "10" << "Work Offline" << 0;
+        QTest::newRow("Alt+C back on Server") << 2 << int(Qt::Key_C) << int(Qt::AltModifier) << "10" << "Connect" << 0;
+    }
+    void keysPressTheButtonsFromEitherTab()
+    {
+        QFETCH(int, tab);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, interval);
+        QFETCH(QString, tag);
+        QFETCH(int, told);
+        QFile keyFile(Settings().gstrDatabaseHome + "/vantrel.key");
+        QVERIFY(keyFile.open(QIODevice::WriteOnly));
+        keyFile.close();
+        frmConnect& form = fresh();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.txtUpdateInterval->setText(interval);
+        form.txtUserName->setFocus();
+        // Tab 2: Ctrl+Tab there and back again.
+        for (int i = 0; i < tab; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(form.tabConnect->currentIndex(), tab % 2);
+        if (tab % 2 == 1)
+            form.txtUpdateInterval->setFocus();
+        QVERIFY(QApplication::focusWidget());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        // A shown button's own access key clicks it a moment later.
+        QTRY_COMPARE(form.Form().Tag, tag);
+        if (told) {
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].text, Local::ResolveLocString(told));
+        } else {
+            QVERIFY(prompt->asked.isEmpty());
+        }
     }
 
     void saveConnectionSettingsStoresTheBoxes()

@@ -7,9 +7,12 @@
 //
 // Tests run as root, whom no read-only folder stops: there the program runs as
 // the ordinary account "nobody" (65534), its folders made that account's, so
-// a read-only folder is one for it too.
+// a read-only folder is one for it too; it runs a copy of the program that
+// account can reach, wherever the checkout is, and the test is skipped, saying
+// why, where no such copy can be made.
 #include "core/Codec.h"
 #include "tests/support/LongFolder.h"
+#include "tests/support/ProgramForAccount.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
 
@@ -50,6 +53,16 @@ public:
         server->start();
         ASSERT_TRUE(root.isValid());
         base = QFileInfo(root.path()).canonicalFilePath();
+        if (asOrdinaryAccount()) {
+            program = std::make_unique<ProgramForAccount>(OrdinaryAccount, OrdinaryAccount);
+            if (!program->Missing().isEmpty()) {
+                GTEST_SKIP() << qPrintable(program->Missing());
+            }
+            if (!program->Reaches(QFileInfo(base).path())) {
+                GTEST_SKIP() << "the account " << OrdinaryAccount << " cannot enter " << qPrintable(QFileInfo(base).path())
+                             << ", where the test's folders are made";
+            }
+        }
     }
 
     bool asOrdinaryAccount() const { return ::geteuid() == 0; }
@@ -114,7 +127,7 @@ public:
                 if (::setgroups(0, nullptr) != 0 || ::setgid(OrdinaryAccount) != 0 || ::setuid(OrdinaryAccount) != 0)
                     ::_exit(120);
             });
-        p.start(QStringLiteral(VT_PROGRAM_DRIVER_EXE), {QStringLiteral("/i"), ini});
+        p.start(program ? program->Executable() : QStringLiteral(VT_PROGRAM_DRIVER_EXE), {QStringLiteral("/i"), ini});
         if (!p.waitForStarted(10000)) {
             ADD_FAILURE() << "the program did not start";
             return r;
@@ -138,6 +151,7 @@ public:
     }
 
     std::unique_ptr<ServerProcess> server;
+    std::unique_ptr<ProgramForAccount> program; // as the ordinary account
     QTemporaryDir root;
     QString base;
 };

@@ -253,7 +253,8 @@ void press(const QKeySequence& sequence)
                 say(QStringLiteral("menu opened on its title"));
                 list->menuBar()->setActiveAction(title);
             }
-        QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
+        // Whether a menu opened shows in what the keys do next.
+        (void)QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000);
     }
 }
 

@@ -430,8 +430,9 @@ TEST_F(QueryBuilderWindow, EnterInAFieldBoxSettlesItsOffersFirst)
     QApplication::setActiveWindow(b.get());
     b->cmbFieldName[0]->setFocus();
     QApplication::processEvents();
-    if (!b->cmbFieldName[0]->hasFocus())
+    if (!b->cmbFieldName[0]->hasFocus()) {
         GTEST_SKIP() << "no keyboard focus on this platform";
+    }
     UTIL::SelectListItemExact(text(5562), *b->cmbFieldName[0]);
     b->txtCondition->setText("B");
     whenModalShown<frmSaveQuery>([](frmSaveQuery* save) { save->cmdNo->click(); });

@@ -23,6 +23,7 @@
 #include "startup/OwedWork.h"
 #include "tests/support/DelayedRequest.h"
 #include "tests/support/DemoListSession.h"
+#include "tests/support/ProcessSignal.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
@@ -218,7 +219,7 @@ private:
     // carried out, and started again.
     void killAndRestartServer()
     {
-        ::kill(pid_t(server->pid()), SIGKILL);
+        QVERIFY(SignalProcess(server->pid(), SIGKILL));
         QVERIFY(server->waitForExit(10000));
         server->startOnSamePort();
     }

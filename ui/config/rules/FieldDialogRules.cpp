@@ -358,17 +358,17 @@ std::optional<ChoiceRefusal> CheckNewChoice(const QString& text, bool subchoice,
     // Blanks only are as empty: a choice is taken without its end blanks.
     const QString trimmed = UTIL::TrimBlanks(text);
     if (trimmed.isEmpty() || trimmed == u";")
-        return ChoiceRefusal{4230, 4229};
+        return ChoiceRefusal{4230, 4229, {}};
     if (text.size() > TextMaxLength)
-        return ChoiceRefusal{4231, 4229};
+        return ChoiceRefusal{4231, 4229, {}};
     if (text.contains(u';'))
-        return ChoiceRefusal{TextSemicolonInChoice, 4229};
+        return ChoiceRefusal{TextSemicolonInChoice, 4229, {}};
     if (OneLineText::HasLineBreak(text))
         return ChoiceRefusal{OneLineText::LineBreakText, 4229,
                              {QStringLiteral("$BoxName"),
                               OneLineText::BoxName(subchoice ? T(TextNewSubchoiceCaption) : NewChoiceCaption)}};
     if (subchoice && !parentChoiceSelected)
-        return ChoiceRefusal{TextNoParentChoice, 4229};
+        return ChoiceRefusal{TextNoParentChoice, 4229, {}};
     return std::nullopt;
 }
 

@@ -576,9 +576,9 @@ TEST_F(ManageProjects, ATransferUnderWayIsAnsweredWithTryAgain)
         inet.Execute(clsWebInterface::RequestUrl(QStringLiteral("GetVersion")), "GET");
         ASSERT_TRUE(inet.StillExecuting());
         prompt->asked.clear();
-        if (open)
+        if (open) {
             EXPECT_FALSE(dialog->cmdOpen_Click());
-        else
+        } else
             dialog->cmdSetup_Click();
         inet.Abort();
         server->clearFaults();

@@ -139,8 +139,9 @@ TEST_F(ProjectPicker, AFailedFetchLeavesOkToTheAccessTest)
         prompt->asked.clear();
         EXPECT_EQ(picker.cmdOk_Click(), accessible);
         EXPECT_EQ(picker.Tag, accessible ? "OK" : "");
-        if (!accessible)
+        if (!accessible) {
             EXPECT_TRUE(asked(5360, {"$ProjectName", "Project 2"}));
+        }
     }
     server->clearFaults();
 }

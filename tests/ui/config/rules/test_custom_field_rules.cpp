@@ -211,8 +211,9 @@ TEST(FieldIsValid, EveryCheckInItsOrder)
         EXPECT_EQ(f->Pairs, c.pairs) << c.what;
         EXPECT_EQ(f->Title, c.title) << c.what;
         EXPECT_EQ(f->Icon, c.icon) << c.what;
-        if (c.text == 0)
+        if (c.text == 0) {
             EXPECT_FALSE(f->FixedText.isEmpty()) << c.what;
+        }
     }
 }
 
@@ -457,10 +458,12 @@ TEST(FieldDialogOffers, NewChoices)
     for (const auto& c : cases) {
         const auto r = CheckNewChoice(c.text, c.subchoice, c.parentSelected);
         EXPECT_EQ(r ? r->Text : 0, c.refused) << c.text.toStdString();
-        if (r)
+        if (r) {
             EXPECT_EQ(r->Title, 4229);
-        if (r && r->Text == 10100)
+        }
+        if (r && r->Text == 10100) {
             EXPECT_EQ(r->Pairs, QStringList({"$BoxName", c.subchoice ? "New subchoice" : "New Choice"}));
+        }
     }
 }
 

@@ -238,17 +238,21 @@ TEST(FieldNameReadBack, TheDialogRefusesExactlyWhatIsLost)
         SCOPED_TRACE(name.toStdString() + ": " + lost.join(", ").toStdString());
         if (!lost.isEmpty())
             lostChars += c;
-        if (c == u'>')
+        if (c == u'>') {
             EXPECT_EQ(lost, QStringList{"report line"});
-        if (c == u';')
+        }
+        if (c == u';') {
             EXPECT_EQ(lost, QStringList{"view file"});
-        if (c == u'"')
+        }
+        if (c == u'"') {
             EXPECT_EQ(lost, QStringList{"cached database"});
+        }
         const bool refusedBefore = QStringLiteral(".!`'[]").contains(c) || isControl(c);
         const auto refused = FieldDialog::FirstRefusedCharacter(name);
         EXPECT_EQ(refused.has_value(), refusedBefore || !lost.isEmpty());
-        if (refused)
+        if (refused) {
             EXPECT_EQ(*refused, c);
+        }
     }
     EXPECT_EQ(lostChars, QStringLiteral("\";>[]"));
     // An escape of the line in a name is read as the character it stands

@@ -143,8 +143,9 @@ TEST_F(ConditionGrammar, BothReadersOfEachCondition)
         const QString condition = QString::fromLatin1(row.condition);
         const auto refusal = QueryBuilderCondition::VerifyConditionSyntax(condition);
         EXPECT_EQ(refusal ? refusal->Text : 0, row.builder.text) << row.condition;
-        if (refusal && refusal->Text == 4529)
+        if (refusal && refusal->Text == 4529) {
             EXPECT_EQ(refusal->Pairs, QStringList({"$Token", QString::fromLatin1(row.builder.token)})) << row.condition;
+        }
         EXPECT_EQ(sqlOf(condition), expectedSql(row.sql)) << row.condition;
     }
 }
@@ -158,10 +159,12 @@ TEST_F(ConditionGrammar, TheReadersPartOnlyWhereARowSaysWhy)
         const bool sqlTakes = QString::fromLatin1(row.sql) != QLatin1String(Error5);
         EXPECT_EQ(builderTakes != sqlTakes, row.parting != Parting::None) << row.condition;
         EXPECT_FALSE(builderTakes && !sqlTakes) << row.condition;
-        if (row.parting == Parting::LetterPastH)
+        if (row.parting == Parting::LetterPastH) {
             EXPECT_EQ(row.builder.text, 4529) << row.condition;
-        if (row.parting == Parting::SqlWrittenAsItStands)
+        }
+        if (row.parting == Parting::SqlWrittenAsItStands) {
             EXPECT_NE(row.builder.text, 0) << row.condition;
+        }
     }
 }
 

@@ -48,10 +48,11 @@ TEST(QueryBuilderCondition, EachSyntaxCheck)
         EXPECT_EQ(r ? r->Text : 0, c.text) << c.condition;
         if (r) {
             EXPECT_EQ(r->Title, 3115) << c.condition;
-            if (c.text == 4529)
+            if (c.text == 4529) {
                 EXPECT_EQ(r->Pairs, QStringList({"$Token", c.token})) << c.condition;
-            else
+            } else {
                 EXPECT_TRUE(r->Pairs.isEmpty()) << c.condition;
+            }
         }
     }
 }

@@ -216,8 +216,9 @@ TEST_F(BuilderQueriesOnDatabase, StatusRuleAndConditions)
     };
     for (const auto& c : cases) {
         in.Condition = QString::fromLatin1(c.condition);
-        if (in.DefinedLetters() != "ABCD")
+        if (in.DefinedLetters() != "ABCD") {
             FAIL();
+        }
         EXPECT_EQ(str(run(in)), str(c.want)) << c.condition;
     }
 

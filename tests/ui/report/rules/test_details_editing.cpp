@@ -886,8 +886,9 @@ TEST(DetailsEditingRun, HistoryAndItemsHoldThroughAnyEdits)
             default: key = 8; e.editing.KeyUp(key, 0); break;
             }
             // Checked as the edit left them, before any marker check could mend them.
-            if (mode != 9)
+            if (mode != 9) {
                 ASSERT_EQ(e.box.model.Text().left(e.box.protectedLength), history) << before << " -> " << e.marked();
+            }
             ASSERT_TRUE(e.itemsInPlace()) << "step " << step << ": " << before << " -> " << e.marked();
             // Something stays to edit.
             if (e.box.model.Length() < 40)
