@@ -6,6 +6,7 @@
 // each through the box's keys as a user gives them, and each until the box
 // has painted (offscreen). The pastes count their time per KB pasted, which
 // should not grow with the size of the paste.
+#include "bench/BenchSize.h"
 #include "bench/DetailsText.h"
 #include "model/system/KEY.h"
 #include "tests/ui/ListFixture.h"
@@ -28,8 +29,15 @@ using Internals = ReportWindowInternals;
 
 namespace {
 
-constexpr qint32 DetailsBytes = 1024 * 1024;
-constexpr int ItemCount = 1000;
+// Under the test suite a window of 32 KB with 32 items, and pastes as many
+// times smaller.
+const qint32 DetailsBytes = benchsize::Pick(1024 * 1024, 32 * 1024);
+const int ItemCount = benchsize::Pick(1000, 32);
+// A paste of n MB at full size, of n times the details under the suite.
+qint32 megabytes(qint32 n)
+{
+    return n * DetailsBytes;
+}
 
 struct Editing {
     Editing()
@@ -76,6 +84,18 @@ struct Editing {
         QCoreApplication::processEvents();
         box->viewport()->repaint();
     }
+    // The items whose text lies wholly in the selection.
+    qint32 itemsSelected() const
+    {
+        const qint32 start = box->SelStart();
+        const qint32 end = start + box->SelLength();
+        qint32 n = 0;
+        for (const auto& a : window->mcolAttachments())
+            n += a->Start() >= start && a->Start() + a->Length() <= end;
+        for (const auto& h : window->mcolHyperlinks())
+            n += h->Start() >= start && h->Start() + h->Length() <= end;
+        return n;
+    }
     bool consistent(qint32 items = ItemCount)
     {
         for (const auto& a : window->mcolAttachments())
@@ -120,7 +140,7 @@ void BM_TypeCharacterAmongItems(benchmark::State& state)
         state.SkipWithError("an item lost its text");
     state.counters["details_chars"] = double(e.box->Text().size());
 }
-BENCHMARK(BM_TypeCharacterAmongItems)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_TypeCharacterAmongItems)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(200, 2));
 
 // Time per KB pasted.
 benchmark::Counter perKB(qint32 chars)
@@ -169,46 +189,62 @@ void BM_Paste10KBPlain(benchmark::State& state)
 {
     paste(state, false);
 }
-BENCHMARK(BM_Paste10KBPlain)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_Paste10KBPlain)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(50, 2));
 
 void BM_Paste10KBWithItems(benchmark::State& state)
 {
     paste(state, true);
 }
-BENCHMARK(BM_Paste10KBWithItems)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_Paste10KBWithItems)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(50, 2));
 
 // What a long paste brings: report text (line after line, with an item
 // every so often when it holds items), or a text in a script the code page
 // lacks without a line break, which comes in as one line of "?".
 enum class Pasted { Plain, WithItems, ForeignLine };
 
-// A long text for the clipboard: with items, the remembered copy of the
-// window holds them, as after a copy in the box, so that the paste brings
-// them in; else it comes from elsewhere.
-void putOnClipboard(Editing& e, qint32 chars, Pasted kind)
+// A long text for the clipboard from elsewhere: report text, or a line of
+// a script the code page lacks. The window's remembered copy is empty.
+void putOnClipboard(qint32 chars, Pasted kind)
 {
-    clsProblemReport copied;
     QString text;
     if (kind == Pasted::ForeignLine) {
         text.reserve(chars);
         for (qint32 i = 0; i < chars; ++i)
             text += i % 40 == 39 ? QChar(0x3002) : QChar(char16_t(0x4E00 + (i * 7) % 0x5000));
     } else {
-        const int items = kind == Pasted::WithItems ? int(qint64(ItemCount) * chars / DetailsBytes) : 0;
-        text = benchdata::detailsWithItems(chars, copied, items / 2, items - items / 2, benchdata::ItemOrder::InTurn);
+        clsProblemReport elsewhere;
+        text = benchdata::detailsWithItems(chars, elsewhere, 0, 0);
         text.truncate(chars);
     }
-    DetailsEditing& editing = Internals::Editing(*e.window);
-    editing.mstrCopiedText = kind == Pasted::WithItems ? text : QString();
-    editing.mcolCopiedAttachments = std::make_shared<AttachmentList>();
-    editing.mcolCopiedHyperlinks = std::make_shared<HyperlinkList>();
-    for (const auto& a : copied.Attachments)
-        if (a->Start() + a->Length() <= chars)
-            editing.mcolCopiedAttachments->Add(a);
-    for (const auto& h : copied.Hyperlinks)
-        if (h->Start() + h->Length() <= chars)
-            editing.mcolCopiedHyperlinks->Add(h);
     QApplication::clipboard()->setText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+// A copy of the first chars characters of the details with the items in
+// them, made in the window with its own copy command (Ctrl+C) as a user
+// makes it, so that the remembered copy is the one the program keeps. A copy
+// longer than the details is made of the details pasted after themselves;
+// what was pasted for it goes again. The items the copy holds.
+qint32 copyInWindow(Editing& e, qint32 chars)
+{
+    const qint32 original = e.box->Text().size();
+    const auto copyFirst = [&](qint32 length) {
+        e.box->setSelStart(0);
+        e.box->setSelLength(length);
+        QTest::keyClick(e.box, Qt::Key_C, Qt::ControlModifier);
+    };
+    while (e.box->Text().size() < chars) {
+        copyFirst(e.box->Text().size());
+        e.caretAt(e.box->Text().size());
+        QTest::keyClick(e.box, Qt::Key_V, Qt::ControlModifier);
+    }
+    copyFirst(chars);
+    const qint32 copied = e.itemsSelected();
+    if (e.box->Text().size() > original) {
+        e.box->setSelStart(original);
+        e.box->setSelLength(e.box->Text().size() - original);
+        e.window->HandleDelete();
+    }
+    return copied;
 }
 
 // Into the middle of the details, a window of its own for each paste.
@@ -218,9 +254,19 @@ void longPaste(benchmark::State& state, qint32 chars, Pasted kind)
         state.PauseTiming();
         editing.reset();
         Editing& e = editor();
-        putOnClipboard(e, chars, kind);
-        const qint32 expectedItems = ItemCount + Internals::Editing(*e.window).mcolCopiedAttachments->Count()
-                                     + Internals::Editing(*e.window).mcolCopiedHyperlinks->Count();
+        qint32 expectedItems = ItemCount;
+        if (kind == Pasted::WithItems)
+            expectedItems += copyInWindow(e, chars);
+        else
+            putOnClipboard(chars, kind);
+        if (!e.consistent(ItemCount)) {
+            state.SkipWithError("the copy changed the items of the window");
+            break;
+        }
+        if (kind == Pasted::WithItems && expectedItems == ItemCount) {
+            state.SkipWithError("the copy holds no items");
+            break;
+        }
         const qint32 before = e.box->Text().size();
         e.caretAt(before / 2);
         state.ResumeTiming();
@@ -243,38 +289,38 @@ void longPaste(benchmark::State& state, qint32 chars, Pasted kind)
 
 void BM_Paste1MBPlain(benchmark::State& state)
 {
-    longPaste(state, 1024 * 1024, Pasted::Plain);
+    longPaste(state, megabytes(1), Pasted::Plain);
 }
-BENCHMARK(BM_Paste1MBPlain)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Paste1MBPlain)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(3, 1));
 
 void BM_Paste1MBWithItems(benchmark::State& state)
 {
-    longPaste(state, 1024 * 1024, Pasted::WithItems);
+    longPaste(state, megabytes(1), Pasted::WithItems);
 }
-BENCHMARK(BM_Paste1MBWithItems)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Paste1MBWithItems)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(3, 1));
 
 void BM_Paste4MBPlain(benchmark::State& state)
 {
-    longPaste(state, 4 * 1024 * 1024, Pasted::Plain);
+    longPaste(state, megabytes(4), Pasted::Plain);
 }
-BENCHMARK(BM_Paste4MBPlain)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Paste4MBPlain)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(2, 1));
 
 void BM_Paste4MBWithItems(benchmark::State& state)
 {
-    longPaste(state, 4 * 1024 * 1024, Pasted::WithItems);
+    longPaste(state, megabytes(4), Pasted::WithItems);
 }
-BENCHMARK(BM_Paste4MBWithItems)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Paste4MBWithItems)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(2, 1));
 
 // One line of 256 KB and 1 MB that the box cannot wrap at a word.
 void BM_Paste256KBForeignLine(benchmark::State& state)
 {
-    longPaste(state, 256 * 1024, Pasted::ForeignLine);
+    longPaste(state, megabytes(1) / 4, Pasted::ForeignLine);
 }
 BENCHMARK(BM_Paste256KBForeignLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_Paste1MBForeignLine(benchmark::State& state)
 {
-    longPaste(state, 1024 * 1024, Pasted::ForeignLine);
+    longPaste(state, megabytes(1), Pasted::ForeignLine);
 }
 BENCHMARK(BM_Paste1MBForeignLine)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -284,10 +330,15 @@ void typeAfterLongPaste(benchmark::State& state, bool atEnd)
 {
     editing.reset();
     Editing& e = editor();
-    putOnClipboard(e, 4 * 1024 * 1024, Pasted::WithItems);
+    const qint32 expectedItems = ItemCount + copyInWindow(e, megabytes(4));
     e.caretAt(e.box->Text().size() / 2);
     QTest::keyClick(e.box, Qt::Key_V, Qt::ControlModifier);
     e.painted();
+    if (!e.consistent(expectedItems)) {
+        state.SkipWithError("the items do not stand on their text");
+        editing.reset();
+        return;
+    }
     const qint32 start = atEnd ? e.box->Text().size() : e.box->Text().size() / 2;
     e.caretAt(start);
     for (auto _ : state) {
@@ -304,13 +355,13 @@ void BM_TypeAtEndAfter4MBPaste(benchmark::State& state)
 {
     typeAfterLongPaste(state, true);
 }
-BENCHMARK(BM_TypeAtEndAfter4MBPaste)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_TypeAtEndAfter4MBPaste)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(100, 2));
 
 void BM_TypeInMiddleAfter4MBPaste(benchmark::State& state)
 {
     typeAfterLongPaste(state, false);
 }
-BENCHMARK(BM_TypeInMiddleAfter4MBPaste)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_TypeInMiddleAfter4MBPaste)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(100, 2));
 
 void BM_DeleteAcrossItems(benchmark::State& state)
 {
@@ -341,7 +392,7 @@ void BM_DeleteAcrossItems(benchmark::State& state)
     if (!e.consistent())
         state.SkipWithError("an item lost its text");
 }
-BENCHMARK(BM_DeleteAcrossItems)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_DeleteAcrossItems)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(50, 2));
 
 } // namespace
 

@@ -3,11 +3,17 @@
 // (all reports in the list's view), a second search within its results, and
 // a header sort by a date column. Each figure is the whole command, the list
 // filled or reordered. Goals: searches under 500 ms, the sort under 300 ms.
+#include "bench/BenchSize.h"
+#include "core/DateTime.h"
+#include "core/gui/FormUtil.h"
 #include "tests/ui/ListFixture.h"
+#include "ui/list/ProblemListGrid.h"
 #include "ui/list/frmProblemList.h"
+#include "ui/list/rules/ProblemListRows.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHeaderView>
 
 #include <benchmark/benchmark.h>
@@ -19,7 +25,7 @@ using namespace fixtures;
 
 namespace {
 
-constexpr qint32 Reports = 100000;
+const qint32 Reports = benchsize::Pick(100000, 1000);
 
 std::unique_ptr<ListProject> project;
 frmProblemList* window = nullptr;
@@ -47,6 +53,8 @@ void BM_SearchTitleAndDetails(benchmark::State& state)
         w.SearchText(QStringLiteral("printing"));
         rows = w.lstProblems()->Model().RowCount();
     }
+    if (rows == 0 || rows == Reports)
+        state.SkipWithError("the search did not pick the reports that hold the word");
     state.counters["rows"] = rows;
 }
 
@@ -61,31 +69,61 @@ void BM_SearchWithinResults(benchmark::State& state)
         w.SearchResults(QStringLiteral("part 1"));
         rows = w.lstProblems()->Model().RowCount();
     }
+    if (rows == 0 || rows == Reports)
+        state.SkipWithError("the search did not pick the reports that hold the words");
     state.counters["rows"] = rows;
+}
+
+// Whether the list's rows are in the order of their dates in a column.
+bool inDateOrder(const ProblemListModel& rows, int column, bool descending)
+{
+    QHash<QString, double> dates;
+    const auto dateOf = [&](qint32 row) {
+        const QString text = rows.TextMatrix(row, column);
+        auto it = dates.find(text);
+        if (it == dates.end())
+            it = dates.insert(text, text.isEmpty() ? 0.0 : DateTime::StringToDate(text));
+        return *it;
+    };
+    for (qint32 row = 1; row < rows.RowCount(); ++row)
+        if (descending ? dateOf(row - 1) < dateOf(row) : dateOf(row - 1) > dateOf(row))
+            return false;
+    return true;
 }
 
 void BM_HeaderSortByDate(benchmark::State& state)
 {
     frmProblemList& w = listWindow();
     w.DoQuery(QRY().gobjListAllProblemsQuery);
-    QHeaderView* header = w.lstProblems()->horizontalHeader();
-    const int column = 2 + 6; // ModDate
+    ProblemListGrid* grid = w.lstProblems();
+    QHeaderView* header = grid->horizontalHeader();
+    const int column = ProblemListRows::FirstFieldColumn + 6; // ModDate
     header->setSectionHidden(0, true);
-    w.lstProblems()->scrollTo(w.lstProblems()->Model().index(0, column));
+    grid->scrollTo(grid->Model().index(0, column));
     QApplication::processEvents();
-    const double x = 15.0 * (header->viewport()->mapTo(w.lstProblems(), QPoint(header->sectionViewportPosition(column) + 5, 0)).x());
+    // The middle of the date column's header as the header lays it out,
+    // given to the click as the grid gives it: in twips from the grid's corner.
+    const QPoint onHeader = header->viewport()->mapTo(
+        grid, QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+    const double x = Twips::FromX(grid, onHeader.x());
+    const double y = Twips::FromY(grid, onHeader.y());
+    if (grid->ColumnAtX(x) != column || !grid->InHeaderRow(y)) {
+        state.SkipWithError("the pointer is not on the header of the date column");
+        return;
+    }
     for (auto _ : state) {
         w.lstProblems_Click();
-        w.lstProblems_MouseUp(1, 0, x, 15);
+        w.lstProblems_MouseUp(1, 0, x, y);
     }
-    if (w.CurrentView()->SortField1 != u"ModDate")
-        state.SkipWithError("the header under the pointer is not the date column");
-    state.counters["rows"] = w.lstProblems()->Model().RowCount();
+    if (w.CurrentView()->SortField1 != u"ModDate" || header->sortIndicatorSection() != column
+        || !inDateOrder(grid->Model(), column, header->sortIndicatorOrder() == Qt::DescendingOrder))
+        state.SkipWithError("the click did not sort the list by the date column");
+    state.counters["rows"] = grid->Model().RowCount();
 }
 
-BENCHMARK(BM_SearchTitleAndDetails)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SearchWithinResults)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_HeaderSortByDate)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_SearchTitleAndDetails)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(5, 1));
+BENCHMARK(BM_SearchWithinResults)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(5, 1));
+BENCHMARK(BM_HeaderSortByDate)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(6, 2));
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // without sorting every row first). Figures per run: the time until the first
 // rows are on the screen, the time until the last row is read, and the
 // process's peak resident memory during the run.
+#include "bench/BenchSize.h"
 #include "cache/clsProjectDB.h"
 #include "core/Globals.h"
 #include "tests/ui/ListFixture.h"
@@ -17,6 +18,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 using namespace fixtures;
 
@@ -111,17 +113,20 @@ void BM_ListRun(benchmark::State& state)
     delete window;
 }
 
+void listSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"reports", "view"});
+    const std::vector<qint64> sizes = benchsize::Small() ? std::vector<qint64>{1000} : std::vector<qint64>{10000, 100000};
+    for (const qint64 reports : sizes)
+        for (const qint64 view : {0, 1, 2})
+            b->Args({reports, view});
+}
+
 BENCHMARK(BM_ListRun)
-    ->ArgNames({"reports", "view"})
-    ->Args({10000, 0})
-    ->Args({10000, 1})
-    ->Args({10000, 2})
-    ->Args({100000, 0})
-    ->Args({100000, 1})
-    ->Args({100000, 2})
+    ->Apply(listSizes)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(benchsize::Pick(5, 1));
 
 } // namespace
 

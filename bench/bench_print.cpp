@@ -3,6 +3,7 @@
 // reports carry custom fields and 25 lines of details. Figures per run:
 // reports per second, the process's peak resident memory during the run and
 // how far it rose above the memory at the run's start.
+#include "bench/BenchSize.h"
 #include "core/Globals.h"
 #include "output/PainterPrintTarget.h"
 #include "output/PrintControl.h"
@@ -23,7 +24,7 @@ using namespace fixtures;
 
 namespace {
 
-constexpr qint32 ListSize = 1000;
+const qint32 ListSize = benchsize::Pick(1000, 20);
 
 std::unique_ptr<PrintProject> project;
 
@@ -103,11 +104,11 @@ void BM_PrintListToPdf(benchmark::State& state)
 
 BENCHMARK(BM_PrintListToPdf)
     ->ArgNames({"reports"})
-    ->Arg(250)
+    ->Arg(benchsize::Pick(250, 10))
     ->Arg(ListSize)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(benchsize::Pick(2, 1));
 
 } // namespace
 

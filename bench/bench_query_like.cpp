@@ -1,6 +1,7 @@
 // Our Jet-compatible like() against SQLite's built-in LIKE over 100,000
 // reports: the status rule and a text "contains" rule, each run as the
 // problem list runs it, and the "contains" rule alone in a count.
+#include "bench/BenchSize.h"
 #include "cache/JetSql.h"
 #include "model/query/ListSql.h"
 
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr int kReports = 100000;
+const int kReports = benchsize::Pick(100000, 1000);
 
 void execOrDie(QSqlQuery& q, const QString& sql)
 {
@@ -93,6 +94,8 @@ void runList(benchmark::State& state, bool ours, const QString& where)
             ++rows;
         benchmark::DoNotOptimize(rows);
     }
+    if (rows == 0)
+        state.SkipWithError("the rule selected no row");
     state.counters["rows"] = double(rows);
 }
 
@@ -106,6 +109,8 @@ void runCount(benchmark::State& state, bool ours, const QString& where)
         q.next();
         rows = q.value(0).toLongLong();
     }
+    if (rows == 0)
+        state.SkipWithError("the rule counted no row");
     state.counters["rows"] = double(rows);
 }
 

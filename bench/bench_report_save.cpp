@@ -1,6 +1,7 @@
 // Saving a report through the stand-in server on loopback: the whole save of
 // a typical report (upload in chunks, size check, the save request, the local
 // database write), and the upload of a 10 MB attachment in 10,240-byte chunks.
+#include "bench/BenchSize.h"
 #include "cache/clsProjectDB.h"
 #include "core/Globals.h"
 #include "core/Mutex.h"
@@ -138,8 +139,8 @@ void BM_AttachmentUpload10MB(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SaveRoundTrip)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_AttachmentUpload10MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_SaveRoundTrip)->Unit(benchmark::kMillisecond)->MinTime(benchsize::Pick(2.0, 0.01));
+BENCHMARK(BM_AttachmentUpload10MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchsize::Pick(3, 1));
 
 int main(int argc, char** argv)
 {

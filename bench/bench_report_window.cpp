@@ -3,6 +3,7 @@
 // transactions, 20 attachments, 20 hyperlinks and 200 KB of details; and the
 // details model's work for one typed character (the text through the gate,
 // the items behind it shifted) with 1,000 items in the text.
+#include "bench/BenchSize.h"
 #include "bench/DetailsText.h"
 #include "cache/clsProjectDB.h"
 #include "core/DateTime.h"
@@ -123,7 +124,7 @@ void BM_ViewReport(benchmark::State& state)
     }
     state.counters["details_chars"] = double(characters);
 }
-BENCHMARK(BM_ViewReport)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ViewReport)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(20, 2));
 
 // One character typed into a text holding 1,000 items: through the gate,
 // then every item at or after the caret moves by one.

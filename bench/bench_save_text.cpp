@@ -3,6 +3,7 @@
 // thousand characters, each read from the project database under its lock
 // and written as a file of its own. Figures per run: the seconds for the
 // whole list and the files per second.
+#include "bench/BenchSize.h"
 #include "output/SaveProblemsAsText.h"
 #include "tests/ui/ListFixture.h"
 
@@ -61,10 +62,10 @@ void BM_SaveReportsAsText(benchmark::State& state)
 
 BENCHMARK(BM_SaveReportsAsText)
     ->ArgNames({"reports"})
-    ->Arg(10000)
+    ->Arg(benchsize::Pick(10000, 100))
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(benchsize::Pick(2, 1));
 
 } // namespace
 

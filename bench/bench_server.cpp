@@ -2,6 +2,7 @@
 // reports, report lists, and a durable save, each over one keep-alive
 // connection on the loopback interface.
 
+#include "bench/BenchSize.h"
 #include "tests/support/ServerProcess.h"
 
 #include "core/Codec.h"
@@ -18,7 +19,7 @@ namespace {
 
 using Params = ServerProcess::Params;
 
-constexpr int kReports = 100000;
+const int kReports = benchsize::Pick(100000, 1000);
 
 std::unique_ptr<ServerProcess> g_server;
 
@@ -75,11 +76,13 @@ void BM_GetProblemReportsXml10(benchmark::State& state)
     for (auto _ : state) {
         QString list;
         for (int i = 0; i < 10; ++i)
-            list += QString::number(first + i * 997 % kReports) + u';';
+            list += QString::number((first - 1 + i * 997) % kReports + 1) + u';';
         const auto r = s.get(QStringLiteral("GetProblemReportsXml"),
                              {{QStringLiteral("ProjectSubdir"), QStringLiteral("DEMO")}, {QStringLiteral("ProblemList"), list}});
         bytes += r.body.size();
-        first = (first + 7919) % (kReports - 10000) + 1;
+        if (r.body.count("<ProblemReport>") != 10)
+            state.SkipWithError("not every report came back");
+        first = (first + 7919) % (kReports - kReports / 10) + 1;
     }
     state.SetBytesProcessed(bytes);
 }

@@ -18,6 +18,7 @@
 // in a process of its own, for figures that do not carry the other runs:
 // --benchmark_filter=BM_Fill/kind:0/reports:100000 (start-up), kind:1
 // (Refresh, empty), kind:2 (Refresh, put aside).
+#include "bench/BenchSize.h"
 #include "cache/DbTransaction.h"
 #include "cache/clsProjectDB.h"
 #include "core/Codec.h"
@@ -70,8 +71,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
+
+// The project of the runs at one size; 1,000 reports under the test suite.
+const int SmallProject = benchsize::Pick(10000, 1000);
 
 [[noreturn]] void die(const QString& what)
 {
@@ -253,6 +258,14 @@ void sync(Setup& s)
     ManageCache::UpdateMdbFile(s.project->DbFilenameMdb(), *s.project);
 }
 
+// Whether the cached database holds every report of the project.
+bool wholeCache(Setup& s, qint64 reports)
+{
+    ProjectDbConnection c(s.project->MdbPathname(), dbReadWriteShared);
+    QSqlQuery q(c.db());
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM [Problem Reports]")) && q.next() && q.value(0).toLongLong() == reports;
+}
+
 void BM_FullSync(benchmark::State& state)
 {
     Setup& s = setupFor(int(state.range(0)));
@@ -260,6 +273,8 @@ void BM_FullSync(benchmark::State& state)
         s.freshDatabase();
         s.traffic();
         report(state, s, timed([&] { sync(s); }), state.range(0));
+        if (!wholeCache(s, state.range(0)))
+            state.SkipWithError("the cache does not hold every report");
     }
 }
 
@@ -277,6 +292,8 @@ void BM_FullSyncCachedFolders(benchmark::State& state)
         s.freshDatabase();
         s.traffic();
         report(state, s, timed([&] { sync(s); }), state.range(0));
+        if (!wholeCache(s, state.range(0)))
+            state.SkipWithError("the cache does not hold every report");
     }
     state.counters["folders"] = double(attachments.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
     attachments.removeRecursively();
@@ -350,6 +367,8 @@ void BM_FullSyncFloor(benchmark::State& state)
         });
         report(state, s, ms, state.range(0));
         state.counters["insert_s"] = inserting.seconds();
+        if (!wholeCache(s, state.range(0)))
+            state.SkipWithError("the cache does not hold every report");
     }
     // Leave a synchronised cache for the benchmarks that follow.
     s.freshDatabase();
@@ -469,6 +488,8 @@ void BM_FullSyncFloorCApi(benchmark::State& state)
         });
         report(state, s, ms, state.range(0));
         state.counters["insert_s"] = inserting.seconds();
+        if (!wholeCache(s, state.range(0)))
+            state.SkipWithError("the cache does not hold every report");
     }
     s.freshDatabase();
     sync(s);
@@ -481,6 +502,8 @@ void BM_NothingChanged(benchmark::State& state)
     for (auto _ : state) {
         s.traffic();
         report(state, s, timed([&] { sync(s); }));
+        if (!wholeCache(s, state.range(0)))
+            state.SkipWithError("the cache does not hold every report");
     }
 }
 
@@ -516,6 +539,8 @@ void BM_OnePercentChanged(benchmark::State& state)
         changeOnePercent(s, reports, ++round);
         s.traffic();
         report(state, s, timed([&] { sync(s); }));
+        if (ClientSubs::GetProblemReport(1 + round % 100, *s.project)->Title != QStringLiteral("Changed in round %1").arg(round))
+            state.SkipWithError("a changed report was not fetched");
     }
 }
 
@@ -525,13 +550,13 @@ void BM_OnePercentChanged(benchmark::State& state)
 // and the reports written into an empty database as it writes them: ten to a
 // transaction through one connection. Times are the CPU time of the process.
 
-constexpr qint32 CapturedReports = 2000;
+const qint32 CapturedReports = benchsize::Pick(2000, 200);
 
 const std::vector<QByteArray>& capturedReplies()
 {
     static std::vector<QByteArray> replies;
     if (replies.empty()) {
-        Setup& s = setupFor(10000);
+        Setup& s = setupFor(SmallProject);
         for (qint32 first = 1; first <= CapturedReports; first += ManageCache::BatchSize) {
             QString list;
             for (qint32 n = first; n < first + ManageCache::BatchSize; ++n)
@@ -571,7 +596,7 @@ void BM_ReadReplies(benchmark::State& state)
 
 void BM_WriteReports(benchmark::State& state)
 {
-    Setup& s = setupFor(10000);
+    Setup& s = setupFor(SmallProject);
     std::vector<ProblemReportList> batches;
     for (const QByteArray& bytes : capturedReplies())
         batches.push_back(readReply(bytes));
@@ -604,17 +629,21 @@ void BM_WriteReports(benchmark::State& state)
 
 void sizes(benchmark::internal::Benchmark* b)
 {
-    b->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+    if (benchsize::Small())
+        b->Arg(SmallProject);
+    else
+        b->Arg(10000)->Arg(100000);
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_FullSync)->Apply(sizes);
-BENCHMARK(BM_FullSyncCachedFolders)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullSyncCachedFolders)->Arg(SmallProject)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullSyncFloor)->Apply(sizes);
 BENCHMARK(BM_FullSyncFloorCApi)->Apply(sizes);
-BENCHMARK(BM_NothingChanged)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_NothingChanged)->Apply(sizes)->Iterations(benchsize::Pick(3, 1));
 BENCHMARK(BM_OnePercentChanged)->Apply(sizes);
-BENCHMARK(BM_ReadReplies)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_WriteReports)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReadReplies)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(5, 1));
+BENCHMARK(BM_WriteReports)->Unit(benchmark::kMillisecond)->Iterations(benchsize::Pick(5, 1));
 
 // ---- filling a list window's cache: memory ----------------------------------
 
@@ -751,7 +780,7 @@ void BM_Fill(benchmark::State& state)
 
 BENCHMARK(BM_Fill)
     ->ArgNames({"kind", "reports"})
-    ->ArgsProduct({{0, 1, 2}, {10000, 100000}})
+    ->ArgsProduct({{0, 1, 2}, benchsize::Small() ? std::vector<int64_t>{SmallProject} : std::vector<int64_t>{10000, 100000}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -6,7 +6,7 @@
 #include "core/VanError.h"
 #include "model/LinkServices.h"
 
-void CachedCopies::ForgetUnreadable(const QString& localPath, const VanError& error)
+void CachedCopies::ForgetUnreadable(const QString& localPath, const VanError& error, const char* procedure)
 {
     try {
         const QString name = Paths::NameBelow(Settings().gstrDatabaseHome, localPath).toLower();
@@ -20,7 +20,7 @@ void CachedCopies::ForgetUnreadable(const QString& localPath, const VanError& er
         } catch (const VanError& e) {
             ErrorLog::LogError(e.Number, e.Source, e.Description);
         }
-        ErrorLog::LogError(error.Number, error.Source,
+        ErrorLog::LogError(error.Number, QString::fromLatin1(procedure) + error.Source,
                            QStringLiteral("The cached copy of %1 could not be read; the server's copy is fetched again "
                                           "at its next refresh.")
                                    .arg(name) +

@@ -66,7 +66,8 @@ bool CustomReport::IsSafeReportName(const QString& name)
 
 void CustomReport::ReadReportCfg(const QString& path)
 {
-    withErrorTag("CustomReport:ReadReportCfg ", [&] {
+    constexpr const char* tag = "CustomReport:ReadReportCfg ";
+    withErrorTag(tag, [&] {
         heldLines().clear();
         if (!UTIL::FileExistsSimple(path))
             return;
@@ -97,13 +98,13 @@ void CustomReport::ReadReportCfg(const QString& path)
             const QString list = path + u'\n' + read.join(u'\n');
             if (!unsafe.isEmpty() && list != listLogged()) {
                 for (const QString& name : unsafe)
-                    ErrorLog::LogError(VbErr::BadFileNameOrNumber, QStringLiteral("CustomReport:ReadReportCfg "),
+                    ErrorLog::LogError(VbErr::BadFileNameOrNumber, QString::fromLatin1(tag),
                                        Local::ResolveLocString(4906, {QStringLiteral("$Name"), name}));
                 listLogged() = list;
             }
         } catch (const VanError& e) {
             // A list damaged on its way is fetched again, not kept.
-            CachedCopies::ForgetUnreadable(path, e);
+            CachedCopies::ForgetUnreadable(path, e, tag);
             throw;
         }
     });

@@ -164,6 +164,7 @@ void readOldQueryBlock(TextFileReader& file, const QString& name)
     // The "query=" line has just been read.
     const qsizetype first = file.Position() - 1;
     auto query = std::make_shared<clsQuery>();
+    const QString startupBefore = qv.StartupQueryName();
     try {
         qv.ReadIniQuery(file, *query, name);
     } catch (const VanError& e) {
@@ -174,8 +175,11 @@ void readOldQueryBlock(TextFileReader& file, const QString& name)
     qv.EnsureUniqueQueryName(*query);
     if (!qv.SaveQueryFile(*query)) {
         // Listed without its file, the query would be lost at the next start;
-        // its block stays in the settings file instead.
+        // its block stays in the settings file instead, after the settings.
+        // Its start-up mark waits with it: naming no listed query, it would
+        // replace the start-up query the file names, at the next start too.
         state().unconvertedBlocks << file.LinesReadSince(first);
+        qv.StartupQueryName() = startupBefore;
         return;
     }
     if (query->Rules.Count() == 0)

@@ -168,7 +168,8 @@ QString cannotOpenDescription(const QString& path)
 
 void clsProjectConfiguration::GetProjectConfiguration(const QString& path, CutLastLine cut)
 {
-    withErrorTag("clsProjectConfiguration:GetProjectConfiguration ", [&] {
+    constexpr const char* tag = "clsProjectConfiguration:GetProjectConfiguration ";
+    withErrorTag(tag, [&] {
         for (int attempt = 1;; ++attempt) {
             // Read into a copy so that a failed read leaves this configuration whole.
             clsProjectConfiguration next = *this;
@@ -202,7 +203,7 @@ void clsProjectConfiguration::GetProjectConfiguration(const QString& path, CutLa
                     QFile::remove(Paths::ToNative(path));
                 }
                 e.Description += kCrLf + QStringLiteral("strCfgItem=") + lastItem;
-                CachedCopies::ForgetUnreadable(path, e);
+                CachedCopies::ForgetUnreadable(path, e, tag);
                 throw;
             }
             if (next.PriorityList.isEmpty())

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -247,6 +248,34 @@ LineTag tagOf(QStringView tag)
     return LineTag::Other;
 }
 
+// Whether a custom field's name and type come back as they are from the
+// line the writer makes of them. Name and type are written unescaped, so a
+// line break, a ">", an escape sequence or a second "type=" in them would
+// break the line or read back as another field: such a field is refused
+// where it is read, since its report could not be saved again.
+bool customFieldReadsBack(const QString& name, const QString& type)
+{
+    const auto plain = [](const QString& text) {
+        return std::none_of(text.begin(), text.end(), [](QChar c) {
+            return c == u'&' || c == u'>' || c == u'=' || c == u'\r' || c == u'\n';
+        });
+    };
+    if (plain(name) && plain(type))
+        return true;
+    if (OneLineText::HasLineBreak(name) || OneLineText::HasLineBreak(type))
+        return false;
+    clsCustomFieldSetting setting;
+    setting.Name = name;
+    setting.DataType = type;
+    QString tag, value, backName, backType;
+    try {
+        QXFILE::ParseXMLLine(QXFILE::CustomFieldXML(setting), tag, value, backName, backType);
+    } catch (const VanError&) {
+        return false;
+    }
+    return tag == u"CustomField" && backName == name && backType == type;
+}
+
 // Sets what one line carries; tags it does not know change nothing.
 void applyLine(clsProblemReport& udtQX, LineTag tag, const QString& value, const QString& name, const QString& type)
 {
@@ -302,6 +331,8 @@ void applyLine(clsProblemReport& udtQX, LineTag tag, const QString& value, const
         udtQX.ModDate = DateTime::ConvertDate(value);
         break;
     case LineTag::CustomField: {
+        if (!customFieldReadsBack(name, type))
+            Raise(VbErr::InvalidProcedureCall);
         auto setting = std::make_shared<clsCustomFieldSetting>();
         setting->Name = name;
         setting->DataType = type;

@@ -175,7 +175,8 @@ void KEY::ReadSystemConfiguration(const QString& path, KeyState& into,
 
 void KEY::Get_System_Configuration_32(const QString& path)
 {
-    withErrorTag("Key:Get_System_Configuration_32 ", [&] {
+    constexpr const char* tag = "Key:Get_System_Configuration_32 ";
+    withErrorTag(tag, [&] {
         constexpr int kAttempts = 4;
         for (int attempt = 1;; ++attempt) {
             // Read into a copy so that a failed read leaves the loaded state whole.
@@ -207,12 +208,12 @@ void KEY::Get_System_Configuration_32(const QString& path)
                         continue;
                     }
                     QFile::remove(Paths::ToNative(path));
-                    CachedCopies::ForgetUnreadable(path, e);
+                    CachedCopies::ForgetUnreadable(path, e, tag);
                     throw;
                 }
                 const VanError corrupt(ProgramErrorNumbers::KeyFileCorrupt,
                                        corruptFileDescription(e.Description, path), e.Source);
-                CachedCopies::ForgetUnreadable(path, corrupt);
+                CachedCopies::ForgetUnreadable(path, corrupt, tag);
                 throw corrupt;
             }
             next.gstrSystemConfigurationPath = path;
@@ -393,7 +394,8 @@ QString KEY::ConvertOldPrivileges(const QString& oldText)
 
 UserPrivilegesList KEY::ReadPrivilegeFile(const QString& path)
 {
-    return withErrorTag("Key:ReadPrivilegeFile ", [&] {
+    constexpr const char* tag = "Key:ReadPrivilegeFile ";
+    return withErrorTag(tag, [&] {
         UserPrivilegesList list;
         if (!UTIL::FileExistsSimple(Paths::ToNative(path)))
             return list;
@@ -424,7 +426,7 @@ UserPrivilegesList KEY::ReadPrivilegeFile(const QString& path)
             // user. An end marker without its line end is whole.
             const bool cutBeforeAnEntry = file.AtCutLine() && !wholeEntry && line != u"EOF";
             if (e.Number != VbErr::InputPastEndOfFile || cutBeforeAnEntry) {
-                CachedCopies::ForgetUnreadable(path, e);
+                CachedCopies::ForgetUnreadable(path, e, tag);
                 throw;
             }
         }

@@ -118,6 +118,15 @@ void choicesReadBack(const clsProjectConfiguration& c)
     }
 }
 
+bool hasParentChoiceWithoutList(const clsProjectConfiguration& c)
+{
+    for (const auto& f : c.CustomFields)
+        for (const auto& choice : f->ParentChoices)
+            if (!f->Subchoices.Exists(choice->Value))
+                return true;
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -164,8 +173,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                    error.Description + QStringLiteral("\n") + QString::fromLatin1(fuzz::ReadFile(first)));
     // The project configuration dialog hands its saved configuration to the
     // list window with the active fields and check boxes derived as a read of
-    // the written file derives them.
-    const auto handed = loaded->Copy();
+    // the written file derives them. A parent choice read without its
+    // subchoice list makes the copy fail (error 5), and only that.
+    std::shared_ptr<clsProjectConfiguration> handed;
+    if (!fuzz::Expected([&] { handed = loaded->Copy(); }, &error)) {
+        if (error.Number == VbErr::InvalidProcedureCall && error.Source.contains(QLatin1String("clsCustomFieldDefinition:Copy "))
+            && hasParentChoiceWithoutList(*loaded))
+            return 0;
+        fuzz::Fail("a configuration that was read can't be copied", error.Source + u' ' + error.Description);
+    }
     handed->RebuildActiveCustomFields();
     handed->NumberCheckboxes();
     const auto derived = [](const clsProjectConfiguration& c) {

@@ -3,15 +3,18 @@
 // that is written as the stored date text and reads back unchanged; shown
 // again and typed again, it is the same day; and a text in the form of day,
 // month abbreviation and year gives the day, the month and a year ending in
-// the digits typed. Under Arabic, Persian and Korean settings a text typed
-// in the region's digits is the same date, and a query saves a date in a
-// form that is that date under C settings too.
+// the digits typed, when that day is in that month of such a year (else the
+// regional parser reads the text as it can: "36-Jan-5" is 5 January 1936).
+// Under Arabic, Persian and Korean settings a text typed in the region's
+// digits is the same date, and a query saves a date in a form that is that
+// date under C settings too.
 #include "FuzzSupport.h"
 
 #include "core/DateTime.h"
 #include "model/SharedSubs.h"
 #include "model/query/clsQueryRule.h"
 
+#include <QDate>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -49,6 +52,19 @@ void regionalReadBack(const QString& text)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
+// Whether the day is one of the month in some year whose last digits are
+// those typed (29 February only in a leap year).
+bool dayOfSuchYear(int day, int month, const QString& yearDigits)
+{
+    int step = 1;
+    for (qsizetype i = 0; i < yearDigits.size(); ++i)
+        step *= 10;
+    for (int y = yearDigits.toInt(); y <= 9999; y += step)
+        if (y > 0 && QDate(y, month, day).isValid())
+            return true;
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -84,6 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const QDate day = DateTime::ToQDate(date);
     const QString year = m.captured(3);
+    if (!dayOfSuchYear(m.captured(1).toInt(), month, year))
+        return 0;
     const int lastDigits = QString::number(day.year()).rightJustified(4, u'0').right(year.size()).toInt();
     if (day.day() != m.captured(1).toInt() || day.month() != month || lastDigits != year.toInt())
         fuzz::Fail("a typed date is saved as another date", text + QStringLiteral("\n") + stored);

@@ -966,6 +966,31 @@ TEST_F(SettingsFile, StartupBlockGoesFirst)
     EXPECT_EQ(lists.SavedQueries().Item(1)->Name, "Fresh");
 }
 
+// A block whose query file cannot be written stays in the file, after the
+// settings; its start-up mark, naming no listed query, leaves the start-up
+// query as it was, so the next start keeps the one the user has.
+TEST_F(SettingsFile, ABlockKeptUnconvertedLeavesTheStartupQuery)
+{
+    // A name too long for a file name.
+    const QByteArray unwritable = "Old" + QByteArray(100, '\x9b');
+    writeIni("query=" + unwritable + "\r\npriority=2\r\nstartup\r\nendquery\r\n"
+             "query=New\r\norigby=pat\r\nstartup\r\nendquery\r\n");
+    ASSERT_EQ(errorOf([] { INIT::ReadVantermIni(); }), 0);
+    EXPECT_EQ(lists.StartupQueryName(), "New");
+    INIT::WriteSettings();
+    const QByteArray written = iniBytes();
+    EXPECT_TRUE(written.contains("startup_query=New\r\n"));
+    EXPECT_TRUE(written.contains("query=" + unwritable + "\r\n"));
+
+    ResetSettings();
+    ResetRunState();
+    Settings().gstrProgramDirectory = dir.path();
+    ASSERT_EQ(errorOf([] { INIT::ReadVantermIni(); }), 0);
+    EXPECT_EQ(lists.StartupQueryName(), "New");
+    INIT::WriteSettings();
+    EXPECT_EQ(iniBytes(), written);
+}
+
 TEST_F(SettingsFile, BlockCutOffByTheEndKeepsItsRules)
 {
     writeIni("query=Cut\r\norigby=pat\r\npriority=2");

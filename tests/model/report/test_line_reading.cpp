@@ -187,6 +187,20 @@ void generalImport(clsProblemReport& r, const QString& line)
             else if (tag == u"ModDate")
                 r.ModDate = DateTime::ConvertDate(value);
             else if (tag == u"CustomField") {
+                // A name and type that the writer's line would not give back
+                // refuse the line: the report could not be saved again.
+                clsCustomFieldSetting written;
+                written.Name = name;
+                written.DataType = type;
+                QString backTag, backValue, backName, backType;
+                try {
+                    QXFILE::ParseXMLLine(QXFILE::CustomFieldXML(written), backTag, backValue, backName, backType);
+                } catch (const VanError&) {
+                    backTag.clear();
+                }
+                const bool oneLine = !(name + type).contains(u'\r') && !(name + type).contains(u'\n');
+                if (!oneLine || backTag != u"CustomField" || backName != name || backType != type)
+                    Raise(VbErr::InvalidProcedureCall);
                 auto s = std::make_shared<clsCustomFieldSetting>();
                 s->Name = name;
                 s->DataType = type;

@@ -345,6 +345,10 @@ TEST(ImportXml, LinesChangeTheirField)
          [](const clsProblemReport& r) { return r.Hyperlinks.Count() == 1 && r.Hyperlinks.Item(1)->Url() == "u;v"; }},
         {"<CustomField name=\"Sev\" type=\"Text\">High</CustomField>",
          [](const clsProblemReport& r) { return r.Fields.Item("sev")->Value == "High"; }},
+        {"<CustomField name=\"type=x\" type=\"Checkbox\">1</CustomField>",
+         [](const clsProblemReport& r) { return r.Fields.Item("type=x")->DataType == "Checkbox"; }},
+        {"<CustomField name=\"a&quot;b\" type=\"Text\">v</CustomField>",
+         [](const clsProblemReport& r) { return r.Fields.Item("a\"b")->Value == "v"; }},
     };
     for (const auto& c : cases) {
         clsProblemReport r;
@@ -375,6 +379,11 @@ TEST(ImportXml, ErrorsNameTheElement)
         {"<Attachment>x;a</Attachment>", 13, "Attachment"},
         {"<Hyperlink>3;t</Hyperlink>", 9, "Hyperlink"},
         {"<CustomField name=\"Sev\" type=\"Text\">again</CustomField>", 457, "CustomField"},
+        // A name or type the writer could not give back: its report could not be saved again.
+        {"<CustomField name=\"Cost\" type=\"&#13;r\">10.5</CustomField>", 5, "CustomField"},
+        {"<CustomField name=\"a&#10;b\" type=\"Text\">v</CustomField>", 5, "CustomField"},
+        {"<CustomField name=\"a&gt;b\" type=\"Text\">v</CustomField>", 5, "CustomField"},
+        {"<CustomField name=\"a&amp;lt;b\" type=\"Text\">v</CustomField>", 5, "CustomField"},
         {"<Number>99999999999</Number>", 6, "Number"},
     };
     for (const auto& c : cases) {
@@ -422,19 +431,24 @@ TEST(ImportReportList, AReportThatCannotBeReadIsLeftOutWhenAskedFor)
         "<ProblemReport>\r<Number>8</Number>\r<OriginationDate>#2024-13-45 00:00:00#</OriginationDate>\r"
         "<Title>Bad</Title>\r</ProblemReport>\r"
         "<ProblemReport>\r<Number>9</Number>\r<EstInvHours>1e99</EstInvHours>\r</ProblemReport>\r"
-        "<ProblemReport>\r<Number>10</Number>\r<Title>Four</Title>\r</ProblemReport>\r");
+        "<ProblemReport>\r<Number>10</Number>\r<Title>Four</Title>\r</ProblemReport>\r"
+        "<ProblemReport>\r<Number>11</Number>\r<CustomField name=\"Cost\" type=\"&#13;r\">1</CustomField>\r"
+        "</ProblemReport>\r");
     std::vector<QXFILE::UnreadReport> unread;
     const auto reports = QXFILE::ImportReportList(reply, &unread);
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0]->Number, 7);
     EXPECT_EQ(reports[1]->Number, 10);
     EXPECT_EQ(reports[1]->Title, "Four");
-    ASSERT_EQ(unread.size(), 2u);
+    ASSERT_EQ(unread.size(), 3u);
     EXPECT_EQ(unread[0].Number, 8);
     EXPECT_EQ(unread[0].Error.Number, VbErr::TypeMismatch);
     EXPECT_TRUE(unread[0].Error.Description.endsWith("\r\nFieldname=OriginationDate"));
     EXPECT_EQ(unread[1].Number, 9);
     EXPECT_EQ(unread[1].Error.Number, VbErr::Overflow);
+    EXPECT_EQ(unread[2].Number, 11);
+    EXPECT_EQ(unread[2].Error.Number, VbErr::InvalidProcedureCall);
+    EXPECT_TRUE(unread[2].Error.Description.endsWith("\r\nFieldname=CustomField"));
 
     const auto e = errorOf([&] { QXFILE::ImportReportList(reply); });
     ASSERT_TRUE(e);

@@ -410,7 +410,7 @@ TEST_F(CacheLinkTest, PrivilegeFileIsRefreshedOrItsCopyDeleted)
 // A cached copy damaged on its way but whose date matches the server's: the
 // reader's failure forgets its date (in the settings file too) and logs it,
 // so the next refresh fetches the server's copy instead of keeping the
-// damaged one for good.
+// damaged one for good. The entry names the reader that found it unreadable.
 TEST_F(CacheLinkTest, AnUnreadableCopyIsFetchedAgainAtTheNextRefresh)
 {
     Link().WriteSettings = [] { INIT::WriteSettings(); };
@@ -422,19 +422,21 @@ TEST_F(CacheLinkTest, AnUnreadableCopyIsFetchedAgainAtTheNextRefresh)
         std::function<void()> read;
         std::function<QByteArray(QByteArray)> damage; // keeps the size
         qint32 error;
+        const char* source; // how the entry's source begins
     } cases[] = {
         {"DEMO\\DEMO.cfg",
          [this] {
              clsProjectConfiguration c;
              c.GetProjectConfiguration(cached(QStringLiteral("DEMO/DEMO.cfg")));
          },
-         [](QByteArray b) { return b.replace("name=Bravo", "name=Alpha"); }, 457},
+         [](QByteArray b) { return b.replace("name=Bravo", "name=Alpha"); }, 457,
+         "clsProjectConfiguration:GetProjectConfiguration "},
         {"vantrel.key", [] { KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath); },
          [](QByteArray b) {
              const QByteArray junk = "not a key file at all\r\nzz\r\n";
              return (junk.repeated(int(b.size() / junk.size()) + 1)).left(b.size());
          },
-         9008},
+         9008, "Key:Get_System_Configuration_32 "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -472,6 +474,7 @@ TEST_F(CacheLinkTest, AnUnreadableCopyIsFetchedAgainAtTheNextRefresh)
         const QString logged = QString::fromLatin1(log.readAll());
         EXPECT_TRUE(logged.contains(QStringLiteral("Error %1: The cached copy of %2 could not be read").arg(c.error).arg(name.toLower())))
             << logged.toStdString();
+        EXPECT_TRUE(logged.contains(QStringLiteral("\r\n\r\n") + QLatin1String(c.source))) << logged.toStdString();
         log.close();
         QFile::remove(ErrorLog::LogFilePath());
 

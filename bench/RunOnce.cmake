@@ -1,0 +1,40 @@
+# Runs one benchmark program once, as the test suite does:
+#   cmake -DPROGRAM=<path> -DOUT=<json file> -P RunOnce.cmake
+# Fails when the program exits with an error or when any benchmark in it
+# reported one: Google Benchmark ends with 0 after SkipWithError, so its
+# JSON output is read for "error_occurred".
+if(NOT PROGRAM OR NOT OUT)
+  message(FATAL_ERROR "usage: cmake -DPROGRAM=<benchmark program> -DOUT=<json file> -P RunOnce.cmake")
+endif()
+file(REMOVE ${OUT})
+execute_process(
+  COMMAND ${PROGRAM} --benchmark_min_time=0.01 --benchmark_out=${OUT} --benchmark_out_format=json
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} ended with ${status}")
+endif()
+if(NOT EXISTS ${OUT})
+  message(FATAL_ERROR "${PROGRAM} wrote no results")
+endif()
+file(READ ${OUT} results)
+string(JSON count ERROR_VARIABLE failed LENGTH "${results}" benchmarks)
+if(failed)
+  message(FATAL_ERROR "${PROGRAM}: its results do not read: ${failed}")
+endif()
+if(count EQUAL 0)
+  message(FATAL_ERROR "${PROGRAM} ran no benchmark")
+endif()
+set(errors "")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON name GET "${results}" benchmarks ${i} name)
+  string(JSON occurred ERROR_VARIABLE none GET "${results}" benchmarks ${i} error_occurred)
+  if(occurred)
+    string(JSON why ERROR_VARIABLE none GET "${results}" benchmarks ${i} error_message)
+    string(APPEND errors "\n  ${name}: ${why}")
+  endif()
+endforeach()
+if(errors)
+  message(FATAL_ERROR "${PROGRAM}: benchmarks reported errors:${errors}")
+endif()
+message(STATUS "${count} benchmarks ran without an error")
