@@ -4,6 +4,7 @@
 #include "core/Local.h"
 #include "core/Paths.h"
 #include "core/VanError.h"
+#include "model/SharedSubs.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,13 +53,31 @@ QString CachePathLimit::LongestPath(const QString& home, const QString& subdir)
 
 void CachePathLimit::Check(const QString& home, const QString& subdir, const QString& settingsFile)
 {
+    static const QString tag = QStringLiteral("CachePathLimit:Check ");
+    // A name that cannot name one folder below the cache ("..", a separator)
+    // is refused for what it is, whatever path it would make.
+    if (!SharedSubs::ProjectSubdirIsUsable(subdir)) {
+        QString reason = Local::ResolveLocString(3162, {QStringLiteral("$ProjectSubDir"), subdir});
+        if (SharedSubs::HasRefusedProjectNameCharacter(subdir))
+            reason += QStringLiteral("\r\n\r\n")
+                      + Local::ResolveLocString(3146, {QStringLiteral("$Chars"),
+                                                       QString::fromLatin1(SharedSubs::RefusedProjectNameCharacters)});
+        Raise(VbErr::PathFileAccessError, reason, tag);
+    }
     const QString longest = LongestPath(home, subdir);
     const qsizetype limit = Limit();
     qsizetype length = EngineLength(longest);
     if (length >= 0 && length <= limit)
         return;
-    if (length < 0)
+    if (length < 0) {
         length = bytesOf(longest);
+        // The engine could make no path of it for another reason than its
+        // length (a folder on the way that cannot be looked into).
+        if (length <= limit)
+            Raise(VbErr::PathFileAccessError,
+                  VbErr::Description(VbErr::PathFileAccessError) + QStringLiteral("\r\n") + QDir::toNativeSeparators(longest),
+                  tag);
+    }
     qsizetype folder = EngineLength(home);
     if (folder < 0)
         folder = bytesOf(home);
@@ -69,5 +88,5 @@ void CachePathLimit::Check(const QString& home, const QString& subdir, const QSt
                                           QString::number(length), QStringLiteral("$Limit"), QString::number(limit),
                                           QStringLiteral("$Most"), QString::number(most), QStringLiteral("$File"),
                                           QDir::toNativeSeparators(settingsFile)}),
-          QStringLiteral("CachePathLimit:Check "));
+          tag);
 }

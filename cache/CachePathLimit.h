@@ -21,7 +21,9 @@ qsizetype EngineLength(const QString& path);
 QString LongestPath(const QString& home, const QString& subdir);
 
 // Raises 75, naming the cache folder, the limit and the settings file whose
-// database_home can name a shorter folder, when the longest path is past it.
+// database_home can name a shorter folder, when the longest path is past it;
+// 75 saying why also when the subdirectory cannot name one folder below the
+// cache, or the engine can make no path of it for another reason.
 void Check(const QString& home, const QString& subdir, const QString& settingsFile);
 
 } // namespace CachePathLimit

@@ -105,6 +105,9 @@ public:
                                                 const QSqlDatabase* objConnection = nullptr);
     // The highest report number; 0 for an empty table.
     qint32 LastQxNumber();
+    // The numbers of the reports held outside lngFirstQx to lngLastQx, in
+    // ascending order, read in one statement.
+    QList<qint32> NumbersOutside(qint32 lngFirstQx, qint32 lngLastQx);
     // True for the 21 names of the fixed design, compared exactly.
     static bool IsStandardField(const QString& strName);
 

@@ -144,6 +144,20 @@ qint32 clsProjectDB::LastQxNumber()
     });
 }
 
+QList<qint32> clsProjectDB::NumbersOutside(qint32 lngFirstQx, qint32 lngLastQx)
+{
+    return withErrorTag("ProjectDB:NumbersOutside ", [&] {
+        QSqlQuery q = JetCatalog::Query(connection(),
+                                        QStringLiteral("SELECT Number FROM [Problem Reports] WHERE Number < ? OR Number > ? "
+                                                       "ORDER BY Number;"),
+                                        {lngFirstQx, lngLastQx});
+        QList<qint32> numbers;
+        while (q.next())
+            numbers.append(toInteger<qint32>(q.value(0)));
+        return numbers;
+    });
+}
+
 std::shared_ptr<clsProblemReport> clsProjectDB::GetQxData(qint32 lngQxNumber, const clsProjectConfiguration& project,
                                                           const QSqlDatabase* objConnection)
 {

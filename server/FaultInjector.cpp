@@ -13,7 +13,7 @@ struct KindName {
 constexpr KindName kKinds[] = {
     {FaultRule::Kind::Delay, "delay"}, {FaultRule::Kind::Empty, "empty"}, {FaultRule::Kind::Html, "html"},
     {FaultRule::Kind::Short, "short"}, {FaultRule::Kind::Drop, "drop"},   {FaultRule::Kind::Error, "error"},
-    {FaultRule::Kind::Reply, "reply"}, {FaultRule::Kind::Crash, "crash"},
+    {FaultRule::Kind::Reply, "reply"}, {FaultRule::Kind::Replace, "replace"}, {FaultRule::Kind::Crash, "crash"},
 };
 
 int wholeNumber(const QString& text, const char* field)
@@ -47,6 +47,8 @@ FaultRule FaultRule::parse(const QString& spec)
                 Raise(VbErr::InvalidProcedureCall, QStringLiteral("Fault rule: unknown kind \"%1\".").arg(value));
         } else if (k == QLatin1String("arg")) {
             rule.arg = value;
+        } else if (k == QLatin1String("with")) {
+            rule.with = value;
         } else if (k == QLatin1String("count")) {
             rule.count = wholeNumber(value, "count");
         } else if (k == QLatin1String("after")) {
@@ -64,6 +66,8 @@ FaultRule FaultRule::parse(const QString& spec)
         Raise(VbErr::InvalidProcedureCall, QStringLiteral("Fault rule: \"function\" and \"kind\" are required."));
     if (rule.atNewStore && rule.kind != Kind::Crash)
         Raise(VbErr::InvalidProcedureCall, QStringLiteral("Fault rule: only a crash comes as a new report store is made."));
+    if (rule.kind == Kind::Replace && rule.arg.isEmpty())
+        Raise(VbErr::InvalidProcedureCall, QStringLiteral("Fault rule: a replace needs the text to replace in \"arg\"."));
     if (rule.kind == Kind::Delay || rule.kind == Kind::Short) {
         bool ok = rule.arg.isEmpty();
         if (!ok)

@@ -9,16 +9,19 @@
 
 // Faults that tests ask for, by request name: a delay, an empty reply, a web
 // server error page, a short reply, a dropped connection, a reply text of
-// their choosing, or the server process ending as if killed (also in the
-// middle of a request, as it makes a new report store). A rule is written like a query string:
+// their choosing, the real reply with a text of it replaced (a report's block
+// under another number), or the server process ending as if killed (also in
+// the middle of a request, as it makes a new report store). A rule is written
+// like a query string:
 //   function=GetFileChunk&kind=short&arg=100&count=2&after=1&when=after
 // (server/README.md describes every field).
 struct FaultRule {
-    enum class Kind { Delay, Empty, Html, Short, Drop, Error, Reply, Crash };
+    enum class Kind { Delay, Empty, Html, Short, Drop, Error, Reply, Replace, Crash };
 
     QString function; // request name, "Probe" for the bare page, "*" for every request
     Kind kind = Kind::Error;
     QString arg;
+    QString with; // what a replace puts in place of each `arg` found in the reply
     int count = -1; // how many times it fires; -1: until cleared
     int after = 0;  // matching requests let through first
     bool afterHandling = false; // the request runs, then the fault hits its reply

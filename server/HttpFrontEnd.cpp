@@ -924,7 +924,7 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
 
     if (fault && fault->kind == Kind::Crash && !fault->afterHandling)
         crashNow();
-    const bool replaces = fault && fault->kind != Kind::Delay && fault->kind != Kind::Short;
+    const bool replaces = fault && fault->kind != Kind::Delay && fault->kind != Kind::Short && fault->kind != Kind::Replace;
     if (fault && fault->kind == Kind::Delay && !fault->afterHandling)
         std::this_thread::sleep_for(std::chrono::milliseconds(fault->arg.isEmpty() ? 1000 : fault->arg.toInt()));
     if (replaces && !fault->afterHandling) {
@@ -949,6 +949,8 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
         const qsizetype keep = fault->arg.isEmpty() ? reply.body.size() / 2 : fault->arg.toInt();
         reply.body.truncate(std::max<qsizetype>(0, keep));
     }
+    if (fault && fault->kind == Kind::Replace)
+        reply.body.replace(Codec::toCp1252(fault->arg), Codec::toCp1252(fault->with));
     if (replaces) {
         sendFault(fault->kind);
         finish();

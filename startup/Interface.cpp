@@ -463,8 +463,17 @@ std::shared_ptr<clsProblemReport> Interface::GetProblemReportFromServer(qint32 q
     return withErrorTag("Interface:GetProblemReportFromServer ", [&] {
         Collection<qint32> numbers;
         numbers.Add(qxNumber);
+        QList<qint32> others;
         const ProblemReportList reports =
-            ManageCache::GetProblemReports(*MakeVantrelObjectInterface(), project.Subdir(), numbers);
+            ManageCache::GetAskedReports(*MakeVantrelObjectInterface(), project.Subdir(), numbers, nullptr, &others);
+        // Another report's block is no answer: shown and saved, it would be
+        // taken for the report asked.
+        if (reports.Count() == 0 && !others.isEmpty())
+            Raise(ProgramErrorNumbers::ProblemReports,
+                  QStringLiteral("Error retrieving problem reports from server.\r\n\r\nThe server answered the request "
+                                 "for problem report %1 with problem report %2.")
+                      .arg(qxNumber)
+                      .arg(ManageCache::NumberRuns(others, 20)));
         return reports.Item(1);
     });
 }

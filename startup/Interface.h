@@ -104,7 +104,8 @@ bool ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server,
 void WaitForDatabaseDesignUpdateToComplete(double limitSeconds = DesignUpdateLimitSeconds,
                                            double pollSeconds = DesignUpdatePollSeconds);
 
-// The current version of one report from the server; 9 when it sent none.
+// The current version of one report from the server; 9 when it sent none,
+// 9037 when it sent only other reports or that one twice.
 std::shared_ptr<clsProblemReport> GetProblemReportFromServer(qint32 qxNumber, const clsProjectConfiguration& project);
 
 // Copies a project on the server into a new one; true when the server made

@@ -5,6 +5,7 @@
 #include "startup/Interface.h"
 #include "startup/clsWebInterface.h"
 
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -81,6 +82,18 @@ using NumberList = Collection<qint32>;
 ProblemReportList GetProblemReports(clsWebInterface& server, const QString& subdir, const Collection<qint32>& numbers,
                                     std::vector<QXFILE::UnreadReport>* unread = nullptr);
 
+// The reports of the numbers asked, as GetProblemReports reads them, held
+// against the request: a block under a number not asked is passed over (its
+// number added to `notAsked` when given), and a number answered by more than
+// one block is taken from none of them, since which is its report cannot be
+// told (9037; with `unread` given, it is added there instead). With `unread`
+// given, a report that cannot be read is added there under the number asked;
+// one whose block names no number asked may be any report asked that has no
+// block of its own, and each of those is added with its error. A number
+// asked and answered by no block at all is in neither list.
+ProblemReportList GetAskedReports(clsWebInterface& server, const QString& subdir, const Collection<qint32>& numbers,
+                                  std::vector<QXFILE::UnreadReport>* unread = nullptr, QList<qint32>* notAsked = nullptr);
+
 // Brings the project's cached database in step with the server. The first
 // argument is the database's name relative to the cache folder; everything
 // is located through the project. Ends quietly when the transport or the
@@ -96,9 +109,11 @@ void UpdateMdbFile(const QString& strDbFilename, const clsProjectConfiguration& 
 // connection and its prepared statements per batch). The synchronisation
 // also gives its listing of the cached attachment folders, made once for all
 // its batches; without one, the batch lists them itself.
-// A report that cannot be read, or holds a value that cannot be stored, is
-// left out: the error log names it and says why, the rest of the batch is
-// written, and its number is returned. The cache keeps what it held of it,
+// Only the blocks of numbers asked are written (GetAskedReports); a number
+// asked and not answered is a report deleted meanwhile, and the next
+// synchronisation sees it so. A report that cannot be read, or holds a value
+// that cannot be stored, is left out: the error log names it and says why,
+// the rest of the batch is written, and its number is returned. The cache keeps what it held of it,
 // so its checksum still differs from the server's and the next
 // synchronisation fetches it again.
 NumberList UpdateProblemSet(const NumberList& colProblemSet, const clsProjectConfiguration& project,
@@ -116,6 +131,10 @@ void WriteProblemSet(const Collection<std::shared_ptr<clsProblemReport>>& report
 
 // The status text of a batch: its numbers as runs ("3-5, 9, 11-12").
 QString ProblemUpdateMessage(const NumberList& colProblemSet);
+// Numbers as runs of consecutive numbers, in the order given: "3-5, 9,
+// 11-12". With maxRuns above 0, the runs after that many are written "...".
+QString NumberRuns(const QList<qint32>& numbers, qsizetype maxRuns = 0);
+QString NumberRuns(const NumberList& numbers, qsizetype maxRuns = 0);
 
 // Brings the project database's users table in step with the server's.
 void UpdateUsersTable(const QString& strSubdir);

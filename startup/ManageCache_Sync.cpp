@@ -24,6 +24,7 @@
 #include "startup/InetComm.h"
 #include "startup/Interface.h"
 #include "startup/OwedUploads.h"
+#include "startup/ProgramEnd.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -74,13 +75,10 @@ void tellLeftOut(const clsProjectConfiguration& project, const QList<qint32>& le
     if (news.isEmpty())
         return;
     std::sort(news.begin(), news.end());
-    QStringList numbers;
-    for (const qint32 n : news) {
-        numbers << QString::number(n);
+    for (const qint32 n : news)
         told.insert(n);
-    }
     UserPrompt::current().msgBox(Local::ResolveLocString(7240, {QStringLiteral("$ProjectName"), project.Name,
-                                                                QStringLiteral("$QxNumbers"), numbers.join(QStringLiteral(", "))}),
+                                                                QStringLiteral("$QxNumbers"), ManageCache::NumberRuns(news)}),
                                  Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(7241));
 }
 
@@ -168,7 +166,7 @@ public:
         }
         if (!m_batch.isEmpty())
             sendBatch();
-        deleteAbove(last);
+        deleteOutside(last);
     }
 
     // The reports left out so far.
@@ -220,14 +218,21 @@ private:
         m_batch.Clear();
     }
 
-    // Local reports numbered above the server's last one.
-    void deleteAbove(qint32 last)
+    // Local reports the server cannot have: numbered above its last one, or
+    // not above 0 (a number no report is given). Only the rows the cache
+    // holds are gone through, so a row far above the last costs one step,
+    // not one per number below it; the user's Stop and the program's end
+    // end the pass.
+    void deleteOutside(qint32 last)
     {
         takeLock(m_lock, m_path);
-        const qint32 highest = m_db.LastQxNumber();
-        for (qint64 n = qint64(last) + 1; n <= highest; ++n) {
-            deleteReport(qint32(n));
-            stopRequested();
+        for (const qint32 n : m_db.NumbersOutside(1, last)) {
+            if (stopRequested() || ProgramEnd::Ending()) {
+                m_db.CloseDb();
+                m_lock.release();
+                return;
+            }
+            deleteReport(n);
             ClientSubs::StatusBarMessage(QStringLiteral("Deleting problem report ") + QString::number(n));
         }
         // Made once the reports are written: building an index whole is
@@ -321,8 +326,19 @@ ManageCache::NumberList ManageCache::UpdateProblemSet(const NumberList& colProbl
         inet.take(InetComm::Reservation::Ask::OrRaise);
         ClientSubs::StatusBarMessage(ProblemUpdateMessage(colProblemSet));
         std::vector<QXFILE::UnreadReport> leftOut;
-        const ProblemReportList reports = GetProblemReports(*server, project.Subdir(), colProblemSet, &leftOut);
+        QList<qint32> notAsked;
+        // Only what was asked is written, each under the number asked: a
+        // block under another number would put a report where it does not
+        // belong, or above the server's last number, where the next
+        // synchronisation would delete it again.
+        const ProblemReportList reports = GetAskedReports(*server, project.Subdir(), colProblemSet, &leftOut, &notAsked);
         inet.release();
+        std::sort(notAsked.begin(), notAsked.end());
+        if (!notAsked.isEmpty())
+            ErrorLog::LogError(ProgramErrorNumbers::ProblemReports, QLatin1String(tag),
+                               QStringLiteral("The server's reply to a request for problem reports %1 also holds problem "
+                                              "reports that were not asked for, which were passed over: %2")
+                                   .arg(NumberRuns(colProblemSet), NumberRuns(notAsked, 20)));
 
         const QString path = project.MdbPathname();
         takeLock(lock, path);
@@ -348,7 +364,8 @@ ManageCache::NumberList ManageCache::UpdateProblemSet(const NumberList& colProbl
         for (const auto& report : leftOut) {
             ErrorLog::LogError(report.Error.Number, QLatin1String(tag) + report.Error.Source,
                                report.Error.Description + QStringLiteral("\r\nQxNumber=") + QString::number(report.Number));
-            numbers.Add(report.Number);
+            if (!left.contains(report.Number))
+                numbers.Add(report.Number);
             left.insert(report.Number);
             // Its row stays as it was, and so do its files.
             files.Forget(report.Number);
@@ -361,6 +378,86 @@ ManageCache::NumberList ManageCache::UpdateProblemSet(const NumberList& colProbl
                     told->remove(report->Number);
         ClientSubs::StatusBarMessage(QString());
         return numbers;
+    });
+}
+
+ProblemReportList ManageCache::GetAskedReports(clsWebInterface& server, const QString& subdir, const Collection<qint32>& numbers,
+                                               std::vector<QXFILE::UnreadReport>* unread, QList<qint32>* notAsked)
+{
+    return withErrorTag("ManageCache:GetAskedReports ", [&] {
+        QList<qint32> asked;
+        QSet<qint32> askedSet;
+        for (const qint32 n : numbers)
+            if (!askedSet.contains(n)) {
+                asked.append(n);
+                askedSet.insert(n);
+            }
+        std::vector<QXFILE::UnreadReport> unreadHere;
+        const ProblemReportList reply = GetProblemReports(server, subdir, numbers, unread ? &unreadHere : nullptr);
+
+        // How often each number asked is answered, readable or not.
+        QHash<qint32, int> answers;
+        for (const auto& report : reply)
+            if (askedSet.contains(report->Number))
+                ++answers[report->Number];
+        for (const auto& u : unreadHere)
+            if (askedSet.contains(u.Number))
+                ++answers[u.Number];
+
+        ProblemReportList result;
+        QList<qint32> twice;
+        QSet<qint32> others;
+        for (const auto& report : reply) {
+            const qint32 n = report->Number;
+            if (!askedSet.contains(n)) {
+                if (notAsked && !others.contains(n))
+                    notAsked->append(n);
+                others.insert(n);
+            } else if (answers.value(n) > 1) {
+                if (!twice.contains(n))
+                    twice.append(n);
+            } else {
+                result.Add(report);
+            }
+        }
+        // A number answered by more than one block: which is its report
+        // cannot be told.
+        const auto twiceError = [&](qint32 n, const QString& source) {
+            return VanError(ProgramErrorNumbers::ProblemReports,
+                            QStringLiteral("Error retrieving problem reports from server.\r\n\r\nThe server's reply holds "
+                                           "problem report %1 more than once.")
+                                .arg(n),
+                            source);
+        };
+        for (const auto& u : unreadHere)
+            if (askedSet.contains(u.Number) && answers.value(u.Number) > 1 && !twice.contains(u.Number))
+                twice.append(u.Number);
+        if (!unread) {
+            if (!twice.isEmpty())
+                throw twiceError(twice.first(), {});
+            return result;
+        }
+        for (const qint32 n : twice)
+            unread->push_back({n, twiceError(n, QStringLiteral("ManageCache:GetAskedReports "))});
+        // A block that could not be read, and whose number is not one asked
+        // (none read, or another), may be any of the reports asked that came
+        // without a block of their own: each of those is left out with its
+        // error. Otherwise a number asked and not answered at all is a report
+        // the server no longer has.
+        std::optional<VanError> unplaced;
+        for (const auto& u : unreadHere) {
+            if (askedSet.contains(u.Number)) {
+                if (answers.value(u.Number) == 1)
+                    unread->push_back(u);
+            } else if (!unplaced) {
+                unplaced = u.Error;
+            }
+        }
+        if (unplaced)
+            for (const qint32 n : asked)
+                if (!answers.contains(n))
+                    unread->push_back({n, *unplaced});
+        return result;
     });
 }
 
@@ -389,30 +486,41 @@ void ManageCache::WriteProblemSet(const Collection<std::shared_ptr<clsProblemRep
     batch.commit();
 }
 
+QString ManageCache::NumberRuns(const QList<qint32>& numbers, qsizetype maxRuns)
+{
+    QString text;
+    qsizetype runs = 0;
+    qsizetype i = 0;
+    while (i < numbers.size()) {
+        qsizetype j = i;
+        while (j + 1 < numbers.size() && qint64(numbers[j + 1]) == qint64(numbers[j]) + 1)
+            ++j;
+        if (!text.isEmpty())
+            text += QStringLiteral(", ");
+        if (maxRuns > 0 && runs == maxRuns)
+            return text + QStringLiteral("...");
+        text += QString::number(numbers[i]);
+        if (j > i)
+            text += u'-' + QString::number(numbers[j]);
+        ++runs;
+        i = j + 1;
+    }
+    return text;
+}
+
+QString ManageCache::NumberRuns(const NumberList& numbers, qsizetype maxRuns)
+{
+    QList<qint32> list;
+    for (const qint32 n : numbers)
+        list.append(n);
+    return NumberRuns(list, maxRuns);
+}
+
 QString ManageCache::ProblemUpdateMessage(const NumberList& colProblemSet)
 {
     return withErrorTag("ManageCache:ProblemUpdateMessage ", [&] {
-        QString text;
-        const auto appendRun = [&](qint32 first, qint32 last) {
-            text += QString::number(first);
-            if (last != first)
-                text += u'-' + QString::number(last);
-        };
-        if (colProblemSet.Count() > 0) {
-            qint32 first = colProblemSet.Item(1);
-            qint32 previous = first;
-            for (qint32 i = 2; i <= colProblemSet.Count(); ++i) {
-                const qint32 n = colProblemSet.Item(i);
-                if (qint64(n) != qint64(previous) + 1) {
-                    appendRun(first, previous);
-                    text += QStringLiteral(", ");
-                    first = n;
-                }
-                previous = n;
-            }
-            appendRun(first, previous);
-        }
-        return Local::ResolveLocString(colProblemSet.Count() == 1 ? 7226 : 7227, {QStringLiteral("$ProblemSet"), text});
+        return Local::ResolveLocString(colProblemSet.Count() == 1 ? 7226 : 7227,
+                                       {QStringLiteral("$ProblemSet"), NumberRuns(colProblemSet)});
     });
 }
 

@@ -174,9 +174,12 @@ Reports reportsOf(const QList<OwedWork::Entry>& entries, std::shared_ptr<clsWebI
                 numbers.Add(n);
                 reports.insert(reportKey({subdir, n, {}}), {});
             }
+            // Only blocks of this request's numbers, each under its own: one
+            // under another number would settle another owed upload. A block
+            // that cannot be read keeps every report it may be waiting.
             std::vector<QXFILE::UnreadReport> unread;
-            for (const auto& report : ManageCache::GetProblemReports(*server, subdir, numbers, &unread))
-                if (report && reports.contains(reportKey({subdir, report->Number, {}})))
+            for (const auto& report : ManageCache::GetAskedReports(*server, subdir, numbers, &unread))
+                if (report)
                     reports[reportKey({subdir, report->Number, {}})].Report = report;
             for (const auto& u : unread)
                 reports[reportKey({subdir, u.Number, {}})].Unread = true;

@@ -451,13 +451,21 @@ std::vector<std::shared_ptr<clsProblemReport>> QXFILE::ImportReportList(const QS
 {
     std::vector<std::shared_ptr<clsProblemReport>> reports;
     std::shared_ptr<clsProblemReport> current;
-    bool currentUnread = false; // the rest of its lines are passed over
+    bool currentUnread = false; // the rest of its lines are passed over but its number
     clsProblemReport outside; // takes lines that stand outside any report
+    // The number of a report left out is known only once its number line
+    // has been read, which may come after the line that failed.
+    const auto numberRead = [&] {
+        if (current && currentUnread)
+            unread->back().Number = current->Number;
+    };
     for (const QStringView piece : QStringView(strReply).tokenize(u'\r')) {
         if (piece == u"<ProblemReport>") {
+            numberRead();
             current = std::make_shared<clsProblemReport>();
             currentUnread = false;
         } else if (piece == u"</ProblemReport>") {
+            numberRead();
             if (current && !currentUnread)
                 reports.push_back(current);
             current.reset();
@@ -472,8 +480,15 @@ std::vector<std::shared_ptr<clsProblemReport>> QXFILE::ImportReportList(const QS
                 unread->push_back({current->Number, e});
                 currentUnread = true;
             }
+        } else if (piece.startsWith(u"<Number>")) {
+            try {
+                importLine(*current, piece);
+            } catch (const VanError&) {
+                // Its number stays unknown.
+            }
         }
     }
+    numberRead();
     return reports;
 }
 

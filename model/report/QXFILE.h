@@ -41,8 +41,9 @@ void ImportXml(clsProblemReport& udtQX, const QString& strLine);
 bool HyperlinkReadsBack(const clsHyperlink& udtHyperlink);
 bool AttachmentReadsBack(const clsAttachment& udtAttachment);
 
-// A report of a server list that could not be read: its number (0 when no
-// number line came before the line that failed) and that line's error.
+// A report of a server list that could not be read: its number (0 when its
+// block has no number line that reads) and the error of its first line that
+// failed.
 struct UnreadReport {
     qint32 Number = 0;
     VanError Error;

@@ -498,6 +498,16 @@ void synchronisationSeeds()
         datedReports << r;
     }
     seed(t, QStringLiteral("date-values"), replies(0, {"31", "FFFF", dated + "0001", reportList(datedReports)}));
+    // Blocks outside the batch asked for: report 7 answered under numbers
+    // never asked (far above the last, 0, negative), report 31 twice.
+    QList<std::shared_ptr<clsProblemReport>> outside;
+    for (const qint32 n : {2000000000, 0, -7}) {
+        auto r = report(7, true);
+        r->Number = n;
+        outside << r;
+    }
+    outside << report(31, false) << report(31, true);
+    seed(t, QStringLiteral("blocks-outside-the-batch"), replies(0, {"31", "FFFF", changed + "0001", reportList(outside)}));
     seed(t, QStringLiteral("emptied"), replies(0, {"0"}));
     seed(t, QStringLiteral("users"), replies(1, {"ann;bob;carl;"}));
     seed(t, QStringLiteral("users-current"), replies(1, {"OK"}));

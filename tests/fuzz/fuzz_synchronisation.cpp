@@ -1,7 +1,8 @@
 // The synchronisation of a project database by group checksums, reading the
 // server's replies: the last report number, the checksums of the groups and
 // of each report of a group that differs, the report lists of the batches;
-// and the refresh of the users table with its reply. The replies come over
+// and the refresh of the users table with its reply. A report is written only
+// under a number asked for. The replies come over
 // HTTP from a loopback server.
 //
 // The first byte chooses the synchronisation (even) or the users table
@@ -62,6 +63,23 @@ void expectWholeDatabase(const QString& path)
         fuzz::Fail("the synchronisation left the database damaged", result);
 }
 
+// The synchronisation writes a report only under a number it asked for, and
+// it asks for none below 1: whatever the replies, no such row is left.
+void expectNoRowBelowOne(const QString& path)
+{
+    clsProjectDB db;
+    qint32 rows = 0;
+    fuzz::Expected([&] {
+        db.OpenDb(path, dbReadShared);
+        QSqlQuery q = db.DoQuery(QStringLiteral("SELECT count(*) FROM [Problem Reports] WHERE Number < 1"));
+        rows = q.next() ? q.value(0).toInt() : 0;
+        q.finish();
+        db.CloseDb();
+    });
+    if (rows != 0)
+        fuzz::Fail("the synchronisation wrote a report under a number it never asked for", QString::number(rows));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -96,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (RunState().gintInetInUse != 0)
         fuzz::Fail("the synchronisation kept the transport reserved");
     expectWholeDatabase(mdb);
+    expectNoRowBelowOne(mdb);
     // A value the database refuses is logged in the cache folder's error log.
     fuzz::ExpectOnlyFiles({QStringLiteral("program/VANTERM.INI"), QStringLiteral("program/VANTRELDB/proj/proj.mdb*"),
                            QStringLiteral("program/VANTRELDB/VantrelErrors.Log")});

@@ -401,6 +401,19 @@ TEST(ServerFaultRules, ShortChunkKeepsTheFirstBytes)
     EXPECT_EQ(server.get(QStringLiteral("GetFileChunk"), p).body, "network_se");
 }
 
+// The real reply with a text of it replaced, everywhere it stands.
+TEST(ServerFaultRules, ReplaceChangesATextOfTheRealReply)
+{
+    ServerProcess server;
+    server.start();
+    server.injectFault(QStringLiteral("function=GetFileChunk&kind=replace&arg=e&with=%0D%0A&count=1"));
+    const Params p{{QStringLiteral("filename"), QStringLiteral("setup.txt")},
+                   {QStringLiteral("start"), QStringLiteral("1")},
+                   {QStringLiteral("length"), QStringLiteral("10")}};
+    EXPECT_EQ(server.get(QStringLiteral("GetFileChunk"), p).body, "n\r\ntwork_s\r\n");
+    EXPECT_EQ(server.get(QStringLiteral("GetFileChunk"), p).body, "network_se");
+}
+
 TEST(ServerFaultRules, AfterHandlingTheRequestTakesEffectButTheReplyIsLost)
 {
     ServerProcess server;
@@ -417,7 +430,7 @@ TEST(ServerFaultRules, MalformedRulesAreRefused)
     server.start();
     for (const char* rule : {"kind=empty", "function=X", "function=X&kind=explode", "function=X&kind=delay&arg=soon",
                              "function=X&kind=empty&when=later", "function=X&kind=empty&colour=red",
-                             "function=X&kind=empty&when=newstore"}) {
+                             "function=X&kind=empty&when=newstore", "function=X&kind=replace&with=y"}) {
         SCOPED_TRACE(rule);
         EXPECT_THROW(server.injectFault(QString::fromLatin1(rule)), std::runtime_error);
     }

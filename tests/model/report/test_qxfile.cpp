@@ -455,6 +455,27 @@ TEST(ImportReportList, AReportThatCannotBeReadIsLeftOutWhenAskedFor)
     EXPECT_EQ(e->Number, VbErr::TypeMismatch);
 }
 
+// A report left out is named by its number line, also when that comes
+// after the line that failed; a block whose number line never reads is 0.
+TEST(ImportReportList, AReportLeftOutIsNamedByItsNumberWhereverItStands)
+{
+    const QString reply = QStringLiteral(
+        "<ProblemReport>\r<OriginationDate>#2024-13-45 00:00:00#</OriginationDate>\r<Number>8</Number>\r</ProblemReport>\r"
+        "<ProblemReport>\r<EstInvHours>1e99</EstInvHours>\r<Number>9</Number>\r"
+        "<ProblemReport>\r<Number>10</Number>\r<Title>Ten</Title>\r</ProblemReport>\r"
+        "<ProblemReport>\r<EstInvHours>1e99</EstInvHours>\r\n<Number>11</Number>\r</ProblemReport>\r"
+        "<ProblemReport>\r<EstInvHours>1e99</EstInvHours>\r<Number>12</Number>");
+    std::vector<QXFILE::UnreadReport> unread;
+    const auto reports = QXFILE::ImportReportList(reply, &unread);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0]->Number, 10);
+    std::vector<qint32> numbers;
+    for (const auto& u : unread)
+        numbers.push_back(u.Number);
+    EXPECT_EQ(numbers, (std::vector<qint32>{8, 9, 0, 12})) << "the block without an end is named too";
+    EXPECT_EQ(unread[0].Error.Number, VbErr::TypeMismatch);
+}
+
 TEST(UploadFile, NamedByNumberOrUser)
 {
     QTemporaryDir dir;

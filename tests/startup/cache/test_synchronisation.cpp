@@ -273,6 +273,51 @@ protected:
                 told << a.text;
         return told;
     }
+    // Every reply to GetProblemReportsXml with the text replaced.
+    void replaceInReports(const QString& text, const QString& with)
+    {
+        server->injectFault(QStringLiteral("function=GetProblemReportsXml&kind=replace&arg=%1&with=%2")
+                                .arg(QString::fromLatin1(QUrl::toPercentEncoding(text)),
+                                     QString::fromLatin1(QUrl::toPercentEncoding(with))));
+    }
+    // The numbers the final pass deleted, from its status texts.
+    QStringList deletedAtTheEnd() const
+    {
+        QStringList deleting;
+        for (const QString& t : prompt->statusTexts)
+            if (t.startsWith(QLatin1String("Deleting problem report ")))
+                deleting << t.mid(24);
+        return deleting;
+    }
+    // Puts copies of cached report 1 into the cache under the numbers, as a
+    // bad reply once left them.
+    void cacheCopiesOfOne(const QList<qint32>& numbers)
+    {
+        clsProjectDB db;
+        db.OpenDb(project->MdbPathname(), dbReadWriteExclusive);
+        const auto r = db.GetQxData(1, *project);
+        for (qint32 n : numbers) {
+            // Its history goes with it, not to report 1.
+            r->Number = n;
+            for (const auto& t : r->Transactions)
+                t->QxNumber = n;
+            db.UpdateProblemReport(*r, *project);
+        }
+        db.CloseDb();
+    }
+    // The cached report numbers, in ascending order.
+    QList<qint32> cachedNumbers()
+    {
+        clsProjectDB db;
+        db.OpenDb(project->MdbPathname(), dbReadShared);
+        QSqlQuery q = db.DoQuery(QStringLiteral("SELECT Number FROM [Problem Reports] ORDER BY Number"));
+        QList<qint32> numbers;
+        while (q.next())
+            numbers << q.value(0).toInt();
+        q.finish();
+        db.CloseDb();
+        return numbers;
+    }
     QString leftOutText(const QString& numbers) const
     {
         return Local::ResolveLocString(7240, {QStringLiteral("$ProjectName"), project->Name, QStringLiteral("$QxNumbers"), numbers});
@@ -601,17 +646,120 @@ TEST_F(SyncTest, BatchesOfTenGoAsTheyFillAndTheFinalPassDeletesAboveTheLast)
     EXPECT_TRUE(texts.indexOf(batch("101-110")) >= 0 && texts.indexOf(batch("101-110")) < texts.indexOf(batch("111-120"))
                 && texts.indexOf(batch("111-120")) < texts.indexOf(batch("121-125")))
         << texts.join(u'|').toStdString();
-    QStringList deleting;
-    for (const QString& t : texts)
-        if (t.startsWith(QLatin1String("Deleting problem report ")))
-            deleting << t.mid(24);
-    QStringList passed;
-    for (int n = 251; n <= 303; ++n)
-        passed << QString::number(n);
-    EXPECT_EQ(deleting, passed) << "every number the final pass goes through";
+    EXPECT_EQ(deletedAtTheEnd(), (QStringList{"301", "302", "303"})) << "the rows the final pass finds above the groups";
     EXPECT_EQ(texts.last(), u"");
     EXPECT_EQ(localCount(), 250);
     EXPECT_EQ(localChecksums(1, 310), serverChecksums(1, 310));
+}
+
+// What a reply holds under a number not asked for is not written: the
+// report asked and not answered is left as it was and brought by the next
+// synchronisation, without a word to the user; no report is written under
+// another's number, nor outside the server's numbers.
+TEST_F(SyncTest, ABlockUnderANumberNotAskedIsNotWritten)
+{
+    // Report 60's block comes under another number, in every reply.
+    for (const qint32 other : {2000000000, 0, -7, 7, 61}) {
+        SCOPED_TRACE(other);
+        ProjectDbConnection::RemoveJournals(project->MdbPathname(), true);
+        clsProjectDB().CreateDb(project->MdbPathname(), *project);
+        prompt->asked.clear();
+        prompt->statusTexts.clear();
+        // A pass through every number up to 2000000000 would not end: its
+        // hundredth row ends the test instead.
+        prompt->onStatus = [this](const QString& text) {
+            if (text.startsWith(QLatin1String("Deleting problem report ")) && deletedAtTheEnd().size() > 100)
+                Raise(5, QStringLiteral("The final pass goes through numbers the cache does not hold"));
+        };
+        replaceInReports(QStringLiteral("<Number>60</Number>"), QStringLiteral("<Number>%1</Number>").arg(other));
+        EXPECT_EQ(errorOf([&] { sync(); }), 0);
+        server->clearFaults();
+        QList<qint32> expected;
+        for (qint32 n = 1; n <= 250; ++n)
+            if (n != 60)
+                expected << n;
+        EXPECT_EQ(cachedNumbers(), expected);
+        if (other == 7 || other == 61) {
+            EXPECT_EQ(localChecksums().mid((other - 1) * 4, 4), serverChecksums().mid((other - 1) * 4, 4))
+                << "report " << other << " is its own";
+        }
+        EXPECT_TRUE(leftOutTold().isEmpty()) << "a report not answered is no report left out";
+        EXPECT_TRUE(errorLog().contains(QStringLiteral("not asked for, which were passed over: %1").arg(other)));
+        EXPECT_TRUE(deletedAtTheEnd().isEmpty());
+
+        // Answered as asked, it comes.
+        sync();
+        prompt->onStatus = nullptr;
+        EXPECT_EQ(localCount(), 250);
+        EXPECT_EQ(localChecksums(), serverChecksums());
+        EXPECT_TRUE(leftOutTold().isEmpty());
+    }
+}
+
+// Rows a cache holds outside the server's numbers (left there by an earlier
+// bad reply) go at the next synchronisation like any report the server no
+// longer has, in one pass over the rows held, not over every number below
+// them; report 0's new-report upload file is not the row's and stays.
+TEST_F(SyncTest, RowsOutsideTheServersNumbersGo)
+{
+    sync();
+    ASSERT_EQ(localCount(), 250);
+    cacheCopiesOfOne({2000000000, 0, -7});
+    const QDir folder(project->DirPath());
+    const QString upload = folder.filePath(QStringLiteral("admin.qxx"));
+    {
+        QFile f(upload);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("a new report being saved");
+    }
+    prompt->statusTexts.clear();
+    prompt->onStatus = [this](const QString& text) {
+        if (text.startsWith(QLatin1String("Deleting problem report ")) && deletedAtTheEnd().size() > 100)
+            Raise(5, QStringLiteral("The final pass goes through numbers the cache does not hold"));
+    };
+    requests();
+    EXPECT_EQ(errorOf([&] { sync(); }), 0);
+    prompt->onStatus = nullptr;
+    EXPECT_EQ(deletedAtTheEnd(), (QStringList{"-7", "0", "2000000000"}))
+        << "the rows held, in ascending order, and nothing else";
+    EXPECT_EQ(requests(), (QStringList{"GetLastQxNumber", "GetLastQxNumber", "GetChecksums"}));
+    QList<qint32> expected;
+    for (qint32 n = 1; n <= 250; ++n)
+        expected << n;
+    EXPECT_EQ(cachedNumbers(), expected);
+    EXPECT_EQ(localChecksums(), serverChecksums());
+    EXPECT_TRUE(QFileInfo::exists(upload)) << "the new report's upload file is no report's row";
+    EXPECT_FALSE(InetComm::InetInUse());
+    EXPECT_TRUE(Mutex::MutexTryLock(project->MdbPathname()));
+    Mutex::MutexUnlock(project->MdbPathname());
+}
+
+// The Stop button, a window's close and the program's end (which ask the
+// synchronisation to stop) end the final pass too; the next one goes on.
+TEST_F(SyncTest, TheStopButtonEndsTheFinalPass)
+{
+    sync();
+    QList<qint32> above;
+    for (qint32 n = 1000001; n <= 1000050; ++n)
+        above << n;
+    cacheCopiesOfOne(above);
+    prompt->statusTexts.clear();
+    prompt->onStatus = [](const QString& text) {
+        if (text.startsWith(QLatin1String("Deleting problem report ")))
+            RunState().gblnStopUpdate = true;
+    };
+    EXPECT_EQ(errorOf([&] { sync(); }), 0);
+    prompt->onStatus = nullptr;
+    EXPECT_EQ(deletedAtTheEnd(), QStringList{"1000001"});
+    EXPECT_EQ(localCount(), 299);
+    EXPECT_FALSE(InetComm::InetInUse());
+    EXPECT_TRUE(Mutex::MutexTryLock(project->MdbPathname())) << "the database lock was released";
+    Mutex::MutexUnlock(project->MdbPathname());
+    EXPECT_EQ(list->stop.shown.last(), false);
+    EXPECT_EQ(prompt->statusTexts.last(), u"");
+    sync();
+    EXPECT_EQ(localCount(), 250);
+    EXPECT_EQ(localChecksums(), serverChecksums());
 }
 
 // A server that answers 0 as the last number (its project emptied, or the
@@ -874,6 +1022,59 @@ TEST_F(SyncTest, AReportTheClientCannotReadCostsNoneOfTheOthers)
     EXPECT_EQ(leftOutTold(), QStringList{leftOutText(QStringLiteral("5"))});
 }
 
+// Reports whose blocks this client cannot read and that name no number it
+// can read (lines ended by CR LF) are told by the numbers asked, in runs;
+// once readable, they are brought.
+TEST_F(SyncTest, TheNoticeNamesTheReportsAskedFor)
+{
+    replaceInReports(QStringLiteral("\r"), QStringLiteral("\r\n"));
+    EXPECT_EQ(errorOf([&] { sync(); }), 0);
+    EXPECT_EQ(localCount(), 0);
+    EXPECT_EQ(leftOutTold(), QStringList{leftOutText(QStringLiteral("1-250"))});
+    const QString log = errorLog();
+    EXPECT_FALSE(log.contains(QLatin1String("QxNumber=0\r\n")));
+    EXPECT_EQ(log.count(QLatin1String("QxNumber=250\r\n")), 1);
+
+    // Unread and asked again, they are not told again.
+    prompt->asked.clear();
+    sync();
+    EXPECT_TRUE(leftOutTold().isEmpty());
+
+    server->clearFaults();
+    sync();
+    EXPECT_EQ(localCount(), 250);
+    EXPECT_EQ(localChecksums(), serverChecksums());
+    EXPECT_TRUE(leftOutTold().isEmpty());
+}
+
+// A report fetched on its own must be the one asked: another report's block
+// is an error, and so is the report twice.
+TEST_F(SyncTest, AReportFetchedOnItsOwnIsTheOneAsked)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* with;
+        const char* says;
+    } cases[] = {
+        {"another report", "<Number>5</Number>", "<Number>7</Number>",
+         "The server answered the request for problem report 5 with problem report 7."},
+        {"the report twice", "</ProblemReport>\r",
+         "</ProblemReport>\r<ProblemReport>\r<Number>5</Number>\r<Title>Not this one</Title>\r</ProblemReport>\r",
+         "The server's reply holds problem report 5 more than once."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        replaceInReports(QString::fromLatin1(c.text), QString::fromLatin1(c.with));
+        const VanError e = raisedBy([&] { Interface::GetProblemReportFromServer(5, *project); });
+        server->clearFaults();
+        EXPECT_EQ(e.Number, ProgramErrorNumbers::ProblemReports);
+        EXPECT_TRUE(e.Source.startsWith(QLatin1String("Interface:GetProblemReportFromServer "))) << e.Source.toStdString();
+        EXPECT_TRUE(e.Description.endsWith(QLatin1String(c.says))) << e.Description.toStdString();
+    }
+    EXPECT_EQ(Interface::GetProblemReportFromServer(5, *project)->Number, 5);
+}
+
 // A report fetched on its own, as a window opening it does: its own error,
 // which costs no other report; custom values come as the server holds them.
 TEST_F(SyncTest, AReportFetchedOnItsOwnGivesItsOwnError)
@@ -884,7 +1085,7 @@ TEST_F(SyncTest, AReportFetchedOnItsOwnGivesItsOwnError)
     editOnServer(edits);
     const VanError e = raisedBy([&] { Interface::GetProblemReportFromServer(42, *project); });
     EXPECT_EQ(e.Number, VbErr::TypeMismatch);
-    EXPECT_TRUE(e.Source.startsWith(QLatin1String("Interface:GetProblemReportFromServer ManageCache:GetProblemReports QXFILE:ImportXml ")))
+    EXPECT_TRUE(e.Source.startsWith(QLatin1String("Interface:GetProblemReportFromServer ManageCache:GetAskedReports ManageCache:GetProblemReports QXFILE:ImportXml ")))
         << e.Source.toStdString();
     EXPECT_TRUE(e.Description.endsWith(QLatin1String("\r\nFieldname=OriginationDate"))) << e.Description.toStdString();
     EXPECT_EQ(Interface::GetProblemReportFromServer(43, *project)->Number, 43);

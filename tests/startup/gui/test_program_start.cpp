@@ -109,7 +109,8 @@ public:
 
     // Starts the program in programDir; once its list window is up, File >
     // Exit ends it. The error window, when one comes up, is read and closed.
-    ProgramRun run(const QString& programDir, const QString& ini, const QProcessEnvironment& env)
+    ProgramRun run(const QString& programDir, const QString& ini, const QProcessEnvironment& env,
+                   const QStringList& moreArguments = {})
     {
         handOver();
         ProgramRun r;
@@ -127,7 +128,8 @@ public:
                 if (::setgroups(0, nullptr) != 0 || ::setgid(OrdinaryAccount) != 0 || ::setuid(OrdinaryAccount) != 0)
                     ::_exit(120);
             });
-        p.start(program ? program->Executable() : QStringLiteral(VT_PROGRAM_DRIVER_EXE), {QStringLiteral("/i"), ini});
+        p.start(program ? program->Executable() : QStringLiteral(VT_PROGRAM_DRIVER_EXE),
+                QStringList{QStringLiteral("/i"), ini} + moreArguments);
         if (!p.waitForStarted(10000)) {
             ADD_FAILURE() << "the program did not start";
             return r;
@@ -295,6 +297,34 @@ TEST_F(ProgramStart, ALongCacheFolderOpensOrIsRefusedAtStartUp)
         EXPECT_FALSE(r.lines.contains(u"list shown"));
         EXPECT_TRUE(r.normalExit);
         // Nothing fetched, nor a folder made for it.
+        EXPECT_FALSE(QFileInfo::exists(cache)) << qPrintable(r.joined());
+    }
+}
+
+// A project subdirectory on the command line that cannot name one folder
+// below the cache is refused at start-up for what it is, not as too long.
+TEST_F(ProgramStart, AProjectFolderThatCannotBeOneIsRefusedForWhatItIs)
+{
+    for (const char* subdir : {"../../../../../x", ".."}) {
+        SCOPED_TRACE(subdir);
+        ASSERT_TRUE(QDir(base).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(base));
+        const QString programDir = folder(base + QStringLiteral("/program"));
+        const QString cache = programDir + QStringLiteral("/VANTRELDB");
+        const ProgramRun r = run(programDir, settingsFile(), environment(base + QStringLiteral("/config"), base),
+                                 {QStringLiteral("/p"), QString::fromLatin1(subdir)});
+        // The command line gives the subdirectory in capitals.
+        QString reason = text(3162, {QStringLiteral("$ProjectSubDir"), QString::fromLatin1(subdir).toUpper()});
+        if (QByteArray(subdir).contains('/'))
+            reason += QStringLiteral("\r\n\r\n") + text(3146, {QStringLiteral("$Chars"), QStringLiteral(";\\/:*?\"<>|&+#&=")});
+        const QString shown = QStringLiteral("error window: Error 75: ") + reason.replace(QStringLiteral("\r\n"), QStringLiteral(" | "));
+        bool told = false;
+        for (const QString& line : r.lines)
+            told = told || line.startsWith(shown);
+        EXPECT_TRUE(told) << qPrintable(r.joined());
+        EXPECT_FALSE(r.joined().contains(QLatin1String("too long"))) << qPrintable(r.joined());
+        EXPECT_FALSE(r.lines.contains(u"list shown"));
+        EXPECT_TRUE(r.normalExit);
         EXPECT_FALSE(QFileInfo::exists(cache)) << qPrintable(r.joined());
     }
 }

@@ -46,6 +46,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QUrl>
 #include <QtTest>
 
 #include <functional>
@@ -822,6 +823,68 @@ private slots:
         QCOMPARE(onlyReportWindow(), view);
         QVERIFY(Internals::mblnViewMode(*view));
         expectFreeAfterwards(number);
+    }
+
+    // The server answering the fetch of a report with another report's
+    // block: the action shows the fetch's error and loads nothing, from the
+    // list's menu and from the Append of a window the user opened on the
+    // report; so also when the fetch made after the lock is taken does so.
+    void anotherReportsBlockIsRefused_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("goodFetches");
+        QTest::newRow("list menu, first fetch") << "list" << 0;
+        QTest::newRow("list menu, fetch after the lock") << "list" << 1;
+        QTest::newRow("opened window, first fetch") << "window" << 0;
+        QTest::newRow("opened window, fetch after the lock") << "window" << 1;
+    }
+
+    void anotherReportsBlockIsRefused()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, goodFetches);
+        const qint32 number = firstListed();
+        const qint32 other = w->lstProblems()->Model().Number(1);
+        QVERIFY(other != number);
+        const auto before = serverReport(number);
+        QVERIFY(before);
+        frmProblemReport* view = nullptr;
+        if (from == u"window") {
+            view = viewWindow(number);
+            QVERIFY(view);
+        } else {
+            select(number);
+        }
+        const auto encoded = [](qint32 n) {
+            return QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("<Number>%1</Number>").arg(n)));
+        };
+        server->injectFault(QStringLiteral("function=GetProblemReportsXml&kind=replace&arg=") + encoded(number)
+                            + QStringLiteral("&with=") + encoded(other) + QStringLiteral("&after=")
+                            + QString::number(goodFetches));
+        prompt->errors.clear();
+        if (view)
+            view->tlbView_ButtonClick(QStringLiteral("Append"));
+        else
+            w->mnuAppend_Click();
+        server->clearFaults();
+        QCOMPARE(prompt->errors.size(), 1);
+        QCOMPARE(prompt->errors[0].number, ProgramErrorNumbers::ProblemReports);
+        QVERIFY2(prompt->errors[0].description.endsWith(
+                     QStringLiteral("The server answered the request for problem report %1 with problem report %2.").arg(number).arg(other)),
+                 qPrintable(prompt->errors[0].description));
+        serverlist::deleteClosed();
+        if (view) {
+            QCOMPARE(onlyReportWindow(), view);
+            QVERIFY(Internals::mblnViewMode(*view));
+            QCOMPARE(Internals::mudtQX(*view)->Number, number);
+            QCOMPARE(Internals::mudtQX(*view)->Title, before->Title);
+        } else {
+            QVERIFY(reportWindows().isEmpty());
+        }
+        expectFreeAfterwards(number);
+        const auto after = serverReport(number);
+        QCOMPARE(after->Transactions.Count(), before->Transactions.Count());
+        QCOMPARE(after->Title, before->Title);
     }
 
     // A second action while the first is still loading finds the transport

@@ -21,12 +21,13 @@ namespace {
 // Reports asked of the server in one request while the copies are read.
 constexpr qint32 LookupBatch = 100;
 
-// The reports of the numbers, every one: an answer that leaves one out (empty,
-// cut, a web server's page) cannot tell a report the server lacks from one
-// the answer lost, and is no list to check against.
+// The reports of the numbers, every one and only those: an answer that
+// leaves one out (empty, cut, a web server's page) cannot tell a report the
+// server lacks from one the answer lost, and is no list to check against; a
+// block under a number not asked would be taken for a copy made elsewhere.
 ProblemReportList everyReport(clsWebInterface& server, const QString& subdir, const Collection<qint32>& numbers)
 {
-    const ProblemReportList reports = ManageCache::GetProblemReports(server, subdir, numbers);
+    const ProblemReportList reports = ManageCache::GetAskedReports(server, subdir, numbers);
     for (qint32 n : numbers) {
         bool there = false;
         for (const auto& report : reports)
@@ -216,18 +217,5 @@ QList<clsProjectItem> ProblemCopy::OfferedProjects(const ProjectList& projects, 
 
 QString ProblemCopy::NumberRuns(const QList<qint32>& numbers)
 {
-    QString text;
-    qsizetype i = 0;
-    while (i < numbers.size()) {
-        qsizetype j = i;
-        while (j + 1 < numbers.size() && qint64(numbers[j + 1]) == qint64(numbers[j]) + 1)
-            ++j;
-        if (!text.isEmpty())
-            text += QStringLiteral(", ");
-        text += QString::number(numbers[i]);
-        if (j > i)
-            text += u'-' + QString::number(numbers[j]);
-        i = j + 1;
-    }
-    return text;
+    return ManageCache::NumberRuns(numbers);
 }

@@ -508,8 +508,8 @@ std::shared_ptr<clsProblemReport> ReportSave::copyOnServer(qint32 number, std::s
 {
     Collection<qint32> numbers;
     numbers.Add(number);
-    const ProblemReportList copies = ManageCache::GetProblemReports(*server, m_project.Subdir(), numbers);
-    if (copies.Count() == 0 || !copies.Item(1) || copies.Item(1)->Number != number)
+    const ProblemReportList copies = ManageCache::GetAskedReports(*server, m_project.Subdir(), numbers);
+    if (copies.Count() == 0 || !copies.Item(1))
         return nullptr;
     return copies.Item(1);
 }
@@ -561,7 +561,8 @@ ReportSave::Found ReportSave::findOnServer(const clsProblemReport& report, qint3
         Collection<qint32> numbers;
         for (qint32 n = from; n <= lastNow && n < from + LookupBatch; ++n)
             numbers.Add(n);
-        for (const auto& copy : ManageCache::GetProblemReports(*server, m_project.Subdir(), numbers)) {
+        // Among the numbers asked only: the number found becomes the report's.
+        for (const auto& copy : ManageCache::GetAskedReports(*server, m_project.Subdir(), numbers)) {
             if (!copy || copy->Transactions.Count() < 1 || DateTime::UniversalDateString(copy->OrigDate) != origDate
                 || UTIL::TrimBlanks(copy->Originator) != UTIL::TrimBlanks(report.Originator)
                 || UTIL::TrimBlanks(copy->Title) != UTIL::TrimBlanks(report.Title))
