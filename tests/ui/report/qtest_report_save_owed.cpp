@@ -167,6 +167,26 @@ private:
         return f.open(QIODevice::ReadOnly) ? OwedWork::Parse(f.readAll()) : QList<OwedWork::Entry>{};
     }
 
+    // The entries with the save each awaiting one waits for taken off, once
+    // checked to be there (an entry without one compares as no entry).
+    static QList<OwedWork::Entry> savesChecked(QList<OwedWork::Entry> entries)
+    {
+        for (auto& e : entries)
+            if (e.What == OwedWork::Entry::Kind::Awaiting) {
+                if (!e.Save.Known())
+                    e.Size = -1;
+                e.Save = {};
+            }
+        return entries;
+    }
+
+    // Where the desk keeps a file awaiting its save, apart from the report's
+    // attachments until the save is known.
+    QString awaitingOnDesk(qint32 number, const QString& file) const
+    {
+        return deskCache() + QStringLiteral("/DEMO/Awaiting Save/%1/%2").arg(number).arg(file);
+    }
+
     // This program again as another client on the desk's folders (see
     // childSaves): it does the action to the report with the files (none:
     // nothing attached) and presses Save; it is killed once killNow says so.
@@ -314,6 +334,10 @@ private:
     QString keptCopy(qint32 number, const QString& file)
     {
         return Paths::Resolve(project().DirPath(), QStringLiteral("Attachments\\%1\\%2").arg(number).arg(file));
+    }
+    QString awaitingCopy(qint32 number, const QString& file)
+    {
+        return Paths::Resolve(project().DirPath(), QStringLiteral("Awaiting Save\\%1\\%2").arg(number).arg(file));
     }
     QString notSentCopy(qint32 number, const QString& file)
     {
@@ -579,7 +603,7 @@ private slots:
             }
             // Recorded, and the report's upload is there: its request is on
             // its way and held.
-            if (!deskRecord().contains(OwedWork::Awaiting(name, AttachmentSize, digest(content), QString()))
+            if (!savesChecked(deskRecord()).contains(OwedWork::Awaiting(name, AttachmentSize, digest(content), QString()))
                 || onServer(upload).isEmpty())
                 return false;
             QTest::qWait(300);
@@ -592,8 +616,9 @@ private slots:
         QCOMPARE(report->Transactions.Count(), history + (carriedOut ? 1 : 0));
         QCOMPARE(lists(report), carriedOut);
         QVERIFY(onServer(name).isEmpty());
-        QVERIFY(deskRecord().contains(OwedWork::Awaiting(name, AttachmentSize, digest(content), QString())));
-        QCOMPARE(QFileInfo(copy).size(), AttachmentSize);
+        QVERIFY(savesChecked(deskRecord()).contains(OwedWork::Awaiting(name, AttachmentSize, digest(content), QString())));
+        QCOMPARE(QFileInfo(awaitingOnDesk(number, file)).size(), AttachmentSize);
+        QVERIFY(!QFileInfo::exists(copy));
 
         nextStartOnTheDesk();
         const auto told = toldLate();
@@ -605,6 +630,7 @@ private slots:
             QVERIFY(told.isEmpty());
             QVERIFY(!QFileInfo::exists(server->dataPath(name)));
             QVERIFY(!QFileInfo::exists(copy));
+            QVERIFY(!QFileInfo::exists(awaitingOnDesk(number, file)));
         }
         QVERIFY(deskRecord().isEmpty());
 
@@ -736,6 +762,7 @@ private slots:
         const auto keptCopy = [&](qsizetype i) {
             return deskCache() + QStringLiteral("/DEMO/Attachments/%1/%2").arg(number).arg(files[i]);
         };
+        const auto awaitingCopy = [&](qsizetype i) { return awaitingOnDesk(number, files[i]); };
         server->injectFault(fault);
         const qsizetype logged = serverlist::logText(logPath()).size();
         const bool killed = runChild(QStringLiteral("new"), 0, sources, [&] {
@@ -743,7 +770,7 @@ private slots:
                 return bool(serverReport(number));
             // Both kept and recorded, and the report's upload swapped in,
             // which the save request follows at once: it is on its way and held.
-            const QList<OwedWork::Entry> record = deskRecord();
+            const QList<OwedWork::Entry> record = savesChecked(deskRecord());
             for (const auto& e : awaiting)
                 if (!record.contains(e))
                     return false;
@@ -762,10 +789,11 @@ private slots:
         }
         for (qsizetype i = 0; i < files.size(); ++i) {
             QVERIFY(onServer(attachmentName(number, files[i])).isEmpty());
-            QVERIFY(fileContent(keptCopy(i)) == contents[i]);
+            QVERIFY(fileContent(awaitingCopy(i)) == contents[i]);
+            QVERIFY(!QFileInfo::exists(keptCopy(i)));
         }
         QList<OwedWork::Entry> recorded;
-        for (const auto& e : deskRecord())
+        for (const auto& e : savesChecked(deskRecord()))
             if (e.What != OwedWork::Entry::Kind::Unlock)
                 recorded << e;
         QCOMPARE(recorded, awaiting);
@@ -781,7 +809,7 @@ private slots:
         } else {
             QVERIFY(told.isEmpty());
             for (qsizetype i = 0; i < files.size(); ++i)
-                QVERIFY(!QFileInfo::exists(keptCopy(i)));
+                QVERIFY(!QFileInfo::exists(keptCopy(i)) && !QFileInfo::exists(awaitingCopy(i)));
         }
         QVERIFY(deskRecord().isEmpty());
     }
@@ -804,7 +832,7 @@ private slots:
         const qint32 number = server->get("GetLastQxNumber", {{"project", "DEMO"}}).text().toInt() + 1;
         const auto owed = [] {
             QList<OwedWork::Entry> entries;
-            for (const auto& e : OwedWork::Read())
+            for (const auto& e : savesChecked(OwedWork::Read()))
                 if (e.What != OwedWork::Entry::Kind::Unlock)
                     entries << e;
             return entries;
@@ -817,7 +845,7 @@ private slots:
         QVERIFY(!serverReport(number));
         QVERIFY(owed().isEmpty());
         for (const QString& file : files)
-            QVERIFY(!QFileInfo::exists(keptCopy(number, file)));
+            QVERIFY(!QFileInfo::exists(keptCopy(number, file)) && !QFileInfo::exists(awaitingCopy(number, file)));
 
         server->injectFault("function=SaveProblemReport&kind=empty&when=after&count=1");
         server->injectFault("function=GetLastQxNumber&kind=error&after=1&count=1");
@@ -828,7 +856,7 @@ private slots:
         for (qsizetype i = 0; i < files.size(); ++i) {
             awaiting << OwedWork::Awaiting(attachmentName(number, files[i]), contents[i].size(), digest(contents[i]),
                                            QString());
-            QVERIFY(fileContent(keptCopy(number, files[i])) == contents[i]);
+            QVERIFY(fileContent(awaitingCopy(number, files[i])) == contents[i]);
         }
         QCOMPARE(owed(), awaiting);
 
@@ -858,8 +886,9 @@ private slots:
         QVERIFY(!pressSave(r));
         QVERIFY(r->UnansweredSave().Pending);
         QVERIFY(!serverReport(number));
-        QCOMPARE(OwedWork::Read(), QList<OwedWork::Entry>{OwedWork::Awaiting(attachmentName(number, file), content.size(),
-                                                                              digest(content), QString())});
+        QCOMPARE(savesChecked(OwedWork::Read()),
+                 QList<OwedWork::Entry>{OwedWork::Awaiting(attachmentName(number, file), content.size(), digest(content),
+                                                           QString())});
 
         auto other = serverReport(1);
         QVERIFY(other);
@@ -878,7 +907,7 @@ private slots:
         QCOMPARE(serverReport(number + 1)->Title, QStringLiteral("MOVED-NEW"));
         QVERIFY(onServer(attachmentName(number + 1, file)) == content);
         QVERIFY(OwedWork::Read().isEmpty());
-        QVERIFY(!QFileInfo::exists(keptCopy(number, file)));
+        QVERIFY(!QFileInfo::exists(keptCopy(number, file)) && !QFileInfo::exists(awaitingCopy(number, file)));
         QVERIFY(fileContent(keptCopy(number + 1, file)) == content);
     }
 
@@ -1107,6 +1136,153 @@ private slots:
         QCOMPARE(told.size(), 1);
         QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
         QVERIFY(onServer(attachmentName(number, file)) == content);
+    }
+
+    // Modify: the attachment deleted from the details and another file of
+    // the same name attached; the save's request dropped by the server, so
+    // the report is unchanged there; Cancel. The next synchronisation sends
+    // nothing of the discarded edit and tells nothing: the report listed
+    // the name before the edit, which does not make the edit's file its own.
+    void aDiscardedEditsFileNeverReachesTheServer_data()
+    {
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("no copy of the listed file cached") << false;
+        QTest::newRow("the listed file's copy cached") << true;
+    }
+
+    void aDiscardedEditsFileNeverReachesTheServer()
+    {
+        QFETCH(bool, cached);
+        QVERIFY(start());
+        const qint32 number = 15;
+        const QString file = QStringLiteral("notes-%1.txt").arg(cached ? 'c' : 'n');
+        const QString name = attachmentName(number, file);
+        // Of one size: a check by size alone tells them apart no more than by name.
+        const QByteArray stored = attachmentContent(cached ? 83 : 89, 9000);
+        const QByteArray discarded = attachmentContent(cached ? 97 : 101, 9000);
+        const QString first = program->filePath(file);
+        writeFile(first, stored);
+        frmProblemReport* r = appendAndAttach(number, "STORED-" + file, first);
+        QVERIFY(r);
+        QVERIFY(pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY(onServer(name) == stored);
+        if (!cached)
+            QVERIFY(QFile::remove(keptCopy(number, file)));
+        const qint32 history = serverReport(number)->Transactions.Count();
+
+        const QString again = desk->filePath(file);
+        writeFile(again, discarded);
+        r = replaceAttachment(number, again);
+        QVERIFY(r);
+        server->injectFault("function=SaveProblemReport&kind=drop&count=1");
+        QVERIFY(!pressSave(r));
+        QVERIFY(r->UnansweredSave().Pending);
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+        QPointer<frmProblemReport> window(r);
+        r->cmdCancel_Click();
+        serverlist::deleteClosed();
+        QVERIFY(!window || !reportWindows().contains(r));
+
+        refresh();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY2(toldLate().isEmpty(), qPrintable(toldLate().value(0).text));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+        QVERIFY(onServer(name) == stored);
+        QVERIFY(OwedWork::Read().isEmpty());
+        QVERIFY(!QFileInfo::exists(awaitingCopy(number, file)));
+        QCOMPARE(QFileInfo::exists(keptCopy(number, file)), cached);
+        if (cached)
+            QVERIFY(fileContent(keptCopy(number, file)) == stored);
+        refresh();
+        QVERIFY(toldLate().isEmpty());
+        QVERIFY(onServer(name) == stored);
+    }
+
+    // The desk saved a file with a report (its cache keeps a copy, or the
+    // copy is gone); then Modify deletes it from the details and attaches
+    // another file of the name, and the client is killed before the save's
+    // answer. The new file is kept apart and recorded with its save before
+    // the request goes out: carried out, the next start sends it whole and
+    // says so; never carried out, nothing is sent or told and the stored
+    // file and its cached copy stay.
+    void aFileAttachedAgainUnderAListedNameIsSettledByItsSaveAfterAKill_data()
+    {
+        QTest::addColumn<bool>("carriedOut");
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("carried out, the listed file's copy cached") << true << true;
+        QTest::newRow("carried out, no copy cached") << true << false;
+        QTest::newRow("never carried out, the listed file's copy cached") << false << true;
+        QTest::newRow("never carried out, no copy cached") << false << false;
+    }
+
+    void aFileAttachedAgainUnderAListedNameIsSettledByItsSaveAfterAKill()
+    {
+        QFETCH(bool, carriedOut);
+        QFETCH(bool, cached);
+        const qint32 number = 16;
+        const QString file = QStringLiteral("again-%1%2.txt").arg(carriedOut ? 's' : 'n').arg(cached ? 'c' : 'n');
+        const QString name = attachmentName(number, file);
+        const QByteArray first = attachmentContent(char((carriedOut ? 103 : 107) + (cached ? 1 : 0)), 20000);
+        const QByteArray second = attachmentContent(char((carriedOut ? 109 : 113) + (cached ? 1 : 0)), 20000);
+        const QString firstPath = desk->filePath(file);
+        writeFile(firstPath, first);
+        QVERIFY(QDir().mkpath(desk->filePath("again")));
+        const QString secondPath = desk->filePath("again/" + file);
+        writeFile(secondPath, second);
+        const QString deskCopy = deskCache() + QStringLiteral("/DEMO/Attachments/%1/%2").arg(number).arg(file);
+
+        QVERIFY2(runChild(QStringLiteral("append"), number, {firstPath}), "the desk's first save");
+        QVERIFY(onServer(name) == first);
+        QVERIFY(fileContent(deskCopy) == first);
+        if (!cached)
+            QVERIFY(QFile::remove(deskCopy));
+        const qint32 history = serverReport(number)->Transactions.Count();
+        const auto awaitsItsSave = [&] {
+            const auto record = deskRecord();
+            return std::any_of(record.begin(), record.end(), [&](const OwedWork::Entry& e) {
+                return e.What == OwedWork::Entry::Kind::Awaiting && e.Name == name && e.Digest == digest(second)
+                    && e.Save.Known();
+            });
+        };
+        server->injectFault(QStringLiteral("function=SaveProblemReport&kind=delay&count=1&")
+                            + (carriedOut ? "arg=15000&when=after" : "arg=60000&when=before"));
+        const bool killed = runChild(QStringLiteral("replace"), number, {secondPath}, [&] {
+            if (carriedOut) {
+                const auto report = serverReport(number);
+                return report && report->Transactions.Count() > history;
+            }
+            if (!awaitsItsSave() || onServer(QStringLiteral("DEMO\\%1.qxx").arg(number)).isEmpty())
+                return false;
+            QTest::qWait(300);
+            return true;
+        });
+        QVERIFY2(killed, "the client's save ended before it was killed");
+        if (!carriedOut)
+            killAndRestartServer();
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + (carriedOut ? 1 : 0));
+        QVERIFY(onServer(name) == first);
+        QVERIFY(awaitsItsSave());
+        QVERIFY(fileContent(awaitingOnDesk(number, file)) == second);
+        QCOMPARE(QFileInfo::exists(deskCopy), cached);
+
+        nextStartOnTheDesk();
+        const auto told = toldLate();
+        if (carriedOut) {
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
+            QVERIFY(onServer(name) == second);
+            // No stale copy of the file the save replaced opens in its place.
+            QVERIFY(fileContent(deskCopy) != first);
+        } else {
+            QVERIFY2(told.isEmpty(), qPrintable(told.value(0).text));
+            QVERIFY(onServer(name) == first);
+            QCOMPARE(QFileInfo::exists(deskCopy), cached);
+            if (cached)
+                QVERIFY(fileContent(deskCopy) == first);
+        }
+        QVERIFY(!QFileInfo::exists(awaitingOnDesk(number, file)));
+        QVERIFY(deskRecord().isEmpty());
     }
 };
 
