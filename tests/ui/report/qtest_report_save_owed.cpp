@@ -8,6 +8,7 @@
 // the server's report lists it and dropped unsent when it does not. A killed
 // client is this program again, run as a child that presses Save and is
 // killed while the server holds one of its requests.
+#include "ModalDialogs.h"
 #include "ScriptedPrompt.h"
 #include "core/ConnectionStates.h"
 #include "core/ErrorLog.h"
@@ -27,6 +28,7 @@
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
 #include "ui/list/ProblemListGrid.h"
+#include "ui/list/frmCopyProblems.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmProblemReport.h"
@@ -378,6 +380,8 @@ private slots:
         work = std::make_unique<QTemporaryDir>();
         ServerProcess::Options options;
         options.reports = 16;
+        // A second project to copy reports to.
+        options.projects = 2;
         options.serveArgs = {"--log", logPath()};
         startServer(options);
     }
@@ -1283,6 +1287,57 @@ private slots:
         }
         QVERIFY(!QFileInfo::exists(awaitingOnDesk(number, file)));
         QVERIFY(deskRecord().isEmpty());
+    }
+
+    // File > Copy Problem To Project while a file of the report is owed:
+    // the file goes up first, as a synchronisation sends it, and the copy
+    // holds it; when it cannot go up, nothing is copied and the message
+    // names the file.
+    void aCopyMadeWhileAnUploadIsOwedHoldsTheFile_data()
+    {
+        QTest::addColumn<bool>("sendFails");
+        QTest::newRow("sent first") << false;
+        QTest::newRow("not sent") << true;
+    }
+
+    void aCopyMadeWhileAnUploadIsOwedHoldsTheFile()
+    {
+        QFETCH(bool, sendFails);
+        QVERIFY(start());
+        const qint32 number = 1;
+        const QString file = QStringLiteral("copyme-%1.txt").arg(sendFails ? 'f' : 's');
+        const QByteArray content = attachmentContent(sendFails ? 71 : 79);
+        QVERIFY(!owedThroughARefusedChunk(number, file, content).isEmpty());
+        const auto last = [&] { return server->get("GetLastQxNumber", {{"project", "PROJ2"}}).text().toInt(); };
+        const qint32 before = last();
+        select(number);
+        if (sendFails)
+            server->injectFault("function=AppendToFile&kind=error&arg=57 The disk is full.&count=1");
+        whenModalShown<frmCopyProblems>([](frmCopyProblems* d) {
+            const auto& rows = d->Projects().rows();
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows[i].Subdir == u"PROJ2")
+                    d->SetRow(i + 1);
+            d->cmdOk->click();
+        });
+        prompt->asked.clear();
+        w->itemNamed("mnuFileCopyProblem")->trigger();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        if (sendFails) {
+            QCOMPARE(last(), before);
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].text, text(10680) + "\r\n" + described(number, file));
+            QCOMPARE(prompt->asked[0].title, text(5359));
+            QCOMPARE(OwedWork::Read().size(), 1);
+        } else {
+            QCOMPARE(last(), before + 1);
+            const auto told = toldLate();
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
+            QVERIFY(onServer(attachmentName(number, file)) == content);
+            QVERIFY(onServer(QStringLiteral("PROJ2\\Attachments\\%1\\%2").arg(before + 1).arg(file)) == content);
+            QVERIFY(OwedWork::Read().isEmpty());
+        }
     }
 };
 
