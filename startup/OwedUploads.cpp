@@ -1,6 +1,7 @@
 #include "startup/OwedUploads.h"
 
 #include "core/ConnectionStates.h"
+#include "core/DateTime.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/InetReservation.h"
@@ -14,7 +15,7 @@
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
-#include "startup/OwedWork.h"
+#include "model/report/clsProblemReport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -23,6 +24,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -71,6 +73,13 @@ QString keptPath(const QString& name)
     } catch (const VanError&) {
         return {};
     }
+}
+
+// The copy of an entry awaiting its save, when it has one of its own: with
+// the save recorded it stands apart; before, it was made in the report's folder.
+QString awaitingCopyOf(const OwedWork::Entry& e)
+{
+    return e.Save.Known() ? OwedUploads::AwaitingCopy(e.Name) : keptPath(e.Name);
 }
 
 // The kept copy, when it is still the file recorded: its size and, where
@@ -217,13 +226,15 @@ struct Told {
     }
 };
 
-// Each upload awaiting its save becomes owed when the server's report lists
-// it and goes when the report does not; each owed one whose report no
-// longer lists it goes, and is told.
-void settle(const Reports& reports, Told& told)
+// Each upload awaiting its save becomes owed when the server's report holds
+// that save and lists it, and goes when it does not (an entry without its
+// save, of an earlier version, by the listing alone); each owed one whose
+// report no longer lists it goes, and is told. Only the entries of the
+// names given when there are any.
+void settle(const Reports& reports, Told& told, const QSet<QString>& only = {})
 {
     for (const OwedWork::Entry& e : OwedWork::Read()) {
-        if (e.What == OwedWork::Entry::Kind::Unlock)
+        if (e.What == OwedWork::Entry::Kind::Unlock || (!only.isEmpty() && !only.contains(e.Name.toCaseFolded())))
             continue;
         const Parts p = partsOf(e.Name);
         // Recorded since the reports were asked for, or not readable: it waits.
@@ -232,7 +243,9 @@ void settle(const Reports& reports, Told& told)
             continue;
         const bool listed = found->Report && lists(*found->Report, p.File);
         if (e.What == OwedWork::Entry::Kind::Awaiting) {
-            if (listed)
+            // The name may be listed from before the save, which may not
+            // have been made: its file is then no file of the report's.
+            if (listed && (!e.Save.Known() || OwedUploads::HoldsTheSave(e.Save, *found->Report)))
                 OwedUploads::OweAwaited(e.Name);
             else
                 OwedUploads::NotSaved(e.Name);
@@ -312,9 +325,23 @@ QString OwedUploads::HeldOnServer(const QString& name, std::shared_ptr<clsWebInt
     });
 }
 
-void OwedUploads::AwaitSave(const QString& name, qint64 size, const QByteArray& digest, const QString& held)
+void OwedUploads::AwaitSave(const QString& name, qint64 size, const QByteArray& digest, const QString& held,
+                            const OwedWork::SaveId& save)
 {
-    OwedWork::Add(OwedWork::Awaiting(name, size, digest, held));
+    OwedWork::Add(OwedWork::Awaiting(name, size, digest, held, save));
+}
+
+QString OwedUploads::AwaitingCopy(const QString& name)
+{
+    const Parts p = partsOf(name);
+    if (p.Number <= 0)
+        return {};
+    try {
+        return Paths::Resolve(Settings().gstrDatabaseHome, p.Subdir + u'\\' + QString::fromLatin1(AwaitingFolder) + u'\\'
+                                                               + QString::number(p.Number) + u'\\' + p.File);
+    } catch (const VanError&) {
+        return {};
+    }
 }
 
 void OwedUploads::NotSaved(const QString& name)
@@ -325,7 +352,7 @@ void OwedUploads::NotSaved(const QString& name)
             // Off the record first: a copy left behind is only a stray file.
             if (!OwedWork::Remove(e))
                 return;
-            if (const QString copy = keptPath(e.Name); !copy.isEmpty())
+            if (const QString copy = awaitingCopyOf(e); !copy.isEmpty())
                 QFile::remove(copy);
             return;
         }
@@ -353,9 +380,79 @@ bool OwedUploads::OweAwaited(const QString& name)
 {
     for (const OwedWork::Entry& e : OwedWork::Read())
         if (e.What == OwedWork::Entry::Kind::Awaiting && e.Name.compare(name, Qt::CaseInsensitive) == 0) {
+            // The save is stored: its file takes the place of what the report
+            // listed under the name before, first on disk, then in the record
+            // (a run killed between finds the copy in its place by its digest).
+            const QString place = keptPath(e.Name);
+            const QString apart = e.Save.Known() ? AwaitingCopy(e.Name) : QString();
+            if (!place.isEmpty() && !apart.isEmpty() && QFileInfo(apart).isFile() && !QFileInfo(apart).isSymLink()) {
+                try {
+                    UTIL::MakeDirectoryPath(QFileInfo(place).absolutePath());
+                    if (std::rename(QFile::encodeName(apart).constData(), QFile::encodeName(place).constData()) != 0)
+                        ErrorLog::LogError(VbErr::PermissionDenied, QStringLiteral("OwedUploads:OweAwaited "),
+                                           QStringLiteral("Can't move %1 to %2").arg(apart, place));
+                } catch (const VanError& error) {
+                    ErrorLog::LogError(error.Number, QStringLiteral("OwedUploads:OweAwaited ") + error.Source,
+                                       error.Description);
+                }
+            }
             OwedWork::Add(OwedWork::Upload(e.Name, e.Size, e.Digest, e.Held));
-            return true;
+            return !e.Digest.isEmpty() && copyKept(OwedWork::Upload(e.Name, e.Size, e.Digest, e.Held));
         }
+    return false;
+}
+
+QByteArray OwedUploads::ReportDigest(const clsProblemReport& report)
+{
+    // Compared as a save's check compares them: texts trimmed, people by name.
+    const auto person = [](const QString& name) { return UTIL::TrimBlanks(name).toCaseFolded(); };
+    const QStringList parts{report.Title.trimmed(),     report.Details.trimmed(),      QString::number(report.Status),
+                            QString::number(report.Priority), person(report.Originator), person(report.Investigator),
+                            person(report.Resolver),    person(report.Verifier)};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString& part : parts) {
+        hash.addData(QString::number(part.size()).toUtf8() + ':');
+        hash.addData(part.toUtf8());
+    }
+    return hash.result().toHex();
+}
+
+bool OwedUploads::HoldsTheSave(const OwedWork::SaveId& save, const clsProblemReport& copy)
+{
+    if (!save.Known())
+        return false;
+    const auto byUser = [&](const std::shared_ptr<clsTransaction>& t) {
+        return t && UTIL::TrimBlanks(t->Modifier).compare(UTIL::TrimBlanks(save.User), Qt::CaseInsensitive) == 0;
+    };
+    const auto ofAction = [&](const std::shared_ptr<clsTransaction>& t) {
+        return t->Transaction.number() == std::optional<qint32>(save.Mode);
+    };
+    const qint32 count = copy.Transactions.Count();
+    if (save.Count == 0) {
+        // A new report: this user's first transaction, of its origination
+        // date; while it is the only one, with the report as sent.
+        if (count < 1 || DateTime::UniversalDateString(copy.OrigDate) != save.Last)
+            return false;
+        const auto& first = copy.Transactions.Item(1);
+        return byUser(first) && ofAction(first) && (count > 1 || ReportDigest(copy) == save.Report);
+    }
+    // The history as it was before the save: the report was not deleted and
+    // its number given to another since.
+    if (count <= save.Count)
+        return false;
+    const auto& before = copy.Transactions.Item(save.Count);
+    if (!before || DateTime::UniversalDateString(before->DateTime) != save.Last)
+        return false;
+    for (qint32 i = save.Count + 1; i <= count; ++i) {
+        const auto& t = copy.Transactions.Item(i);
+        if (!byUser(t))
+            continue;
+        // The last one shows what it stored; an earlier one only its action.
+        if (i == count)
+            return ReportDigest(copy) == save.Report;
+        if (ofAction(t))
+            return true;
+    }
     return false;
 }
 
@@ -382,27 +479,18 @@ bool OwedUploads::IsOwed(const QString& name)
     });
 }
 
-void OwedUploads::SendOwed()
+namespace {
+
+// Settles and sends the attachments of the entries recorded (of the names
+// given alone, when there are any); told says what became of them.
+void settleAndSend(const QList<OwedWork::Entry>& recorded, std::shared_ptr<clsWebInterface>& server, Told& told,
+                   const QSet<QString>& only = {})
 {
-    // Not only while "Connected": after a lost connection the state stays
-    // "Disconnected" until a timed update ends, and a synchronisation the
-    // server answers sends what is owed.
-    if (RunState().gstrConnectionState == ConnectionStates::Offline)
-        return;
-    const QList<OwedWork::Entry> recorded = OwedWork::Read();
-    if (std::none_of(recorded.begin(), recorded.end(),
-                     [](const OwedWork::Entry& e) { return e.What != OwedWork::Entry::Kind::Unlock; }))
-        return;
-    InetComm::Reservation transport;
-    if (!transport.held())
-        return;
-    std::shared_ptr<clsWebInterface> server;
-    Told told;
     try {
-        settle(reportsOf(recorded, server), told);
+        settle(reportsOf(recorded, server), told, only);
         // The waits run events: the record is read again.
         for (const OwedWork::Entry& e : OwedWork::Read()) {
-            if (e.What != OwedWork::Entry::Kind::Upload)
+            if (e.What != OwedWork::Entry::Kind::Upload || (!only.isEmpty() && !only.contains(e.Name.toCaseFolded())))
                 continue;
             try {
                 send(e, server, told);
@@ -420,6 +508,57 @@ void OwedUploads::SendOwed()
         // What is left stays owed: the next synchronisation goes on from here.
         ErrorLog::LogError(error.Number, QStringLiteral("OwedUploads:SendOwed ") + error.Source, error.Description);
     }
+}
+
+} // namespace
+
+void OwedUploads::SendOwed()
+{
+    // Not only while "Connected": after a lost connection the state stays
+    // "Disconnected" until a timed update ends, and a synchronisation the
+    // server answers sends what is owed.
+    if (RunState().gstrConnectionState == ConnectionStates::Offline)
+        return;
+    const QList<OwedWork::Entry> recorded = OwedWork::Read();
+    if (std::none_of(recorded.begin(), recorded.end(),
+                     [](const OwedWork::Entry& e) { return e.What != OwedWork::Entry::Kind::Unlock; }))
+        return;
+    InetComm::Reservation transport;
+    if (!transport.held())
+        return;
+    std::shared_ptr<clsWebInterface> server;
+    Told told;
+    settleAndSend(recorded, server, told);
     transport.release();
     told.tell();
+}
+
+QStringList OwedUploads::SendOwedOf(const QString& subdir, const QList<qint32>& numbers,
+                                    std::shared_ptr<clsWebInterface>& server, const std::function<void()>& beforeTelling)
+{
+    const QSet<qint32> wanted(numbers.begin(), numbers.end());
+    const auto ofThem = [&](const OwedWork::Entry& e) {
+        if (e.What == OwedWork::Entry::Kind::Unlock)
+            return false;
+        const Parts p = partsOf(e.Name);
+        return p.Subdir.compare(subdir, Qt::CaseInsensitive) == 0 && wanted.contains(p.Number);
+    };
+    QList<OwedWork::Entry> recorded = OwedWork::Read();
+    recorded.removeIf([&](const OwedWork::Entry& e) { return !ofThem(e); });
+    if (recorded.isEmpty())
+        return {};
+    QSet<QString> only;
+    for (const OwedWork::Entry& e : recorded)
+        only.insert(e.Name.toCaseFolded());
+    Told told;
+    if (RunState().gstrConnectionState != ConnectionStates::Offline)
+        settleAndSend(recorded, server, told, only);
+    if (beforeTelling)
+        beforeTelling();
+    told.tell();
+    QStringList left;
+    for (const OwedWork::Entry& e : OwedWork::Read())
+        if (ofThem(e))
+            left << described(e.Name);
+    return left;
 }

@@ -16,6 +16,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -28,6 +30,7 @@ const QString kAwaiting = QStringLiteral("awaiting");
 const QString kKept = QStringLiteral("kept");
 const QString kOwner = QStringLiteral("owner");
 const QString kUnanswered = QStringLiteral("unanswered");
+const QString kSave = QStringLiteral("save");
 const QString kAttachments = QStringLiteral("Attachments");
 const QString kNew = QStringLiteral(".new");
 // Digits of the largest size a file of the cache can have.
@@ -106,10 +109,58 @@ bool digestText(const QByteArray& digest)
             && std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }));
 }
 
+// A date as the record writes it: "#yyyy-mm-dd hh:mm:ss#".
+bool dateText(const QString& text)
+{
+    static const QString shape = QStringLiteral("#0000-00-00 00:00:00#");
+    if (text.size() != shape.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (shape[i] == u'0' ? !(text[i] >= u'0' && text[i] <= u'9') : text[i] != shape[i])
+            return false;
+    return true;
+}
+
+bool fitsALine(const QString& text)
+{
+    return plainName(text) && !text.contains(u';') && Codec::fromCp1252(Codec::toCp1252(text)) == text;
+}
+
+// An awaiting upload's save, as a line can hold it and as it was read.
+bool saveText(const OwedWork::SaveId& save)
+{
+    constexpr qint16 LastAction = 10;
+    return save.Count >= 0 && save.Mode >= 1 && save.Mode <= LastAction && dateText(save.Last)
+        && save.Report.size() == DigestDigits && digestText(save.Report) && fitsALine(save.User);
+}
+
+// "save;COUNT;MODE;LAST;DIGEST;USER;NAME" read; none when it is no such line.
+std::optional<std::pair<QString, OwedWork::SaveId>> readSave(const QString& line)
+{
+    const QStringList fields = line.split(u';');
+    if (fields.size() != 7)
+        return std::nullopt;
+    const auto number = [](const QString& text, qint64 most) -> qint64 {
+        if (text != u"0" && !digitsOnly(text, 10))
+            return -1;
+        const qint64 n = text.toLongLong();
+        return n <= most ? n : -1;
+    };
+    const qint64 count = number(fields[1], std::numeric_limits<qint32>::max());
+    const qint64 mode = number(fields[2], std::numeric_limits<qint16>::max());
+    OwedWork::SaveId save{qint32(count), qint16(mode), fields[3], fields[4].toLatin1(), fields[5]};
+    if (count < 0 || mode < 0 || !saveText(save) || !OwedWork::IsAttachmentName(fields[6]))
+        return std::nullopt;
+    return std::pair{fields[6], save};
+}
+
 // Whether the record holds the entry as it is written.
 bool recordable(const OwedWork::Entry& e)
 {
     if (Codec::fromCp1252(Codec::toCp1252(e.Name)) != e.Name || !(e.Owner.isEmpty() || OwedWorkRuns::IsTag(e.Owner)))
+        return false;
+    // Only an awaiting upload waits for a save.
+    if (e.Save.Known() && (e.What != OwedWork::Entry::Kind::Awaiting || !saveText(e.Save)))
         return false;
     if (e.What == OwedWork::Entry::Kind::Unlock)
         return OwedWork::IsLockName(e.Name) && e.Unanswered >= 0;
@@ -192,17 +243,18 @@ void setAside(const QString& path, qint64 size)
 
 OwedWork::Entry OwedWork::Upload(const QString& name, qint64 size, const QByteArray& digest, const QString& held)
 {
-    return {Entry::Kind::Upload, name, size, digest, held, 0, {}};
+    return {Entry::Kind::Upload, name, size, digest, held, 0, {}, {}};
 }
 
 OwedWork::Entry OwedWork::Unlock(const QString& name, qint64 unanswered)
 {
-    return {Entry::Kind::Unlock, name, 0, {}, {}, unanswered, {}};
+    return {Entry::Kind::Unlock, name, 0, {}, {}, unanswered, {}, {}};
 }
 
-OwedWork::Entry OwedWork::Awaiting(const QString& name, qint64 size, const QByteArray& digest, const QString& held)
+OwedWork::Entry OwedWork::Awaiting(const QString& name, qint64 size, const QByteArray& digest, const QString& held,
+                                   const SaveId& save)
 {
-    return {Entry::Kind::Awaiting, name, size, digest, held, 0, {}};
+    return {Entry::Kind::Awaiting, name, size, digest, held, 0, {}, save};
 }
 
 bool OwedWork::IsAttachmentName(const QString& name)
@@ -260,7 +312,12 @@ QList<OwedWork::Entry> OwedWork::Parse(const QByteArray& bytes, QStringList* dro
         QString Line;
     };
     QHash<QString, Unanswered> unanswered; // by the owner and the name, case folded
-    QString owner;                         // of the entries that follow
+    struct Save {
+        SaveId Id;
+        QString Line;
+    };
+    QHash<QString, Save> saves; // by the owner and the name, case folded
+    QString owner;              // of the entries that follow
     const auto ownedKey = [](const QString& by, const QString& name) { return by + u'\n' + name.toCaseFolded(); };
     QStringList left;
     for (const QString& line : Codec::splitLines(Codec::fromCp1252(bytes))) {
@@ -315,6 +372,13 @@ QList<OwedWork::Entry> OwedWork::Parse(const QByteArray& bytes, QStringList* dro
             kept.insert(ownedKey(owner, name), {digest, held, line});
             left.removeLast();
             continue;
+        } else if (kind == kSave) {
+            const auto save = readSave(line);
+            if (!save || saves.contains(ownedKey(owner, save->first)))
+                continue;
+            saves.insert(ownedKey(owner, save->first), {save->second, line});
+            left.removeLast();
+            continue;
         } else {
             continue;
         }
@@ -350,6 +414,18 @@ QList<OwedWork::Entry> OwedWork::Parse(const QByteArray& bytes, QStringList* dro
         left << k.Line;
     for (const Unanswered& u : std::as_const(unanswered))
         left << u.Line;
+    // An awaiting upload's save, wherever its line stands; no other kind has one.
+    for (Entry& e : entries) {
+        if (e.What != Entry::Kind::Awaiting)
+            continue;
+        const auto it = saves.constFind(ownedKey(e.Owner, e.Name));
+        if (it == saves.constEnd())
+            continue;
+        e.Save = it->Id;
+        saves.erase(it);
+    }
+    for (const Save& k : std::as_const(saves))
+        left << k.Line;
     if (dropped)
         *dropped = left;
     return entries;
@@ -369,6 +445,10 @@ QByteArray OwedWork::Format(const QList<Entry>& entries)
                 + e.Name + QStringLiteral("\r\n");
             if (!e.Digest.isEmpty() || !e.Held.isEmpty())
                 text += kKept + u';' + QString::fromLatin1(e.Digest) + u';' + e.Held + u';' + e.Name
+                    + QStringLiteral("\r\n");
+            if (e.What == Entry::Kind::Awaiting && e.Save.Known())
+                text += kSave + u';' + QString::number(e.Save.Count) + u';' + QString::number(e.Save.Mode) + u';'
+                    + e.Save.Last + u';' + QString::fromLatin1(e.Save.Report) + u';' + e.Save.User + u';' + e.Name
                     + QStringLiteral("\r\n");
         } else {
             text += kUnlock + u';' + e.Name + QStringLiteral("\r\n");

@@ -25,6 +25,12 @@
 //                      what the server held under NAME when the work became
 //                      owed ("SIZE#yyyy-mm-dd hh:mm:ss#", empty for nothing);
 //                      a reader without this kind skips it and sends by size
+//   save;COUNT;MODE;LAST;DIGEST;USER;NAME
+//                      of the awaiting entry NAME: the save it waits for
+//                      (SaveId); its kept copy then stands apart from the
+//                      report's attachment folder until the save is known.
+//                      A reader without this kind skips it and takes the
+//                      save as stored when the report lists the name
 //   owner;TAG          the entries after it, up to the next owner line, are
 //                      the work of the run TAG (OwedWorkRuns; empty: of no
 //                      run); those before any owner line, as older versions
@@ -46,6 +52,22 @@
 // aside as damaged.
 namespace OwedWork {
 
+// The save an awaiting upload waits for: a report that lists the name does
+// not say that this save stored it (the name may have been listed before,
+// or the save not made). The report's history before the save, Count
+// transactions with the last at Last ("#yyyy-mm-dd hh:mm:ss#"; for a new
+// report 0 and its origination date), the action and the user of the save,
+// and the digest of the report as sent (OwedUploads::ReportDigest).
+struct SaveId {
+    qint32 Count = -1; // -1: none recorded (an earlier version's entry)
+    qint16 Mode = 0;
+    QString Last;
+    QByteArray Report; // hex
+    QString User;
+    bool Known() const { return Count >= 0; }
+    bool operator==(const SaveId&) const = default;
+};
+
 struct Entry {
     enum class Kind { Upload, Unlock, Awaiting };
     Kind What = Kind::Upload;
@@ -55,17 +77,19 @@ struct Entry {
     QString Held;      // an upload's name on the server before; empty for nothing
     qint64 Unanswered = 0; // an unlock's: seconds since 1970 UTC of its unanswered lock request; 0 none
     QString Owner;     // the run that recorded it (OwedWorkRuns); empty for none
+    SaveId Save;       // an awaiting upload's save; none for the other kinds
     // The same work, whichever run recorded it.
     bool operator==(const Entry& other) const
     {
         return What == other.What && Name == other.Name && Size == other.Size && Digest == other.Digest
-            && Held == other.Held && Unanswered == other.Unanswered;
+            && Held == other.Held && Unanswered == other.Unanswered && Save == other.Save;
     }
 };
 
 Entry Upload(const QString& name, qint64 size, const QByteArray& digest = {}, const QString& held = {});
 Entry Unlock(const QString& name, qint64 unanswered = 0);
-Entry Awaiting(const QString& name, qint64 size, const QByteArray& digest = {}, const QString& held = {});
+Entry Awaiting(const QString& name, qint64 size, const QByteArray& digest = {}, const QString& held = {},
+               const SaveId& save = {});
 
 // The names the record holds, one rule for its writers and its reader.
 // An attachment of a numbered report: "SUBDIR\Attachments\N\FILE".

@@ -2,12 +2,14 @@
 // in the cache folder), read at start and at every synchronisation: damaged
 // lines and names the program does not write are left out and taken off the
 // record, every entry read is one the program could have written, and what
-// it writes of them, the copy's digest and what the server held included,
-// reads back the same, with the run that recorded each and the time a lock
-// request went unanswered. What a run may act on (Read) holds each piece of
-// work once, and once recorded by this run reads back the same.
+// it writes of them, the copy's digest, what the server held and the save
+// an awaiting upload waits for included, reads back the same, with the run
+// that recorded each and the time a lock request went unanswered. What a run
+// may act on (Read) holds each piece of work once, and once recorded by this
+// run reads back the same.
 #include "FuzzSupport.h"
 
+#include "core/Codec.h"
 #include "startup/OwedWork.h"
 #include "startup/OwedWorkRuns.h"
 
@@ -67,7 +69,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::Fail("an upload of no size was read", e.Name);
         if (!e.Digest.isEmpty() && e.Digest.size() != 64)
             fuzz::Fail("a digest that is no SHA-256 was read", e.Name);
+        if (e.Save.Known()) {
+            if (e.What != OwedWork::Entry::Kind::Awaiting)
+                fuzz::Fail("a save was read for an upload that does not wait for one", e.Name);
+            if (e.Save.Report.size() != 64 || e.Save.Mode < 1 || e.Save.Mode > 10 || e.Save.Last.size() != 21
+                || !plain(e.Save.User) || e.Save.User.contains(u';'))
+                fuzz::Fail("a save the program does not record was read", e.Name);
+        }
     }
+    // Each save read is the one its line says, written back the same.
+    for (const OwedWork::Entry& e : all)
+        if (e.Save.Known()
+            && !OwedWork::Format({e}).contains(Codec::toCp1252(
+                QStringLiteral("save;") + QString::number(e.Save.Count) + u';' + QString::number(e.Save.Mode) + u';'
+                + e.Save.Last + u';' + QString::fromLatin1(e.Save.Report) + u';' + e.Save.User + u';' + e.Name)))
+            fuzz::Fail("a save is not written as it was read", e.Name);
     // What was left out is off the record: read again, it is all there is.
     QStringList dropped;
     if (!sameWithOwners(OwedWork::Parse(fuzz::ReadFile(path), &dropped), all) || !dropped.isEmpty())

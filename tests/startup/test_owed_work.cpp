@@ -23,6 +23,8 @@
 
 namespace {
 
+#define DIGEST "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"
+
 class OwedRecord : public ::testing::Test {
 protected:
     void SetUp() override
@@ -101,8 +103,10 @@ TEST_F(OwedRecord, ReadsOnlyTheNamesTheProgramWrites)
         {"unlock;..\\7.qxx", false},
         {"unlock;DEMO\\sub\\7.qxx", false},
         {"unlock;C:\\vantrel.key", false},
-        // The copy's line of no upload, and kinds no version writes.
+        // The copy's line of no upload, the save of no awaiting upload, and
+        // kinds no version writes.
         {"kept;;;DEMO\\Attachments\\7\\trace.bin", false},
+        {"save;4;9;#2024-03-01 10:00:00#;" DIGEST ";admin;DEMO\\Attachments\\7\\trace.bin", false},
         {"delete;DEMO\\Attachments\\7\\trace.bin", false},
         {"upload;31200", false},
     };
@@ -140,6 +144,60 @@ TEST_F(OwedRecord, LeavesOutALineAndKeepsTheRest)
     EXPECT_TRUE(log().contains("upload;2183;DEMO\\DEMO.cfg"));
     EXPECT_EQ(OwedWork::Parse(contents(OwedWork::Pathname())), expected);
     EXPECT_FALSE(contents(OwedWork::Pathname()).contains("DEMO.cfg"));
+}
+
+// An upload awaiting its save keeps what tells that save apart, wherever
+// its line stands, and writes it back the same; a save line of no awaiting
+// upload, or one the program does not write, is left out and the rest kept.
+TEST_F(OwedRecord, AnAwaitingUploadKeepsItsSave)
+{
+    const QByteArray digest(DIGEST);
+    const OwedWork::SaveId modify{4, 9, "#2024-03-01 10:00:00#", digest, "admin"};
+    const OwedWork::SaveId originate{0, 1, "#2024-03-02 11:30:05#", digest, "pat smith"};
+    const QByteArray record = "save;4;9;#2024-03-01 10:00:00#;" DIGEST ";admin;DEMO\\Attachments\\7\\a.txt\r\n"
+                              "awaiting;31200;DEMO\\Attachments\\7\\a.txt\r\n"
+                              "awaiting;12;DEMO\\Attachments\\19\\b.txt\r\n"
+                              "kept;" DIGEST ";;DEMO\\Attachments\\19\\b.txt\r\n"
+                              "save;0;1;#2024-03-02 11:30:05#;" DIGEST ";pat smith;DEMO\\Attachments\\19\\b.txt\r\n"
+                              "awaiting;5;DEMO\\Attachments\\8\\c.txt\r\n";
+    put(OwedWork::Pathname(), record);
+    const QList<OwedWork::Entry> expected{
+        OwedWork::Awaiting("DEMO\\Attachments\\7\\a.txt", 31200, {}, {}, modify),
+        OwedWork::Awaiting("DEMO\\Attachments\\19\\b.txt", 12, digest, {}, originate),
+        // An earlier version's entry reads as it did.
+        OwedWork::Awaiting("DEMO\\Attachments\\8\\c.txt", 5)};
+    EXPECT_EQ(OwedWork::Read(), expected);
+    EXPECT_EQ(log(), QString());
+    EXPECT_EQ(OwedWork::Parse(OwedWork::Format(expected)), expected);
+    // Made owed, the upload no longer waits: its save goes from the record.
+    EXPECT_TRUE(OwedWork::Add(OwedWork::Upload("DEMO\\Attachments\\7\\a.txt", 31200)));
+    EXPECT_FALSE(contents(OwedWork::Pathname()).contains("save;4;"));
+    EXPECT_EQ(OwedWork::Read().value(0), OwedWork::Upload("DEMO\\Attachments\\7\\a.txt", 31200));
+    // Only an awaiting upload is recorded with a save.
+    EXPECT_FALSE(OwedWork::Add(OwedWork::Entry{OwedWork::Entry::Kind::Upload, "DEMO\\Attachments\\9\\d.txt", 3, {}, {},
+                                               modify}));
+
+    const char* foreign[] = {
+        "save;4;9;#2024-03-01 10:00:00#;" DIGEST ";admin;DEMO\\Attachments\\9\\e.txt", // no upload of the name
+        "save;4;9;#2024-03-01 10:00:00#;" DIGEST ";admin;DEMO\\DEMO.cfg",
+        "save;04;9;#2024-03-01 10:00:00#;" DIGEST ";admin;DEMO\\Attachments\\9\\d.txt",
+        "save;-1;9;#2024-03-01 10:00:00#;" DIGEST ";admin;DEMO\\Attachments\\9\\d.txt",
+        "save;4;0;#2024-03-01 10:00:00#;" DIGEST ";admin;DEMO\\Attachments\\9\\d.txt",
+        "save;4;11;#2024-03-01 10:00:00#;" DIGEST ";admin;DEMO\\Attachments\\9\\d.txt",
+        "save;4;9;2024-03-01 10:00:00;" DIGEST ";admin;DEMO\\Attachments\\9\\d.txt",
+        "save;4;9;#2024-03-01 10:00:00#;0badf00d;admin;DEMO\\Attachments\\9\\d.txt",
+        "save;4;9;#2024-03-01 10:00:00#;" DIGEST ";;DEMO\\Attachments\\9\\d.txt",
+        "save;4;9;#2024-03-01 10:00:00#;" DIGEST ";ad;min;DEMO\\Attachments\\9\\d.txt",
+        "save;4;9;#2024-03-01 10:00:00#;" DIGEST ";admin",
+    };
+    for (const char* line : foreign) {
+        QFile::remove(ErrorLog::LogFilePath());
+        put(OwedWork::Pathname(), QByteArray(line) + "\r\nawaiting;3;DEMO\\Attachments\\9\\d.txt\r\n");
+        EXPECT_EQ(OwedWork::Read(), QList<OwedWork::Entry>{OwedWork::Awaiting("DEMO\\Attachments\\9\\d.txt", 3)})
+            << line;
+        EXPECT_TRUE(log().contains(QString::fromLatin1(line))) << line;
+        EXPECT_EQ(contents(OwedWork::Pathname()), "awaiting;3;DEMO\\Attachments\\9\\d.txt\r\n") << line;
+    }
 }
 
 TEST_F(OwedRecord, ARecordLargerThanAnyWrittenIsSetAsideUnread)

@@ -17,6 +17,7 @@
 #include "model/system/Privileges.h"
 #include "startup/ClientSubs_Status.h"
 #include "startup/ManageCache.h"
+#include "startup/OwedUploads.h"
 #include "ui/list/rules/ProblemCopy.h"
 #include "ui/list/frmCopyProblems.h"
 
@@ -118,6 +119,21 @@ bool offlineOrAlone()
 QString targetCfgName(const QString& subdir)
 {
     return Paths::ProjectFileName(subdir, QStringLiteral(".cfg"));
+}
+
+// The attachments of the reports that a save still owes the server go up
+// first, as a synchronisation sends them: the server copies what it holds,
+// and a copy made now would list a file it never gets. True when none is
+// left; otherwise the user is told which, and nothing is copied.
+bool owedSentFirst(const QString& subdir, const QList<qint32>& numbers, WebInterfacePtr& server, const QString& title)
+{
+    const QStringList left = OwedUploads::SendOwedOf(subdir, numbers, server, [] { hourglassOff(); });
+    if (left.isEmpty()) {
+        hourglassOn();
+        return true;
+    }
+    warn(T(10680) + QStringLiteral("\r\n") + left.join(QStringLiteral("\r\n")), title);
+    return false;
 }
 
 } // namespace
@@ -243,6 +259,10 @@ void frmProblemList::CopyProblemsToAnotherProject(const clsProjectConfiguration&
     };
     try {
         WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
+        if (!owedSentFirst(source, numbers, server, T(5365))) {
+            hourglassOff();
+            return;
+        }
         const qint32 last = Interface::GetLastQxNumber(udtTargetConfig.Subdir(), server);
         if (ProblemCopy::PassesMaxNumber(last, total)) {
             warn(T(5366, {QStringLiteral("$MaxNum"), QString::number(ProblemCopy::MaxQxNumber)}), T(5365));
@@ -357,6 +377,8 @@ void frmProblemList::CopyProblemToAnotherProject()
                     return;
                 hourglassOn();
             }
+            if (!owedSentFirst(m_projectConfiguration->Subdir(), {number}, server, T(5359)))
+                return;
             if (ProblemCopy::PassesMaxNumber(Interface::GetLastQxNumber(target->Subdir, server), 1)) {
                 hourglassOff();
                 warn(T(5366, {QStringLiteral("$MaxNum"), QStringLiteral(" %1").arg(ProblemCopy::MaxQxNumber)}), T(5359));

@@ -8,6 +8,7 @@
 // the server's report lists it and dropped unsent when it does not. A killed
 // client is this program again, run as a child that presses Save and is
 // killed while the server holds one of its requests.
+#include "ModalDialogs.h"
 #include "ScriptedPrompt.h"
 #include "core/ConnectionStates.h"
 #include "core/ErrorLog.h"
@@ -28,6 +29,7 @@
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
 #include "ui/list/ProblemListGrid.h"
+#include "ui/list/frmCopyProblems.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmProblemReport.h"
@@ -166,6 +168,26 @@ private:
     {
         QFile f(deskCache() + "/OwedWork.txt");
         return f.open(QIODevice::ReadOnly) ? OwedWork::Parse(f.readAll()) : QList<OwedWork::Entry>{};
+    }
+
+    // The entries with the save each awaiting one waits for taken off, once
+    // checked to be there (an entry without one compares as no entry).
+    static QList<OwedWork::Entry> savesChecked(QList<OwedWork::Entry> entries)
+    {
+        for (auto& e : entries)
+            if (e.What == OwedWork::Entry::Kind::Awaiting) {
+                if (!e.Save.Known())
+                    e.Size = -1;
+                e.Save = {};
+            }
+        return entries;
+    }
+
+    // Where the desk keeps a file awaiting its save, apart from the report's
+    // attachments until the save is known.
+    QString awaitingOnDesk(qint32 number, const QString& file) const
+    {
+        return deskCache() + QStringLiteral("/DEMO/Awaiting Save/%1/%2").arg(number).arg(file);
     }
 
     // This program again as another client on the desk's folders (see
@@ -316,6 +338,10 @@ private:
     {
         return Paths::Resolve(project().DirPath(), QStringLiteral("Attachments\\%1\\%2").arg(number).arg(file));
     }
+    QString awaitingCopy(qint32 number, const QString& file)
+    {
+        return Paths::Resolve(project().DirPath(), QStringLiteral("Awaiting Save\\%1\\%2").arg(number).arg(file));
+    }
     QString notSentCopy(qint32 number, const QString& file)
     {
         return Paths::Resolve(project().DirPath(), QStringLiteral("Not Sent\\%1\\%2").arg(number).arg(file));
@@ -355,6 +381,8 @@ private slots:
         work = std::make_unique<QTemporaryDir>();
         ServerProcess::Options options;
         options.reports = 16;
+        // A second project to copy reports to.
+        options.projects = 2;
         options.serveArgs = {"--log", logPath()};
         startServer(options);
     }
@@ -580,7 +608,7 @@ private slots:
             }
             // Recorded, and the report's upload is there: its request is on
             // its way and held.
-            if (!deskRecord().contains(OwedWork::Awaiting(name, AttachmentSize, digest(content), QString()))
+            if (!savesChecked(deskRecord()).contains(OwedWork::Awaiting(name, AttachmentSize, digest(content), QString()))
                 || onServer(upload).isEmpty())
                 return false;
             QTest::qWait(300);
@@ -593,8 +621,9 @@ private slots:
         QCOMPARE(report->Transactions.Count(), history + (carriedOut ? 1 : 0));
         QCOMPARE(lists(report), carriedOut);
         QVERIFY(onServer(name).isEmpty());
-        QVERIFY(deskRecord().contains(OwedWork::Awaiting(name, AttachmentSize, digest(content), QString())));
-        QCOMPARE(QFileInfo(copy).size(), AttachmentSize);
+        QVERIFY(savesChecked(deskRecord()).contains(OwedWork::Awaiting(name, AttachmentSize, digest(content), QString())));
+        QCOMPARE(QFileInfo(awaitingOnDesk(number, file)).size(), AttachmentSize);
+        QVERIFY(!QFileInfo::exists(copy));
 
         nextStartOnTheDesk();
         const auto told = toldLate();
@@ -606,6 +635,7 @@ private slots:
             QVERIFY(told.isEmpty());
             QVERIFY(!QFileInfo::exists(server->dataPath(name)));
             QVERIFY(!QFileInfo::exists(copy));
+            QVERIFY(!QFileInfo::exists(awaitingOnDesk(number, file)));
         }
         QVERIFY(deskRecord().isEmpty());
 
@@ -737,6 +767,7 @@ private slots:
         const auto keptCopy = [&](qsizetype i) {
             return deskCache() + QStringLiteral("/DEMO/Attachments/%1/%2").arg(number).arg(files[i]);
         };
+        const auto awaitingCopy = [&](qsizetype i) { return awaitingOnDesk(number, files[i]); };
         server->injectFault(fault);
         const qsizetype logged = serverlist::logText(logPath()).size();
         const bool killed = runChild(QStringLiteral("new"), 0, sources, [&] {
@@ -744,7 +775,7 @@ private slots:
                 return bool(serverReport(number));
             // Both kept and recorded, and the report's upload swapped in,
             // which the save request follows at once: it is on its way and held.
-            const QList<OwedWork::Entry> record = deskRecord();
+            const QList<OwedWork::Entry> record = savesChecked(deskRecord());
             for (const auto& e : awaiting)
                 if (!record.contains(e))
                     return false;
@@ -763,10 +794,11 @@ private slots:
         }
         for (qsizetype i = 0; i < files.size(); ++i) {
             QVERIFY(onServer(attachmentName(number, files[i])).isEmpty());
-            QVERIFY(fileContent(keptCopy(i)) == contents[i]);
+            QVERIFY(fileContent(awaitingCopy(i)) == contents[i]);
+            QVERIFY(!QFileInfo::exists(keptCopy(i)));
         }
         QList<OwedWork::Entry> recorded;
-        for (const auto& e : deskRecord())
+        for (const auto& e : savesChecked(deskRecord()))
             if (e.What != OwedWork::Entry::Kind::Unlock)
                 recorded << e;
         QCOMPARE(recorded, awaiting);
@@ -782,7 +814,7 @@ private slots:
         } else {
             QVERIFY(told.isEmpty());
             for (qsizetype i = 0; i < files.size(); ++i)
-                QVERIFY(!QFileInfo::exists(keptCopy(i)));
+                QVERIFY(!QFileInfo::exists(keptCopy(i)) && !QFileInfo::exists(awaitingCopy(i)));
         }
         QVERIFY(deskRecord().isEmpty());
     }
@@ -805,7 +837,7 @@ private slots:
         const qint32 number = server->get("GetLastQxNumber", {{"project", "DEMO"}}).text().toInt() + 1;
         const auto owed = [] {
             QList<OwedWork::Entry> entries;
-            for (const auto& e : OwedWork::Read())
+            for (const auto& e : savesChecked(OwedWork::Read()))
                 if (e.What != OwedWork::Entry::Kind::Unlock)
                     entries << e;
             return entries;
@@ -818,7 +850,7 @@ private slots:
         QVERIFY(!serverReport(number));
         QVERIFY(owed().isEmpty());
         for (const QString& file : files)
-            QVERIFY(!QFileInfo::exists(keptCopy(number, file)));
+            QVERIFY(!QFileInfo::exists(keptCopy(number, file)) && !QFileInfo::exists(awaitingCopy(number, file)));
 
         server->injectFault("function=SaveProblemReport&kind=empty&when=after&count=1");
         server->injectFault("function=GetLastQxNumber&kind=error&after=1&count=1");
@@ -829,7 +861,7 @@ private slots:
         for (qsizetype i = 0; i < files.size(); ++i) {
             awaiting << OwedWork::Awaiting(attachmentName(number, files[i]), contents[i].size(), digest(contents[i]),
                                            QString());
-            QVERIFY(fileContent(keptCopy(number, files[i])) == contents[i]);
+            QVERIFY(fileContent(awaitingCopy(number, files[i])) == contents[i]);
         }
         QCOMPARE(owed(), awaiting);
 
@@ -859,8 +891,9 @@ private slots:
         QVERIFY(!pressSave(r));
         QVERIFY(r->UnansweredSave().Pending);
         QVERIFY(!serverReport(number));
-        QCOMPARE(OwedWork::Read(), QList<OwedWork::Entry>{OwedWork::Awaiting(attachmentName(number, file), content.size(),
-                                                                              digest(content), QString())});
+        QCOMPARE(savesChecked(OwedWork::Read()),
+                 QList<OwedWork::Entry>{OwedWork::Awaiting(attachmentName(number, file), content.size(), digest(content),
+                                                           QString())});
 
         auto other = serverReport(1);
         QVERIFY(other);
@@ -879,7 +912,7 @@ private slots:
         QCOMPARE(serverReport(number + 1)->Title, QStringLiteral("MOVED-NEW"));
         QVERIFY(onServer(attachmentName(number + 1, file)) == content);
         QVERIFY(OwedWork::Read().isEmpty());
-        QVERIFY(!QFileInfo::exists(keptCopy(number, file)));
+        QVERIFY(!QFileInfo::exists(keptCopy(number, file)) && !QFileInfo::exists(awaitingCopy(number, file)));
         QVERIFY(fileContent(keptCopy(number + 1, file)) == content);
     }
 
@@ -1108,6 +1141,204 @@ private slots:
         QCOMPARE(told.size(), 1);
         QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
         QVERIFY(onServer(attachmentName(number, file)) == content);
+    }
+
+    // Modify: the attachment deleted from the details and another file of
+    // the same name attached; the save's request dropped by the server, so
+    // the report is unchanged there; Cancel. The next synchronisation sends
+    // nothing of the discarded edit and tells nothing: the report listed
+    // the name before the edit, which does not make the edit's file its own.
+    void aDiscardedEditsFileNeverReachesTheServer_data()
+    {
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("no copy of the listed file cached") << false;
+        QTest::newRow("the listed file's copy cached") << true;
+    }
+
+    void aDiscardedEditsFileNeverReachesTheServer()
+    {
+        QFETCH(bool, cached);
+        QVERIFY(start());
+        const qint32 number = 15;
+        const QString file = QStringLiteral("notes-%1.txt").arg(cached ? 'c' : 'n');
+        const QString name = attachmentName(number, file);
+        // Of one size: a check by size alone tells them apart no more than by name.
+        const QByteArray stored = attachmentContent(cached ? 83 : 89, 9000);
+        const QByteArray discarded = attachmentContent(cached ? 97 : 101, 9000);
+        const QString first = program->filePath(file);
+        writeFile(first, stored);
+        frmProblemReport* r = appendAndAttach(number, "STORED-" + file, first);
+        QVERIFY(r);
+        QVERIFY(pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY(onServer(name) == stored);
+        if (!cached)
+            QVERIFY(QFile::remove(keptCopy(number, file)));
+        const qint32 history = serverReport(number)->Transactions.Count();
+
+        const QString again = desk->filePath(file);
+        writeFile(again, discarded);
+        r = replaceAttachment(number, again);
+        QVERIFY(r);
+        server->injectFault("function=SaveProblemReport&kind=drop&count=1");
+        QVERIFY(!pressSave(r));
+        QVERIFY(r->UnansweredSave().Pending);
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+        QPointer<frmProblemReport> window(r);
+        r->cmdCancel_Click();
+        serverlist::deleteClosed();
+        QVERIFY(!window || !reportWindows().contains(r));
+
+        refresh();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY2(toldLate().isEmpty(), qPrintable(toldLate().value(0).text));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+        QVERIFY(onServer(name) == stored);
+        QVERIFY(OwedWork::Read().isEmpty());
+        QVERIFY(!QFileInfo::exists(awaitingCopy(number, file)));
+        QCOMPARE(QFileInfo::exists(keptCopy(number, file)), cached);
+        if (cached)
+            QVERIFY(fileContent(keptCopy(number, file)) == stored);
+        refresh();
+        QVERIFY(toldLate().isEmpty());
+        QVERIFY(onServer(name) == stored);
+    }
+
+    // The desk saved a file with a report (its cache keeps a copy, or the
+    // copy is gone); then Modify deletes it from the details and attaches
+    // another file of the name, and the client is killed before the save's
+    // answer. The new file is kept apart and recorded with its save before
+    // the request goes out: carried out, the next start sends it whole and
+    // says so; never carried out, nothing is sent or told and the stored
+    // file and its cached copy stay.
+    void aFileAttachedAgainUnderAListedNameIsSettledByItsSaveAfterAKill_data()
+    {
+        QTest::addColumn<bool>("carriedOut");
+        QTest::addColumn<bool>("cached");
+        QTest::newRow("carried out, the listed file's copy cached") << true << true;
+        QTest::newRow("carried out, no copy cached") << true << false;
+        QTest::newRow("never carried out, the listed file's copy cached") << false << true;
+        QTest::newRow("never carried out, no copy cached") << false << false;
+    }
+
+    void aFileAttachedAgainUnderAListedNameIsSettledByItsSaveAfterAKill()
+    {
+        QFETCH(bool, carriedOut);
+        QFETCH(bool, cached);
+        const qint32 number = 16;
+        const QString file = QStringLiteral("again-%1%2.txt").arg(carriedOut ? 's' : 'n').arg(cached ? 'c' : 'n');
+        const QString name = attachmentName(number, file);
+        const QByteArray first = attachmentContent(char((carriedOut ? 103 : 107) + (cached ? 1 : 0)), 20000);
+        const QByteArray second = attachmentContent(char((carriedOut ? 109 : 113) + (cached ? 1 : 0)), 20000);
+        const QString firstPath = desk->filePath(file);
+        writeFile(firstPath, first);
+        QVERIFY(QDir().mkpath(desk->filePath("again")));
+        const QString secondPath = desk->filePath("again/" + file);
+        writeFile(secondPath, second);
+        const QString deskCopy = deskCache() + QStringLiteral("/DEMO/Attachments/%1/%2").arg(number).arg(file);
+
+        QVERIFY2(runChild(QStringLiteral("append"), number, {firstPath}), "the desk's first save");
+        QVERIFY(onServer(name) == first);
+        QVERIFY(fileContent(deskCopy) == first);
+        if (!cached)
+            QVERIFY(QFile::remove(deskCopy));
+        const qint32 history = serverReport(number)->Transactions.Count();
+        const auto awaitsItsSave = [&] {
+            const auto record = deskRecord();
+            return std::any_of(record.begin(), record.end(), [&](const OwedWork::Entry& e) {
+                return e.What == OwedWork::Entry::Kind::Awaiting && e.Name == name && e.Digest == digest(second)
+                    && e.Save.Known();
+            });
+        };
+        server->injectFault(QStringLiteral("function=SaveProblemReport&kind=delay&count=1&")
+                            + (carriedOut ? "arg=15000&when=after" : "arg=60000&when=before"));
+        const bool killed = runChild(QStringLiteral("replace"), number, {secondPath}, [&] {
+            if (carriedOut) {
+                const auto report = serverReport(number);
+                return report && report->Transactions.Count() > history;
+            }
+            if (!awaitsItsSave() || onServer(QStringLiteral("DEMO\\%1.qxx").arg(number)).isEmpty())
+                return false;
+            QTest::qWait(300);
+            return true;
+        });
+        QVERIFY2(killed, "the client's save ended before it was killed");
+        if (!carriedOut)
+            killAndRestartServer();
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + (carriedOut ? 1 : 0));
+        QVERIFY(onServer(name) == first);
+        QVERIFY(awaitsItsSave());
+        QVERIFY(fileContent(awaitingOnDesk(number, file)) == second);
+        QCOMPARE(QFileInfo::exists(deskCopy), cached);
+
+        nextStartOnTheDesk();
+        const auto told = toldLate();
+        if (carriedOut) {
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
+            QVERIFY(onServer(name) == second);
+            // No stale copy of the file the save replaced opens in its place.
+            QVERIFY(fileContent(deskCopy) != first);
+        } else {
+            QVERIFY2(told.isEmpty(), qPrintable(told.value(0).text));
+            QVERIFY(onServer(name) == first);
+            QCOMPARE(QFileInfo::exists(deskCopy), cached);
+            if (cached)
+                QVERIFY(fileContent(deskCopy) == first);
+        }
+        QVERIFY(!QFileInfo::exists(awaitingOnDesk(number, file)));
+        QVERIFY(deskRecord().isEmpty());
+    }
+
+    // File > Copy Problem To Project while a file of the report is owed:
+    // the file goes up first, as a synchronisation sends it, and the copy
+    // holds it; when it cannot go up, nothing is copied and the message
+    // names the file.
+    void aCopyMadeWhileAnUploadIsOwedHoldsTheFile_data()
+    {
+        QTest::addColumn<bool>("sendFails");
+        QTest::newRow("sent first") << false;
+        QTest::newRow("not sent") << true;
+    }
+
+    void aCopyMadeWhileAnUploadIsOwedHoldsTheFile()
+    {
+        QFETCH(bool, sendFails);
+        QVERIFY(start());
+        const qint32 number = 1;
+        const QString file = QStringLiteral("copyme-%1.txt").arg(sendFails ? 'f' : 's');
+        const QByteArray content = attachmentContent(sendFails ? 71 : 79);
+        QVERIFY(!owedThroughARefusedChunk(number, file, content).isEmpty());
+        const auto last = [&] { return server->get("GetLastQxNumber", {{"project", "PROJ2"}}).text().toInt(); };
+        const qint32 before = last();
+        select(number);
+        if (sendFails)
+            server->injectFault("function=AppendToFile&kind=error&arg=57 The disk is full.&count=1");
+        whenModalShown<frmCopyProblems>([](frmCopyProblems* d) {
+            const auto& rows = d->Projects().rows();
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows[i].Subdir == u"PROJ2")
+                    d->SetRow(i + 1);
+            d->cmdOk->click();
+        });
+        prompt->asked.clear();
+        w->itemNamed("mnuFileCopyProblem")->trigger();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        if (sendFails) {
+            QCOMPARE(last(), before);
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].text, text(10680) + "\r\n" + described(number, file));
+            QCOMPARE(prompt->asked[0].title, text(5359));
+            QCOMPARE(OwedWork::Read().size(), 1);
+        } else {
+            QCOMPARE(last(), before + 1);
+            const auto told = toldLate();
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
+            QVERIFY(onServer(attachmentName(number, file)) == content);
+            QVERIFY(onServer(QStringLiteral("PROJ2\\Attachments\\%1\\%2").arg(before + 1).arg(file)) == content);
+            QVERIFY(OwedWork::Read().isEmpty());
+        }
     }
 };
 

@@ -128,14 +128,17 @@ QString heldOnServer(const QString& name, std::shared_ptr<clsWebInterface>& serv
     }
 }
 
-// The new attachments of a save, copied to where they are kept and recorded
-// before the save request goes out: the server may store the report listing
-// them while its answer is lost with a killed client. A new report's are
-// kept under the number the server gives it next, as far as it can be known
-// (another user's new report may take it meanwhile). A save known not to be
-// stored takes them back, with those of this window's earlier try whose
-// answer was lost; one still unanswered leaves them to be settled by the
-// server's copy, and the window's next try.
+// The new attachments of a save, copied apart and recorded with the save
+// they wait for before the save request goes out: the server may store the
+// report listing them while its answer is lost with a killed client, and
+// the report may list a file of the same name already (an attachment
+// deleted and attached again), whose cached copy stays the report's until
+// the save is known. A new report's are kept under the number the server
+// gives it next, as far as it can be known (another user's new report may
+// take it meanwhile). A save known not to be stored takes them back, with
+// those of this window's earlier try whose answer was lost; one still
+// unanswered leaves them to be settled by the server's copy, and the
+// window's next try.
 class AwaitingSave {
 public:
     AwaitingSave(const clsProblemReport& report, const clsProjectConfiguration& project,
@@ -144,9 +147,11 @@ public:
           m_earlier(unanswered.Awaiting)
     {
     }
-    void Record(qint32 number)
+    void Record(qint32 number, const OwedWork::SaveId& save)
     {
-        if (number <= 0)
+        // Without what tells its save apart, a listed name would pass for it:
+        // such a file is copied after the commit alone.
+        if (number <= 0 || !save.Known())
             return;
         const QString folder = QStringLiteral("Attachments\\") + QString::number(number);
         bool serverLost = false;
@@ -155,21 +160,22 @@ public:
                 || AttachmentFiles::AttachmentNameFault(attachment->Filename()) != AttachmentFiles::NameFault::None)
                 continue;
             const QString name = m_project.Subdir() + u'\\' + folder + u'\\' + attachment->Filename();
+            // A file an earlier save still owes under the name stays owed.
+            if (OwedUploads::IsOwed(name))
+                continue;
             try {
-                const QString localFolder = Paths::Resolve(m_project.DirPath(), folder);
-                const QString copy = Paths::Resolve(localFolder, attachment->Filename());
-                // A file there already is not this save's to take back,
-                // unless an earlier try of this window's made it.
-                const bool earlier = m_earlier.contains(name, Qt::CaseInsensitive) && OwedUploads::IsAwaiting(name);
-                if (QFileInfo::exists(copy) && !earlier)
+                const QString copy = OwedUploads::AwaitingCopy(name);
+                if (copy.isEmpty())
                     continue;
-                OwedUploads::AwaitSave(name, QFileInfo(attachment->FilePathname()).size());
+                OwedUploads::AwaitSave(name, QFileInfo(attachment->FilePathname()).size(), {}, {}, save);
+                if (!OwedUploads::IsAwaiting(name))
+                    continue;
                 if (!m_names.contains(name, Qt::CaseInsensitive))
                     m_names << name;
                 const QString held = heldOnServer(name, m_server, serverLost);
-                UTIL::MakeDirectoryPath(localFolder);
+                UTIL::MakeDirectoryPath(QFileInfo(copy).absolutePath());
                 copyWhole(*attachment, copy);
-                OwedUploads::AwaitSave(name, QFileInfo(copy).size(), digestOf(copy), held);
+                OwedUploads::AwaitSave(name, QFileInfo(copy).size(), digestOf(copy), held, save);
             } catch (const VanError&) {
                 // Copied after the commit as before, and told there.
             }
@@ -322,7 +328,8 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
         qint32 lastNumberBefore = m_unanswered.Pending ? m_unanswered.LastNumberBefore : 0;
         bool uploadStarted = false;
         AwaitingSave awaiting(*report, m_project, m_unanswered, server);
-        awaiting.Record(m_edit.CurrentQxNumber);
+        const OwedWork::SaveId saveId = identityOf(*report, user);
+        awaiting.Record(m_edit.CurrentQxNumber, saveId);
         bool requestStarted = false;
         QString reply;
         QString uploadRefusal;
@@ -344,7 +351,7 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
                     const qint32 last = Interface::GetLastQxNumber(m_project.Subdir(), server);
                     if (!m_unanswered.Pending)
                         lastNumberBefore = last;
-                    awaiting.Record(last + 1);
+                    awaiting.Record(last + 1, saveId);
                 }
                 uploadStarted = true;
                 Interface::UploadDbFile(serverName, server, &uploadRefusal);
@@ -457,6 +464,24 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
         }
         return committed(report, transaction, server, nullptr);
     });
+}
+
+OwedWork::SaveId ReportSave::identityOf(const clsProblemReport& report, const QString& user) const
+{
+    OwedWork::SaveId save;
+    save.Mode = m_edit.Mode;
+    save.User = user;
+    save.Report = OwedUploads::ReportDigest(asUploaded(report));
+    // The history the save goes after: the window's report as loaded.
+    const qint32 loaded = m_edit.CurrentQxNumber == 0 ? 0 : m_edit.LoadedTransactions;
+    if (loaded == 0) {
+        save.Count = 0;
+        save.Last = DateTime::UniversalDateString(report.OrigDate);
+    } else if (loaded <= report.Transactions.Count() && report.Transactions.Item(loaded)) {
+        save.Count = loaded;
+        save.Last = DateTime::UniversalDateString(report.Transactions.Item(loaded)->DateTime);
+    }
+    return save;
 }
 
 void ReportSave::keepUnanswered(const std::shared_ptr<clsProblemReport>& report, qint32 lastNumberBefore)
@@ -677,8 +702,9 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
                     Raise(VbErr::BadFileNameOrNumber,
                           QStringLiteral("The attachment's file name \"%1\" is not a plain file name.").arg(name));
                 const QString copy = Paths::Resolve(localFolder, name);
-                // Copied before the save request, it is recorded as it was made.
-                if (!QFileInfo(copy).isFile() || !OwedUploads::OweAwaited(owedName(name))) {
+                // Copied before the save request, it is put in its place and
+                // recorded as it was made.
+                if (!OwedUploads::OweAwaited(owedName(name))) {
                     const QString held = heldOnServer(owedName(name), server, serverLost);
                     copyWhole(*attachment, copy);
                     OwedUploads::Owe(owedName(name), QFileInfo(copy).size(), digestOf(copy), held);

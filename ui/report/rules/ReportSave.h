@@ -2,6 +2,7 @@
 
 #include "core/VanError.h"
 #include "model/report/clsProblemReport.h"
+#include "startup/OwedWork.h"
 
 #include <QString>
 #include <QStringList>
@@ -150,6 +151,9 @@ private:
     Found lookOnServer(const clsProblemReport& report, qint32 lastNumberBefore, std::shared_ptr<clsWebInterface>& server);
     // The server's copy of one report of the project; none when it has none.
     std::shared_ptr<clsProblemReport> copyOnServer(qint32 number, std::shared_ptr<clsWebInterface>& server) const;
+    // What tells this save apart in the server's copy, recorded with the
+    // attachments that wait for it.
+    OwedWork::SaveId identityOf(const clsProblemReport& report, const QString& user) const;
     // Kept for the next Save, which looks for it on the server first.
     void keepUnanswered(const std::shared_ptr<clsProblemReport>& report, qint32 lastNumberBefore);
     void writeLocalDatabase(clsProblemReport& report);
