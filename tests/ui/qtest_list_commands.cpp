@@ -227,7 +227,8 @@ private slots:
 
         // From the keyboard: the menu key opens it over the current row.
         w->lstProblems()->SetRow(4);
-        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5));
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                              w->lstProblems()->viewport()->mapToGlobal(QPoint(5, 5)));
         QApplication::sendEvent(w->lstProblems()->viewport(), &key);
         QVERIFY(w->mnuEditPopUp()->isVisible());
         QCOMPARE(w->lstProblems()->Row(), 4);
