@@ -71,7 +71,9 @@ Read byFieldReader(const QString& text)
             r.nulls[i] = r.fields[i].isNull();
         }
     } catch (const VanError& e) {
-        return Read{e.Number};
+        Read failed;
+        failed.error = e.Number;
+        return failed;
     }
     return r;
 }
