@@ -174,8 +174,9 @@ TEST_F(OwedRecord, AnAwaitingUploadKeepsItsSave)
     EXPECT_FALSE(contents(OwedWork::Pathname()).contains("save;4;"));
     EXPECT_EQ(OwedWork::Read().value(0), OwedWork::Upload("DEMO\\Attachments\\7\\a.txt", 31200));
     // Only an awaiting upload is recorded with a save.
-    EXPECT_FALSE(OwedWork::Add(OwedWork::Entry{OwedWork::Entry::Kind::Upload, "DEMO\\Attachments\\9\\d.txt", 3, {}, {},
-                                               modify}));
+    OwedWork::Entry uploadWithASave = OwedWork::Upload("DEMO\\Attachments\\9\\d.txt", 3);
+    uploadWithASave.Save = modify;
+    EXPECT_FALSE(OwedWork::Add(uploadWithASave));
 
     const char* foreign[] = {
         "save;4;9;#2024-03-01 10:00:00#;" DIGEST ";admin;DEMO\\Attachments\\9\\e.txt", // no upload of the name

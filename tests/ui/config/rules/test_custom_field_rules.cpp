@@ -580,7 +580,7 @@ TEST_F(TabOperations, ReactivateRefusals)
 TEST_F(TabOperations, AddOffersOnlyCheckBoxesWhenOnlyQuartersAreLeft)
 {
     clsProjectConfiguration c2;
-    for (const QString& p : {"1", "2", "3", "4"})
+    for (const QString& p : {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")})
         add(c2, field("F" + p, FieldTypes::Text, p));
     for (int row = 5; row <= 10; ++row) {
         add(c2, field(QStringLiteral("L%1").arg(row), FieldTypes::Text, QStringLiteral("%1A").arg(row)));
