@@ -307,7 +307,8 @@ TEST_F(Views, SaveViewSettingsAndTheLastUsedView)
 // The last used view is written as "Current View.qxv" at the program's
 // end: a link in its place is written through only when the user made it,
 // in a Views folder no other user can change; in one others may write, the
-// file takes the link's place and the link's target stays as it was.
+// file takes the link's place and the link's target stays as it was. A view
+// is never read through a link.
 TEST_F(Views, TheLastUsedViewGoesThroughALinkOnlyInAFolderOfTheUsersOwn)
 {
     const QString views = file("Views");
@@ -330,8 +331,13 @@ TEST_F(Views, TheLastUsedViewGoesThroughALinkOnlyInAFolderOfTheUsersOwn)
         View::SaveLastUsedView();
         EXPECT_EQ(QFileInfo(current).isSymLink(), own);
         EXPECT_EQ(readFile("private.txt") == "mine", !own);
+        // Read, a link is refused whoever made it: what was written
+        // through it is read from the file itself.
         clsView back;
-        back.ReadFromFile(current);
+        if (own) {
+            EXPECT_THROW(back.ReadFromFile(current), VanError);
+        }
+        back.ReadFromFile(own ? target : current);
         EXPECT_EQ(back.Name, Local::ResolveLocString(4808));
     }
 }

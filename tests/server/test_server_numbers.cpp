@@ -115,7 +115,9 @@ TEST_F(ServerNumbers, EveryNumberIsReadWholeAndKeptToItsRange)
 TEST_F(ServerNumbers, EveryReaderReadsANumberAsTheClientWritesIt)
 {
     // Digits only, without sign, blank or leading zero, in a parameter, a
-    // list item and a line of a copy list alike.
+    // list item and a line of a copy list alike. (A digit of another script
+    // is written as its ASCII digit before it is sent; superscript figures,
+    // which the code page holds, are no digits.)
     const QString refused = QString::fromLatin1(kRefused);
     auto copy = [&](const QByteArray& line) {
         server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\CopyList.txt")}},
@@ -125,7 +127,7 @@ TEST_F(ServerNumbers, EveryReaderReadsANumberAsTheClientWritesIt)
                                                      {QStringLiteral("CopyMessage"), QString()},
                                                      {QStringLiteral("User"), QStringLiteral("alice")}});
     };
-    for (const char* written : {" 12", "+12", "0000000012", "12 ", "012", "1 2", "0x0C", "\xef\xbc\x91\xef\xbc\x92"}) {
+    for (const char* written : {" 12", "+12", "0000000012", "12 ", "012", "1 2", "0x0C", "\xc2\xb9\xc2\xb2"}) {
         const QString number = QString::fromUtf8(written);
         SCOPED_TRACE(written);
         EXPECT_TRUE(deleteReport(number).startsWith(refused)) << deleteReport(number).toStdString();

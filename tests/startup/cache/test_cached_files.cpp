@@ -19,6 +19,7 @@
 #include "startup/ManageCache.h"
 
 #include <QDirIterator>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -45,8 +46,13 @@ QStringList allFiles(const QString& root)
 {
     QStringList out;
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
+    // The mark of this run, held while it runs, is no cached file.
+    static const QRegularExpression runMark(QStringLiteral("^OwedWork\\.[0-9a-f]{16}\\.running$"));
+    while (it.hasNext()) {
+        const QString name = QDir(root).relativeFilePath(it.next());
+        if (!runMark.match(name).hasMatch())
+            out << name;
+    }
     out.sort();
     return out;
 }

@@ -402,7 +402,8 @@ TEST_F(QueryBuilderWindow, TypedDateValueSelectsTheDayChecked)
         EXPECT_TRUE(prompt.asked.isEmpty()) << c.typed << " " << messages().join('|').toStdString();
         ASSERT_EQ(window.queried.size(), 1) << c.typed;
         const auto rule = window.queried[0]->Rules.Item("B");
-        EXPECT_EQ(rule->FieldValue, QString::fromLatin1(c.typed));
+        // Saved in the form every locale reads as the same day.
+        EXPECT_EQ(rule->FieldValue, DateTime::PortableDateText(QString::fromLatin1(c.typed)).value_or(QString()));
         const double day = DateTime::FromDateTime(c.day);
         EXPECT_EQ(rule->SQL(*window.project), "([Due] >= " + SqlText::DaySerial(day) + " and [Due]<" +
                                                   SqlText::DaySerial(day + 1) + ")")

@@ -15,6 +15,7 @@
 #include "tests/support/LongFolder.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 
 namespace {
@@ -239,7 +240,10 @@ TEST_F(ManageProjects, ASubdirectoryTooLongForTheCacheFolderIsRefusedFirst)
     EXPECT_EQ(dialog->FocusWanted, ManageProjectsModel::Focus::ProjectDir);
     EXPECT_EQ(gridNames().size(), 2);
     EXPECT_FALSE(serverHas(subdir)) << "nothing made on the server";
-    EXPECT_TRUE(QDir(home).isEmpty()) << "nor in the cache";
+    // Nothing but the mark this run holds while it runs.
+    const QStringList left = QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(left.filter(QRegularExpression(QStringLiteral("^OwedWork\\.[0-9a-f]{16}\\.running$"))) == left)
+        << "nor in the cache: " << left.join(u' ').toStdString();
 }
 
 // Subdirectories that would reach outside their folder, or name another
