@@ -1,6 +1,8 @@
 // Saving a report through the stand-in server on loopback: the whole save of
 // a typical report (upload in chunks, size check, the save request, the local
-// database write), and the upload of a 10 MB attachment in 10,240-byte chunks.
+// database write), the same with a file attached (its copy kept and the work
+// it owes recorded before the request), and the upload of a 10 MB attachment
+// in 10,240-byte chunks.
 #include "bench/BenchSize.h"
 #include "cache/clsProjectDB.h"
 #include "core/Globals.h"
@@ -107,6 +109,62 @@ void BM_SaveRoundTrip(benchmark::State& state)
     state.counters["details_chars"] = double(bytes);
 }
 
+// The same Append with a file of 20 KB attached: its copy kept and
+// recorded as awaiting the save before the request, owed after the commit,
+// uploaded and taken off the record.
+void BM_SaveWithAttachment(benchmark::State& state)
+{
+    Setup& s = setup();
+    std::shared_ptr<clsWebInterface> web = Interface::MakeVantrelObjectInterface();
+    Collection<qint32> numbers;
+    numbers.Add(43);
+    const auto loaded = ManageCache::GetProblemReports(*web, QStringLiteral("DEMO"), numbers);
+    if (loaded.Count() != 1)
+        die(QStringLiteral("report 43 not found"));
+    const QString source = s.program.filePath(QStringLiteral("attached.bin"));
+    {
+        QFile f(source);
+        if (!f.open(QIODevice::WriteOnly))
+            die(source);
+        QByteArray bytes(20 * 1024, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 13 + 5);
+        f.write(bytes);
+    }
+    qint64 saves = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The report as the server holds it now, its history grown by each save.
+        const auto current = ManageCache::GetProblemReports(*web, QStringLiteral("DEMO"), numbers).Item(1);
+        auto report = current->Copy();
+        const QString name = QStringLiteral("attached-%1.bin").arg(++saves);
+        report->Details += QStringLiteral("\r\n") + name;
+        auto attachment = std::make_shared<clsAttachment>();
+        attachment->setStart(qint32(report->Details.size() - name.size()));
+        attachment->setDisplayName(name);
+        attachment->setFilename(name);
+        attachment->setFilePathname(source);
+        report->Attachments.Add(attachment);
+        ReportSave::Edit edit;
+        edit.Mode = 10;
+        edit.CurrentQxNumber = 43;
+        edit.LoadedTransactions = current->Transactions.Count();
+        edit.LoadedModDate = current->ModDate;
+        edit.LoadedDetails = current->Details;
+        ReportSave::Unanswered unanswered;
+        ReportSave save(*s.project, edit, unanswered);
+        state.ResumeTiming();
+        const auto outcome = save.Save(report);
+        if (outcome.Kind != ReportSave::Result::Saved)
+            die(QStringLiteral("the save was not committed"));
+        state.PauseTiming();
+        const QString stored = QStringLiteral("DEMO\\Attachments\\43\\") + name;
+        if (s.server->get("GetFileSize", {{"filename", stored}}).text() != u"20480")
+            die(QStringLiteral("the attachment was not stored: ") + stored);
+        state.ResumeTiming();
+    }
+}
+
 void BM_AttachmentUpload10MB(benchmark::State& state)
 {
     Setup& s = setup();
@@ -140,6 +198,7 @@ void BM_AttachmentUpload10MB(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SaveRoundTrip)->Unit(benchmark::kMillisecond)->MinTime(benchsize::Pick(2.0, 0.01));
+BENCHMARK(BM_SaveWithAttachment)->Unit(benchmark::kMillisecond)->MinTime(benchsize::Pick(2.0, 0.01));
 BENCHMARK(BM_AttachmentUpload10MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchsize::Pick(3, 1));
 
 int main(int argc, char** argv)

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "startup/OwedWork.h"
+
+// Shared by the record's line reader and the store.
+namespace OwedWork::detail {
+
+// Whether the store holds the entry as it is given: a name the program
+// writes, each field in the form the program records it.
+bool Recordable(const Entry& e);
+
+} // namespace OwedWork::detail
