@@ -76,29 +76,43 @@ Setup& setup()
     std::abort();
 }
 
+// The server's copy of a DEMO report.
+std::shared_ptr<clsProblemReport> serverCopy(clsWebInterface& web, qint32 number)
+{
+    Collection<qint32> numbers;
+    numbers.Add(number);
+    const auto loaded = ManageCache::GetProblemReports(web, QStringLiteral("DEMO"), numbers);
+    if (loaded.Count() != 1)
+        die(QStringLiteral("report %1 not found").arg(number));
+    return loaded.Item(1);
+}
+
+// An Append to the report as it was loaded.
+ReportSave::Edit appendTo(const clsProblemReport& loaded)
+{
+    ReportSave::Edit edit;
+    edit.Mode = 10;
+    edit.CurrentQxNumber = loaded.Number;
+    edit.LoadedTransactions = loaded.Transactions.Count();
+    edit.LoadedModDate = loaded.ModDate;
+    edit.LoadedDetails = loaded.Details;
+    return edit;
+}
+
 // An Append to an existing report, as the window collects it: its details of
 // a few kilobytes, its history, fields, items.
 void BM_SaveRoundTrip(benchmark::State& state)
 {
     Setup& s = setup();
     std::shared_ptr<clsWebInterface> web = Interface::MakeVantrelObjectInterface();
-    Collection<qint32> numbers;
-    numbers.Add(42);
-    const auto loaded = ManageCache::GetProblemReports(*web, QStringLiteral("DEMO"), numbers);
-    if (loaded.Count() != 1)
-        die(QStringLiteral("report 42 not found"));
-    const auto original = loaded.Item(1);
+    const auto original = serverCopy(*web, 42);
     qint64 bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto report = original->Copy();
         report->Details += QStringLiteral("\r\nOne more note.");
         bytes = report->Details.size();
-        ReportSave::Edit edit;
-        edit.Mode = 10;
-        edit.CurrentQxNumber = 42;
-        edit.LoadedTransactions = original->Transactions.Count();
-        edit.LoadedModDate = original->ModDate;
+        const ReportSave::Edit edit = appendTo(*original);
         ReportSave::Unanswered unanswered;
         ReportSave save(*s.project, edit, unanswered);
         state.ResumeTiming();
@@ -116,11 +130,6 @@ void BM_SaveWithAttachment(benchmark::State& state)
 {
     Setup& s = setup();
     std::shared_ptr<clsWebInterface> web = Interface::MakeVantrelObjectInterface();
-    Collection<qint32> numbers;
-    numbers.Add(43);
-    const auto loaded = ManageCache::GetProblemReports(*web, QStringLiteral("DEMO"), numbers);
-    if (loaded.Count() != 1)
-        die(QStringLiteral("report 43 not found"));
     const QString source = s.program.filePath(QStringLiteral("attached.bin"));
     {
         QFile f(source);
@@ -135,7 +144,7 @@ void BM_SaveWithAttachment(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         // The report as the server holds it now, its history grown by each save.
-        const auto current = ManageCache::GetProblemReports(*web, QStringLiteral("DEMO"), numbers).Item(1);
+        const auto current = serverCopy(*web, 43);
         auto report = current->Copy();
         const QString name = QStringLiteral("attached-%1.bin").arg(++saves);
         report->Details += QStringLiteral("\r\n") + name;
@@ -145,14 +154,8 @@ void BM_SaveWithAttachment(benchmark::State& state)
         attachment->setFilename(name);
         attachment->setFilePathname(source);
         report->Attachments.Add(attachment);
-        ReportSave::Edit edit;
-        edit.Mode = 10;
-        edit.CurrentQxNumber = 43;
-        edit.LoadedTransactions = current->Transactions.Count();
-        edit.LoadedModDate = current->ModDate;
-        edit.LoadedDetails = current->Details;
         ReportSave::Unanswered unanswered;
-        ReportSave save(*s.project, edit, unanswered);
+        ReportSave save(*s.project, appendTo(*current), unanswered);
         state.ResumeTiming();
         const auto outcome = save.Save(report);
         if (outcome.Kind != ReportSave::Result::Saved)

@@ -402,3 +402,7 @@ bool OwedWork::detail::Recordable(const Entry& e)
         && e.Unanswered == 0;
 }
 
+QString OwedWork::detail::KindName(Entry::Kind kind)
+{
+    return kind == Entry::Kind::Upload ? kUpload : kind == Entry::Kind::Unlock ? kUnlock : kAwaiting;
+}

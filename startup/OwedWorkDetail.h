@@ -9,4 +9,7 @@ namespace OwedWork::detail {
 // writes, each field in the form the program records it.
 bool Recordable(const Entry& e);
 
+// The name of a kind, as a record's lines and the store write it.
+QString KindName(Entry::Kind kind);
+
 } // namespace OwedWork::detail

@@ -38,9 +38,6 @@ const QString kConnection = QStringLiteral("vt-owedwork");
 const QString kConnectionIn = QStringLiteral("vt-owedwork-in");
 // A record of an earlier version while a run carries it over.
 const QString kCarrying = QStringLiteral(".carrying");
-const QString kUpload = QStringLiteral("upload");
-const QString kUnlock = QStringLiteral("unlock");
-const QString kAwaiting = QStringLiteral("awaiting");
 // Seconds a change waits for other runs' changes to the store to end: the
 // engine's wait does not queue its waiters, and a run changing the store
 // many times in a row may keep another out for a while.
@@ -105,10 +102,6 @@ Standing standing(const QString& path)
     return S_ISREG(info.st_mode) ? Standing::File : Standing::Other;
 }
 
-QString kindText(Entry::Kind kind)
-{
-    return kind == Entry::Kind::Upload ? kUpload : kind == Entry::Kind::Unlock ? kUnlock : kAwaiting;
-}
 
 // An entry as the program stores it: what the record holds, and the work
 // and kept copy of an upload in the shapes the program gives them, so that
@@ -202,7 +195,12 @@ Rows rows(const QSqlDatabase& db)
         Entry e;
         e.Id = q.value(0).toLongLong();
         const QString kind = q.value(1).toString();
-        e.What = kind == kUnlock ? Entry::Kind::Unlock : kind == kAwaiting ? Entry::Kind::Awaiting : Entry::Kind::Upload;
+        bool known = false;
+        for (const Entry::Kind k : {Entry::Kind::Upload, Entry::Kind::Unlock, Entry::Kind::Awaiting})
+            if (kind == OwedWork::detail::KindName(k)) {
+                e.What = k;
+                known = true;
+            }
         e.Name = q.value(2).toString();
         e.Work = q.value(3).toString();
         e.Size = q.value(4).toLongLong();
@@ -216,7 +214,6 @@ Rows rows(const QSqlDatabase& db)
         e.Save.Last = q.value(12).toString();
         e.Save.Report = q.value(13).toString().toLatin1();
         e.Save.User = q.value(14).toString();
-        const bool known = kind == kUpload || kind == kUnlock || kind == kAwaiting;
         (known && stored(e) ? r.Entries : r.Foreign) << e;
     }
     return r;
@@ -226,7 +223,7 @@ QVariantList values(const Entry& e)
 {
     // A text the entry lacks is stored empty, never as NULL.
     const auto text = [](const QString& t) { return t.isNull() ? QStringLiteral("") : t; };
-    return {kindText(e.What),
+    return {OwedWork::detail::KindName(e.What),
             text(e.Name),
             text(e.Work),
             e.Size,
@@ -285,7 +282,7 @@ void dropForeign(const QSqlDatabase& db, const QList<Entry>& foreign)
         return;
     QStringList lines;
     for (const Entry& e : foreign)
-        lines << QStringLiteral("%1;%2;%3;%4").arg(e.Id).arg(kindText(e.What), e.Name, e.Copy);
+        lines << QStringLiteral("%1;%2;%3;%4").arg(e.Id).arg(OwedWork::detail::KindName(e.What), e.Name, e.Copy);
     logLeftOut("OwedWork:Read ", QStringLiteral("Entries of the store of owed work"), lines);
     DbTransaction change(db);
     for (const Entry& e : foreign)

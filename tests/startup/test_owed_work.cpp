@@ -13,6 +13,7 @@
 #include "core/ProgramState.h"
 #include "startup/OwedWork.h"
 #include "startup/OwedWorkRuns.h"
+#include "tests/support/OtherRun.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -25,10 +26,7 @@
 #include <memory>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -253,30 +251,6 @@ TEST_F(OwedRecord, WorkThatWouldOutgrowTheRecordIsNotRecorded)
     EXPECT_EQ(OwedWork::Read(), entries);
 }
 
-// Another run on the same cache folder, as a second start holds its mark
-// while it runs: the lock is let go as that run ends.
-class OtherRun {
-public:
-    OtherRun(const QString& home, const char* tag) : Tag(QString::fromLatin1(tag))
-    {
-        const QByteArray path = QFile::encodeName(home + QStringLiteral("/OwedWork.") + Tag + QStringLiteral(".running"));
-        m_handle = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        EXPECT_GE(m_handle, 0);
-        EXPECT_EQ(::flock(m_handle, LOCK_EX | LOCK_NB), 0);
-    }
-    ~OtherRun() { Ends(); }
-    void Ends()
-    {
-        if (m_handle >= 0)
-            ::close(m_handle);
-        m_handle = -1;
-    }
-    const QString Tag;
-
-private:
-    int m_handle = -1;
-};
-
 // Who recorded each entry, and when a lock request went unanswered, read
 // back as written; lines of both kinds a version without them skips.
 TEST_F(OwedRecord, EachEntryReadsBackWithItsRunAndItsUnansweredRequest)
@@ -322,6 +296,7 @@ TEST_F(OwedRecord, EachEntryReadsBackWithItsRunAndItsUnansweredRequest)
 TEST_F(OwedRecord, AnotherRunningRunsWorkIsLeftToIt)
 {
     OtherRun other(home.path(), "00000000000000aa");
+    ASSERT_TRUE(other.Running());
     const OwedWork::Entry lock = OwedWork::Unlock("DEMO\\13");
     const OwedWork::Entry awaiting = OwedWork::Awaiting("DEMO\\Attachments\\13\\a.txt", 28500);
     QList<OwedWork::Entry> theirs{lock, awaiting, OwedWork::Unlock("DEMO\\14", 1797500000)};
@@ -358,6 +333,7 @@ TEST_F(OwedRecord, AnEndedRunsMarkIsTakenAway)
     EXPECT_TRUE(OwedWorkRuns::Running(own));
     {
         OtherRun ended(home.path(), "00000000000000bb");
+        ASSERT_TRUE(ended.Running());
     }
     ProgramState::Reset();
     Settings().gstrDatabaseHome = home.path();

@@ -25,6 +25,7 @@
 #include "tests/support/DelayedRequest.h"
 #include "tests/support/DemoListSession.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/OtherRun.h"
 #include "tests/support/ProcessSignal.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
@@ -50,10 +51,7 @@
 
 #include <csignal>
 #include <cstdio>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <memory>
 
 namespace T = TransactionCodes;
 
@@ -284,6 +282,15 @@ private:
         return text(10323, {"$QxNumber", QString::number(number), "$Project", "DEMO", "$FileName", file});
     }
 
+    // The user told once that the file was sent late, and the server holds it.
+    void toldSentOnce(qint32 number, const QString& file, const QByteArray& content)
+    {
+        const auto told = toldLate();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
+        QVERIFY(onServer(attachmentName(number, file)) == content);
+    }
+
     // Whether a request logged since the log's length was from holds every part.
     bool logHas(const QStringList& parts, qsizetype from) const
     {
@@ -412,23 +419,15 @@ private:
         r->tlbEditButton("Attach")->trigger();
     }
 
-    // Another run of the program on this cache folder, its mark held while
-    // it runs (a second start on the same settings file).
-    int m_otherRun = -1;
-    const QString m_otherTag = QStringLiteral("0123456789abcdef");
+    // Another run of the program on this cache folder (a second start on the
+    // same settings file), its mark held while it runs.
+    std::unique_ptr<OtherRun> m_otherRun;
     void otherRunStarts()
     {
-        const QByteArray path = QFile::encodeName(cache->path() + "/OwedWork." + m_otherTag + ".running");
-        m_otherRun = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        QVERIFY(m_otherRun >= 0);
-        QCOMPARE(::flock(m_otherRun, LOCK_EX | LOCK_NB), 0);
+        m_otherRun = std::make_unique<OtherRun>(cache->path(), QStringLiteral("0123456789abcdef"));
+        QVERIFY(m_otherRun->Running());
     }
-    void otherRunEnds()
-    {
-        if (m_otherRun >= 0)
-            ::close(m_otherRun);
-        m_otherRun = -1;
-    }
+    void otherRunEnds() { m_otherRun.reset(); }
 
 private slots:
     void initTestCase()
@@ -1431,10 +1430,7 @@ private slots:
         QVERIFY2(killed, "the client's save ended before it was killed");
 
         nextStartOnTheDesk();
-        const auto told = toldLate();
-        QCOMPARE(told.size(), 1);
-        QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
-        QVERIFY(onServer(name) == newer);
+        toldSentOnce(number, file, newer);
         QVERIFY(deskRecord().isEmpty());
     }
 
@@ -1483,10 +1479,7 @@ private slots:
         }
         refresh();
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
-        const auto told = toldLate();
-        QCOMPARE(told.size(), 1);
-        QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
-        QVERIFY(onServer(name) == first);
+        toldSentOnce(number, file, first);
         QVERIFY(OwedWork::ReadAll().isEmpty());
     }
 
@@ -1499,14 +1492,13 @@ private slots:
         QVERIFY(start());
         const qint32 number = 19;
         const QString file = QStringLiteral("v.txt");
-        const QString name = attachmentName(number, file);
         const QByteArray content = attachmentContent(149);
         QVERIFY(!owedThroughARefusedChunk(number, file, content).isEmpty());
         // The other run's work: its record as it stood before this run read it.
         OwedWork::Entry owed = OwedWork::Read().value(0);
         QVERIFY(OwedWork::RemoveRecorded({owed}));
         otherRunStarts();
-        owed.Owner = m_otherTag;
+        owed.Owner = m_otherRun->Tag;
         writeFile(OwedWork::Pathname(), OwedWork::Format({owed}));
         QVERIFY(OwedWork::Read().isEmpty());
         QCOMPARE(OwedWork::ReadAll(), QList<OwedWork::Entry>{owed});
@@ -1525,10 +1517,7 @@ private slots:
         w->itemNamed("mnuFileCopyProblem")->trigger();
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
         QCOMPARE(last(), before + 1);
-        const auto told = toldLate();
-        QCOMPARE(told.size(), 1);
-        QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
-        QVERIFY(onServer(name) == content);
+        toldSentOnce(number, file, content);
         QVERIFY(onServer(QStringLiteral("PROJ2\\Attachments\\%1\\%2").arg(before + 1).arg(file)) == content);
         QVERIFY(OwedWork::ReadAll().isEmpty());
     }
@@ -1595,10 +1584,7 @@ private slots:
         QVERIFY(onServer(name).isEmpty());
 
         refresh();
-        const auto told = toldLate();
-        QCOMPARE(told.size(), 1);
-        QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
-        QVERIFY(onServer(name) == content);
+        toldSentOnce(number, file, content);
         QVERIFY(OwedWork::ReadAll().isEmpty());
     }
 
