@@ -24,11 +24,13 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <utility>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using OwedWork::Entry;
 
@@ -36,6 +38,7 @@ namespace {
 
 const QString kConnection = QStringLiteral("vt-owedwork");
 const QString kConnectionIn = QStringLiteral("vt-owedwork-in");
+const QString kConnectionMaking = QStringLiteral("vt-owedwork-making");
 // A record of an earlier version while a run carries it over.
 const QString kCarrying = QStringLiteral(".carrying");
 // Seconds a change waits for other runs' changes to the store to end: the
@@ -119,8 +122,8 @@ bool stored(const Entry& e)
     return e.Copy == OwedWork::AwaitingCopyName(e.Name) || e.Copy == OwedWork::AwaitingCopyName(e.Name, e.Work);
 }
 
-// Opens the connection on the store at path (made when create), its tables
-// there.
+// Opens the connection on the store at path (made when create, empty), its
+// log kept apart and its tables there.
 void openOn(QSqlDatabase& db, const QString& path, bool create, bool readOnly)
 {
     if (!readOnly)
@@ -136,8 +139,14 @@ void openOn(QSqlDatabase& db, const QString& path, bool create, bool readOnly)
     if (readOnly)
         return;
     try {
-        // A change is on disk, with its journal, before the call returns.
-        JetCatalog::Query(db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        // A change is on disk before the call returns, at one sync of its
+        // log; another run reads meanwhile. The store is made so (its mode
+        // is the file's), as a change of mode needs the file alone.
+        QSqlQuery mode = JetCatalog::Query(db, QStringLiteral("PRAGMA journal_mode"));
+        const bool logged = mode.next() && mode.value(0).toString().compare(QStringLiteral("wal"), Qt::CaseInsensitive) == 0;
+        mode.finish();
+        if (!logged)
+            JetCatalog::Query(db, QStringLiteral("PRAGMA journal_mode=WAL"));
         JetCatalog::Query(db, QStringLiteral("PRAGMA synchronous=FULL"));
         DbTransaction schema(db);
         for (const char* sql : Schema)
@@ -147,6 +156,33 @@ void openOn(QSqlDatabase& db, const QString& path, bool create, bool readOnly)
         db.close();
         throw;
     }
+}
+
+// A new store, whole, under its name: it is made under a name of its own
+// and linked into place unless another run has put one there meanwhile,
+// whose store is then the one all runs use.
+void makeStore(const QString& path)
+{
+    const QString making = path + u'.' + OwedWork::NewWork() + QStringLiteral(".creating");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionMaking);
+        try {
+            openOn(db, making, true, false);
+            db.close();
+        } catch (...) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(kConnectionMaking);
+            ProjectDbConnection::RemoveJournals(making, true);
+            throw;
+        }
+    }
+    QSqlDatabase::removeDatabase(kConnectionMaking);
+    const QByteArray from = QFile::encodeName(making);
+    const QByteArray to = QFile::encodeName(path);
+    // A filesystem without hard links takes the rename, when no store is there.
+    if (::link(from.constData(), to.constData()) != 0 && errno != EEXIST && standing(path) == Standing::Nothing)
+        std::rename(from.constData(), to.constData());
+    ProjectDbConnection::RemoveJournals(making, true);
 }
 
 // The store of the cache folder, open; none when there is no cache folder,
@@ -166,10 +202,12 @@ std::optional<QSqlDatabase> database(bool create)
     if (o.Path.isEmpty()) {
         if (there == Standing::Nothing && !create)
             return std::nullopt;
+        if (there == Standing::Nothing)
+            makeStore(path);
         QSqlDatabase db = QSqlDatabase::contains(kConnection) ? QSqlDatabase::database(kConnection, false)
                                                               : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
         try {
-            openOn(db, path, there == Standing::Nothing, false);
+            openOn(db, path, false, false);
         } catch (...) {
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(kConnection);

@@ -156,7 +156,7 @@ void fuzz::ExpectOnlyFiles(const QStringList& patterns)
     // The mark a run holds beside its store of owed work while it runs, and
     // that store.
     allowed << QRegularExpression(QStringLiteral("(^|/)OwedWork\\.[0-9a-f]{16}\\.running$"))
-            << QRegularExpression(QStringLiteral("(^|/)OwedWork\\.db$"));
+            << QRegularExpression(QStringLiteral("(^|/)OwedWork\\.db(-wal|-shm)?$"));
     for (const QString& file : FilesBelowRoot()) {
         bool ok = false;
         for (const QRegularExpression& re : allowed)

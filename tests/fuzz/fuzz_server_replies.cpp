@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // have been granted stays recorded until it is given back.
     fuzz::ExpectOnlyFiles({QStringLiteral("program/VANTERM.INI"), QStringLiteral("program/VANTRELDB/reports.cfg"),
                            QStringLiteral("program/VANTRELDB/reports.cfg.new"),
-                           QStringLiteral("program/VANTRELDB/OwedWork.db"),
+                           QStringLiteral("program/VANTRELDB/OwedWork.db*"),
                            QStringLiteral("program/VANTRELDB/proj/proj.cfg")});
     return 0;
 }

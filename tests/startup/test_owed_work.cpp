@@ -375,17 +375,19 @@ TEST_F(OwedRecord, TwoSavesOfOneNameAreTwoPiecesOfWork)
     EXPECT_EQ(OwedWork::ReadAll().value(0).Work, first.Work);
 }
 
-// The store and its journal are the user's alone, whatever the umask.
+// The store and the log and index the engine keeps beside it are the
+// user's alone, whatever the umask.
 TEST_F(OwedRecord, TheStoreIsTheUsersAlone)
 {
     const mode_t before = ::umask(0);
     const bool added = OwedWork::Add(OwedWork::Unlock("DEMO\\7.qxx"));
     ::umask(before);
     ASSERT_TRUE(added);
-    struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(OwedWork::StorePathname()).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_FALSE(QFile::exists(OwedWork::StorePathname() + "-journal"));
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(OwedWork::StorePathname() + suffix).constData(), &info), 0) << suffix;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << suffix;
+    }
 }
 
 // A record an earlier version wrote, or one whose carry a kill cut short
