@@ -416,6 +416,16 @@ void typedDateSeeds()
     seed(t, QStringLiteral("day-first"), "16/01/2005");
     seed(t, QStringLiteral("year-first-dots"), "2005. 1. 16. 13:45");
     seed(t, QStringLiteral("no-year"), "16/1");
+    // What surrounds a date: a tab copied from a table with it.
+    seed(t, QStringLiteral("tab-before"), "\t15-Jan-20");
+    // A two-digit year the query reads in this century and the regional parser in the last.
+    seed(t, QStringLiteral("year-fifty"), "16-Jan-50");
+    // Long dates with the words of their format, and an am/pm word with a space.
+    seed(t, QStringLiteral("long-spanish"), "martes, 16 de enero de 1996");
+    seed(t, QStringLiteral("long-portuguese"), QString::fromUtf8("ter\u00e7a-feira, 16 de janeiro de 2005").toLatin1());
+    seed(t, QStringLiteral("long-catalan"), "16 de gener de 2005");
+    seed(t, QStringLiteral("long-danish"), "tirsdag den 16. januar 1996");
+    seed(t, QStringLiteral("spanish-pm"), "16/01/2005 9:05 p. m.");
 }
 
 // ---- server replies -------------------------------------------------------

@@ -45,7 +45,8 @@
 //                           front window's first tabs, "rows" to say the
 //                           list's report numbers ("rows: 3 7 12", in list
 //                           order), "shot:FILE" to save a picture of the
-//                           screen; "steps done" at the end
+//                           screen, "clip:TEXT" to put TEXT on the
+//                           clipboard (tabs and all); "steps done" at the end
 //   VT_DRIVER_CLOSE_ERRORS  "1": the error window is read ("error window:
 //                           TEXT", its lines joined by " | ") and closed
 // Connect is pressed in the connection dialog, and every message box is
@@ -72,6 +73,7 @@
 #include "ui/report/frmProblemReport.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeySequence>
@@ -527,6 +529,8 @@ private:
                 QTest::mouseClick(w, Qt::LeftButton);
         } else if (step == u"rows") {
             sayRows();
+        } else if (step.startsWith(u"clip:")) {
+            QGuiApplication::clipboard()->setText(step.mid(5));
         } else if (step.startsWith(u"shot:")) {
             QGuiApplication::primaryScreen()->grabWindow(0).save(step.mid(5));
         } else if (step.startsWith(u"tab:")) {
