@@ -496,7 +496,8 @@ TEST_F(UserLocaleProgram, AQueryOfATwoDigitYearSelectsTheDayTheReportHolds)
     const ProgramRun r = run({QStringLiteral("LC_ALL=C.UTF-8"), QStringLiteral("VT_DRIVER_CLOSE_ERRORS=1")},
                              QStringLiteral("wait:1000|key:F3|wait:3000|rows|"
                                             "item:mnuQueryManage|wait:1500|click:cmdEdit|wait:1500|click:cmdOk|"
-                                            "wait:1500|click:cmdClose|wait:1000|key:F3|wait:3000|rows|"
+                                            "wait:1500|click:cmdClose|wait:1000|item:mnuQueryListAll|wait:2000|"
+                                            "focus:cmbSearchText|key:F3|wait:3000|rows|"
                                             "item:mnuQueryNew|wait:1500|focus:cmbFieldName0|type:Due|"
                                             "focus:cmbFieldValue0|key:Ctrl+A|clip:\t16-Jan-50|key:Ctrl+V|"
                                             "focus:txtCondition|type:B|click:cmdOk|wait:1500|focus:txtQueryName|"
