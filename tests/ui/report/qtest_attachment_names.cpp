@@ -88,11 +88,8 @@ private slots:
     void init()
     {
         files = std::make_unique<QTemporaryDir>();
-        if (!start())
-            return;
-        for (const auto& field : project().CustomFields)
-            field->EntryRequired = 0;
-        QApplication::clipboard()->clear();
+        if (startWithNothingRequired())
+            QApplication::clipboard()->clear();
     }
 
     void cleanup() { stop(); }
