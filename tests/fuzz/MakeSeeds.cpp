@@ -379,6 +379,12 @@ void settingsSeeds()
     seed(QStringLiteral("settings_ini"), QStringLiteral("old-blocks-unwritable"),
          written + "query=" + QByteArray(300, 'q') + "\r\n [Type] [equals] [Crash] \r\npriority=2\r\nendquery\r\n"
                    "query=Kept\r\norigby=pat\r\nendquery\r\nquery=" + QByteArray(300, 'c') + "\r\nstartup=1\r\norigby=pat\r\n");
+    // Query and view files that are not read: their lines are written back
+    // (a folder not mounted, a link leading nowhere), unless the name is
+    // gone from a folder that is there.
+    seed(QStringLiteral("settings_ini"), QStringLiteral("unread-files"),
+         written + "queryfile=/nonexistent/Queries/Away.qxq\r\nviewfile=/nonexistent/Views/Away.qxv\r\n"
+                   "queryfile=/tmp/Gone.qxq\r\nqueryfile=\r\n");
     seed(QStringLiteral("settings_ini"), QStringLiteral("bare-lf"), "user=ann\nproject=proj\nfont=Arial;10;\n");
     seed(QStringLiteral("settings_ini"), QStringLiteral("cache-folder-line-feed"),
          "user=ann\r\ndatabase_home=/tmp/cache\nfolder\r\nproject=DEMO\r\n");

@@ -263,6 +263,49 @@ private slots:
         QVERIFY(pdfText(planted).contains(text(5519) + " 3"));
     }
 
+    // The user's own link, in a folder of the user's own, to a PDF kept in
+    // a folder of the user's beside it: report 3 printed through the demo's
+    // PDF printer, or through "Print to file", goes into that PDF, which
+    // keeps its mode, and the link stays.
+    void aPdfPrintedThroughTheUsersOwnLinkGoesToItsFile_data()
+    {
+        QTest::addColumn<bool>("printToFile");
+        QTest::newRow("the demo's PDF printer") << false;
+        QTest::newRow("Print to file") << true;
+    }
+    void aPdfPrintedThroughTheUsersOwnLinkGoesToItsFile()
+    {
+        QFETCH(bool, printToFile);
+        QTemporaryDir top;
+        const QString mine = top.filePath("mine");
+        QVERIFY(QDir().mkpath(mine + "/sync"));
+        const QString kept = mine + "/sync/QX3.pdf";
+        {
+            QFile f(kept);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("an older print");
+        }
+        QCOMPARE(::chmod(QFile::encodeName(kept).constData(), 0640), 0);
+        const QString link = mine + "/QX3.pdf";
+        QVERIFY(QFile::link("sync/QX3.pdf", link));
+        if (printToFile) {
+            WindowPrinter::setPdfPrinter({});
+            WindowPrinter::setPrinterCheck([] { return true; });
+            w->Printing().Printer().setOutputFileName(link);
+        } else {
+            WindowPrinter::setPdfPrinter([&](const QString& name) { return mine + "/" + name; });
+        }
+        w->lstProblems()->SetRow(3);
+        trigger("mnuPrintProblem");
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(pdfPages(kept), 1);
+        QVERIFY(pdfText(kept).contains(text(5519) + " 3"));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(kept).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0640u);
+    }
+
     // The reports are the project's: a report printed into a PDF, through
     // the demo's PDF printer or "Print to file", is the user's alone as its
     // text export is, under the umask most accounts have, and also where an
