@@ -290,6 +290,11 @@ bool ReportSave::HoldsThisSave(const clsProblemReport& copy, qint32 at, const cl
     if (at < 1 || at > copy.Transactions.Count())
         return false;
     const clsProblemReport upload = asUploaded(sent);
+    // Identical new reports of one user differ in their origination only,
+    // which the server keeps as sent (it dates a report sent without one).
+    if (upload.OrigDate != 0
+        && DateTime::UniversalDateString(copy.OrigDate) != DateTime::UniversalDateString(upload.OrigDate))
+        return false;
     if (at == copy.Transactions.Count())
         return sameText(copy.Title, upload.Title) && sameText(copy.Details, upload.Details)
             && copy.Status == upload.Status && copy.Priority == upload.Priority
