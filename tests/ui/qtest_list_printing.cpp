@@ -10,6 +10,11 @@
 #include "output/PrintControl.h"
 #include "output/WindowPrinter.h"
 #include "ui/list/frmProblemList.h"
+#include "ui/list/rules/ProblemListRows.h"
+#include "ui/list/rules/ReportDeletion.h"
+#include "tests/model/QueryFixtures.h"
+#include "model/query/Query.h"
+#include "core/Mutex.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -172,6 +177,70 @@ private slots:
         QCOMPARE(w->lstProblems()->Row(), 2);
         QCOMPARE(prompt->waitDepth, 0);
         QVERIFY(!w->VSPrinter1().IsBusy());
+    }
+
+    // The list stays usable while its reports print: once the second report
+    // is on its way it is sorted the other way, its query is run again to
+    // one report, or a report is deleted from the project. The reports
+    // listed when the command began are printed in that order all the same,
+    // but one deleted, which is named at the end.
+    void aListChangedDuringTheRunChangesNothingOfIt_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("sorted the other way") << "sort";
+        QTest::newRow("its query run again") << "query";
+        QTest::newRow("a report deleted") << "delete";
+    }
+    void aListChangedDuringTheRunChangesNothingOfIt()
+    {
+        QFETCH(QString, change);
+        QList<qint32> listed;
+        for (qint32 row = 0; row < w->lstProblems()->Model().RowCount(); ++row)
+            listed << w->lstProblems()->Model().Number(row);
+        QCOMPARE(listed.size(), 4);
+        const qint32 deleted = listed.last();
+        QTimer poll;
+        poll.setInterval(0);
+        connect(&poll, &QTimer::timeout, w, [&] {
+            if (prompt->progressTexts.size() < 2)
+                return;
+            poll.stop();
+            if (change == u"sort") {
+                w->lstProblems()->Model().SortRows(ProblemListRows::NumberColumn, true, false);
+            } else if (change == u"query") {
+                auto q = std::make_shared<clsQuery>();
+                q->Name = "Only one";
+                q->View = text(4808);
+                fixtures::addRule(*q, "A", "Number", QueryRelations::Equals, QString::number(listed.first()));
+                q->Condition = "A";
+                w->DoQuery(q);
+                QCOMPARE(w->lstProblems()->Model().RowCount(), 1);
+            } else {
+                QVERIFY(Mutex::MutexTryLock(p->project->MdbPathname()));
+                Mutex::MutexGuard lock(p->project->MdbPathname());
+                ReportDeletion::DeleteFromProjectDb(*p->project, deleted);
+            }
+        });
+        poll.start();
+        trigger("mnuPrintProblemsInList");
+        QVERIFY(!poll.isActive());
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).source + prompt->errors.value(0).description));
+        QList<qint32> expected = listed;
+        if (change == u"delete")
+            expected.removeAll(deleted);
+        const QString t = pdfText(pdf("ProblemReports.pdf"));
+        QList<qint32> printedReports;
+        const QRegularExpression header(text(5519) + QStringLiteral(" (\\d+)"));
+        for (auto it = header.globalMatch(t); it.hasNext();)
+            printedReports << it.next().captured(1).toInt();
+        QCOMPARE(printedReports, expected);
+        if (change == u"delete") {
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].text, text(10723, {"$QxNumbers", QString::number(deleted)}));
+            QCOMPARE(prompt->asked[0].title, text(7902));
+        } else {
+            QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        }
     }
 
     // The File menu as designed: four print entries, no other.

@@ -17,6 +17,10 @@
 #include "output/frmSaveProblemsAsText.h"
 #include "startup/IdleTimer.h"
 #include "ui/list/frmProblemList.h"
+#include "ui/list/rules/ProblemListRows.h"
+#include "ui/list/rules/ReportDeletion.h"
+#include "tests/model/QueryFixtures.h"
+#include "model/query/Query.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -26,6 +30,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 using namespace fixtures;
@@ -319,6 +324,73 @@ private slots:
                                                                               "$Total", "3", "$TextDir", folder}));
         QCOMPARE(prompt->asked[0].title, text(6605));
         QTRY_VERIFY(!list);
+    }
+
+    // The list stays usable while the reports are saved: once the first
+    // file is written it is sorted the other way, its query is run again to
+    // one report, or a report is deleted from the project. Each report listed
+    // when OK was pressed gets its file all the same, but one deleted, which
+    // is named at the end.
+    void aListChangedDuringTheRunChangesNothingOfIt_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("sorted the other way") << "sort";
+        QTest::newRow("its query run again") << "query";
+        QTest::newRow("a report deleted") << "delete";
+    }
+    void aListChangedDuringTheRunChangesNothingOfIt()
+    {
+        QFETCH(QString, change);
+        const QString folder = p->path("changed");
+        QDir().mkpath(folder);
+        QList<qint32> listed;
+        for (qint32 row = 0; row < w->lstProblems()->Model().RowCount(); ++row)
+            listed << w->lstProblems()->Model().Number(row);
+        QCOMPARE(listed.size(), 3);
+        const qint32 deleted = listed.last();
+        auto* poll = new QTimer(w);
+        connect(poll, &QTimer::timeout, w, [&, poll] {
+            if (prompt->progressTexts.size() < 2)
+                return;
+            poll->stop();
+            if (change == u"sort") {
+                w->lstProblems()->Model().SortRows(ProblemListRows::NumberColumn, true, false);
+            } else if (change == u"query") {
+                auto q = std::make_shared<clsQuery>();
+                q->Name = "Only one";
+                q->View = text(4808);
+                fixtures::addRule(*q, "A", "Number", QueryRelations::Equals, QString::number(listed.first()));
+                q->Condition = "A";
+                w->DoQuery(q);
+                QCOMPARE(w->lstProblems()->Model().RowCount(), 1);
+            } else {
+                QVERIFY(Mutex::MutexTryLock(p->project->MdbPathname()));
+                Mutex::MutexGuard lock(p->project->MdbPathname());
+                ReportDeletion::DeleteFromProjectDb(*p->project, deleted);
+            }
+        });
+        poll->start(0);
+        whenShown<frmSaveProblemsAsText>(this, [&](frmSaveProblemsAsText* d) {
+            d->txtDir->setText(folder);
+            d->cmdOK->click();
+        });
+        trigger("mnuSaveProblemsAsText");
+        QVERIFY(!poll->isActive());
+        QVERIFY(prompt->errors.isEmpty());
+        QStringList expected;
+        for (const qint32 n : listed)
+            if (change != u"delete" || n != deleted)
+                expected << QStringLiteral("qx%1.txt").arg(n);
+        expected.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
+        if (change == u"delete") {
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].text,
+                     text(10722, {"$TextDir", folder, "$QxNumbers", QString::number(deleted)}));
+            QCOMPARE(prompt->asked[0].title, text(6605));
+        } else {
+            QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        }
     }
 
     void reportsMenuFollowsTheFileAndThePrivileges()
