@@ -10,11 +10,6 @@
 #include "output/PrintControl.h"
 #include "output/WindowPrinter.h"
 #include "ui/list/frmProblemList.h"
-#include "ui/list/rules/ProblemListRows.h"
-#include "ui/list/rules/ReportDeletion.h"
-#include "tests/model/QueryFixtures.h"
-#include "model/query/Query.h"
-#include "core/Mutex.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -194,36 +189,12 @@ private slots:
     void aListChangedDuringTheRunChangesNothingOfIt()
     {
         QFETCH(QString, change);
-        QList<qint32> listed;
-        for (qint32 row = 0; row < w->lstProblems()->Model().RowCount(); ++row)
-            listed << w->lstProblems()->Model().Number(row);
+        const QList<qint32> listed = listedNumbers(w);
         QCOMPARE(listed.size(), 4);
         const qint32 deleted = listed.last();
-        QTimer poll;
-        poll.setInterval(0);
-        connect(&poll, &QTimer::timeout, w, [&] {
-            if (prompt->progressTexts.size() < 2)
-                return;
-            poll.stop();
-            if (change == u"sort") {
-                w->lstProblems()->Model().SortRows(ProblemListRows::NumberColumn, true, false);
-            } else if (change == u"query") {
-                auto q = std::make_shared<clsQuery>();
-                q->Name = "Only one";
-                q->View = text(4808);
-                fixtures::addRule(*q, "A", "Number", QueryRelations::Equals, QString::number(listed.first()));
-                q->Condition = "A";
-                w->DoQuery(q);
-                QCOMPARE(w->lstProblems()->Model().RowCount(), 1);
-            } else {
-                QVERIFY(Mutex::MutexTryLock(p->project->MdbPathname()));
-                Mutex::MutexGuard lock(p->project->MdbPathname());
-                ReportDeletion::DeleteFromProjectDb(*p->project, deleted);
-            }
-        });
-        poll.start();
+        const QTimer* poll = changeDuringRun(w, *prompt, *p->project, change);
         trigger("mnuPrintProblemsInList");
-        QVERIFY(!poll.isActive());
+        QVERIFY(!poll->isActive());
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).source + prompt->errors.value(0).description));
         QList<qint32> expected = listed;
         if (change == u"delete")

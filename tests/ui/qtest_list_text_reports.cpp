@@ -17,10 +17,6 @@
 #include "output/frmSaveProblemsAsText.h"
 #include "startup/IdleTimer.h"
 #include "ui/list/frmProblemList.h"
-#include "ui/list/rules/ProblemListRows.h"
-#include "ui/list/rules/ReportDeletion.h"
-#include "tests/model/QueryFixtures.h"
-#include "model/query/Query.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -30,7 +26,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QThread>
-#include <QTimer>
 #include <QtTest>
 
 using namespace fixtures;
@@ -343,33 +338,10 @@ private slots:
         QFETCH(QString, change);
         const QString folder = p->path("changed");
         QDir().mkpath(folder);
-        QList<qint32> listed;
-        for (qint32 row = 0; row < w->lstProblems()->Model().RowCount(); ++row)
-            listed << w->lstProblems()->Model().Number(row);
+        const QList<qint32> listed = listedNumbers(w);
         QCOMPARE(listed.size(), 3);
         const qint32 deleted = listed.last();
-        auto* poll = new QTimer(w);
-        connect(poll, &QTimer::timeout, w, [&, poll] {
-            if (prompt->progressTexts.size() < 2)
-                return;
-            poll->stop();
-            if (change == u"sort") {
-                w->lstProblems()->Model().SortRows(ProblemListRows::NumberColumn, true, false);
-            } else if (change == u"query") {
-                auto q = std::make_shared<clsQuery>();
-                q->Name = "Only one";
-                q->View = text(4808);
-                fixtures::addRule(*q, "A", "Number", QueryRelations::Equals, QString::number(listed.first()));
-                q->Condition = "A";
-                w->DoQuery(q);
-                QCOMPARE(w->lstProblems()->Model().RowCount(), 1);
-            } else {
-                QVERIFY(Mutex::MutexTryLock(p->project->MdbPathname()));
-                Mutex::MutexGuard lock(p->project->MdbPathname());
-                ReportDeletion::DeleteFromProjectDb(*p->project, deleted);
-            }
-        });
-        poll->start(0);
+        const QTimer* poll = changeDuringRun(w, *prompt, *p->project, change);
         whenShown<frmSaveProblemsAsText>(this, [&](frmSaveProblemsAsText* d) {
             d->txtDir->setText(folder);
             d->cmdOK->click();
