@@ -40,11 +40,11 @@ ProblemReportList everyReport(clsWebInterface& server, const QString& subdir, co
 }
 
 // The numbers from first on, up to a lookup's worth and not past last.
-Collection<qint32> numbersFrom(qint32 first, qint32 last)
+Collection<qint32> numbersFrom(qint64 first, qint64 last)
 {
     Collection<qint32> numbers;
-    for (qint32 n = first; n <= last && n - first < LookupBatch; ++n)
-        numbers.Add(n);
+    for (qint64 n = first; n <= last && n - first < LookupBatch; ++n)
+        numbers.Add(qint32(n));
     return numbers;
 }
 } // namespace
@@ -143,14 +143,14 @@ void ProblemCopy::CopyBatch(WebInterfacePtr& server, const QString& source, cons
             const qint32 lastNow = Interface::GetLastQxNumber(destination, server);
             const bool roomForCopies = qint64(lastNow) >= qint64(lastBefore) + numbers.size();
             if (roomForCopies) {
-                for (qint32 from = lastBefore + 1; from <= lastNow; from += LookupBatch)
+                for (qint64 from = qint64(lastBefore) + 1; from <= lastNow; from += LookupBatch)
                     for (const auto& report : everyReport(*server, destination, numbersFrom(from, lastNow)))
                         made.Add(report);
             } else {
                 // A last number that leaves no room for the copies
                 // contradicts "success": it says nothing of them, and they
                 // are looked for themselves, up to the first numbers unused.
-                for (qint32 from = lastBefore + 1; from <= MaxQxNumber; from += LookupBatch) {
+                for (qint64 from = qint64(lastBefore) + 1; from <= MaxQxNumber; from += LookupBatch) {
                     const ProblemReportList found =
                         ManageCache::GetAskedReports(*server, destination, numbersFrom(from, MaxQxNumber));
                     for (const auto& report : found)
