@@ -944,17 +944,24 @@ private slots:
     void lostAnswerThenTypedMore_data()
     {
         QTest::addColumn<bool>("isNew");
-        QTest::newRow("existing report") << false;
-        QTest::newRow("new report") << true;
+        // The project's last number, asked as the next Save looks for the
+        // lost one, comes stale: the number before the lost save.
+        QTest::addColumn<bool>("staleLastNumber");
+        QTest::newRow("existing report") << false << false;
+        QTest::newRow("new report") << true << false;
+        QTest::newRow("new report, the last number stale") << true << true;
     }
 
     void lostAnswerThenTypedMore()
     {
         QFETCH(bool, isNew);
+        QFETCH(bool, staleLastNumber);
         const qint32 lastBefore = serverLastNumber();
         const qint32 number = isNew ? lastBefore + 1 : 2;
         const qint32 history = isNew ? 0 : serverReport(number)->Transactions.Count();
-        frmProblemReport* r = isNew ? originate(QStringLiteral("Typed more after a lost answer")) : startAction(T::Append, number);
+        // A title of its own: an upload like an earlier one is answered as that one.
+        frmProblemReport* r = isNew ? originate(QStringLiteral("Typed more after a lost answer, ") + QTest::currentDataTag())
+                                    : startAction(T::Append, number);
         QVERIFY(r);
         typeDetails(r, QStringLiteral("first part"));
         server->injectFault("function=SaveProblemReport&kind=drop&when=after&count=1");
@@ -966,7 +973,10 @@ private slots:
         typeDetails(r, QStringLiteral(" and the later part"));
         prompt->asked.clear();
         prompt->errors.clear();
+        if (staleLastNumber)
+            server->injectFault(QStringLiteral("function=GetLastQxNumber&kind=reply&arg=%1&count=1").arg(lastBefore));
         QVERIFY(!save(r));
+        server->clearFaults();
         // Told once, the window as the user left it, Save off.
         QCOMPARE(askedText(text(9935, {QStringLiteral("$QxNumber"), QString::number(number)})), 1);
         QCOMPARE(askedText(text(9934, {QStringLiteral("$QxNumber"), QString::number(number)})), 0);
