@@ -163,8 +163,8 @@ protected:
     }
 
     // Reports enough for a run to last well beyond the steps taken during it.
-    static constexpr qint32 Exported = 1500;
-    static constexpr qint32 Printed = 200;
+    static constexpr qint32 Exported = 2500;
+    static constexpr qint32 Printed = 300;
 
     std::unique_ptr<ServerProcess> server;
     QTemporaryDir home;
@@ -180,8 +180,8 @@ TEST_F(ListRunsProgram, SaveProblemsAsTextWritesTheReportsListedAtItsStart)
     const QString folder = home.filePath(QStringLiteral("texts"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const ProgramRun r =
-        run(QStringLiteral("rows|item:mnuSaveProblemsAsText|focus:txtDir|key:Ctrl+A|type:%1|key:Return|%2|wait:1000|"
-                           "rows|item:mnuExit")
+        run(QStringLiteral("rows|item:mnuSaveProblemsAsText|focus:txtDir|key:Ctrl+A|type:%1|key:Return|%2|progress end|"
+                           "wait:1000|rows|item:mnuExit")
                 .arg(folder, duringTheRun(Exported)));
     ASSERT_TRUE(r.lines.contains(u"step item:mnuExit")) << qPrintable(r.said()) << qPrintable(r.errors);
     EXPECT_EQ(r.exitCode, 0) << qPrintable(r.said()) << qPrintable(r.errors);
@@ -213,7 +213,8 @@ TEST_F(ListRunsProgram, PrintProblemsInListPrintsTheReportsListedAtItsStart)
     startServer(Printed);
     const QString folder = home.filePath(QStringLiteral("pdf"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    const ProgramRun r = run(QStringLiteral("rows|item:mnuPrintProblemsInList|%1|wait:1000|rows|item:mnuExit").arg(duringTheRun(Printed)),
+    const ProgramRun r = run(QStringLiteral("rows|item:mnuPrintProblemsInList|%1|progress end|wait:1000|rows|item:mnuExit")
+                                 .arg(duringTheRun(Printed)),
                              {QStringLiteral("VT_DEMO_PDF_FOLDER=") + folder});
     ASSERT_TRUE(r.lines.contains(u"step item:mnuExit")) << qPrintable(r.said()) << qPrintable(r.errors);
     EXPECT_EQ(r.exitCode, 0) << qPrintable(r.said()) << qPrintable(r.errors);

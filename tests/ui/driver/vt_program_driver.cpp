@@ -49,8 +49,9 @@
 //                           header of that text, "progress" to wait until a
 //                           progress window shows a message it has not shown
 //                           before ("progress gone" when none has been up
-//                           for 3 seconds); the step after "header:" follows
-//                           at once; "steps done" at the end
+//                           for 3 seconds), "progress end" to wait until no
+//                           progress window is up; the step after "header:"
+//                           follows at once; "steps done" at the end
 //   VT_DRIVER_CLOSE_ERRORS  "1": the error window is read ("error window:
 //                           TEXT", its lines joined by " | ") and closed
 // Connect is pressed in the connection dialog, and every message box is
@@ -517,6 +518,18 @@ private:
             return;
         }
         const QString step = m_steps.at(m_step++);
+        if (step == u"progress end") {
+            // The run over, its window gone.
+            frmMessage* progress = frmMessage::Instance();
+            if (progress && progress->isVisible()) {
+                --m_step;
+                QTimer::singleShot(10, this, [this] { nextStep(); });
+                return;
+            }
+            say(QStringLiteral("progress ended"));
+            QTimer::singleShot(100, this, [this] { nextStep(); });
+            return;
+        }
         if (step == u"progress") {
             // Looked at whenever events run, also between two reports of a
             // run over the list; a box the run brought up hides its window
