@@ -13,7 +13,9 @@
 #include "core/SaveFile.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "cache/DbErr.h"
 #include "cache/clsProjectDB.h"
+#include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
 
 #include <QCoreApplication>
@@ -173,14 +175,15 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
         const qint32 first = rows.FixedRows == 1 ? 1 : 0;
         const qint32 last = rows.Rows() - 1;
         qint32 written = 0;
+        QList<qint32> deleted;
         for (qint32 row = first; row <= last; ++row) {
             QCoreApplication::processEvents();
             // The program ends: it stops between two files, as Stop stops
             // it, with nobody left to tell.
             if (ProgramEnd::Ending())
                 break;
-            // The list window was closed, or its list run again, meanwhile:
-            // the user learns that the folder does not hold the whole list.
+            // The list window was closed meanwhile: the user learns that the
+            // folder does not hold the whole list.
             if (row >= rows.Rows())
                 Raise(UserInterrupt,
                       Local::ResolveLocString(6607, {QStringLiteral("$Written"), QString::number(written),
@@ -203,7 +206,15 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
                 Mutex::MutexGuard lock(lockName);
                 if (!db.IsOpen())
                     db.OpenDb(lockName, dbReadShared);
-                report = db.GetQxData(number, project);
+                try {
+                    report = db.GetQxData(number, project);
+                } catch (const VanError& e) {
+                    // Deleted since the run began: the others are written.
+                    if (e.Number != DbErr::NoCurrentRecord)
+                        throw;
+                    deleted << number;
+                    continue;
+                }
             }
             WriteReportFile(path, *report, project, false);
             ++written;
@@ -212,6 +223,10 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
             db.CloseDb();
         MSG::ShowProgressMessage(QString(), QString());
         prompt.waitPointer(false);
+        if (!deleted.isEmpty() && !ProgramEnd::Ending())
+            prompt.msgBox(Local::ResolveLocString(10722, {QStringLiteral("$TextDir"), folderText, QStringLiteral("$QxNumbers"),
+                                                          ManageCache::NumberRuns(deleted)}),
+                          Vb::vbOKOnly | Vb::vbExclamation, title);
         return Outcome::Done;
     } catch (const VanError& e) {
         MSG::ShowProgressMessage(QString(), QString());

@@ -462,6 +462,12 @@ void replySeeds()
     seed(t, QStringLiteral("save"), replies(11, {"#2005-11-14 09:30:00#;12;4;4;bob"}));
     seed(t, QStringLiteral("save-error"), replies(11, {"Error 9012 The report is locked"}));
     seed(t, QStringLiteral("handshake"), replies(12, {"Connected", "5.30.0005", "5.30.0106", "5.30.0106"}));
+    // The reports asked for, beside a block not asked for that cannot be read.
+    const QByteArray notAsked = "<ProblemReport>\r<OriginationDate>#garbage#</OriginationDate>\r<Number>99</Number>\r"
+                                "</ProblemReport>\r";
+    const QByteArray asked = reportList({report(12, true), report(13, false)});
+    seed(t, QStringLiteral("asked-reports"), replies(0xF0, {notAsked + asked}));
+    seed(t, QStringLiteral("asked-reports-set-apart"), replies(0xF1, {asked + "\r" + notAsked}));
 }
 
 // ---- client set-up options ----------------------------------------------

@@ -199,11 +199,15 @@ TEST_F(SaveAsText, AFailureIsShownAndKeepsTheFilesWrittenBeforeIt)
     EXPECT_EQ(prompt.waitDepth, 0);
     EXPECT_EQ(prompt.progressTexts.last(), "");
 
-    // A report the database does not hold.
+    // A report the database does not hold (deleted since it was listed):
+    // named at the end, the others written.
     prompt.asked.clear();
-    EXPECT_EQ(save(folder, list({"404"})), Outcome::Done);
+    QDir(p.path("out/qx3.txt")).removeRecursively();
+    EXPECT_EQ(save(folder, list({"404", "3"})), Outcome::Done);
     ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0].text, text(10722, {"$TextDir", folder, "$QxNumbers", "404"}));
     EXPECT_FALSE(QFileInfo::exists(p.path("out/qx404.txt")));
+    EXPECT_TRUE(QFileInfo(p.path("out/qx3.txt")).isFile());
 }
 
 TEST_F(SaveAsText, AReadOnlyFileIsNotReplaced)

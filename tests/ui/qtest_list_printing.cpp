@@ -174,6 +174,46 @@ private slots:
         QVERIFY(!w->VSPrinter1().IsBusy());
     }
 
+    // The list stays usable while its reports print: once the second report
+    // is on its way it is sorted the other way, its query is run again to
+    // one report, or a report is deleted from the project. The reports
+    // listed when the command began are printed in that order all the same,
+    // but one deleted, which is named at the end.
+    void aListChangedDuringTheRunChangesNothingOfIt_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("sorted the other way") << "sort";
+        QTest::newRow("its query run again") << "query";
+        QTest::newRow("a report deleted") << "delete";
+    }
+    void aListChangedDuringTheRunChangesNothingOfIt()
+    {
+        QFETCH(QString, change);
+        const QList<qint32> listed = listedNumbers(w);
+        QCOMPARE(listed.size(), 4);
+        const qint32 deleted = listed.last();
+        const QTimer* poll = changeDuringRun(w, *prompt, *p->project, change);
+        trigger("mnuPrintProblemsInList");
+        QVERIFY(!poll->isActive());
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).source + prompt->errors.value(0).description));
+        QList<qint32> expected = listed;
+        if (change == u"delete")
+            expected.removeAll(deleted);
+        const QString t = pdfText(pdf("ProblemReports.pdf"));
+        QList<qint32> printedReports;
+        const QRegularExpression header(text(5519) + QStringLiteral(" (\\d+)"));
+        for (auto it = header.globalMatch(t); it.hasNext();)
+            printedReports << it.next().captured(1).toInt();
+        QCOMPARE(printedReports, expected);
+        if (change == u"delete") {
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].text, text(10723, {"$QxNumbers", QString::number(deleted)}));
+            QCOMPARE(prompt->asked[0].title, text(7902));
+        } else {
+            QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        }
+    }
+
     // The File menu as designed: four print entries, no other.
     void fileMenuHoldsTheFourPrintEntries()
     {
