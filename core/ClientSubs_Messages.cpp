@@ -1,6 +1,7 @@
 #include "core/ClientSubs_Messages.h"
 
 #include "core/Globals.h"
+#include "core/OwnFiles.h"
 #include "core/Paths.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
@@ -29,8 +30,11 @@ QString ClientSubs::HelpPagePath(const QString& topic)
         folders << Paths::Join(QCoreApplication::applicationDirPath(), QStringLiteral("help"));
     for (const QString& folder : folders) {
         const QString page = Paths::Resolve(folder, topic);
-        if (QFileInfo(page).isFile())
-            return page;
+        // The page is opened as the user, by a browser that runs what it
+        // holds: one another user could have put there is refused, and the
+        // one shown is the one looked at.
+        if (const QString checked = Paths::TrustedFile(page); !checked.isEmpty())
+            return checked;
     }
     // Where it was looked for, so that the user can put it there.
     Raise(VbErr::FileNotFound, QStringLiteral("The help page \"%1\" was not found in %2.")

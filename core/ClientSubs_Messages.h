@@ -18,8 +18,9 @@ QString MessageBox(const QString& message, const QString& buttons, int icon, con
 void ShowHelp(const QString& topic);
 
 // The local file of a help topic: "help" in the program folder, else "help"
-// beside the program's executable. Raises 53 when no such page exists and 52
-// for a topic that is no plain file name.
+// beside the program's executable, every link followed. Raises 53 when no
+// such page exists, 52 for a topic that is no plain file name and 70 for a
+// page another user could have put there or changed (Paths::TrustedFile).
 QString HelpPagePath(const QString& topic);
 
 } // namespace ClientSubs

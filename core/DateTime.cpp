@@ -181,6 +181,22 @@ std::optional<double> plainUniversalDate(const QString& text)
     Raise(VbErr::TypeMismatch);
 }
 
+bool asciiDigits(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A field of the universal text: its digits, with blanks only around them;
+// a field the text does not reach, or of blanks alone, is 0. Anything else
+// ("\t1", "+1", "1.") is refused, so that no text reads as another day.
+qint16 universalField(const QString& text, qsizetype at, qsizetype length)
+{
+    const QString field = UTIL::TrimBlanks(text.mid(at, length));
+    if (!asciiDigits(field))
+        typeMismatch();
+    return qint16(field.isEmpty() ? 0 : field.toInt());
+}
+
 // A number read like Val, rounded half to even into 16 bits.
 qint16 valInt16(const QString& text)
 {
@@ -260,6 +276,14 @@ Order regionalOrder(QString& sep)
 
 // ---- the regional parser ----
 
+// What a typed date is read from: the text without the white space around
+// it, tabs and line feeds included (a cell copied from a table brings a tab).
+// The date check and every reader of a typed date trim by this one rule.
+QString typedText(const QString& typed)
+{
+    return typed.trimmed();
+}
+
 // Names compared ignoring case, the same in every locale. The Turkish dotted
 // capital and dotless small i count as "i", so "NİS", "NIS" and "Nis" all
 // name Nisan, as they do for a Turkish reader.
@@ -268,6 +292,16 @@ QString foldCase(QString text)
     text = text.toCaseFolded();
     text.replace(QChar(0x0130), u'i');
     text.replace(QChar(0x0131), u'i');
+    // The typed apostrophe is the one the names write ("d’abril").
+    text.replace(QChar(0x2019), u'\'');
+    return text;
+}
+
+// The text without its spaces of any kind: "p. m." typed with an ordinary
+// space is the locale's "p.\u00A0m.".
+QString unspaced(QString text)
+{
+    text.removeIf([](QChar c) { return c.isSpace(); });
     return text;
 }
 
@@ -291,15 +325,18 @@ struct NameList {
         std::stable_sort(names.begin(), names.end(),
                          [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     }
-    // The value of the name at text[pos...] and its length, or 0.
-    int match(const QString& foldedText, qsizetype pos, qsizetype& length) const
+    // The value of the name at text[pos...] and its length, or 0. A name
+    // made of letters must not run on into more letters, unless runsOn
+    // takes what follows from where the name ends.
+    int match(const QString& foldedText, qsizetype pos, qsizetype& length,
+              const std::function<bool(qsizetype)>& runsOn = {}) const
     {
         for (const auto& [name, value] : names) {
             if (QStringView(foldedText).mid(pos, name.size()) != name)
                 continue;
-            // A name made of letters must not run on into more letters.
             const qsizetype end = pos + name.size();
-            if (name.back().isLetter() && end < foldedText.size() && foldedText[end].isLetter())
+            if (name.back().isLetter() && end < foldedText.size() && foldedText[end].isLetter()
+                && !(runsOn && runsOn(end)))
                 continue;
             length = name.size();
             return value;
@@ -337,6 +374,52 @@ NameList dayNames(const QLocale& loc)
     return list;
 }
 
+// What the locale's own date formats write between their fields: words
+// ("de" in "16 de enero de 2005", "den" in "tirsdag den 16. januar 1996",
+// "г." after a Russian year, the Korean and Japanese year and day signs) and
+// marks (the Arabic comma). A word is a run of letters of the quoted text, or
+// of letters that are no field of the format (the Hebrew "ב" before the month).
+struct FormatLiterals {
+    NameList words;
+    QString marks;
+};
+
+FormatLiterals formatLiterals(const QLocale& loc)
+{
+    FormatLiterals literals;
+    for (auto fmt : {QLocale::LongFormat, QLocale::ShortFormat}) {
+        const QString format = loc.dateFormat(fmt);
+        QString word;
+        bool quoted = false;
+        const auto endWord = [&] {
+            literals.words.add(foldCase(word), 1);
+            word.clear();
+        };
+        for (qsizetype i = 0; i < format.size(); ++i) {
+            const QChar c = format[i];
+            if (c == u'\'') {
+                endWord();
+                // '' is a quote itself
+                if (i + 1 < format.size() && format[i + 1] == u'\'')
+                    ++i;
+                else
+                    quoted = !quoted;
+                continue;
+            }
+            if (c.isLetter() && (quoted || !QStringLiteral("dMyhHmszaApPt").contains(c))) {
+                word += c;
+                continue;
+            }
+            endWord();
+            if (!c.isLetterOrNumber() && !c.isSpace() && !literals.marks.contains(c))
+                literals.marks += c;
+        }
+        endWord();
+    }
+    literals.words.sort();
+    return literals;
+}
+
 bool readTime(const QLocale& loc, QString& text, QTime& time, const QString& dateSep)
 {
     QString seps = QStringLiteral(":");
@@ -344,9 +427,24 @@ bool readTime(const QLocale& loc, QString& text, QTime& time, const QString& dat
     if (!timeSep.isEmpty() && timeSep != dateSep && timeSep != u":")
         seps += timeSep;
     QStringList marks{QStringLiteral("am"), QStringLiteral("pm"), QStringLiteral("a"), QStringLiteral("p")};
-    for (const QString& t : {loc.amText(), loc.pmText()})
-        if (!t.isEmpty())
-            marks << QRegularExpression::escape(t);
+    // The locale's words, with any space or none where they have one.
+    for (const QString& t : {loc.amText(), loc.pmText()}) {
+        QStringList parts{QString()};
+        for (const QChar c : t) {
+            if (!c.isSpace())
+                parts.back() += c;
+            else if (!parts.back().isEmpty())
+                parts << QString();
+        }
+        for (QString& part : parts)
+            part = QRegularExpression::escape(part);
+        if (!unspaced(t).isEmpty())
+            marks << parts.join(QStringLiteral("\\s*"));
+    }
+    // Spaces of every kind are blanks to the pattern.
+    for (QChar& c : text)
+        if (c.isSpace())
+            c = u' ';
     bool hasSeparator = false;
     for (QChar c : seps)
         hasSeparator = hasSeparator || text.contains(c);
@@ -366,11 +464,11 @@ bool readTime(const QLocale& loc, QString& text, QTime& time, const QString& dat
     int hour = m.captured(1).toInt();
     const int minute = m.captured(2).toInt();
     const int second = m.captured(3).isEmpty() ? 0 : m.captured(3).toInt();
-    const QString mark = foldCase(m.captured(4));
+    const QString mark = unspaced(foldCase(m.captured(4)));
     if (!mark.isEmpty()) {
         if (hour > 12)
             return false;
-        const bool pm = mark == u"pm" || mark == u"p" || mark == foldCase(loc.pmText());
+        const bool pm = mark == u"pm" || mark == u"p" || mark == unspaced(foldCase(loc.pmText()));
         if (pm && hour < 12)
             hour += 12;
         else if (!pm && hour == 12)
@@ -403,7 +501,7 @@ std::optional<Reading> readRegional(const QString& input, bool datePartOnly)
 {
     const QLocale loc;
     // Digits typed or pasted in the region's own script read as their values.
-    QString text = ScriptDigits::ToAscii(input.trimmed());
+    QString text = ScriptDigits::ToAscii(typedText(input));
     if (text.isEmpty())
         return std::nullopt;
     QString dateSep;
@@ -428,6 +526,13 @@ std::optional<Reading> readRegional(const QString& input, bool datePartOnly)
         months = monthNames(loc);
         days = dayNames(loc);
     }
+    // Made when the text first has something else than digits and the usual separators.
+    std::optional<FormatLiterals> literalsMade;
+    const auto literals = [&]() -> const FormatLiterals& {
+        if (!literalsMade)
+            literalsMade = formatLiterals(loc);
+        return *literalsMade;
+    };
 
     struct Token {
         bool isMonth = false;
@@ -456,14 +561,25 @@ std::optional<Reading> readRegional(const QString& input, bool datePartOnly)
             continue;
         }
         if (c.isLetter()) {
-            if (!days || !days->match(folded, i, len))
-                return std::nullopt;
-            i += len;
-            if (i < folded.size() && folded[i] == u'.')
-                ++i;
-            continue;
+            if (days && days->match(folded, i, len)) {
+                i += len;
+                if (i < folded.size() && folded[i] == u'.')
+                    ++i;
+                continue;
+            }
+            // A word of the format; one written against a name ("בינואר",
+            // "日火曜日") ends where the name begins.
+            if (literals().words.match(folded, i, len, [&](qsizetype end) {
+                    qsizetype nameLength = 0;
+                    return months->match(folded, end, nameLength) != 0 || days->match(folded, end, nameLength) != 0;
+                })) {
+                i += len;
+                continue;
+            }
+            return std::nullopt;
         }
-        if (c.isSpace() || QStringLiteral("/-.,").contains(c) || dateSep.contains(c) || isMark(c)) {
+        if (c.isSpace() || QStringLiteral("/-.,").contains(c) || dateSep.contains(c) || isMark(c)
+            || literals().marks.contains(c)) {
             ++i;
             continue;
         }
@@ -615,7 +731,7 @@ double DateTime::ConvertUniversalDate(const QString& strDateTime)
         return *date;
     try {
         return withErrorTag("clsLocal:ConvertUniversalDate ", [&] {
-            const auto field = [&](int position, int length) { return valInt16(strDateTime.mid(position - 1, length)); };
+            const auto field = [&](int position, int length) { return universalField(strDateTime, position - 1, length); };
             const qint16 year = field(2, 4), month = field(7, 2), day = field(10, 2);
             const qint16 hour = field(13, 2), minute = field(16, 2), second = field(19, 2);
             // A valid calendar date is taken as it stands; only what the
@@ -686,8 +802,16 @@ std::optional<QString> DateTime::PortableDateText(const QString& text)
     }
     if (!r || !r->date.isValid())
         return std::nullopt;
+    // The day is the one the query reads from the typed text, which takes a
+    // two-digit year after a month abbreviation as 2000 to 2080.
+    QDate day;
+    try {
+        day = ToQDate(StringToDate(text));
+    } catch (const VanError&) {
+        return std::nullopt;
+    }
     const QLocale c = QLocale::c();
-    QString out = c.toString(r->date, r->hasYear ? QStringLiteral("dd-MMM-yyyy") : QStringLiteral("dd-MMM"));
+    QString out = c.toString(day, r->hasYear ? QStringLiteral("dd-MMM-yyyy") : QStringLiteral("dd-MMM"));
     if (r->time.isValid())
         out += u' ' + c.toString(r->time, r->time.second() ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
     return out;
@@ -775,25 +899,47 @@ double DateTime::ParseRegionalDate(const QString& text, bool datePartOnly)
     return date;
 }
 
+namespace {
+
+qint16 englishMonth(const QString& text)
+{
+    const QLocale c = QLocale::c();
+    for (qint16 m = 1; m <= 12; ++m)
+        if (c.monthName(m, QLocale::ShortFormat).compare(text, Qt::CaseInsensitive) == 0)
+            return m;
+    return 0;
+}
+
+} // namespace
+
 double DateTime::StringToDate(const QString& strDate)
 {
-    const QString text = UTIL::TrimBlanks(strDate);
+    const QString text = typedText(strDate);
     if (text.isEmpty())
         return ZeroDate;
     try {
         return withErrorTag("clsLocal:StringToDate ", [&] {
             const qsizetype dash1 = text.indexOf(u'-');
             const qsizetype dash2 = dash1 < 0 ? -1 : text.indexOf(u'-', dash1 + 1);
-            if (dash2 >= 0) {
-                const QString dayText = text.left(dash1);
-                const qint16 month = MonthAbbreviationToNumber(text.mid(dash1 + 1, dash2 - dash1 - 1));
+            // The day goes into the day's two places of the universal text:
+            // one or two digits, or the regional parser reads the text.
+            QString dayText = text.left(dash1);
+            const bool dayDigits = (dayText.size() == 1 || dayText.size() == 2) && asciiDigits(dayText);
+            if (dash2 >= 0 && dayDigits) {
+                dayText = dayText.rightJustified(2, u'0');
+                const QString monthText = text.mid(dash1 + 1, dash2 - dash1 - 1);
+                qint16 month = MonthAbbreviationToNumber(monthText);
+                // A saved query names its month in English ("16-Jan-50"):
+                // read in every locale as the same day, not in the century
+                // the regional parser would give it.
+                if (month == 0)
+                    month = englishMonth(monthText);
                 QString year = text.mid(dash2 + 1);
                 // A time after the year ("16-Jan-2005 10:30") is the regional
                 // parser's: its last two characters are no year. So is a year
                 // of one or three digits ("16-Jan-5" would read "-5"): the
                 // regional parser reads it as the date check has accepted it.
-                const bool yearDigits = (year.size() == 2 || year.size() == 4)
-                    && std::all_of(year.begin(), year.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+                const bool yearDigits = (year.size() == 2 || year.size() == 4) && asciiDigits(year);
                 if (month != 0 && yearDigits) {
                     if (year.size() == 2)
                         year = (UTIL::Val(year) > 80 ? QStringLiteral("19") : QStringLiteral("20")) + year;

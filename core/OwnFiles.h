@@ -5,33 +5,51 @@
 class QFile;
 
 // What the program takes as the user's own beside the cache: the folders and
-// files of the saved queries and views, and the programs it runs as the
-// user. Held to the rule of Paths::IsOwnFolder (on a filesystem that keeps
-// no access lists the mode bits are the whole answer, the group's write bit
-// included); a refusal raises 70 with the text that names a folder others
-// can change.
+// files of the saved queries and views, the files the settings name, the help
+// pages, and the programs it runs as the user. Each is held to the chain
+// rule (PathChain): every folder on its way, every link met and the folder
+// each link stands in, and what it leads to, are the user's or root's and no
+// one else may write to them (Paths::IsOwnFolder's rule; on a filesystem
+// that keeps no access lists the mode bits are the whole answer, the group's
+// write bit included; on a read-only one nobody writes). A link held so is
+// followed; a refusal raises 70 with the text that names what others could
+// change: the link the path is, when the fault lies at it or beyond it;
+// else the folder (the path's own, or the file's), or the file.
 namespace Paths {
 
-// A folder of the user's own settings below the program folder (the saved
-// queries and views): a link in its place, another user's folder, or root's
-// that others may change, is refused; the user's that others may change is
-// made the user's alone, so one an earlier version made under a shared group
-// keeps being used. A missing folder is let be.
+// The text of that refusal for a path that does not hold (a missing one
+// included), naming it as a folder or a file; empty when it holds.
+QString Untrusted(const QString& path, bool folder);
+
+// A folder the program made for the user's own settings below the program
+// folder (the saved queries and views): one that does not hold is refused;
+// the user's own that others may change, named by its own name (not through
+// a link), is made the user's alone, so one an earlier version made under a
+// shared group keeps being used. A missing folder is let be.
 void KeepUsersFolder(const QString& dir);
 
 // Opens a file of the user's own settings to read (a saved query or view)
-// as OpenRegularFile does, never through a link: a link in its place, or
-// another user's file, is refused as KeepUsersFolder refuses a folder (it
-// raises); the user's that others may change is made the user's alone.
-bool OpenUsersFile(QFile& file, const QString& path, qint32& errorNumber);
+// as OpenRegularFile does, through links that hold: one that does not hold
+// is refused as KeepUsersFolder refuses a folder (it raises). Only a file
+// the program made for the user (madeForUser: one in its own Queries or
+// Views folder, named by its own name) is made the user's alone when others
+// may change it; any other keeps its mode.
+bool OpenUsersFile(QFile& file, const QString& path, qint32& errorNumber, bool madeForUser);
 
 // A program about to be run as the user (the report runner, the web-page
-// generator): it must be the user's or root's, a file no one else may
-// change (all users, a group not the user's alone, anyone its access list
-// names), in a folder IsOwnFolder holds, as named and as the path resolves
-// through links. Otherwise it is refused, the text naming the folder, or
-// the program itself when its folders pass. A missing program is let be,
-// for the caller to tell.
-void KeepOwnProgram(const QString& program);
+// generator): the path to start it by, every link followed, so that what
+// runs is what was looked at; empty when it leads to no file, for the caller
+// to tell. One that does not hold is refused.
+QString KeepOwnProgram(const QString& program);
+
+// A file the program hands to another program to show (a help page): the
+// path it leads to, as KeepOwnProgram gives it.
+QString TrustedFile(const QString& path);
+
+// A link in the place of a file about to be written: the file it leads to
+// when the path holds and that file is the user's, to be written there with
+// its mode kept (a user's own link, in a folder of the user's own, to a file
+// kept elsewhere); empty for anything else, which is written in the link's place.
+QString WriteThroughTarget(const QString& path);
 
 } // namespace Paths

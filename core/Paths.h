@@ -66,16 +66,22 @@ bool RemoveLink(const QString& path);
 // True for a regular file that the user owns, with no link in its place.
 bool IsOwnFile(const QString& path);
 
-// True for a folder no other user can change: it is the user's or root's (a
-// link in its place too), all users may not write to it, and its group, or
-// a user or group its access list names (or its default list, for what is
-// made in it), may only when that is the user or the user's own group with
-// no other member (a per-user group: no member listed but the user in any
-// group entry of its number, no other account's primary group); any other
-// user or group that may write counts as others. Every folder above it is
-// held alike, so no other user can put another folder in its place; one
-// others may write to passes with the sticky bit. False for a missing folder.
+// True for a folder no other user can change: it is the user's or root's,
+// all users may not write to it, and its group, or a user or group its
+// access list names (or its default list, for what is made in it), may only
+// when that is the user or the user's own group with no other member (a
+// per-user group: no member listed but the user in any group entry of its
+// number, no other account's primary group); any other user or group that
+// may write counts as others, and no one may write on a read-only
+// filesystem. Every folder on the way to it, and every link met with the
+// folder it stands in, is held alike (PathChain), so no other user can put
+// another folder in its place; a folder passed through that others may
+// write passes with the sticky bit. False for a missing folder.
 bool IsOwnFolder(const QString& dir);
+
+// Whether the filesystem a path is on is mounted read-only: nobody can
+// change what is there, and nothing can be written.
+bool OnReadOnlyFilesystem(const QString& path);
 
 // Opens a file without waiting for it: a named pipe put under the name, by
 // whoever may change its folder, would wait for a writer or reader for good,

@@ -1,10 +1,13 @@
 #include "core/SaveFile.h"
 
 #include "core/Globals.h"
+#include "core/Local.h"
+#include "core/OwnFiles.h"
 #include "core/Paths.h"
 #include "core/ProgramState.h"
 #include "core/VanError.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,23 +31,31 @@ bool isLink(const QString& path)
     return ::lstat(QFile::encodeName(Paths::ToNative(path)).constData(), &entry) == 0 && S_ISLNK(entry.st_mode);
 }
 
-// A file written in its place, never at the target of a link found there:
-// in a folder others can write, a link there may be theirs. A private file
-// (the cache's files, which hold the users and the projects' data) is
-// readable and writable by its owner alone from the moment it is opened.
-class InPlaceFile : public QSaveFile {
+// A file of a local path. In the link's place: in a folder others can
+// write, a link there may be theirs, so the file is written where the link
+// was and never at its target. A private file (the cache's files, which
+// hold the users and the projects' data, and exports) is readable and
+// writable by its owner alone from the moment it is opened. A failure on a
+// read-only filesystem says so, naming the file.
+class LocalSaveFile : public QSaveFile {
 public:
-    InPlaceFile(const QString& name, bool ownerOnly) : QSaveFile(name), m_ownerOnly(ownerOnly) {}
+    LocalSaveFile(const QString& name, bool inLinksPlace, bool ownerOnly)
+        : QSaveFile(name), m_inLinksPlace(inLinksPlace), m_ownerOnly(ownerOnly)
+    {
+    }
     bool open(OpenMode mode) override
     {
-        if (!Paths::RemoveLink(fileName())) {
+        if (m_inLinksPlace && !Paths::RemoveLink(fileName())) {
             setErrorString(QStringLiteral("Can't remove the link %1").arg(fileName()));
             return false;
         }
-        if (!QSaveFile::open(mode))
+        if (!QSaveFile::open(mode)) {
+            if (const QString readOnly = SaveFile::ReadOnlyReason(fileName()); !readOnly.isEmpty())
+                setErrorString(readOnly);
             return false;
+        }
         // A link made there meanwhile would have been followed: nothing is written.
-        if (isLink(fileName())) {
+        if (m_inLinksPlace && isLink(fileName())) {
             cancelWriting();
             (void)commit();
             setErrorString(QStringLiteral("Can't remove the link %1").arg(fileName()));
@@ -54,6 +65,7 @@ public:
     }
 
 private:
+    bool m_inLinksPlace;
     bool m_ownerOnly;
 };
 } // namespace
@@ -62,13 +74,36 @@ std::unique_ptr<QSaveFile> SaveFile::Make(const QString& localPath, bool private
 {
     if (factory())
         return factory()(localPath);
-    if (privateFile || !Paths::NameBelow(Settings().gstrDatabaseHome, localPath).isEmpty())
-        return std::make_unique<InPlaceFile>(localPath, true);
-    // In a folder no other user can change, a link there is the user's own
-    // (the settings file kept elsewhere, say) and is written through.
-    if (!Paths::IsOwnFolder(QFileInfo(Paths::ToNative(localPath)).absolutePath()))
-        return std::make_unique<InPlaceFile>(localPath, false);
-    return std::make_unique<QSaveFile>(localPath);
+    if (!Paths::NameBelow(Settings().gstrDatabaseHome, localPath).isEmpty())
+        return std::make_unique<LocalSaveFile>(localPath, true, true);
+    // A link of the user's own, in a folder no other user can change, that
+    // leads by a way no other user can change to a file of the user's (the
+    // settings file or an export kept elsewhere) is written through: the
+    // file there takes the new content and keeps its mode.
+    if (const QString target = Paths::WriteThroughTarget(localPath); !target.isEmpty())
+        return std::make_unique<LocalSaveFile>(target, false, false);
+    return std::make_unique<LocalSaveFile>(localPath, true, privateFile);
+}
+
+QString SaveFile::ReadOnlyReason(const QString& path)
+{
+    const QFileInfo file(Paths::ToNative(path));
+    // The nearest folder that is there tells the filesystem; a missing
+    // folder on the way is the one that cannot be made.
+    QString missing;
+    QString folder = file.absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        missing = folder;
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            return {};
+        folder = parent;
+    }
+    if (!Paths::OnReadOnlyFilesystem(folder))
+        return {};
+    if (!missing.isEmpty())
+        return Local::ResolveLocString(10204, {QStringLiteral("$Folder"), QDir::toNativeSeparators(file.absolutePath())});
+    return Local::ResolveLocString(10203, {QStringLiteral("$File"), QDir::toNativeSeparators(file.absoluteFilePath())});
 }
 
 void SaveFile::SetFactory(Factory f)
@@ -82,12 +117,18 @@ std::unique_ptr<QSaveFile> SaveFile::Open(const QString& path, bool ownerOnly)
     const QFileInfo info(local);
     if (local.isEmpty())
         Raise(VbErr::BadFileNameOrNumber);
-    if (!QFileInfo(info.absolutePath()).isDir())
+    const QString readOnly = ReadOnlyReason(local);
+    if (!QFileInfo(info.absolutePath()).isDir()) {
+        if (!readOnly.isEmpty())
+            Raise(VbErr::PermissionDenied, readOnly);
         Raise(VbErr::PathNotFound);
+    }
     if (info.isDir())
         Raise(VbErr::PathFileAccessError);
     auto file = Make(local);
     if (!file->open(QIODevice::WriteOnly)) {
+        if (!readOnly.isEmpty())
+            Raise(VbErr::PermissionDenied, readOnly);
         const bool denied = file->error() == QFileDevice::PermissionsError || (info.exists() && !info.isWritable()) ||
                             !QFileInfo(info.absolutePath()).isWritable();
         Raise(denied ? VbErr::PermissionDenied : VbErr::PathFileAccessError);

@@ -14,16 +14,24 @@ namespace SaveFile {
 // through here, so tests can put a device that fails on purpose in its place.
 // A file of the cache folder, or one asked to be private, is opened readable
 // by its owner alone. A link in the place of the file is written through to
-// its target only in a folder no other user can change (Paths::IsOwnFolder),
-// where only the user could have made it; anywhere else, and in the cache,
-// the file is written in the link's place.
+// its target, whose mode is kept, only when it is the user's own link in a
+// folder no other user can change, leading by a way no other user can
+// change to a file of the user's (Paths::WriteThroughTarget); anywhere
+// else, and in the cache, the file is written in the link's place. An open
+// that fails on a read-only filesystem says so (ReadOnlyReason).
 std::unique_ptr<QSaveFile> Make(const QString& localPath, bool privateFile = false);
+
+// The text that names a file, or the missing folder it would be made in,
+// that cannot be written because its filesystem is read-only; empty when
+// the filesystem may be written.
+QString ReadOnlyReason(const QString& path);
 // Tests: makes the devices Make returns from now on; empty: plain QSaveFiles.
 using Factory = std::function<std::unique_ptr<QSaveFile>(const QString& localPath)>;
 void SetFactory(Factory factory);
 
 // Opens the file at a local path ("\" or "/" separators) for writing.
-// A missing folder raises 76, no access 70, anything else 75. An owner-only
+// A missing folder raises 76, no access 70 (on a read-only filesystem with
+// the text of ReadOnlyReason), anything else 75. An owner-only
 // file is readable and writable by its owner alone (files holding secrets).
 std::unique_ptr<QSaveFile> Open(const QString& path, bool ownerOnly = false);
 

@@ -14,8 +14,8 @@ TextFileReader::TextFileReader(const QString& path, Owner owner)
     // name meanwhile would wait for a writer.
     QFile file;
     qint32 error = 0;
-    if (!(owner == Owner::User ? Paths::OpenUsersFile(file, path, error)
-                               : Paths::OpenRegularFile(file, path, QIODevice::ReadOnly, error)))
+    if (!(owner == Owner::Anyone ? Paths::OpenRegularFile(file, path, QIODevice::ReadOnly, error)
+                                 : Paths::OpenUsersFile(file, path, error, owner == Owner::MadeForUser)))
         Raise(error);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

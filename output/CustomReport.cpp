@@ -223,17 +223,27 @@ void CustomReport::RunReport(const QString& reportName, const QString& projectNa
         const QString reportFile = reportName + QLatin1String(ReportExtension);
         ManageCache::UpdateDbFile(reportFile);
         const QString program = ReportRunnerPath();
-        if (!QFileInfo(program).isFile()) {
+        const auto missing = [&program] {
             UserPrompt::current().msgBox(
                 Local::ResolveLocString(5523, {QStringLiteral("$Filename"), u'"' + program + u'"'}),
                 Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(5378));
+        };
+        if (!QFileInfo(program).isFile()) {
+            missing();
             return;
         }
-        // Run as the user: only one no other user could have put there or changed.
-        Paths::KeepOwnProgram(program);
         INIT::WriteSettings();
         const QStringList arguments = ReportRunnerArguments(INIT::VantermIniFilename(), projectName, reportFile);
-        if (!QProcess::startDetached(program, arguments, Settings().gstrProgramDirectory))
+        // Run as the user: only one no other user could have put there or
+        // changed, looked at after the settings are written (a wait) and
+        // started at once by the path it leads to, so no link on the way is
+        // followed again.
+        const QString checked = Paths::KeepOwnProgram(program);
+        if (checked.isEmpty()) {
+            missing();
+            return;
+        }
+        if (!QProcess::startDetached(checked, arguments, Settings().gstrProgramDirectory))
             Raise(VbErr::FileNotFound, Local::ResolveLocString(4908, {QStringLiteral("$Filename"), program}));
     });
 }

@@ -1,5 +1,6 @@
 #include "output/REPORTS.h"
 
+#include "cache/DbErr.h"
 #include "core/Local.h"
 #include "core/MSG.h"
 #include "core/UTIL.h"
@@ -7,6 +8,8 @@
 #include "core/VanError.h"
 #include "output/PrintControl.h"
 #include "output/PrintQx.h"
+#include "startup/ManageCache.h"
+#include "startup/ProgramEnd.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +30,7 @@ void REPORTS::PrintProblemsInList(PrintControl& VSPrinter1, const clsProjectConf
         // Lists hold far more rows than a 16-bit counter reaches.
         const qint32 last = list.Rows() - 1;
         bool cut = false;
+        QList<qint32> deleted;
         for (qint32 row = first; row <= last; ++row) {
             QCoreApplication::processEvents();
             // Ended between two reports, as Stop ends it; but what was
@@ -35,7 +39,7 @@ void REPORTS::PrintProblemsInList(PrintControl& VSPrinter1, const clsProjectConf
                 cut = true;
                 break;
             }
-            // A list run again meanwhile may have fewer rows.
+            // The window gone meanwhile.
             if (row >= list.Rows())
                 break;
             const double value = std::nearbyint(UTIL::Val(list.NumberText(row)));
@@ -49,7 +53,15 @@ void REPORTS::PrintProblemsInList(PrintControl& VSPrinter1, const clsProjectConf
                 cut = list.Cut && list.Cut();
                 break;
             }
-            PrintQx::PrintProblemReport(VSPrinter1, number, udtProject);
+            try {
+                PrintQx::PrintProblemReport(VSPrinter1, number, udtProject);
+            } catch (const VanError& e) {
+                // Deleted since the run began (by this user, another
+                // window's synchronisation): the others are printed.
+                if (e.Number != DbErr::NoCurrentRecord)
+                    throw;
+                deleted << number;
+            }
         }
         MSG::ShowProgressMessage(QString(), QString());
         prompt.waitPointer(false);
@@ -58,6 +70,9 @@ void REPORTS::PrintProblemsInList(PrintControl& VSPrinter1, const clsProjectConf
             run.Cut();
         else
             run.Finish();
+        if (!deleted.isEmpty() && !ProgramEnd::Ending())
+            prompt.msgBox(Local::ResolveLocString(10723, {QStringLiteral("$QxNumbers"), ManageCache::NumberRuns(deleted)}),
+                          Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(7902));
     } catch (VanError& e) {
         if (waiting)
             prompt.waitPointer(false);

@@ -23,16 +23,18 @@ struct ListRows {
     std::function<bool()> Cut;
 };
 
-// The rows of a list window's grid as a run over them reads them: none once
-// the window has gone or a close was asked for during the run, and the run
-// is cut then, as it is once the program ends.
+// The reports of a list window's grid as a run over them reads them: the
+// numbers listed when it is called, in the order shown, whatever the list
+// shows later; none once the window has gone or a close was asked for during
+// the run, and the run is cut then, as it is once the program ends.
 ListRows ListedRowsOf(IProblemListWindow& window);
 
 // Prints every report of the window's list in the order shown, each as a
 // document of its own on the window's print control, with a progress message
 // whose Stop ends the run between two reports. A run cut short (ListRows::Cut)
 // ends between two reports too, its print target cut: a PDF file is not put
-// in place, so a cut file never stands as the whole list.
+// in place, so a cut file never stands as the whole list. A report deleted
+// from the project meanwhile is passed over and named to the user at the end.
 void PrintProblemsInList(IProblemListWindow& window, PrintControl& VSPrinter1);
 void PrintProblemsInList(PrintControl& VSPrinter1, const clsProjectConfiguration& udtProject, const ListRows& list);
 

@@ -7,6 +7,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
+
+#include <algorithm>
 
 REPORTS::ListRows REPORTS::ListedRowsOf(IProblemListWindow& window)
 {
@@ -14,10 +17,19 @@ REPORTS::ListRows REPORTS::ListedRowsOf(IProblemListWindow& window)
     const QPointer<QObject> alive(dynamic_cast<QObject*>(&window));
     IProblemListWindow* list = &window;
     ListRows rows;
+    // The reports listed as the run starts: the list stays usable, and a
+    // re-sort, a new run of its query or a synchronisation meanwhile changes
+    // nothing of what the run goes through.
+    QStringList numbers;
+    const qint32 listed = window.ListedRows();
+    numbers.reserve(std::max(listed - 1, 0));
+    for (qint32 row = 1; row < listed; ++row)
+        numbers << window.ListedNumberText(row);
+    const qint32 count = qint32(numbers.size()) + 1;
     // A window asked to close ends the run at its next report.
-    rows.Rows = [alive, list] { return alive && !list->OutputStopped() ? list->ListedRows() : 0; };
+    rows.Rows = [alive, list, count] { return alive && !list->OutputStopped() ? count : 0; };
     rows.FixedRows = 1;
-    rows.NumberText = [list](qint32 row) { return list->ListedNumberText(row); };
+    rows.NumberText = [numbers](qint32 row) { return numbers.value(row - 1); };
     rows.Cut = [alive, list] { return !alive || list->OutputStopped() || ProgramEnd::Ending(); };
     return rows;
 }

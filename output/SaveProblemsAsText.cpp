@@ -6,13 +6,16 @@
 #include "core/MSG.h"
 #include "core/Mutex.h"
 #include "core/OneLineText.h"
+#include "core/OwnFiles.h"
 #include "core/Paths.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/SaveFile.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "cache/DbErr.h"
 #include "cache/clsProjectDB.h"
+#include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
 
 #include <QCoreApplication>
@@ -78,8 +81,9 @@ void SaveProblemsAsText::WriteReportFile(const QString& path, const clsProblemRe
     if (info.exists() && !info.isWritable())
         Raise(VbErr::PermissionDenied, QStringLiteral("Permission denied"));
     // The reports are the project's: the files are the user's alone, and a
-    // link found in a file's place (in a shared folder, anyone's) is never
-    // written through.
+    // link found in a file's place is written through only when it is the
+    // user's own, in a folder of the user's own, to a file of the user's by
+    // a way no other user can change; that file keeps its mode.
     const auto replaceByRename = [&] {
         const auto file = SaveFile::Make(path, true);
         if (!file->open(QIODevice::WriteOnly))
@@ -94,31 +98,37 @@ void SaveProblemsAsText::WriteReportFile(const QString& path, const clsProblemRe
     }
     // Thousands of files in one run: each is emptied and written in place,
     // without waiting for the disk; one a failure interrupts is incomplete.
-    if (!Paths::RemoveLink(path))
+    const QString through = Paths::WriteThroughTarget(path);
+    if (through.isEmpty() && !Paths::RemoveLink(path))
         Raise(VbErr::PermissionDenied, QStringLiteral("Can't remove the link ") + path);
     // Not followed if a link is back, and a named pipe does not wait for a reader.
     QFile file;
-    if (qint32 error = 0; !Paths::OpenRegularFile(file, path, QIODevice::WriteOnly, error))
+    const QString written = through.isEmpty() ? path : through;
+    if (qint32 error = 0; !Paths::OpenRegularFile(file, written, QIODevice::WriteOnly, error)) {
+        if (const QString readOnly = SaveFile::ReadOnlyReason(path); !readOnly.isEmpty())
+            Raise(VbErr::PermissionDenied, readOnly);
         Raise(error, QStringLiteral("Can't write ") + path);
+    }
     const int handle = file.handle();
-    struct stat written {};
-    if (::fstat(handle, &written) != 0)
+    struct stat opened {};
+    if (::fstat(handle, &opened) != 0)
         Raise(VbErr::PathFileAccessError, QString::fromLocal8Bit(std::strerror(errno)));
     // Another user's file would stay readable to that user.
-    if (written.st_uid != ::geteuid())
+    if (opened.st_uid != ::geteuid())
         Raise(VbErr::PermissionDenied, QStringLiteral("The file belongs to another user: ") + path);
     // A file of more names than this one (a hard link another user made to a
     // file of the user's) is not this report's to empty: its name is given a
     // file of its own.
-    if (written.st_nlink > 1) {
+    if (opened.st_nlink > 1) {
         file.close();
         replaceByRename();
         return;
     }
     // Each change of the file's inode costs a journal entry: a file just
-    // made is owner-only and empty already.
-    if (((written.st_mode & 07777) != (S_IRUSR | S_IWUSR) && ::fchmod(handle, S_IRUSR | S_IWUSR) != 0)
-        || (written.st_size != 0 && ::ftruncate(handle, 0) != 0))
+    // made is owner-only and empty already. The file a link of the user's
+    // leads to keeps its mode.
+    if ((through.isEmpty() && (opened.st_mode & 07777) != (S_IRUSR | S_IWUSR) && ::fchmod(handle, S_IRUSR | S_IWUSR) != 0)
+        || (opened.st_size != 0 && ::ftruncate(handle, 0) != 0))
         Raise(VbErr::PathFileAccessError, QString::fromLocal8Bit(std::strerror(errno)));
     REPORTS::OutputQxToText(file, &report, &project);
     if (!file.flush())
@@ -165,14 +175,15 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
         const qint32 first = rows.FixedRows == 1 ? 1 : 0;
         const qint32 last = rows.Rows() - 1;
         qint32 written = 0;
+        QList<qint32> deleted;
         for (qint32 row = first; row <= last; ++row) {
             QCoreApplication::processEvents();
             // The program ends: it stops between two files, as Stop stops
             // it, with nobody left to tell.
             if (ProgramEnd::Ending())
                 break;
-            // The list window was closed, or its list run again, meanwhile:
-            // the user learns that the folder does not hold the whole list.
+            // The list window was closed meanwhile: the user learns that the
+            // folder does not hold the whole list.
             if (row >= rows.Rows())
                 Raise(UserInterrupt,
                       Local::ResolveLocString(6607, {QStringLiteral("$Written"), QString::number(written),
@@ -195,7 +206,15 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
                 Mutex::MutexGuard lock(lockName);
                 if (!db.IsOpen())
                     db.OpenDb(lockName, dbReadShared);
-                report = db.GetQxData(number, project);
+                try {
+                    report = db.GetQxData(number, project);
+                } catch (const VanError& e) {
+                    // Deleted since the run began: the others are written.
+                    if (e.Number != DbErr::NoCurrentRecord)
+                        throw;
+                    deleted << number;
+                    continue;
+                }
             }
             WriteReportFile(path, *report, project, false);
             ++written;
@@ -204,6 +223,10 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
             db.CloseDb();
         MSG::ShowProgressMessage(QString(), QString());
         prompt.waitPointer(false);
+        if (!deleted.isEmpty() && !ProgramEnd::Ending())
+            prompt.msgBox(Local::ResolveLocString(10722, {QStringLiteral("$TextDir"), folderText, QStringLiteral("$QxNumbers"),
+                                                          ManageCache::NumberRuns(deleted)}),
+                          Vb::vbOKOnly | Vb::vbExclamation, title);
         return Outcome::Done;
     } catch (const VanError& e) {
         MSG::ShowProgressMessage(QString(), QString());

@@ -23,8 +23,12 @@ QString ReportFileName(qint32 number);
 QString DefaultFolder();
 
 // Writes the report's text into the file at path, readable and writable by
-// its owner alone and never at the target of a link found in its place; a
-// read-only file, and another user's, are refused (error 70). With syncToDisk the file is written aside and put in
+// its owner alone; a link found in its place is written through only when
+// it is the user's own in a folder of the user's own, leading by a way no
+// other user can change to a file of the user's, which keeps its mode
+// (Paths::WriteThroughTarget); any other link is replaced. A read-only file,
+// and another user's, are refused (error 70); so is a file on a read-only
+// filesystem, the text saying so. With syncToDisk the file is written aside and put in
 // place, so a failure leaves the old file whole; without it the file is
 // emptied and written in place without waiting for the disk, as a run over
 // thousands of files needs (a failure leaves that one file incomplete).
@@ -48,9 +52,10 @@ bool FolderCanBeKept(const QString& folder);
 // (FolderCanBeKept) and writes the reports of the list's rows with a
 // progress message whose Stop ends the run, as the program's end does. Each
 // report is read under the project database's lock; when a read finds it
-// taken the user is warned once and the run ends. An error is shown as a
-// message and ends the run; so is a list that lost rows meanwhile (its
-// window closed, or it was filled anew), with the count of the files written.
+// taken the user is warned once and the run ends. A report deleted from the
+// project meanwhile gets no file and is named in a message at the end. An
+// error is shown as a message and ends the run; so is a list whose window
+// closed meanwhile, with the count of the files written.
 Outcome Save(const QString& folderText, const REPORTS::ListRows& rows, const clsProjectConfiguration& project,
              const std::function<void()>& hideDialog);
 

@@ -11,9 +11,10 @@ VT_PACKAGES=(
 )
 # The tests run the program under these locales too (decimal comma, Turkish
 # case rules, a month name the code page lacks, digits and am/pm words of
-# their own, month names outside the code page).
+# their own, month names outside the code page, long dates with words
+# between their fields).
 VT_PACKAGES+=(locales)
-VT_LOCALES=(de_DE tr_TR he_IL ar_EG fa_IR ko_KR ru_RU ja_JP fr_FR)
+VT_LOCALES=(de_DE tr_TR he_IL ar_EG fa_IR ko_KR ru_RU ja_JP fr_FR es_ES pt_BR ca_ES da_DK)
 
 vt_root() { cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd; }
 

@@ -288,6 +288,14 @@ int DataFolder::keepToItsUser(const QString& root)
     while (it.hasNext())
         if (keep(it.next(), false))
             ++changed;
+    // Whoever may rename an entry of a folder above it, or change a link on
+    // its way, could put a folder of his own in its place while it is
+    // served: the client's rule for its own folders.
+    if (!Paths::IsOwnFolder(root))
+        Raise(VbErr::PermissionDenied,
+              QStringLiteral("the data folder %1 can be changed by other accounts: a folder above it or a link on its "
+                             "way belongs to another account, or another account may write to it")
+                  .arg(root));
     return changed;
 }
 

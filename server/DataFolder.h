@@ -93,7 +93,10 @@ public:
     // folder too (0700). Makes a folder made by an earlier version so,
     // without following links; the number of files and folders changed.
     // A folder that cannot be made so (another account's, or one with a
-    // file or folder of another account's in it) raises 70 naming it.
+    // file or folder of another account's in it), or one that others could
+    // put another folder in place of (a folder above it, or a link on its
+    // way, that another account owns or may write to: Paths::IsOwnFolder),
+    // raises 70 naming it.
     static int keepToItsUser(const QString& root);
 
 private:

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/OneLineText.h"
+#include "core/OwnFiles.h"
 #include "core/Paths.h"
 #include "core/ProgramState.h"
 #include "core/SaveFile.h"
@@ -27,6 +28,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -37,6 +39,10 @@ struct IniState {
     // Old query blocks whose query file could not be written, each as its
     // lines were read: they are written back, to be converted at a later start.
     QList<QStringList> unconvertedBlocks;
+    // "queryfile=" and "viewfile=" lines whose file was not read: each value
+    // as read, and the path it named.
+    QList<std::pair<QString, QString>> unreadQueryFiles;
+    QList<std::pair<QString, QString>> unreadViewFiles;
 };
 
 IniState& state()
@@ -142,6 +148,8 @@ void setDefaults()
     g.gstrHtmlReportGenerator = d.gstrHtmlReportGenerator;
     state().databaseHomeSetting.clear();
     state().unconvertedBlocks.clear();
+    state().unreadQueryFiles.clear();
+    state().unreadViewFiles.clear();
 }
 
 void applyCommandLine()
@@ -216,6 +224,16 @@ QString ownFolderPath(const QString& value, const QString& folder)
     } catch (const VanError&) {
         return value;
     }
+}
+
+// A query or view file that was not read keeps its line, so the query or
+// view is back once what kept it out is mended (something on its way another
+// user could change, a filesystem not mounted); only one whose name is gone
+// from a folder that is there is let go.
+bool mayComeBack(const QString& path)
+{
+    const QFileInfo file(Paths::ToNative(path));
+    return !path.isEmpty() && (file.exists() || file.isSymLink() || !QFileInfo(file.absolutePath()).isDir());
 }
 
 // Applies one line; returns true for the first line of an old query block.
@@ -296,11 +314,15 @@ bool applyLine(const QString& line, TextFileReader& file, std::optional<QString>
     } else if (key == u"startup_query") {
         qv.StartupQueryName() = value;
     } else if (key == u"queryfile") {
-        qv.AddSavedQueryFile(ownFolderPath(value, QStringLiteral("Queries")));
+        const QString path = ownFolderPath(value, QStringLiteral("Queries"));
+        if (!qv.AddSavedQueryFile(path) && mayComeBack(path))
+            state().unreadQueryFiles.append({value, path});
     } else if (key == u"startup_view") {
         qv.StartupViewName() = value;
     } else if (key == u"viewfile") {
-        qv.AddSavedViewFile(ownFolderPath(value, QStringLiteral("Views")));
+        const QString path = ownFolderPath(value, QStringLiteral("Views"));
+        if (!qv.AddSavedViewFile(path) && mayComeBack(path))
+            state().unreadViewFiles.append({value, path});
     } else if (key == u"query") {
         readOldQueryBlock(file, value);
         return true;
@@ -370,6 +392,11 @@ void INIT::ReadVantermIni()
         path = VantermIniFilename();
     });
     withErrorTag("Init:ReadVantermIni ", [&] {
+        // The settings are the user's own: a file reached through a link or
+        // a folder another user could change is refused (raised), not read.
+        if (QFile probe; QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            if (qint32 error = 0; Paths::OpenUsersFile(probe, path, error, true))
+                probe.close();
         std::unique_ptr<TextFileReader> file = openSettings(path);
         if (!file) {
             // Without a settings file the command line still names the user and project.
@@ -465,11 +492,17 @@ void INIT::WriteVanterm()
         lines << QStringLiteral("startup_query=") + (startupQuery ? startupQuery->Name : qv.StartupQueryName());
         for (const auto& q : qv.SavedQueries())
             lines << QStringLiteral("queryfile=") + q->Pathname;
+        for (const auto& [value, path] : state().unreadQueryFiles)
+            if (!qv.ListsQueryFile(path))
+                lines << QStringLiteral("queryfile=") + value;
         lines << QStringLiteral("startup_view=") + qv.StartupViewName();
         if (const std::optional<QString> view = qv.StartupViewObjectName())
             lines << QStringLiteral("startup_view=") + *view;
         for (const QString& p : qv.SavedViewPathnames())
             lines << QStringLiteral("viewfile=") + p;
+        for (const auto& [value, path] : state().unreadViewFiles)
+            if (!qv.ListsViewFile(path))
+                lines << QStringLiteral("viewfile=") + value;
         lines << QString();
         // Last, so that a block cut off by the end of the file ends it again.
         for (const QStringList& block : state().unconvertedBlocks)

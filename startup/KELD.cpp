@@ -83,9 +83,8 @@ std::optional<KELD::ProjectChoice> pickProject()
 // another user could change is refused before anything in it is used.
 void keepOwnFolder(const QString& folder)
 {
-    if (!Paths::IsOwnFolder(folder))
-        Raise(VbErr::PermissionDenied,
-              Local::ResolveLocString(10200, {QStringLiteral("$Folder"), QDir::toNativeSeparators(folder)}));
+    if (const QString refusal = Paths::Untrusted(folder, true); !refusal.isEmpty())
+        Raise(VbErr::PermissionDenied, refusal);
 }
 
 // Policy A: the step to go on with, or the end of the program.
@@ -191,7 +190,8 @@ void runStep(int step, StepState& state)
         keepOwnFolder(g.gstrProgramDirectory);
         // The saved queries and views are read from folders of their own in
         // it, held alike: one an earlier version made under a shared group
-        // is made the user's alone, a link or another user's is refused.
+        // is made the user's alone, one another user could change (through
+        // a link too) is refused.
         for (const char* folder : {"Queries", "Views"})
             Paths::KeepUsersFolder(Paths::Resolve(g.gstrProgramDirectory, QLatin1String(folder)));
         // A settings file's folder that is not there yet could be made by

@@ -329,19 +329,12 @@ ManageCache::NumberList ManageCache::UpdateProblemSet(const NumberList& colProbl
         inet.take(InetComm::Reservation::Ask::OrRaise);
         ClientSubs::StatusBarMessage(ProblemUpdateMessage(colProblemSet));
         std::vector<QXFILE::UnreadReport> leftOut;
-        QList<qint32> notAsked;
         // Only what was asked is written, each under the number asked: a
         // block under another number would put a report where it does not
         // belong, or above the server's last number, where the next
         // synchronisation would delete it again.
-        const ProblemReportList reports = GetAskedReports(*server, project.Subdir(), colProblemSet, &leftOut, &notAsked);
+        const ProblemReportList reports = GetAskedReports(*server, project.Subdir(), colProblemSet, &leftOut);
         inet.release();
-        std::sort(notAsked.begin(), notAsked.end());
-        if (!notAsked.isEmpty())
-            ErrorLog::LogError(ProgramErrorNumbers::ProblemReports, QLatin1String(tag),
-                               QStringLiteral("The server's reply to a request for problem reports %1 also holds problem "
-                                              "reports that were not asked for, which were passed over: %2")
-                                   .arg(NumberRuns(colProblemSet), NumberRuns(notAsked, 20)));
 
         const QString path = project.MdbPathname();
         takeLock(lock, path);
@@ -387,7 +380,8 @@ ManageCache::NumberList ManageCache::UpdateProblemSet(const NumberList& colProbl
 ProblemReportList ManageCache::GetAskedReports(clsWebInterface& server, const QString& subdir, const Collection<qint32>& numbers,
                                                std::vector<QXFILE::UnreadReport>* unread, QList<qint32>* notAsked)
 {
-    return withErrorTag("ManageCache:GetAskedReports ", [&] {
+    static const char tag[] = "ManageCache:GetAskedReports ";
+    return withErrorTag(tag, [&] {
         QList<qint32> asked;
         QSet<qint32> askedSet;
         for (const qint32 n : numbers)
@@ -395,8 +389,10 @@ ProblemReportList ManageCache::GetAskedReports(clsWebInterface& server, const QS
                 asked.append(n);
                 askedSet.insert(n);
             }
+        // Every block is read on its own: one the caller did not ask for,
+        // readable or not, costs nothing of the reports asked.
         std::vector<QXFILE::UnreadReport> unreadHere;
-        const ProblemReportList reply = GetProblemReports(server, subdir, numbers, unread ? &unreadHere : nullptr);
+        const ProblemReportList reply = GetProblemReports(server, subdir, numbers, &unreadHere);
 
         // How often each number asked is answered, readable or not.
         QHash<qint32, int> answers;
@@ -409,13 +405,15 @@ ProblemReportList ManageCache::GetAskedReports(clsWebInterface& server, const QS
 
         ProblemReportList result;
         QList<qint32> twice;
-        QSet<qint32> others;
+        QList<qint32> passedOver;
+        const auto passOver = [&](qint32 n) {
+            if (!passedOver.contains(n))
+                passedOver.append(n);
+        };
         for (const auto& report : reply) {
             const qint32 n = report->Number;
             if (!askedSet.contains(n)) {
-                if (notAsked && !others.contains(n))
-                    notAsked->append(n);
-                others.insert(n);
+                passOver(n);
             } else if (answers.value(n) > 1) {
                 if (!twice.contains(n))
                     twice.append(n);
@@ -423,6 +421,21 @@ ProblemReportList ManageCache::GetAskedReports(clsWebInterface& server, const QS
                 result.Add(report);
             }
         }
+        // A block that could not be read under a number of its own (0: its
+        // number line did not read).
+        for (const auto& u : unreadHere)
+            if (u.Number != 0 && !askedSet.contains(u.Number))
+                passOver(u.Number);
+        if (!passedOver.isEmpty()) {
+            if (notAsked)
+                notAsked->append(passedOver);
+            std::sort(passedOver.begin(), passedOver.end());
+            ErrorLog::LogError(ProgramErrorNumbers::ProblemReports, QLatin1String(tag),
+                               QStringLiteral("The server's reply to a request for problem reports %1 also holds problem "
+                                              "reports that were not asked for, which were passed over: %2")
+                                   .arg(NumberRuns(numbers), NumberRuns(passedOver, 20)));
+        }
+
         // A number answered by more than one block: which is its report
         // cannot be told.
         const auto twiceError = [&](qint32 n, const QString& source) {
@@ -435,31 +448,40 @@ ProblemReportList ManageCache::GetAskedReports(clsWebInterface& server, const QS
         for (const auto& u : unreadHere)
             if (askedSet.contains(u.Number) && answers.value(u.Number) > 1 && !twice.contains(u.Number))
                 twice.append(u.Number);
-        if (!unread) {
-            if (!twice.isEmpty())
-                throw twiceError(twice.first(), {});
-            return result;
-        }
-        for (const qint32 n : twice)
-            unread->push_back({n, twiceError(n, QStringLiteral("ManageCache:GetAskedReports "))});
         // A block that could not be read, and whose number is not one asked
         // (none read, or another), may be any of the reports asked that came
-        // without a block of their own: each of those is left out with its
-        // error. Otherwise a number asked and not answered at all is a report
-        // the server no longer has.
+        // without a block of their own; when every report asked came, it is
+        // none of them. Otherwise a number asked and not answered at all is a
+        // report the server no longer has.
+        std::vector<QXFILE::UnreadReport> own;
         std::optional<VanError> unplaced;
         for (const auto& u : unreadHere) {
             if (askedSet.contains(u.Number)) {
                 if (answers.value(u.Number) == 1)
-                    unread->push_back(u);
+                    own.push_back(u);
             } else if (!unplaced) {
                 unplaced = u.Error;
             }
         }
+        QList<qint32> unanswered;
+        for (const qint32 n : asked)
+            if (!answers.contains(n))
+                unanswered.append(n);
+        if (!unread) {
+            if (!twice.isEmpty())
+                throw twiceError(twice.first(), {});
+            if (!own.empty())
+                throw own.front().Error;
+            if (unplaced && !unanswered.isEmpty())
+                throw *unplaced;
+            return result;
+        }
+        for (const qint32 n : twice)
+            unread->push_back({n, twiceError(n, QLatin1String(tag))});
+        unread->insert(unread->end(), own.begin(), own.end());
         if (unplaced)
-            for (const qint32 n : asked)
-                if (!answers.contains(n))
-                    unread->push_back({n, *unplaced});
+            for (const qint32 n : unanswered)
+                unread->push_back({n, *unplaced});
         return result;
     });
 }

@@ -45,13 +45,13 @@ bool QueryViewLists::SaveQueryFile(clsQuery& query)
     return Query::SaveQueryFile(query, nullptr, true);
 }
 
-void QueryViewLists::AddSavedQueryFile(const QString& path)
+bool QueryViewLists::AddSavedQueryFile(const QString& path)
 {
     if (Query::QueryOfFile(path))
-        return;
+        return true;
     const auto query = Query::ReadQueryFile(path);
     if (!query)
-        return;
+        return false;
     if (Query::QueryExists(query->Name)) {
         const QString taken = query->Name;
         Query::EnsureUniqueQueryName(*query);
@@ -77,6 +77,20 @@ void QueryViewLists::AddSavedQueryFile(const QString& path)
                                          Vb::vbExclamation, Local::ResolveLocString(7306));
     }
     QRY().gcolSavedQueries.Add(query, query->Name);
+    return true;
+}
+
+bool QueryViewLists::ListsQueryFile(const QString& path)
+{
+    return Query::QueryOfFile(path) != nullptr;
+}
+
+bool QueryViewLists::ListsViewFile(const QString& path)
+{
+    for (const auto& view : VIEW().gcolSavedViews)
+        if (!view->Pathname.isEmpty() && SavedFiles::SameFile(view->Pathname, path))
+            return true;
+    return false;
 }
 
 void QueryViewLists::ClearSavedViews()
@@ -84,10 +98,13 @@ void QueryViewLists::ClearSavedViews()
     VIEW().gcolSavedViews = Collection<std::shared_ptr<clsView>>{};
 }
 
-void QueryViewLists::AddSavedViewFile(const QString& path)
+bool QueryViewLists::AddSavedViewFile(const QString& path)
 {
-    if (auto view = View::ReadViewFile(path))
-        VIEW().gcolSavedViews.Add(view, view->Name);
+    auto view = View::ReadViewFile(path);
+    if (!view)
+        return false;
+    VIEW().gcolSavedViews.Add(view, view->Name);
+    return true;
 }
 
 QStringList QueryViewLists::SavedViewPathnames()

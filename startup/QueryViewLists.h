@@ -33,14 +33,18 @@ public:
     // ReadQueryFile, and the query read is added at the end of
     // gcolSavedQueries. A file that a listed query has is not read again; a
     // query whose name another has is kept under a name of its own, its file
-    // rewritten, and the user is told. Nothing read, nothing added.
-    void AddSavedQueryFile(const QString& path);
+    // rewritten, and the user is told. Nothing read, nothing added: false.
+    bool AddSavedQueryFile(const QString& path);
 
     // Views.
     void ClearSavedViews(); // a new, empty gcolSavedViews
     // ReadViewFile, and the view read is added at the end of gcolSavedViews
-    // under its Name (a repeated name is error 457); nothing read, nothing added.
-    void AddSavedViewFile(const QString& path);
+    // under its Name (a repeated name is error 457); nothing read, nothing
+    // added: false.
+    bool AddSavedViewFile(const QString& path);
+    // Whether a listed query or view has the file.
+    bool ListsQueryFile(const QString& path);
+    bool ListsViewFile(const QString& path);
     QStringList SavedViewPathnames(); // in list order
     QString& StartupViewName();       // gstrStartupViewName
     // The Name of gobjStartupView, when there is one.

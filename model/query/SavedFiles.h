@@ -35,9 +35,11 @@ QString FreePath(const QString& folder, const QString& name, const QString& exte
 // Such a path raises 52, naming the program folder; any other passes.
 void CheckListedPath(const QString& path);
 
-// Every line of a file; error 62 when it is empty. A link, or another
-// user's file, is refused (70); the user's that others may change is made
-// the user's alone first (Paths::OpenUsersFile).
+// Every line of a file; error 62 when it is empty. One another user could
+// change, or reach through a link or a folder on its way, is refused (70,
+// Paths::OpenUsersFile); one of the program's own Queries and Views folders
+// that others may change is made the user's alone first, one named by path
+// elsewhere keeps its mode.
 QStringList ReadAllLines(const QString& path);
 
 // Tells the user that a query or view file could not be written or read:

@@ -593,8 +593,13 @@ TEST_F(PathsTest, WithoutAccessListsTheModeBitsAreTheWholeAnswer)
 
 // The folders of the saved queries and views, and their files: the user's
 // that others may change is made the user's alone, so what an earlier
-// version made under a shared group keeps being read; another user's, or a
-// link, is refused with the text that names what others could change.
+// version made under a shared group keeps being read; another user's is
+// refused with the text that names what others could change. A link of the
+// user's own is read as what it leads to when nothing on its way can be
+// changed by others, and is then never narrowed; one that leads through, or
+// to, what others may change is refused naming the link. A file named by
+// path elsewhere, not made by the program, keeps its mode and is refused
+// when others may change it.
 TEST_F(PathsTest, TheUsersOwnSettingsAreKeptToTheUser)
 {
     const QString folder = root.path() + QStringLiteral("/Queries");
@@ -608,21 +613,35 @@ TEST_F(PathsTest, TheUsersOwnSettingsAreKeptToTheUser)
         gid_t group;
         bool link;
         mode_t kept; // 0: refused
+        const char* refusal = "10200"; // the text that names it: 10200 the folder, 10201 the file, 10202 the link
+        bool madeForUser = true;
+        mode_t elsewhereMode = 0700;
     } cases[] = {
         {"a folder a shared group may write, setgid", true, 02775, 0, GroupWithOthers, false, 0700},
         {"a folder all may write", true, 0777, 0, OwnGroup, false, 0700},
         {"a folder others may read", true, 0755, 0, OwnGroup, false, 0755},
         {"another user's folder", true, 0755, 65534, OwnGroup, false, 0},
-        {"a link to a folder of the user's", true, 0700, 0, OwnGroup, true, 0},
+        {"a link to a folder of the user's", true, 0700, 0, OwnGroup, true, 0700},
+        {"a link to a folder of the user's others may read", true, 0755, 0, OwnGroup, true, 0755},
+        {"a link to a folder all may write", true, 0777, 0, OwnGroup, true, 0, "10202"},
+        {"a link to another user's folder", true, 0755, 65534, OwnGroup, true, 0, "10202"},
+        {"a link into a folder all may write", true, 0700, 0, OwnGroup, true, 0, "10202", true, 0777},
         {"a file a shared group may write", false, 0664, 0, GroupWithOthers, false, 0600},
         {"a file all may write", false, 0666, 0, OwnGroup, false, 0600},
         {"a file others may read", false, 0644, 0, OwnGroup, false, 0644},
-        {"another user's file", false, 0644, 65534, OwnGroup, false, 0},
-        {"a link to a file of the user's", false, 0600, 0, OwnGroup, true, 0},
+        {"another user's file", false, 0644, 65534, OwnGroup, false, 0, "10201"},
+        {"a link to a file of the user's", false, 0600, 0, OwnGroup, true, 0600},
+        {"a link to a file of the user's others may read", false, 0644, 0, OwnGroup, true, 0644},
+        {"a link to a file all may write", false, 0666, 0, OwnGroup, true, 0, "10202"},
+        {"a link to another user's file", false, 0644, 65534, OwnGroup, true, 0, "10202"},
+        {"a link to a file in a folder a shared group may write", false, 0600, 0, OwnGroup, true, 0, "10202", true,
+         0770},
+        {"named by path: a file a shared group may write", false, 0664, 0, GroupWithOthers, false, 0, "10201", false},
+        {"named by path: a file others may read", false, 0644, 0, OwnGroup, false, 0644, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if ((c.owner || c.group != OwnGroup) && ::geteuid() != 0)
+        if ((c.owner || c.group != OwnGroup || c.elsewhereMode == 0770) && ::geteuid() != 0)
             continue;
         QFile::remove(folder); // a link of the case before
         ASSERT_TRUE(QDir(folder).removeRecursively());
@@ -644,6 +663,9 @@ TEST_F(PathsTest, TheUsersOwnSettingsAreKeptToTheUser)
         }
         ASSERT_EQ(::chown(QFile::encodeName(made).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), c.mode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(elsewhere).constData(), uid_t(-1),
+                          c.elsewhereMode == 0770 ? GroupWithOthers : OwnGroup), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), c.elsewhereMode), 0);
         const QString asked = c.isFolder ? folder : file;
         if (c.link) {
             ASSERT_TRUE(QFile::link(made, asked));
@@ -654,9 +676,13 @@ TEST_F(PathsTest, TheUsersOwnSettingsAreKeptToTheUser)
             if (c.isFolder)
                 Paths::KeepUsersFolder(asked);
             else
-                EXPECT_TRUE(Paths::OpenUsersFile(opened, asked, error));
+                EXPECT_TRUE(Paths::OpenUsersFile(opened, asked, error, c.madeForUser));
         });
-        EXPECT_EQ(refusal, c.kept ? QString() : text(10200, {"$Folder", QDir::toNativeSeparators(asked)}));
+        const QString named = QDir::toNativeSeparators(asked);
+        const QString expected = QByteArray(c.refusal) == "10202" ? text(10202, {"$Link", named})
+                                 : QByteArray(c.refusal) == "10201" ? text(10201, {"$File", named})
+                                                                    : text(10200, {"$Folder", named});
+        EXPECT_EQ(refusal, c.kept ? QString() : expected);
         EXPECT_EQ(modeOf(made), c.kept ? c.kept : c.mode);
         if (!c.isFolder && c.kept) {
             EXPECT_EQ(opened.readAll(), "name=Mine\r\n");
@@ -664,20 +690,26 @@ TEST_F(PathsTest, TheUsersOwnSettingsAreKeptToTheUser)
     }
     QFile none;
     qint32 error = 0;
-    EXPECT_FALSE(Paths::OpenUsersFile(none, folder + QStringLiteral("/missing.qxq"), error));
+    EXPECT_FALSE(Paths::OpenUsersFile(none, folder + QStringLiteral("/missing.qxq"), error, true));
     EXPECT_EQ(error, VbErr::FileNotFound);
+    EXPECT_FALSE(Paths::OpenUsersFile(none, root.path() + QStringLiteral("/none/missing.qxq"), error, true));
+    EXPECT_EQ(error, VbErr::PathNotFound);
     Paths::KeepUsersFolder(root.path() + QStringLiteral("/Views")); // missing: let be
 }
 
 // A program run as the user (the report runner, the web-page generator) is
-// run only when no other user could have put it there or changed it: the
-// user's or root's, written by no one else, in folders of the user's own as
-// named and as its links lead. Otherwise the refusal names the folder, or
-// the program when its folders pass.
+// run only when no other user could have put it there or changed it, nor
+// anything on the way to it: the user's or root's, written by no one else,
+// in folders of the user's own as named and as its links lead, every link
+// the user's or root's in such a folder. Otherwise the refusal names the
+// folder, the program, or the link the user gave when the fault lies at it
+// or beyond it. What is started is the path it leads to, no link left in
+// it; a path that leads nowhere is not run.
 TEST_F(PathsTest, AProgramRunAsTheUserIsOneNoOtherUserCouldChange)
 {
     const QString own = root.path() + QStringLiteral("/program");
     const QString shared = root.path() + QStringLiteral("/shared");
+    const QString team = root.path() + QStringLiteral("/team");
     struct Case {
         const char* name;
         bool inShared; // in a folder all may write (sticky), else in the user's own
@@ -685,7 +717,8 @@ TEST_F(PathsTest, AProgramRunAsTheUserIsOneNoOtherUserCouldChange)
         uid_t owner; // 0: the user's
         gid_t group;
         bool linkFromOwn; // asked through a link of the user's in the own folder
-        const char* refused; // "folder", "program" or nullptr
+        const char* refused; // "folder", "program", "link" or nullptr
+        bool throughTeam = false; // the link leads through a link in another user's folder
     } cases[] = {
         {"the user's, in the user's folder", false, 0755, 0, OwnGroup, false, nullptr},
         {"the user's, a shared group may write", false, 0775, 0, GroupWithOthers, false, "program"},
@@ -693,13 +726,16 @@ TEST_F(PathsTest, AProgramRunAsTheUserIsOneNoOtherUserCouldChange)
         {"another user's", false, 0755, 65534, OwnGroup, false, "program"},
         {"the user's, in a folder all may write", true, 0755, 0, OwnGroup, false, "folder"},
         {"another user's, in a folder all may write", true, 0755, 65534, OwnGroup, false, "folder"},
-        {"a link of the user's to one in a folder all may write", true, 0755, 0, OwnGroup, true, "folder"},
+        {"a link of the user's to one in a folder all may write", true, 0755, 0, OwnGroup, true, "link"},
+        {"a link of the user's to the user's own", false, 0755, 0, OwnGroup, true, nullptr},
+        {"a link of the user's to another user's", false, 0755, 65534, OwnGroup, true, "link"},
+        {"the user's own, through a link in another user's folder", false, 0755, 0, OwnGroup, true, "link", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if ((c.owner || c.group != OwnGroup) && ::geteuid() != 0)
+        if ((c.owner || c.group != OwnGroup || c.throughTeam) && ::geteuid() != 0)
             continue;
-        for (const QString& folder : {own, shared}) {
+        for (const QString& folder : {own, shared, team}) {
             ASSERT_TRUE(QDir(folder).removeRecursively());
             ASSERT_TRUE(QDir().mkpath(folder));
         }
@@ -716,28 +752,102 @@ TEST_F(PathsTest, AProgramRunAsTheUserIsOneNoOtherUserCouldChange)
         QString asked = program;
         if (c.linkFromOwn) {
             asked = own + QStringLiteral("/link");
-            ASSERT_TRUE(QFile::link(program, asked));
+            QString target = program;
+            if (c.throughTeam) {
+                // The other user's link in his own folder, to the user's program.
+                target = team + QStringLiteral("/sc");
+                ASSERT_TRUE(QFile::link(program, target));
+                ASSERT_EQ(::lchown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+                ASSERT_EQ(::chown(QFile::encodeName(team).constData(), 65534, 65534), 0);
+            }
+            ASSERT_TRUE(QFile::link(target, asked));
         }
-        const QString named = !c.refused ? QString()
-                              : QByteArray(c.refused) == "folder" ? QDir::toNativeSeparators(shared)
-                                                                   : QDir::toNativeSeparators(asked);
-        EXPECT_EQ(refusalOf([&] { Paths::KeepOwnProgram(asked); }),
-                  c.refused ? text(10200, {"$Folder", named}) : QString());
+        const QString named = QDir::toNativeSeparators(asked);
+        const QByteArray refused(c.refused ? c.refused : "");
+        const QString expected = refused == "folder"    ? text(10200, {"$Folder", QDir::toNativeSeparators(shared)})
+                                 : refused == "program" ? text(10201, {"$File", named})
+                                 : refused == "link"    ? text(10202, {"$Link", named})
+                                                        : QString();
+        QString started;
+        EXPECT_EQ(refusalOf([&] { started = Paths::KeepOwnProgram(asked); }), expected);
+        if (!c.refused) {
+            EXPECT_EQ(started, QFileInfo(program).canonicalFilePath());
+        }
     }
-    EXPECT_EQ(refusalOf([&] { Paths::KeepOwnProgram(own + QStringLiteral("/missing")); }), QString());
+    EXPECT_EQ(Paths::KeepOwnProgram(own + QStringLiteral("/missing")), QString());
+    ASSERT_TRUE(QFile::link(own + QStringLiteral("/missing"), own + QStringLiteral("/dangling")));
+    EXPECT_EQ(Paths::KeepOwnProgram(own + QStringLiteral("/dangling")), QString());
+    ASSERT_TRUE(QFile::link(own + QStringLiteral("/loop"), own + QStringLiteral("/loop")));
+    EXPECT_EQ(Paths::KeepOwnProgram(own + QStringLiteral("/loop")), QString());
+}
+
+// On a read-only filesystem nobody can change what is there: the folder of
+// the saved queries and a file in it that a shared group's bits would let
+// write need no narrowing and are read, their modes kept; a write there is
+// refused, naming the file, or the missing folder it would be made in, and
+// saying that its filesystem is read-only.
+TEST_F(PathsTest, OnAReadOnlyFilesystemNobodyWrites)
+{
+    const QString ram = root.path() + QStringLiteral("/ram");
+    RamFs mounted(ram);
+    if (!mounted.Mounted())
+        GTEST_SKIP() << mounted.Why();
+    const QString queries = ram + QStringLiteral("/Queries");
+    const QString query = queries + QStringLiteral("/Mine.qxq");
+    ASSERT_TRUE(QDir().mkpath(queries));
+    {
+        QFile f(query);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("name=Mine\r\n");
+    }
+    for (const auto& [path, mode] : {std::pair{queries, mode_t(02777)}, std::pair{query, mode_t(0666)}}) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid_t(-1), GroupWithOthers), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    }
+    ASSERT_FALSE(Paths::IsOwnFolder(queries));
+    if (!mounted.RemountReadOnly())
+        GTEST_SKIP() << mounted.Why();
+
+    EXPECT_TRUE(Paths::IsOwnFolder(queries));
+    EXPECT_EQ(refusalOf([&] { Paths::KeepUsersFolder(queries); }), QString());
+    QFile opened;
+    qint32 error = 0;
+    EXPECT_EQ(refusalOf([&] { EXPECT_TRUE(Paths::OpenUsersFile(opened, query, error, true)); }), QString());
+    EXPECT_EQ(opened.readAll(), "name=Mine\r\n");
+    EXPECT_EQ(modeOf(queries), 02777u);
+    EXPECT_EQ(modeOf(query), 0666u);
+
+    const struct {
+        QString written;
+        QString refusal;
+    } writes[] = {
+        {ram + QStringLiteral("/VANTERM.INI"), text(10203, {"$File", QDir::toNativeSeparators(ram + "/VANTERM.INI")})},
+        {query, text(10203, {"$File", QDir::toNativeSeparators(query)})},
+        {ram + QStringLiteral("/Views/Mine.qxv"), text(10204, {"$Folder", QDir::toNativeSeparators(ram + "/Views")})},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.written.toStdString());
+        EXPECT_EQ(refusalOf([&] { SaveFile::Open(w.written); }), w.refusal);
+        const auto file = SaveFile::Make(w.written);
+        EXPECT_FALSE(file->open(QIODevice::WriteOnly));
+        EXPECT_EQ(file->errorString(), w.refusal);
+    }
+    EXPECT_EQ(SaveFile::ReadOnlyReason(root.path() + QStringLiteral("/VANTERM.INI")), QString());
 }
 
 // A link in the place of a file being rewritten is written through to its
-// target only in a folder no other user can change, where only the user
-// could have made it (a settings file kept elsewhere keeps working). In a
-// folder others may write the file takes the link's place and the target
-// stays as it was; so does a private file, which is its owner's alone,
-// wherever it is.
+// target only when it is the user's own, in a folder no other user can
+// change, leading by a way no other user can change to a file of the
+// user's (a settings file or an export kept elsewhere keeps working, a
+// private file too); the target keeps its mode. In a folder others may
+// write, or to a file that is not the user's or that others could change or
+// reach, the file takes the link's place and the target stays as it was.
 TEST_F(PathsTest, ALinkIsWrittenThroughOnlyInAFolderOfTheUsersOwn)
 {
     const QString folder = root.path() + QStringLiteral("/program");
     const QString file = folder + QStringLiteral("/VANTERM.INI");
-    const QString target = root.path() + QStringLiteral("/private.txt");
+    const QString kept = root.path() + QStringLiteral("/kept");
+    const QString target = kept + QStringLiteral("/private.txt");
     const auto bytes = [](const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -749,6 +859,9 @@ TEST_F(PathsTest, ALinkIsWrittenThroughOnlyInAFolderOfTheUsersOwn)
         bool writtenThrough;
         gid_t group = OwnGroup;
         const char* list = nullptr; // the folder's access list
+        uid_t targetOwner = 0;      // 0: the user's
+        mode_t targetMode = 0640;
+        mode_t keptMode = 0700;     // the target's folder
     } cases[] = {
         {"the user's own folder", 0700, false, true},
         {"a folder shared through its access list", 0755, false, false, OwnGroup,
@@ -760,24 +873,33 @@ TEST_F(PathsTest, ALinkIsWrittenThroughOnlyInAFolderOfTheUsersOwn)
         {"a folder a group with other members may write", 0770, false, false, GroupWithOthers},
         {"a folder all users may write", 0777, false, false},
         {"a shared folder with the sticky bit", 01777, false, false},
-        {"a private file in the user's own folder", 0700, true, false},
+        {"a private file in the user's own folder", 0700, true, true},
+        {"a private file in a folder all users may write", 0777, true, false},
+        {"to another user's file", 0700, false, false, OwnGroup, nullptr, 65534, 0666},
+        {"to a file all users may write", 0700, true, false, OwnGroup, nullptr, 0, 0666},
+        {"to a file in a folder all users may write", 0700, true, false, OwnGroup, nullptr, 0, 0640, 0777},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.group != OwnGroup && ::geteuid() != 0)
+        if ((c.group != OwnGroup || c.targetOwner) && ::geteuid() != 0)
             continue;
         ASSERT_TRUE(QDir(folder).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QDir().mkpath(kept));
         ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
         ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid_t(-1), c.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), c.keptMode), 0);
         if (c.list) {
             ASSERT_TRUE(AccessLists::Set(folder, QString::fromLatin1(c.list)));
         }
+        QFile::remove(target);
         {
             QFile t(target);
             ASSERT_TRUE(t.open(QIODevice::WriteOnly));
             t.write("mine");
         }
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), c.targetMode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(target).constData(), c.targetOwner ? c.targetOwner : ::geteuid(), gid_t(-1)), 0);
         ASSERT_TRUE(QFile::link(target, file));
         const auto saved = SaveFile::Make(file, c.privateFile);
         ASSERT_TRUE(saved->open(QIODevice::WriteOnly));
@@ -786,7 +908,8 @@ TEST_F(PathsTest, ALinkIsWrittenThroughOnlyInAFolderOfTheUsersOwn)
         EXPECT_EQ(bytes(target), c.writtenThrough ? QByteArray("user=ann\r\n") : QByteArray("mine"));
         EXPECT_EQ(QFileInfo(file).isSymLink(), c.writtenThrough);
         EXPECT_EQ(bytes(file), "user=ann\r\n");
-        if (c.privateFile) {
+        EXPECT_EQ(modeOf(target), c.targetMode);
+        if (c.privateFile && !c.writtenThrough) {
             EXPECT_EQ(modeOf(file), 0600u);
         }
     }

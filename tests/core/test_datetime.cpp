@@ -86,6 +86,20 @@ TEST_P(RegionalDates, UniversalReaderErrorsNameTheText)
     EXPECT_TRUE(errorOf([] { DateTime::ConvertUniversalDate(QString()); }));
 }
 
+// A field of the stored date text is its digits, blanks around them at most:
+// anything else would be read as another number (the day of "\t15" as 1).
+TEST_P(RegionalDates, UniversalReaderRefusesAFieldThatIsNotDigits)
+{
+    for (const char* text : {"#2020-01-\t15 00:00:00#", "#2020-01-1 5 00:00:00#", "#2020-01-1.5 00:00:00#",
+                             "#2020-01-+15 00:00:00#", "#2020-01-015 00:00:00#", "#2020-01-\n15 00:00:00#",
+                             "#+020-01-15 00:00:00#", "#2020-0x-15 00:00:00#", "#2020-01-15 1h:00:00#"}) {
+        const auto e = errorOf([&] { DateTime::ConvertUniversalDate(QString::fromLatin1(text)); });
+        ASSERT_TRUE(e) << text;
+        EXPECT_EQ(e->Number, VbErr::TypeMismatch) << text;
+        EXPECT_TRUE(e->Source.startsWith("clsLocal:ConvertUniversalDate ")) << e->Source.toStdString();
+    }
+}
+
 TEST_P(RegionalDates, ShownDatesReadBackUnchanged)
 {
     for (int year : {1900, 1975, 1980, 1981, 1999, 2000, 2005, 2029, 2030, 2080, 2099, 2100, 3000}) {
@@ -156,6 +170,61 @@ TEST(Dates, TypedDatesReadInTheRegionalOrderWhateverTheirDigits)
         const QDate day(2005, 1, 5);
         EXPECT_EQ(DateTime::StringToDate(QLocale().toString(day, QLocale::ShortFormat)), ole(2005, 1, 5)) << locale;
         EXPECT_EQ(DateTime::StringToDate(DateTime::DateString(ole(2005, 1, 5))), ole(2005, 1, 5)) << locale;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// The long dates of a region read as the day they name: the words its own
+// long format writes between the fields ("de", "den", "г.", the year and
+// day signs) and the weekday names are passed over; an am/pm word reads with
+// any space in it, or none.
+TEST(Dates, LongDatesWithTheWordsOfTheirFormat)
+{
+    struct Case { const char* locale; const char* text; double date; } cases[] = {
+        {"es_ES", "16 de enero de 2005", ole(2005, 1, 16)},
+        {"es_ES", "martes, 16 de enero de 1996", ole(1996, 1, 16)},
+        {"es_ES", "16 DE ENERO DE 2005", ole(2005, 1, 16)},
+        {"pt_BR", "16 de janeiro de 2005", ole(2005, 1, 16)},
+        {"pt_BR", "terça-feira, 16 de janeiro de 1996", ole(1996, 1, 16)},
+        {"ca_ES", "16 de gener de 2005", ole(2005, 1, 16)},
+        {"ca_ES", "dimarts, 16 de gener de 1996", ole(1996, 1, 16)},
+        {"ca_ES", "16 d'abril de 2005", ole(2005, 4, 16)},
+        {"ca_ES", "16 d’abril de 2005", ole(2005, 4, 16)},
+        {"da_DK", "tirsdag den 16. januar 1996", ole(1996, 1, 16)},
+        {"da_DK", "16. januar 1996", ole(1996, 1, 16)},
+        {"ru_RU", "16 января 1996 г.", ole(1996, 1, 16)},
+        {"he_IL", "16 בינואר 1996", ole(1996, 1, 16)},
+        {"ko_KR", "1996년 1월 16일 화요일", ole(1996, 1, 16)},
+        {"ja_JP", "1996年1月16日火曜日", ole(1996, 1, 16)},
+        {"es_ES", "16/01/2005 9:05 p. m.", ole(2005, 1, 16, 21, 5)},
+        {"es_ES", "16/01/2005 9:05 p.\u00A0m.", ole(2005, 1, 16, 21, 5)},
+        {"es_ES", "16/01/2005 9:05 p.m.", ole(2005, 1, 16, 21, 5)},
+        {"es_ES", "16/01/2005 9:05 a. m.", ole(2005, 1, 16, 9, 5)},
+        {"ca_ES", "16/01/2005 12:30 a. m.", ole(2005, 1, 16, 0, 30)},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+        const QString text = QString::fromUtf8(c.text);
+        double parsed = 0;
+        EXPECT_TRUE(DateTime::TryParseRegionalDate(text, parsed)) << c.locale << " " << c.text;
+        EXPECT_EQ(parsed, c.date) << c.locale << " " << c.text;
+        EXPECT_EQ(DateTime::StringToDate(text), c.date) << c.locale << " " << c.text;
+    }
+    // Other words are still no date.
+    for (const auto& [locale, text] : {std::pair{"es_ES", "16 de foo de 2005"}, std::pair{"es_ES", "16 y enero 2005"},
+                                       std::pair{"da_DK", "den den 1996"}, std::pair{"en_US", "16 de January 2005"}}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        double parsed = 0;
+        EXPECT_FALSE(DateTime::TryParseRegionalDate(QString::fromUtf8(text), parsed)) << locale << " " << text;
+    }
+    // What a region writes as its long date reads back.
+    for (const char* locale : {"es_ES", "pt_BR", "ca_ES", "da_DK", "de_DE", "fr_FR", "en_US", "ru_RU", "he_IL", "ko_KR",
+                               "ja_JP", "tr_TR", "ar_EG", "fa_IR", "it_IT", "nl_NL", "pl_PL", "sv_SE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+        const QString shown = QLocale().toString(QDate(1996, 1, 16), QLocale::LongFormat);
+        double parsed = 0;
+        EXPECT_TRUE(DateTime::TryParseRegionalDate(shown, parsed)) << locale << " " << shown.toStdString();
+        EXPECT_EQ(parsed, ole(1996, 1, 16)) << locale << " " << shown.toStdString();
     }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
@@ -398,6 +467,23 @@ TEST(Dates, PortableDateTextReadsTheSameInEveryLocale)
             EXPECT_TRUE(DateTime::TryParseRegionalDate(*text, read)) << reader << " " << c.want;
             EXPECT_EQ(DateTime::StringToDate(*text), meant) << reader << " " << c.want;
         }
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+// A saved query names its month in English; a two-digit year after it is
+// the same day under every locale, as under English settings.
+TEST(Dates, AnEnglishMonthWithATwoDigitYearIsOneDayEverywhere)
+{
+    struct Case { const char* text; double want; } cases[] = {
+        {"16-Jan-50", ole(2050, 1, 16)}, {"16-JAN-05", ole(2005, 1, 16)}, {"1-dec-80", ole(2080, 12, 1)},
+        {"16-Jan-81", ole(1981, 1, 16)}, {"16-Jan-1950", ole(1950, 1, 16)},
+    };
+    for (const char* reader : {"C", "en_US", "es_ES", "da_DK", "pt_BR", "ca_ES", "fr_FR", "de_DE", "ar_EG", "fa_IR",
+                               "ko_KR", "tr_TR"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(reader)));
+        for (const auto& c : cases)
+            EXPECT_EQ(DateTime::StringToDate(QString::fromLatin1(c.text)), c.want) << reader << " " << c.text;
     }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }

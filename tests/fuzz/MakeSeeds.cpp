@@ -379,6 +379,12 @@ void settingsSeeds()
     seed(QStringLiteral("settings_ini"), QStringLiteral("old-blocks-unwritable"),
          written + "query=" + QByteArray(300, 'q') + "\r\n [Type] [equals] [Crash] \r\npriority=2\r\nendquery\r\n"
                    "query=Kept\r\norigby=pat\r\nendquery\r\nquery=" + QByteArray(300, 'c') + "\r\nstartup=1\r\norigby=pat\r\n");
+    // Query and view files that are not read: their lines are written back
+    // (a folder not mounted, a link leading nowhere), unless the name is
+    // gone from a folder that is there.
+    seed(QStringLiteral("settings_ini"), QStringLiteral("unread-files"),
+         written + "queryfile=/nonexistent/Queries/Away.qxq\r\nviewfile=/nonexistent/Views/Away.qxv\r\n"
+                   "queryfile=/tmp/Gone.qxq\r\nqueryfile=\r\n");
     seed(QStringLiteral("settings_ini"), QStringLiteral("bare-lf"), "user=ann\nproject=proj\nfont=Arial;10;\n");
     seed(QStringLiteral("settings_ini"), QStringLiteral("cache-folder-line-feed"),
          "user=ann\r\ndatabase_home=/tmp/cache\nfolder\r\nproject=DEMO\r\n");
@@ -416,6 +422,16 @@ void typedDateSeeds()
     seed(t, QStringLiteral("day-first"), "16/01/2005");
     seed(t, QStringLiteral("year-first-dots"), "2005. 1. 16. 13:45");
     seed(t, QStringLiteral("no-year"), "16/1");
+    // What surrounds a date: a tab copied from a table with it.
+    seed(t, QStringLiteral("tab-before"), "\t15-Jan-20");
+    // A two-digit year the query reads in this century and the regional parser in the last.
+    seed(t, QStringLiteral("year-fifty"), "16-Jan-50");
+    // Long dates with the words of their format, and an am/pm word with a space.
+    seed(t, QStringLiteral("long-spanish"), "martes, 16 de enero de 1996");
+    seed(t, QStringLiteral("long-portuguese"), QString::fromUtf8("ter\u00e7a-feira, 16 de janeiro de 2005").toLatin1());
+    seed(t, QStringLiteral("long-catalan"), "16 de gener de 2005");
+    seed(t, QStringLiteral("long-danish"), "tirsdag den 16. januar 1996");
+    seed(t, QStringLiteral("spanish-pm"), "16/01/2005 9:05 p. m.");
 }
 
 // ---- server replies -------------------------------------------------------
@@ -446,6 +462,12 @@ void replySeeds()
     seed(t, QStringLiteral("save"), replies(11, {"#2005-11-14 09:30:00#;12;4;4;bob"}));
     seed(t, QStringLiteral("save-error"), replies(11, {"Error 9012 The report is locked"}));
     seed(t, QStringLiteral("handshake"), replies(12, {"Connected", "5.30.0005", "5.30.0106", "5.30.0106"}));
+    // The reports asked for, beside a block not asked for that cannot be read.
+    const QByteArray notAsked = "<ProblemReport>\r<OriginationDate>#garbage#</OriginationDate>\r<Number>99</Number>\r"
+                                "</ProblemReport>\r";
+    const QByteArray asked = reportList({report(12, true), report(13, false)});
+    seed(t, QStringLiteral("asked-reports"), replies(0xF0, {notAsked + asked}));
+    seed(t, QStringLiteral("asked-reports-set-apart"), replies(0xF1, {asked + "\r" + notAsked}));
 }
 
 // ---- client set-up options ----------------------------------------------

@@ -5,8 +5,11 @@
 // the connection handshake. The replies come over HTTP from a loopback
 // server, so the transport's reading of them is part of the run.
 //
-// The first byte chooses the reader; the rest are the replies to its
-// requests in order, separated by NUL bytes (later requests get the last).
+// The first byte chooses the reader (from 0xF0 on, the reports asked for,
+// as a single fetch and a save's check read them, or with the reports that
+// cannot be read set apart, as the synchronisation reads them); the rest are
+// the replies to its requests in order, separated by NUL bytes (later
+// requests get the last).
 // A reader may not ask without end, and files may be written only in the
 // cache folder and the settings file.
 #include "FuzzSupport.h"
@@ -15,6 +18,7 @@
 
 #include "core/Codec.h"
 #include "core/Globals.h"
+#include "model/report/QXFILE.h"
 #include "model/report/clsTransaction.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Status.h"
@@ -62,9 +66,45 @@ void saveReply()
     t.Text();
 }
 
+// The reports asked for: each one asked, once, and each writes and reads
+// back as itself; one set apart as unread is one asked, and not taken too.
+void askedReports(bool setApart)
+{
+    const QList<qint32> asked{12, 13, 20};
+    Collection<qint32> numbers;
+    for (qint32 n : asked)
+        numbers.Add(n);
+    clsWebInterface object;
+    std::vector<QXFILE::UnreadReport> unread;
+    const ProblemReportList reports =
+        ManageCache::GetAskedReports(object, QStringLiteral("proj"), numbers, setApart ? &unread : nullptr);
+    QList<qint32> taken;
+    for (const auto& report : reports) {
+        if (!report || !asked.contains(report->Number) || taken.contains(report->Number))
+            fuzz::Fail("a report list gives a report not asked for, or one twice",
+                       report ? QString::number(report->Number) : QString());
+        taken << report->Number;
+        QStringList lines;
+        VanError error(0, {});
+        if (!fuzz::Expected([&] { lines = QXFILE::XmlLines(*report); }, &error))
+            fuzz::Fail("a report taken from a list can't be written", error.Description);
+        std::vector<std::shared_ptr<clsProblemReport>> back;
+        if (!fuzz::Expected([&] { back = QXFILE::ImportReportList(lines.join(u'\r')); }, &error) || back.size() != 1
+            || QXFILE::XmlLines(*back.front()) != lines)
+            fuzz::Fail("a report taken from a list does not read back as itself", lines.join(u'\n'));
+    }
+    for (const auto& u : unread)
+        if (!asked.contains(u.Number) || taken.contains(u.Number))
+            fuzz::Fail("a report list sets apart a report not asked for, or one it gives", QString::number(u.Number));
+}
+
 void run(uint8_t reader)
 {
     WebInterfacePtr web;
+    if (reader >= 0xF0) {
+        askedReports(reader & 1);
+        return;
+    }
     switch (reader % 13) {
     case 0:
         Interface::GetFileDateTime(QStringLiteral("vantrel.key"), web);
@@ -148,9 +188,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::Expected([&] { run(reader); });
     if (InetComm::Inet().StillExecuting())
         fuzz::Fail("a request is still running after its reader returned");
-    // A failed replace leaves its ".new" copy behind, and a lock that may
-    // have been granted stays recorded until it is given back.
+    // A failed replace leaves its ".new" copy behind, a lock that may have
+    // been granted stays recorded until it is given back, and a report list's
+    // blocks not asked for are named in the error log.
     fuzz::ExpectOnlyFiles({QStringLiteral("program/VANTERM.INI"), QStringLiteral("program/VANTRELDB/reports.cfg"),
+                           QStringLiteral("program/VANTRELDB/VantrelErrors.Log"),
                            QStringLiteral("program/VANTRELDB/reports.cfg.new"),
                            QStringLiteral("program/VANTRELDB/OwedWork.db*"),
                            QStringLiteral("program/VANTRELDB/proj/proj.cfg")});

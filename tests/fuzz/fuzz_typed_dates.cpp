@@ -6,8 +6,10 @@
 // the digits typed, when that day is in that month of such a year (else the
 // regional parser reads the text as it can: "36-Jan-5" is 5 January 1936).
 // Under Arabic, Persian and Korean settings a text typed in the region's
-// digits is the same date, and a query saves a date in a form that is that
-// date under C settings too.
+// digits is the same date; under these, English, Spanish, Portuguese,
+// Catalan and Danish ones a date the regional reader takes is converted, and
+// a query saves it in a form its reader takes for that date under English
+// and C settings too.
 #include "FuzzSupport.h"
 
 #include "core/DateTime.h"
@@ -20,14 +22,16 @@
 
 namespace {
 
-// Under the regions that write digits of their own: the text typed in their
-// digits reads as in ASCII ones, and the form a query saves reads as the
-// same date there and under plain C settings.
+// Under other regions: a text typed in the region's own digits reads as in
+// ASCII ones; a date the check takes is converted; and the form a query
+// saves is read by the query's reader, there, under English and under plain
+// C settings, as the day that reader makes of the typed text.
 void regionalReadBack(const QString& text)
 {
-    for (const char* name : {"ar_EG", "fa_IR", "ko_KR"}) {
+    for (const char* name : {"en_US", "ar_EG", "fa_IR", "ko_KR", "es_ES", "pt_BR", "ca_ES", "da_DK"}) {
         const QLocale region{QString::fromLatin1(name)};
         QLocale::setDefault(region);
+        const QString where = QString::fromLatin1(name) + u'\n' + text;
         double date = 0;
         if (!DateTime::TryParseRegionalDate(text, date))
             continue;
@@ -39,14 +43,19 @@ void regionalReadBack(const QString& text)
         double again = 0;
         if (!DateTime::TryParseRegionalDate(own, again) || again != date)
             fuzz::Fail("a date typed in the region's digits reads otherwise", QString::fromLatin1(name) + u'\n' + own);
+        double meant = 0;
+        VanError error(0, {});
+        if (!fuzz::Expected([&] { meant = DateTime::StringToDate(text); }, &error))
+            fuzz::Fail("a date the check takes is not converted", where + u'\n' + error.Description);
         const std::optional<QString> saved = DateTime::PortableDateText(text);
         if (!saved)
             continue;
-        for (const QLocale& reader : {region, QLocale::c()}) {
+        for (const QLocale& reader : {region, QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
             QLocale::setDefault(reader);
             double read = 0;
-            if (!DateTime::TryParseRegionalDate(*saved, read) || read != date)
-                fuzz::Fail("a query's saved date reads otherwise", QString::fromLatin1(name) + u'\n' + text + u'\n' + *saved);
+            if (!DateTime::TryParseRegionalDate(*saved, read)
+                || !fuzz::Expected([&] { read = DateTime::StringToDate(*saved); }, &error) || read != meant)
+                fuzz::Fail("a query's saved date reads otherwise", where + u'\n' + *saved);
         }
     }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));

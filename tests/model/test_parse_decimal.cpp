@@ -3,6 +3,7 @@
 #include "core/DateTime.h"
 #include "core/VanError.h"
 #include "model/SharedSubs.h"
+#include "model/query/clsQueryRule.h"
 #include "tests/support/ScriptedPrompt.h"
 
 #include <QDate>
@@ -82,7 +83,9 @@ TEST_P(IsValidDate, RegionalFormAndDayMonthAbbreviationYear)
 }
 
 // What the check takes, the conversion of the save and of a query value
-// gives as the same date; what it refuses, the conversion refuses too.
+// gives as the same date; what it refuses, the conversion refuses too. What
+// surrounds a date (a tab, a line feed) the check and the conversion pass
+// over alike; a day that is not one or two digits is no day.
 TEST(TypedDates, TheCheckAndTheConversionAgree)
 {
     const struct {
@@ -94,11 +97,19 @@ TEST(TypedDates, TheCheckAndTheConversionAgree)
         {"16-Jan-80", QDate(2080, 1, 16)},     {"16-Jan-1975", QDate(1975, 1, 16)},
         {"16-Jan-005", QDate()},               {"16-Jan-12345", QDate()},
         {"16-Jan-099", QDate()},               {"29-Feb-5", QDate()},
+        {"\t15-Jan-20", QDate(2020, 1, 15)},   {"\t15-Jan-2020", QDate(2020, 1, 15)},
+        {"\n15-Jan-20", QDate(2020, 1, 15)},   {"15-Jan-20\t", QDate(2020, 1, 15)},
+        {" \t 5-Jan-50 \r\n", QDate(2050, 1, 5)}, {"5-Jan-50", QDate(2050, 1, 5)},
+        {"1 5-Jan-20", QDate()},               {"1.5-Jan-20", QDate()},
+        {"+15-Jan-20", QDate()},               {"015-Jan-20", QDate()},
+        {"1\t5-Jan-20", QDate()},
     };
     for (const auto& c : cases) {
         const QString text = QString::fromLatin1(c.text);
         ScriptedPrompt prompt;
         EXPECT_EQ(SharedSubs::IsValidDate(text), c.date.isValid()) << c.text;
+        // The date check of a query's value.
+        EXPECT_EQ(clsQueryRule::IsDateRuleValue(text), c.date.isValid()) << c.text;
         if (c.date.isValid()) {
             EXPECT_EQ(DateTime::StringToDate(text), DateTime::FromDateTime(c.date)) << c.text;
             EXPECT_EQ(DateTime::DateString(DateTime::StringToDate(text)), DateTime::DateString(DateTime::FromDateTime(c.date)));

@@ -307,8 +307,9 @@ TEST_F(Views, SaveViewSettingsAndTheLastUsedView)
 // The last used view is written as "Current View.qxv" at the program's
 // end: a link in its place is written through only when the user made it,
 // in a Views folder no other user can change; in one others may write, the
-// file takes the link's place and the link's target stays as it was. A view
-// is never read through a link.
+// file takes the link's place and the link's target stays as it was. The
+// user's own link is read as what it leads to; a view in a folder others
+// may write is read once the folder is the user's alone, as start-up makes it.
 TEST_F(Views, TheLastUsedViewGoesThroughALinkOnlyInAFolderOfTheUsersOwn)
 {
     const QString views = file("Views");
@@ -331,13 +332,11 @@ TEST_F(Views, TheLastUsedViewGoesThroughALinkOnlyInAFolderOfTheUsersOwn)
         View::SaveLastUsedView();
         EXPECT_EQ(QFileInfo(current).isSymLink(), own);
         EXPECT_EQ(readFile("private.txt") == "mine", !own);
-        // Read, a link is refused whoever made it: what was written
-        // through it is read from the file itself.
-        clsView back;
-        if (own) {
-            EXPECT_THROW(back.ReadFromFile(current), VanError);
+        if (!own) {
+            ASSERT_EQ(::chmod(QFile::encodeName(views).constData(), 0700), 0);
         }
-        back.ReadFromFile(own ? target : current);
+        clsView back;
+        back.ReadFromFile(current);
         EXPECT_EQ(back.Name, Local::ResolveLocString(4808));
     }
 }

@@ -5,10 +5,15 @@
 #include "output/CustomReport.h"
 #include "tests/support/RaisedError.h"
 #include "tests/support/TestHelpers.h"
+#include "core/SaveFile.h"
 #include "startup/INIT.h"
 
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QThread>
+
+#include <atomic>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -311,9 +316,96 @@ TEST_F(ReportRunner, ARunnerAnotherUserCouldChangeNeverRuns)
         ASSERT_EQ(::chmod(QFile::encodeName(runner).constData(), c.mode), 0);
         const VanError e = raisedBy([] { CustomReport::RunReport("Open items", "Demo"); });
         EXPECT_EQ(e.Number, VbErr::PermissionDenied);
-        EXPECT_EQ(e.Description, Local::ResolveLocString(10200, {"$Folder", QDir::toNativeSeparators(runner)}));
+        EXPECT_EQ(e.Description, Local::ResolveLocString(10201, {"$File", QDir::toNativeSeparators(runner)}));
         EXPECT_FALSE(QFileInfo::exists(file("args.txt")));
     }
+}
+
+// The runner reached through links of the user's own, each leading by
+// folders of the user's own, runs as the user, started by the path it leads
+// to.
+TEST_F(ReportRunner, ARunnerReachedThroughTheUsersOwnLinksRuns)
+{
+    writeFile("bin/runner", "#!/bin/sh\necho \"$0\" > '" + QFile::encodeName(file("ran")) + "'\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(file("bin/runner")).constData(), 0700), 0);
+    ASSERT_TRUE(QDir().mkpath(file("mine")));
+    ASSERT_EQ(::chmod(QFile::encodeName(file("mine")).constData(), 0700), 0);
+    ASSERT_TRUE(QFile::link("../bin/runner", file("mine/sc")));
+    ASSERT_TRUE(QFile::link("mine/sc", file(CustomReport::ReportRunnerProgram)));
+    CustomReport::RunReport("Open items", "Demo");
+    EXPECT_TRUE(prompt.asked.isEmpty());
+    for (int i = 0; i < 1200 && !QFileInfo(file("ran")).size(); ++i)
+        QThread::msleep(25);
+    EXPECT_EQ(readFile("ran").trimmed(), QFileInfo(file("bin/runner")).canonicalFilePath());
+}
+
+// The runner reached through a link in another user's folder never runs,
+// even while that link leads to the user's own program: that user could
+// point it at his own script between the check and the start (here while
+// the settings file is written, which is before the check now), or swap it
+// between his script and nothing while the user tries again and again. The
+// refusal names the user's link. Another user's folder can be made only by
+// root, as CI runs the tests.
+TEST_F(ReportRunner, ARunnerReachedThroughAnotherUsersLinkNeverRuns)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give the test's folder to another user";
+    constexpr uid_t other = 65534;
+    writeFile("bin/runner", "#!/bin/sh\necho ran > '" + QFile::encodeName(file("ran")) + "'\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(file("bin/runner")).constData(), 0700), 0);
+    // The other user's folder, his script, and his link to the user's program.
+    const QString team = file("team");
+    writeFile("team/script", "#!/bin/sh\necho theirs > '" + QFile::encodeName(file("theirs")) + "'\n");
+    ASSERT_TRUE(QFile::link(file("bin/runner"), file("team/sc")));
+    for (const QString& path : {team, file("team/script"), file("team/sc")})
+        ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), other, other), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file("team/script")).constData(), 0755), 0);
+    ASSERT_TRUE(QFile::link(file("team/sc"), file(CustomReport::ReportRunnerProgram)));
+    const QString refusal = Local::ResolveLocString(
+        10202, {"$Link", QDir::toNativeSeparators(file(CustomReport::ReportRunnerProgram))});
+    const auto pointAt = [&](const QString& target) {
+        const QByteArray link = QFile::encodeName(file("team/sc.new"));
+        QFile::remove(file("team/sc.new"));
+        return ::symlink(QFile::encodeName(target).constData(), link.constData()) == 0
+               && ::lchown(link.constData(), other, other) == 0
+               && ::rename(link.constData(), QFile::encodeName(file("team/sc")).constData()) == 0;
+    };
+
+    // Pointed at his script while the settings are written.
+    bool swapped = false;
+    SaveFile::SetFactory([&](const QString& path) {
+        if (!swapped)
+            swapped = pointAt(file("team/script"));
+        return std::make_unique<QSaveFile>(path);
+    });
+    const VanError e = raisedBy([] { CustomReport::RunReport("Open items", "Demo"); });
+    SaveFile::SetFactory({});
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(e.Number, VbErr::PermissionDenied);
+    EXPECT_EQ(e.Description, refusal);
+
+    // His link swapped between his script and nothing, all the time.
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        for (bool there = true; !stop; there = !there) {
+            if (there)
+                pointAt(file("team/script"));
+            else
+                QFile::remove(file("team/sc"));
+            QThread::usleep(300);
+        }
+    });
+    for (int i = 0; i < 60; ++i) {
+        prompt.asked.clear();
+        const qint32 number = errorOf([] { CustomReport::RunReport("Open items", "Demo"); });
+        EXPECT_TRUE(number == VbErr::PermissionDenied || (number == 0 && prompt.asked.size() == 1)) << number;
+    }
+    stop = true;
+    swapper.join();
+    // Anything started is given a generous while to leave its mark.
+    QThread::msleep(1000);
+    EXPECT_FALSE(QFileInfo::exists(file("theirs")));
+    EXPECT_FALSE(QFileInfo::exists(file("ran")));
 }
 
 TEST_F(ReportRunner, AMissingRunnerIsReported)

@@ -131,7 +131,15 @@ TEST_F(PrintCommandTest, ALockedDatabaseSkipsEachReportAndAnErrorEndsTheRun)
     EXPECT_EQ(prompt.progressTexts[prompt.progressTexts.size() - 2], text(5519) + " 40000");
     Mutex::MutexUnlock(p.project->MdbPathname());
 
-    // A report missing from the database ends the run; those before it stay printed.
+    // A report that cannot be read ends the run; those before it stay printed.
+    auto unreadable = PrintProject::report(404);
+    p.store(*unreadable);
+    {
+        clsProjectDB db;
+        db.OpenDb(p.project->MdbPathname(), dbReadWriteShared);
+        db.DoQuery(QStringLiteral("UPDATE [Problem Reports] SET OrigDate = 'garbage' WHERE Number = 404"));
+        db.CloseDb();
+    }
     prompt.asked.clear();
     const VanError e = raisedBy([&] { REPORTS::PrintProblemsInList(p.control, *p.project, list({"5", "404", "3"})); });
     EXPECT_TRUE(e.Source.startsWith("Reports:PrintProblemsInList PrintQX:PrintProblemReport "))
@@ -141,6 +149,21 @@ TEST_F(PrintCommandTest, ALockedDatabaseSkipsEachReportAndAnErrorEndsTheRun)
     EXPECT_EQ(prompt.waitDepth, 0);
     EXPECT_FALSE(p.control.IsBusy());
     EXPECT_EQ(p.recorder->Finished, 3); // the reports before the error are kept
+}
+
+// A report listed when the run began and deleted from the database since is
+// passed over: the others print, and the user is told which were deleted.
+TEST_F(PrintCommandTest, AReportDeletedSinceTheListWasShownIsNamedAtTheEnd)
+{
+    REPORTS::PrintProblemsInList(p.control, *p.project, list({"5", "404", "3", "405"}));
+    EXPECT_EQ(printedNumbers(), (QList<qint32>{5, 3}));
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0].text, text(10723, {"$QxNumbers", "404-405"}));
+    EXPECT_EQ(prompt.asked[0].title, text(7902));
+    EXPECT_EQ(prompt.asked[0].icon, Vb::vbExclamation);
+    EXPECT_EQ(prompt.progressTexts.last(), "");
+    EXPECT_EQ(prompt.waitDepth, 0);
+    EXPECT_FALSE(p.control.IsBusy());
 }
 
 } // namespace

@@ -199,11 +199,15 @@ TEST_F(SaveAsText, AFailureIsShownAndKeepsTheFilesWrittenBeforeIt)
     EXPECT_EQ(prompt.waitDepth, 0);
     EXPECT_EQ(prompt.progressTexts.last(), "");
 
-    // A report the database does not hold.
+    // A report the database does not hold (deleted since it was listed):
+    // named at the end, the others written.
     prompt.asked.clear();
-    EXPECT_EQ(save(folder, list({"404"})), Outcome::Done);
+    QDir(p.path("out/qx3.txt")).removeRecursively();
+    EXPECT_EQ(save(folder, list({"404", "3"})), Outcome::Done);
     ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0].text, text(10722, {"$TextDir", folder, "$QxNumbers", "404"}));
     EXPECT_FALSE(QFileInfo::exists(p.path("out/qx404.txt")));
+    EXPECT_TRUE(QFileInfo(p.path("out/qx3.txt")).isFile());
 }
 
 TEST_F(SaveAsText, AReadOnlyFileIsNotReplaced)
@@ -289,6 +293,50 @@ TEST_F(SaveAsText, ExportsAreTheUsersAloneAndNeverWrittenThroughALink)
     ASSERT_EQ(prompt.asked.size(), 1);
     EXPECT_TRUE(prompt.asked[0].text.startsWith(QString::number(VbErr::PermissionDenied) + ": ")) << prompt.asked[0].text.toStdString();
     EXPECT_EQ(p.readFile("shared/qx7.txt"), "theirs");
+}
+
+// A link of the user's own in a folder of the user's own, leading to a
+// file of the user's kept elsewhere (a folder that is synchronised), is
+// written through, whether one report is saved or a whole list: the file
+// there gets the report and keeps its mode, and the link stays. A link
+// leading into a folder others may write is replaced as before.
+TEST_F(SaveAsText, AnExportGoesThroughTheUsersOwnLinkInTheUsersOwnFolder)
+{
+    const QString folder = p.path("mine");
+    const QString sync = p.path("mine/sync");
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    for (const bool whole : {false, true}) {
+        for (const bool shared : {false, true}) {
+            SCOPED_TRACE(std::string(whole ? "the list" : "one report") + (shared ? ", into a shared folder" : ""));
+            QDir(folder).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(sync));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(sync).constData(), shared ? 0777 : 0755), 0);
+            p.writeFile("mine/sync/qx7.txt", "an older export");
+            ASSERT_EQ(::chmod(QFile::encodeName(sync + "/qx7.txt").constData(), 0640), 0);
+            ASSERT_TRUE(QFile::link("sync/qx7.txt", folder + "/qx7.txt"));
+            if (whole) {
+                EXPECT_EQ(save(folder, list({"7"})), Outcome::Done);
+                EXPECT_TRUE(prompt.asked.isEmpty());
+            } else {
+                clsProjectDB db;
+                db.OpenDb(p.project->MdbPathname(), dbReadShared);
+                const auto report = db.GetQxData(7, *p.project);
+                db.CloseDb();
+                SaveProblemsAsText::WriteReportFile(folder + "/qx7.txt", *report, *p.project);
+            }
+            EXPECT_EQ(QFileInfo(folder + "/qx7.txt").isSymLink(), !shared);
+            EXPECT_EQ(p.readFile("mine/sync/qx7.txt").toLatin1(), shared ? QByteArray("an older export") : expectedText(7));
+            EXPECT_EQ(p.readFile("mine/qx7.txt").toLatin1(), expectedText(7));
+            EXPECT_EQ(mode(sync + "/qx7.txt"), 0640u);
+            if (shared) {
+                EXPECT_EQ(mode(folder + "/qx7.txt"), 0600u);
+            }
+        }
+    }
 }
 
 // Another user may link a file of the user's under a report's file name in

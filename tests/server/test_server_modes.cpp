@@ -10,6 +10,7 @@
 #include "model/report/QXFILE.h"
 #include "model/report/clsProblemReport.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -294,6 +295,53 @@ TEST_F(ServerModes, ADataFolderThatCannotBeMadeTheUsersAloneIsRefused)
         ASSERT_EQ(::chmod(local.constData(), QFileInfo(c.owned).isDir() ? 0700 : 0600), 0);
     }
     server->start();
+}
+
+// A data folder whose parent another account may write could be moved
+// aside and another put in its place while it is served (a team's setgid
+// folder, one all may write): "serve" refuses it, the message naming it,
+// as the client refuses such a folder of its own; the same folder under a
+// parent of the serving account's own is served. A group with other members
+// can be given only by root, as CI runs the tests.
+TEST_F(ServerModes, ADataFolderUnderAParentOthersMayWriteIsRefused)
+{
+    QTemporaryDir top;
+    const QString parent = top.filePath(QStringLiteral("team"));
+    const QString data = parent + QStringLiteral("/data");
+    ASSERT_TRUE(QDir().mkpath(parent));
+    QProcess init;
+    init.start(ServerProcess::executable(),
+               {QStringLiteral("init"), data, QStringLiteral("--reports"), QStringLiteral("2")});
+    ASSERT_TRUE(init.waitForFinished(120000));
+    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+    const struct {
+        const char* name;
+        mode_t mode;
+        gid_t group; // -1: the user's own
+    } cases[] = {
+        {"a team's setgid parent, a group with other members may write", 02775, 65534},
+        {"a parent all may write", 0777, gid_t(-1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.group != gid_t(-1) && ::geteuid() != 0)
+            continue;
+        ASSERT_EQ(::chown(QFile::encodeName(parent).constData(), uid_t(-1), c.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), c.mode), 0);
+        const auto [code, said] = serveOnce(data, {});
+        EXPECT_EQ(code, 2) << "-1: it served";
+        EXPECT_TRUE(said.contains(data)) << said.toStdString();
+    }
+    ASSERT_EQ(::chown(QFile::encodeName(parent).constData(), uid_t(-1), ::getegid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), 0755), 0);
+    QProcess served;
+    served.start(ServerProcess::executable(), {QStringLiteral("serve"), data, QStringLiteral("--port"), QStringLiteral("0")});
+    QByteArray said;
+    while (!said.contains("listening on") && served.waitForReadyRead(60000))
+        said += served.readAllStandardOutput();
+    EXPECT_TRUE(said.contains("listening on")) << served.readAllStandardError().toStdString();
+    served.terminate();
+    EXPECT_TRUE(served.waitForFinished(60000));
 }
 
 } // namespace

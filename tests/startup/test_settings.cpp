@@ -899,10 +899,15 @@ TEST_F(SettingsFile, WhatTheProgramMakesForTheUserIsTheUsersAloneInASharedGroups
 }
 
 // Saved query and view files named by the settings file are the user's own
-// settings: one the user owns that others may change (made so by an earlier
-// version under a shared group) is made the user's alone and read; another
-// user's, or a link in its place, is not read, the user told which file and
-// why. Another user's file can be made only by root, as CI runs the tests.
+// settings: one of the program's own folders that the user owns and others
+// may change (made so by an earlier version under a shared group) is made
+// the user's alone and read; a link of the user's is read as what it leads
+// to when no other user can change anything on its way. Another user's file,
+// a link leading through a folder others may write, or a file named by path
+// in a team's folder, is not read, the user told which file and why: its
+// mode stays as it is, and its line stays in the settings file written
+// afterwards, so it is back once the cause is mended. Another user's file
+// and group can be given only by root, as CI runs the tests.
 TEST_F(SettingsFile, SavedFilesOthersCouldChangeAreMadeTheUsersOrLeftOut)
 {
     const bool root = ::geteuid() == 0;
@@ -911,50 +916,104 @@ TEST_F(SettingsFile, SavedFilesOthersCouldChangeAreMadeTheUsersOrLeftOut)
         mode_t mode;
         uid_t owner; // 0: the user's
         gid_t group; // -1: the user's own
-        bool link;
-        bool read;
+        const char* place; // "own": in Queries or Views; "link": a link there to the file in "mine"; "team": named by path in "team"
+        mode_t read;       // the mode it has after it is read; 0: refused
+        qint32 refusal = 0; // the text naming it
+        mode_t folderMode = 0700; // of "mine" or "team"
+        gid_t folderGroup = gid_t(-1);
     } cases[] = {
-        {"the user's, a shared group may write", 0664, 0, 65534, false, true},
-        {"the user's, all may write", 0666, 0, gid_t(-1), false, true},
-        {"another user's", 0644, 65534, gid_t(-1), false, false},
-        {"another user's, all may write", 0666, 65534, gid_t(-1), false, false},
-        {"a link to a file of the user's", 0600, 0, gid_t(-1), true, false},
+        {"the user's, a shared group may write", 0664, 0, 65534, "own", 0600},
+        {"the user's, all may write", 0666, 0, gid_t(-1), "own", 0600},
+        {"another user's", 0644, 65534, gid_t(-1), "own", 0, 10201},
+        {"another user's, all may write", 0666, 65534, gid_t(-1), "own", 0, 10201},
+        {"a link to a file of the user's", 0640, 0, gid_t(-1), "link", 0640},
+        {"a link to a file in a folder all may write", 0600, 0, gid_t(-1), "link", 0, 10202, 0777},
+        {"named by path, the user's in a team's folder", 0664, 0, 65534, "team", 0, 10200, 02775, 65534},
+        {"named by path, another member's in a team's folder", 0644, 65534, 65534, "team", 0, 10200, 02775, 65534},
+        {"named by path, the user's a team may write", 0664, 0, 65534, "team", 0, 10201, 02755, 65534},
+        {"named by path, the user's others may read", 0644, 0, gid_t(-1), "team", 0644, 0, 0755},
     };
     for (const QString& folder : {QStringLiteral("Queries"), QStringLiteral("Views")}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(folder.toStdString() + ": " + c.name);
-            if ((c.owner || c.group != gid_t(-1)) && !root)
+            if ((c.owner || c.group != gid_t(-1) || c.folderGroup != gid_t(-1)) && !root)
                 continue;
             prompt.asked.clear();
+            INIT::ResetIniState();
             QDir(dir.filePath(folder)).removeRecursively();
             const bool views = folder == u"Views";
-            const QString listed = dir.filePath(QString(folder + (views ? "/Mine.qxv" : "/Mine.qxq")));
-            QString made = touch(folder, views ? "Mine.qxv" : "Mine.qxq");
-            if (c.link) {
-                made = dir.filePath(views ? "target.qxv" : "target.qxq");
-                QFile::remove(made);
+            const QString fileName = views ? "Mine.qxv" : "Mine.qxq";
+            QString listed = dir.filePath(folder + "/" + fileName);
+            QString made = touch(folder, fileName);
+            const QByteArray place(c.place);
+            if (place != "own") {
+                const QString other = dir.filePath(place == "team" ? "team" : "mine");
+                QDir(other).removeRecursively();
+                ASSERT_TRUE(QDir().mkpath(other));
+                made = other + "/" + fileName;
                 ASSERT_TRUE(QFile::rename(listed, made));
-                ASSERT_TRUE(QFile::link(made, listed));
+                if (place == "link") {
+                    ASSERT_TRUE(QFile::link(made, listed));
+                } else {
+                    listed = made;
+                }
+                ASSERT_EQ(::chown(QFile::encodeName(other).constData(), uid_t(-1), c.folderGroup), 0);
+                ASSERT_EQ(::chmod(QFile::encodeName(other).constData(), c.folderMode), 0);
             }
             ASSERT_EQ(::chown(QFile::encodeName(made).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
             ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), c.mode), 0);
-            writeIni(QString((views ? "viewfile=" : "queryfile=") + listed + "\r\n").toUtf8());
+            const QByteArray line = (views ? "viewfile=" : "queryfile=") + listed.toUtf8();
+            writeIni(line + "\r\n");
             INIT::ReadVantermIni();
             const qint32 count = views ? qint32(lists.SavedViewPathnames().size()) : lists.SavedQueries().Count();
             EXPECT_EQ(count, c.read ? 1 : 0);
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, c.read ? c.read : c.mode);
             if (c.read) {
                 EXPECT_TRUE(prompt.asked.isEmpty());
-                struct stat info {};
-                ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &info), 0);
-                EXPECT_EQ(info.st_mode & 07777, 0600u);
             } else {
+                const QString named = QDir::toNativeSeparators(c.refusal == 10200 ? QFileInfo(listed).path() : listed);
+                const char* placeholder = c.refusal == 10200 ? "$Folder" : c.refusal == 10201 ? "$File" : "$Link";
                 ASSERT_EQ(prompt.asked.size(), 1);
                 EXPECT_TRUE(prompt.asked[0].text.startsWith(listed)) << prompt.asked[0].text.toStdString();
-                EXPECT_TRUE(prompt.asked[0].text.contains(text(10200, {"$Folder", QDir::toNativeSeparators(listed)})))
+                EXPECT_TRUE(prompt.asked[0].text.contains(text(c.refusal, {placeholder, named})))
                     << prompt.asked[0].text.toStdString();
             }
+            INIT::WriteSettings();
+            EXPECT_TRUE(iniLines().contains(QString::fromUtf8(line))) << iniBytes().toStdString();
         }
     }
+}
+
+// A query or view file that cannot be read keeps its line too, and once the
+// cause is gone the query is back; only a file whose name is gone from a
+// folder that is there is let go.
+TEST_F(SettingsFile, AFileNotReadKeepsItsLineUntilItIsGone)
+{
+    const QString query = touch("Queries", "Mine.qxq");
+    const QString absent = dir.filePath("unmounted/Other.qxq");
+    const QString gone = dir.filePath("Queries/Gone.qxq");
+    QFile::remove(dir.filePath("Queries/Kept.qxq"));
+    ASSERT_TRUE(QFile::link("Mine.qxq", dir.filePath("Queries/Kept.qxq")));
+    ASSERT_TRUE(QFile::rename(query, dir.filePath("Queries/Moved.qxq")));
+    writeIni(("queryfile=" + dir.filePath("Queries/Kept.qxq") + "\r\nqueryfile=" + absent + "\r\nqueryfile=" + gone +
+              "\r\n").toUtf8());
+    INIT::ReadVantermIni();
+    EXPECT_EQ(lists.SavedQueries().Count(), 0);
+    INIT::WriteSettings();
+    EXPECT_TRUE(iniLines().contains("queryfile=" + dir.filePath("Queries/Kept.qxq")));
+    EXPECT_TRUE(iniLines().contains("queryfile=" + absent));
+    EXPECT_FALSE(iniBytes().contains("Gone.qxq"));
+
+    ASSERT_TRUE(QFile::rename(dir.filePath("Queries/Moved.qxq"), query));
+    INIT::ResetIniState();
+    prompt.asked.clear();
+    INIT::ReadVantermIni();
+    ASSERT_EQ(lists.SavedQueries().Count(), 1);
+    EXPECT_EQ(lists.SavedQueries().Item(1)->Name, "Mine");
+    INIT::WriteSettings();
+    EXPECT_EQ(iniLines().filter("queryfile=").size(), 2);
 }
 
 TEST_F(SettingsFile, StartupBlockGoesFirst)

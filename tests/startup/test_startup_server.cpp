@@ -2,6 +2,7 @@
 #include "ServerFixture.h"
 #include "tests/support/AccessLists.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/RamFs.h"
 #include "tests/support/StoredReports.h"
 #include "tests/support/TestHelpers.h"
 
@@ -11,6 +12,9 @@
 #include "core/Registry.h"
 #include "model/LinkServices.h"
 #include "model/query/Query.h"
+#include "model/query/clsQuery.h"
+#include "model/query/clsView.h"
+#include "startup/INIT.h"
 #include "model/query/View.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Cache.h"
@@ -647,11 +651,146 @@ TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
     EXPECT_TRUE(bytes(kept).contains("user=admin\r\nproject=DEMO\r\n"));
 }
 
+// The user's own links are the user's: "Queries" a link to a folder of the
+// user's, and a query file in it a link to a file of the user's beside it,
+// are read as what they lead to, left as they are, and their settings lines
+// are written back. A settings file that is a link of the user's to a file
+// of the user's is read and written through; one leading into a folder
+// others may write is refused, naming the link, and nothing is read from it.
+TEST_F(StartUp, TheUsersOwnLinksAreReadAsWhatTheyLeadTo)
+{
+    const QString mine = programDir.filePath("mine");
+    ASSERT_TRUE(QDir().mkpath(mine + "/Queries"));
+    clsQuery query;
+    query.View = Local::ResolveLocString(4808);
+    for (const char* name : {"Mine", "QNew"}) {
+        query.Name = QString::fromLatin1(name);
+        query.SaveToFile(QString("%1/%2.qxq").arg(name == QByteArray("Mine") ? mine + "/Queries" : mine, name));
+    }
+    ASSERT_TRUE(QFile::link("mine/Queries", programDir.filePath("Queries")));
+    ASSERT_TRUE(QFile::link("../QNew.qxq", mine + "/Queries/QNew.qxq"));
+    const QByteArray lines = "queryfile=" + QFile::encodeName(programDir.filePath("Queries/Mine.qxq")) + "\r\n" +
+                             "queryfile=" + QFile::encodeName(programDir.filePath("Queries/QNew.qxq"));
+    settingsLine(lines);
+
+    EXPECT_FALSE(ends());
+    EXPECT_TRUE(prompt->errors.isEmpty());
+    EXPECT_TRUE(prompt->asked.isEmpty());
+    ASSERT_EQ(QRY().gcolSavedQueries.Count(), 2);
+    EXPECT_EQ(QRY().gcolSavedQueries.Item(2)->Name, "QNew");
+    INIT::WriteSettings();
+    QFile ini(programDir.filePath("VANTERM.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains(lines + "\r\n"));
+    EXPECT_TRUE(QFileInfo(programDir.filePath("Queries")).isSymLink());
+    EXPECT_TRUE(QFileInfo(mine + "/Queries/QNew.qxq").isSymLink());
+
+    // The settings file a link: to a file of the user's, then into a folder all may write.
+    const QString kept = programDir.filePath("kept");
+    ASSERT_TRUE(QDir().mkpath(kept));
+    ASSERT_TRUE(QFile::rename(programDir.filePath("VANTERM.INI"), kept + "/VANTERM.INI"));
+    ASSERT_TRUE(QFile::link("kept/VANTERM.INI", programDir.filePath("VANTERM.INI")));
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "into a folder all may write" : "to a file of the user's");
+        forgetWindows();
+        prompt->errors.clear();
+        ASSERT_EQ(::chmod(QFile::encodeName(kept).constData(), shared ? 0777 : 0700), 0);
+        EXPECT_EQ(ends(), shared);
+        if (shared) {
+            ASSERT_EQ(prompt->errors.size(), 1);
+            EXPECT_EQ(prompt->errors[0].description,
+                      Local::ResolveLocString(10202, {"$Link", QDir::toNativeSeparators(programDir.filePath("VANTERM.INI"))}));
+            EXPECT_TRUE(windows.empty());
+        } else {
+            EXPECT_TRUE(prompt->errors.isEmpty());
+            EXPECT_EQ(QRY().gcolSavedQueries.Count(), 2);
+        }
+        EXPECT_TRUE(QFileInfo(programDir.filePath("VANTERM.INI")).isSymLink());
+    }
+}
+
+// A start folder on a read-only filesystem: nobody can change it, so its
+// Queries folder, though its group's bits would let a team write, needs no
+// narrowing and its query is read, its mode kept. What cannot be written
+// there is named with the reason: Connect names the settings file; with the
+// settings file elsewhere ("/i"), saving a query names its file, and saving
+// a view the Views folder that cannot be made. Only root may mount, as CI
+// runs the tests.
+TEST_F(StartUp, AStartFolderOnAReadOnlyFilesystem)
+{
+    const QString ro = programDir.filePath("ro");
+    RamFs mounted(ro);
+    if (!mounted.Mounted())
+        GTEST_SKIP() << mounted.Why();
+    const QString queries = ro + "/Queries";
+    ASSERT_TRUE(QDir().mkpath(queries));
+    clsQuery mine;
+    mine.Name = "Mine";
+    mine.View = Local::ResolveLocString(4808);
+    mine.SaveToFile(queries + "/Mine.qxq");
+    for (const auto& [path, mode] : {std::pair{queries, mode_t(02775)}, std::pair{queries + "/Mine.qxq", mode_t(0664)}}) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid_t(-1), GroupWithOthers), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    }
+    QFile settings(programDir.filePath("VANTERM.INI"));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QByteArray lines = settings.readAll() + "queryfile=" + QFile::encodeName(queries + "/Mine.qxq") + "\r\n";
+    settings.close();
+    for (const QString& path : {ro + "/VANTERM.INI", programDir.filePath("elsewhere/VANTERM.INI")}) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines + "database_home=" + QFile::encodeName(programDir.filePath("VANTRELDB")) + "\r\n");
+    }
+    if (!mounted.RemountReadOnly())
+        GTEST_SKIP() << mounted.Why();
+    ASSERT_TRUE(QDir::setCurrent(ro));
+
+    EXPECT_TRUE(ends());
+    ASSERT_EQ(prompt->errors.size(), 1);
+    EXPECT_EQ(prompt->errors[0].number, VbErr::PermissionDenied);
+    EXPECT_EQ(prompt->errors[0].description,
+              Local::ResolveLocString(10203, {"$File", QDir::toNativeSeparators(ro + "/VANTERM.INI")}));
+    EXPECT_TRUE(prompt->errors[0].source.contains("frmConnect:SaveConnectionSettings Init:WriteVanterm "))
+        << prompt->errors[0].source.toStdString();
+
+    forgetWindows();
+    prompt->errors.clear();
+    commandLine("/i " + programDir.filePath("elsewhere/VANTERM.INI") + " /u admin /p DEMO");
+    EXPECT_FALSE(ends());
+    EXPECT_TRUE(prompt->errors.isEmpty());
+    EXPECT_TRUE(prompt->asked.isEmpty());
+    ASSERT_EQ(QRY().gcolSavedQueries.Count(), 1);
+    EXPECT_EQ(QRY().gcolSavedQueries.Item(1)->Name, "Mine");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(queries).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 02775u);
+    ASSERT_EQ(::stat(QFile::encodeName(queries + "/Mine.qxq").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0664u);
+
+    auto query = std::make_shared<clsQuery>();
+    query->Name = "New";
+    query->View = Local::ResolveLocString(4808);
+    Query::AddToQueryList(query);
+    auto view = std::make_shared<clsView>();
+    view->Name = "Narrow";
+    View::AddToViewList(view);
+    ASSERT_EQ(prompt->asked.size(), 2);
+    EXPECT_TRUE(prompt->asked[0].text.contains(
+        Local::ResolveLocString(10203, {"$File", QDir::toNativeSeparators(queries + "/New.qxq")})))
+        << prompt->asked[0].text.toStdString();
+    EXPECT_TRUE(prompt->asked[1].text.contains(
+        Local::ResolveLocString(10204, {"$Folder", QDir::toNativeSeparators(ro + "/Views")})))
+        << prompt->asked[1].text.toStdString();
+    ASSERT_TRUE(QDir::setCurrent(programDir.path()));
+}
+
 // The saved queries and views are read from their folders in the program
 // folder, held like it: folders an earlier version made under a shared
 // group, with files the group could write, are made the user's alone and
-// read; a folder that is another user's, or a link, is refused: start-up
-// names it and ends. Another user's folder can be given only by root.
+// read; a folder that is another user's, or a link to a folder others may
+// write, is refused: start-up names it and ends. Another user's folder can
+// be given only by root.
 TEST_F(StartUp, TheFoldersOfTheSavedQueriesAndViewsAreTheUsersAlone)
 {
     const QString queries = programDir.filePath("Queries");
@@ -691,7 +830,7 @@ TEST_F(StartUp, TheFoldersOfTheSavedQueriesAndViewsAreTheUsersAlone)
         QString folder;
         bool link;
     } cases[] = {
-        {"Views a link to a folder of the user's", views, true},
+        {"Views a link to a folder all may write", views, true},
         {"Queries another user's", queries, false},
     };
     for (const Case& c : cases) {
@@ -703,13 +842,17 @@ TEST_F(StartUp, TheFoldersOfTheSavedQueriesAndViewsAreTheUsersAlone)
         if (c.link) {
             ASSERT_TRUE(QDir(c.folder).removeRecursively());
             ASSERT_TRUE(QFile::link(elsewhere, c.folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0777), 0);
         } else {
             ASSERT_EQ(::chown(QFile::encodeName(c.folder).constData(), 65534, gid_t(-1)), 0);
         }
         EXPECT_TRUE(ends());
         ASSERT_EQ(prompt->errors.size(), 1);
         EXPECT_EQ(prompt->errors[0].number, VbErr::PermissionDenied);
-        EXPECT_EQ(prompt->errors[0].description, Local::ResolveLocString(10200, {"$Folder", QDir::toNativeSeparators(c.folder)}));
+        EXPECT_EQ(prompt->errors[0].description,
+                  c.link ? Local::ResolveLocString(10202, {"$Link", QDir::toNativeSeparators(c.folder)})
+                         : Local::ResolveLocString(10200, {"$Folder", QDir::toNativeSeparators(c.folder)}));
+        EXPECT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
         EXPECT_TRUE(windows.empty());
         if (c.link) {
             ASSERT_TRUE(QFile::remove(c.folder));

@@ -57,6 +57,17 @@ protected:
         return openDemoList();
     }
 
+    // start(), with no custom field of DEMO required, so that a save needs
+    // nothing but what the test changes.
+    bool startWithNothingRequired()
+    {
+        if (!start())
+            return false;
+        for (const auto& field : project().CustomFields)
+            field->EntryRequired = 0;
+        return true;
+    }
+
     // Fresh folders and prompt and the client connected, no project open.
     // The program folder's name follows the template when one is given.
     void startClient(const QString& programFolderTemplate = {})

@@ -13,7 +13,7 @@
 
 // A ramfs mounted on a folder for the length of a test: a filesystem that
 // keeps no access lists, as NFSv4 and some FUSE filesystems, so the mode bits
-// are all there is. Only root may mount (as CI runs the tests); Mounted()
+// are all there is; mounted again read-only, one nobody may write. Only root may mount (as CI runs the tests); Mounted()
 // says whether it was, Why() why not.
 class RamFs {
 public:
@@ -37,6 +37,16 @@ public:
     RamFs& operator=(const RamFs&) = delete;
 
     bool Mounted() const { return m_mounted; }
+    // Mounts it again read-only, as a read-only share or medium is: nobody
+    // may write there, root included. False, with Why(), where that is not allowed.
+    bool RemountReadOnly()
+    {
+        if (m_mounted && ::mount(nullptr, m_at.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0)
+            return true;
+        m_why = QStringLiteral("mounting the ramfs again read-only is not allowed here: %1")
+                    .arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
     std::string Why() const { return m_why.toStdString(); }
 
 private:

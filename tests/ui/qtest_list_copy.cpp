@@ -36,6 +36,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 // Runs what a test gives when a message box comes up, before it is answered.
@@ -497,7 +498,8 @@ private slots:
 
     // The server answered "success", and the check of the target's new
     // reports (or of the reports asked) got no whole list: the check was not
-    // made, so the copies are named as possibly made, never as not made.
+    // made, so the copies are named as not confirmed, to be looked for,
+    // never as not made.
     void anUncheckedCopyIsToldAsPossiblyMade_data()
     {
         QTest::addColumn<QString>("rule");
@@ -535,16 +537,94 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
         QCOMPARE(prompt->asked.size(), 1);
         if (list) {
-            QCOMPARE(prompt->asked[0].text, text(9978, {"$ProjectName", "Project 2", "$QxNumbers",
-                                                        ProblemCopy::NumberRuns(numbers.mid(0, 25))}));
+            QCOMPARE(prompt->asked[0].text, text(10721, {"$ProjectName", "Project 2", "$QxNumbers",
+                                                         ProblemCopy::NumberRuns(numbers.mid(0, 25))}));
             // Copied, and no batch after it is sent.
             QCOMPARE(lastNumber("PROJ2"), before + 25);
             QCOMPARE(requestsSince(since, "vantrel.asp?function=CopyProblems&"), 1);
         } else {
             QCOMPARE(prompt->asked[0].text,
-                     text(9979, {"$QxNumber", QString::number(number), "$ProjectName", "Project 2"}));
+                     text(10720, {"$QxNumber", QString::number(number), "$ProjectName", "Project 2"}));
             QCOMPARE(lastNumber("PROJ2"), before + 1);
         }
+        expectSettled();
+    }
+
+    // The target's last number after the copy, asked once, comes stale (the
+    // number before the copy, or one below it): it leaves no room for the
+    // copies "success" tells of, so it shows nothing of them. The copies are
+    // found by their content after the number before, and nothing is told;
+    // when they cannot be read, they are named as not confirmed, never as
+    // not made.
+    void aStaleLastNumberLeavesTheCopiesToBeLookedFor_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<int>("behind");
+        QTest::addColumn<QString>("lookup");
+        for (const bool list : {false, true}) {
+            const QString what = list ? QStringLiteral("the list") : QStringLiteral("one report");
+            for (const int behind : {0, 1})
+                QTest::newRow(qPrintable(what + QStringLiteral(", found, %1 behind").arg(behind))) << list << behind << QString();
+            QTest::newRow(qPrintable(what + ", the copies unread"))
+                << list << 0 << "function=GetProblemReportsXml&kind=empty&count=1";
+        }
+    }
+    void aStaleLastNumberLeavesTheCopiesToBeLookedFor()
+    {
+        QFETCH(bool, list);
+        QFETCH(int, behind);
+        QFETCH(QString, lookup);
+        if (list)
+            listUpTo(30);
+        const QList<qint32> numbers = listed();
+        const qint32 row = 4;
+        const qint32 number = numbers[row - 1];
+        const qint32 before = lastNumber("PROJ2");
+        // Asked before the copy is offered, before the request, then after it.
+        server->injectFault(
+            QStringLiteral("function=GetLastQxNumber&kind=reply&arg=%1&after=2&count=1").arg(before - behind));
+        if (!lookup.isEmpty())
+            server->injectFault(lookup);
+        pickTarget("PROJ2");
+        if (!list)
+            w->lstProblems()->SetRow(row);
+        w->itemNamed(list ? "mnuFileCopyProblems" : "mnuFileCopyProblem")->trigger();
+        server->clearFaults();
+        QVERIFY(prompt->errors.isEmpty());
+        // The first batch only was copied when its copies are not confirmed.
+        const qint32 copied = !list ? 1 : lookup.isEmpty() ? 30 : 25;
+        QCOMPARE(lastNumber("PROJ2"), before + copied);
+        if (lookup.isEmpty()) {
+            QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        } else {
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].text,
+                     list ? text(10721, {"$ProjectName", "Project 2", "$QxNumbers", ProblemCopy::NumberRuns(numbers.mid(0, 25))})
+                          : text(10720, {"$QxNumber", QString::number(number), "$ProjectName", "Project 2"}));
+        }
+        expectSettled();
+    }
+
+    // Every report list the server sends holds a block of a report not asked
+    // for that cannot be read: the check reads the copies and the reports
+    // asked all the same, and the copy is told as made.
+    void anUnreadableBlockNotAskedForLeavesTheCheckWhole()
+    {
+        const QList<qint32> numbers = listed();
+        const qint32 before = lastNumber("PROJ2");
+        const QString block = QStringLiteral("</ProblemReport>\r<ProblemReport>\r<Number>99999</Number>\r"
+                                             "<OriginationDate>#garbage#</OriginationDate>\r</ProblemReport>\r");
+        server->injectFault(QStringLiteral("function=GetProblemReportsXml&kind=replace&arg=%1&with=%2")
+                                .arg(QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("</ProblemReport>\r"))),
+                                     QString::fromLatin1(QUrl::toPercentEncoding(block))));
+        pickTarget("PROJ2");
+        w->lstProblems()->SetRow(4);
+        w->itemNamed("mnuFileCopyProblem")->trigger();
+        server->clearFaults();
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        QCOMPARE(lastNumber("PROJ2"), before + 1);
+        QCOMPARE(copiedFrom("PROJ2", before), QList<qint32>{numbers[3]});
         expectSettled();
     }
 

@@ -174,6 +174,46 @@ private slots:
         QVERIFY(!w->VSPrinter1().IsBusy());
     }
 
+    // The list stays usable while its reports print: once the second report
+    // is on its way it is sorted the other way, its query is run again to
+    // one report, or a report is deleted from the project. The reports
+    // listed when the command began are printed in that order all the same,
+    // but one deleted, which is named at the end.
+    void aListChangedDuringTheRunChangesNothingOfIt_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("sorted the other way") << "sort";
+        QTest::newRow("its query run again") << "query";
+        QTest::newRow("a report deleted") << "delete";
+    }
+    void aListChangedDuringTheRunChangesNothingOfIt()
+    {
+        QFETCH(QString, change);
+        const QList<qint32> listed = listedNumbers(w);
+        QCOMPARE(listed.size(), 4);
+        const qint32 deleted = listed.last();
+        const QTimer* poll = changeDuringRun(w, *prompt, *p->project, change);
+        trigger("mnuPrintProblemsInList");
+        QVERIFY(!poll->isActive());
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).source + prompt->errors.value(0).description));
+        QList<qint32> expected = listed;
+        if (change == u"delete")
+            expected.removeAll(deleted);
+        const QString t = pdfText(pdf("ProblemReports.pdf"));
+        QList<qint32> printedReports;
+        const QRegularExpression header(text(5519) + QStringLiteral(" (\\d+)"));
+        for (auto it = header.globalMatch(t); it.hasNext();)
+            printedReports << it.next().captured(1).toInt();
+        QCOMPARE(printedReports, expected);
+        if (change == u"delete") {
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].text, text(10723, {"$QxNumbers", QString::number(deleted)}));
+            QCOMPARE(prompt->asked[0].title, text(7902));
+        } else {
+            QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        }
+    }
+
     // The File menu as designed: four print entries, no other.
     void fileMenuHoldsTheFourPrintEntries()
     {
@@ -261,6 +301,49 @@ private slots:
         QVERIFY(!QFileInfo(planted).isSymLink());
         QCOMPARE(pdfPages(planted), 1);
         QVERIFY(pdfText(planted).contains(text(5519) + " 3"));
+    }
+
+    // The user's own link, in a folder of the user's own, to a PDF kept in
+    // a folder of the user's beside it: report 3 printed through the demo's
+    // PDF printer, or through "Print to file", goes into that PDF, which
+    // keeps its mode, and the link stays.
+    void aPdfPrintedThroughTheUsersOwnLinkGoesToItsFile_data()
+    {
+        QTest::addColumn<bool>("printToFile");
+        QTest::newRow("the demo's PDF printer") << false;
+        QTest::newRow("Print to file") << true;
+    }
+    void aPdfPrintedThroughTheUsersOwnLinkGoesToItsFile()
+    {
+        QFETCH(bool, printToFile);
+        QTemporaryDir top;
+        const QString mine = top.filePath("mine");
+        QVERIFY(QDir().mkpath(mine + "/sync"));
+        const QString kept = mine + "/sync/QX3.pdf";
+        {
+            QFile f(kept);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("an older print");
+        }
+        QCOMPARE(::chmod(QFile::encodeName(kept).constData(), 0640), 0);
+        const QString link = mine + "/QX3.pdf";
+        QVERIFY(QFile::link("sync/QX3.pdf", link));
+        if (printToFile) {
+            WindowPrinter::setPdfPrinter({});
+            WindowPrinter::setPrinterCheck([] { return true; });
+            w->Printing().Printer().setOutputFileName(link);
+        } else {
+            WindowPrinter::setPdfPrinter([&](const QString& name) { return mine + "/" + name; });
+        }
+        w->lstProblems()->SetRow(3);
+        trigger("mnuPrintProblem");
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(pdfPages(kept), 1);
+        QVERIFY(pdfText(kept).contains(text(5519) + " 3"));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(kept).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0640u);
     }
 
     // The reports are the project's: a report printed into a PDF, through

@@ -321,6 +321,50 @@ private slots:
         QTRY_VERIFY(!list);
     }
 
+    // The list stays usable while the reports are saved: once the first
+    // file is written it is sorted the other way, its query is run again to
+    // one report, or a report is deleted from the project. Each report listed
+    // when OK was pressed gets its file all the same, but one deleted, which
+    // is named at the end.
+    void aListChangedDuringTheRunChangesNothingOfIt_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("sorted the other way") << "sort";
+        QTest::newRow("its query run again") << "query";
+        QTest::newRow("a report deleted") << "delete";
+    }
+    void aListChangedDuringTheRunChangesNothingOfIt()
+    {
+        QFETCH(QString, change);
+        const QString folder = p->path("changed");
+        QDir().mkpath(folder);
+        const QList<qint32> listed = listedNumbers(w);
+        QCOMPARE(listed.size(), 3);
+        const qint32 deleted = listed.last();
+        const QTimer* poll = changeDuringRun(w, *prompt, *p->project, change);
+        whenShown<frmSaveProblemsAsText>(this, [&](frmSaveProblemsAsText* d) {
+            d->txtDir->setText(folder);
+            d->cmdOK->click();
+        });
+        trigger("mnuSaveProblemsAsText");
+        QVERIFY(!poll->isActive());
+        QVERIFY(prompt->errors.isEmpty());
+        QStringList expected;
+        for (const qint32 n : listed)
+            if (change != u"delete" || n != deleted)
+                expected << QStringLiteral("qx%1.txt").arg(n);
+        expected.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
+        if (change == u"delete") {
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].text,
+                     text(10722, {"$TextDir", folder, "$QxNumbers", QString::number(deleted)}));
+            QCOMPARE(prompt->asked[0].title, text(6605));
+        } else {
+            QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        }
+    }
+
     void reportsMenuFollowsTheFileAndThePrivileges()
     {
         p->writeFile("VANTRELDB/reports.cfg", "Weekly.rpt\r\n\r\nR&D.rpt\r\n");

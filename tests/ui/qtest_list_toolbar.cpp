@@ -7,6 +7,7 @@
 #include "core/Local.h"
 #include "core/Paths.h"
 #include "core/ProgramState.h"
+#include "core/SaveFile.h"
 #include "core/VanError.h"
 #include "core/gui/ComboBox.h"
 #include "model/ClientSubs_Forms.h"
@@ -46,6 +47,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -812,11 +814,134 @@ private slots:
             QVERIFY2(prompt->errors.size() == 1, c.name);
             QCOMPARE(prompt->errors[0].number, qint32(VbErr::PermissionDenied));
             QCOMPARE(prompt->errors[0].description,
-                     text(10200, {"$Folder", QDir::toNativeSeparators(c.inShared ? shared : generator)}));
+                     c.inShared ? text(10200, {"$Folder", QDir::toNativeSeparators(shared)})
+                                : text(10201, {"$File", QDir::toNativeSeparators(generator)}));
             QVERIFY2(!QFile::exists(mark), c.name);
             QFile::remove(generator);
         }
         Settings().gstrHtmlReportGenerator = before;
+    }
+
+    // Tools > HTML Report Generator through links: the user's own links,
+    // by folders of the user's own, run the user's program, started by the
+    // path they lead to. A link in another user's folder on the way is
+    // refused, naming the user's link, even while it leads to the user's
+    // program: that user could point it at his own script meanwhile, here
+    // while the settings file is written (now before the check). Another
+    // user's folder can be given only by root, as CI runs the tests.
+    void aGeneratorReachedThroughAnotherUsersLinkNeverRuns()
+    {
+        const QString before = Settings().gstrHtmlReportGenerator;
+        const QString base = program->path();
+        const QString mine = base + "/mine";
+        const QString team = base + "/team";
+        const QString ran = base + "/ran";
+        const QString theirs = base + "/theirs";
+        const auto script = [](const QString& path, const QString& mark) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QString("#!/bin/sh\necho \"$0\" > '%1'\n").arg(mark).toUtf8());
+            f.close();
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0755), 0);
+        };
+        QVERIFY(QDir().mkpath(mine));
+        QVERIFY(QDir().mkpath(team));
+        script(mine + "/gen", ran);
+        QVERIFY(QFile::link("gen", mine + "/sc"));
+        QVERIFY(QFile::link(mine + "/sc", base + "/generator"));
+        Settings().gstrHtmlReportGenerator = base + "/generator";
+        prompt->asked.clear();
+        prompt->errors.clear();
+        w->itemNamed("mnuHtmlReportGenerator")->trigger();
+        QVERIFY(prompt->asked.isEmpty());
+        QVERIFY(prompt->errors.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(ran).size() > 0, 30000);
+        QFile started(ran);
+        QVERIFY(started.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(started.readAll()).trimmed(), QFileInfo(mine + "/gen").canonicalFilePath());
+
+        if (::geteuid() == 0) {
+            constexpr uid_t other = 65534;
+            script(team + "/script", theirs);
+            QVERIFY(QFile::link(mine + "/gen", team + "/sc"));
+            for (const QString& path : {team, team + "/script", team + "/sc"})
+                QCOMPARE(::lchown(QFile::encodeName(path).constData(), other, other), 0);
+            QFile::remove(base + "/generator");
+            QVERIFY(QFile::link(team + "/sc", base + "/generator"));
+            bool swapped = false;
+            SaveFile::SetFactory([&](const QString& path) {
+                if (!swapped) {
+                    const QByteArray link = QFile::encodeName(team + "/sc.new");
+                    swapped = ::symlink(QFile::encodeName(team + "/script").constData(), link.constData()) == 0
+                              && ::lchown(link.constData(), other, other) == 0
+                              && ::rename(link.constData(), QFile::encodeName(team + "/sc").constData()) == 0;
+                }
+                return std::make_unique<QSaveFile>(path);
+            });
+            prompt->errors.clear();
+            w->itemNamed("mnuHtmlReportGenerator")->trigger();
+            SaveFile::SetFactory({});
+            QVERIFY(swapped);
+            QCOMPARE(prompt->errors.size(), 1);
+            QCOMPARE(prompt->errors[0].number, qint32(VbErr::PermissionDenied));
+            QCOMPARE(prompt->errors[0].description, text(10202, {"$Link", QDir::toNativeSeparators(base + "/generator")}));
+            // Anything started is given a generous while to leave its mark.
+            QTest::qWait(1000);
+            QVERIFY(!QFile::exists(theirs));
+        }
+        Settings().gstrHtmlReportGenerator = before;
+        QFile::remove(base + "/generator");
+        QDir(mine).removeRecursively();
+        QDir(team).removeRecursively();
+    }
+
+    // Help > Contents opens a help page only when no other user could have
+    // put it there: a help folder all users may write, or another user's,
+    // or reached through a link of the user's to such a folder, is refused
+    // naming the help folder, and no page is opened. Another user's folder
+    // can be given only by root, as CI runs the tests.
+    void aHelpPageAnotherUserCouldChangeIsRefused()
+    {
+        const QString help = program->path() + "/help";
+        const QString elsewhere = program->path() + "/elsewhere";
+        const struct {
+            const char* name;
+            uid_t owner; // 0: the user's
+            bool link;
+        } cases[] = {
+            {"the user's, all users may write", 0, false},
+            {"another user's, all users may write", 65534, false},
+            {"a link of the user's to a folder all users may write", 0, true},
+        };
+        for (const auto& c : cases) {
+            if (c.owner && ::geteuid() != 0)
+                continue;
+            QFile::remove(help);
+            QDir(help).removeRecursively();
+            QDir(elsewhere).removeRecursively();
+            const QString folder = c.link ? elsewhere : help;
+            QVERIFY(QDir().mkpath(folder));
+            QFile page(folder + "/index.html");
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write("<html>planted</html>");
+            page.close();
+            QCOMPARE(::chown(QFile::encodeName(folder).constData(), c.owner ? c.owner : ::geteuid(), gid_t(-1)), 0);
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+            if (c.link)
+                QVERIFY(QFile::link(elsewhere, help));
+            prompt->asked.clear();
+            prompt->errors.clear();
+            prompt->helpTopics.clear();
+            w->itemNamed("mnuHelpContents")->trigger();
+            QVERIFY2(prompt->asked.isEmpty(), c.name);
+            QVERIFY2(prompt->errors.size() == 1, c.name);
+            QCOMPARE(prompt->errors[0].number, qint32(VbErr::PermissionDenied));
+            QCOMPARE(prompt->errors[0].description, text(10200, {"$Folder", QDir::toNativeSeparators(help)}));
+            QVERIFY2(prompt->helpTopics.isEmpty(), c.name);
+        }
+        QFile::remove(help);
+        QDir(help).removeRecursively();
+        QDir(elsewhere).removeRecursively();
     }
 
     // The generator runs with the settings file, from a folder with blanks;

@@ -303,4 +303,51 @@ TEST_F(SharedStartFolder, AFolderAGroupMayWriteWithoutAccessListsIsRefused)
     }
 }
 
+// The user's report program reached through links, Reports > the first
+// report: through the user's own links, in folders of the user's own, it
+// runs as the user; through a link in the colleague's folder it never runs,
+// even while that link leads to the user's own program, since the colleague
+// could point it at a script of his own between the check and the start.
+// The refusal names the user's link.
+TEST_F(SharedStartFolder, AReportProgramReachedThroughAColleaguesLinkNeverRuns)
+{
+    const QString mine = home() + QStringLiteral("/mine");
+    const QString colleague = home() + QStringLiteral("/colleague");
+    const QString program = mine + QStringLiteral("/report-program");
+    const QString link = start() + QStringLiteral("/sheetcast");
+    ASSERT_TRUE(QDir().mkpath(mine));
+    ASSERT_TRUE(QDir().mkpath(colleague));
+    ownedBy(mine, victim->Uid());
+    ASSERT_EQ(::chmod(QFile::encodeName(mine).constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(colleague).constData(), Colleague, Colleague), 0);
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"$(id -u) args: $*\" > '" + QFile::encodeName(ran()) + "'\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(program).constData(), 0755), 0);
+    ownedBy(program, victim->Uid());
+    const auto linkOf = [](const QString& target, const QString& at, uid_t owner, gid_t group) {
+        QFile::remove(at);
+        return QFile::link(target, at) && ::lchown(QFile::encodeName(at).constData(), owner, group) == 0;
+    };
+    ASSERT_TRUE(linkOf(QStringLiteral("report-program"), mine + QStringLiteral("/sc"), victim->Uid(), victim->Gid()));
+    ASSERT_TRUE(linkOf(mine + QStringLiteral("/sc"), link, victim->Uid(), victim->Gid()));
+    expectStartedAndRan(run());
+
+    ASSERT_TRUE(QFile::remove(ran()));
+    ASSERT_TRUE(linkOf(program, colleague + QStringLiteral("/sc"), Colleague, Colleague));
+    ASSERT_TRUE(linkOf(colleague + QStringLiteral("/sc"), link, victim->Uid(), victim->Gid()));
+    const QStringList lines = run();
+    const std::string shown = lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("accepted: frmDisplayError"))) << shown;
+    const QString refusal = text(10202, {QStringLiteral("$Link"), QDir::toNativeSeparators(link)});
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+        return line.startsWith(QStringLiteral("text: ")) && line.contains(refusal);
+    })) << shown;
+    EXPECT_TRUE(lines.contains(QStringLiteral("list shown"))) << shown;
+    QThread::msleep(1000); // anything started is given a while to leave its mark
+    EXPECT_FALSE(QFileInfo::exists(ran()));
+}
+
 } // namespace

@@ -407,20 +407,24 @@ struct TypedDateCase {
     QStringList settings;
     const char* typed;
     const char* stored;
+    bool pasted = false; // put in with Ctrl+V, as text copied from a table
 };
 
 class TypedDate : public UserLocaleProgram, public ::testing::WithParamInterface<TypedDateCase> {};
 
 // A date typed into a date field is read in the order of the region's own
-// short date, in ASCII digits or the region's.
+// short date, in ASCII digits or the region's, and the long dates with the
+// words of their region as the day they name; a date pasted with a tab
+// before it is the day typed.
 TEST_P(TypedDate, StoredAsTheDayTheRegionReadsIt)
 {
     ASSERT_TRUE(LocaleInstalled(GetParam().settings.first().section(u'=', 1)));
     const QString typed = QString::fromUtf8(GetParam().typed);
+    const QString entry = GetParam().pasted ? QStringLiteral("clip:%1|key:Ctrl+V") : QStringLiteral("type:%1");
     const ProgramRun r = run(GetParam().settings, QStringLiteral("select:1|item:mnuModify|wait:2000|focus:txtField4|"
-                                                                 "key:Ctrl+A|type:%1|click:cmdSave|wait:4000|"
+                                                                 "key:Ctrl+A|%1|click:cmdSave|wait:4000|"
                                                                  "item:mnuExit")
-                                                      .arg(typed));
+                                                      .arg(entry.arg(typed)));
     ASSERT_TRUE(r.lines.contains(u"list shown")) << qPrintable(r.said()) << qPrintable(r.errors);
     EXPECT_EQ(r.messages(), QStringList()) << qPrintable(r.said());
     const QString want = QStringLiteral("<CustomField name=\"DueDate\" type=\"Date\">%1</CustomField>")
@@ -436,8 +440,86 @@ INSTANTIATE_TEST_SUITE_P(
                       "#2005-01-16 00:00:00#"},
         TypedDateCase{"ArabicDigits", {QStringLiteral("LC_ALL=ar_EG.UTF-8")}, "٠٥/٠١/٢٠٠٥", "#2005-01-05 00:00:00#"},
         TypedDateCase{"PersianYearFirst", {QStringLiteral("LC_ALL=fa_IR.UTF-8")}, "۰۵/۱/۱۶",
-                      "#2005-01-16 00:00:00#"}),
+                      "#2005-01-16 00:00:00#"},
+        TypedDateCase{"TabPastedBefore", {QStringLiteral("LC_ALL=C.UTF-8")}, "\t15-Jan-20", "#2020-01-15 00:00:00#",
+                      true},
+        TypedDateCase{"TabPastedBeforeAFourDigitYear", {QStringLiteral("LC_ALL=C.UTF-8")}, "\t15-Jan-2020",
+                      "#2020-01-15 00:00:00#", true},
+        TypedDateCase{"TabPastedBeforeUnderFrench", {QStringLiteral("LC_ALL=fr_FR.UTF-8")}, "\t15-janv.-20",
+                      "#2020-01-15 00:00:00#", true},
+        TypedDateCase{"SpanishLongDate", {QStringLiteral("LC_ALL=es_ES.UTF-8")}, "16 de enero de 2005",
+                      "#2005-01-16 00:00:00#"},
+        TypedDateCase{"SpanishWeekdayAndLongDate", {QStringLiteral("LC_ALL=es_ES.UTF-8")},
+                      "martes, 16 de enero de 1996", "#1996-01-16 00:00:00#"},
+        TypedDateCase{"SpanishTimeWithAnOrdinarySpace", {QStringLiteral("LC_ALL=es_ES.UTF-8")},
+                      "16/01/2005 9:05 p. m.", "#2005-01-16 21:05:00#"},
+        TypedDateCase{"PortugueseLongDate", {QStringLiteral("LC_ALL=pt_BR.UTF-8")}, "16 de janeiro de 2005",
+                      "#2005-01-16 00:00:00#"},
+        TypedDateCase{"CatalanLongDate", {QStringLiteral("LC_ALL=ca_ES.UTF-8")}, "16 de gener de 2005",
+                      "#2005-01-16 00:00:00#"},
+        TypedDateCase{"DanishLongDate", {QStringLiteral("LC_ALL=da_DK.UTF-8")}, "tirsdag den 16. januar 1996",
+                      "#1996-01-16 00:00:00#"}),
     [](const ::testing::TestParamInfo<TypedDateCase>& info) { return std::string(info.param.name); });
+
+// "16-Jan-50" typed into a report's date field is 16 January 2050, and a
+// query of that date selects that report: one saved with the date as an
+// older program wrote it, before and after an Edit that changes nothing
+// (which leaves the file's text as it was), and a new one whose value is
+// pasted with a tab before it (saved with the year whole).
+TEST_F(UserLocaleProgram, AQueryOfATwoDigitYearSelectsTheDayTheReportHolds)
+{
+    const QString folder = home.filePath(QStringLiteral("Queries"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString old = folder + QStringLiteral("/old fifty.qxq");
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("name=old fifty\r\nview=%1\r\ncondition=B\r\nB=[DueDate] [equals] [16-Jan-50]\r\n")
+                       .arg(text(4808))
+                       .toLatin1());
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QFile ini(home.filePath(QStringLiteral("VANTERM.INI")));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(QStringLiteral("queryfile=%1\r\n").arg(old).toLocal8Bit());
+    ini.close();
+
+    const ProgramRun typed = run({QStringLiteral("LC_ALL=C.UTF-8")},
+                                 QStringLiteral("select:1|item:mnuModify|wait:2000|focus:txtField4|key:Ctrl+A|"
+                                                "type:16-Jan-50|click:cmdSave|wait:4000|item:mnuExit"));
+    ASSERT_TRUE(typed.lines.contains(u"list shown")) << qPrintable(typed.said()) << qPrintable(typed.errors);
+    EXPECT_EQ(typed.messages(), QStringList()) << qPrintable(typed.said());
+    ASSERT_TRUE(stored(1).contains(u"<CustomField name=\"DueDate\" type=\"Date\">#2050-01-16 00:00:00#</CustomField>"))
+        << qPrintable(stored(1).left(800));
+
+    const ProgramRun r = run({QStringLiteral("LC_ALL=C.UTF-8"), QStringLiteral("VT_DRIVER_CLOSE_ERRORS=1")},
+                             QStringLiteral("wait:1000|key:F3|wait:3000|rows|"
+                                            "item:mnuQueryManage|wait:1500|click:cmdEdit|wait:1500|click:cmdOk|"
+                                            "wait:1500|click:cmdClose|wait:1000|item:mnuQueryListAll|wait:2000|"
+                                            "focus:cmbSearchText|key:F3|wait:3000|rows|"
+                                            "item:mnuQueryNew|wait:1500|focus:cmbFieldName0|type:Due|"
+                                            "focus:cmbFieldValue0|key:Ctrl+A|clip:\t16-Jan-50|key:Ctrl+V|"
+                                            "focus:txtCondition|type:B|click:cmdOk|wait:1500|focus:txtQueryName|"
+                                            "key:Ctrl+A|type:new fifty|click:cmdYes|wait:3000|rows|item:mnuExit"));
+    ASSERT_TRUE(r.lines.contains(u"list shown")) << qPrintable(r.said()) << qPrintable(r.errors);
+    EXPECT_EQ(r.messages(), QStringList()) << qPrintable(r.said());
+    EXPECT_FALSE(r.said().contains(u"error window")) << qPrintable(r.said());
+    QStringList listed;
+    for (const QString& line : r.lines)
+        if (line.startsWith(u"rows:"))
+            listed << line.mid(5).trimmed();
+    EXPECT_EQ(listed, (QStringList{"1", "1", "1"})) << qPrintable(r.said());
+
+    const auto fileText = [&](const QString& name) {
+        QFile file(folder + u'/' + name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    };
+    EXPECT_TRUE(fileText(QStringLiteral("old fifty.qxq")).contains(u"B=[DueDate] [equals] [16-Jan-50]\r\n"))
+        << qPrintable(fileText(QStringLiteral("old fifty.qxq")));
+    EXPECT_TRUE(fileText(QStringLiteral("new fifty.qxq")).contains(u"B=[DueDate] [equals] [16-Jan-2050]\r\n"))
+        << qPrintable(fileText(QStringLiteral("new fifty.qxq")));
+}
 
 // A date query saved under French settings selects the same reports when
 // the program runs under plain C settings: the query file holds the date as

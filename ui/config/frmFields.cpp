@@ -178,7 +178,7 @@ void frmFields::buildControls()
     connect(cmdDelete, &QPushButton::clicked, this, &frmFields::cmdDelete_Click);
     connect(cmdOK, &QPushButton::clicked, this, &frmFields::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmFields::cmdCancel_Click);
-    connect(txtNewChoice, &QLineEdit::returnPressed, this, &frmFields::cmdAdd_Click);
+    txtNewChoice->installEventFilter(this);
     cmbFieldType->installEventFilter(this);
     txtFieldLabel->installEventFilter(this);
     txtFieldName->installEventFilter(this);
@@ -710,6 +710,16 @@ void frmFields::fillSampleField()
 
 bool frmFields::eventFilter(QObject* watched, QEvent* event)
 {
+    // Return in the new-choice box is Add, and only Add: the dialog's
+    // default button would otherwise take it too and end the dialog.
+    if (watched == txtNewChoice && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (cmdAdd->isEnabled())
+                cmdAdd_Click();
+            return true;
+        }
+    }
     if (watched == txtFieldName && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         int code = key->key();

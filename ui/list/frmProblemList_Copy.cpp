@@ -249,11 +249,13 @@ void frmProblemList::CopyProblemsToAnotherProject(const clsProjectConfiguration&
                           ProblemCopy::NumberRuns(copied)}),
                  T(5365));
     };
-    // A batch that may have been copied is named apart from the ones that were.
-    const auto tellMaybeCopied = [&] {
+    // A batch that may have been copied is named apart from the ones that
+    // were: its answer was lost, or the copies it was answered with could
+    // not be confirmed.
+    const auto tellMaybeCopied = [&](qint32 told) {
         hourglassOff();
         tellCopied();
-        warn(T(9978, {QStringLiteral("$ProjectName"), udtTargetConfig.Name, QStringLiteral("$QxNumbers"),
+        warn(T(told, {QStringLiteral("$ProjectName"), udtTargetConfig.Name, QStringLiteral("$QxNumbers"),
                       ProblemCopy::NumberRuns(part)}),
              T(5365));
     };
@@ -284,12 +286,16 @@ void frmProblemList::CopyProblemsToAnotherProject(const clsProjectConfiguration&
                 break;
             }
             if (ProblemCopy::AnswerLost(run, nullptr)) {
-                tellMaybeCopied();
+                tellMaybeCopied(9978);
                 break;
             }
             if (run.Reply != u"success") {
                 warn(run.Reply, T(9910));
                 tellCopied();
+                break;
+            }
+            if (run.Unchecked) {
+                tellMaybeCopied(10721);
                 break;
             }
             for (qint32 n : part)
@@ -308,7 +314,7 @@ void frmProblemList::CopyProblemsToAnotherProject(const clsProjectConfiguration&
         // What was copied stays copied: the user learns which reports those
         // are, and which may have been copied too.
         if (ProblemCopy::AnswerLost(run, &e)) {
-            tellMaybeCopied();
+            tellMaybeCopied(9978);
         } else if (!copied.isEmpty()) {
             hourglassOff();
             tellCopied();
@@ -329,9 +335,10 @@ void frmProblemList::CopyProblemToAnotherProject()
     qint32 number = 0;
     QString targetName;
     QString chosenName;
-    const auto tellMaybeCopied = [&] {
+    // Its answer was lost, or the copy it was answered with could not be confirmed.
+    const auto tellMaybeCopied = [&](qint32 told) {
         hourglassOff();
-        warn(T(9979, {QStringLiteral("$QxNumber"), QString::number(number), QStringLiteral("$ProjectName"), targetName}),
+        warn(T(told, {QStringLiteral("$QxNumber"), QString::number(number), QStringLiteral("$ProjectName"), targetName}),
              T(5359));
     };
     try {
@@ -394,9 +401,11 @@ void frmProblemList::CopyProblemToAnotherProject()
             if (!run.Locked)
                 return; // the user was told who holds the list, and gave up
             if (ProblemCopy::AnswerLost(run, nullptr))
-                tellMaybeCopied();
+                tellMaybeCopied(9979);
             else if (run.Reply != u"success")
                 warn(run.Reply, T(9910));
+            else if (run.Unchecked)
+                tellMaybeCopied(10720);
             else if (!run.NotCopied.isEmpty())
                 warn(notCopiedText(T(10183, {QStringLiteral("$QxNumber"), QString::number(number),
                                              QStringLiteral("$ProjectName"), target->Name}),
@@ -408,7 +417,7 @@ void frmProblemList::CopyProblemToAnotherProject()
         inet.release();
         ClientSubs::StatusBarMessage(QString());
         if (ProblemCopy::AnswerLost(run, &e))
-            tellMaybeCopied();
+            tellMaybeCopied(9979);
         // A file of the two projects the server cannot reach, found by the
         // refreshes before the copy is asked for, is told as no access to
         // the project chosen; every other error goes to the error window.

@@ -169,11 +169,8 @@ void frmProblemList::mnuAbout_Click()
 void frmProblemList::mnuHtmlReportGenerator_Click()
 {
     ErrorLog::EndOfChain("frmProblemList:mnuHtmlReportGenerator_Click ", [&] {
-        if (!HtmlReportGenerator::Installed()) {
+        if (!HtmlReportGenerator::Installed() || !HtmlReportGenerator::Start())
             warn(Local::ResolveLocString(5523, {QStringLiteral("$Filename"), HtmlReportGenerator::QuotedProgram()}),
                  Local::ResolveLocString(5372));
-            return;
-        }
-        HtmlReportGenerator::Start();
     });
 }

@@ -260,6 +260,7 @@ void frmMakeQuery::Initialize()
             cmbFieldRelation[i]->Clear();
             cmbFieldValue[i]->Clear();
             mvntFieldOnEntry[i].clear();
+            m_savedValue[i].reset();
         }
         txtCondition->clear();
         setConditionProposed(false);
@@ -319,6 +320,7 @@ void frmMakeQuery::LoadQuery(const std::shared_ptr<clsQuery>& q)
             Init_Field_Value(k, field.Text());
             UTIL::SelectOrAddListItem(Local::EnglishToLocal(rule->Relation), *cmbFieldRelation[i]);
             UTIL::SelectOrAddListItem(Local::EnglishToLocal(rule->FieldValue), *cmbFieldValue[i]);
+            m_savedValue[i] = rule->FieldValue;
             ++k;
         }
     });
@@ -525,6 +527,7 @@ QueryBuilderRules::Input frmMakeQuery::readInput() const
         in.Rows[i].Relation = cmbFieldRelation[i]->Text();
         in.Rows[i].Value = cmbFieldValue[i]->Text();
         in.Rows[i].Red = m_fieldRed[i];
+        in.Rows[i].Saved = m_savedValue[i];
     }
     in.Condition = txtCondition->text();
     in.View = cmbView->Text();
@@ -547,6 +550,7 @@ void frmMakeQuery::writeRows(const QueryBuilderCondition::RuleRows& rows)
         m_fieldTag[i] = row.OldLetter;
         UTIL::SelectOrAddListItem(row.Relation, *cmbFieldRelation[i]);
         cmbFieldValue[i]->setEditText(row.Value);
+        m_savedValue[i] = row.Saved;
         if (row.Red)
             setFieldRed(int(i), true, cmbFieldName[i]->ListIndex());
         mvntFieldOnEntry[i] = row.Field;

@@ -113,6 +113,8 @@ private:
     std::array<bool, 7> m_fieldRed{};
     std::array<qint32, 7> m_fieldRedAt{};
     std::array<QString, 7> m_fieldTag;
+    // Each row's value as the loaded query holds it; it moves with its row.
+    std::array<std::optional<QString>, 7> m_savedValue;
     bool m_viewRed = false;
     qint32 m_viewRedAt = -1;
     bool m_conditionProposed = false;

@@ -481,6 +481,62 @@ private slots:
             QCOMPARE(QApplication::focusWidget(), edit);
     }
 
+    // Return in the new-choice box adds the choice and the dialog stays
+    // open, in Add and in Modify, with either Return key; a refused choice
+    // is told and the dialog stays too. Return anywhere else is OK.
+    void returnInNewChoiceAddsAndStays_data()
+    {
+        QTest::addColumn<bool>("modify");
+        QTest::addColumn<int>("key");
+        QTest::newRow("add, Return") << false << int(Qt::Key_Return);
+        QTest::newRow("add, keypad Enter") << false << int(Qt::Key_Enter);
+        QTest::newRow("modify, Return") << true << int(Qt::Key_Return);
+    }
+    void returnInNewChoiceAddsAndStays()
+    {
+        QFETCH(bool, modify);
+        QFETCH(int, key);
+        std::unique_ptr<frmFields> d = modify ? modifyDialog("Kind") : std::make_unique<frmFields>(config);
+        if (!modify) {
+            d->UsedFieldNames = "Area;Part;Due;Urgent;Old;Kind;";
+            d->mudtCustomField = std::make_shared<clsCustomFieldDefinition>();
+            d->txtFieldName->setText("Severity");
+            d->txtFieldLabel->setText("Severity");
+            choose(d->cmbFieldType, text(4238));
+            d->ccmbFieldType_LostFocus();
+        }
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        const QStringList before = entries(*d->lstChoices);
+        const Qt::KeyboardModifiers keypad = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        for (const char* choice : {"Minor", "Major"}) {
+            d->txtNewChoice->setFocus();
+            QTest::keyClicks(d->txtNewChoice, choice);
+            QTest::keyClick(d->txtNewChoice, Qt::Key(key), keypad);
+            QVERIFY2(d->isVisible(), choice);
+            QVERIFY(d->Tag.isEmpty());
+            QVERIFY(d->txtNewChoice->text().isEmpty());
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d->txtNewChoice));
+        }
+        QCOMPARE(entries(*d->lstChoices).size(), before.size() + 2);
+        QVERIFY(entries(*d->lstChoices).contains("Minor") && entries(*d->lstChoices).contains("Major"));
+        QVERIFY(prompt->asked.isEmpty());
+        // An empty choice is told, and the dialog stays.
+        QTest::keyClick(d->txtNewChoice, Qt::Key(key), keypad);
+        QCOMPARE(askedTexts(), QStringList{text(4230)});
+        QVERIFY(d->isVisible());
+        QVERIFY(d->Tag.isEmpty());
+
+        prompt->asked.clear();
+        d->txtFieldLabel->setFocus();
+        QTest::keyClick(d->txtFieldLabel, Qt::Key(key), keypad);
+        QCOMPARE(askedTexts(), QStringList());
+        QCOMPARE(d->Tag, QString("OK"));
+        QVERIFY(!d->isVisible());
+        const QStringList kept = d->mudtCustomField->Choices->values();
+        QVERIFY(kept.contains("Minor") && kept.contains("Major"));
+    }
+
     void okWritesANewFieldAndReportsAFailedCheck()
     {
         frmFields d(config);

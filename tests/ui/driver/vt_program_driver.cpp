@@ -47,7 +47,15 @@
 //                           front window's first tabs, "rows" to say the
 //                           list's report numbers ("rows: 3 7 12", in list
 //                           order), "shot:FILE" to save a picture of the
-//                           screen; "steps done" at the end
+//                           screen, "clip:TEXT" to put TEXT on the
+//                           clipboard (tabs and all), "header:TEXT" to click
+//                           the list's column header of that text, "progress"
+//                           to wait until a progress window shows a message
+//                           it has not shown before ("progress gone" when
+//                           none has been up for 3 seconds), "progress end" to
+//                           wait until no progress window is up; the step
+//                           after "header:" follows at once; "steps done" at
+//                           the end
 //   VT_DRIVER_CLOSE_ERRORS  "1": the error window is read ("error window:
 //                           TEXT", its lines joined by " | ") and closed
 // Connect is pressed in the connection dialog, and every message box is
@@ -74,9 +82,11 @@
 #include "ui/report/frmProblemReport.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
@@ -195,6 +205,22 @@ void sayRows()
     for (qint32 row = 0; row < model.RowCount(); ++row)
         numbers << QString::number(model.Number(row));
     say(QStringLiteral("rows: ") + numbers.join(u' '));
+}
+
+// Clicks the list window's column header of that text, as the mouse does.
+void clickHeader(const QString& text)
+{
+    auto* list = qobject_cast<frmProblemList*>(listWindow());
+    QHeaderView* header = list ? list->lstProblems()->horizontalHeader() : nullptr;
+    for (int column = 0; header && column < header->count(); ++column) {
+        if (header->isSectionHidden(column)
+            || header->model()->headerData(column, Qt::Horizontal).toString() != text)
+            continue;
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        return;
+    }
+    say(QStringLiteral("no header ") + text);
 }
 
 // Clicks the shown button of that name, in the active window if it has one.
@@ -518,8 +544,44 @@ private:
             return;
         }
         const QString step = m_steps.at(m_step++);
+        if (step == u"progress end") {
+            // The run over, its window gone.
+            frmMessage* progress = frmMessage::Instance();
+            if (progress && progress->isVisible()) {
+                --m_step;
+                QTimer::singleShot(10, this, [this] { nextStep(); });
+                return;
+            }
+            say(QStringLiteral("progress ended"));
+            QTimer::singleShot(100, this, [this] { nextStep(); });
+            return;
+        }
+        if (step == u"progress") {
+            // Looked at whenever events run, also between two reports of a
+            // run over the list; a box the run brought up hides its window
+            // for a while.
+            if (!m_progressWait.isValid())
+                m_progressWait.start();
+            frmMessage* progress = frmMessage::Instance();
+            const bool shown = progress && progress->isVisible();
+            if (shown && progress->lblMessage->text() != m_progressSeen) {
+                m_progressSeen = progress->lblMessage->text();
+                say(QStringLiteral("progress: ") + m_progressSeen);
+            } else if (!shown && m_progressWait.elapsed() > 3000) {
+                say(QStringLiteral("progress gone"));
+            } else {
+                --m_step;
+                QTimer::singleShot(shown ? 0 : 10, this, [this] { nextStep(); });
+                return;
+            }
+            m_progressWait.invalidate();
+            QTimer::singleShot(0, this, [this] { nextStep(); });
+            return;
+        }
         say(QStringLiteral("step ") + step);
-        const int delay = step.startsWith(u"wait:") ? step.mid(5).toInt() : 100;
+        // A header's click is taken during a run over the list: the next
+        // step goes on inside it.
+        const int delay = step.startsWith(u"wait:") ? step.mid(5).toInt() : step.startsWith(u"header:") ? 0 : 100;
         QTimer::singleShot(delay, this, [this] { nextStep(); });
         QWidget* front = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
                                                             : QApplication::activeWindow();
@@ -550,8 +612,12 @@ private:
                 QTest::mouseClick(w, Qt::LeftButton);
         } else if (step == u"rows") {
             sayRows();
+        } else if (step.startsWith(u"clip:")) {
+            QGuiApplication::clipboard()->setText(step.mid(5));
         } else if (step.startsWith(u"shot:")) {
             QGuiApplication::primaryScreen()->grabWindow(0).save(step.mid(5));
+        } else if (step.startsWith(u"header:")) {
+            clickHeader(step.mid(7));
         } else if (step.startsWith(u"tab:")) {
             if (QTabWidget* tabs = front ? front->findChild<QTabWidget*>() : nullptr)
                 tabs->setCurrentIndex(step.mid(4).toInt());
@@ -561,6 +627,8 @@ private:
     QTimer m_watch;
     QStringList m_steps;
     qsizetype m_step = 0;
+    QString m_progressSeen; // the progress message a "progress" step saw last
+    QElapsedTimer m_progressWait;
     bool m_stepsStarted = false;
     QPointer<QWidget> m_lastModal;
     QPointer<QWidget> m_accepted;

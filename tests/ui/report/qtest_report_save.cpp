@@ -6,6 +6,8 @@
 #include "ScriptedPrompt.h"
 #include "cache/clsProjectDB.h"
 #include "core/ConnectionStates.h"
+#include "core/DateTime.h"
+#include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
@@ -942,17 +944,24 @@ private slots:
     void lostAnswerThenTypedMore_data()
     {
         QTest::addColumn<bool>("isNew");
-        QTest::newRow("existing report") << false;
-        QTest::newRow("new report") << true;
+        // The project's last number, asked as the next Save looks for the
+        // lost one, comes stale: the number before the lost save.
+        QTest::addColumn<bool>("staleLastNumber");
+        QTest::newRow("existing report") << false << false;
+        QTest::newRow("new report") << true << false;
+        QTest::newRow("new report, the last number stale") << true << true;
     }
 
     void lostAnswerThenTypedMore()
     {
         QFETCH(bool, isNew);
+        QFETCH(bool, staleLastNumber);
         const qint32 lastBefore = serverLastNumber();
         const qint32 number = isNew ? lastBefore + 1 : 2;
         const qint32 history = isNew ? 0 : serverReport(number)->Transactions.Count();
-        frmProblemReport* r = isNew ? originate(QStringLiteral("Typed more after a lost answer")) : startAction(T::Append, number);
+        // A title of its own: an upload like an earlier one is answered as that one.
+        frmProblemReport* r = isNew ? originate(QStringLiteral("Typed more after a lost answer, ") + QTest::currentDataTag())
+                                    : startAction(T::Append, number);
         QVERIFY(r);
         typeDetails(r, QStringLiteral("first part"));
         server->injectFault("function=SaveProblemReport&kind=drop&when=after&count=1");
@@ -964,7 +973,10 @@ private slots:
         typeDetails(r, QStringLiteral(" and the later part"));
         prompt->asked.clear();
         prompt->errors.clear();
+        if (staleLastNumber)
+            server->injectFault(QStringLiteral("function=GetLastQxNumber&kind=reply&arg=%1&count=1").arg(lastBefore));
         QVERIFY(!save(r));
+        server->clearFaults();
         // Told once, the window as the user left it, Save off.
         QCOMPARE(askedText(text(9935, {QStringLiteral("$QxNumber"), QString::number(number)})), 1);
         QCOMPARE(askedText(text(9934, {QStringLiteral("$QxNumber"), QString::number(number)})), 0);
@@ -1351,6 +1363,114 @@ private slots:
         QCOMPARE(r->txtInfo->Text(), typed);
         QCOMPARE(serverReport(number)->Transactions.Count(), history);
         QCOMPARE(r->LockedQxNumber(), number);
+    }
+
+    // Every report list the server sends holds a block of a report not asked
+    // for that cannot be read (its origination date is garbage), before or
+    // after the block asked for: Append fetches its report whole, and the
+    // save, checked against the server's copy, is saved and told as saved;
+    // so is a new report. The block is named in the error log.
+    void anUnreadableBlockNotAskedForIsPassedOver_data()
+    {
+        QTest::addColumn<bool>("newReport");
+        QTest::addColumn<bool>("atSaveOnly"); // the report's own fetch answered as asked
+        QTest::addColumn<QString>("arg");
+        QTest::addColumn<QString>("with");
+        const QString block = QStringLiteral("<ProblemReport>\r<Number>99</Number>\r<Title>Not asked</Title>\r"
+                                             "<OriginationDate>#garbage#</OriginationDate>\r</ProblemReport>\r");
+        const QString numberLast = QStringLiteral("<ProblemReport>\r<OriginationDate>#garbage#</OriginationDate>\r"
+                                                  "<Title>Not asked</Title>\r<Number>99</Number>\r</ProblemReport>\r");
+        for (const bool newReport : {false, true}) {
+            const QString action = newReport ? QStringLiteral("new report") : QStringLiteral("append");
+            QTest::newRow(qPrintable(action + ", after the report asked"))
+                << newReport << false << "</ProblemReport>\r" << "</ProblemReport>\r" + block;
+            QTest::newRow(qPrintable(action + ", before it, its number after the line that fails"))
+                << newReport << false << "<ProblemReport>\r" << numberLast + "<ProblemReport>\r";
+        }
+        QTest::newRow("append, the save's check only") << false << true << "</ProblemReport>\r"
+                                                       << "</ProblemReport>\r" + block;
+    }
+    void anUnreadableBlockNotAskedForIsPassedOver()
+    {
+        QFETCH(bool, newReport);
+        QFETCH(bool, atSaveOnly);
+        QFETCH(QString, arg);
+        QFETCH(QString, with);
+        const qint32 lastBefore = serverLastNumber();
+        const qint32 number = newReport ? lastBefore + 1 : 5;
+        const qint32 history = newReport ? 0 : serverReport(number)->Transactions.Count();
+        const auto inject = [&] {
+            server->injectFault(QStringLiteral("function=GetProblemReportsXml&kind=replace&arg=%1&with=%2")
+                                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(arg)),
+                                         QString::fromLatin1(QUrl::toPercentEncoding(with))));
+        };
+        if (!atSaveOnly)
+            inject();
+        prompt->asked.clear();
+        // Each its own: an upload like an earlier one would be answered as that one.
+        const QString mark = QStringLiteral(" PASSED-OVER-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
+        frmProblemReport* r = newReport ? originate(QStringLiteral("Beside a block not asked")) : startAction(T::Append, number);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY(r);
+        typeDetails(r, mark);
+        if (atSaveOnly)
+            inject();
+        QVERIFY(save(r));
+        server->clearFaults();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        QCOMPARE(serverLastNumber(), lastBefore + (newReport ? 1 : 0));
+        const auto saved = serverReport(number);
+        QVERIFY(saved);
+        QCOMPARE(saved->Transactions.Count(), history + 1);
+        QVERIFY(saved->Details.contains(mark));
+        expectInStep(number);
+        expectFree(number);
+        QFile log(ErrorLog::LogFilePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromLatin1(log.readAll()).contains(QStringLiteral("not asked for, which were passed over: 99")));
+    }
+
+    // Two new reports of one user alike but for their origination: the
+    // second is committed by the server, whose answer is replayed from the
+    // first's save. The first keeps its number and its origination in the
+    // cache; the second is known by its origination under its own number.
+    void aReplayedAnswerDoesNotTakeAnEarlierNewReportsNumber()
+    {
+        const qint32 lastBefore = serverLastNumber();
+        frmProblemReport* first = originate(QStringLiteral("Dup title"));
+        QVERIFY(first);
+        typeDetails(first, QStringLiteral("same text"));
+        QVERIFY(save(first));
+        const qint32 earlier = lastBefore + 1;
+        QCOMPARE(serverLastNumber(), earlier);
+        const auto stored = serverReport(earlier);
+        QVERIFY(stored);
+        const QString answer = stored->Transactions.Item(1)->Text();
+        QVERIFY(answer.startsWith(u'#'));
+        // The two are originated in seconds of their own.
+        QTest::qWait(1100);
+        frmProblemReport* second = originate(QStringLiteral("Dup title"));
+        QVERIFY(second);
+        typeDetails(second, QStringLiteral("same text"));
+        server->injectFault("function=SaveProblemReport&kind=reply&when=after&count=1&arg="
+                            + QString::fromLatin1(QUrl::toPercentEncoding(answer)));
+        prompt->asked.clear();
+        QVERIFY(save(second));
+        server->clearFaults();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        QCOMPARE(serverLastNumber(), earlier + 1);
+        // As stored: to the second.
+        const auto origination = [](const std::shared_ptr<clsProblemReport>& r) {
+            return r ? DateTime::UniversalDateString(r->OrigDate) : QString();
+        };
+        QVERIFY(origination(serverReport(earlier + 1)) != origination(stored));
+        QCOMPARE(origination(cachedReport(earlier)), origination(stored));
+        expectInStep(earlier);
+        expectInStep(earlier + 1);
+        QCOMPARE(origination(cachedReport(earlier + 1)), origination(serverReport(earlier + 1)));
+        QCOMPARE(w->lstProblems()->Row(), w->FindQxListIndex(earlier + 1));
     }
 
     // A sign or a separator alone typed into a number field is refused at

@@ -36,19 +36,23 @@ bool HtmlReportGenerator::Installed()
     return QFileInfo(ProgramPath()).isFile();
 }
 
-void HtmlReportGenerator::Start()
+bool HtmlReportGenerator::Start()
 {
-    withErrorTag("HtmlReportGenerator:Start ", [] {
-        // Run as the user, from wherever the settings name it: only one no
-        // other user could have put there or changed.
-        Paths::KeepOwnProgram(ProgramPath());
+    return withErrorTag("HtmlReportGenerator:Start ", [] {
         INIT::WriteSettings();
+        // Run as the user, from wherever the settings name it: only one no
+        // other user could have put there or changed, looked at after the
+        // settings are written and started at once by the path it leads to.
+        const QString checked = Paths::KeepOwnProgram(ProgramPath());
+        if (checked.isEmpty())
+            return false;
         QProcess process;
-        process.setProgram(ProgramPath());
+        process.setProgram(checked);
         process.setArguments(Arguments());
         process.setWorkingDirectory(UTIL::TrimBlanks(Settings().gstrProgramDirectory));
         if (!process.startDetached())
             Raise(VbErr::PermissionDenied,
                   QStringLiteral("The program %1 could not be started: %2").arg(QuotedProgram(), process.errorString()));
+        return true;
     });
 }

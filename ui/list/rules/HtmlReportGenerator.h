@@ -20,9 +20,10 @@ QStringList Arguments();
 QString QuotedProgram();
 bool Installed();
 // Writes the settings file, so the generator reads what this client has,
-// and starts the program without a shell and without waiting. Raises 70
-// when it cannot be started, or when another user could have put it there
-// or changed it (Paths::KeepOwnProgram).
-void Start();
+// and starts the program without a shell and without waiting; false when
+// it is no longer there. Raises 70 when it cannot be started, or when
+// another user could have put it there or changed it, or anything on its
+// way (Paths::KeepOwnProgram).
+bool Start();
 
 } // namespace HtmlReportGenerator

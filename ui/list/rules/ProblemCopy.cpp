@@ -38,6 +38,15 @@ ProblemReportList everyReport(clsWebInterface& server, const QString& subdir, co
     }
     return reports;
 }
+
+// The numbers from first on, up to a lookup's worth and not past last.
+Collection<qint32> numbersFrom(qint64 first, qint64 last)
+{
+    Collection<qint32> numbers;
+    for (qint64 n = first; n <= last && n - first < LookupBatch; ++n)
+        numbers.Add(qint32(n));
+    return numbers;
+}
 } // namespace
 
 bool ProblemCopy::VerifyProjectsAreSimilar(const clsProjectConfiguration& source, const clsProjectConfiguration& target,
@@ -128,20 +137,47 @@ void ProblemCopy::CopyBatch(WebInterfacePtr& server, const QString& source, cons
         if (run.Reply != u"success")
             return;
         try {
+            // The copies are made all or none, under the numbers after the
+            // last one before the request.
             ProblemReportList made;
             const qint32 lastNow = Interface::GetLastQxNumber(destination, server);
-            for (qint32 from = lastBefore + 1; from <= lastNow; from += LookupBatch) {
-                Collection<qint32> wanted;
-                for (qint32 n = from; n <= lastNow && n < from + LookupBatch; ++n)
-                    wanted.Add(n);
-                for (const auto& report : everyReport(*server, destination, wanted))
-                    made.Add(report);
+            const bool roomForCopies = qint64(lastNow) >= qint64(lastBefore) + numbers.size();
+            if (roomForCopies) {
+                for (qint64 from = qint64(lastBefore) + 1; from <= lastNow; from += LookupBatch)
+                    for (const auto& report : everyReport(*server, destination, numbersFrom(from, lastNow)))
+                        made.Add(report);
+            } else {
+                // A last number that leaves no room for the copies
+                // contradicts "success": it says nothing of them, and they
+                // are looked for themselves, up to the first numbers unused.
+                for (qint64 from = qint64(lastBefore) + 1; from <= MaxQxNumber; from += LookupBatch) {
+                    const ProblemReportList found =
+                        ManageCache::GetAskedReports(*server, destination, numbersFrom(from, MaxQxNumber));
+                    for (const auto& report : found)
+                        made.Add(report);
+                    if (found.Count() == 0)
+                        break;
+                }
             }
             Collection<qint32> asked;
             for (qint32 n : numbers)
                 asked.Add(n);
             const ProblemReportList sources = everyReport(*server, source, asked);
             run.NotCopied = NotCopied(numbers, sources, made, run.Others);
+            // Only numbers that agree show a copy was not made.
+            if (!roomForCopies && !run.NotCopied.isEmpty()) {
+                ErrorLog::LogError(ProgramErrorNumbers::ProblemReports, QStringLiteral("frmProblemList:CopyBatch "),
+                                   QStringLiteral("The server answered \"success\" to the copy of problem reports %1 to "
+                                                  "%2, but its last number there, %3, leaves no room for the copies "
+                                                  "after %4, and no copy of problem reports %5 was found.")
+                                       .arg(NumberRuns(numbers), destination)
+                                       .arg(lastNow)
+                                       .arg(lastBefore)
+                                       .arg(NumberRuns(run.NotCopied)));
+                run.NotCopied.clear();
+                run.Others.clear();
+                run.Unchecked = true;
+            }
         } catch (const VanError& e) {
             // A check not made: the copies may or may not be there.
             ErrorLog::LogError(e.Number, QStringLiteral("frmProblemList:CopyBatch ") + e.Source, e.Description);
@@ -158,7 +194,7 @@ bool ProblemCopy::AnswerLost(const BatchRun& run, const VanError* error)
         return false;
     if (error)
         return error->Source.contains(QLatin1String("clsWebInterface:CopyProblems ")) && run.Sent;
-    return run.Reply.trimmed().isEmpty() || ServerReplyForms::IsPage(run.Reply) || run.Unchecked;
+    return run.Reply.trimmed().isEmpty() || ServerReplyForms::IsPage(run.Reply);
 }
 
 bool ProblemCopy::IsCopyOf(const clsProblemReport& copy, const clsProblemReport& source)

@@ -62,8 +62,10 @@ struct BatchRun {
     // The target's reports made while the request ran that are no copies of
     // the ones asked.
     QList<qint32> Others;
-    // After "success", the reports could not be read whole (an error, an
-    // empty answer, a page, a cut list): whether the copies were made is not
+    // After "success", the copies could not be confirmed: the reports could
+    // not be read whole (an error, an empty answer, a page, a cut list), or
+    // the target's last number left no room for them and they were not
+    // found after the last number before: whether they were made is not
     // known.
     bool Unchecked = false;
 };
@@ -76,17 +78,21 @@ struct BatchRun {
 // a list the server did not take (the list of an earlier copy still there)
 // is an error naming the file, and nothing is asked of CopyProblems. After
 // "success" the target's new reports are read: one user's copies from two
-// computers share the lock, so a copy counts only when it is there.
+// computers share the lock, so a copy counts only when it is there. A copy
+// is told as not made only when the target's numbers agree with the answer
+// and it is not among them; a last number that leaves no room for the copies
+// has the copies looked for themselves, and leaves them unconfirmed when
+// they are not found.
 // afterUpload runs between the upload and the request (the upload's
 // progress has taken the status bar).
 void CopyBatch(WebInterfacePtr& server, const QString& source, const QString& destination, const QString& copyMessage,
                const QString& user, const QList<qint32>& numbers, BatchRun& run,
                const std::function<void()>& afterUpload = {});
 
-// Whether a batch's outcome is unknown: its CopyProblems request went out
-// and no answer came back (error: the request failed after it was sent), or
-// the answer was empty or a web server's page, which cannot say the copy
-// was not made, or the check of its "success" could not be made.
+// Whether a batch's answer is lost: its CopyProblems request went out and
+// no answer came back (error: the request failed after it was sent), or the
+// answer was empty or a web server's page, which cannot say the copy was not
+// made.
 bool AnswerLost(const BatchRun& run, const VanError* error);
 
 // Whether the target's report is a copy of the source's: from the same

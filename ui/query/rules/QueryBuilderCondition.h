@@ -44,6 +44,8 @@ struct RuleRow {
     QString Relation;
     QString Value;
     bool Red = false;
+    // The value as the saved query holds it, for a row loaded from one.
+    std::optional<QString> Saved = std::nullopt;
 };
 using RuleRows = std::array<RuleRow, 7>;
 

@@ -239,7 +239,11 @@ std::shared_ptr<clsQuery> BuildQuery(const Input& input, const clsProjectConfigu
         rule->FieldName = SharedSubs::LabelToFieldName(r.Field, project);
         rule->Relation = Local::LocalToEnglish(r.Relation);
         const QString type = SharedSubs::LabelToDataType(r.Field, project);
-        if (type == FieldTypes::Checkbox)
+        // A value left as it was loaded stays as the file has it: an Edit
+        // that changes nothing changes no rule.
+        if (r.Saved && r.Value == Local::EnglishToLocal(*r.Saved))
+            rule->FieldValue = *r.Saved;
+        else if (type == FieldTypes::Checkbox)
             rule->FieldValue = Local::LocalToEnglish(r.Value);
         else if (type == FieldTypes::Date)
             rule->FieldValue = storedDateValue(r.Value);

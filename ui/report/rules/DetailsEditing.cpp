@@ -605,34 +605,61 @@ bool DetailsEditing::PasteString(const QString& text)
         m_s.Beep();
         return false;
     }
-    Change change(m_s);
-    const qint32 p = m_s.SelStart();
-    m_s.setSelText(text);
-    const qint32 n = m_s.SelStart() - p;
-    m_model.UpdateLinkPositions(p, n);
-    if (!text.isEmpty() && DetailsModel::NormalizeLineBreaks(text) == mstrCopiedText) {
-        const bool sameReport = m_s.QxNumber() == m_copiedFrom;
-        for (const auto& a : *mcolCopiedAttachments) {
-            if (a->FilePathname().isEmpty() && !sameReport)
-                continue;
-            auto item = std::make_shared<clsAttachment>();
-            item->setStart(p + a->Start());
-            item->setDisplayName(a->DisplayName());
-            item->setFilename(a->Filename());
-            item->setFilePathname(a->FilePathname());
-            item->setFileIdentity(a->FileIdentity());
-            m_model.Attachments().Add(item);
+    QStringList refused;
+    {
+        Change change(m_s);
+        const qint32 p = m_s.SelStart();
+        m_s.setSelText(text);
+        const qint32 n = m_s.SelStart() - p;
+        m_model.UpdateLinkPositions(p, n);
+        if (!text.isEmpty() && DetailsModel::NormalizeLineBreaks(text) == mstrCopiedText) {
+            const bool sameReport = m_s.QxNumber() == m_copiedFrom;
+            for (const auto& a : *mcolCopiedAttachments) {
+                if (a->FilePathname().isEmpty() && !sameReport)
+                    continue;
+                auto item = std::make_shared<clsAttachment>();
+                item->setStart(p + a->Start());
+                item->setDisplayName(a->DisplayName());
+                item->setFilename(a->Filename());
+                item->setFilePathname(a->FilePathname());
+                item->setFileIdentity(a->FileIdentity());
+                // Refused as Attach refuses it: its name stays plain text.
+                if (NameHeldByAnotherFile(*item)) {
+                    refused << item->Filename();
+                    continue;
+                }
+                m_model.Attachments().Add(item);
+            }
+            for (const auto& h : *mcolCopiedHyperlinks) {
+                auto item = std::make_shared<clsHyperlink>();
+                item->setStart(p + h->Start());
+                item->setLinkText(h->LinkText());
+                item->setUrl(h->Url());
+                m_model.Hyperlinks().Add(item);
+            }
         }
-        for (const auto& h : *mcolCopiedHyperlinks) {
-            auto item = std::make_shared<clsHyperlink>();
-            item->setStart(p + h->Start());
-            item->setLinkText(h->LinkText());
-            item->setUrl(h->Url());
-            m_model.Hyperlinks().Add(item);
-        }
+        m_s.MarkAttachmentsAndHyperlinks();
     }
-    m_s.MarkAttachmentsAndHyperlinks();
+    // Told once the paste stands whole.
+    for (const QString& name : refused)
+        UserPrompt::current().msgBox(Local::ResolveLocString(5521, {QStringLiteral("$AttachFilename"), name}),
+                                     Vb::vbOKOnly | Vb::vbExclamation,
+                                     Local::ResolveLocString(5522).remove(u'&'));
     return true;
+}
+
+bool DetailsEditing::NameHeldByAnotherFile(const clsAttachment& item) const
+{
+    for (const auto& a : m_model.Attachments()) {
+        if (!a || a->Filename().compare(item.Filename(), Qt::CaseInsensitive) != 0)
+            continue;
+        // One file: the report's own (no local path), or the same file
+        // attached from the same place.
+        const bool sameFile = a->FilePathname() == item.FilePathname() && a->FileIdentity() == item.FileIdentity();
+        if (!sameFile)
+            return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- inserting items

@@ -116,6 +116,10 @@ public:
     bool HandlePaste();
     // A paste of the given text (a paste, a drop, the middle button's text).
     bool PasteString(const QString& text);
+    // Whether an attachment of the report has the item's file name (letters
+    // of either case) for another file: the server keeps one file a name in
+    // the report's folder, so the second would overwrite the first.
+    bool NameHeldByAnotherFile(const clsAttachment& item) const;
     std::shared_ptr<AttachmentList> GetAttachmentsInSelectedText() const;
     std::shared_ptr<HyperlinkList> GetHyperlinksInSelectedText() const;
     // The remembered copy: the text of the last copy in the details box and

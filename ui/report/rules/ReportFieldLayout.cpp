@@ -160,7 +160,9 @@ QString HoursLeftText(const QString& text)
 {
     if (!SharedSubs::DecimalFitsSingle(text))
         return text;
-    const QString figure = oneDecimal(double(SharedSubs::ParseDecimal(text.left(5))));
+    // The white space around a figure takes none of its five characters:
+    // "    12.5" pasted is 12.5, not 1.
+    const QString figure = oneDecimal(double(SharedSubs::ParseDecimal(text.trimmed().left(5))));
     if (figure.size() < 5)
         return figure.rightJustified(5, u' ');
     return text;

@@ -29,6 +29,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qint16 Originate = 1;
@@ -308,6 +310,11 @@ bool ReportSave::HoldsThisSave(const clsProblemReport& copy, qint32 at, const cl
     if (at < 1 || at > copy.Transactions.Count())
         return false;
     const clsProblemReport upload = asUploaded(sent);
+    // Identical new reports of one user differ in their origination only,
+    // which the server keeps as sent (it dates a report sent without one).
+    if (upload.OrigDate != 0
+        && DateTime::UniversalDateString(copy.OrigDate) != DateTime::UniversalDateString(upload.OrigDate))
+        return false;
     if (at == copy.Transactions.Count())
         return sameText(copy.Title, upload.Title) && sameText(copy.Details, upload.Details)
             && copy.Status == upload.Status && copy.Priority == upload.Priority
@@ -602,13 +609,16 @@ ReportSave::Found ReportSave::findOnServer(const clsProblemReport& report, qint3
 
     // A new report: its originator, title and origination date, with this
     // user's origination first in its history (others may have saved it
-    // since), among the numbers given out since.
-    const qint32 lastNow = Interface::GetLastQxNumber(m_project.Subdir(), server);
+    // since), among the numbers given out since. A last number that gives
+    // out none since may be stale: the numbers next after the one before
+    // are looked at all the same.
+    const qint64 lastNow = std::max(qint64(Interface::GetLastQxNumber(m_project.Subdir(), server)),
+                                    qint64(lastNumberBefore) + LookupBatch);
     const QString origDate = DateTime::UniversalDateString(report.OrigDate);
-    for (qint32 from = lastNumberBefore + 1; from <= lastNow; from += LookupBatch) {
+    for (qint64 from = qint64(lastNumberBefore) + 1; from <= lastNow; from += LookupBatch) {
         Collection<qint32> numbers;
-        for (qint32 n = from; n <= lastNow && n < from + LookupBatch; ++n)
-            numbers.Add(n);
+        for (qint64 n = from; n <= lastNow && n < from + LookupBatch; ++n)
+            numbers.Add(qint32(n));
         // Among the numbers asked only: the number found becomes the report's.
         for (const auto& copy : ManageCache::GetAskedReports(*server, m_project.Subdir(), numbers)) {
             if (!copy || copy->Transactions.Count() < 1 || DateTime::UniversalDateString(copy->OrigDate) != origDate

@@ -130,17 +130,20 @@ public:
 
     // Whether the answer is this save's transaction: all five fields, the
     // code sent, the current user, and an existing report's own number. A
-    // cut or garbled answer could name another report.
+    // cut or garbled answer could name another report. A new report's
+    // number (an answer replayed from an earlier save names that save's) is
+    // taken only once the copy under it holds this save (HoldsThisSave).
     static bool AnswersTheSave(const QString& reply, const clsTransaction& transaction, const Edit& edit,
                                const QString& user);
 
     // Whether the server's copy holds the report sent as its transaction at
     // (counted from 1): an upload name is shared by every save of a report,
     // and of a new report by every window and computer of its user, so the
-    // transaction alone does not tell whose upload it stored. While that
-    // transaction is the copy's last, the texts and people sent are the
-    // copy's; after later saves, the copy's details still hold the text the
-    // save added to the details as loaded.
+    // transaction alone does not tell whose upload it stored. The copy has
+    // the origination date sent (when one was); while that transaction is
+    // the copy's last, the texts and people sent are the copy's; after later
+    // saves, the copy's details still hold the text the save added to the
+    // details as loaded.
     static bool HoldsThisSave(const clsProblemReport& copy, qint32 at, const clsProblemReport& sent,
                               const QString& loadedDetails);
 

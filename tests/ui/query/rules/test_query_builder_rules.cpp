@@ -300,6 +300,39 @@ TEST_F(QueryBuilderRulesTest, DateValuesAreSavedAsEveryLocaleReadsThem)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
+// A typed date is saved as the day the query itself reads from it (a year of
+// two digits after a month abbreviation is 2000 to 2080); a value left as
+// the saved query had it stays as it was, whatever it is.
+TEST_F(QueryBuilderRulesTest, DateValuesKeepTheDayTheQueryReads)
+{
+    const struct {
+        const char* locale;
+        QString value;
+        std::optional<QString> loaded;
+        QString saved;
+    } rows[] = {
+        {"en_US", "16-Jan-50", std::nullopt, "16-Jan-2050"},   {"en_US", "16-Jan-80", std::nullopt, "16-Jan-2080"},
+        {"en_US", "16-Jan-81", std::nullopt, "16-Jan-1981"},   {"en_US", "\t16-Jan-50", std::nullopt, "16-Jan-2050"},
+        {"fr_FR", "16-janv.-50", std::nullopt, "16-Jan-2050"}, {"fr_FR", "16/01/50", std::nullopt, "16-Jan-1950"},
+        {"en_US", "16-Jan-50", "16-Jan-50", "16-Jan-50"},      {"fr_FR", "16-Jan-50", "16-Jan-50", "16-Jan-50"},
+        {"en_US", "+1", "+1", "+1"},                           {"en_US", "17-Jan-50", "16-Jan-50", "17-Jan-2050"},
+    };
+    for (const auto& row : rows) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(row.locale)));
+        R::Input in = input({{"Due", text(4532), row.value}}, "B");
+        in.Rows[0].Saved = row.loaded;
+        const auto q = R::BuildQuery(in, *cfg);
+        const QString saved = q->Rules.Item(1)->FieldValue;
+        EXPECT_EQ(saved, row.saved) << row.locale << " " << row.value.toStdString();
+        // The query reads the saved text as the day it read from the typed one.
+        double typed = 0;
+        if (DateTime::TryParseRegionalDate(row.value, typed)) {
+            EXPECT_EQ(DateTime::StringToDate(saved), DateTime::StringToDate(row.value)) << row.value.toStdString();
+        }
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
 TEST_F(QueryBuilderRulesTest, ValidityMessagesNameTheView)
 {
     auto q = query("Q", "Gone");

@@ -178,6 +178,8 @@ TEST_F(ReportLayout, HourBoxesOnFocusAndOnLeaving)
         // Too large for an hours column: kept as typed, for the save to refuse.
         {"1e999", "1e999"}, {"1e99", "1e99"}, {"99999999999999999999999999999999999999999", "99999999999999999999999999999999999999999"},
         {"3e38", "3e38"},
+        // White space around the figure is not one of its five characters.
+        {"    12.5", " 12.5"}, {"\t\t\t12.5", " 12.5"}, {"  12.5\t", " 12.5"},
     };
     for (const auto& [typed, text] : left)
         EXPECT_EQ(L::HoursLeftText(QString::fromLatin1(typed)), QString::fromLatin1(text)) << typed;

@@ -7,9 +7,11 @@
 
 namespace {
 
-std::shared_ptr<clsProblemReport> report(const QString& title, const QString& details, qint32 history)
+std::shared_ptr<clsProblemReport> report(const QString& title, const QString& details, qint32 history,
+                                         double origination = 0)
 {
     auto r = std::make_shared<clsProblemReport>();
+    r->OrigDate = origination;
     r->Title = title;
     r->Details = details;
     r->Originator = QStringLiteral("admin");
@@ -32,6 +34,8 @@ TEST(ReportSave, ASavesOwnTextsAreInTheStoredCopy)
     const auto sentNew = report(QStringLiteral("CLIENT-A title"), QStringLiteral("A's text"), 0);
     const auto sentAppend = report(QStringLiteral("T"), loaded + QStringLiteral("\r\n-- Appended --\r\n W1-TEXT"), 1);
     const auto sentNothingAdded = report(QStringLiteral("T"), loaded, 1);
+    const double originated = 46000.5;
+    const double second = 1.0 / 86400;
     const struct {
         const char* name;
         std::shared_ptr<clsProblemReport> copy;
@@ -60,6 +64,17 @@ TEST(ReportSave, ASavesOwnTextsAreInTheStoredCopy)
         {"nothing added to the details, saved over since", report(QStringLiteral("U"), loaded + QStringLiteral(" x"), 3), 2,
          sentNothingAdded, loaded, true},
         {"no such transaction", report(QStringLiteral("T"), sentAppend->Details, 2), 3, sentAppend, loaded, false},
+        // Identical new reports of one user, originated a second apart.
+        {"new, alike, originated as sent", report(QStringLiteral("Dup"), QStringLiteral("same"), 1, originated), 1,
+         report(QStringLiteral("Dup"), QStringLiteral("same"), 0, originated), {}, true},
+        {"new, alike, originated otherwise", report(QStringLiteral("Dup"), QStringLiteral("same"), 1, originated), 1,
+         report(QStringLiteral("Dup"), QStringLiteral("same"), 0, originated + second), {}, false},
+        {"new, alike, originated otherwise, saved over since",
+         report(QStringLiteral("Dup"), QStringLiteral("same and more"), 2, originated), 1,
+         report(QStringLiteral("Dup"), QStringLiteral("same"), 0, originated + second), {}, false},
+        {"sent without an origination, which the server gives",
+         report(QStringLiteral("Dup"), QStringLiteral("same"), 1, originated), 1,
+         report(QStringLiteral("Dup"), QStringLiteral("same"), 0), {}, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReportSave::HoldsThisSave(*c.copy, c.at, *c.sent, c.loaded), c.holds) << c.name;

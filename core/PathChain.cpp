@@ -1,0 +1,300 @@
+#include "core/PathChain.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <acl/libacl.h>
+#include <cerrno>
+#include <grp.h>
+#include <optional>
+#include <pwd.h>
+#include <sys/acl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+// The user's own group with no other member: the user's primary group, with
+// no member listed but the user in any entry of the group list that has its
+// number (a second group made on the same number shares its rights), and no
+// other account whose primary group it is. Only the administrator can change
+// who is in it, as with the user's own folders. A group or account list that
+// cannot be read whole counts as others.
+bool groupIsTheUsersAlone(gid_t group, uid_t me)
+{
+    const passwd* self = ::getpwuid(me);
+    if (!self || self->pw_gid != group)
+        return false;
+    const QByteArray name(self->pw_name);
+    // A list read only in part could hide a member.
+    const auto readWhole = [] { return errno == 0 || errno == ENOENT; };
+    bool listed = false;
+    bool alone = true;
+    ::setgrent();
+    for (;;) {
+        errno = 0;
+        const struct group* entry = ::getgrent();
+        if (!entry) {
+            alone = alone && readWhole();
+            break;
+        }
+        if (entry->gr_gid != group)
+            continue;
+        listed = true;
+        for (char* const* member = entry->gr_mem; member && *member; ++member)
+            if (name != *member)
+                alone = false;
+        if (!alone)
+            break;
+    }
+    ::endgrent();
+    if (!listed || !alone)
+        return false;
+    ::setpwent();
+    for (;;) {
+        errno = 0;
+        const passwd* account = ::getpwent();
+        if (!account) {
+            alone = readWhole();
+            break;
+        }
+        if (account->pw_gid == group && account->pw_uid != me) {
+            alone = false;
+            break;
+        }
+    }
+    ::endpwent();
+    return alone;
+}
+
+// Whether an access list (or a folder's default list, which new entries
+// take) lets anyone but the owner, root and the user write: a user other
+// than these, or a group that is not the user's alone, with write left to it
+// by the list's mask. A list that cannot be read counts as others. None when
+// the filesystem keeps no lists (ramfs, NFSv4, some FUSE filesystems): the
+// mode bits are then the whole answer.
+std::optional<bool> listLetsOthersWrite(const QByteArray& path, acl_type_t type, gid_t owningGroup, uid_t me)
+{
+    acl_t list = ::acl_get_file(path.constData(), type);
+    if (!list) {
+        if (errno == ENOTSUP || errno == ENOSYS)
+            return std::nullopt;
+        return true;
+    }
+    const auto writes = [](acl_entry_t entry) {
+        acl_permset_t permissions = nullptr;
+        return ::acl_get_permset(entry, &permissions) != 0 || ::acl_get_perm(permissions, ACL_WRITE) != 0;
+    };
+    // The mask bounds every entry but the owner's and all users'.
+    bool maskWrites = true;
+    acl_entry_t entry = nullptr;
+    for (int got = ::acl_get_entry(list, ACL_FIRST_ENTRY, &entry); got == 1;
+         got = ::acl_get_entry(list, ACL_NEXT_ENTRY, &entry)) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        if (::acl_get_tag_type(entry, &tag) == 0 && tag == ACL_MASK)
+            maskWrites = writes(entry);
+    }
+    bool others = false;
+    int got = ::acl_get_entry(list, ACL_FIRST_ENTRY, &entry);
+    for (; got == 1 && !others; got = ::acl_get_entry(list, ACL_NEXT_ENTRY, &entry)) {
+        acl_tag_t tag = ACL_UNDEFINED_TAG;
+        if (::acl_get_tag_type(entry, &tag) != 0) {
+            others = true;
+            break;
+        }
+        if (tag == ACL_OTHER) {
+            others = writes(entry);
+        } else if (tag == ACL_GROUP_OBJ || tag == ACL_USER || tag == ACL_GROUP) {
+            if (!maskWrites || !writes(entry))
+                continue;
+            if (tag == ACL_GROUP_OBJ) {
+                others = !groupIsTheUsersAlone(owningGroup, me);
+                continue;
+            }
+            void* qualifier = ::acl_get_qualifier(entry);
+            if (!qualifier) {
+                others = true;
+                break;
+            }
+            if (tag == ACL_USER) {
+                const uid_t user = *static_cast<uid_t*>(qualifier);
+                others = user != me && user != 0;
+            } else {
+                others = !groupIsTheUsersAlone(*static_cast<gid_t*>(qualifier), me);
+            }
+            ::acl_free(qualifier);
+        }
+    }
+    ::acl_free(list);
+    return others || got < 0;
+}
+
+} // namespace
+
+bool FolderRule::TrustedOwner(uid_t owner)
+{
+    return owner == ::geteuid() || owner == 0;
+}
+
+bool FolderRule::ReadOnlyFilesystem(const QByteArray& path)
+{
+    struct statvfs fs {};
+    return ::statvfs(path.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY);
+}
+
+bool FolderRule::OthersMayWrite(const QByteArray& path, const struct stat& info)
+{
+    const uid_t me = ::geteuid();
+    bool others = false;
+    if (info.st_mode & S_IWOTH)
+        others = true;
+    else if (const std::optional<bool> listed = listLetsOthersWrite(path, ACL_TYPE_ACCESS, info.st_gid, me))
+        others = *listed;
+    else // Without lists the group's bit is the only other way in.
+        others = (info.st_mode & S_IWGRP) && !groupIsTheUsersAlone(info.st_gid, me);
+    return others && !ReadOnlyFilesystem(path);
+}
+
+bool FolderRule::OthersMayWriteWhatIsMade(const QByteArray& path, const struct stat& folder)
+{
+    return S_ISDIR(folder.st_mode)
+           && listLetsOthersWrite(path, ACL_TYPE_DEFAULT, folder.st_gid, ::geteuid()).value_or(false)
+           && !ReadOnlyFilesystem(path);
+}
+
+namespace {
+
+QList<QByteArray> namesOf(const QByteArray& path)
+{
+    QList<QByteArray> names;
+    for (const QByteArray& name : path.split('/'))
+        if (!name.isEmpty() && name != ".")
+            names.append(name);
+    return names;
+}
+
+// The folder every name below it is looked up in, held: the user's or root's,
+// and no one else may change its entries; where others may, its sticky bit
+// keeps the entry taken to its owner, who is the user or root. The folder of
+// a link, and of the file a path leads to, is held whole: no one else may
+// write to it, nor be given what is made in it.
+bool folderHeld(const QByteArray& folder, const struct stat& info, const struct stat& entry, bool whole)
+{
+    using namespace FolderRule;
+    if (!TrustedOwner(info.st_uid))
+        return false;
+    if (whole)
+        return !OthersMayWrite(folder, info) && !OthersMayWriteWhatIsMade(folder, info);
+    return !OthersMayWrite(folder, info) || ((info.st_mode & S_ISVTX) && TrustedOwner(entry.st_uid));
+}
+
+QByteArray readLink(const QByteArray& path, const struct stat& link)
+{
+    QByteArray target(qsizetype(link.st_size > 0 ? link.st_size : 255) + 1, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (length < 0)
+            return {};
+        if (length < target.size()) {
+            target.truncate(length);
+            return target;
+        }
+        target.resize(target.size() * 2);
+    }
+}
+
+} // namespace
+
+PathChain PathChain::Walk(const QByteArray& path, End end)
+{
+    PathChain chain;
+    if (path.isEmpty())
+        return chain;
+    struct Name {
+        QByteArray text;
+        bool namedLast; // the path's own last name, not one a link gave
+    };
+    QList<Name> pending;
+    const QList<QByteArray> named =
+        namesOf(path.startsWith('/') ? path : QFile::encodeName(QDir::currentPath()) + '/' + path);
+    for (qsizetype i = 0; i < named.size(); ++i)
+        pending.append({named[i], i == named.size() - 1});
+
+    const auto fail = [&chain](Fault fault, const QByteArray& at) {
+        chain.fault = fault;
+        chain.at = at;
+        if (fault == Fault::Missing)
+            chain.error = errno;
+        return chain;
+    };
+    // The folder the next name is looked up in: "" for the root folder.
+    QByteArray current;
+    struct stat folder {};
+    if (::stat("/", &folder) != 0)
+        return fail(Fault::Missing, "/");
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const Name name = pending.takeFirst();
+        const QByteArray here = current.isEmpty() ? QByteArray("/") : current;
+        if (name.text == "..") {
+            current = current.left(std::max<qsizetype>(current.lastIndexOf('/'), 0));
+            if (::stat(current.isEmpty() ? "/" : current.constData(), &folder) != 0)
+                return fail(Fault::Missing, current);
+            continue;
+        }
+        const QByteArray entry = current + '/' + name.text;
+        struct stat item {};
+        if (::lstat(entry.constData(), &item) != 0)
+            return fail(Fault::Missing, entry);
+        const bool link = S_ISLNK(item.st_mode);
+        chain.beyondNamedLink = chain.beyondNamedLink || (name.namedLast && link);
+        const bool last = pending.isEmpty() && !link;
+        if (!folderHeld(here, folder, item, link || (last && end == End::File)))
+            return fail(Fault::Folder, here);
+        if (link) {
+            if (!FolderRule::TrustedOwner(item.st_uid))
+                return fail(Fault::Link, entry);
+            const QByteArray target = readLink(entry, item);
+            // The system's own bound on links in one path.
+            if (++links > 40)
+                errno = ELOOP;
+            if (target.isEmpty() || links > 40)
+                return fail(Fault::Missing, entry);
+            chain.throughLink = true;
+            if (target.startsWith('/')) {
+                current.clear();
+                if (::stat("/", &folder) != 0)
+                    return fail(Fault::Missing, "/");
+            }
+            const QList<QByteArray> names = namesOf(target);
+            for (auto it = names.crbegin(); it != names.crend(); ++it)
+                pending.prepend({*it, false});
+            continue;
+        }
+        if (!last) {
+            if (!S_ISDIR(item.st_mode)) {
+                errno = ENOTDIR;
+                return fail(Fault::Missing, entry);
+            }
+            current = entry;
+            folder = item;
+            continue;
+        }
+        chain.resolved = entry;
+        chain.last = item;
+        break;
+    }
+    if (chain.resolved.isEmpty()) {
+        // The root folder itself.
+        chain.resolved = current.isEmpty() ? QByteArray("/") : current;
+        chain.last = folder;
+    }
+    const struct stat& item = chain.last;
+    if (end == End::Folder ? !S_ISDIR(item.st_mode) : !S_ISREG(item.st_mode))
+        return fail(Fault::NotWanted, chain.resolved);
+    if (!FolderRule::TrustedOwner(item.st_uid) || FolderRule::OthersMayWrite(chain.resolved, item)
+        || (end == End::Folder && FolderRule::OthersMayWriteWhatIsMade(chain.resolved, item)))
+        return fail(Fault::Final, chain.resolved);
+    chain.fault = Fault::None;
+    return chain;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// Who can change what a path leads to. A path is held when every folder it
+// names, every link met on the way, the folder each link stands in and what
+// it leads to at last are the user's or root's and no one else may write to
+// them (FolderRule); a folder passed through may let others write when its
+// sticky bit keeps the entry taken to its owner (/tmp). A path that does not
+// lead anywhere is not held. Used by Paths and the user's own files; the
+// callers say what a refusal names.
+namespace FolderRule {
+
+// The user (the effective account) or root.
+bool TrustedOwner(uid_t owner);
+
+// Whether a user other than the owner (and root) may change the folder's
+// entries, or the file: all users may, a group that is not the user's alone,
+// or a user or group its access list names. Nobody may write on a read-only
+// filesystem.
+bool OthersMayWrite(const QByteArray& path, const struct stat& info);
+// Whether the folder's default access list gives others write to what is made in it.
+bool OthersMayWriteWhatIsMade(const QByteArray& path, const struct stat& folder);
+// Whether the filesystem the path is on is mounted read-only.
+bool ReadOnlyFilesystem(const QByteArray& path);
+
+} // namespace FolderRule
+
+// One walk along a path, component by component, every link followed as the
+// system follows it.
+struct PathChain {
+    enum class End { Folder, File };
+    enum class Fault {
+        None,      // held
+        Missing,   // leads nowhere: a name missing on the way, a loop, no way in
+        NotWanted, // leads to something else than the folder or file asked for
+        Folder,    // a folder on the way others could change
+        Link,      // a link of another user's
+        Final,     // what it leads to others could change
+    };
+
+    Fault fault = Fault::Missing;
+    // The folder or link at fault, and the system's error where it leads nowhere.
+    QByteArray at;
+    int error = 0;
+    // What it leads to, every link followed (no link left in it), and what is there.
+    QByteArray resolved;
+    struct stat last {};
+    // Whether a link was followed on the way.
+    bool throughLink = false;
+    // Whether the fault lies at the path's own last name, a link, or beyond it.
+    bool beyondNamedLink = false;
+
+    static PathChain Walk(const QByteArray& path, End end);
+    bool Held() const { return fault == Fault::None; }
+};

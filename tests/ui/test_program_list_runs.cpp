@@ -1,0 +1,264 @@
+// The program run as a process of its own against the stand-in server and
+// driven as a user drives it, for the commands that go through the list's
+// reports while the list stays usable: Save Problems As Text and Print
+// Problems In List with the list re-sorted by its headers and a report
+// deleted during the run write every report listed when the command began
+// and name the one deleted; and File > Copy Problem To Project, whose check
+// meets a stale last number of the target, is not told as not made.
+#include "tests/support/ServerProcess.h"
+#include "tests/support/Texts.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+struct ProgramRun {
+    int exitCode = -1;
+    QStringList lines;
+    QString errors;
+
+    QString said() const { return lines.join(u'\n'); }
+    // The messages the program showed ("message: ..." of the driver).
+    QStringList messages() const
+    {
+        QStringList out;
+        for (const QString& line : lines)
+            if (line.startsWith(u"message: "))
+                out << line.mid(9);
+        return out;
+    }
+    // The report numbers of the list, each time the driver said them.
+    QList<QList<qint32>> rows() const
+    {
+        QList<QList<qint32>> out;
+        for (const QString& line : lines)
+            if (line.startsWith(u"rows: ")) {
+                QList<qint32> numbers;
+                for (const QString& n : line.mid(6).split(u' ', Qt::SkipEmptyParts))
+                    numbers << n.toInt();
+                out << numbers;
+            }
+        return out;
+    }
+    qsizetype count(const QString& start) const
+    {
+        return std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(start); });
+    }
+};
+
+class ListRunsProgram : public ::testing::Test {
+protected:
+    void startServer(qint32 reports, qint32 projects = 1)
+    {
+        ServerProcess::Options o;
+        o.reports = reports;
+        o.projects = projects;
+        server = std::make_unique<ServerProcess>(o);
+        server->start();
+        ASSERT_TRUE(home.isValid());
+        QFile ini(home.filePath(QStringLiteral("VANTERM.INI")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("user=admin\r\nproject=DEMO\r\nvantrel_asp=%1\r\nupdate_interval=10\r\n"
+                                 "update_option=OpenRefresh\r\nlogin_required=no\r\nhttp=http://\r\n\r\n")
+                      .arg(server->serverAddress())
+                      .toLatin1());
+    }
+
+    // Runs the program taking the steps given once its list window is up
+    // and setUp has run.
+    ProgramRun run(const QString& steps, const QStringList& env = {}, const std::function<void()>& setUp = {})
+    {
+        ProgramRun r;
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("HOME"), home.path());
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("VT_DRIVER_STEPS"), steps);
+        e.insert(QStringLiteral("VT_DRIVER_GO_FILE"), home.filePath(QStringLiteral("go")));
+        e.insert(QStringLiteral("VT_DRIVER_GIVE_UP"), QStringLiteral("180"));
+        for (const QString& pair : env)
+            e.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        p.setProcessEnvironment(e);
+        p.setWorkingDirectory(home.path());
+        p.start(QStringLiteral(VT_PROGRAM_DRIVER_EXE),
+                {QStringLiteral("/i"), home.filePath(QStringLiteral("VANTERM.INI")), QStringLiteral("/u"),
+                 QStringLiteral("admin"), QStringLiteral("/p"), QStringLiteral("DEMO")});
+        if (!p.waitForStarted(10000)) {
+            ADD_FAILURE() << "the program did not start";
+            return r;
+        }
+        QByteArray pending;
+        QDeadlineTimer deadline(200000);
+        while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+            p.waitForReadyRead(50);
+            pending += p.readAllStandardOutput();
+            for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0;) {
+                const QString line = QString::fromUtf8(pending.left(nl));
+                pending.remove(0, nl + 1);
+                r.lines << line;
+                if (line == u"list shown") {
+                    if (setUp)
+                        setUp();
+                    QFile go(home.filePath(QStringLiteral("go")));
+                    go.open(QIODevice::WriteOnly);
+                }
+            }
+        }
+        if (p.state() != QProcess::NotRunning) {
+            ADD_FAILURE() << "the program did not end";
+            p.kill();
+        }
+        p.waitForFinished(10000);
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.errors = QString::fromLocal8Bit(p.readAllStandardError()).right(3000);
+        pending += p.readAllStandardOutput();
+        r.lines << QString::fromUtf8(pending).split(u'\n', Qt::SkipEmptyParts);
+        return r;
+    }
+
+    QString lastNumber(const QString& subdir) const
+    {
+        return server->get("GetLastQxNumber", {{"project", subdir}}).text();
+    }
+
+    QString title(const QString& subdir, qint32 number) const
+    {
+        const QString block = server
+                                  ->get("GetProblemReportsXml",
+                                        {{"ProjectSubdir", subdir}, {"ProblemList", QString::number(number) + ";"}})
+                                  .text();
+        return QRegularExpression(QStringLiteral("<Title>([^<]*)</Title>")).match(block).captured(1);
+    }
+
+    // The steps that, while a run over the list goes on, sort the list by
+    // two of its headers and back, and delete a report the run has not come
+    // to yet.
+    static QString duringTheRun(qint32 deleted)
+    {
+        // A header's click selects the first row: the report is selected after it.
+        return QStringLiteral("progress|header:Title|select:%1|item:mnuDelete|progress|header:Status|progress|"
+                              "header:Title|progress")
+            .arg(deleted);
+    }
+
+    // The run's clicks came while it ran, and took effect.
+    static void expectClickedDuringTheRun(const ProgramRun& r)
+    {
+        EXPECT_EQ(r.count(QStringLiteral("progress: ")), 4) << qPrintable(r.said());
+        EXPECT_EQ(r.count(QStringLiteral("progress gone")), 0) << qPrintable(r.said());
+        EXPECT_EQ(r.count(QStringLiteral("no header")), 0) << qPrintable(r.said());
+        const auto rows = r.rows();
+        ASSERT_EQ(rows.size(), 2) << qPrintable(r.said());
+        EXPECT_FALSE(std::is_sorted(rows[1].begin(), rows[1].end())) << "the list is sorted by its titles";
+    }
+
+    // Reports enough for a run to last well beyond the steps taken during it.
+    static constexpr qint32 Exported = 2500;
+    static constexpr qint32 Printed = 300;
+
+    std::unique_ptr<ServerProcess> server;
+    QTemporaryDir home;
+};
+
+// Save Problems As Text into a folder, the list sorted by Title, Status and
+// Title again while the files are written, and the last report listed
+// deleted meanwhile: a file for every other report listed when the command
+// began, and the deleted report named at the end.
+TEST_F(ListRunsProgram, SaveProblemsAsTextWritesTheReportsListedAtItsStart)
+{
+    startServer(Exported);
+    const QString folder = home.filePath(QStringLiteral("texts"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const ProgramRun r =
+        run(QStringLiteral("rows|item:mnuSaveProblemsAsText|focus:txtDir|key:Ctrl+A|type:%1|key:Return|%2|progress end|"
+                           "wait:1000|rows|item:mnuExit")
+                .arg(folder, duringTheRun(Exported)));
+    ASSERT_TRUE(r.lines.contains(u"step item:mnuExit")) << qPrintable(r.said()) << qPrintable(r.errors);
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.said()) << qPrintable(r.errors);
+    expectClickedDuringTheRun(r);
+    const QList<qint32> listed = r.rows().value(0);
+    ASSERT_EQ(listed.size(), Exported) << qPrintable(r.said());
+    ASSERT_EQ(listed.last(), Exported) << "the report deleted comes last";
+    QStringList expected;
+    for (const qint32 n : listed)
+        if (n != Exported)
+            expected << QStringLiteral("qx%1.txt").arg(n);
+    expected.sort();
+    QStringList written = QDir(folder).entryList(QDir::Files);
+    written.sort();
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(r.messages(),
+              (QStringList{text(5399, {"$QxNumber", QString::number(Exported)}),
+                           text(10722, {"$TextDir", folder, "$QxNumbers", QString::number(Exported)})}))
+        << qPrintable(r.said());
+    EXPECT_EQ(title(QStringLiteral("DEMO"), Exported), QString()) << "deleted on the server";
+}
+
+// Print Problems In List into the PDF stand-in for a printer, the list
+// sorted and a report deleted meanwhile: every other report listed when the
+// command began is printed once, in the order of then, and the deleted one
+// is named at the end.
+TEST_F(ListRunsProgram, PrintProblemsInListPrintsTheReportsListedAtItsStart)
+{
+    startServer(Printed);
+    const QString folder = home.filePath(QStringLiteral("pdf"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const ProgramRun r = run(QStringLiteral("rows|item:mnuPrintProblemsInList|%1|progress end|wait:1000|rows|item:mnuExit")
+                                 .arg(duringTheRun(Printed)),
+                             {QStringLiteral("VT_DEMO_PDF_FOLDER=") + folder});
+    ASSERT_TRUE(r.lines.contains(u"step item:mnuExit")) << qPrintable(r.said()) << qPrintable(r.errors);
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.said()) << qPrintable(r.errors);
+    expectClickedDuringTheRun(r);
+    const QList<qint32> listed = r.rows().value(0);
+    ASSERT_EQ(listed.size(), Printed) << qPrintable(r.said());
+    ASSERT_EQ(listed.last(), Printed) << "the report deleted comes last";
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QDir(folder).filePath(QStringLiteral("ProblemReports.pdf")), QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QList<qint32> pages;
+    const QRegularExpression header(text(5519) + QStringLiteral(" (\\d+)"));
+    // A report over more pages than one has its header on each.
+    for (auto it = header.globalMatch(printed); it.hasNext();)
+        if (const qint32 n = it.next().captured(1).toInt(); pages.isEmpty() || pages.last() != n)
+            pages << n;
+    QList<qint32> expected = listed;
+    expected.removeAll(Printed);
+    EXPECT_EQ(pages, expected);
+    EXPECT_EQ(r.messages(),
+              (QStringList{text(5399, {"$QxNumber", QString::number(Printed)}),
+                           text(10723, {"$QxNumbers", QString::number(Printed)})}))
+        << qPrintable(r.said());
+}
+
+// File > Copy Problem To Project copies the last report to Project 2, whose
+// last number the check after the copy gets stale (the number before the
+// copy): the copy is found there by its content, nothing is told, and
+// nothing suggests copying again, which would make a second copy.
+TEST_F(ListRunsProgram, ACopyMetWithAStaleLastNumberIsNotToldAsNotMade)
+{
+    startServer(60, 2);
+    ASSERT_EQ(lastNumber(QStringLiteral("PROJ2")), QStringLiteral("60"));
+    const ProgramRun r = run(QStringLiteral("select:60|item:mnuFileCopyProblem|wait:1000|key:Return|wait:3000|item:mnuExit"), {},
+                             [this] {
+                                 server->injectFault(
+                                     QStringLiteral("function=GetLastQxNumber&kind=reply&arg=60&after=2&count=1"));
+                             });
+    ASSERT_TRUE(r.lines.contains(u"step item:mnuExit")) << qPrintable(r.said()) << qPrintable(r.errors);
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.said()) << qPrintable(r.errors);
+    EXPECT_EQ(r.messages(), QStringList()) << qPrintable(r.said());
+    EXPECT_EQ(lastNumber(QStringLiteral("PROJ2")), QStringLiteral("61"));
+    EXPECT_EQ(title(QStringLiteral("PROJ2"), 61), title(QStringLiteral("DEMO"), 60));
+}
+
+} // namespace
