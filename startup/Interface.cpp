@@ -298,17 +298,18 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
                 }
             };
             confirm(sentName);
-            if (target == UploadTarget::Whole && changedMeanwhile && changedMeanwhile()) {
+            const bool swapped = target == UploadTarget::Whole || target == UploadTarget::WholeOfASavedChange;
+            if (swapped && changedMeanwhile && changedMeanwhile()) {
                 file.close();
                 ClientSubs::StatusBarMessage(QString());
                 deleteTemporary(web, sentName);
                 return false;
             }
-            if (target == UploadTarget::Whole) {
+            if (swapped) {
                 // Whole on the server: now it takes the file's name in one step.
                 QString reply;
                 try {
-                    reply = web.ReplaceFile(sentName, dbFilename);
+                    reply = web.ReplaceFile(sentName, dbFilename, target == UploadTarget::Whole);
                 } catch (const VanError&) {
                     // The answer was lost: what the name holds now says
                     // whether the swap was made.

@@ -53,6 +53,10 @@ enum class UploadTarget {
     // lost with the server or with a client that ended, never stands under
     // the file's name, where others would fetch it.
     Whole,
+    // As Whole, for a file whose change is saved already (an attachment of
+    // a committed report): a swap the server refuses is not shown as an
+    // unsaved change, the caller tells what becomes of the file.
+    WholeOfASavedChange,
     // A temporary name beside the file as well, left there whole for the
     // caller to swap in (ReplaceDbFile, which looks at the server's file
     // first and swaps it into another name).

@@ -335,7 +335,7 @@ void send(const OwedWork::Entry& e, std::shared_ptr<clsWebInterface>& server, To
         // Asked again right before the swap: the upload takes a while.
         bool changed = false;
         const bool swapped =
-            Interface::UploadDbFile(e.Name, server, nullptr, Interface::UploadTarget::Whole, [&] {
+            Interface::UploadDbFile(e.Name, server, nullptr, Interface::UploadTarget::WholeOfASavedChange, [&] {
                 changed = OwedUploads::HeldOnServer(e.Name, server) != expected;
                 return changed;
             });

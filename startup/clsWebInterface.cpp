@@ -323,7 +323,7 @@ QString clsWebInterface::SaveProblemReport(const QString& vntDbFilename, const Q
     });
 }
 
-QString clsWebInterface::ReplaceFile(const QString& vntSourceDbFile, const QString& vntDestinationDbFile)
+QString clsWebInterface::ReplaceFile(const QString& vntSourceDbFile, const QString& vntDestinationDbFile, bool tellRefusal)
 {
     return withErrorTag("clsWebInterface:ReplaceFile ", [&] {
         const QString reply = OpenURL(RequestUrl(QStringLiteral("ReplaceFile"),
@@ -341,7 +341,7 @@ QString clsWebInterface::ReplaceFile(const QString& vntSourceDbFile, const QStri
             Raise(ProgramErrorNumbers::ServerError,
                   QStringLiteral("Error returned from server.\r\n\r\n") + InetComm::HtmlToText(reply));
         // One message: the file that was not replaced and the server's reply.
-        if (!ServerReplyForms::IsSuccess(reply)) {
+        if (tellRefusal && !ServerReplyForms::IsSuccess(reply)) {
             QString why = reply;
             UTIL::TrimCRLFs(why);
             UserPrompt::current().msgBox(

@@ -65,7 +65,9 @@ public:
     // A reply other than "success" is shown once, as the server's refusal to
     // replace the destination, with the reply. An empty reply (9018) or a web
     // server's page (9038) is raised: it says nothing of whether the swap was made.
-    QString ReplaceFile(const QString& vntSourceDbFile, const QString& vntDestinationDbFile);
+    // tellRefusal false: the refusal is not shown here, the caller tells it
+    // (its change may be saved already).
+    QString ReplaceFile(const QString& vntSourceDbFile, const QString& vntDestinationDbFile, bool tellRefusal = true);
     QString VanthostVersion();
     QString VantroVersion();
     QString CreateNewProject(const QString& vntSourceProject, const QString& vntNewProject);

@@ -482,7 +482,8 @@ private:
     // when the server could not, or could not be asked.
     bool GiveBackLockAfterRefusal(qint32 number);
     // The server stored another save under this save's upload name.
-    void EndStoredAnother(const clsProblemReport& stored);
+    // unconfirmed: the commit answered has been saved over since, so it may hold this edit.
+    void EndStoredAnother(const clsProblemReport& stored, bool unconfirmed = false);
     void EndUploadRefused(qint32 number, const QString& reply);
     // storedAs: the other action the server's history holds the save under
     // (ReportSave::Outcome::StoredAs), told before the window closes.

@@ -276,19 +276,29 @@ void frmProblemReport::Save_QX()
                 EndUploadRefused(outcome.RefusalNumber, outcome.Reply);
                 return;
             case ReportSave::Result::Saved:
+                if (outcome.SavedOver)
+                    prompt.msgBox(text(10186, {QStringLiteral("$QxNumber"), QString::number(outcome.Report->Number)}),
+                                  Vb::vbOKOnly | Vb::vbInformation, text(5551));
                 EndSaved(*outcome.Report, outcome.StoredAs);
                 return;
             case ReportSave::Result::StoredAnother:
-                EndStoredAnother(*outcome.Report);
+                EndStoredAnother(*outcome.Report, outcome.Unconfirmed);
                 return;
             case ReportSave::Result::CopyNotKept:
                 // Nothing was sent: the edit goes on, as for a file that can
                 // no longer be read.
                 prompt.waitPointer(false);
-                prompt.msgBox(text(10121, {QStringLiteral("$AttachFilename"), outcome.Attachment->DisplayName(),
-                                           QStringLiteral("$FilePath"), outcome.Attachment->FilePathname()})
-                                  + QStringLiteral("\r\n\r\n") + outcome.Reply,
-                              Vb::vbOKOnly | Vb::vbExclamation, text(9925));
+                // The copy could not be written (a full disk), or the file attached not be read.
+                if (!outcome.KeptIn.isEmpty())
+                    prompt.msgBox(text(10124, {QStringLiteral("$AttachFilename"), outcome.Attachment->DisplayName(),
+                                               QStringLiteral("$Folder"), outcome.KeptIn, QStringLiteral("$Error"),
+                                               outcome.Reply}),
+                                  Vb::vbOKOnly | Vb::vbExclamation, text(9925));
+                else
+                    prompt.msgBox(text(10121, {QStringLiteral("$AttachFilename"), outcome.Attachment->DisplayName(),
+                                               QStringLiteral("$FilePath"), outcome.Attachment->FilePathname()})
+                                      + QStringLiteral("\r\n\r\n") + outcome.Reply,
+                                  Vb::vbOKOnly | Vb::vbExclamation, text(9925));
                 return;
             }
         });
@@ -395,7 +405,7 @@ bool frmProblemReport::GiveBackLockAfterRefusal(qint32 number)
     return false;
 }
 
-void frmProblemReport::EndStoredAnother(const clsProblemReport& stored)
+void frmProblemReport::EndStoredAnother(const clsProblemReport& stored, bool unconfirmed)
 {
     // Nothing of this edit was stored. A report's lock went with that
     // commit, and its history has a save this edit did not load: the window
@@ -407,7 +417,7 @@ void frmProblemReport::EndStoredAnother(const clsProblemReport& stored)
         cmdSaveButton->setEnabled(false);
     }
     UserPrompt::current().waitPointer(false);
-    UserPrompt::current().msgBox(text(existing ? 10182 : 10181, {QStringLiteral("$QxNumber"), QString::number(stored.Number),
+    UserPrompt::current().msgBox(text(!existing ? 10181 : unconfirmed ? 10187 : 10182, {QStringLiteral("$QxNumber"), QString::number(stored.Number),
                                                                 QStringLiteral("$Title"), stored.Title}),
                                  Vb::vbOKOnly | Vb::vbExclamation, text(9925));
 }

@@ -436,7 +436,7 @@ private slots:
             return;
         work = std::make_unique<QTemporaryDir>();
         ServerProcess::Options options;
-        options.reports = 24;
+        options.reports = 27;
         // A second project to copy reports to.
         options.projects = 2;
         options.serveArgs = {"--log", logPath()};
@@ -1483,6 +1483,127 @@ private slots:
         QVERIFY(OwedWork::ReadAll().isEmpty());
     }
 
+    // Report 24 in Modify in two windows, each attaching an x.txt of its
+    // own: the first's save is stored, its answer lost and the server's copy
+    // not to be read; the second's is saved whole. The next Refresh gives up
+    // the first's file for the second's, which the server keeps; the first
+    // window's Save again finds its save stored and sends nothing of it.
+    void aSaveFoundStoredSendsNoFileSettledSinceItsTry()
+    {
+        QVERIFY(start());
+        const qint32 number = 24;
+        const QString file = QStringLiteral("x.txt");
+        const QString name = attachmentName(number, file);
+        const QByteArray first = attachmentContent(163, 21);
+        const QByteArray second = attachmentContent(167, 40537);
+        QVERIFY(QDir().mkpath(program->filePath("a")) && QDir().mkpath(program->filePath("b")));
+        writeFile(program->filePath("a/" + file), first);
+        writeFile(program->filePath("b/" + file), second);
+        frmProblemReport* a = modifyInANewWindow(number);
+        QVERIFY(a);
+        typeAndAttach(a, QStringLiteral("FIRST-WINDOW"), program->filePath("a/" + file));
+
+        server->injectFault("function=SaveProblemReport&kind=drop&when=after&count=1");
+        server->injectFault("function=GetProblemReportsXml&kind=drop&count=6");
+        QVERIFY(!pressSave(a));
+        QVERIFY(a->UnansweredSave().Pending);
+        server->clearFaults();
+        // The second window loads the report as stored, deletes the first's
+        // x.txt from the details and attaches its own.
+        frmProblemReport* b = modifyInANewWindow(number);
+        QVERIFY(b && b != a);
+        std::shared_ptr<clsAttachment> listed;
+        for (const auto& item : b->mcolAttachments())
+            if (item && item->Filename() == file)
+                listed = item;
+        QVERIFY(listed);
+        b->activateWindow();
+        b->txtInfo->setFocus();
+        b->txtInfo->setSelStart(listed->Start());
+        prompt->msgBoxAnswers = {Vb::vbYes};
+        QTest::keyClick(b->txtInfo, Qt::Key_Delete);
+        typeAndAttach(b, QStringLiteral("SECOND-WINDOW"), program->filePath("b/" + file));
+        prompt->asked.clear();
+        QVERIFY2(pressSave(b), qPrintable(prompt->asked.value(0).text));
+        QVERIFY(onServer(name) == second);
+        refresh();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY(onServer(name) == second);
+
+        const qsizetype from = serverlist::logText(logPath()).size();
+        prompt->asked.clear();
+        QVERIFY(pressSave(a));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY(!logHas({"function=PutFile", "x.txt"}, from));
+        QVERIFY(onServer(name) == second);
+        QVERIFY(uploadsOwed().isEmpty());
+    }
+
+    // The swap of an attachment refused after its report's commit: the user
+    // is told the file goes later, not that the change was not saved.
+    void aRefusedSwapOfASavedReportsAttachmentIsToldAsSentLater()
+    {
+        QVERIFY(start());
+        const qint32 number = 25;
+        const QString file = QStringLiteral("swap.txt");
+        const QString source = program->filePath(file);
+        writeFile(source, attachmentContent(173));
+        frmProblemReport* r = appendAndAttach(number, "REFUSED-SWAP", source);
+        QVERIFY(r);
+        const qint32 history = serverReport(number)->Transactions.Count();
+        // The report's own upload is swapped in first.
+        server->injectFault("function=ReplaceFile&kind=error&arg=70%20Permission%20denied&after=1&count=10");
+        QVERIFY(pressSave(r));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+        const QString notReplaced = text(7223, {"$FileName", attachmentName(number, file)});
+        QVERIFY(std::none_of(prompt->asked.begin(), prompt->asked.end(),
+                             [&](const ScriptedPrompt::Asked& a) { return a.text.contains(notReplaced); }));
+        QVERIFY(std::any_of(prompt->asked.begin(), prompt->asked.end(),
+                            [&](const ScriptedPrompt::Asked& a) { return a.text.startsWith(text(9921)); }));
+        QCOMPARE(uploadsOwed().size(), 1);
+    }
+
+    // A save whose answer was lost and whose report another user saved
+    // over since (rewriting its details): Save again sends the very same
+    // upload, which the server answers with that first commit. The user is
+    // told it was saved and saved over since, not that nothing was saved.
+    void aLostAnswerSavedOverSinceIsToldAsSaved()
+    {
+        QVERIFY(start());
+        const qint32 number = 26;
+        frmProblemReport* r = appendAndAttach(number, "SAVED-FIRST", QString());
+        QVERIFY(r);
+        const qint32 history = serverReport(number)->Transactions.Count();
+        server->injectFault("function=SaveProblemReport&kind=drop&when=after&count=1");
+        server->injectFault("function=GetProblemReportsXml&kind=drop&count=6");
+        QVERIFY(!pressSave(r));
+        QVERIFY(r->UnansweredSave().Pending);
+        server->clearFaults();
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+
+        // alice's save after it, with details of her own.
+        clsProblemReport other = *serverReport(number);
+        other.Details = QStringLiteral("ALICE-REWROTE-THE-DETAILS");
+        const QString upload = QStringLiteral("DEMO\\%1.qxx").arg(number);
+        QCOMPARE(server->get("LockDbFile", {{"filename", upload}, {"user", "alice"}}).text(), QStringLiteral("success"));
+        const QString path = program->filePath(QStringLiteral("other.qxx"));
+        QXFILE::WriteQxFileXML(path, other);
+        QCOMPARE(server->post("PutFile", {{"filename", upload}}, "A" + fileContent(path)).text(), QStringLiteral("success"));
+        QVERIFY(server->get("SaveProblemReport", {{"filename", upload}, {"user", "alice"}, {"transaction", QString::number(T::Append)}})
+                    .text()
+                    .startsWith(u'#'));
+        server->get("UnlockDbFile", {{"filename", upload}});
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 2);
+
+        prompt->asked.clear();
+        QVERIFY(pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 2);
+        const QString told = text(10186, {"$QxNumber", QString::number(number)});
+        QVERIFY(std::any_of(prompt->asked.begin(), prompt->asked.end(),
+                            [&](const ScriptedPrompt::Asked& a) { return a.text == told; }));
+    }
+
     // A file of report 19 owed by another run on the same cache folder (a
     // second start on the same settings file), still running: File > Copy
     // Problem To Project sends it first, as it does this run's own, and the
@@ -1609,9 +1730,19 @@ private slots:
             FileSizeLimit full(1 << 20);
             QVERIFY(!pressSave(r));
         }
-        const QString refused = text(10121, {"$AttachFilename", file, "$FilePath", source});
-        QVERIFY(std::any_of(prompt->asked.begin(), prompt->asked.end(),
-                            [&](const ScriptedPrompt::Asked& a) { return a.text.startsWith(refused); }));
+        // Told as the copy that could not be written, with the system's
+        // reason, not as a file attached that can no longer be read.
+        const QStringList refused =
+            text(10124, {"$AttachFilename", file, "$Folder", QDir::toNativeSeparators(project().DirPath()), "$Error", "\n"})
+                .split(u'\n');
+        QCOMPARE(refused.size(), 2);
+        QVERIFY(std::any_of(prompt->asked.begin(), prompt->asked.end(), [&](const ScriptedPrompt::Asked& a) {
+            return a.text.startsWith(refused[0]) && a.text.endsWith(refused[1])
+                && a.text.size() > refused[0].size() + refused[1].size();
+        }));
+        QVERIFY(std::none_of(prompt->asked.begin(), prompt->asked.end(), [&](const ScriptedPrompt::Asked& a) {
+            return a.text.contains(text(10121, {"$AttachFilename", file, "$FilePath", source}));
+        }));
         QCOMPARE(serverReport(number)->Transactions.Count(), history);
         QVERIFY(!r->UnansweredSave().Pending);
         QVERIFY(uploadsOwed().isEmpty());

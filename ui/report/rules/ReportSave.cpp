@@ -25,11 +25,14 @@
 #include "startup/ServerLocks.h"
 #include "ui/report/rules/AttachmentFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -92,18 +95,29 @@ QString addedToDetails(const clsProblemReport& upload, const QString& loadedDeta
 }
 
 // The attachment's file copied whole into the cache, or not at all: read
-// from the one opening that found it to be the file attached.
-void copyWhole(const clsAttachment& attachment, const QString& to)
+// from the one opening that found it to be the file attached. writing tells
+// where an error came from: the copy (a full disk), not the file attached.
+void copyWhole(const clsAttachment& attachment, const QString& to, bool* writing = nullptr)
 {
+    bool unused = false;
+    bool& inCopy = writing ? *writing : unused;
+    inCopy = false;
     const std::unique_ptr<QFile> source = AttachmentFiles::OpenAttachedFile(attachment);
+    inCopy = true;
     const auto target = SaveFile::Open(to);
     while (!source->atEnd()) {
+        inCopy = false;
         const QByteArray bytes = source->read(CopyChunk);
         if (bytes.isEmpty() && source->error() != QFileDevice::NoError)
             Raise(VbErr::DeviceIOError, QStringLiteral("Can't read ") + attachment.FilePathname());
-        SaveFile::Write(*target, bytes);
+        inCopy = true;
+        errno = 0;
+        if (target->write(bytes) != bytes.size())
+            Raise(VbErr::DeviceIOError, SaveFile::FailureReason(*target));
     }
-    SaveFile::Commit(*target);
+    QString why;
+    if (!SaveFile::TryCommit(*target, &why))
+        Raise(VbErr::DeviceIOError, why);
 }
 
 // The kept copy's digest as it stands on disk, recorded with the work owed.
@@ -147,9 +161,9 @@ QString heldOnServer(const QString& name, std::shared_ptr<clsWebInterface>& serv
 class AwaitingSave {
 public:
     AwaitingSave(const clsProblemReport& report, const clsProjectConfiguration& project,
-                 ReportSave::Unanswered& unanswered, std::shared_ptr<clsWebInterface>& server)
+                 ReportSave::Unanswered& unanswered, std::shared_ptr<clsWebInterface>& server, QStringList& recorded)
         : m_report(report), m_project(project), m_unanswered(unanswered), m_server(server),
-          m_earlier(unanswered.Awaiting)
+          m_earlier(unanswered.Awaiting), m_earlierRecorded(unanswered.Recorded), m_recorded(recorded)
     {
     }
     const QString& Work() const { return m_work; }
@@ -174,6 +188,8 @@ public:
             const qint64 size = QFileInfo(attachment->FilePathname()).size();
             if (size <= 0)
                 continue;
+            // Until the file attached is opened, what fails is the cache's.
+            bool writing = true;
             try {
                 const auto entry = OwedUploads::AwaitSave(m_work, name, size, {}, {}, save);
                 const QString copy = entry ? OwedUploads::CopyPath(*entry) : QString();
@@ -182,14 +198,18 @@ public:
                           QStringLiteral("The attachment %1 could not be recorded in %2.").arg(name, OwedWork::StorePathname()));
                 const QString held = heldOnServer(name, m_server, serverLost);
                 UTIL::MakeDirectoryPath(QFileInfo(copy).absolutePath());
-                copyWhole(*attachment, copy);
+                copyWhole(*attachment, copy, &writing);
+                writing = true;
                 if (!OwedUploads::AwaitSave(m_work, name, QFileInfo(copy).size(), digestOf(copy), held, save, entry->Copy))
                     Raise(VbErr::PathFileAccessError,
                           QStringLiteral("The attachment %1 could not be recorded in %2.").arg(name, OwedWork::StorePathname()));
+                if (const QString file = attachment->Filename().toCaseFolded(); !m_recorded.contains(file))
+                    m_recorded << file;
             } catch (const VanError& e) {
                 // Taken back whole: nothing of this try is kept.
                 OwedUploads::NotSaved(m_work);
-                return ReportSave::NotKept{attachment, e.Description};
+                return ReportSave::NotKept{attachment, e.Description,
+                                           writing ? QDir::toNativeSeparators(m_project.DirPath()) : QString()};
             }
         }
         return std::nullopt;
@@ -202,9 +222,14 @@ public:
         // Still unanswered: the next try or the server's copy settles them.
         // Otherwise what the commit did not make owed was not stored: kept
         // under a number the report did not get, or of a save not stored.
-        if (m_unanswered.Pending)
+        if (m_unanswered.Pending) {
             m_unanswered.Awaiting = works;
-        else
+            QStringList recorded = m_earlierRecorded;
+            for (const QString& file : m_recorded)
+                if (!recorded.contains(file))
+                    recorded << file;
+            m_unanswered.Recorded = recorded;
+        } else
             for (const QString& work : works)
                 OwedUploads::NotSaved(work);
     }
@@ -217,6 +242,8 @@ private:
     ReportSave::Unanswered& m_unanswered;
     std::shared_ptr<clsWebInterface>& m_server;
     const QStringList m_earlier;
+    const QStringList m_earlierRecorded;
+    QStringList& m_recorded;
     const QString m_work = OwedWork::NewWork();
 };
 
@@ -234,6 +261,7 @@ ReportSave::Outcome ReportSave::notKeptOutcome(NotKept notKept)
     Outcome outcome = outcomeOf(Result::CopyNotKept);
     outcome.Reply = notKept.Why;
     outcome.Attachment = std::move(notKept.Attachment);
+    outcome.KeptIn = std::move(notKept.KeptIn);
     return outcome;
 }
 
@@ -336,9 +364,11 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
 
         // Unchanged since a save that got no answer: the same upload again,
         // which the server answers as it did the first time.
+        bool sameUpload = false;
         if (m_unanswered.Pending) {
             report->ModDate = m_unanswered.ModDate;
-            if (QXFILE::XmlLines(*report) != m_unanswered.Upload)
+            sameUpload = QXFILE::XmlLines(*report) == m_unanswered.Upload;
+            if (!sameUpload)
                 report->ModDate = DateTime::Now();
         }
         QXFILE::WriteQxFileXML(localPath, *report);
@@ -352,7 +382,8 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
         std::shared_ptr<clsWebInterface> server = Interface::MakeVantrelObjectInterface();
         qint32 lastNumberBefore = m_unanswered.Pending ? m_unanswered.LastNumberBefore : 0;
         bool uploadStarted = false;
-        AwaitingSave awaiting(*report, m_project, m_unanswered, server);
+        m_recorded.clear();
+        AwaitingSave awaiting(*report, m_project, m_unanswered, server, m_recorded);
         m_work = awaiting.Work();
         const OwedWork::SaveId saveId = identityOf(*report, user);
         if (auto notKept = awaiting.Record(m_edit.CurrentQxNumber, saveId))
@@ -472,10 +503,22 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
                     // committed this upload under a number of its own.
                     if (const Found found = lookOnServer(*report, lastNumberBefore, server); found.Transaction)
                         return committed(report, found.Transaction, server, found.Copy);
+                    // Saved over since, the copy no longer shows what that
+                    // commit stored. The server answers the very upload it
+                    // stored with that commit's answer, and no other: the
+                    // same upload as the try whose answer was lost is this
+                    // save, stored then.
+                    const bool savedOver = at < copy->Transactions.Count();
+                    if (savedOver && sameUpload && m_edit.CurrentQxNumber != 0) {
+                        auto found = copy->Transactions.Item(at)->Copy();
+                        found->QxNumber = copy->Number;
+                        return committed(report, found, server, copy, true);
+                    }
                     ClientSubs::StatusBarMessage(QString());
                     m_unanswered = {};
                     Outcome another = outcomeOf(Result::StoredAnother);
                     another.Report = copy;
+                    another.Unconfirmed = savedOver;
                     return another;
                 }
             } catch (const VanError& e) {
@@ -635,10 +678,14 @@ ReportSave::Found ReportSave::findOnServer(const clsProblemReport& report, qint3
 ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport>& report,
                                           const std::shared_ptr<clsTransaction>& transaction,
                                           std::shared_ptr<clsWebInterface>& server,
-                                          const std::shared_ptr<clsProblemReport>& found)
+                                          const std::shared_ptr<clsProblemReport>& found, bool savedOver)
 {
     // Kept by an earlier try under a number the report may not have got.
     const QStringList awaited = m_unanswered.Awaiting;
+    QStringList recorded = m_unanswered.Recorded;
+    for (const QString& file : m_recorded)
+        if (!recorded.contains(file))
+            recorded << file;
     // The files this save's request kept, then those of earlier tries: one
     // of them stored what the server holds.
     QStringList works = awaited;
@@ -662,7 +709,8 @@ ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport
                                      Vb::vbOKOnly | Vb::vbExclamation, text(5551));
     }
     try {
-        SaveAndUploadAttachments(*report, m_project, server, works);
+        // Saved over, the files it kept copies of are no longer its own to send.
+        SaveAndUploadAttachments(*report, m_project, server, savedOver ? QStringList() : works, recorded);
     } catch (const VanError& e) {
         ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
     }
@@ -673,6 +721,7 @@ ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport
     Outcome saved = outcomeOf(Result::Saved);
     saved.Report = stored;
     saved.FoundOnServer = bool(found);
+    saved.SavedOver = savedOver;
     if (const std::optional<qint32> action = transaction->Transaction.number(); action && *action != m_edit.Mode)
         saved.StoredAs = qint16(*action);
     return saved;
@@ -697,7 +746,8 @@ void ReportSave::writeLocalDatabase(clsProblemReport& report)
 }
 
 void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const clsProjectConfiguration& project,
-                                          std::shared_ptr<clsWebInterface>& server, const QStringList& works)
+                                          std::shared_ptr<clsWebInterface>& server, const QStringList& works,
+                                          const QStringList& recorded)
 {
     withErrorTag("frmProbRpt:SaveAndUploadAttachments ", [&] {
         if (udtQX.Attachments.Count() == 0)
@@ -724,10 +774,21 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
                 message += CrLf + CrLf + e.Description;
             UserPrompt::current().msgBox(message, Vb::vbOKOnly | Vb::vbExclamation, text(9922));
         };
+        // A file whose copy these saves kept and whose entry is gone was
+        // settled since (sent, or given up for a later save's file of the
+        // name, which the server keeps): it is not sent again.
+        QSet<QString> stillTheirs;
+        for (const OwedWork::Entry& entry : OwedWork::ReadAll())
+            if (entry.What != OwedWork::Entry::Kind::Unlock && works.contains(entry.Work)
+                && entry.Name.section(u'\\', 0, 0).compare(project.Subdir(), Qt::CaseInsensitive) == 0)
+                stillTheirs.insert(entry.Name.section(u'\\', -1).toCaseFolded());
         QList<std::shared_ptr<clsAttachment>> added;
         for (const auto& attachment : udtQX.Attachments)
-            if (attachment && !attachment->FilePathname().isEmpty())
-                added << attachment;
+            if (attachment && !attachment->FilePathname().isEmpty()) {
+                const QString file = attachment->Filename().toCaseFolded();
+                if (!recorded.contains(file) || stillTheirs.contains(file))
+                    added << attachment;
+            }
         // The report lists them from its commit on: each is owed, on disk,
         // before anything is copied or goes out, until it is confirmed whole
         // on the server.
@@ -780,7 +841,8 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
         }
         for (const auto& attachment : kept) {
             try {
-                Interface::UploadDbFile(owedName(attachment->Filename()), server);
+                Interface::UploadDbFile(owedName(attachment->Filename()), server, nullptr,
+                                        Interface::UploadTarget::WholeOfASavedChange);
                 OwedWork::Remove(owedEntry(*attachment));
             } catch (const VanError& e) {
                 warn(*attachment, true, e);

@@ -53,6 +53,9 @@ public:
         // The work of the save requests whose attachments await their outcome
         // (OwedWork::Entry::Work): settled by it, or by the next try's.
         QStringList Awaiting;
+        // The files (case folded) whose copies those saves kept: one no
+        // entry of theirs holds any more was settled meanwhile.
+        QStringList Recorded;
     };
 
     enum class Result {
@@ -80,14 +83,22 @@ public:
         // by this user at the same moment, under the same upload name,
         // committed this save's upload.
         qint16 StoredAs = 0;
+        // Saved: found stored, with another save made after it (its answer
+        // had been lost), so nothing of it was sent again.
+        bool SavedOver = false;
+        // StoredAnother: the commit the server answered with has been saved
+        // over since, so whether it holds this save could not be confirmed.
+        bool Unconfirmed = false;
         qint32 RefusalNumber = 0;                 // Refused, UploadRefused
         QString Reply;                            // Refused, UploadRefused: the server's answer; CopyNotKept: why
         std::shared_ptr<clsAttachment> Attachment; // CopyNotKept: whose copy
+        QString KeptIn; // CopyNotKept: the cache folder the copy could not be written in; empty when the file attached could not be read
     };
     // A file whose copy could not be kept before the request, and why.
     struct NotKept {
         std::shared_ptr<clsAttachment> Attachment;
         QString Why;
+        QString KeptIn; // as Outcome::KeptIn
     };
 
     ReportSave(const clsProjectConfiguration& project, Edit edit, Unanswered& unanswered);
@@ -107,8 +118,13 @@ public:
     // user and stays in the cache folder; the others still go up. works: the
     // save requests whose kept copies may be this save's (OwedWork), the one
     // the server stored first.
+    // recorded: the files (case folded) whose copies those works kept; one
+    // of them that no work of theirs still owes or awaits was settled
+    // meanwhile (sent, or given up for a later save's file) and is not sent
+    // again.
     static void SaveAndUploadAttachments(const clsProblemReport& udtQX, const clsProjectConfiguration& project,
-                                         std::shared_ptr<clsWebInterface>& server, const QStringList& works = {});
+                                         std::shared_ptr<clsWebInterface>& server, const QStringList& works = {},
+                                         const QStringList& recorded = {});
 
     // Whether the server can store the report: its checksum is a sum of its
     // texts in 32 bits, and a report whose sum passes that (a details text
@@ -157,8 +173,11 @@ private:
     static Outcome outcomeOf(Result kind);
     static Outcome notKeptOutcome(NotKept notKept);
     // found: the save known from the server's copy, which the cache then takes.
+    // savedOver: another save came after it; the files it kept copies of
+    // are left to the next synchronisation, which keeps the later file.
     Outcome committed(const std::shared_ptr<clsProblemReport>& report, const std::shared_ptr<clsTransaction>& transaction,
-                      std::shared_ptr<clsWebInterface>& server, const std::shared_ptr<clsProblemReport>& found);
+                      std::shared_ptr<clsWebInterface>& server, const std::shared_ptr<clsProblemReport>& found,
+                      bool savedOver = false);
     // The save in the server's copy, when it was committed: among all the
     // transactions after the loaded ones, not only the last, and under any
     // action of this user's when none of the edit's own holds it.
@@ -180,4 +199,6 @@ private:
     // The work of this save's request (OwedWork::Entry::Work); empty until
     // it goes out.
     QString m_work;
+    // The files (case folded) whose copies this save request kept.
+    QStringList m_recorded;
 };
