@@ -210,7 +210,8 @@ void frmProblemReport::Save_QX()
                     }
                     // Stored under another action, the save is told as such there.
                     if (!earlier.StoredAs)
-                        prompt.msgBox(text(9934, {QStringLiteral("$QxNumber"), QString::number(earlier.Report->Number)}),
+                        prompt.msgBox(text(earlier.SavedOver ? 10186 : 9934,
+                                           {QStringLiteral("$QxNumber"), QString::number(earlier.Report->Number)}),
                                       Vb::vbOKOnly | Vb::vbInformation, text(5551));
                     EndSaved(*earlier.Report, earlier.StoredAs);
                     return;

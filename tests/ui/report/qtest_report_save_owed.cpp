@@ -1483,13 +1483,23 @@ private slots:
         QVERIFY(OwedWork::ReadAll().isEmpty());
     }
 
-    // Report 24 in Modify in two windows, each attaching an x.txt of its
-    // own: the first's save is stored, its answer lost and the server's copy
-    // not to be read; the second's is saved whole. The next Refresh gives up
-    // the first's file for the second's, which the server keeps; the first
+    // Report 24 in Modify in a window that attaches an x.txt: its save is
+    // stored, its answer lost and the server's copy not to be read; a second
+    // save of another x.txt in its place is saved whole, in a second window
+    // or on another computer. A Refresh between gives up the first's file
+    // for the second's, which the server keeps; without it, the first's file
+    // is left owed and the next Refresh gives it up alike. The first
     // window's Save again finds its save stored and sends nothing of it.
+    void aSaveFoundStoredSendsNoFileSettledSinceItsTry_data()
+    {
+        QTest::addColumn<bool>("refreshedBetween");
+        QTest::newRow("in a second window, a Refresh between") << true;
+        QTest::newRow("on another computer, nothing settled yet") << false;
+    }
+
     void aSaveFoundStoredSendsNoFileSettledSinceItsTry()
     {
+        QFETCH(bool, refreshedBetween);
         QVERIFY(start());
         const qint32 number = 24;
         const QString file = QStringLiteral("x.txt");
@@ -1508,34 +1518,47 @@ private slots:
         QVERIFY(!pressSave(a));
         QVERIFY(a->UnansweredSave().Pending);
         server->clearFaults();
-        // The second window loads the report as stored, deletes the first's
-        // x.txt from the details and attaches its own.
-        frmProblemReport* b = modifyInANewWindow(number);
-        QVERIFY(b && b != a);
-        std::shared_ptr<clsAttachment> listed;
-        for (const auto& item : b->mcolAttachments())
-            if (item && item->Filename() == file)
-                listed = item;
-        QVERIFY(listed);
-        b->activateWindow();
-        b->txtInfo->setFocus();
-        b->txtInfo->setSelStart(listed->Start());
-        prompt->msgBoxAnswers = {Vb::vbYes};
-        QTest::keyClick(b->txtInfo, Qt::Key_Delete);
-        typeAndAttach(b, QStringLiteral("SECOND-WINDOW"), program->filePath("b/" + file));
-        prompt->asked.clear();
-        QVERIFY2(pressSave(b), qPrintable(prompt->asked.value(0).text));
-        QVERIFY(onServer(name) == second);
-        refresh();
-        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        if (refreshedBetween) {
+            // The second window loads the report as stored, deletes the
+            // first's x.txt from the details and attaches its own.
+            frmProblemReport* b = modifyInANewWindow(number);
+            QVERIFY(b && b != a);
+            std::shared_ptr<clsAttachment> listed;
+            for (const auto& item : b->mcolAttachments())
+                if (item && item->Filename() == file)
+                    listed = item;
+            QVERIFY(listed);
+            b->activateWindow();
+            b->txtInfo->setFocus();
+            b->txtInfo->setSelStart(listed->Start());
+            prompt->msgBoxAnswers = {Vb::vbYes};
+            QTest::keyClick(b->txtInfo, Qt::Key_Delete);
+            typeAndAttach(b, QStringLiteral("SECOND-WINDOW"), program->filePath("b/" + file));
+            prompt->asked.clear();
+            QVERIFY2(pressSave(b), qPrintable(prompt->asked.value(0).text));
+            QVERIFY(onServer(name) == second);
+            refresh();
+            QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        } else {
+            QVERIFY(runChild(QStringLiteral("replace"), number, {program->filePath("b/" + file)}));
+        }
         QVERIFY(onServer(name) == second);
 
         const qsizetype from = serverlist::logText(logPath()).size();
         prompt->asked.clear();
-        QVERIFY(pressSave(a));
+        QVERIFY2(pressSave(a), qPrintable(prompt->asked.value(0).text));
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
         QVERIFY(!logHas({"function=PutFile", "x.txt"}, from));
         QVERIFY(onServer(name) == second);
+        if (!refreshedBetween) {
+            QVERIFY(std::any_of(prompt->asked.begin(), prompt->asked.end(), [&](const ScriptedPrompt::Asked& asked) {
+                return asked.text == text(10186, {"$QxNumber", QString::number(number)});
+            }));
+            refresh();
+            QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+            QVERIFY(!logHas({"function=PutFile", "x.txt"}, from));
+            QVERIFY(onServer(name) == second);
+        }
         QVERIFY(uploadsOwed().isEmpty());
     }
 

@@ -161,9 +161,9 @@ QString heldOnServer(const QString& name, std::shared_ptr<clsWebInterface>& serv
 class AwaitingSave {
 public:
     AwaitingSave(const clsProblemReport& report, const clsProjectConfiguration& project,
-                 ReportSave::Unanswered& unanswered, std::shared_ptr<clsWebInterface>& server, QStringList& recorded)
+                 ReportSave::Unanswered& unanswered, std::shared_ptr<clsWebInterface>& server)
         : m_report(report), m_project(project), m_unanswered(unanswered), m_server(server),
-          m_earlier(unanswered.Awaiting), m_earlierRecorded(unanswered.Recorded), m_recorded(recorded)
+          m_earlier(unanswered.Awaiting), m_earlierRecorded(unanswered.Recorded)
     {
     }
     const QString& Work() const { return m_work; }
@@ -243,7 +243,8 @@ private:
     std::shared_ptr<clsWebInterface>& m_server;
     const QStringList m_earlier;
     const QStringList m_earlierRecorded;
-    QStringList& m_recorded;
+    // The files (case folded) whose copies this request kept.
+    QStringList m_recorded;
     const QString m_work = OwedWork::NewWork();
 };
 
@@ -382,8 +383,7 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
         std::shared_ptr<clsWebInterface> server = Interface::MakeVantrelObjectInterface();
         qint32 lastNumberBefore = m_unanswered.Pending ? m_unanswered.LastNumberBefore : 0;
         bool uploadStarted = false;
-        m_recorded.clear();
-        AwaitingSave awaiting(*report, m_project, m_unanswered, server, m_recorded);
+        AwaitingSave awaiting(*report, m_project, m_unanswered, server);
         m_work = awaiting.Work();
         const OwedWork::SaveId saveId = identityOf(*report, user);
         if (auto notKept = awaiting.Record(m_edit.CurrentQxNumber, saveId))
@@ -445,7 +445,7 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
         }
         if (storedMeanwhile.Transaction) {
             QFile::remove(localPath);
-            return committed(report, storedMeanwhile.Transaction, server, storedMeanwhile.Copy);
+            return committed(report, storedMeanwhile, server);
         }
 
         std::shared_ptr<clsTransaction> transaction;
@@ -469,7 +469,7 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
                                    text(10240, {QStringLiteral("$Answer"), shown.left(AnswerShown)}));
                 }
                 if (found.Transaction)
-                    return committed(report, found.Transaction, server, found.Copy);
+                    return committed(report, found, server);
                 ClientSubs::StatusBarMessage(QString());
                 m_unanswered = {};
                 Outcome refused = outcomeOf(Result::Refused);
@@ -493,26 +493,37 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
             // report stored then tells whose upload it was.
             try {
                 const auto copy = copyOnServer(transaction->QxNumber.toInt(), server);
-                qint32 at = copy ? copy->Transactions.Count() : 0;
-                while (at > 0 && !sameTransaction(*copy->Transactions.Item(at), *transaction))
-                    --at;
-                if (at == 0) {
+                // Saves of one user and action within one second answer
+                // alike: the latest that holds this save is it.
+                const qint32 count = copy ? copy->Transactions.Count() : 0;
+                qint32 at = 0;
+                qint32 earliest = 0;
+                for (qint32 i = count; i > 0 && at == 0; --i)
+                    if (sameTransaction(*copy->Transactions.Item(i), *transaction)) {
+                        earliest = i;
+                        if (HoldsThisSave(*copy, i, *report, m_edit.LoadedDetails))
+                            at = i;
+                    }
+                if (earliest == 0) {
                     unanswered = UnreadableAnswer(reply);
-                } else if (!HoldsThisSave(*copy, at, *report, m_edit.LoadedDetails)) {
+                } else if (at != 0) {
+                    // Saved over since, the cache takes the server's copy.
+                    return committed(report, {transaction, at < count ? copy : nullptr, at}, server);
+                } else {
                     // Another computer's save of this user's may have
                     // committed this upload under a number of its own.
                     if (const Found found = lookOnServer(*report, lastNumberBefore, server); found.Transaction)
-                        return committed(report, found.Transaction, server, found.Copy);
+                        return committed(report, found, server);
                     // Saved over since, the copy no longer shows what that
                     // commit stored. The server answers the very upload it
                     // stored with that commit's answer, and no other: the
                     // same upload as the try whose answer was lost is this
                     // save, stored then.
-                    const bool savedOver = at < copy->Transactions.Count();
+                    const bool savedOver = earliest < count;
                     if (savedOver && sameUpload && m_edit.CurrentQxNumber != 0) {
-                        auto found = copy->Transactions.Item(at)->Copy();
+                        auto found = copy->Transactions.Item(earliest)->Copy();
                         found->QxNumber = copy->Number;
-                        return committed(report, found, server, copy, true);
+                        return committed(report, {found, copy, earliest}, server);
                     }
                     ClientSubs::StatusBarMessage(QString());
                     m_unanswered = {};
@@ -533,9 +544,9 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
                 ClientSubs::StatusBarMessage(QString());
                 throw *unanswered;
             }
-            return committed(report, found.Transaction, server, found.Copy);
+            return committed(report, found, server);
         }
-        return committed(report, transaction, server, nullptr);
+        return committed(report, {transaction, nullptr}, server);
     });
 }
 
@@ -588,7 +599,7 @@ ReportSave::Outcome ReportSave::LookForUnansweredSave()
             ClientSubs::StatusBarMessage(QString());
             return outcomeOf(Result::NotFound);
         }
-        return committed(earlier, found.Transaction, server, found.Copy);
+        return committed(earlier, found, server);
     });
 }
 
@@ -626,7 +637,7 @@ ReportSave::Found ReportSave::findOnServer(const clsProblemReport& report, qint3
             return {};
         auto found = t->Copy();
         found->QxNumber = copy->Number;
-        return {found, copy};
+        return {found, copy, i};
     };
 
     if (m_edit.CurrentQxNumber != 0) {
@@ -675,17 +686,32 @@ ReportSave::Found ReportSave::findOnServer(const clsProblemReport& report, qint3
     return {};
 }
 
-ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport>& report,
-                                          const std::shared_ptr<clsTransaction>& transaction,
-                                          std::shared_ptr<clsWebInterface>& server,
-                                          const std::shared_ptr<clsProblemReport>& found, bool savedOver)
+ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport>& report, const Found& commit,
+                                          std::shared_ptr<clsWebInterface>& server)
 {
+    const std::shared_ptr<clsTransaction>& transaction = commit.Transaction;
+    const std::shared_ptr<clsProblemReport>& found = commit.Copy;
+    // Another save came after it: a file of this save's may have been
+    // stored over by that save's, which is not to be sent over.
+    const bool savedOver = found && commit.At > 0 && commit.At < found->Transactions.Count();
     // Kept by an earlier try under a number the report may not have got.
     const QStringList awaited = m_unanswered.Awaiting;
-    QStringList recorded = m_unanswered.Recorded;
-    for (const QString& file : m_recorded)
-        if (!recorded.contains(file))
-            recorded << file;
+    // A file an earlier try kept a copy of, and no entry of those tries
+    // holds any more, was settled since (sent, or given up for a later
+    // save's file, which the server keeps): this try's copy of it goes.
+    QSet<QString> held;
+    for (const OwedWork::Entry& entry : OwedWork::ReadAll())
+        if (entry.What != OwedWork::Entry::Kind::Unlock && awaited.contains(entry.Work)
+            && entry.Name.section(u'\\', 0, 0).compare(m_project.Subdir(), Qt::CaseInsensitive) == 0)
+            held.insert(entry.Name.section(u'\\', -1).toCaseFolded());
+    QStringList settled;
+    for (const QString& file : m_unanswered.Recorded)
+        if (!held.contains(file))
+            settled << file;
+    for (const OwedWork::Entry& entry : OwedWork::ReadAll())
+        if (entry.What == OwedWork::Entry::Kind::Awaiting && entry.Work == m_work
+            && settled.contains(entry.Name.section(u'\\', -1).toCaseFolded()))
+            OwedUploads::NotSaved(entry);
     // The files this save's request kept, then those of earlier tries: one
     // of them stored what the server holds.
     QStringList works = awaited;
@@ -709,8 +735,9 @@ ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport
                                      Vb::vbOKOnly | Vb::vbExclamation, text(5551));
     }
     try {
-        // Saved over, the files it kept copies of are no longer its own to send.
-        SaveAndUploadAttachments(*report, m_project, server, savedOver ? QStringList() : works, recorded);
+        // Saved over, its files are owed, and the next synchronisation
+        // sends each only where the server still holds what it held before.
+        SaveAndUploadAttachments(*report, m_project, server, works, settled, !savedOver);
     } catch (const VanError& e) {
         ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
     }
@@ -747,7 +774,7 @@ void ReportSave::writeLocalDatabase(clsProblemReport& report)
 
 void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const clsProjectConfiguration& project,
                                           std::shared_ptr<clsWebInterface>& server, const QStringList& works,
-                                          const QStringList& recorded)
+                                          const QStringList& settled, bool sendNow)
 {
     withErrorTag("frmProbRpt:SaveAndUploadAttachments ", [&] {
         if (udtQX.Attachments.Count() == 0)
@@ -774,19 +801,10 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
                 message += CrLf + CrLf + e.Description;
             UserPrompt::current().msgBox(message, Vb::vbOKOnly | Vb::vbExclamation, text(9922));
         };
-        // A file whose copy these saves kept and whose entry is gone was
-        // settled since (sent, or given up for a later save's file of the
-        // name, which the server keeps): it is not sent again.
-        QSet<QString> stillTheirs;
-        for (const OwedWork::Entry& entry : OwedWork::ReadAll())
-            if (entry.What != OwedWork::Entry::Kind::Unlock && works.contains(entry.Work)
-                && entry.Name.section(u'\\', 0, 0).compare(project.Subdir(), Qt::CaseInsensitive) == 0)
-                stillTheirs.insert(entry.Name.section(u'\\', -1).toCaseFolded());
         QList<std::shared_ptr<clsAttachment>> added;
         for (const auto& attachment : udtQX.Attachments)
             if (attachment && !attachment->FilePathname().isEmpty()) {
-                const QString file = attachment->Filename().toCaseFolded();
-                if (!recorded.contains(file) || stillTheirs.contains(file))
+                if (!settled.contains(attachment->Filename().toCaseFolded()))
                     added << attachment;
             }
         // The report lists them from its commit on: each is owed, on disk,
@@ -839,7 +857,7 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
                 warn(*attachment, false, e);
             }
         }
-        for (const auto& attachment : kept) {
+        for (const auto& attachment : sendNow ? kept : QList<std::shared_ptr<clsAttachment>>()) {
             try {
                 Interface::UploadDbFile(owedName(attachment->Filename()), server, nullptr,
                                         Interface::UploadTarget::WholeOfASavedChange);

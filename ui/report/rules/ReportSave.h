@@ -118,13 +118,13 @@ public:
     // user and stays in the cache folder; the others still go up. works: the
     // save requests whose kept copies may be this save's (OwedWork), the one
     // the server stored first.
-    // recorded: the files (case folded) whose copies those works kept; one
-    // of them that no work of theirs still owes or awaits was settled
-    // meanwhile (sent, or given up for a later save's file) and is not sent
-    // again.
+    // settled: the files (case folded) settled since an earlier try kept
+    // their copies (sent, or given up for a later save's file), not sent
+    // again. sendNow false: each is only made owed, for the next
+    // synchronisation to send where the server still holds what it held.
     static void SaveAndUploadAttachments(const clsProblemReport& udtQX, const clsProjectConfiguration& project,
                                          std::shared_ptr<clsWebInterface>& server, const QStringList& works = {},
-                                         const QStringList& recorded = {});
+                                         const QStringList& settled = {}, bool sendNow = true);
 
     // Whether the server can store the report: its checksum is a sum of its
     // texts in 32 bits, and a report whose sum passes that (a details text
@@ -168,16 +168,16 @@ private:
     struct Found {
         std::shared_ptr<clsTransaction> Transaction;
         std::shared_ptr<clsProblemReport> Copy; // with every save since, other users' too
+        qint32 At = 0; // the save's place in Copy's history, when known
     };
 
     static Outcome outcomeOf(Result kind);
     static Outcome notKeptOutcome(NotKept notKept);
     // found: the save known from the server's copy, which the cache then takes.
-    // savedOver: another save came after it; the files it kept copies of
-    // are left to the next synchronisation, which keeps the later file.
-    Outcome committed(const std::shared_ptr<clsProblemReport>& report, const std::shared_ptr<clsTransaction>& transaction,
-                      std::shared_ptr<clsWebInterface>& server, const std::shared_ptr<clsProblemReport>& found,
-                      bool savedOver = false);
+    // Found with another save after it, its files are left owed to the
+    // next synchronisation, which keeps a later save's file of the name.
+    Outcome committed(const std::shared_ptr<clsProblemReport>& report, const Found& commit,
+                      std::shared_ptr<clsWebInterface>& server);
     // The save in the server's copy, when it was committed: among all the
     // transactions after the loaded ones, not only the last, and under any
     // action of this user's when none of the edit's own holds it.
@@ -199,6 +199,4 @@ private:
     // The work of this save's request (OwedWork::Entry::Work); empty until
     // it goes out.
     QString m_work;
-    // The files (case folded) whose copies this save request kept.
-    QStringList m_recorded;
 };
