@@ -277,7 +277,8 @@ void frmProblemReport::Save_QX()
                 EndUploadRefused(outcome.RefusalNumber, outcome.Reply);
                 return;
             case ReportSave::Result::Saved:
-                if (outcome.SavedOver)
+                // Stored under another action, the save is told as such there.
+                if (outcome.SavedOver && !outcome.StoredAs)
                     prompt.msgBox(text(10186, {QStringLiteral("$QxNumber"), QString::number(outcome.Report->Number)}),
                                   Vb::vbOKOnly | Vb::vbInformation, text(5551));
                 EndSaved(*outcome.Report, outcome.StoredAs);
