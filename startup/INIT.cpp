@@ -30,6 +30,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -81,7 +82,9 @@ struct IniState {
     // order read: each written back in its place.
     QList<UnreadLine> unreadQueryFiles;
     QList<UnreadLine> unreadViewFiles;
-    // The start-up view the file named: it may be one of the views not read.
+    // The start-up query and view the file named: each may be one whose file
+    // was not read.
+    QString startupQueryRead;
     QString startupViewRead;
 };
 
@@ -190,6 +193,7 @@ void setDefaults()
     state().unconvertedBlocks.clear();
     state().unreadQueryFiles.clear();
     state().unreadViewFiles.clear();
+    state().startupQueryRead.clear();
     state().startupViewRead.clear();
 }
 
@@ -312,11 +316,18 @@ QStringList savedFileLines(const QString& key, const QList<ListedFile>& listed, 
     return lines;
 }
 
-// Whether a line whose file was not read is still waiting for its file.
-bool anyUnread(const QList<UnreadLine>& unread, bool (QueryViewLists::*lists)(const QString&))
+// The start-up query or view the settings file named, to be written back
+// while it names none listed and a file not read may hold it: the user's
+// setting is back with the file, while this run does without it.
+std::optional<QString> startupKept(const QString& read, bool (QueryViewLists::*named)(const QString&),
+                                   const QList<UnreadLine>& unread, bool (QueryViewLists::*lists)(const QString&))
 {
     QueryViewLists& qv = QueryViewLists::instance();
-    return std::any_of(unread.begin(), unread.end(), [&](const UnreadLine& line) { return !(qv.*lists)(line.path); });
+    const bool waiting =
+        std::any_of(unread.begin(), unread.end(), [&](const UnreadLine& line) { return !(qv.*lists)(line.path); });
+    if (read.isEmpty() || (qv.*named)(read) || !waiting)
+        return std::nullopt;
+    return read;
 }
 
 // Applies one line; returns true for the first line of an old query block.
@@ -396,6 +407,7 @@ bool applyLine(const QString& line, TextFileReader& file, std::optional<QString>
         g.gcolCustomFieldsVersions.Add(record, record->DbFilename);
     } else if (key == u"startup_query") {
         qv.StartupQueryName() = value;
+        state().startupQueryRead = value;
     } else if (key == u"queryfile") {
         const QString path = ownFolderPath(value, QStringLiteral("Queries"));
         if (!qv.AddSavedQueryFile(path) && mayComeBack(path))
@@ -572,22 +584,21 @@ void INIT::WriteVanterm()
         for (const auto& v : g.gcolCustomFieldsVersions)
             if (HoldsFileName(v->DbFilename))
                 lines << QStringLiteral("custom_fields_version=") + v->DbFilename + u';' + v->Version + u';';
-        // A start-up query or view the file named that is not listed may be
-        // one whose file was not read: the user's setting is kept for the
-        // start it is back, while this run falls back without it.
         const std::shared_ptr<clsQuery> startupQuery = qv.StartupQuery();
         QString startupQueryName = startupQuery ? startupQuery->Name : qv.StartupQueryName();
-        if (!qv.ListsQueryNamed(qv.StartupQueryName())
-            && anyUnread(state().unreadQueryFiles, &QueryViewLists::ListsQueryFile))
-            startupQueryName = qv.StartupQueryName();
+        if (!qv.ListsQueryNamed(startupQueryName))
+            if (const auto kept = startupKept(state().startupQueryRead, &QueryViewLists::ListsQueryNamed,
+                                              state().unreadQueryFiles, &QueryViewLists::ListsQueryFile))
+                startupQueryName = *kept;
         lines << QStringLiteral("startup_query=") + startupQueryName;
         lines << savedFileLines(QStringLiteral("queryfile="), listedFiles(qv.SavedQueries()), state().unreadQueryFiles,
                                 &QueryViewLists::ListsQueryFile);
         const std::optional<QString> view = qv.StartupViewObjectName();
         QString startupViewName = qv.StartupViewName();
-        if (startupViewName.isEmpty() && !view && !qv.ListsViewNamed(state().startupViewRead)
-            && anyUnread(state().unreadViewFiles, &QueryViewLists::ListsViewFile))
-            startupViewName = state().startupViewRead;
+        if (!view)
+            if (const auto kept = startupKept(state().startupViewRead, &QueryViewLists::ListsViewNamed,
+                                              state().unreadViewFiles, &QueryViewLists::ListsViewFile))
+                startupViewName = *kept;
         lines << QStringLiteral("startup_view=") + startupViewName;
         if (view)
             lines << QStringLiteral("startup_view=") + *view;
