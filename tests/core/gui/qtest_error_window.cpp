@@ -78,6 +78,8 @@ private slots:
     {
         const QString refusal = Local::ResolveLocString(
             10202, {QStringLiteral("$Link"), QStringLiteral("/home/alice/vt/help/and/a/rather/long/path/to/the/link")});
+        const QString folderRefused = Local::ResolveLocString(
+            10200, {QStringLiteral("$Folder"), QStringLiteral("/srv/team/tools/vanterm/a/rather/long/path/to/Queries")});
         const QString source = QStringLiteral("frmProblemList:mnuHelpContents_Click QtUserPrompt:showHelp "
                                               "ClientSubs:HelpPagePath Paths:TrustedFile ");
         const struct {
@@ -86,6 +88,7 @@ private slots:
             bool whole;
         } cases[] = {
             {"a refusal", refusal, true},
+            {"a folder refused", folderRefused, true},
             {"a text longer than the screen", QStringLiteral("line\n").repeated(200), false},
         };
         for (const auto& c : cases) {
