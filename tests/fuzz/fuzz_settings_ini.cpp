@@ -3,7 +3,8 @@
 // written back. Files may be written only where the reader writes them: the
 // settings file itself, its dated copy and the query files of old blocks in
 // "Queries". What one read and write gives must read and write unchanged,
-// and the "queryfile=" and "viewfile=" lines written back keep their order.
+// the "queryfile=" and "viewfile=" lines written back keep their order, and
+// a start-up query or view that may be in a file not read keeps its setting.
 #include "FuzzSupport.h"
 
 #include "core/Codec.h"
@@ -139,9 +140,9 @@ QStringList saveNamed(const QByteArray& bytes)
     return listed;
 }
 
-// The values of a settings text's lines of the key (old query blocks passed
-// over, as the reader passes them), each once, in the order of their first line.
-QStringList valuesOf(const QByteArray& bytes, const QString& key)
+// The values of a settings text's lines of the key, in order (old query
+// blocks passed over, as the reader passes them).
+QStringList linesOf(const QByteArray& bytes, const QString& key)
 {
     QStringList values;
     bool inBlock = false;
@@ -152,9 +153,17 @@ QStringList valuesOf(const QByteArray& bytes, const QString& key)
             inBlock = line != u"endquery";
         else if (name == u"query")
             inBlock = true;
-        else if (name == key && !values.contains(value))
+        else if (name == key)
             values << value;
     }
+    return values;
+}
+
+// Each value once, in the order of its first line.
+QStringList valuesOf(const QByteArray& bytes, const QString& key)
+{
+    QStringList values = linesOf(bytes, key);
+    values.removeDuplicates();
     return values;
 }
 
@@ -221,6 +230,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (common(before, after) != common(after, before))
                 fuzz::Fail("a saved file's line is written back in another place",
                            common(before, after).join(u'\n') + QStringLiteral("\n----\n") + common(after, before).join(u'\n'));
+        }
+        // A start-up query or view the file named that is not listed stays
+        // the setting written while a line whose file was not read waits
+        // for its file (that file may hold it), unless a listed one took its
+        // place (an old query block marked as the start-up query).
+        const struct {
+            const char* fileKey;
+            const char* startKey;
+            qsizetype listed;
+            bool (*exists)(const QString&);
+            bool objectShown; // the start-up view's own line is written after it
+        } startUps[] = {
+            {"queryfile", "startup_query", QRY().gcolSavedQueries.Count(), Query::QueryExists, false},
+            {"viewfile", "startup_view", VIEW().gcolSavedViews.Count(), View::ViewExists, bool(VIEW().gobjStartupView)},
+        };
+        for (const auto& setting : startUps) {
+            const QStringList read = linesOf(asRead, QLatin1String(setting.startKey));
+            const QString named = read.isEmpty() ? QString() : read.last();
+            const bool waiting = linesOf(back, QLatin1String(setting.fileKey)).size() > setting.listed;
+            if (named.isEmpty() || setting.exists(named) || !waiting || setting.objectShown)
+                continue;
+            const QStringList written = linesOf(back, QLatin1String(setting.startKey));
+            if (written.isEmpty() || (written.last() != named && !setting.exists(written.last())))
+                fuzz::Fail("a start-up setting whose file was not read is not written back",
+                           named + QStringLiteral("\n----\n") + written.join(u'\n'));
         }
     }
     const QList<FileRecord> records = recordFiles(bytes);
