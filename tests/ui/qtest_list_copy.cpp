@@ -132,6 +132,18 @@ private:
             + text(10747, {"$ProjectName", project, "$QxNumbers", ProblemCopy::NumberRuns(notCopied)});
     }
 
+    // A fault rule that appends to every report list the server sends a
+    // block of report n, not asked for, that cannot be read.
+    static QString unreadableBlockRule(qint32 n)
+    {
+        const QString block = QStringLiteral("</ProblemReport>\r<ProblemReport>\r<Number>%1</Number>\r"
+                                             "<OriginationDate>#garbage#</OriginationDate>\r</ProblemReport>\r")
+                                  .arg(n);
+        return QStringLiteral("function=GetProblemReportsXml&kind=replace&arg=%1&with=%2")
+            .arg(QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("</ProblemReport>\r"))),
+                 QString::fromLatin1(QUrl::toPercentEncoding(block)));
+    }
+
     // The error log as it stands.
     static QString errorLog()
     {
@@ -596,12 +608,7 @@ private slots:
         QTest::addColumn<int>("behind");
         QTest::addColumn<QString>("lookup");
         QTest::addColumn<bool>("found");
-        const QString unreadable = QStringLiteral("function=GetProblemReportsXml&kind=replace&arg=%1&with=%2")
-                                       .arg(QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("</ProblemReport>\r"))),
-                                            QString::fromLatin1(QUrl::toPercentEncoding(
-                                                QStringLiteral("</ProblemReport>\r<ProblemReport>\r<Number>99</Number>\r"
-                                                               "<OriginationDate>#garbage#</OriginationDate>\r"
-                                                               "</ProblemReport>\r"))));
+        const QString unreadable = unreadableBlockRule(99);
         for (const bool list : {false, true}) {
             const QString what = list ? QStringLiteral("the list") : QStringLiteral("one report");
             for (const int behind : {0, 1})
@@ -659,21 +666,28 @@ private slots:
     // out the last copy, or all of it): the copies are looked for past it,
     // found, and nothing is told. Answered "success" with no copy made, the
     // reports are told as not copied, with the other user's report, and
-    // nothing is said of a copy of the user's own, since nothing shows one.
+    // nothing is said of a copy of the user's own, since nothing shows one;
+    // so also when every list the server sends holds a block not asked for
+    // that cannot be read, while the lookup asks numbers that are not there.
     void aCopyIsLookedForWhereTheNumbersEnd_data()
     {
         QTest::addColumn<bool>("list");
         QTest::addColumn<bool>("made");
-        for (const bool list : {false, true})
+        QTest::addColumn<bool>("unreadable");
+        for (const bool list : {false, true}) {
+            const QString what = list ? QStringLiteral("the list") : QStringLiteral("one report");
             for (const bool made : {true, false})
-                QTest::newRow(qPrintable(QString(list ? "the list" : "one report")
-                                         + (made ? ", copied" : ", answered \"success\" without a copy")))
-                    << list << made;
+                QTest::newRow(qPrintable(what + (made ? ", copied" : ", answered \"success\" without a copy")))
+                    << list << made << false;
+            QTest::newRow(qPrintable(what + ", answered \"success\" without a copy, beside a block that does not read"))
+                << list << false << true;
+        }
     }
     void aCopyIsLookedForWhereTheNumbersEnd()
     {
         QFETCH(bool, list);
         QFETCH(bool, made);
+        QFETCH(bool, unreadable);
         // A list of one batch and some when its copies are made; of one
         // report, which another save leaves room for, when they are not.
         const qint32 listedCount = made ? 30 : 1;
@@ -687,8 +701,10 @@ private slots:
         server->injectFault("function=ReplaceFile&kind=delay&arg=1500&count=1");
         bool saved = false;
         serverlist::onceAnswered(*server, logPath(), w, {"function=PutFile&", "CopyList.txt"}, saved, [&] {
+            // Bob's program too passes over a block it did not ask for.
+            std::vector<QXFILE::UnreadReport> notAsked;
             auto report = QXFILE::ImportReportList(
-                server->get("GetProblemReportsXml", {{"ProjectSubdir", "PROJ2"}, {"ProblemList", "1;"}}).text());
+                server->get("GetProblemReportsXml", {{"ProjectSubdir", "PROJ2"}, {"ProblemList", "1;"}}).text(), &notAsked);
             QCOMPARE(report.size(), std::size_t(1));
             // A title of its own: an upload like an earlier one is answered as that one.
             report.front()->Title = QStringLiteral("Bob's own, ") + QString::fromLatin1(QTest::currentDataTag());
@@ -709,6 +725,10 @@ private slots:
                                     .arg(before + firstBatch));
         else
             server->injectFault("function=CopyProblems&kind=reply&arg=success&count=1");
+        if (unreadable) {
+            QFile::remove(ErrorLog::LogFilePath());
+            server->injectFault(unreadableBlockRule(99999));
+        }
         pickTarget("PROJ2");
         if (!list)
             select(number);
@@ -729,6 +749,8 @@ private slots:
                          + "\r\n\r\n" + others);
             QCOMPARE(copiedFromNow, QList<qint32>{0});
         }
+        if (unreadable)
+            QVERIFY(errorLog().contains(QStringLiteral("not asked for, which were passed over: 99999")));
         expectSettled();
     }
 
@@ -739,11 +761,7 @@ private slots:
     {
         const QList<qint32> numbers = listed();
         const qint32 before = lastNumber("PROJ2");
-        const QString block = QStringLiteral("</ProblemReport>\r<ProblemReport>\r<Number>99999</Number>\r"
-                                             "<OriginationDate>#garbage#</OriginationDate>\r</ProblemReport>\r");
-        server->injectFault(QStringLiteral("function=GetProblemReportsXml&kind=replace&arg=%1&with=%2")
-                                .arg(QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("</ProblemReport>\r"))),
-                                     QString::fromLatin1(QUrl::toPercentEncoding(block))));
+        server->injectFault(unreadableBlockRule(99999));
         pickTarget("PROJ2");
         w->lstProblems()->SetRow(4);
         w->itemNamed("mnuFileCopyProblem")->trigger();
