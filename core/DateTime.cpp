@@ -899,6 +899,19 @@ double DateTime::ParseRegionalDate(const QString& text, bool datePartOnly)
     return date;
 }
 
+namespace {
+
+qint16 englishMonth(const QString& text)
+{
+    const QLocale c = QLocale::c();
+    for (qint16 m = 1; m <= 12; ++m)
+        if (c.monthName(m, QLocale::ShortFormat).compare(text, Qt::CaseInsensitive) == 0)
+            return m;
+    return 0;
+}
+
+} // namespace
+
 double DateTime::StringToDate(const QString& strDate)
 {
     const QString text = typedText(strDate);
@@ -914,7 +927,13 @@ double DateTime::StringToDate(const QString& strDate)
             const bool dayDigits = (dayText.size() == 1 || dayText.size() == 2) && asciiDigits(dayText);
             if (dash2 >= 0 && dayDigits) {
                 dayText = dayText.rightJustified(2, u'0');
-                const qint16 month = MonthAbbreviationToNumber(text.mid(dash1 + 1, dash2 - dash1 - 1));
+                const QString monthText = text.mid(dash1 + 1, dash2 - dash1 - 1);
+                qint16 month = MonthAbbreviationToNumber(monthText);
+                // A saved query names its month in English ("16-Jan-50"):
+                // read in every locale as the same day, not in the century
+                // the regional parser would give it.
+                if (month == 0)
+                    month = englishMonth(monthText);
                 QString year = text.mid(dash2 + 1);
                 // A time after the year ("16-Jan-2005 10:30") is the regional
                 // parser's: its last two characters are no year. So is a year

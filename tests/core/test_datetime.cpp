@@ -471,6 +471,23 @@ TEST(Dates, PortableDateTextReadsTheSameInEveryLocale)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
+// A saved query names its month in English; a two-digit year after it is
+// the same day under every locale, as under English settings.
+TEST(Dates, AnEnglishMonthWithATwoDigitYearIsOneDayEverywhere)
+{
+    struct Case { const char* text; double want; } cases[] = {
+        {"16-Jan-50", ole(2050, 1, 16)}, {"16-JAN-05", ole(2005, 1, 16)}, {"1-dec-80", ole(2080, 12, 1)},
+        {"16-Jan-81", ole(1981, 1, 16)}, {"16-Jan-1950", ole(1950, 1, 16)},
+    };
+    for (const char* reader : {"C", "en_US", "es_ES", "da_DK", "pt_BR", "ca_ES", "fr_FR", "de_DE", "ar_EG", "fa_IR",
+                               "ko_KR", "tr_TR"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(reader)));
+        for (const auto& c : cases)
+            EXPECT_EQ(DateTime::StringToDate(QString::fromLatin1(c.text)), c.want) << reader << " " << c.text;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
 TEST_F(EnglishDates, RegionalParser)
 {
     struct Case { const char* text; double want; } cases[] = {
