@@ -231,9 +231,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     QDir().mkpath(fuzz::CacheDir() + QStringLiteral("/proj"));
 
-    // The reply every request gets, when it is one: every piece the same.
+    // The reply every request gets, when the input's replies are all alike.
     const bool oneReply =
-        std::all_of(pieces.cbegin(), pieces.cend(), [&](const QByteArray& piece) { return piece == pieces.first(); });
+        std::all_of(pieces.cbegin(), pieces.cend(), [&](const QByteArray& reply) { return reply == pieces.first(); });
     fuzz::Expected([&] { run(reader, oneReply ? &pieces.first() : nullptr); });
     if (InetComm::Inet().StillExecuting())
         fuzz::Fail("a request is still running after its reader returned");
