@@ -1,6 +1,8 @@
 // Saving a report through the stand-in server on loopback: the whole save of
 // a typical report (upload in chunks, size check, the save request, the local
-// database write), and the upload of a 10 MB attachment in 10,240-byte chunks.
+// database write), the same with a file attached (its copy kept and the work
+// it owes recorded before the request), and the upload of a 10 MB attachment
+// in 10,240-byte chunks.
 #include "bench/BenchSize.h"
 #include "cache/clsProjectDB.h"
 #include "core/Globals.h"
@@ -74,29 +76,43 @@ Setup& setup()
     std::abort();
 }
 
+// The server's copy of a DEMO report.
+std::shared_ptr<clsProblemReport> serverCopy(clsWebInterface& web, qint32 number)
+{
+    Collection<qint32> numbers;
+    numbers.Add(number);
+    const auto loaded = ManageCache::GetProblemReports(web, QStringLiteral("DEMO"), numbers);
+    if (loaded.Count() != 1)
+        die(QStringLiteral("report %1 not found").arg(number));
+    return loaded.Item(1);
+}
+
+// An Append to the report as it was loaded.
+ReportSave::Edit appendTo(const clsProblemReport& loaded)
+{
+    ReportSave::Edit edit;
+    edit.Mode = 10;
+    edit.CurrentQxNumber = loaded.Number;
+    edit.LoadedTransactions = loaded.Transactions.Count();
+    edit.LoadedModDate = loaded.ModDate;
+    edit.LoadedDetails = loaded.Details;
+    return edit;
+}
+
 // An Append to an existing report, as the window collects it: its details of
 // a few kilobytes, its history, fields, items.
 void BM_SaveRoundTrip(benchmark::State& state)
 {
     Setup& s = setup();
     std::shared_ptr<clsWebInterface> web = Interface::MakeVantrelObjectInterface();
-    Collection<qint32> numbers;
-    numbers.Add(42);
-    const auto loaded = ManageCache::GetProblemReports(*web, QStringLiteral("DEMO"), numbers);
-    if (loaded.Count() != 1)
-        die(QStringLiteral("report 42 not found"));
-    const auto original = loaded.Item(1);
+    const auto original = serverCopy(*web, 42);
     qint64 bytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto report = original->Copy();
         report->Details += QStringLiteral("\r\nOne more note.");
         bytes = report->Details.size();
-        ReportSave::Edit edit;
-        edit.Mode = 10;
-        edit.CurrentQxNumber = 42;
-        edit.LoadedTransactions = original->Transactions.Count();
-        edit.LoadedModDate = original->ModDate;
+        const ReportSave::Edit edit = appendTo(*original);
         ReportSave::Unanswered unanswered;
         ReportSave save(*s.project, edit, unanswered);
         state.ResumeTiming();
@@ -105,6 +121,51 @@ void BM_SaveRoundTrip(benchmark::State& state)
             die(QStringLiteral("the save was not committed"));
     }
     state.counters["details_chars"] = double(bytes);
+}
+
+// The same Append with a file of 20 KB attached: its copy kept and
+// recorded as awaiting the save before the request, owed after the commit,
+// uploaded and taken off the record.
+void BM_SaveWithAttachment(benchmark::State& state)
+{
+    Setup& s = setup();
+    std::shared_ptr<clsWebInterface> web = Interface::MakeVantrelObjectInterface();
+    const QString source = s.program.filePath(QStringLiteral("attached.bin"));
+    {
+        QFile f(source);
+        if (!f.open(QIODevice::WriteOnly))
+            die(source);
+        QByteArray bytes(20 * 1024, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i * 13 + 5);
+        f.write(bytes);
+    }
+    qint64 saves = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The report as the server holds it now, its history grown by each save.
+        const auto current = serverCopy(*web, 43);
+        auto report = current->Copy();
+        const QString name = QStringLiteral("attached-%1.bin").arg(++saves);
+        report->Details += QStringLiteral("\r\n") + name;
+        auto attachment = std::make_shared<clsAttachment>();
+        attachment->setStart(qint32(report->Details.size() - name.size()));
+        attachment->setDisplayName(name);
+        attachment->setFilename(name);
+        attachment->setFilePathname(source);
+        report->Attachments.Add(attachment);
+        ReportSave::Unanswered unanswered;
+        ReportSave save(*s.project, appendTo(*current), unanswered);
+        state.ResumeTiming();
+        const auto outcome = save.Save(report);
+        if (outcome.Kind != ReportSave::Result::Saved)
+            die(QStringLiteral("the save was not committed"));
+        state.PauseTiming();
+        const QString stored = QStringLiteral("DEMO\\Attachments\\43\\") + name;
+        if (s.server->get("GetFileSize", {{"filename", stored}}).text() != u"20480")
+            die(QStringLiteral("the attachment was not stored: ") + stored);
+        state.ResumeTiming();
+    }
 }
 
 void BM_AttachmentUpload10MB(benchmark::State& state)
@@ -140,6 +201,7 @@ void BM_AttachmentUpload10MB(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SaveRoundTrip)->Unit(benchmark::kMillisecond)->MinTime(benchsize::Pick(2.0, 0.01));
+BENCHMARK(BM_SaveWithAttachment)->Unit(benchmark::kMillisecond)->MinTime(benchsize::Pick(2.0, 0.01));
 BENCHMARK(BM_AttachmentUpload10MB)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(benchsize::Pick(3, 1));
 
 int main(int argc, char** argv)

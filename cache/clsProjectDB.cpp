@@ -28,13 +28,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// The database holds the project's reports. The engine makes a new database
-// file readable by every user and gives its journals the permissions of the
-// database file, so that file is made, or kept, its owner's alone before the
-// engine opens it.
-void keepOwnFile(const QString& path, bool create)
+// The engine makes a new database file readable by every user and gives its
+// journals the permissions of the database file.
+void ProjectDbConnection::KeepOwnFile(const QString& path, bool create)
 {
     if (path.isEmpty() || path.startsWith(u':'))
         return;
@@ -56,8 +52,6 @@ void keepOwnFile(const QString& path, bool create)
     }
 }
 
-} // namespace
-
 // ---- connections --------------------------------------------------------------
 
 QSqlDatabase ProjectDbConnection::Make()
@@ -74,7 +68,7 @@ void ProjectDbConnection::OpenOn(QSqlDatabase& db, const QString& path, qint32 m
     // error, so a wrong path is never taken for an empty project.
     if (!create && !QFileInfo(path).isFile())
         Raise(DbErr::EngineFailure, QStringLiteral("Could not find file '%1'.").arg(path));
-    keepOwnFile(path, create);
+    KeepOwnFile(path, create);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(clsProjectDB::ConnectionTimeout * 1000);
     if (readOnly)
         options += QStringLiteral(";QSQLITE_OPEN_READONLY");
@@ -322,7 +316,7 @@ void clsProjectDB::CompactDatabase(const QString& strSubdir)
         // A copy left by an earlier failed compaction would make VACUUM INTO fail.
         ProjectDbConnection::RemoveJournals(copy, true);
         // The engine copies into an empty file as into a new one.
-        keepOwnFile(copy, true);
+        ProjectDbConnection::KeepOwnFile(copy, true);
         {
             ProjectDbConnection source(path, dbReadWriteShared);
             QSqlQuery vacuum(source.db());

@@ -203,6 +203,10 @@ public:
     static void OpenOn(QSqlDatabase& db, const QString& path, qint32 mode, bool create = false);
     // Closes and forgets a connection made by Make.
     static void Release(QSqlDatabase& db);
+    // Makes the database file (create: a new, empty one when none is there)
+    // and the journals the engine left beside it its owner's alone, before
+    // the engine opens it and gives new journals the file's permissions.
+    static void KeepOwnFile(const QString& path, bool create);
 
     // Removes the journal files SQLite keeps beside a database file, and with
     // withFile the file itself.

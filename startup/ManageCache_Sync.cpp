@@ -23,6 +23,7 @@
 #include "startup/IdleTimer.h"
 #include "startup/InetComm.h"
 #include "startup/Interface.h"
+#include "startup/OwedUnlocks.h"
 #include "startup/OwedUploads.h"
 #include "startup/ProgramEnd.h"
 
@@ -294,7 +295,9 @@ void ManageCache::UpdateMdbFile(const QString&, const clsProjectConfiguration& p
     ClientSubs::ShowStopButton();
     try {
         withErrorTag("ManageCache:UpdateMdbFile ", [&] {
-            // What a save of this workstation still owes goes up first.
+            // What a save of this workstation still owes goes up first, and
+            // the locks a run that ended since left go back at the requests.
+            OwedUnlocks::TakeUpEnded();
             OwedUploads::SendOwed();
             QList<qint32> leftOut;
             {

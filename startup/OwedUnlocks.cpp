@@ -7,12 +7,15 @@
 #include "startup/InetComm.h"
 #include "startup/InetTransfer.h"
 #include "startup/OwedWork.h"
+#include "startup/OwedWorkRuns.h"
 #include "startup/clsWebInterface.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QScopeGuard>
+
+#include <algorithm>
 
 namespace {
 
@@ -92,8 +95,22 @@ void record(const QString& name)
     OwedWork::Add(OwedWork::Unlock(name, unansweredSince(name)));
 }
 
-// The locks a run killed before it gave them back left in the cache's
-// record, with those of ended runs; another running run's are its own.
+// The locks runs that ended left in the cache's store (this run's own,
+// when it is new there, are none yet); another running run's are its own.
+void takeUp(bool ownToo)
+{
+    OwedState& s = state();
+    const QString own = OwedWorkRuns::OwnTag();
+    for (const OwedWork::Entry& e : OwedWork::Read()) {
+        if (e.What != OwedWork::Entry::Kind::Unlock || (!ownToo && !own.isEmpty() && e.Owner == own))
+            continue;
+        if (owedAt(e.Name) < 0)
+            s.Owing.append({e.Name, 0});
+        if (e.Unanswered > unansweredSince(e.Name))
+            s.Unanswered.insert(e.Name.toCaseFolded(), e.Unanswered);
+    }
+}
+
 void load()
 {
     OwedState& s = state();
@@ -102,14 +119,7 @@ void load()
         return;
     s.Loaded = true;
     s.LoadedFrom = home;
-    for (const OwedWork::Entry& e : OwedWork::Read()) {
-        if (e.What != OwedWork::Entry::Kind::Unlock)
-            continue;
-        if (owedAt(e.Name) < 0)
-            s.Owing.append({e.Name, 0});
-        if (e.Unanswered > unansweredSince(e.Name))
-            s.Unanswered.insert(e.Name.toCaseFolded(), e.Unanswered);
-    }
+    takeUp(true);
 }
 
 // Off the record once no step holds the name and it is not owed, unless a
@@ -130,6 +140,25 @@ void settled(const QString& name)
 }
 
 const bool registered = ProgramState::AddReset([] { state() = {}; });
+
+// A step holds the name from now on: on disk before its lock request goes
+// out, with the request's time while it is under way, so a run killed while
+// the lock is held, or while its request is, gives it back at its next start
+// (or another run at its next synchronisation), and again once the request
+// can no longer be carried out.
+bool holding(const QString& name, bool requesting)
+{
+    load();
+    if (requesting)
+        OwedWork::Add(OwedWork::Unlock(name, std::max(unansweredSince(name), QDateTime::currentSecsSinceEpoch())));
+    else
+        record(name);
+    state().Held.append(name);
+    const qsizetype i = owedAt(name);
+    if (i >= 0)
+        state().Owing.removeAt(i);
+    return i >= 0;
+}
 
 } // namespace
 
@@ -155,7 +184,7 @@ void OwedUnlocks::Unanswered(const QString& name)
 
 bool OwedUnlocks::Request(const QString& name, const std::function<bool()>& lock)
 {
-    const bool owed = Holding(name);
+    const bool owed = holding(name, true);
     bool granted = false;
     try {
         granted = lock();
@@ -170,21 +199,16 @@ bool OwedUnlocks::Request(const QString& name, const std::function<bool()>& lock
         if (owed)
             Owe(name);
         Released(name);
+    } else {
+        // Answered: only a request of it cut earlier may still be carried out.
+        record(name);
     }
     return granted;
 }
 
 bool OwedUnlocks::Holding(const QString& name)
 {
-    load();
-    // On disk before the lock request goes out: a run killed while the
-    // lock is held gives it back at its next start.
-    record(name);
-    state().Held.append(name);
-    const qsizetype i = owedAt(name);
-    if (i >= 0)
-        state().Owing.removeAt(i);
-    return i >= 0;
+    return holding(name, false);
 }
 
 void OwedUnlocks::Released(const QString& name)
@@ -196,6 +220,12 @@ void OwedUnlocks::Released(const QString& name)
             settled(name);
             return;
         }
+}
+
+void OwedUnlocks::TakeUpEnded()
+{
+    load();
+    takeUp(false);
 }
 
 QStringList OwedUnlocks::Owed()

@@ -20,11 +20,12 @@
 // workstation took meanwhile under that name is given back too.
 //
 // Each name is on disk (OwedWork) from its lock request until it is given
-// back, so a lock a killed run held or owed is owed again at the next start
-// on the same cache folder; a lock given up after its tries is left to the
-// lock prompt. Only this run's names and those an ended run left are taken
-// from the record: a lock another running run on the same cache folder
-// holds is its own.
+// back, with the time of that request, so a lock a killed run held or owed
+// (its request answered or not) is owed again at the next start on the same
+// cache folder, or at the next synchronisation of another run on it; a lock
+// given up after its tries is left to the lock prompt. Only this run's
+// names and those an ended run left are taken from the store: a lock
+// another running run on the same cache folder holds is its own.
 //
 // A lock request that went out and got no answer (cut by a time-out, a
 // lost connection or the program's end) may still be carried out by the
@@ -49,6 +50,12 @@ bool Request(const QString& name, const std::function<bool()>& lock);
 // Released: that step is over.
 bool Holding(const QString& name);
 void Released(const QString& name);
+
+// The locks runs that ended since this one started have left owed, taken
+// up as this run's to give back: called at every synchronisation, so a
+// second start does not wait for the next start to give back what the
+// first, killed since, held.
+void TakeUpEnded();
 
 // The names still owed, in the order they were noted.
 QStringList Owed();

@@ -15,6 +15,7 @@
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
+#include "startup/clsWebInterface.h"
 #include "model/report/clsProblemReport.h"
 
 #include <QCryptographicHash>
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,19 +77,12 @@ QString keptPath(const QString& name)
     }
 }
 
-// The copy of an entry awaiting its save, when it has one of its own: with
-// the save recorded it stands apart; before, it was made in the report's folder.
-QString awaitingCopyOf(const OwedWork::Entry& e)
-{
-    return e.Save.Known() ? OwedUploads::AwaitingCopy(e.Name) : keptPath(e.Name);
-}
-
 // The kept copy, when it is still the file recorded: its size and, where
 // the record has it, its content (a double click on the attachment opens
 // that copy, and may change it at the same size).
 bool copyKept(const OwedWork::Entry& owed)
 {
-    const QString path = keptPath(owed.Name);
+    const QString path = OwedUploads::CopyPath(owed);
     const QFileInfo copy(path);
     if (path.isEmpty() || !copy.isFile() || copy.isSymLink() || copy.size() != owed.Size)
         return false;
@@ -101,9 +96,10 @@ bool copyKept(const OwedWork::Entry& owed)
 // synchronisation removes the files of a report it writes again and where
 // the report's attachment would open it in place of the server's file. Its
 // path now; where it stays when it cannot be moved; empty when there is none.
-QString setAside(const QString& name)
+QString setAside(const OwedWork::Entry& owed)
 {
-    const QString path = keptPath(name);
+    const QString& name = owed.Name;
+    const QString path = OwedUploads::CopyPath(owed);
     const QFileInfo copy(path);
     if (path.isEmpty() || !copy.isFile() || copy.isSymLink())
         return {};
@@ -146,11 +142,11 @@ bool lists(const clsProblemReport& report, const QString& file)
 }
 
 // The server's copy of each report the entries' names are under, by
-// project and number (reportKey): none for a report the server does not
-// send, which it has deleted. Raises when the server does not answer.
+// project and number (reportKey). A report the reply does not hold is not
+// taken for a deleted one: only the server's checksums say so.
 struct ServerCopy {
     std::shared_ptr<clsProblemReport> Report;
-    bool Unread = false; // sent but not readable: it tells nothing
+    bool Deleted = false; // "0000" in the server's checksums
 };
 using Reports = QHash<QString, ServerCopy>;
 
@@ -159,6 +155,10 @@ QString reportKey(const Parts& p)
     return p.Subdir.toCaseFolded() + u'\\' + QString::number(p.Number);
 }
 
+// The reports asked of the server, only those it was read to hold or not to
+// have: a number missing from the reply (an empty reply, a cut one, a block
+// under another number) or in a block that cannot be read is not known.
+// Raises when the server does not answer.
 Reports reportsOf(const QList<OwedWork::Entry>& entries, std::shared_ptr<clsWebInterface>& server)
 {
     QHash<QString, QString> spelt;
@@ -179,19 +179,23 @@ Reports reportsOf(const QList<OwedWork::Entry>& entries, std::shared_ptr<clsWebI
         const QString subdir = spelt.value(it.key());
         for (qsizetype from = 0; from < it.value().size(); from += ReportBatch) {
             Collection<qint32> numbers;
-            for (const qint32 n : it.value().mid(from, ReportBatch)) {
+            for (const qint32 n : it.value().mid(from, ReportBatch))
                 numbers.Add(n);
-                reports.insert(reportKey({subdir, n, {}}), {});
-            }
             // Only blocks of this request's numbers, each under its own: one
-            // under another number would settle another owed upload. A block
-            // that cannot be read keeps every report it may be waiting.
+            // under another number would settle another owed upload.
             std::vector<QXFILE::UnreadReport> unread;
+            QSet<qint32> answered;
             for (const auto& report : ManageCache::GetAskedReports(*server, subdir, numbers, &unread))
-                if (report)
+                if (report) {
                     reports[reportKey({subdir, report->Number, {}})].Report = report;
+                    answered.insert(report->Number);
+                }
             for (const auto& u : unread)
-                reports[reportKey({subdir, u.Number, {}})].Unread = true;
+                answered.insert(u.Number);
+            // Left out of the reply: the report may be there all the same.
+            for (const qint32 n : numbers)
+                if (!answered.contains(n) && server->GetChecksums(subdir, n, 1, 1) == u"0000")
+                    reports[reportKey({subdir, n, {}})].Deleted = true;
         }
     }
     return reports;
@@ -226,74 +230,214 @@ struct Told {
     }
 };
 
+bool isUpload(const OwedWork::Entry& e)
+{
+    return e.What != OwedWork::Entry::Kind::Unlock;
+}
+
+// Of the entries named, when names are given.
+bool among(const OwedWork::Entry& e, const QSet<QString>& only)
+{
+    return only.isEmpty() || only.contains(e.Name.toCaseFolded());
+}
+
 // Each upload awaiting its save becomes owed when the server's report holds
 // that save and lists it, and goes when it does not (an entry without its
-// save, of an earlier version, by the listing alone); each owed one whose
-// report no longer lists it goes, and is told. Only the entries of the
-// names given when there are any.
-void settle(const Reports& reports, Told& told, const QSet<QString>& only = {})
+// save, of an earlier version, by the listing alone) or when the report does
+// not exist; each owed one whose report no longer lists it, or does not
+// exist, goes, and is told. A report the server was not read to hold or not
+// to have settles nothing.
+void settle(const Reports& reports, Told& told, const QSet<QString>& only)
 {
     for (const OwedWork::Entry& e : OwedWork::Read()) {
-        if (e.What == OwedWork::Entry::Kind::Unlock || (!only.isEmpty() && !only.contains(e.Name.toCaseFolded())))
+        if (!isUpload(e) || !among(e, only))
             continue;
         const Parts p = partsOf(e.Name);
-        // Recorded since the reports were asked for, or not readable: it waits.
+        // Recorded since the reports were asked for, or not known: it waits.
         const auto found = reports.constFind(reportKey(p));
-        if (found == reports.constEnd() || found->Unread)
+        if (found == reports.constEnd() || (!found->Report && !found->Deleted))
             continue;
         const bool listed = found->Report && lists(*found->Report, p.File);
         if (e.What == OwedWork::Entry::Kind::Awaiting) {
             // The name may be listed from before the save, which may not
             // have been made: its file is then no file of the report's.
             if (listed && (!e.Save.Known() || OwedUploads::HoldsTheSave(e.Save, *found->Report)))
-                OwedUploads::OweAwaited(e.Name);
+                OwedUploads::OweAwaited({e.Work}, e.Name);
             else
-                OwedUploads::NotSaved(e.Name);
+                OwedUploads::NotSaved(e);
         } else if (!listed) {
             // Sent now, the file would stand in a folder no report names, or
             // in a report given the number since.
-            OwedUploads::Dropped(e.Name);
-            told.Unlisted << describedWithCopy(e.Name, setAside(e.Name));
+            OwedUploads::Dropped(e);
+            told.Unlisted << describedWithCopy(e.Name, setAside(e));
         }
     }
 }
 
+// What the server serves under an owed file's name, read: nothing, this
+// workstation's own file (a send whose end was never recorded, a run killed
+// right after its swap), or another file of the size given.
+struct Served {
+    enum class Kind { Nothing, Ours, Other, Odd } What = Kind::Odd;
+    qint64 Size = -1;
+};
+
+Served served(const OwedWork::Entry& e, std::shared_ptr<clsWebInterface>& server)
+{
+    const QString reply = server->GetFileSize(e.Name);
+    if (ServerReplyForms::IsFileMissing(reply))
+        return {Served::Kind::Nothing};
+    if (!UTIL::IsNumber(reply))
+        return {};
+    const qint64 size = qint64(UTIL::Val(reply));
+    QFile copy(OwedUploads::CopyPath(e));
+    if (size == e.Size && copy.open(QIODevice::ReadOnly) && ManageCache::ServerHolds(e.Name, copy, server))
+        return {Served::Kind::Ours, size};
+    return {Served::Kind::Other, size};
+}
+
+// What stands under an owed file's name now, compared with what the server
+// held there when the work became owed. Another save's file only when the
+// server's size and date under the name differ from those, read twice the
+// same, and a file of that size is served there that is not this one: one
+// odd answer, or a size and date that disagree with what the server serves,
+// tells nothing. No file at all, read twice, is a name this one may take.
+enum class Under { AsHeld, Empty, Ours, Another, Unsure };
+
+Under under(const OwedWork::Entry& e, std::shared_ptr<clsWebInterface>& server)
+{
+    const QString first = OwedUploads::HeldOnServer(e.Name, server);
+    if (first == e.Held)
+        return Under::AsHeld;
+    const Served now = served(e, server);
+    if (now.What == Served::Kind::Ours)
+        return Under::Ours;
+    if (now.What == Served::Kind::Nothing)
+        return first.isEmpty() ? Under::Empty : Under::Unsure;
+    if (now.What != Served::Kind::Other || first.section(u'#', 0, 0) != QString::number(now.Size))
+        return Under::Unsure;
+    return OwedUploads::HeldOnServer(e.Name, server) == first ? Under::Another : Under::Unsure;
+}
+
 // Sends one owed file while the server holds under its name what it held
-// when the work became owed; another save's file stored there since stays.
+// when the work became owed, or nothing; another save's file stored there
+// since stays. What the server does not clearly say leaves the file owed.
 void send(const OwedWork::Entry& e, std::shared_ptr<clsWebInterface>& server, Told& told)
 {
     if (!copyKept(e)) {
-        OwedUploads::Dropped(e.Name);
-        told.Gone << describedWithCopy(e.Name, setAside(e.Name));
+        OwedUploads::Dropped(e);
+        told.Gone << describedWithCopy(e.Name, setAside(e));
         return;
     }
-    bool replaced = OwedUploads::HeldOnServer(e.Name, server) != e.Held;
-    if (replaced) {
-        // This workstation's own send whose end was never recorded (a run
-        // killed right after its swap) is no other save's.
-        QFile copy(keptPath(e.Name));
-        if (copy.open(QIODevice::ReadOnly) && ManageCache::ServerHolds(e.Name, copy, server)) {
-            OwedUploads::Sent(e.Name);
-            told.Sent << described(e.Name);
-            return;
-        }
-    } else {
+    Under now = under(e, server);
+    if (now == Under::AsHeld || now == Under::Empty) {
+        const QString expected = now == Under::AsHeld ? e.Held : QString();
         // Asked again right before the swap: the upload takes a while.
+        bool changed = false;
         const bool swapped =
             Interface::UploadDbFile(e.Name, server, nullptr, Interface::UploadTarget::Whole, [&] {
-                replaced = OwedUploads::HeldOnServer(e.Name, server) != e.Held;
-                return replaced;
+                changed = OwedUploads::HeldOnServer(e.Name, server) != expected;
+                return changed;
             });
         if (swapped) {
-            OwedUploads::Sent(e.Name);
+            OwedUploads::Sent(e);
             told.Sent << described(e.Name);
             return;
         }
+        if (!changed)
+            return;
+        now = under(e, server);
     }
-    if (replaced) {
-        OwedUploads::Dropped(e.Name);
-        told.Replaced << describedWithCopy(e.Name, setAside(e.Name));
+    if (now == Under::Ours) {
+        OwedUploads::Sent(e);
+        told.Sent << described(e.Name);
+    } else if (now == Under::Another) {
+        OwedUploads::Dropped(e);
+        told.Replaced << describedWithCopy(e.Name, setAside(e));
     }
+}
+
+// A later save's entry of the same file in the same report, of any run:
+// the file the server is to end with.
+const OwedWork::Entry* laterOfTheFile(const OwedWork::Entry& e, const QList<OwedWork::Entry>& every)
+{
+    const OwedWork::Entry* later = nullptr;
+    for (const OwedWork::Entry& other : every)
+        if (isUpload(other) && other.Id > e.Id && other.Name.compare(e.Name, Qt::CaseInsensitive) == 0
+            && (!later || other.What == OwedWork::Entry::Kind::Upload))
+            later = &other;
+    return later;
+}
+
+// Settles and sends the attachments of the entries recorded (of the names
+// given alone, when there are any); told says what became of them. Sends
+// every run's owed files when everyRun is given, else this run's and those
+// of runs that ended.
+void settleAndSend(const QList<OwedWork::Entry>& recorded, std::shared_ptr<clsWebInterface>& server, Told& told,
+                   const QSet<QString>& only = {}, bool everyRun = false)
+{
+    try {
+        const Reports reports = reportsOf(recorded, server);
+        settle(reports, told, only);
+        // The waits run events: the store is read again.
+        const QList<OwedWork::Entry> every = OwedWork::ReadAll();
+        const QList<OwedWork::Entry> owed = everyRun ? every : OwedWork::Read();
+        for (const OwedWork::Entry& e : owed) {
+            if (e.What != OwedWork::Entry::Kind::Upload || !among(e, only))
+                continue;
+            // Only into a report read now that lists it: one the server was
+            // not read to hold waits for the next synchronisation.
+            const Parts p = partsOf(e.Name);
+            const auto found = reports.constFind(reportKey(p));
+            if (found == reports.constEnd() || !found->Report || !lists(*found->Report, p.File))
+                continue;
+            // The later save's file goes instead, once its save is known;
+            // this one, stored over by it, is no file of the report's.
+            if (const OwedWork::Entry* later = laterOfTheFile(e, every)) {
+                if (later->What == OwedWork::Entry::Kind::Upload)
+                    OwedWork::RemoveRecorded({e});
+                continue;
+            }
+            try {
+                send(e, server, told);
+            } catch (const VanError& error) {
+                if (error.Number == ProgramErrorNumbers::ProgramEnding || serverLost(error.Number))
+                    throw;
+                // Still owed: the next synchronisation sends it again.
+                ErrorLog::LogError(error.Number, QStringLiteral("OwedUploads:SendOwed ") + error.Source,
+                                   error.Description);
+            }
+        }
+    } catch (const VanError& error) {
+        if (error.Number == ProgramErrorNumbers::ProgramEnding)
+            throw;
+        // What is left stays owed: the next synchronisation goes on from here.
+        ErrorLog::LogError(error.Number, QStringLiteral("OwedUploads:SendOwed ") + error.Source, error.Description);
+    }
+}
+
+// The entries of the works in that order, then in the order recorded.
+QList<OwedWork::Entry> ofWorks(const QStringList& works, OwedWork::Entry::Kind kind)
+{
+    QList<OwedWork::Entry> found;
+    const QList<OwedWork::Entry> entries = OwedWork::Read();
+    for (const QString& work : works)
+        for (const OwedWork::Entry& e : entries)
+            if (e.What == kind && !work.isEmpty() && e.Work == work)
+                found << e;
+    return found;
+}
+
+// The owed uploads of the name a new owed one of it takes the place of:
+// those recorded before it.
+QList<OwedWork::Entry> earlierOwed(const QString& name, qint64 before)
+{
+    QList<OwedWork::Entry> earlier;
+    for (const OwedWork::Entry& e : OwedWork::ReadAll())
+        if (e.What == OwedWork::Entry::Kind::Upload && e.Name.compare(name, Qt::CaseInsensitive) == 0
+            && (before == 0 || e.Id < before))
+            earlier << e;
+    return earlier;
 }
 
 } // namespace
@@ -315,8 +459,8 @@ QString OwedUploads::HeldOnServer(const QString& name, std::shared_ptr<clsWebInt
         if (ServerReplyForms::IsFileMissing(size))
             return QString();
         const QString date = UTIL::TrimBlanks(server->GetFileDate(name));
-        // Nothing else tells what the name holds. It goes into a line of the
-        // record: no field separator, no line break.
+        // Nothing else tells what the name holds. It goes into the store
+        // and a record's line: no field separator, no line break.
         if (!UTIL::IsNumber(size) || date.size() < 3 || !date.startsWith(u'#') || !date.endsWith(u'#')
             || date.contains(u';') || date.contains(u'\r') || date.contains(u'\n'))
             Raise(ProgramErrorNumbers::ServerError, QStringLiteral("Error returned from server.") + CrLf + CrLf
@@ -325,45 +469,41 @@ QString OwedUploads::HeldOnServer(const QString& name, std::shared_ptr<clsWebInt
     });
 }
 
-void OwedUploads::AwaitSave(const QString& name, qint64 size, const QByteArray& digest, const QString& held,
-                            const OwedWork::SaveId& save)
+std::optional<OwedWork::Entry> OwedUploads::AwaitSave(const QString& work, const QString& name, qint64 size,
+                                                      const QByteArray& digest, const QString& held,
+                                                      const OwedWork::SaveId& save, const QString& copy)
 {
-    OwedWork::Add(OwedWork::Awaiting(name, size, digest, held, save));
+    OwedWork::Entry awaiting = OwedWork::Awaiting(name, size, digest, held, save);
+    awaiting.Work = work;
+    awaiting.Copy = copy;
+    return OwedWork::Put(awaiting);
 }
 
-QString OwedUploads::AwaitingCopy(const QString& name)
+QString OwedUploads::CopyPath(const OwedWork::Entry& entry)
 {
-    const Parts p = partsOf(name);
-    if (p.Number <= 0)
-        return {};
-    try {
-        return Paths::Resolve(Settings().gstrDatabaseHome, p.Subdir + u'\\' + QString::fromLatin1(AwaitingFolder) + u'\\'
-                                                               + QString::number(p.Number) + u'\\' + p.File);
-    } catch (const VanError&) {
-        return {};
-    }
+    return entry.Copy.isEmpty() ? QString() : keptPath(entry.Copy);
 }
 
-void OwedUploads::NotSaved(const QString& name)
+void OwedUploads::NotSaved(const OwedWork::Entry& awaiting)
 {
-    const QList<OwedWork::Entry> owed = OwedWork::Read();
-    for (const OwedWork::Entry& e : owed)
-        if (e.What == OwedWork::Entry::Kind::Awaiting && e.Name.compare(name, Qt::CaseInsensitive) == 0) {
-            // Off the record first: a copy left behind is only a stray file.
-            if (!OwedWork::Remove(e))
-                return;
-            if (const QString copy = awaitingCopyOf(e); !copy.isEmpty())
-                QFile::remove(copy);
-            return;
-        }
+    // Off the store first: a copy left behind is only a stray file.
+    if (!OwedWork::RemoveRecorded({awaiting}))
+        return;
+    if (const QString copy = CopyPath(awaiting); !copy.isEmpty())
+        QFile::remove(copy);
 }
 
-bool OwedUploads::IsAwaiting(const QString& name)
+void OwedUploads::NotSaved(const QString& work)
 {
-    const QList<OwedWork::Entry> owed = OwedWork::Read();
-    return std::any_of(owed.begin(), owed.end(), [&](const OwedWork::Entry& e) {
-        return e.What == OwedWork::Entry::Kind::Awaiting && e.Name.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    for (const OwedWork::Entry& e : ofWorks({work}, OwedWork::Entry::Kind::Awaiting))
+        NotSaved(e);
+}
+
+bool OwedUploads::IsAwaiting(const QString& work, const QString& name)
+{
+    const QList<OwedWork::Entry> awaiting = ofWorks({work}, OwedWork::Entry::Kind::Awaiting);
+    return std::any_of(awaiting.begin(), awaiting.end(),
+                       [&](const OwedWork::Entry& e) { return e.Name.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 QSet<QString> OwedUploads::OwedNames()
@@ -371,34 +511,72 @@ QSet<QString> OwedUploads::OwedNames()
     QSet<QString> names;
     // Another running run's kept copies stay too.
     for (const OwedWork::Entry& e : OwedWork::ReadAll())
-        if (e.What != OwedWork::Entry::Kind::Unlock)
+        if (isUpload(e)) {
             names.insert(e.Name.toCaseFolded());
+            names.insert(e.Copy.toCaseFolded());
+        }
     return names;
 }
 
-bool OwedUploads::OweAwaited(const QString& name)
+namespace {
+
+// The awaiting uploads of the works, in that order, of the name's project
+// and file name under any number.
+QList<OwedWork::Entry> awaitingOfTheFile(const QStringList& works, const QString& name)
 {
-    for (const OwedWork::Entry& e : OwedWork::Read())
-        if (e.What == OwedWork::Entry::Kind::Awaiting && e.Name.compare(name, Qt::CaseInsensitive) == 0) {
-            // The save is stored: its file takes the place of what the report
-            // listed under the name before, first on disk, then in the record
-            // (a run killed between finds the copy in its place by its digest).
-            const QString place = keptPath(e.Name);
-            const QString apart = e.Save.Known() ? AwaitingCopy(e.Name) : QString();
-            if (!place.isEmpty() && !apart.isEmpty() && QFileInfo(apart).isFile() && !QFileInfo(apart).isSymLink()) {
-                try {
-                    UTIL::MakeDirectoryPath(QFileInfo(place).absolutePath());
-                    if (std::rename(QFile::encodeName(apart).constData(), QFile::encodeName(place).constData()) != 0)
-                        ErrorLog::LogError(VbErr::PermissionDenied, QStringLiteral("OwedUploads:OweAwaited "),
-                                           QStringLiteral("Can't move %1 to %2").arg(apart, place));
-                } catch (const VanError& error) {
-                    ErrorLog::LogError(error.Number, QStringLiteral("OwedUploads:OweAwaited ") + error.Source,
-                                       error.Description);
-                }
-            }
-            OwedWork::Add(OwedWork::Upload(e.Name, e.Size, e.Digest, e.Held));
-            return !e.Digest.isEmpty() && copyKept(OwedWork::Upload(e.Name, e.Size, e.Digest, e.Held));
+    const Parts wanted = partsOf(name);
+    QList<OwedWork::Entry> found = ofWorks(works, OwedWork::Entry::Kind::Awaiting);
+    found.removeIf([&](const OwedWork::Entry& e) {
+        const Parts p = partsOf(e.Name);
+        return p.Subdir.compare(wanted.Subdir, Qt::CaseInsensitive) != 0 || p.File.compare(wanted.File, Qt::CaseInsensitive) != 0;
+    });
+    return found;
+}
+
+} // namespace
+
+QString OwedUploads::AwaitingWork(const QStringList& works, const QString& name)
+{
+    return awaitingOfTheFile(works, name).value(0).Work;
+}
+
+bool OwedUploads::OweAwaited(const QStringList& works, const QString& name)
+{
+    for (const OwedWork::Entry& e : awaitingOfTheFile(works, name)) {
+        // A later save's file of the name is owed already: this one, stored
+        // before it, is no file of the report's any more.
+        const QList<OwedWork::Entry> every = OwedWork::ReadAll();
+        if (const OwedWork::Entry* later = laterOfTheFile(e, every);
+            later && later->What == OwedWork::Entry::Kind::Upload && later->Name.compare(name, Qt::CaseInsensitive) == 0) {
+            NotSaved(e);
+            return false;
         }
+        // The save is stored: its file takes the place of what the report
+        // listed under the name before, first on disk, then in the store (a
+        // run killed between finds the copy in its place by its digest).
+        const QString place = keptPath(name);
+        const QString apart = e.Copy.compare(e.Name, Qt::CaseInsensitive) == 0 ? QString() : CopyPath(e);
+        if (!place.isEmpty() && !apart.isEmpty() && QFileInfo(apart).isFile() && !QFileInfo(apart).isSymLink()) {
+            try {
+                UTIL::MakeDirectoryPath(QFileInfo(place).absolutePath());
+                if (std::rename(QFile::encodeName(apart).constData(), QFile::encodeName(place).constData()) != 0)
+                    ErrorLog::LogError(VbErr::PermissionDenied, QStringLiteral("OwedUploads:OweAwaited "),
+                                       QStringLiteral("Can't move %1 to %2").arg(apart, place));
+            } catch (const VanError& error) {
+                ErrorLog::LogError(error.Number, QStringLiteral("OwedUploads:OweAwaited ") + error.Source,
+                                   error.Description);
+            }
+        }
+        OwedWork::Entry owed = OwedWork::Upload(name, e.Size, e.Digest, e.Held);
+        owed.Work = e.Work;
+        // Recorded under another number, its entry goes; earlier saves' files
+        // of the name are this one's now.
+        QList<OwedWork::Entry> off = earlierOwed(name, e.Id);
+        if (e.Name.compare(name, Qt::CaseInsensitive) != 0)
+            off << e;
+        const std::optional<OwedWork::Entry> put = OwedWork::Replace(owed, off);
+        return put && !e.Digest.isEmpty() && copyKept(*put);
+    }
     return false;
 }
 
@@ -456,61 +634,33 @@ bool OwedUploads::HoldsTheSave(const OwedWork::SaveId& save, const clsProblemRep
     return false;
 }
 
-void OwedUploads::Owe(const QString& name, qint64 size, const QByteArray& digest, const QString& held)
+void OwedUploads::Owe(const QString& work, const QString& name, qint64 size, const QByteArray& digest, const QString& held)
 {
-    OwedWork::Add(OwedWork::Upload(name, size, digest, held));
+    OwedWork::Entry owed = OwedWork::Upload(name, size, digest, held);
+    owed.Work = work;
+    QList<OwedWork::Entry> off;
+    for (const OwedWork::Entry& e : earlierOwed(name, 0))
+        if (e.Work != work)
+            off << e;
+    OwedWork::Replace(owed, off);
 }
 
-void OwedUploads::Sent(const QString& name)
+void OwedUploads::Sent(const OwedWork::Entry& owed)
 {
-    OwedWork::Remove(OwedWork::Upload(name, 0));
+    OwedWork::RemoveRecorded({owed});
 }
 
-void OwedUploads::Dropped(const QString& name)
+void OwedUploads::Dropped(const OwedWork::Entry& owed)
 {
-    OwedWork::Remove(OwedWork::Upload(name, 0));
+    OwedWork::RemoveRecorded({owed});
 }
 
-bool OwedUploads::IsOwed(const QString& name)
+bool OwedUploads::IsOwed(const QString& work, const QString& name)
 {
-    const QList<OwedWork::Entry> owed = OwedWork::Read();
-    return std::any_of(owed.begin(), owed.end(), [&](const OwedWork::Entry& e) {
-        return e.What == OwedWork::Entry::Kind::Upload && e.Name.compare(name, Qt::CaseInsensitive) == 0;
-    });
+    const QList<OwedWork::Entry> owed = ofWorks({work}, OwedWork::Entry::Kind::Upload);
+    return std::any_of(owed.begin(), owed.end(),
+                       [&](const OwedWork::Entry& e) { return e.Name.compare(name, Qt::CaseInsensitive) == 0; });
 }
-
-namespace {
-
-// Settles and sends the attachments of the entries recorded (of the names
-// given alone, when there are any); told says what became of them.
-void settleAndSend(const QList<OwedWork::Entry>& recorded, std::shared_ptr<clsWebInterface>& server, Told& told,
-                   const QSet<QString>& only = {})
-{
-    try {
-        settle(reportsOf(recorded, server), told, only);
-        // The waits run events: the record is read again.
-        for (const OwedWork::Entry& e : OwedWork::Read()) {
-            if (e.What != OwedWork::Entry::Kind::Upload || (!only.isEmpty() && !only.contains(e.Name.toCaseFolded())))
-                continue;
-            try {
-                send(e, server, told);
-            } catch (const VanError& error) {
-                if (error.Number == ProgramErrorNumbers::ProgramEnding || serverLost(error.Number))
-                    throw;
-                // Still owed: the next synchronisation sends it again.
-                ErrorLog::LogError(error.Number, QStringLiteral("OwedUploads:SendOwed ") + error.Source,
-                                   error.Description);
-            }
-        }
-    } catch (const VanError& error) {
-        if (error.Number == ProgramErrorNumbers::ProgramEnding)
-            throw;
-        // What is left stays owed: the next synchronisation goes on from here.
-        ErrorLog::LogError(error.Number, QStringLiteral("OwedUploads:SendOwed ") + error.Source, error.Description);
-    }
-}
-
-} // namespace
 
 void OwedUploads::SendOwed()
 {
@@ -520,8 +670,7 @@ void OwedUploads::SendOwed()
     if (RunState().gstrConnectionState == ConnectionStates::Offline)
         return;
     const QList<OwedWork::Entry> recorded = OwedWork::Read();
-    if (std::none_of(recorded.begin(), recorded.end(),
-                     [](const OwedWork::Entry& e) { return e.What != OwedWork::Entry::Kind::Unlock; }))
+    if (std::none_of(recorded.begin(), recorded.end(), isUpload))
         return;
     InetComm::Reservation transport;
     if (!transport.held())
@@ -538,12 +687,13 @@ QStringList OwedUploads::SendOwedOf(const QString& subdir, const QList<qint32>& 
 {
     const QSet<qint32> wanted(numbers.begin(), numbers.end());
     const auto ofThem = [&](const OwedWork::Entry& e) {
-        if (e.What == OwedWork::Entry::Kind::Unlock)
+        if (!isUpload(e))
             return false;
         const Parts p = partsOf(e.Name);
         return p.Subdir.compare(subdir, Qt::CaseInsensitive) == 0 && wanted.contains(p.Number);
     };
-    QList<OwedWork::Entry> recorded = OwedWork::Read();
+    // Every run's: a copy made now would be made without any of them.
+    QList<OwedWork::Entry> recorded = OwedWork::ReadAll();
     recorded.removeIf([&](const OwedWork::Entry& e) { return !ofThem(e); });
     if (recorded.isEmpty())
         return {};
@@ -552,12 +702,12 @@ QStringList OwedUploads::SendOwedOf(const QString& subdir, const QList<qint32>& 
         only.insert(e.Name.toCaseFolded());
     Told told;
     if (RunState().gstrConnectionState != ConnectionStates::Offline)
-        settleAndSend(recorded, server, told, only);
+        settleAndSend(recorded, server, told, only, true);
     if (beforeTelling)
         beforeTelling();
     told.tell();
     QStringList left;
-    for (const OwedWork::Entry& e : OwedWork::Read())
+    for (const OwedWork::Entry& e : OwedWork::ReadAll())
         if (ofThem(e))
             left << described(e.Name);
     return left;

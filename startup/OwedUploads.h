@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QIODevice;
 class clsProblemReport;
@@ -17,43 +18,56 @@ class clsWebInterface;
 
 // Attachments a committed save could not store whole on the server: their
 // reports list them, so they are recorded (OwedWork) and sent again from the
-// copy this workstation kept in its cache folder.
+// copy this workstation kept in its cache folder. Each entry is the work of
+// one save request (its Work): what becomes of one save's file is told by
+// what the server holds of that save, never by another save's entry of the
+// same name.
 namespace OwedUploads {
 
-// The attachment's server name, recorded before its upload goes out, with
-// the digest of its kept copy and what the server held under the name when
-// the work became owed, when known (HeldOnServer). Raises nothing (a record
-// not written is logged).
-void Owe(const QString& name, qint64 size, const QByteArray& digest = {}, const QString& held = {});
+// The attachment's server name, owed by the save request's work, recorded
+// before its upload goes out, with the digest of its kept copy and what the
+// server held under the name when the work became owed, when known
+// (HeldOnServer). A file an earlier save still owes under the name is this
+// one's now: the server is to end with the later save's file. Raises nothing
+// (a store not written is logged).
+void Owe(const QString& work, const QString& name, qint64 size, const QByteArray& digest = {}, const QString& held = {});
 // Confirmed whole on the server: no longer owed.
-void Sent(const QString& name);
-// Off the record without being sent: there is no copy to send.
-void Dropped(const QString& name);
-bool IsOwed(const QString& name);
+void Sent(const OwedWork::Entry& owed);
+// Off the store without being sent: there is no copy to send, or no report
+// that lists it.
+void Dropped(const OwedWork::Entry& owed);
+bool IsOwed(const QString& work, const QString& name);
 
-// A new attachment of a save whose request is going out, copied to the kept
-// copy: the server may store the report listing it and the answer be lost.
-// With the save it waits for, its copy is kept apart (AwaitingCopy): the
-// report's folder may hold the file the report lists under that name now.
-void AwaitSave(const QString& name, qint64 size, const QByteArray& digest = {}, const QString& held = {},
-               const OwedWork::SaveId& save = {});
-// Where the copy of an upload awaiting its save is kept until the save is
-// known: "Awaiting Save", the report's number and the file, in the project's
-// cache folder. Empty when the name cannot be one.
-QString AwaitingCopy(const QString& name);
-inline constexpr const char* AwaitingFolder = "Awaiting Save";
-// The save was not stored: an entry still awaiting it goes, with its copy.
-void NotSaved(const QString& name);
-bool IsAwaiting(const QString& name);
+// A new attachment of a save whose request is going out, recorded before its
+// copy is made, with the save it waits for: the server may store the report
+// listing it and the answer be lost. Its copy is kept apart (the entry's
+// Copy): the report's folder may hold the file the report lists under that
+// name now, and another save may await a file of the same name. The entry as
+// recorded; none when it could not be (logged).
+std::optional<OwedWork::Entry> AwaitSave(const QString& work, const QString& name, qint64 size,
+                                         const QByteArray& digest, const QString& held, const OwedWork::SaveId& save,
+                                         const QString& copy = {});
+// The local path of an entry's kept copy; empty when it cannot be one.
+QString CopyPath(const OwedWork::Entry& entry);
+// The save was not stored: the entries of its work still awaiting it go,
+// with their copies.
+void NotSaved(const QString& work);
+void NotSaved(const OwedWork::Entry& awaiting);
+bool IsAwaiting(const QString& work, const QString& name);
 // The names of the attachments owed or awaiting their save, case folded,
 // of every run on the cache folder: their kept copies stay where they are
 // until they are sent.
 QSet<QString> OwedNames();
-// The entry of an attachment awaiting its save becomes owed as it was
-// recorded, its copy made before the save request put in the report's
+// The save of the first of the works that awaits a file of the name's
+// project and file name (its number given when the save was recorded may
+// not be the one the server gave) is stored: its entry becomes owed under
+// the name, its copy made before the save request put in the report's
 // folder. True when that copy is there as recorded; false when there is no
 // such entry or no such copy (then the copy is to be made anew).
-bool OweAwaited(const QString& name);
+bool OweAwaited(const QStringList& works, const QString& name);
+// The first of the works with an upload awaiting its save of the name's
+// project and file name, as OweAwaited finds it; empty when none has.
+QString AwaitingWork(const QStringList& works, const QString& name);
 
 // Whether the server's copy of a report holds the save recorded: its
 // history before the save unchanged, then the save by its user (the last
@@ -63,9 +77,9 @@ bool HoldsTheSave(const OwedWork::SaveId& save, const clsProblemReport& copy);
 // save is its last: title, details, status, priority and the people.
 QByteArray ReportDigest(const clsProblemReport& report);
 
-// The digest the record keeps of a kept copy, read from the device's start.
+// The digest the store keeps of a kept copy, read from the device's start.
 QByteArray DigestOf(QIODevice& copy);
-// What the server holds under the name, as the record keeps it: empty for
+// What the server holds under the name, as the store keeps it: empty for
 // nothing, else its size and date. Raises when the server does not say.
 QString HeldOnServer(const QString& name, std::shared_ptr<clsWebInterface>& server);
 
@@ -74,23 +88,36 @@ QString HeldOnServer(const QString& name, std::shared_ptr<clsWebInterface>& serv
 // opens it as its attachment: "Not Sent", then the report's number.
 inline constexpr const char* NotSentFolder = "Not Sent";
 
-// Settles the uploads awaiting a save by the server's copy of their report
-// (listed: owed; not listed: dropped silently; no answer: kept), then sends
-// what is owed unless working offline (a client whose connection was lost
-// sends at the first synchronisation the server answers), when the
+// Settles the uploads awaiting a save by the server's copy of their report,
+// then sends what is owed unless working offline (a client whose connection
+// was lost sends at the first synchronisation the server answers), when the
 // transport is free (nothing otherwise: the next synchronisation tries
 // again), and tells the user once which attachments were sent late and
-// which were not and where their kept copies are: the copy gone or changed
-// since it was made, another save's file stored under the name meanwhile
-// (which stays), or the report deleted or no longer listing the file. One
-// that fails again stays owed. Raises only when the program ends.
+// which were not and where their kept copies are.
+//
+// Nothing is given up on an absence: an entry goes unsent only on what the
+// server was read to hold. An awaiting upload becomes owed when the report
+// read holds its save and lists it, and goes when the report read holds no
+// such save or when the server's checksums say the report does not exist
+// ("0000"); an owed one goes, told, when the report read no longer lists it
+// or does not exist, when its copy is gone or changed since it was made,
+// or when the file under its name has been read twice to be another save's
+// (which stays). A reply that does not hold the report, an empty one, an
+// error or one odd answer leaves the entry for the next synchronisation.
+//
+// Of two saves' files of one name in one report, the later save's is what
+// the server ends with: an owed file waits while a later save of the name
+// awaits its answer, and goes unsent and untold once a later one is owed.
+// Raises only when the program ends.
 void SendOwed();
 
 // SendOwed for the attachments of the reports of one project alone, under
 // the caller's reservation of the transport (a copy of the reports is about
-// to be made, and would be made without them). Gives the descriptions of
-// those still owed or awaiting afterwards. Raises only when the program ends.
-// beforeTelling runs before the user is told what was sent.
+// to be made, and would be made without them): what every run on the cache
+// folder owes of them goes up first; another running run's save still
+// awaiting its answer is left to it. Gives the descriptions of those still
+// owed or awaiting afterwards, of every run. Raises only when the program
+// ends. beforeTelling runs before the user is told what was sent.
 QStringList SendOwedOf(const QString& subdir, const QList<qint32>& numbers, std::shared_ptr<clsWebInterface>& server,
                        const std::function<void()>& beforeTelling = {});
 

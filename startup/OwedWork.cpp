@@ -4,15 +4,15 @@
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Paths.h"
-#include "core/SaveFile.h"
 #include "core/VanError.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSetupOptions.h"
+#include "startup/OwedWorkDetail.h"
 #include "startup/OwedWorkRuns.h"
 #include "startup/ServerLocks.h"
 
-#include <QFile>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
@@ -23,6 +23,7 @@
 namespace {
 
 const QString kFileName = QStringLiteral("OwedWork.txt");
+const QString kStoreName = QStringLiteral("OwedWork.db");
 const QString kDamaged = QStringLiteral(".damaged");
 const QString kUpload = QStringLiteral("upload");
 const QString kUnlock = QStringLiteral("unlock");
@@ -33,31 +34,14 @@ const QString kUnanswered = QStringLiteral("unanswered");
 const QString kSave = QStringLiteral("save");
 const QString kAttachments = QStringLiteral("Attachments");
 const QString kNew = QStringLiteral(".new");
+// Hex digits of a work's id.
+constexpr qsizetype WorkDigits = 16;
 // Digits of the largest size a file of the cache can have.
 constexpr qsizetype MaxSizeDigits = 18;
 // Hex digits of a SHA-256.
 constexpr qsizetype DigestDigits = 64;
-// Of each line left out, what the log shows.
-constexpr qsizetype LoggedLineChars = 300;
-constexpr qsizetype LoggedLines = 20;
 
-bool sameWork(const OwedWork::Entry& a, const OwedWork::Entry& b)
-{
-    // An upload and one awaiting its save are one file's.
-    const auto unlock = [](const OwedWork::Entry& e) { return e.What == OwedWork::Entry::Kind::Unlock; };
-    return unlock(a) == unlock(b) && a.Name.compare(b.Name, Qt::CaseInsensitive) == 0;
-}
-
-// What tells one piece of work from another, whichever run recorded it.
-QString workKey(const OwedWork::Entry& e)
-{
-    return (e.What == OwedWork::Entry::Kind::Unlock ? u'-' : u'+') + e.Name.toCaseFolded();
-}
-
-bool same(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+using OwedWork::detail::SameName;
 
 // A name that can stand in a line and be sent: no line break or other control character.
 bool plainName(const QString& name)
@@ -154,107 +138,22 @@ std::optional<std::pair<QString, OwedWork::SaveId>> readSave(const QString& line
     return std::pair{fields[6], save};
 }
 
-// Whether the record holds the entry as it is written.
-bool recordable(const OwedWork::Entry& e)
-{
-    if (Codec::fromCp1252(Codec::toCp1252(e.Name)) != e.Name || !(e.Owner.isEmpty() || OwedWorkRuns::IsTag(e.Owner)))
-        return false;
-    // Only an awaiting upload waits for a save.
-    if (e.Save.Known() && (e.What != OwedWork::Entry::Kind::Awaiting || !saveText(e.Save)))
-        return false;
-    if (e.What == OwedWork::Entry::Kind::Unlock)
-        return OwedWork::IsLockName(e.Name) && e.Unanswered >= 0;
-    return OwedWork::IsAttachmentName(e.Name) && e.Size > 0 && digestText(e.Digest) && heldText(e.Held)
-        && e.Unanswered == 0;
-}
-
-// Which entries this run may act on: its own and those of runs no longer
-// running, each run asked about once.
-class Ours {
-public:
-    bool operator()(const OwedWork::Entry& e)
-    {
-        const auto known = m_running.constFind(e.Owner);
-        const bool running = known != m_running.constEnd() ? *known : m_running.insert(e.Owner, OwedWorkRuns::Running(e.Owner)).value();
-        return !running || e.Owner == m_own;
-    }
-
-private:
-    QString m_own = OwedWorkRuns::OwnTag();
-    QHash<QString, bool> m_running;
-};
-
-bool write(const QList<OwedWork::Entry>& entries)
-{
-    const QString path = OwedWork::Pathname();
-    if (path.isEmpty())
-        return true;
-    try {
-        if (entries.isEmpty()) {
-            if (QFile::exists(path) && !QFile::remove(path))
-                Raise(VbErr::PermissionDenied, QStringLiteral("Can't remove ") + path);
-            return true;
-        }
-        const QByteArray bytes = OwedWork::Format(entries);
-        if (bytes.size() > OwedWork::MaxRecordBytes)
-            Raise(VbErr::Overflow, QStringLiteral("The record of owed work would be larger than %1 bytes: %2")
-                                       .arg(OwedWork::MaxRecordBytes)
-                                       .arg(path));
-        const auto file = SaveFile::Open(path, true);
-        SaveFile::Write(*file, bytes);
-        SaveFile::Commit(*file);
-        return true;
-    } catch (const VanError& e) {
-        ErrorLog::LogError(e.Number, QStringLiteral("OwedWork:write ") + e.Source, e.Description);
-        return false;
-    }
-}
-
-void logDropped(const QStringList& dropped)
-{
-    QStringList shown;
-    for (const QString& line : dropped.mid(0, LoggedLines))
-        shown << (line.size() > LoggedLineChars ? line.left(LoggedLineChars) + QStringLiteral("...") : line);
-    if (dropped.size() > LoggedLines)
-        shown << QStringLiteral("(%1 more)").arg(dropped.size() - LoggedLines);
-    ErrorLog::LogError(VbErr::BadFileNameOrNumber, QStringLiteral("OwedWork:Read "),
-                       QStringLiteral("Lines of the record of owed work that are no work this program records were "
-                                      "left out:\r\n")
-                           + shown.join(QStringLiteral("\r\n")));
-}
-
-// A record no run of the program wrote: kept for a look, out of the way.
-void setAside(const QString& path, qint64 size)
-{
-    const QString aside = OwedWork::DamagedPathname();
-    QFile::remove(aside);
-    const bool kept = QFile::rename(path, aside);
-    if (!kept)
-        QFile::remove(path);
-    ErrorLog::LogError(VbErr::Overflow, QStringLiteral("OwedWork:Read "),
-                       QStringLiteral("The record of owed work %1 holds %2 bytes, more than this program writes; "
-                                      "it was %3 unread.")
-                           .arg(path)
-                           .arg(size)
-                           .arg(kept ? QStringLiteral("set aside as ") + aside : QStringLiteral("removed")));
-}
-
 } // namespace
 
 OwedWork::Entry OwedWork::Upload(const QString& name, qint64 size, const QByteArray& digest, const QString& held)
 {
-    return {Entry::Kind::Upload, name, size, digest, held, 0, {}, {}};
+    return {Entry::Kind::Upload, name, size, digest, held, 0, {}, {}, {}, {}, 0};
 }
 
 OwedWork::Entry OwedWork::Unlock(const QString& name, qint64 unanswered)
 {
-    return {Entry::Kind::Unlock, name, 0, {}, {}, unanswered, {}, {}};
+    return {Entry::Kind::Unlock, name, 0, {}, {}, unanswered, {}, {}, {}, {}, 0};
 }
 
 OwedWork::Entry OwedWork::Awaiting(const QString& name, qint64 size, const QByteArray& digest, const QString& held,
                                    const SaveId& save)
 {
-    return {Entry::Kind::Awaiting, name, size, digest, held, 0, {}, save};
+    return {Entry::Kind::Awaiting, name, size, digest, held, 0, {}, save, {}, {}, 0};
 }
 
 bool OwedWork::IsAttachmentName(const QString& name)
@@ -269,11 +168,11 @@ bool OwedWork::IsLockName(const QString& name)
     const QStringList parts = name.split(u'\\');
     // The name itself or the ".new" its save uploads.
     const auto fileOrNew = [](const QString& part, const QString& file) {
-        return same(part, file) || same(part, file + kNew);
+        return SameName(part, file) || SameName(part, file + kNew);
     };
     if (parts.size() == 1)
         return fileOrNew(parts[0], KEY::SystemConfigurationFileName()) || fileOrNew(parts[0], QStringLiteral("reports.cfg"))
-            || same(parts[0], QString::fromLatin1(ClientSetupOptions::FileName) + kNew);
+            || SameName(parts[0], QString::fromLatin1(ClientSetupOptions::FileName) + kNew);
     if (parts.size() != 2 || !bareName(parts[0]) || !bareName(parts[1]))
         return false;
     const QString& subdir = parts[0];
@@ -281,8 +180,36 @@ bool OwedWork::IsLockName(const QString& name)
     const auto inProject = [&](const QString& lockName) { return lockName.section(u'\\', 1); };
     return fileOrNew(file, inProject(ClientSubs::ProjectConfigurationLockName(subdir)))
         || fileOrNew(file, inProject(ClientSubs::UserPrivilegesLockName(subdir)))
-        || same(file, QStringLiteral("CopyList.txt")) || reportNumber(file)
+        || SameName(file, QStringLiteral("CopyList.txt")) || reportNumber(file)
         || (file.size() > 4 && file.endsWith(QLatin1String(".qxx"), Qt::CaseInsensitive));
+}
+
+QString OwedWork::NewWork()
+{
+    return QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), int(WorkDigits), 16, QLatin1Char('0'));
+}
+
+bool OwedWork::IsWork(const QString& work)
+{
+    return work.size() == WorkDigits
+        && std::all_of(work.begin(), work.end(), [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
+QString OwedWork::AwaitingCopyName(const QString& name, const QString& work)
+{
+    if (!IsAttachmentName(name))
+        return {};
+    const QStringList parts = name.split(u'\\');
+    QString copy = parts[0] + u'\\' + QLatin1String(AwaitingFolder) + u'\\' + parts[2] + u'\\';
+    if (!work.isEmpty())
+        copy += work + u'\\';
+    return copy + parts[3];
+}
+
+QString OwedWork::StorePathname()
+{
+    const QString home = Settings().gstrDatabaseHome;
+    return home.isEmpty() ? QString() : Paths::Join(home, kStoreName);
 }
 
 QString OwedWork::Pathname()
@@ -383,7 +310,7 @@ QList<OwedWork::Entry> OwedWork::Parse(const QByteArray& bytes, QStringList* dro
             continue;
         }
         entry.Owner = owner;
-        if (!recordable(entry))
+        if (!detail::Recordable(entry))
             continue;
         // Looked up, not searched: a record can hold thousands of entries.
         const QString key = ownedKey(owner, (entry.What == Entry::Kind::Unlock ? u'-' : u'+') + entry.Name);
@@ -459,94 +386,25 @@ QByteArray OwedWork::Format(const QList<Entry>& entries)
     return Codec::toCp1252(text);
 }
 
-QList<OwedWork::Entry> OwedWork::Read()
+bool OwedWork::detail::Recordable(const Entry& e)
 {
-    QList<Entry> mine;
-    QHash<QString, qsizetype> at; // by workKey
-    Ours ours;
-    for (const Entry& e : ReadAll()) {
-        if (!ours(e))
-            continue;
-        // The same work left by more than one run is one piece of work.
-        const auto found = at.constFind(workKey(e));
-        if (found == at.constEnd()) {
-            at.insert(workKey(e), mine.size());
-            mine << e;
-        } else if (e.What == Entry::Kind::Unlock) {
-            mine[*found].Unanswered = std::max(mine[*found].Unanswered, e.Unanswered);
-        }
-    }
-    return mine;
-}
-
-QList<OwedWork::Entry> OwedWork::ReadAll()
-{
-    const QString path = Pathname();
-    if (path.isEmpty())
-        return {};
-    // A named pipe in the record's place would wait for a writer.
-    QFile file;
-    if (qint32 error = 0; !Paths::OpenRegularFile(file, path, QIODevice::ReadOnly, error))
-        return {};
-    // Read no further than a record can be: a bigger one is none of ours.
-    const QByteArray bytes = file.read(MaxRecordBytes + 1);
-    if (bytes.size() > MaxRecordBytes) {
-        const qint64 size = file.size();
-        file.close();
-        setAside(path, size);
-        return {};
-    }
-    file.close();
-    QStringList dropped;
-    const QList<Entry> entries = Parse(bytes, &dropped);
-    if (!dropped.isEmpty()) {
-        logDropped(dropped);
-        write(entries);
-    }
-    return entries;
-}
-
-bool OwedWork::Add(const Entry& entry)
-{
-    // A name no line can hold, or one the record does not take, cannot be
-    // recorded; its work is then not finished later, as before there was a
-    // record.
-    Entry own = entry;
-    own.Owner = OwedWorkRuns::OwnTag();
-    if (!recordable(own))
+    if (Codec::fromCp1252(Codec::toCp1252(e.Name)) != e.Name || !(e.Owner.isEmpty() || OwedWorkRuns::IsTag(e.Owner)))
         return false;
-    QList<Entry> entries = ReadAll();
-    Ours ours;
-    // The first entry of the work becomes this one; others ended runs left
-    // of it go with it.
-    bool found = false;
-    bool changed = false;
-    for (qsizetype i = 0; i < entries.size();) {
-        if (!sameWork(entries[i], own) || !ours(entries[i])) {
-            ++i;
-        } else if (!std::exchange(found, true)) {
-            if (!(entries[i] == own && entries[i].Owner == own.Owner)) {
-                entries[i] = own;
-                changed = true;
-            }
-            ++i;
-        } else {
-            entries.removeAt(i);
-            changed = true;
-        }
-    }
-    if (!found) {
-        entries << own;
-        changed = true;
-    }
-    return !changed || write(entries);
+    // Only an awaiting upload waits for a save.
+    if (e.Save.Known() && (e.What != Entry::Kind::Awaiting || !saveText(e.Save)))
+        return false;
+    if (e.What == Entry::Kind::Unlock)
+        return IsLockName(e.Name) && e.Unanswered >= 0;
+    return IsAttachmentName(e.Name) && e.Size > 0 && digestText(e.Digest) && heldText(e.Held)
+        && e.Unanswered == 0;
 }
 
-bool OwedWork::Remove(const Entry& entry)
+QString OwedWork::detail::KindName(Entry::Kind kind)
 {
-    QList<Entry> entries = ReadAll();
-    const qsizetype before = entries.size();
-    Ours ours;
-    entries.removeIf([&](const Entry& e) { return sameWork(e, entry) && ours(e); });
-    return entries.size() == before || write(entries);
+    return kind == Entry::Kind::Upload ? kUpload : kind == Entry::Kind::Unlock ? kUnlock : kAwaiting;
+}
+
+bool OwedWork::detail::SameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }

@@ -5,51 +5,59 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // What this workstation still owes the server after a step that went out:
-// attachments of a committed save not yet stored whole there, and server
-// locks that may still be held in this user's name. Kept in a file of
-// its own in the cache folder, written durably before the first request of
-// the work goes out and cleared once the server confirmed it, so a client
-// killed at any point finishes it at its next start. Each cache is one
-// workstation's: another computer of the same user owes nothing of it.
+// attachments of a save not yet stored whole there, and server locks that
+// may still be held in this user's name. Kept in a small database of its own
+// in the cache folder (StorePathname), each change one transaction, written
+// before the first request of the work goes out and cleared once the server
+// confirmed it, so a client killed at any point finishes it at its next
+// start, and two runs on one cache folder (a second start on the same
+// settings file) change it at the same moment without losing anything. Each
+// cache is one workstation's: another computer of the same user owes nothing
+// of it.
 //
-// One entry a line, CR LF, in the code page:
-//   upload;SIZE;NAME   the cached file NAME ("SUBDIR\Attachments\7\x.txt"),
-//                      SIZE bytes, goes up again from the copy kept
-//   unlock;NAME        the lock NAME is given back (asked for first)
-//   awaiting;SIZE;NAME as upload, once the save that lists it is known to
-//                      be stored (a reader without this kind skips it)
-//   kept;DIGEST;HELD;NAME
-//                      of the upload or awaiting entry NAME: the SHA-256 of
-//                      its kept copy as made (hex, empty when not known) and
-//                      what the server held under NAME when the work became
-//                      owed ("SIZE#yyyy-mm-dd hh:mm:ss#", empty for nothing);
-//                      a reader without this kind skips it and sends by size
-//   save;COUNT;MODE;LAST;DIGEST;USER;NAME
-//                      of the awaiting entry NAME: the save it waits for
-//                      (SaveId); its kept copy then stands apart from the
-//                      report's attachment folder until the save is known.
-//                      A reader without this kind skips it and takes the
-//                      save as stored when the report lists the name
-//   owner;TAG          the entries after it, up to the next owner line, are
-//                      the work of the run TAG (OwedWorkRuns; empty: of no
-//                      run); those before any owner line, as older versions
-//                      write them, are of no running run
-//   unanswered;SECONDS;NAME
-//                      of the unlock entry NAME: its lock was asked for and
-//                      the request got no answer, so the server may still
-//                      carry it out; when that was cut, in seconds since
-//                      1970 UTC (a reader without this kind gives the lock
-//                      back at once)
+// Each upload belongs to the work of one save request (Entry::Work), never
+// to a file name alone: a second edit of a name already owed records its own
+// entry with its own kept copy, and what ends one save's work (its refusal,
+// its settling, its send) ends no other's. Unlocks are known by their lock's
+// name and the run that holds them.
 //
 // Each run acts only on its own entries and on those of runs no longer
 // running (Read); the work another running run has under way is left to it.
 //
-// Only the names the program writes are read back (IsAttachmentName,
-// IsLockName): any other line is left out and logged, so a line put into
-// the file by hand or by another program never replaces or unlocks a file
-// of its own choosing. A record larger than any the program writes is set
-// aside as damaged.
+// Only entries of the names the program writes are read back
+// (IsAttachmentName, IsLockName): any other is left out and logged, so an
+// entry put there by hand or by another program never replaces or unlocks a
+// file of its own choosing.
+//
+// An earlier version kept the same work as lines of a file (Pathname): read
+// once, at the first use, its entries are carried over into the store in one
+// transaction and the file goes after the commit. Its lines, CR LF, in the
+// code page:
+//   upload;SIZE;NAME   the cached file NAME ("SUBDIR\Attachments\7\x.txt"),
+//                      SIZE bytes, goes up again from the copy kept
+//   unlock;NAME        the lock NAME is given back (asked for first)
+//   awaiting;SIZE;NAME as upload, once the save that lists it is known to
+//                      be stored
+//   kept;DIGEST;HELD;NAME
+//                      of the upload or awaiting entry NAME: the SHA-256 of
+//                      its kept copy as made (hex, empty when not known) and
+//                      what the server held under NAME when the work became
+//                      owed ("SIZE#yyyy-mm-dd hh:mm:ss#", empty for nothing)
+//   save;COUNT;MODE;LAST;DIGEST;USER;NAME
+//                      of the awaiting entry NAME: the save it waits for
+//                      (SaveId); its kept copy then stands apart from the
+//                      report's attachment folder until the save is known
+//   owner;TAG          the entries after it, up to the next owner line, are
+//                      the work of the run TAG (OwedWorkRuns; empty: of no
+//                      run); those before any owner line are of no running run
+//   unanswered;SECONDS;NAME
+//                      of the unlock entry NAME: its lock was asked for and
+//                      the request got no answer, so the server may still
+//                      carry it out; when that was cut, in seconds since
+//                      1970 UTC
 namespace OwedWork {
 
 // The save an awaiting upload waits for: a report that lists the name does
@@ -75,10 +83,21 @@ struct Entry {
     qint64 Size = 0;   // an upload's length
     QByteArray Digest; // an upload's kept copy (hex); empty when not known
     QString Held;      // an upload's name on the server before; empty for nothing
-    qint64 Unanswered = 0; // an unlock's: seconds since 1970 UTC of its unanswered lock request; 0 none
+    // An unlock's: seconds since 1970 UTC of its last lock request that may
+    // still be carried out (sent and not answered yet, or cut); 0 none.
+    qint64 Unanswered = 0;
     QString Owner;     // the run that recorded it (OwedWorkRuns); empty for none
     SaveId Save;       // an awaiting upload's save; none for the other kinds
-    // The same work, whichever run recorded it.
+    // An upload's: the save request whose work it is (NewWork). Empty for an
+    // unlock, and in an entry given to Add or Remove by its name alone.
+    QString Work;
+    // An upload's kept copy, a name under the cache folder as Name is: the
+    // attachment's own place once owed, a place apart while it awaits its
+    // save (AwaitingCopyName). Empty for an unlock; Add fills it in.
+    QString Copy;
+    // Its place in the order the work was recorded in; 0 until recorded.
+    qint64 Id = 0;
+    // The same work, whichever run recorded it and wherever it stands.
     bool operator==(const Entry& other) const
     {
         return What == other.What && Name == other.Name && Size == other.Size && Digest == other.Digest
@@ -91,7 +110,7 @@ Entry Unlock(const QString& name, qint64 unanswered = 0);
 Entry Awaiting(const QString& name, qint64 size, const QByteArray& digest = {}, const QString& held = {},
                const SaveId& save = {});
 
-// The names the record holds, one rule for its writers and its reader.
+// The names the store holds, one rule for its writers and its readers.
 // An attachment of a numbered report: "SUBDIR\Attachments\N\FILE".
 bool IsAttachmentName(const QString& name);
 // A server lock the program takes: a shared file's ("vantrel.key",
@@ -101,40 +120,71 @@ bool IsAttachmentName(const QString& name);
 // and a copy's list ("SUBDIR\CopyList.txt").
 bool IsLockName(const QString& name);
 
-// No record the program writes is larger: what would make it so is not
-// recorded (logged instead).
+// A new id for the work of one save request: 16 lower-case hex digits.
+QString NewWork();
+bool IsWork(const QString& work);
+
+// The folder of a project's cache folder where the kept copy of an upload
+// awaiting its save stands apart.
+inline constexpr const char* AwaitingFolder = "Awaiting Save";
+// Where that copy stands: "SUBDIR\Awaiting Save\N\FILE" for the name
+// "SUBDIR\Attachments\N\FILE", with the work's id before the file when
+// given (another work's copy stands in the first place). Empty when the
+// name is no attachment's.
+QString AwaitingCopyName(const QString& name, const QString& work = {});
+
+// No store the program writes holds more than a record of this many bytes
+// would: what would make it larger is not recorded (logged instead), and a
+// record of an earlier version that is larger is set aside unread.
 constexpr qint64 MaxRecordBytes = 1 << 20;
 
-// The record's local path; empty while there is no cache folder.
+// The store's local path; empty while there is no cache folder.
+QString StorePathname();
+// The record an earlier version kept; carried over at the first use.
 QString Pathname();
 // Where a damaged record is set aside, beside it.
 QString DamagedPathname();
 
-// The entries of a record; a line that is no whole entry of a name the
-// program writes (cut, damaged, an unknown kind, a size that is no positive
-// number, a foreign name) is left out, and given in dropped when asked for.
+// The entries of a record of an earlier version; a line that is no whole
+// entry of a name the program writes (cut, damaged, an unknown kind, a size
+// that is no positive number, a foreign name) is left out, and given in
+// dropped when asked for.
 QList<Entry> Parse(const QByteArray& bytes, QStringList* dropped = nullptr);
+// Entries as such a record holds them.
 QByteArray Format(const QList<Entry>& entries);
 
-// The cache's record as this run may act on it: its own entries and those
-// of runs no longer running; none when it is missing or cannot be read.
-// Lines left out are logged and taken off the file; a record beyond
-// MaxRecordBytes is logged and set aside unread.
+// The store as this run may act on it: its own entries and those of runs
+// no longer running, in the order they were recorded, an unlock several
+// runs left once; none when there is no store or it cannot be read
+// (logged). Entries left out are logged and taken off the store.
 QList<Entry> Read();
 // Every entry, those of other running runs too: what is kept for them
 // stays where it is.
 QList<Entry> ReadAll();
+// Every entry of the store in another cache folder, read only.
+QList<Entry> ReadAllIn(const QString& cacheFolder);
 
-// Adds (an upload of a name already there takes the new size, kind, digest
-// and what was held: an upload awaiting its save becomes a plain one) or
-// removes entries, names compared without regard to letter case, and puts
-// the record on disk before returning. Both touch only what Read gives: an
-// entry added is this run's (OwedWorkRuns::OwnTag), one of an ended run
-// that it replaces becomes this run's, and another running run's entries
-// of the same name stay as they are. They raise nothing: false when the
-// record could not be written, which is logged, or the entry is none the
-// record holds.
+// Adds an entry, or changes the one of its work: an upload of the same work
+// and name (an upload awaiting its save that becomes owed keeps its place in
+// the order), an unlock of the same name. An entry given by its name alone
+// (no Work) takes the place of the first entry of that name and kind. Only
+// what Read gives is changed: an entry added is this run's
+// (OwedWorkRuns::OwnTag), one of an ended run that it replaces becomes this
+// run's, and another running run's entries stay as they are. The entry as
+// recorded, with its place in the order and its kept copy's place; none when
+// the store could not be written, which is logged, or the entry is none the
+// store holds.
+std::optional<Entry> Put(const Entry& entry);
 bool Add(const Entry& entry);
+// Removes the entry of the same work (an upload's Work and Name, an
+// unlock's name; by its name alone all of that name and kind), of this run
+// or an ended one. False when the store could not be written.
 bool Remove(const Entry& entry);
+// Takes entries off by their place in the order, whichever run recorded
+// them: work another run's step has left and this run has finished.
+bool RemoveRecorded(const QList<Entry>& entries);
+// Puts one entry and takes others off in one transaction: either both
+// happen or neither.
+std::optional<Entry> Replace(const Entry& entry, const QList<Entry>& off);
 
 } // namespace OwedWork

@@ -132,8 +132,10 @@ void closeUnasked()
             report->EndUnasked();
             reports << report;
         }
+    // One whose close is under way goes unasked as its question is cancelled
+    // below, its lock given back while requests are still sent.
     for (const QPointer<frmProblemReport>& report : reports)
-        if (report && report->isVisible() && !report->CommandRunning())
+        if (report && report->isVisible() && !report->CommandRunning() && !report->CloseUnderWay())
             report->close();
     QList<QPointer<QDialog>> dialogs;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -191,6 +193,17 @@ bool OrderlyEnd::CloseWindows(bool ask)
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* report = qobject_cast<frmProblemReport*>(w); report && report->CommandRunning()) {
             report->CloseAfterCommand(qApp, afterCommand);
+            return false;
+        }
+        // A report window asking its own close question (its close box)
+        // ends its close first, its lock given back before the program
+        // stops sending: closed again now, it would be taken away under the
+        // question, and the end would go on without it.
+        if (auto* report = qobject_cast<frmProblemReport*>(w); report && report->CloseUnderWay() && report->isVisible()) {
+            if (!ask)
+                tryAgainShortly();
+            else
+                ProgramEnd::CallOffEnd();
             return false;
         }
         if (auto* list = qobject_cast<frmProblemList*>(w); list && list->CommandRunning()) {

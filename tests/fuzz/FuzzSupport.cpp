@@ -153,8 +153,10 @@ void fuzz::ExpectOnlyFiles(const QStringList& patterns)
     QList<QRegularExpression> allowed;
     for (const QString& p : patterns)
         allowed << QRegularExpression(QRegularExpression::wildcardToRegularExpression(p));
-    // The mark a run holds beside its owed-work record while it runs.
-    allowed << QRegularExpression(QStringLiteral("(^|/)OwedWork\\.[0-9a-f]{16}\\.running$"));
+    // The mark a run holds beside its store of owed work while it runs, and
+    // that store.
+    allowed << QRegularExpression(QStringLiteral("(^|/)OwedWork\\.[0-9a-f]{16}\\.running$"))
+            << QRegularExpression(QStringLiteral("(^|/)OwedWork\\.db(-wal|-shm)?$"));
     for (const QString& file : FilesBelowRoot()) {
         bool ok = false;
         for (const QRegularExpression& re : allowed)

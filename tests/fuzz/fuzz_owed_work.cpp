@@ -1,17 +1,23 @@
-// The record of what this workstation still owes the server ("OwedWork.txt"
-// in the cache folder), read at start and at every synchronisation: damaged
-// lines and names the program does not write are left out and taken off the
-// record, every entry read is one the program could have written, and what
-// it writes of them, the copy's digest, what the server held and the save
-// an awaiting upload waits for included, reads back the same, with the run
-// that recorded each and the time a lock request went unanswered. What a run
-// may act on (Read) holds each piece of work once, and once recorded by this
-// run reads back the same.
+// The record of what this workstation still owed the server, as an earlier
+// version kept it ("OwedWork.txt" in the cache folder), carried over into the
+// store of owed work at the first reading: damaged lines and names the
+// program does not write are left out, every entry carried over is one the
+// program could have written, the record is gone once carried, and what the
+// store holds of it, the copy's digest, what the server held and the save an
+// awaiting upload waits for included, is what the record's reader took,
+// and reads back the same once written as such a record, with the run that
+// recorded each and the time a lock request went unanswered. What a run may
+// act on (Read) holds each piece of work once; recorded by this run, entry
+// by entry, the store reads back the same entries with the work each
+// belongs to and where its kept copy stands, and taken off, none.
 #include "FuzzSupport.h"
 
 #include "core/Codec.h"
 #include "startup/OwedWork.h"
 #include "startup/OwedWorkRuns.h"
+
+#include <QFile>
+#include <QSet>
 
 namespace {
 
@@ -36,6 +42,17 @@ bool sameWithOwners(const QList<OwedWork::Entry>& a, const QList<OwedWork::Entry
     return true;
 }
 
+// The same entries, of the same works, their copies in the same places.
+bool sameWork(const QList<OwedWork::Entry>& a, const QList<OwedWork::Entry>& b)
+{
+    if (a != b)
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].Work != b[i].Work || a[i].Copy != b[i].Copy)
+            return false;
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -44,11 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString path = OwedWork::Pathname();
     if (path.isEmpty())
         fuzz::Fail("no record in the cache folder");
-    fuzz::WriteFile(path, QByteArrayView(data, qsizetype(size)));
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    fuzz::WriteFile(path, input);
 
     QList<OwedWork::Entry> all;
     if (!fuzz::Expected([&] { all = OwedWork::ReadAll(); }))
-        fuzz::Fail("reading the record raised");
+        fuzz::Fail("reading the store raised");
+    if (QFile::exists(path))
+        fuzz::Fail("the record is still there once carried over");
     for (const OwedWork::Entry& e : all) {
         if (!plain(e.Name))
             fuzz::Fail("an entry without a plain name was read", e.Name);
@@ -59,6 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (e.What == OwedWork::Entry::Kind::Unlock) {
             if (!OwedWork::IsLockName(e.Name))
                 fuzz::Fail("an unlock of a name the program does not lock was read", e.Name);
+            if (!e.Work.isEmpty() || !e.Copy.isEmpty())
+                fuzz::Fail("an unlock of a save's work was read", e.Name);
             continue;
         }
         if (e.Unanswered != 0)
@@ -69,6 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             fuzz::Fail("an upload of no size was read", e.Name);
         if (!e.Digest.isEmpty() && e.Digest.size() != 64)
             fuzz::Fail("a digest that is no SHA-256 was read", e.Name);
+        if (!OwedWork::IsWork(e.Work))
+            fuzz::Fail("an upload of no save's work was read", e.Name);
+        if (e.Copy != e.Name && e.Copy != OwedWork::AwaitingCopyName(e.Name))
+            fuzz::Fail("an upload's copy stands where the record did not keep it", e.Copy);
         if (e.Save.Known()) {
             if (e.What != OwedWork::Entry::Kind::Awaiting)
                 fuzz::Fail("a save was read for an upload that does not wait for one", e.Name);
@@ -84,34 +110,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 QStringLiteral("save;") + QString::number(e.Save.Count) + u';' + QString::number(e.Save.Mode) + u';'
                 + e.Save.Last + u';' + QString::fromLatin1(e.Save.Report) + u';' + e.Save.User + u';' + e.Name)))
             fuzz::Fail("a save is not written as it was read", e.Name);
-    // What was left out is off the record: read again, it is all there is.
+    // The store holds what the record's reader takes, and nothing it left
+    // out; a record larger than any written is set aside unread.
     QStringList dropped;
-    if (!sameWithOwners(OwedWork::Parse(fuzz::ReadFile(path), &dropped), all) || !dropped.isEmpty())
-        fuzz::Fail("the record keeps lines its reading left out", dropped.join(u'|'));
+    const QList<OwedWork::Entry> parsed =
+        input.size() > OwedWork::MaxRecordBytes ? QList<OwedWork::Entry>() : OwedWork::Parse(input, &dropped);
+    if (!sameWithOwners(parsed, all))
+        fuzz::Fail("the store does not hold what the record's reader took", dropped.join(u'|'));
     if (!sameWithOwners(OwedWork::Parse(OwedWork::Format(all)), all))
-        fuzz::Fail("the entries read do not read back the same once written");
+        fuzz::Fail("the entries read do not read back the same once written as a record");
 
     // No run of the input runs: all of it is this run's to act on, each
     // piece of work once.
     QList<OwedWork::Entry> read;
     if (!fuzz::Expected([&] { read = OwedWork::Read(); }))
-        fuzz::Fail("reading the record raised");
-    for (qsizetype i = 0; i < read.size(); ++i)
-        for (qsizetype j = i + 1; j < read.size(); ++j)
-            if (read[i].What == OwedWork::Entry::Kind::Unlock ? read[j].What == OwedWork::Entry::Kind::Unlock
-                                                             : read[j].What != OwedWork::Entry::Kind::Unlock)
-                if (read[i].Name.compare(read[j].Name, Qt::CaseInsensitive) == 0)
-                    fuzz::Fail("one piece of work was read twice", read[i].Name);
+        fuzz::Fail("reading the store raised");
+    QSet<QString> works;
+    for (const OwedWork::Entry& e : read) {
+        const QString key = e.What == OwedWork::Entry::Kind::Unlock ? u'-' + e.Name.toCaseFolded()
+                                                                    : e.Work + u'+' + e.Name.toCaseFolded();
+        if (works.contains(key))
+            fuzz::Fail("one piece of work was read twice", e.Name);
+        works.insert(key);
+    }
     if (all.isEmpty() != read.isEmpty())
         fuzz::Fail("the work of runs that ended was not read");
 
-    // Written again entry by entry, then taken off one by one.
+    // Recorded again entry by entry, then taken off one by one.
     fuzz::Reset();
     for (const OwedWork::Entry& e : read)
         if (!OwedWork::Add(e))
             fuzz::Fail("an entry read can't be recorded", e.Name);
     const QList<OwedWork::Entry> recorded = OwedWork::Read();
-    if (recorded != read)
+    if (!sameWork(recorded, read))
         fuzz::Fail("the entries recorded do not read back the same");
     for (const OwedWork::Entry& e : recorded)
         if (e.Owner != OwedWorkRuns::OwnTag())
@@ -119,8 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const OwedWork::Entry& e : read)
         OwedWork::Remove(e);
     if (!OwedWork::ReadAll().isEmpty())
-        fuzz::Fail("entries taken off the record are still read");
-    // Beside the record, this run's mark.
+        fuzz::Fail("entries taken off the store are still read");
+    // Beside the store, this run's mark.
     fuzz::ExpectOnlyFiles({QStringLiteral("program/VANTRELDB/OwedWork.*.running")});
     return 0;
 }

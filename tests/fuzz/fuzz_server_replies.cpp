@@ -243,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::ExpectOnlyFiles({QStringLiteral("program/VANTERM.INI"), QStringLiteral("program/VANTRELDB/reports.cfg"),
                            QStringLiteral("program/VANTRELDB/VantrelErrors.Log"),
                            QStringLiteral("program/VANTRELDB/reports.cfg.new"),
-                           QStringLiteral("program/VANTRELDB/OwedWork.txt"),
+                           QStringLiteral("program/VANTRELDB/OwedWork.db*"),
                            QStringLiteral("program/VANTRELDB/proj/proj.cfg")});
     return 0;
 }

@@ -1,23 +1,32 @@
-// The record of what this workstation owes the server reads back only the
+// The store of what this workstation owes the server reads back only the
 // work the program itself records: an upload is an attachment of a numbered
-// report, an unlock a lock the program takes. A line of any other name
+// report, an unlock a lock the program takes. A record an earlier version
+// kept is carried over into it once; a line of any other name there
 // (written by hand, by another program, or damaged) is never sent or
-// unlocked: it is left out, logged and taken off the record. A record
-// larger than any the program writes is set aside unread. Each entry reads
-// back with the run that recorded it, and a run acts only on its own and on
-// those of runs no longer running.
+// unlocked: it is left out, logged and taken off. A record larger than any
+// the program writes is set aside unread. Each entry reads back with the
+// run that recorded it and the save request whose work it is, a run acts
+// only on its own and on those of runs no longer running, and two runs
+// changing the store at once lose nothing.
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/ProgramState.h"
 #include "startup/OwedWork.h"
 #include "startup/OwedWorkRuns.h"
+#include "tests/support/OtherRun.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +56,15 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     static QString log() { return QString::fromLatin1(contents(ErrorLog::LogFilePath())); }
+    // A record of an earlier version put in the cache folder in place of
+    // the work there was, as such a record was rewritten whole.
+    static void putRecord(const QByteArray& bytes)
+    {
+        ASSERT_TRUE(OwedWork::RemoveRecorded(OwedWork::ReadAll()));
+        put(OwedWork::Pathname(), bytes);
+    }
+    // The work the store holds, as such a record held it.
+    static QByteArray stored() { return OwedWork::Format(OwedWork::ReadAll()); }
 
     QTemporaryDir home;
 };
@@ -113,11 +131,11 @@ TEST_F(OwedRecord, ReadsOnlyTheNamesTheProgramWrites)
     for (const Case& c : cases) {
         const QByteArray line = QByteArray(c.line) + "\r\n";
         QFile::remove(ErrorLog::LogFilePath());
-        put(OwedWork::Pathname(), line);
+        putRecord(line);
         const QList<OwedWork::Entry> read = OwedWork::Read();
         EXPECT_EQ(read.size(), c.read ? 1 : 0) << c.line;
         if (c.read) {
-            EXPECT_EQ(contents(OwedWork::Pathname()), line) << c.line;
+            EXPECT_EQ(stored(), line) << c.line;
             EXPECT_EQ(log(), QString()) << c.line;
             EXPECT_TRUE(OwedWork::Add(read.value(0))) << c.line;
         } else {
@@ -133,7 +151,7 @@ TEST_F(OwedRecord, ReadsOnlyTheNamesTheProgramWrites)
 TEST_F(OwedRecord, LeavesOutALineAndKeepsTheRest)
 {
     const QByteArray digest(64, 'a');
-    put(OwedWork::Pathname(), "kept;" + digest + ";812#2024-03-01 10:00:00#;DEMO\\Attachments\\7\\a.txt\r\n"
+    putRecord("kept;" + digest + ";812#2024-03-01 10:00:00#;DEMO\\Attachments\\7\\a.txt\r\n"
                               "upload;2183;DEMO\\DEMO.cfg\r\n"
                               "upload;31200;DEMO\\Attachments\\7\\a.txt\r\n"
                               "unlock;DEMO\\7.qxx\r\n");
@@ -142,8 +160,8 @@ TEST_F(OwedRecord, LeavesOutALineAndKeepsTheRest)
         OwedWork::Unlock("DEMO\\7.qxx")};
     EXPECT_EQ(OwedWork::Read(), expected);
     EXPECT_TRUE(log().contains("upload;2183;DEMO\\DEMO.cfg"));
-    EXPECT_EQ(OwedWork::Parse(contents(OwedWork::Pathname())), expected);
-    EXPECT_FALSE(contents(OwedWork::Pathname()).contains("DEMO.cfg"));
+    EXPECT_EQ(OwedWork::Parse(stored()), expected);
+    EXPECT_FALSE(stored().contains("DEMO.cfg"));
 }
 
 // An upload awaiting its save keeps what tells that save apart, wherever
@@ -160,7 +178,7 @@ TEST_F(OwedRecord, AnAwaitingUploadKeepsItsSave)
                               "kept;" DIGEST ";;DEMO\\Attachments\\19\\b.txt\r\n"
                               "save;0;1;#2024-03-02 11:30:05#;" DIGEST ";pat smith;DEMO\\Attachments\\19\\b.txt\r\n"
                               "awaiting;5;DEMO\\Attachments\\8\\c.txt\r\n";
-    put(OwedWork::Pathname(), record);
+    putRecord(record);
     const QList<OwedWork::Entry> expected{
         OwedWork::Awaiting("DEMO\\Attachments\\7\\a.txt", 31200, {}, {}, modify),
         OwedWork::Awaiting("DEMO\\Attachments\\19\\b.txt", 12, digest, {}, originate),
@@ -171,7 +189,7 @@ TEST_F(OwedRecord, AnAwaitingUploadKeepsItsSave)
     EXPECT_EQ(OwedWork::Parse(OwedWork::Format(expected)), expected);
     // Made owed, the upload no longer waits: its save goes from the record.
     EXPECT_TRUE(OwedWork::Add(OwedWork::Upload("DEMO\\Attachments\\7\\a.txt", 31200)));
-    EXPECT_FALSE(contents(OwedWork::Pathname()).contains("save;4;"));
+    EXPECT_FALSE(stored().contains("save;4;"));
     EXPECT_EQ(OwedWork::Read().value(0), OwedWork::Upload("DEMO\\Attachments\\7\\a.txt", 31200));
     // Only an awaiting upload is recorded with a save.
     OwedWork::Entry uploadWithASave = OwedWork::Upload("DEMO\\Attachments\\9\\d.txt", 3);
@@ -193,11 +211,11 @@ TEST_F(OwedRecord, AnAwaitingUploadKeepsItsSave)
     };
     for (const char* line : foreign) {
         QFile::remove(ErrorLog::LogFilePath());
-        put(OwedWork::Pathname(), QByteArray(line) + "\r\nawaiting;3;DEMO\\Attachments\\9\\d.txt\r\n");
+        putRecord(QByteArray(line) + "\r\nawaiting;3;DEMO\\Attachments\\9\\d.txt\r\n");
         EXPECT_EQ(OwedWork::Read(), QList<OwedWork::Entry>{OwedWork::Awaiting("DEMO\\Attachments\\9\\d.txt", 3)})
             << line;
         EXPECT_TRUE(log().contains(QString::fromLatin1(line))) << line;
-        EXPECT_EQ(contents(OwedWork::Pathname()), "awaiting;3;DEMO\\Attachments\\9\\d.txt\r\n") << line;
+        EXPECT_EQ(stored(), "awaiting;3;DEMO\\Attachments\\9\\d.txt\r\n") << line;
     }
 }
 
@@ -206,7 +224,7 @@ TEST_F(OwedRecord, ARecordLargerThanAnyWrittenIsSetAsideUnread)
     QByteArray junk;
     while (junk.size() <= OwedWork::MaxRecordBytes)
         junk += "upload;31200;DEMO\\Attachments\\7\\trace.bin\r\n\x01\x02 junk ";
-    put(OwedWork::Pathname(), junk);
+    putRecord(junk);
     EXPECT_TRUE(OwedWork::Read().isEmpty());
     EXPECT_FALSE(QFile::exists(OwedWork::Pathname()));
     EXPECT_EQ(contents(OwedWork::DamagedPathname()), junk);
@@ -225,37 +243,13 @@ TEST_F(OwedRecord, WorkThatWouldOutgrowTheRecordIsNotRecorded)
         entries << OwedWork::Upload(QStringLiteral("DEMO\\Attachments\\%1\\trace.bin").arg(n), 31200);
         size += OwedWork::Format({entries.last()}).size();
     }
-    put(OwedWork::Pathname(), OwedWork::Format(entries));
+    putRecord(OwedWork::Format(entries));
     ASSERT_EQ(OwedWork::Read(), entries);
     EXPECT_FALSE(OwedWork::Add(OwedWork::Upload("DEMO\\Attachments\\7\\a rather long name of an attachment.txt", 31200,
                                                 QByteArray(64, 'b'), "812#2024-03-01 10:00:00#")));
     EXPECT_TRUE(log().contains(OwedWork::Pathname()));
     EXPECT_EQ(OwedWork::Read(), entries);
 }
-
-// Another run on the same cache folder, as a second start holds its mark
-// while it runs: the lock is let go as that run ends.
-class OtherRun {
-public:
-    OtherRun(const QString& home, const char* tag) : Tag(QString::fromLatin1(tag))
-    {
-        const QByteArray path = QFile::encodeName(home + QStringLiteral("/OwedWork.") + Tag + QStringLiteral(".running"));
-        m_handle = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        EXPECT_GE(m_handle, 0);
-        EXPECT_EQ(::flock(m_handle, LOCK_EX | LOCK_NB), 0);
-    }
-    ~OtherRun() { Ends(); }
-    void Ends()
-    {
-        if (m_handle >= 0)
-            ::close(m_handle);
-        m_handle = -1;
-    }
-    const QString Tag;
-
-private:
-    int m_handle = -1;
-};
 
 // Who recorded each entry, and when a lock request went unanswered, read
 // back as written; lines of both kinds a version without them skips.
@@ -302,12 +296,13 @@ TEST_F(OwedRecord, EachEntryReadsBackWithItsRunAndItsUnansweredRequest)
 TEST_F(OwedRecord, AnotherRunningRunsWorkIsLeftToIt)
 {
     OtherRun other(home.path(), "00000000000000aa");
+    ASSERT_TRUE(other.Running());
     const OwedWork::Entry lock = OwedWork::Unlock("DEMO\\13");
     const OwedWork::Entry awaiting = OwedWork::Awaiting("DEMO\\Attachments\\13\\a.txt", 28500);
     QList<OwedWork::Entry> theirs{lock, awaiting, OwedWork::Unlock("DEMO\\14", 1797500000)};
     for (OwedWork::Entry& e : theirs)
         e.Owner = other.Tag;
-    put(OwedWork::Pathname(), OwedWork::Format(theirs));
+    putRecord(OwedWork::Format(theirs));
     EXPECT_TRUE(OwedWork::Read().isEmpty());
     EXPECT_EQ(OwedWork::ReadAll(), theirs);
     // This run's own work of the same names stands beside theirs.
@@ -338,6 +333,7 @@ TEST_F(OwedRecord, AnEndedRunsMarkIsTakenAway)
     EXPECT_TRUE(OwedWorkRuns::Running(own));
     {
         OtherRun ended(home.path(), "00000000000000bb");
+        ASSERT_TRUE(ended.Running());
     }
     ProgramState::Reset();
     Settings().gstrDatabaseHome = home.path();
@@ -346,6 +342,157 @@ TEST_F(OwedRecord, AnEndedRunsMarkIsTakenAway)
     const QString next = OwedWorkRuns::OwnTag();
     EXPECT_NE(next, own);
     EXPECT_FALSE(QFile::exists(home.filePath("OwedWork.00000000000000bb.running")));
+}
+
+// Two edits of one name owe two pieces of work: each entry keeps its own
+// kept copy, and taking one save's work back leaves the other's.
+TEST_F(OwedRecord, TwoSavesOfOneNameAreTwoPiecesOfWork)
+{
+    const QString name = QStringLiteral("DEMO\\Attachments\\54\\x.txt");
+    const OwedWork::SaveId save{3, 9, "#2024-03-01 10:00:00#", DIGEST, "admin"};
+    OwedWork::Entry first = OwedWork::Awaiting(name, 21, {}, {}, save);
+    first.Work = OwedWork::NewWork();
+    OwedWork::Entry second = OwedWork::Awaiting(name, 40537, {}, {}, save);
+    second.Work = OwedWork::NewWork();
+    ASSERT_NE(first.Work, second.Work);
+    const auto a = OwedWork::Put(first);
+    const auto b = OwedWork::Put(second);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->Copy, QStringLiteral("DEMO\\Awaiting Save\\54\\x.txt"));
+    EXPECT_EQ(b->Copy, QStringLiteral("DEMO\\Awaiting Save\\54\\") + second.Work + QStringLiteral("\\x.txt"));
+    EXPECT_LT(a->Id, b->Id);
+    // The first becomes owed in its place in the order; the second waits on.
+    OwedWork::Entry owed = OwedWork::Upload(name, 21);
+    owed.Work = first.Work;
+    const auto made = OwedWork::Put(owed);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->Id, a->Id);
+    EXPECT_EQ(made->Copy, name);
+    EXPECT_EQ(OwedWork::ReadAll(), (QList<OwedWork::Entry>{OwedWork::Upload(name, 21), second}));
+    // The second's work taken back: the first's stays.
+    EXPECT_TRUE(OwedWork::Remove(*b));
+    EXPECT_EQ(OwedWork::ReadAll(), QList<OwedWork::Entry>{OwedWork::Upload(name, 21)});
+    EXPECT_EQ(OwedWork::ReadAll().value(0).Work, first.Work);
+}
+
+// The store and the log and index the engine keeps beside it are the
+// user's alone, whatever the umask.
+TEST_F(OwedRecord, TheStoreIsTheUsersAlone)
+{
+    const mode_t before = ::umask(0);
+    const bool added = OwedWork::Add(OwedWork::Unlock("DEMO\\7.qxx"));
+    ::umask(before);
+    ASSERT_TRUE(added);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(OwedWork::StorePathname() + suffix).constData(), &info), 0) << suffix;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << suffix;
+    }
+}
+
+// A record an earlier version wrote, or one whose carry a kill cut short
+// (still under the name it was being carried under), is carried over into
+// the store whole, once, and goes.
+TEST_F(OwedRecord, ARecordOfTheEarlierVersionIsCarriedOverOnce)
+{
+    const QList<OwedWork::Entry> earlier{OwedWork::Upload("DEMO\\Attachments\\7\\a.txt", 31200, QByteArray(64, 'a')),
+                                         OwedWork::Unlock("DEMO\\7")};
+    const QList<OwedWork::Entry> cut{OwedWork::Awaiting("DEMO\\Attachments\\8\\b.txt", 12)};
+    put(OwedWork::Pathname(), OwedWork::Format(earlier));
+    const QString cutShort = OwedWork::Pathname() + QStringLiteral(".00000000000000cc.carrying");
+    put(cutShort, OwedWork::Format(cut));
+    EXPECT_EQ(OwedWork::ReadAll(), cut + earlier);
+    EXPECT_FALSE(QFile::exists(OwedWork::Pathname()));
+    EXPECT_FALSE(QFile::exists(cutShort));
+    EXPECT_EQ(log(), QString());
+    ProgramState::Reset();
+    Settings().gstrDatabaseHome = home.path();
+    EXPECT_EQ(OwedWork::ReadAll(), cut + earlier);
+}
+
+// This test program run again as another run of the program on the cache
+// folder it is given (see the tests below): it waits for the go file, then
+// adds its entries ("add") or reads the store ("read").
+TEST(OwedStoreRun, OnTheFolderGiven)
+{
+    const QString home = qEnvironmentVariable("VT_OWED_STORE_HOME");
+    if (home.isEmpty())
+        GTEST_SKIP() << "another run of the tests below, in a process of its own";
+    ProgramState::Reset();
+    Settings().gstrDatabaseHome = home;
+    while (!QFile::exists(home + QStringLiteral("/go")))
+        QThread::msleep(1);
+    const QString prefix = qEnvironmentVariable("VT_OWED_STORE_PREFIX");
+    if (prefix.isEmpty()) {
+        OwedWork::Read();
+        return;
+    }
+    for (int i = 1; i <= 300; ++i) {
+        OwedWork::Entry upload =
+            OwedWork::Upload(QStringLiteral("DEMO\\Attachments\\%1\\%2.txt").arg(i).arg(prefix), 1000 + i);
+        upload.Work = OwedWork::NewWork();
+        ASSERT_TRUE(OwedWork::Add(upload)) << i;
+        // Now and then a lock taken and given back between, as a save's is.
+        if (i % 10 == 0) {
+            ASSERT_TRUE(OwedWork::Add(OwedWork::Unlock(QStringLiteral("DEMO\\%1.qxx").arg(prefix))));
+            ASSERT_TRUE(OwedWork::Remove(OwedWork::Unlock(QStringLiteral("DEMO\\%1.qxx").arg(prefix))));
+        }
+    }
+}
+
+class TwoRuns : public OwedRecord {
+protected:
+    // Runs two other runs of the program on the cache folder at once, each
+    // with its prefix ("": it reads the store alone); true when both ended well.
+    bool runTogether(const QStringList& prefixes)
+    {
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (const QString& prefix : prefixes) {
+            auto run = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("VT_OWED_STORE_HOME", home.path());
+            env.insert("VT_OWED_STORE_PREFIX", prefix);
+            run->setProcessEnvironment(env);
+            run->setProcessChannelMode(QProcess::ForwardedChannels);
+            run->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=OwedStoreRun.OnTheFolderGiven"});
+            if (!run->waitForStarted(10000))
+                return false;
+            runs.push_back(std::move(run));
+        }
+        put(home.filePath("go"), "go");
+        bool well = true;
+        for (auto& run : runs)
+            well = run->waitForFinished(120000) && run->exitStatus() == QProcess::NormalExit && run->exitCode() == 0 && well;
+        QFile::remove(home.filePath("go"));
+        return well;
+    }
+};
+
+// Two runs adding and taking off entries at the same moment: every entry
+// either added stays.
+TEST_F(TwoRuns, WritingAtOnceLoseNothing)
+{
+    ASSERT_TRUE(runTogether({"first", "second"}));
+    QSet<QString> names;
+    for (const OwedWork::Entry& e : OwedWork::Read()) {
+        EXPECT_EQ(e.What, OwedWork::Entry::Kind::Upload) << qPrintable(e.Name);
+        EXPECT_EQ(e.Size, 1000 + e.Name.section(u'\\', 2, 2).toInt()) << qPrintable(e.Name);
+        names.insert(e.Name);
+    }
+    EXPECT_EQ(names.size(), 600);
+}
+
+// Two runs finding a record of an earlier version at the same moment carry
+// it over once between them.
+TEST_F(TwoRuns, CarryingARecordAtOnceCarryItOnce)
+{
+    QList<OwedWork::Entry> earlier;
+    for (int i = 1; i <= 500; ++i)
+        earlier << OwedWork::Upload(QStringLiteral("DEMO\\Attachments\\%1\\carried.txt").arg(i), 100 + i);
+    put(OwedWork::Pathname(), OwedWork::Format(earlier));
+    ASSERT_TRUE(runTogether({"", ""}));
+    EXPECT_EQ(OwedWork::ReadAll(), earlier);
+    EXPECT_FALSE(QFile::exists(OwedWork::Pathname()));
 }
 
 } // namespace

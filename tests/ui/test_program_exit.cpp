@@ -16,6 +16,7 @@
 #include "tests/support/ServerProcess.h"
 
 #include "cache/JetSql.h"
+#include "startup/OwedWork.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -108,15 +109,13 @@ protected:
     }
     QString goFile() const { return home.filePath(QStringLiteral("go")); }
 
-    // The locks the cache's owed-work record lists.
+    // The locks the cache's store of owed work lists.
     QStringList owedUnlocks() const
     {
-        QFile record(cachePath(QStringLiteral("OwedWork.txt")));
         QStringList names;
-        if (record.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : record.readAll().split('\n'))
-                if (line.startsWith("unlock;"))
-                    names << QString::fromLatin1(line.mid(7).trimmed());
+        for (const OwedWork::Entry& e : OwedWork::ReadAllIn(cachePath(QString())))
+            if (e.What == OwedWork::Entry::Kind::Unlock)
+                names << e.Name;
         return names;
     }
 
@@ -457,6 +456,7 @@ TEST_P(SystemEndAtTheCloseQuestion, GivesTheLockBackAndEnds)
 
 INSTANTIATE_TEST_SUITE_P(Closers, SystemEndAtTheCloseQuestion,
                          ::testing::Values(CloseQuestionCase{"CloseBox", "closebox"},
+                                           CloseQuestionCase{"WindowManagerClose", "windowclose"},
                                            CloseQuestionCase{"FileExit", "item:mnuExit"}),
                          [](const ::testing::TestParamInfo<CloseQuestionCase>& info) {
                              return std::string(info.param.name);
@@ -492,6 +492,66 @@ TEST_F(ProgramExit, ALockGrantedAfterTheEndGoesBackAtTheNextStart)
     const ProgramRun next = run({QStringLiteral("VT_DRIVER_KEYS=item:mnuExit")});
     EXPECT_EQ(next.exitCode, 0) << qPrintable(next.lines.join(u'\n'));
     EXPECT_EQ(heldLocks(), QStringList()) << qPrintable(next.lines.join(u'\n'));
+    EXPECT_EQ(owedUnlocks(), QStringList());
+}
+
+// Report 11's lock asked for while the server holds the request, and the
+// run killed meanwhile, so nothing of its end runs: the next start gives the
+// lock back before the server carries the request out, and keeps it owed
+// with the time of the request; once the request's time-out has passed
+// since, the lock the server granted late goes back too.
+TEST_F(ProgramExit, ALockRequestHeldAtAKillGoesBackOnceItCanNoLongerBeGranted)
+{
+    afterKeysAt = QStringLiteral("while waiting: nothing");
+    bool killed = false;
+    const ProgramRun r = run({QStringLiteral("VT_DRIVER_KEYS=select:11,item:mnuModify"),
+                              QStringLiteral("VT_DRIVER_WHILE_WAITING=nothing")},
+                             [this] {
+                                 server->injectFault(QStringLiteral("function=LockDbFile&kind=delay&arg=10000&count=1"));
+                             },
+                             [&](QProcess& p) {
+                                 // The request has been under way for a second.
+                                 killed = SignalProcess(p.processId(), SIGKILL);
+                             });
+    const QString lines = r.lines.join(u'\n');
+    ASSERT_TRUE(killed) << qPrintable(lines);
+    EXPECT_FALSE(r.normalExit) << qPrintable(lines);
+    EXPECT_EQ(owedUnlocks(), QStringList{QStringLiteral("DEMO\\11")}) << qPrintable(lines);
+    // A Refresh before the server grants the lock, one after the request's
+    // time-out (15 seconds) has passed since the request.
+    const ProgramRun next = run({QStringLiteral("VT_DRIVER_STEPS=wait:3000|item:mnuQueryRefresh|wait:16000|"
+                                                "item:mnuQueryRefresh|wait:1500|item:mnuExit")});
+    const QString nextLines = next.lines.join(u'\n');
+    EXPECT_EQ(next.exitCode, 0) << qPrintable(nextLines);
+    EXPECT_EQ(heldLocks(), QStringList()) << qPrintable(nextLines);
+    EXPECT_EQ(owedUnlocks(), QStringList()) << qPrintable(nextLines);
+}
+
+// A second start on the same settings file and cache folder while the first
+// run edits report 14; the first is killed, its record lock still held and
+// on the store: the second's next synchronisation (F5) gives it back, not
+// only its next start.
+TEST_F(ProgramExit, AnEndedRunsLockGoesBackAtAnotherRunsNextSynchronisation)
+{
+    const QString record = QStringLiteral("demo\\14|admin");
+    QStringList heldAtTheKill;
+    ProgramRun second;
+    bool started = false;
+    const ProgramRun first =
+        run({QStringLiteral("VT_DRIVER_KEYS=select:14,item:mnuModify,type:typed")}, {}, [&](QProcess& p) {
+            if (std::exchange(started, true))
+                return;
+            second = run({QStringLiteral("VT_DRIVER_STEPS=wait:500|item:mnuQueryRefresh|wait:2000|item:mnuExit")}, [&] {
+                // The second has started beside the first, and left its lock alone.
+                heldAtTheKill = heldLocks();
+                SignalProcess(p.processId(), SIGKILL);
+                p.waitForFinished(10000);
+            });
+        });
+    EXPECT_TRUE(heldAtTheKill.contains(record)) << qPrintable(heldAtTheKill.join(u' '));
+    EXPECT_FALSE(first.normalExit);
+    EXPECT_TRUE(second.lines.contains(u"ended: 0")) << qPrintable(second.lines.join(u'\n'));
+    EXPECT_EQ(heldLocks(), QStringList()) << qPrintable(second.lines.join(u'\n'));
     EXPECT_EQ(owedUnlocks(), QStringList());
 }
 

@@ -741,6 +741,7 @@ void frmProblemReport::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    const QScopedValueRollback<bool> closing(m_closing, true);
     // The system's end that comes while the close question is up cancels
     // the question, and the window goes unasked all the same.
     if (!m_unloaded && !m_endAgreed && !Form_QueryUnload(!event->spontaneous() && !m_closeAsUser) && !m_endUnasked) {

@@ -102,6 +102,10 @@ public:
     // back ...): a close asked for meanwhile is held and comes once it has
     // ended, asked as the user's close or the program's.
     bool CommandRunning() const;
+    // The window's close is under way, its close question up perhaps: it
+    // goes once that has ended, and is not to be closed again meanwhile (a
+    // second close would take its window away under the question).
+    bool CloseUnderWay() const { return m_closing; }
     // For a close asked by another window's command (File > Exit): the
     // window closes as from code once its running command has ended, then
     // then runs in context, told whether the window went.
@@ -533,6 +537,7 @@ private:
     bool m_saveEnded = false;
     int m_saveRuns = 0;
     bool m_closeAsUser = false;
+    bool m_closing = false; // within closeEvent
     bool m_endAgreed = false; // the program's end asked, and the window may go
     bool m_agreeingToEnd = false; // the close question is asked for the program's end
     bool m_unlockAtClose = false; // answered No for the program's end: the lock goes at the close

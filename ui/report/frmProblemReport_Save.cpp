@@ -281,6 +281,15 @@ void frmProblemReport::Save_QX()
             case ReportSave::Result::StoredAnother:
                 EndStoredAnother(*outcome.Report);
                 return;
+            case ReportSave::Result::CopyNotKept:
+                // Nothing was sent: the edit goes on, as for a file that can
+                // no longer be read.
+                prompt.waitPointer(false);
+                prompt.msgBox(text(10121, {QStringLiteral("$AttachFilename"), outcome.Attachment->DisplayName(),
+                                           QStringLiteral("$FilePath"), outcome.Attachment->FilePathname()})
+                                  + QStringLiteral("\r\n\r\n") + outcome.Reply,
+                              Vb::vbOKOnly | Vb::vbExclamation, text(9925));
+                return;
             }
         });
     } catch (const VanError& e) {

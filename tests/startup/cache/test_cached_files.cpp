@@ -46,8 +46,9 @@ QStringList allFiles(const QString& root)
 {
     QStringList out;
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    // The mark of this run, held while it runs, is no cached file.
-    static const QRegularExpression runMark(QStringLiteral("^OwedWork\\.[0-9a-f]{16}\\.running$"));
+    // The mark of this run, held while it runs, and the store of owed work
+    // beside it are no cached files.
+    static const QRegularExpression runMark(QStringLiteral("^OwedWork\\.([0-9a-f]{16}\\.running|db(-wal|-shm)?)$"));
     while (it.hasNext()) {
         const QString name = QDir(root).relativeFilePath(it.next());
         if (!runMark.match(name).hasMatch())

@@ -8,7 +8,9 @@
 //                           "type:TEXT" types TEXT where the keyboard goes;
 //                           "click:NAME" clicks the shown button of that
 //                           name; "closebox" closes the active report window
-//                           as its close box does
+//                           as its close box does; "windowclose" asks its
+//                           window to close as the window manager does, with
+//                           the close event that comes from outside
 //   VT_DRIVER_GO_FILE       the keys wait until this file exists (the test
 //                           sets up the server meanwhile)
 //   VT_DRIVER_CANCEL_PROBE  "1": Cancel in the connection dialog while the
@@ -81,6 +83,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
@@ -97,6 +100,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <csignal>
 #include <cstdio>
@@ -233,17 +237,34 @@ void clickButton(const QString& name)
     say(QStringLiteral("no button ") + name);
 }
 
-// Closes the active report window (else the one shown) as its close box does.
-void closeReportAsUser()
+// The active report window, else the one shown; said when there is none.
+frmProblemReport* frontReport()
 {
     auto* report = qobject_cast<frmProblemReport*>(QApplication::activeWindow());
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* shown = qobject_cast<frmProblemReport*>(w); !report && shown && shown->isVisible())
             report = shown;
-    if (report)
-        report->CloseAsUser();
-    else
+    if (!report)
         say(QStringLiteral("no report window"));
+    return report;
+}
+
+// Closes the front report window as its close box does.
+void closeReportAsUser()
+{
+    if (frmProblemReport* report = frontReport())
+        report->CloseAsUser();
+}
+
+// Closes the front report window as the window manager does when its close
+// box is clicked: the close event comes to its window from outside, not
+// through a close the program asked for.
+void closeReportWindow()
+{
+    if (frmProblemReport* report = frontReport(); report && report->windowHandle()) {
+        QCloseEvent event;
+        QCoreApplication::sendEvent(report->windowHandle(), &event);
+    }
 }
 
 // Gives the keyboard to a widget of the active modal window by its name.
@@ -492,6 +513,8 @@ private:
             focusOn(key.mid(6));
         else if (key == u"closebox")
             closeReportAsUser();
+        else if (key == u"windowclose")
+            closeReportWindow();
         else
             press(QKeySequence(key));
     }

@@ -8,6 +8,7 @@
 #include "core/Paths.h"
 #include "startup/OwedWork.h"
 #include "tests/support/DemoListSession.h"
+#include "tests/support/OtherRun.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
@@ -20,30 +21,21 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <memory>
 
 class OwedRunsTest : public QObject, private DemoListSession<> {
     Q_OBJECT
 private:
-    // The other run's mark, held while it runs.
-    int m_otherRun = -1;
+    // The other run, its mark held while it runs.
+    std::unique_ptr<OtherRun> m_otherRun;
     const QString m_otherTag = QStringLiteral("0123456789abcdef");
 
     void otherRunStarts(const QString& cacheFolder)
     {
-        const QByteArray path = QFile::encodeName(cacheFolder + "/OwedWork." + m_otherTag + ".running");
-        m_otherRun = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        QVERIFY(m_otherRun >= 0);
-        QCOMPARE(::flock(m_otherRun, LOCK_EX | LOCK_NB), 0);
+        m_otherRun = std::make_unique<OtherRun>(cacheFolder, m_otherTag);
+        QVERIFY(m_otherRun->Running());
     }
-    void otherRunEnds()
-    {
-        if (m_otherRun >= 0)
-            ::close(m_otherRun);
-        m_otherRun = -1;
-    }
+    void otherRunEnds() { m_otherRun.reset(); }
 
     QList<ScriptedPrompt::Asked> toldLate() const
     {

@@ -24,6 +24,8 @@
 #include "startup/OwedWork.h"
 #include "tests/support/DelayedRequest.h"
 #include "tests/support/DemoListSession.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/OtherRun.h"
 #include "tests/support/ProcessSignal.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
@@ -49,6 +51,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 namespace T = TransactionCodes;
 
@@ -164,11 +167,7 @@ private:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    QList<OwedWork::Entry> deskRecord() const
-    {
-        QFile f(deskCache() + "/OwedWork.txt");
-        return f.open(QIODevice::ReadOnly) ? OwedWork::Parse(f.readAll()) : QList<OwedWork::Entry>{};
-    }
+    QList<OwedWork::Entry> deskRecord() const { return OwedWork::ReadAllIn(deskCache()); }
 
     // The entries with the save each awaiting one waits for taken off, once
     // checked to be there (an entry without one compares as no entry).
@@ -181,6 +180,16 @@ private:
                 e.Save = {};
             }
         return entries;
+    }
+
+    // This run's uploads owed or awaiting their save (savesChecked).
+    static QList<OwedWork::Entry> uploadsOwed()
+    {
+        QList<OwedWork::Entry> uploads;
+        for (const auto& e : savesChecked(OwedWork::ReadAll()))
+            if (e.What != OwedWork::Entry::Kind::Unlock)
+                uploads << e;
+        return uploads;
     }
 
     // Where the desk keeps a file awaiting its save, apart from the report's
@@ -271,6 +280,15 @@ private:
     QString described(qint32 number, const QString& file) const
     {
         return text(10323, {"$QxNumber", QString::number(number), "$Project", "DEMO", "$FileName", file});
+    }
+
+    // The user told once that the file was sent late, and the server holds it.
+    void toldSentOnce(qint32 number, const QString& file, const QByteArray& content)
+    {
+        const auto told = toldLate();
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told[0].text, text(10321) + "\r\n" + described(number, file));
+        QVERIFY(onServer(attachmentName(number, file)) == content);
     }
 
     // Whether a request logged since the log's length was from holds every part.
@@ -373,6 +391,44 @@ private:
         w->itemNamed("mnuQueryRefresh")->trigger();
     }
 
+    // Edit > Modify on the report from the list, in a window of its own
+    // beside any other; the window, shown.
+    frmProblemReport* modifyInANewWindow(qint32 number)
+    {
+        const QList<frmProblemReport*> before = reportWindows();
+        select(number);
+        emit w->menuNamed(QStringLiteral("mnuEditQx"))->aboutToShow();
+        w->itemNamed("mnuModify")->trigger();
+        for (frmProblemReport* r : reportWindows())
+            if (!before.contains(r)) {
+                r->show();
+                return QTest::qWaitForWindowExposed(r) ? r : nullptr;
+            }
+        return nullptr;
+    }
+
+    // Text typed at the end of the details and the file attached with the
+    // Attach button.
+    void typeAndAttach(frmProblemReport* r, const QString& mark, const QString& file)
+    {
+        r->activateWindow();
+        r->txtInfo->setFocus();
+        typeDetails(r, u' ' + mark + u' ');
+        prompt->fileAnswers = {file};
+        QVERIFY(QTest::qWaitFor([&] { return r->tlbEditButton("Attach")->isEnabled(); }));
+        r->tlbEditButton("Attach")->trigger();
+    }
+
+    // Another run of the program on this cache folder (a second start on the
+    // same settings file), its mark held while it runs.
+    std::unique_ptr<OtherRun> m_otherRun;
+    void otherRunStarts()
+    {
+        m_otherRun = std::make_unique<OtherRun>(cache->path(), QStringLiteral("0123456789abcdef"));
+        QVERIFY(m_otherRun->Running());
+    }
+    void otherRunEnds() { m_otherRun.reset(); }
+
 private slots:
     void initTestCase()
     {
@@ -380,7 +436,7 @@ private slots:
             return;
         work = std::make_unique<QTemporaryDir>();
         ServerProcess::Options options;
-        options.reports = 16;
+        options.reports = 24;
         // A second project to copy reports to.
         options.projects = 2;
         options.serveArgs = {"--log", logPath()};
@@ -407,6 +463,7 @@ private slots:
     {
         if (isChild())
             return;
+        otherRunEnds();
         if (!server->running())
             server->startOnSamePort();
         stop();
@@ -1339,6 +1396,233 @@ private slots:
             QVERIFY(onServer(QStringLiteral("PROJ2\\Attachments\\%1\\%2").arg(before + 1).arg(file)) == content);
             QVERIFY(OwedWork::Read().isEmpty());
         }
+    }
+
+    // The desk saves x.txt with report 17, its swap refused: owed. Before
+    // any synchronisation sends it (the start's own fails), Modify deletes
+    // it from the details, attaches another x.txt and saves, and the client
+    // is killed while the commit's answer is held. The later save's file is
+    // what the server ends with, and only it is told as sent.
+    void aNewerFileOfAnOwedNameIsWhatTheServerEndsWith()
+    {
+        const qint32 number = 17;
+        const QString file = QStringLiteral("x.txt");
+        const QString name = attachmentName(number, file);
+        const QByteArray older = attachmentContent(127, 21);
+        const QByteArray newer = attachmentContent(131, 40537);
+        const QString olderPath = desk->filePath(file);
+        writeFile(olderPath, older);
+        QVERIFY(QDir().mkpath(desk->filePath("b")));
+        const QString newerPath = desk->filePath("b/" + file);
+        writeFile(newerPath, newer);
+        // The report's own upload is swapped in first.
+        server->injectFault("function=ReplaceFile&kind=error&arg=70%20Permission%20denied&after=1&count=1");
+        QVERIFY2(runChild(QStringLiteral("append"), number, {olderPath}), "the desk's first save");
+        QVERIFY(deskRecord().contains(OwedWork::Upload(name, older.size(), digest(older), QString())));
+        QVERIFY(onServer(name).isEmpty());
+        const qint32 history = serverReport(number)->Transactions.Count();
+        server->injectFault("function=ReplaceFile&kind=error&arg=70%20Permission%20denied&count=1");
+        server->injectFault("function=SaveProblemReport&kind=delay&arg=15000&when=after&count=1");
+        const bool killed = runChild(QStringLiteral("replace"), number, {newerPath}, [&] {
+            const auto report = serverReport(number);
+            return report && report->Transactions.Count() > history;
+        });
+        QVERIFY2(killed, "the client's save ended before it was killed");
+
+        nextStartOnTheDesk();
+        toldSentOnce(number, file, newer);
+        QVERIFY(deskRecord().isEmpty());
+    }
+
+    // Report 18 in Modify in two windows, each attaching an x.txt of its
+    // own: the first's save is stored, its answer lost and the server's copy
+    // not to be read; the second's is refused. That refusal takes back only
+    // the second's work: the next synchronisation finds the first's save
+    // stored and sends its file, and says so.
+    void aSecondWindowsRefusalLeavesTheFirstWindowsFile()
+    {
+        QVERIFY(start());
+        const qint32 number = 18;
+        const QString file = QStringLiteral("x.txt");
+        const QString name = attachmentName(number, file);
+        const QByteArray first = attachmentContent(137, 3000);
+        const QByteArray second = attachmentContent(139, 5000);
+        QVERIFY(QDir().mkpath(program->filePath("a")) && QDir().mkpath(program->filePath("b")));
+        writeFile(program->filePath("a/" + file), first);
+        writeFile(program->filePath("b/" + file), second);
+        frmProblemReport* a = modifyInANewWindow(number);
+        QVERIFY(a);
+        typeAndAttach(a, QStringLiteral("FIRST-WINDOW"), program->filePath("a/" + file));
+        frmProblemReport* b = modifyInANewWindow(number);
+        QVERIFY(b && b != a);
+        typeAndAttach(b, QStringLiteral("SECOND-WINDOW"), program->filePath("b/" + file));
+        const qint32 history = serverReport(number)->Transactions.Count();
+
+        server->injectFault("function=SaveProblemReport&kind=drop&when=after&count=1");
+        server->injectFault("function=GetProblemReportsXml&kind=error&count=1");
+        QVERIFY(!pressSave(a));
+        QVERIFY(a->UnansweredSave().Pending);
+        server->clearFaults();
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+        server->injectFault("function=SaveProblemReport&kind=error&arg=9012%20The%20report%20was%20saved%20meanwhile.&count=1");
+        QVERIFY(!pressSave(b));
+        QVERIFY(std::any_of(prompt->asked.begin(), prompt->asked.end(),
+                            [](const ScriptedPrompt::Asked& asked) { return asked.text.endsWith(text(9950)); }));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+        QCOMPARE(uploadsOwed(), QList<OwedWork::Entry>{OwedWork::Awaiting(name, first.size(), digest(first), QString())});
+
+        for (frmProblemReport* r : {a, b}) {
+            QPointer<frmProblemReport> window(r);
+            r->cmdCancel_Click();
+            serverlist::deleteClosed();
+            QVERIFY(!window || !reportWindows().contains(r));
+        }
+        refresh();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        toldSentOnce(number, file, first);
+        QVERIFY(OwedWork::ReadAll().isEmpty());
+    }
+
+    // A file of report 19 owed by another run on the same cache folder (a
+    // second start on the same settings file), still running: File > Copy
+    // Problem To Project sends it first, as it does this run's own, and the
+    // copy holds it.
+    void aCopyBesideAnotherRunSendsThatRunsOwedFileFirst()
+    {
+        QVERIFY(start());
+        const qint32 number = 19;
+        const QString file = QStringLiteral("v.txt");
+        const QByteArray content = attachmentContent(149);
+        QVERIFY(!owedThroughARefusedChunk(number, file, content).isEmpty());
+        // The other run's work: its record as it stood before this run read it.
+        OwedWork::Entry owed = OwedWork::Read().value(0);
+        QVERIFY(OwedWork::RemoveRecorded({owed}));
+        otherRunStarts();
+        owed.Owner = m_otherRun->Tag;
+        writeFile(OwedWork::Pathname(), OwedWork::Format({owed}));
+        QVERIFY(OwedWork::Read().isEmpty());
+        QCOMPARE(OwedWork::ReadAll(), QList<OwedWork::Entry>{owed});
+
+        const auto last = [&] { return server->get("GetLastQxNumber", {{"project", "PROJ2"}}).text().toInt(); };
+        const qint32 before = last();
+        select(number);
+        whenModalShown<frmCopyProblems>([](frmCopyProblems* d) {
+            const auto& rows = d->Projects().rows();
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows[i].Subdir == u"PROJ2")
+                    d->SetRow(i + 1);
+            d->cmdOk->click();
+        });
+        prompt->asked.clear();
+        w->itemNamed("mnuFileCopyProblem")->trigger();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(last(), before + 1);
+        toldSentOnce(number, file, content);
+        QVERIFY(onServer(QStringLiteral("PROJ2\\Attachments\\%1\\%2").arg(before + 1).arg(file)) == content);
+        QVERIFY(OwedWork::ReadAll().isEmpty());
+    }
+
+    // One reply that says nothing of an owed file's report (an empty one),
+    // or one odd size and date of the file's name that the server does not
+    // serve, gives nothing up: the file stays owed, nothing is told, and the
+    // next Refresh sends it. So for a save still awaiting its answer whose
+    // report one reply leaves out: its kept copy stays.
+    void aFileIsNotGivenUpOnOneReplyThatSaysNothing_data()
+    {
+        QTest::addColumn<qint32>("number");
+        QTest::addColumn<bool>("awaiting");
+        QTest::addColumn<QStringList>("faults");
+        QTest::newRow("its report left out of an empty reply")
+            << 20 << false << QStringList{"function=GetProblemReportsXml&kind=empty&count=1"};
+        // The first file date a Refresh asks is its project configuration's.
+        QTest::newRow("an odd size and date under its name")
+            << 21 << false
+            << QStringList{"function=GetFileSize&kind=reply&arg=77&count=1",
+                           "function=GetFileDate&kind=reply&arg=%232026-12-17%2010:00:00%23&after=1&count=1"};
+        QTest::newRow("its awaited save's report left out of an empty reply")
+            << 22 << true << QStringList{"function=GetProblemReportsXml&kind=empty&count=1"};
+    }
+
+    void aFileIsNotGivenUpOnOneReplyThatSaysNothing()
+    {
+        QFETCH(qint32, number);
+        QFETCH(bool, awaiting);
+        QFETCH(QStringList, faults);
+        QVERIFY(start());
+        const QString file = QStringLiteral("kept-%1.bin").arg(number);
+        const QString name = attachmentName(number, file);
+        const QByteArray content = attachmentContent(char(151 + number));
+        QString copy;
+        if (awaiting) {
+            const QString source = program->filePath(file);
+            writeFile(source, content);
+            frmProblemReport* r = appendAndAttach(number, "UNANSWERED-" + file, source);
+            QVERIFY(r);
+            // Stored, its answer empty and the server's copy not to be read.
+            server->injectFault("function=SaveProblemReport&kind=empty&when=after&count=1");
+            server->injectFault("function=GetProblemReportsXml&kind=error&count=1");
+            QVERIFY(!pressSave(r));
+            QVERIFY(r->UnansweredSave().Pending);
+            QPointer<frmProblemReport> window(r);
+            r->cmdCancel_Click();
+            serverlist::deleteClosed();
+            QVERIFY(!window || !reportWindows().contains(r));
+            copy = awaitingCopy(number, file);
+        } else {
+            QVERIFY(!owedThroughARefusedChunk(number, file, content).isEmpty());
+            copy = keptCopy(number, file);
+        }
+        const QList<OwedWork::Entry> owed = savesChecked(OwedWork::Read());
+        QCOMPARE(owed.size(), 1);
+        QVERIFY(fileContent(copy) == content);
+        for (const QString& fault : faults)
+            server->injectFault(fault);
+        refresh();
+        QVERIFY2(toldLate().isEmpty(), qPrintable(toldLate().value(0).text));
+        QCOMPARE(savesChecked(OwedWork::Read()), owed);
+        QVERIFY(fileContent(copy) == content);
+        QVERIFY(onServer(name).isEmpty());
+
+        refresh();
+        toldSentOnce(number, file, content);
+        QVERIFY(OwedWork::ReadAll().isEmpty());
+    }
+
+    // A cache disk too full to keep the copy of a file attached in this
+    // edit: the save is not sent and says why, the edit stays in the window
+    // with nothing owed or kept; with room again, it is saved with the file.
+    void aFileWhoseCopyCannotBeKeptIsNotSaved()
+    {
+        QVERIFY(start());
+        Settings().glngAttachmentAlertSize = 4096;
+        const qint32 number = 23;
+        const QString file = QStringLiteral("big.bin");
+        const QString name = attachmentName(number, file);
+        const QByteArray content = attachmentContent(157, 1536 * 1024);
+        const QString source = program->filePath(file);
+        writeFile(source, content);
+        frmProblemReport* r = appendAndAttach(number, "FULL-DISK", source);
+        QVERIFY(r);
+        const qint32 history = serverReport(number)->Transactions.Count();
+        {
+            // No file of the cache grows past a megabyte: the disk is full.
+            FileSizeLimit full(1 << 20);
+            QVERIFY(!pressSave(r));
+        }
+        const QString refused = text(10121, {"$AttachFilename", file, "$FilePath", source});
+        QVERIFY(std::any_of(prompt->asked.begin(), prompt->asked.end(),
+                            [&](const ScriptedPrompt::Asked& a) { return a.text.startsWith(refused); }));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+        QVERIFY(!r->UnansweredSave().Pending);
+        QVERIFY(uploadsOwed().isEmpty());
+        QVERIFY(!QFileInfo::exists(awaitingCopy(number, file)) && !QFileInfo::exists(keptCopy(number, file)));
+
+        prompt->asked.clear();
+        QVERIFY(pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+        QVERIFY(onServer(name) == content);
+        QVERIFY(OwedWork::ReadAll().isEmpty());
     }
 };
 

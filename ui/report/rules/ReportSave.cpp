@@ -27,6 +27,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 
@@ -134,11 +135,13 @@ QString heldOnServer(const QString& name, std::shared_ptr<clsWebInterface>& serv
 // they wait for before the save request goes out: the server may store the
 // report listing them while its answer is lost with a killed client, and
 // the report may list a file of the same name already (an attachment
-// deleted and attached again), whose cached copy stays the report's until
-// the save is known. A new report's are kept under the number the server
+// deleted and attached again, or a file an earlier save still owes), whose
+// copy stays that save's until this one is known. Each is the work of this
+// save request alone: nothing another save of the name recorded is changed
+// or taken back here. A new report's are kept under the number the server
 // gives it next, as far as it can be known (another user's new report may
 // take it meanwhile). A save known not to be stored takes them back, with
-// those of this window's earlier try whose answer was lost; one still
+// those of this window's earlier tries whose answers were lost; one still
 // unanswered leaves them to be settled by the server's copy, and the
 // window's next try.
 class AwaitingSave {
@@ -149,12 +152,17 @@ public:
           m_earlier(unanswered.Awaiting)
     {
     }
-    void Record(qint32 number, const OwedWork::SaveId& save)
+    const QString& Work() const { return m_work; }
+    // The file whose copy could not be kept apart, and why, when one could
+    // not (a full disk, a read error, a store that cannot be written): the
+    // request is not to go out, for the report would list a file stored
+    // nowhere once its answer is lost with a killed client.
+    std::optional<ReportSave::NotKept> Record(qint32 number, const OwedWork::SaveId& save)
     {
         // Without what tells its save apart, a listed name would pass for it:
         // such a file is copied after the commit alone.
         if (number <= 0 || !save.Known())
-            return;
+            return std::nullopt;
         const QString folder = QStringLiteral("Attachments\\") + QString::number(number);
         bool serverLost = false;
         for (const auto& attachment : m_report.Attachments) {
@@ -162,41 +170,43 @@ public:
                 || AttachmentFiles::AttachmentNameFault(attachment->Filename()) != AttachmentFiles::NameFault::None)
                 continue;
             const QString name = m_project.Subdir() + u'\\' + folder + u'\\' + attachment->Filename();
-            // A file an earlier save still owes under the name stays owed.
-            if (OwedUploads::IsOwed(name))
+            // An empty file is not sent (the user is warned after the commit).
+            const qint64 size = QFileInfo(attachment->FilePathname()).size();
+            if (size <= 0)
                 continue;
             try {
-                const QString copy = OwedUploads::AwaitingCopy(name);
+                const auto entry = OwedUploads::AwaitSave(m_work, name, size, {}, {}, save);
+                const QString copy = entry ? OwedUploads::CopyPath(*entry) : QString();
                 if (copy.isEmpty())
-                    continue;
-                OwedUploads::AwaitSave(name, QFileInfo(attachment->FilePathname()).size(), {}, {}, save);
-                if (!OwedUploads::IsAwaiting(name))
-                    continue;
-                if (!m_names.contains(name, Qt::CaseInsensitive))
-                    m_names << name;
+                    Raise(VbErr::PathFileAccessError,
+                          QStringLiteral("The attachment %1 could not be recorded in %2.").arg(name, OwedWork::StorePathname()));
                 const QString held = heldOnServer(name, m_server, serverLost);
                 UTIL::MakeDirectoryPath(QFileInfo(copy).absolutePath());
                 copyWhole(*attachment, copy);
-                OwedUploads::AwaitSave(name, QFileInfo(copy).size(), digestOf(copy), held, save);
-            } catch (const VanError&) {
-                // Copied after the commit as before, and told there.
+                if (!OwedUploads::AwaitSave(m_work, name, QFileInfo(copy).size(), digestOf(copy), held, save, entry->Copy))
+                    Raise(VbErr::PathFileAccessError,
+                          QStringLiteral("The attachment %1 could not be recorded in %2.").arg(name, OwedWork::StorePathname()));
+            } catch (const VanError& e) {
+                // Taken back whole: nothing of this try is kept.
+                OwedUploads::NotSaved(m_work);
+                return ReportSave::NotKept{attachment, e.Description};
             }
         }
+        return std::nullopt;
     }
     ~AwaitingSave()
     {
-        QStringList names = m_names;
-        for (const QString& name : m_earlier)
-            if (!names.contains(name, Qt::CaseInsensitive))
-                names << name;
+        QStringList works = m_earlier;
+        if (!works.contains(m_work))
+            works << m_work;
         // Still unanswered: the next try or the server's copy settles them.
         // Otherwise what the commit did not make owed was not stored: kept
         // under a number the report did not get, or of a save not stored.
         if (m_unanswered.Pending)
-            m_unanswered.Awaiting = names;
+            m_unanswered.Awaiting = works;
         else
-            for (const QString& name : names)
-                OwedUploads::NotSaved(name);
+            for (const QString& work : works)
+                OwedUploads::NotSaved(work);
     }
     AwaitingSave(const AwaitingSave&) = delete;
     AwaitingSave& operator=(const AwaitingSave&) = delete;
@@ -207,7 +217,7 @@ private:
     ReportSave::Unanswered& m_unanswered;
     std::shared_ptr<clsWebInterface>& m_server;
     const QStringList m_earlier;
-    QStringList m_names;
+    const QString m_work = OwedWork::NewWork();
 };
 
 } // namespace
@@ -216,6 +226,14 @@ ReportSave::Outcome ReportSave::outcomeOf(Result kind)
 {
     Outcome outcome;
     outcome.Kind = kind;
+    return outcome;
+}
+
+ReportSave::Outcome ReportSave::notKeptOutcome(NotKept notKept)
+{
+    Outcome outcome = outcomeOf(Result::CopyNotKept);
+    outcome.Reply = notKept.Why;
+    outcome.Attachment = std::move(notKept.Attachment);
     return outcome;
 }
 
@@ -335,8 +353,10 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
         qint32 lastNumberBefore = m_unanswered.Pending ? m_unanswered.LastNumberBefore : 0;
         bool uploadStarted = false;
         AwaitingSave awaiting(*report, m_project, m_unanswered, server);
+        m_work = awaiting.Work();
         const OwedWork::SaveId saveId = identityOf(*report, user);
-        awaiting.Record(m_edit.CurrentQxNumber, saveId);
+        if (auto notKept = awaiting.Record(m_edit.CurrentQxNumber, saveId))
+            return notKeptOutcome(std::move(*notKept));
         bool requestStarted = false;
         QString reply;
         QString uploadRefusal;
@@ -358,7 +378,10 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
                     const qint32 last = Interface::GetLastQxNumber(m_project.Subdir(), server);
                     if (!m_unanswered.Pending)
                         lastNumberBefore = last;
-                    awaiting.Record(last + 1, saveId);
+                    if (auto notKept = awaiting.Record(last + 1, saveId)) {
+                        ClientSubs::StatusBarMessage(QString());
+                        return notKeptOutcome(std::move(*notKept));
+                    }
                 }
                 uploadStarted = true;
                 Interface::UploadDbFile(serverName, server, &uploadRefusal);
@@ -616,6 +639,11 @@ ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport
 {
     // Kept by an earlier try under a number the report may not have got.
     const QStringList awaited = m_unanswered.Awaiting;
+    // The files this save's request kept, then those of earlier tries: one
+    // of them stored what the server holds.
+    QStringList works = awaited;
+    if (!m_work.isEmpty())
+        works.prepend(m_work);
     m_unanswered = {};
     report->Number = transaction->QxNumber.toInt();
     report->Transactions.Add(transaction);
@@ -634,13 +662,13 @@ ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport
                                      Vb::vbOKOnly | Vb::vbExclamation, text(5551));
     }
     try {
-        SaveAndUploadAttachments(*report, m_project, server);
+        SaveAndUploadAttachments(*report, m_project, server, works);
     } catch (const VanError& e) {
         ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
     }
     // What the commit made owed stays; the rest was not stored.
-    for (const QString& name : awaited)
-        OwedUploads::NotSaved(name);
+    for (const QString& work : awaited)
+        OwedUploads::NotSaved(work);
     ClientSubs::StatusBarMessage(QString());
     Outcome saved = outcomeOf(Result::Saved);
     saved.Report = stored;
@@ -669,16 +697,28 @@ void ReportSave::writeLocalDatabase(clsProblemReport& report)
 }
 
 void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const clsProjectConfiguration& project,
-                                          std::shared_ptr<clsWebInterface>& server)
+                                          std::shared_ptr<clsWebInterface>& server, const QStringList& works)
 {
     withErrorTag("frmProbRpt:SaveAndUploadAttachments ", [&] {
         if (udtQX.Attachments.Count() == 0)
             return;
         const QString folder = QStringLiteral("Attachments\\") + QString::number(udtQX.Number);
         const auto owedName = [&](const QString& name) { return project.Subdir() + u'\\' + folder + u'\\' + name; };
+        // The work a file is owed under: the save request's that kept its
+        // copy, else this save's own.
+        const QString ownWork = works.value(0).isEmpty() ? OwedWork::NewWork() : works.value(0);
+        QHash<QString, QString> workOf; // by the name, case folded
+        const auto work = [&](const clsAttachment& attachment) {
+            return workOf.value(owedName(attachment.Filename()).toCaseFolded(), ownWork);
+        };
+        const auto owedEntry = [&](const clsAttachment& attachment) {
+            OwedWork::Entry owed = OwedWork::Upload(owedName(attachment.Filename()), 0);
+            owed.Work = work(attachment);
+            return owed;
+        };
         const auto warn = [&](const clsAttachment& attachment, bool copied, const VanError& e) {
             QString message = text(copied ? 9921 : 10122) + CrLf + attachment.FilePathname();
-            if (copied && OwedUploads::IsOwed(owedName(attachment.Filename())))
+            if (copied && OwedUploads::IsOwed(work(attachment), owedName(attachment.Filename())))
                 message += CrLf + text(10324);
             if (e.Number != ProgramErrorNumbers::UploadSize)
                 message += CrLf + CrLf + e.Description;
@@ -691,10 +731,17 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
         // The report lists them from its commit on: each is owed, on disk,
         // before anything is copied or goes out, until it is confirmed whole
         // on the server.
-        for (const auto& attachment : added)
-            if (AttachmentFiles::AttachmentNameFault(attachment->Filename()) == AttachmentFiles::NameFault::None
-                && !OwedUploads::IsAwaiting(owedName(attachment->Filename()))) // owed once copied
-                OwedUploads::Owe(owedName(attachment->Filename()), QFileInfo(attachment->FilePathname()).size());
+        for (const auto& attachment : added) {
+            if (AttachmentFiles::AttachmentNameFault(attachment->Filename()) != AttachmentFiles::NameFault::None)
+                continue;
+            const QString name = owedName(attachment->Filename());
+            // Owed once copied: its copy was kept before the request.
+            if (const QString awaited = OwedUploads::AwaitingWork(works, name); !awaited.isEmpty()) {
+                workOf.insert(name.toCaseFolded(), awaited);
+                continue;
+            }
+            OwedUploads::Owe(ownWork, name, QFileInfo(attachment->FilePathname()).size());
+        }
         // Every copy is kept before the first upload goes out, so a run
         // killed or cut off during any of them sends each file later from
         // its copy.
@@ -714,24 +761,27 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
                 const QString copy = Paths::Resolve(localFolder, name);
                 // Copied before the save request, it is put in its place and
                 // recorded as it was made.
-                if (!OwedUploads::OweAwaited(owedName(name))) {
+                if (!OwedUploads::OweAwaited({work(*attachment)}, owedName(name))) {
                     const QString held = heldOnServer(owedName(name), server, serverLost);
                     copyWhole(*attachment, copy);
-                    OwedUploads::Owe(owedName(name), QFileInfo(copy).size(), digestOf(copy), held);
+                    OwedUploads::Owe(work(*attachment), owedName(name), QFileInfo(copy).size(), digestOf(copy), held);
                 }
                 kept << attachment;
             } catch (const VanError& e) {
                 // Only a copy that was made is said to be kept, and sent
                 // later; one taken before the save request is not kept either.
-                OwedUploads::NotSaved(owedName(attachment->Filename()));
-                OwedUploads::Dropped(owedName(attachment->Filename()));
+                for (const OwedWork::Entry& entry : OwedWork::Read())
+                    if (entry.Work == work(*attachment) && entry.What == OwedWork::Entry::Kind::Awaiting
+                        && sameName(QFileInfo(entry.Name.section(u'\\', -1)).fileName(), attachment->Filename()))
+                        OwedUploads::NotSaved(entry);
+                OwedWork::Remove(owedEntry(*attachment));
                 warn(*attachment, false, e);
             }
         }
         for (const auto& attachment : kept) {
             try {
                 Interface::UploadDbFile(owedName(attachment->Filename()), server);
-                OwedUploads::Sent(owedName(attachment->Filename()));
+                OwedWork::Remove(owedEntry(*attachment));
             } catch (const VanError& e) {
                 warn(*attachment, true, e);
             }

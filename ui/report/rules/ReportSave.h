@@ -50,8 +50,8 @@ public:
         double ModDate = 0;          // the collected report's then
         QStringList Upload;          // its line-XML then
         std::shared_ptr<clsProblemReport> Report;
-        // The attachments that save recorded as awaiting it, by server name:
-        // settled by its outcome, or by the next try's.
+        // The work of the save requests whose attachments await their outcome
+        // (OwedWork::Entry::Work): settled by it, or by the next try's.
         QStringList Awaiting;
     };
 
@@ -65,6 +65,10 @@ public:
         // under the same name (a save at the same moment in another window or
         // on another computer): nothing of this save was stored.
         StoredAnother,
+        // The copy of a file attached in this edit could not be kept before
+        // the request (a full disk, a read error): nothing was sent, since the
+        // report would list a file stored nowhere.
+        CopyNotKept,
     };
     struct Outcome {
         Result Kind = Result::NotFound;
@@ -77,12 +81,18 @@ public:
         // committed this save's upload.
         qint16 StoredAs = 0;
         qint32 RefusalNumber = 0;                 // Refused, UploadRefused
-        QString Reply;                            // Refused, UploadRefused: the server's answer
+        QString Reply;                            // Refused, UploadRefused: the server's answer; CopyNotKept: why
+        std::shared_ptr<clsAttachment> Attachment; // CopyNotKept: whose copy
+    };
+    // A file whose copy could not be kept before the request, and why.
+    struct NotKept {
+        std::shared_ptr<clsAttachment> Attachment;
+        QString Why;
     };
 
     ReportSave(const clsProjectConfiguration& project, Edit edit, Unanswered& unanswered);
 
-    // Saves the collected report. Busy, Refused, UploadRefused or Saved; an error when
+    // Saves the collected report. Busy, CopyNotKept, Refused, UploadRefused or Saved; an error when
     // nothing was saved (or whether it was cannot be known yet: then
     // Unanswered is kept).
     Outcome Save(const std::shared_ptr<clsProblemReport>& report);
@@ -94,9 +104,11 @@ public:
 
     // Copies the attachments added in this edit into the report's attachment
     // folder in the cache and uploads each. One that fails is named to the
-    // user and stays in the cache folder; the others still go up.
+    // user and stays in the cache folder; the others still go up. works: the
+    // save requests whose kept copies may be this save's (OwedWork), the one
+    // the server stored first.
     static void SaveAndUploadAttachments(const clsProblemReport& udtQX, const clsProjectConfiguration& project,
-                                         std::shared_ptr<clsWebInterface>& server);
+                                         std::shared_ptr<clsWebInterface>& server, const QStringList& works = {});
 
     // Whether the server can store the report: its checksum is a sum of its
     // texts in 32 bits, and a report whose sum passes that (a details text
@@ -143,6 +155,7 @@ private:
     };
 
     static Outcome outcomeOf(Result kind);
+    static Outcome notKeptOutcome(NotKept notKept);
     // found: the save known from the server's copy, which the cache then takes.
     Outcome committed(const std::shared_ptr<clsProblemReport>& report, const std::shared_ptr<clsTransaction>& transaction,
                       std::shared_ptr<clsWebInterface>& server, const std::shared_ptr<clsProblemReport>& found);
@@ -164,4 +177,7 @@ private:
     const clsProjectConfiguration& m_project;
     Edit m_edit;
     Unanswered& m_unanswered;
+    // The work of this save's request (OwedWork::Entry::Work); empty until
+    // it goes out.
+    QString m_work;
 };

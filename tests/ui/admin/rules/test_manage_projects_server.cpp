@@ -240,9 +240,9 @@ TEST_F(ManageProjects, ASubdirectoryTooLongForTheCacheFolderIsRefusedFirst)
     EXPECT_EQ(dialog->FocusWanted, ManageProjectsModel::Focus::ProjectDir);
     EXPECT_EQ(gridNames().size(), 2);
     EXPECT_FALSE(serverHas(subdir)) << "nothing made on the server";
-    // Nothing but the mark this run holds while it runs.
+    // Nothing but the mark this run holds while it runs, and its store of owed work.
     const QStringList left = QDir(home).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    EXPECT_TRUE(left.filter(QRegularExpression(QStringLiteral("^OwedWork\\.[0-9a-f]{16}\\.running$"))) == left)
+    EXPECT_TRUE(left.filter(QRegularExpression(QStringLiteral("^OwedWork\\.([0-9a-f]{16}\\.running|db(-wal|-shm)?)$"))) == left)
         << "nor in the cache: " << left.join(u' ').toStdString();
 }
 
