@@ -29,8 +29,9 @@ QString refusalText(const QString& named, const PathChain& chain, bool folder)
     const auto say = [](qint32 number, const char* placeholder, const QString& path) {
         return Local::ResolveLocString(number, {QString::fromLatin1(placeholder), QDir::toNativeSeparators(path)});
     };
-    if (chain.beyondNamedLink)
-        return say(10202, "$Link", named);
+    // The link the user gave that leads where others could change something.
+    if (!chain.namedLink.isEmpty())
+        return say(10202, "$Link", QFile::decodeName(chain.namedLink));
     if (chain.fault == PathChain::Fault::Link)
         return say(10202, "$Link", QFile::decodeName(chain.at));
     if (chain.fault == PathChain::Fault::Final)

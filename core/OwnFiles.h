@@ -11,10 +11,11 @@ class QFile;
 // each link stands in, and what it leads to, are the user's or root's and no
 // one else may write to them (Paths::IsOwnFolder's rule; on a filesystem
 // that keeps no access lists the mode bits are the whole answer, the group's
-// write bit included; on a read-only one nobody writes). A link held so is
-// followed; a refusal raises 70 with the text that names what others could
-// change: the link the path is, when the fault lies at it or beyond it;
-// else the folder (the path's own, or the file's), or the file.
+// write bit included; on one read-only as a whole nobody writes). A link
+// held so is followed; a refusal raises 70 with the text that names what
+// others could change: the link met on the path as named, the last one
+// before the fault, when the fault lies at it or beyond it; else the folder
+// (the path's own, or the file's), or the file.
 namespace Paths {
 
 // The text of that refusal for a path that does not hold (a missing one

@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <sys/acl.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -142,6 +143,30 @@ bool FolderRule::ReadOnlyFilesystem(const QByteArray& path)
     return ::statvfs(path.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY);
 }
 
+bool FolderRule::WrittenByNobody(const struct stat& info)
+{
+    // Every mount of one filesystem shows its device and the options of its
+    // superblock: "36 35 98:0 /root /mnt ro,relatime shared:1 - ext4 /dev/sda1 rw,errors=remount-ro".
+    // A mount's own "ro" (a read-only bind) is not enough.
+    QFile table(QStringLiteral("/proc/self/mountinfo"));
+    if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QByteArray device = QByteArray::number(major(info.st_dev)) + ':' + QByteArray::number(minor(info.st_dev));
+    bool seen = false;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 3 || fields[2] != device)
+            continue;
+        const qsizetype separator = fields.indexOf("-", 6);
+        if (separator < 0 || fields.size() <= separator + 3)
+            return false;
+        if (!fields[separator + 3].split(',').contains("ro"))
+            return false;
+        seen = true;
+    }
+    return seen;
+}
+
 bool FolderRule::OthersMayWrite(const QByteArray& path, const struct stat& info)
 {
     const uid_t me = ::geteuid();
@@ -152,14 +177,14 @@ bool FolderRule::OthersMayWrite(const QByteArray& path, const struct stat& info)
         others = *listed;
     else // Without lists the group's bit is the only other way in.
         others = (info.st_mode & S_IWGRP) && !groupIsTheUsersAlone(info.st_gid, me);
-    return others && !ReadOnlyFilesystem(path);
+    return others && !WrittenByNobody(info);
 }
 
 bool FolderRule::OthersMayWriteWhatIsMade(const QByteArray& path, const struct stat& folder)
 {
     return S_ISDIR(folder.st_mode)
            && listLetsOthersWrite(path, ACL_TYPE_DEFAULT, folder.st_gid, ::geteuid()).value_or(false)
-           && !ReadOnlyFilesystem(path);
+           && !WrittenByNobody(folder);
 }
 
 namespace {
@@ -212,13 +237,13 @@ PathChain PathChain::Walk(const QByteArray& path, End end)
         return chain;
     struct Name {
         QByteArray text;
-        bool namedLast; // the path's own last name, not one a link gave
+        qsizetype named; // its place among the path's own names; -1 for one a link gave
     };
     QList<Name> pending;
     const QList<QByteArray> named =
         namesOf(path.startsWith('/') ? path : QFile::encodeName(QDir::currentPath()) + '/' + path);
     for (qsizetype i = 0; i < named.size(); ++i)
-        pending.append({named[i], i == named.size() - 1});
+        pending.append({named[i], i});
 
     const auto fail = [&chain](Fault fault, const QByteArray& at) {
         chain.fault = fault;
@@ -247,7 +272,8 @@ PathChain PathChain::Walk(const QByteArray& path, End end)
         if (::lstat(entry.constData(), &item) != 0)
             return fail(Fault::Missing, entry);
         const bool link = S_ISLNK(item.st_mode);
-        chain.beyondNamedLink = chain.beyondNamedLink || (name.namedLast && link);
+        if (link && name.named >= 0)
+            chain.namedLink = '/' + named.mid(0, name.named + 1).join('/');
         const bool last = pending.isEmpty() && !link;
         if (!folderHeld(here, folder, item, link || (last && end == End::File)))
             return fail(Fault::Folder, here);
@@ -268,7 +294,7 @@ PathChain PathChain::Walk(const QByteArray& path, End end)
             }
             const QList<QByteArray> names = namesOf(target);
             for (auto it = names.crbegin(); it != names.crend(); ++it)
-                pending.prepend({*it, false});
+                pending.prepend({*it, -1});
             continue;
         }
         if (!last) {

@@ -19,13 +19,19 @@ bool TrustedOwner(uid_t owner);
 
 // Whether a user other than the owner (and root) may change the folder's
 // entries, or the file: all users may, a group that is not the user's alone,
-// or a user or group its access list names. Nobody may write on a read-only
-// filesystem.
+// or a user or group its access list names. Nobody may write on a
+// filesystem that is read-only as a whole (WrittenByNobody).
 bool OthersMayWrite(const QByteArray& path, const struct stat& info);
 // Whether the folder's default access list gives others write to what is made in it.
 bool OthersMayWriteWhatIsMade(const QByteArray& path, const struct stat& folder);
-// Whether the filesystem the path is on is mounted read-only.
+// Whether the path's mount is read-only: nothing can be written through it.
+// Others may still write what is there through another mount of the same
+// filesystem (a read-only bind of a team's folder): that is WrittenByNobody.
 bool ReadOnlyFilesystem(const QByteArray& path);
+// Whether the filesystem itself (its superblock) is read-only, so that no
+// mount of it may write what was looked at (info's device). False when that
+// cannot be told: the mode bits and access lists then decide.
+bool WrittenByNobody(const struct stat& info);
 
 } // namespace FolderRule
 
@@ -51,8 +57,10 @@ struct PathChain {
     struct stat last {};
     // Whether a link was followed on the way.
     bool throughLink = false;
-    // Whether the fault lies at the path's own last name, a link, or beyond it.
-    bool beyondNamedLink = false;
+    // The path as named up to and including the last of its own names that
+    // is a link, met before the walk ended: the link the fault lies at or
+    // beyond, when there is a fault. Empty when the path names no link.
+    QByteArray namedLink;
 
     static PathChain Walk(const QByteArray& path, End end);
     bool Held() const { return fault == Fault::None; }

@@ -72,15 +72,17 @@ bool IsOwnFile(const QString& path);
 // when that is the user or the user's own group with no other member (a
 // per-user group: no member listed but the user in any group entry of its
 // number, no other account's primary group); any other user or group that
-// may write counts as others, and no one may write on a read-only
-// filesystem. Every folder on the way to it, and every link met with the
+// may write counts as others, and no one may write on a filesystem that is
+// read-only as a whole (not only through its mount, as a read-only bind
+// is). Every folder on the way to it, and every link met with the
 // folder it stands in, is held alike (PathChain), so no other user can put
 // another folder in its place; a folder passed through that others may
 // write passes with the sticky bit. False for a missing folder.
 bool IsOwnFolder(const QString& dir);
 
-// Whether the filesystem a path is on is mounted read-only: nobody can
-// change what is there, and nothing can be written.
+// Whether the filesystem a path is on is mounted read-only: nothing can be
+// written through that path (others may still write it through another
+// mount: the folder rule asks whether the filesystem itself is read-only).
 bool OnReadOnlyFilesystem(const QString& path);
 
 // Opens a file without waiting for it: a named pipe put under the name, by

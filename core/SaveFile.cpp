@@ -35,12 +35,17 @@ bool isLink(const QString& path)
 // write, a link there may be theirs, so the file is written where the link
 // was and never at its target. A private file (the cache's files, which
 // hold the users and the projects' data, and exports) is readable and
-// writable by its owner alone from the moment it is opened. A failure on a
-// read-only filesystem says so, naming the file.
+// writable by its owner alone from the moment it is opened. Through the
+// user's own link (ThroughLink), the new file takes the place of the one
+// there with its mode, and its group where the user may give it (else no
+// group is let in, so that no other group gains what the file holds). A
+// failure on a read-only filesystem says so, naming the file.
 class LocalSaveFile : public QSaveFile {
 public:
-    LocalSaveFile(const QString& name, bool inLinksPlace, bool ownerOnly)
-        : QSaveFile(name), m_inLinksPlace(inLinksPlace), m_ownerOnly(ownerOnly)
+    enum class Kind { InLinksPlace, ThroughLink };
+    LocalSaveFile(const QString& name, Kind kind, bool ownerOnly)
+        : QSaveFile(name), m_inLinksPlace(kind == Kind::InLinksPlace), m_throughLink(kind == Kind::ThroughLink),
+          m_ownerOnly(ownerOnly && !m_throughLink)
     {
     }
     bool open(OpenMode mode) override
@@ -61,11 +66,27 @@ public:
             setErrorString(QStringLiteral("Can't remove the link %1").arg(fileName()));
             return false;
         }
+        if (m_throughLink)
+            keepModeOfTarget();
         return !m_ownerOnly || setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 
 private:
+    void keepModeOfTarget()
+    {
+        struct stat target {};
+        struct stat made {};
+        const int handle = this->handle();
+        if (::stat(QFile::encodeName(fileName()).constData(), &target) != 0 || ::fstat(handle, &made) != 0)
+            return;
+        mode_t mode = target.st_mode & 07777;
+        if (made.st_gid != target.st_gid && ::fchown(handle, uid_t(-1), target.st_gid) != 0)
+            mode &= ~(S_IRWXG | S_ISGID);
+        (void)::fchmod(handle, mode);
+    }
+
     bool m_inLinksPlace;
+    bool m_throughLink;
     bool m_ownerOnly;
 };
 } // namespace
@@ -74,15 +95,17 @@ std::unique_ptr<QSaveFile> SaveFile::Make(const QString& localPath, bool private
 {
     if (factory())
         return factory()(localPath);
+    using Kind = LocalSaveFile::Kind;
     if (!Paths::NameBelow(Settings().gstrDatabaseHome, localPath).isEmpty())
-        return std::make_unique<LocalSaveFile>(localPath, true, true);
+        return std::make_unique<LocalSaveFile>(localPath, Kind::InLinksPlace, true);
     // A link of the user's own, in a folder no other user can change, that
     // leads by a way no other user can change to a file of the user's (the
-    // settings file or an export kept elsewhere) is written through: the
-    // file there takes the new content and keeps its mode.
+    // settings file, a query or an export kept elsewhere) is written
+    // through: the file there takes the new content and keeps its mode,
+    // private or not, as the user set it.
     if (const QString target = Paths::WriteThroughTarget(localPath); !target.isEmpty())
-        return std::make_unique<LocalSaveFile>(target, false, false);
-    return std::make_unique<LocalSaveFile>(localPath, true, privateFile);
+        return std::make_unique<LocalSaveFile>(target, Kind::ThroughLink, privateFile);
+    return std::make_unique<LocalSaveFile>(localPath, Kind::InLinksPlace, privateFile);
 }
 
 QString SaveFile::ReadOnlyReason(const QString& path)
@@ -125,7 +148,7 @@ std::unique_ptr<QSaveFile> SaveFile::Open(const QString& path, bool ownerOnly)
     }
     if (info.isDir())
         Raise(VbErr::PathFileAccessError);
-    auto file = Make(local);
+    auto file = Make(local, ownerOnly);
     if (!file->open(QIODevice::WriteOnly)) {
         if (!readOnly.isEmpty())
             Raise(VbErr::PermissionDenied, readOnly);
@@ -133,8 +156,6 @@ std::unique_ptr<QSaveFile> SaveFile::Open(const QString& path, bool ownerOnly)
                             !QFileInfo(info.absolutePath()).isWritable();
         Raise(denied ? VbErr::PermissionDenied : VbErr::PathFileAccessError);
     }
-    if (ownerOnly && !file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        Raise(VbErr::PermissionDenied);
     return file;
 }
 

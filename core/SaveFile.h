@@ -16,9 +16,11 @@ namespace SaveFile {
 // by its owner alone. A link in the place of the file is written through to
 // its target, whose mode is kept, only when it is the user's own link in a
 // folder no other user can change, leading by a way no other user can
-// change to a file of the user's (Paths::WriteThroughTarget); anywhere
-// else, and in the cache, the file is written in the link's place. An open
-// that fails on a read-only filesystem says so (ReadOnlyReason).
+// change to a file of the user's (Paths::WriteThroughTarget), whatever the
+// writer and privateFile: the user set that file's mode (and group, kept
+// where the user may give it); anywhere else, and in the cache, the file is
+// written in the link's place. An open that fails on a read-only
+// filesystem says so (ReadOnlyReason).
 std::unique_ptr<QSaveFile> Make(const QString& localPath, bool privateFile = false);
 
 // The text that names a file, or the missing folder it would be made in,
@@ -31,8 +33,9 @@ void SetFactory(Factory factory);
 
 // Opens the file at a local path ("\" or "/" separators) for writing.
 // A missing folder raises 76, no access 70 (on a read-only filesystem with
-// the text of ReadOnlyReason), anything else 75. An owner-only
-// file is readable and writable by its owner alone (files holding secrets).
+// the text of ReadOnlyReason), anything else 75. An owner-only file is
+// readable and writable by its owner alone (files holding secrets), as Make
+// makes a private file.
 std::unique_ptr<QSaveFile> Open(const QString& path, bool ownerOnly = false);
 
 // Writes all bytes; a short write raises 57.

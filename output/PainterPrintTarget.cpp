@@ -136,7 +136,9 @@ void PdfFilePrintTarget::EndDocument(PrintDocument&& document)
         return;
     if (!m_painter) {
         // The reports are the project's: the file is the user's alone, and a
-        // link in its place (in a shared folder, anyone's) is never written through.
+        // link in its place is written through only when it is the user's
+        // own, in a folder of the user's own, to a file of the user's by a
+        // way no other user can change; that file keeps its mode.
         std::unique_ptr<QSaveFile> file = SaveFile::Make(m_path, true);
         if (!file->open(QIODevice::WriteOnly))
             printerError(QStringLiteral("The file \"%1\" cannot be written: %2").arg(m_path, file->errorString()));

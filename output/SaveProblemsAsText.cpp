@@ -155,8 +155,12 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
             if (prompt.msgBox(Local::ResolveLocString(6604, {QStringLiteral("$TextDir"), folderText}),
                               Vb::vbYesNo | Vb::vbQuestion, dialogTitle) != Vb::vbYes)
                 return Outcome::StayOpen;
-            // Only the last level: its parent must exist. The user's alone,
-            // as the files written in it are.
+            // With the folders above it that are missing, as the user was
+            // asked to. Made here, it is the user's alone, as the files
+            // written in it are: one that another made meanwhile is refused.
+            const QString parent = QFileInfo(QDir::cleanPath(Paths::ToNative(folderText))).absolutePath();
+            if (!UTIL::DirectoryExists(parent))
+                Paths::MakePrivateFolder(parent);
             if (!Paths::MakeOwnFolder(folderText))
                 Raise(VbErr::PathNotFound);
         }

@@ -47,7 +47,8 @@ enum class Outcome {
 bool FolderCanBeKept(const QString& folder);
 
 // OK of the folder dialog: checks the folder (a file of that name is
-// refused, a missing one is created after a question), hides the dialog,
+// refused, a missing one is created after a question, with the folders
+// above it that are missing, each the user's alone), hides the dialog,
 // remembers the folder as the text folder when the settings file can keep it
 // (FolderCanBeKept) and writes the reports of the list's rows with a
 // progress message whose Stop ends the run, as the program's end does. Each

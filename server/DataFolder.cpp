@@ -2,6 +2,7 @@
 
 #include "server/WindowsNames.h"
 
+#include "core/PathChain.h"
 #include "core/Paths.h"
 #include "core/SaveFile.h"
 #include "core/VanError.h"
@@ -244,6 +245,15 @@ int DataFolder::keepToItsUser(const QString& root)
               QStringLiteral("the data folder %1 can't be made this account's alone: %2 %3")
                   .arg(root, entry == root ? QStringLiteral("the folder") : entry, why));
     };
+    // Whoever may rename an entry of a folder above it, or change a link on
+    // its way, could put a folder of his own in its place while it is
+    // served: the client's rule for its own folders.
+    const auto othersMayChange = [&root] {
+        Raise(VbErr::PermissionDenied,
+              QStringLiteral("the data folder %1 can be changed by other accounts: a folder above it or a link on its "
+                             "way belongs to another account, or another account may write to it")
+                  .arg(root));
+    };
     // The folder itself may be named through a link, one only its user or
     // root could have made.
     struct stat named {};
@@ -251,10 +261,16 @@ int DataFolder::keepToItsUser(const QString& root)
         refuse(root, QString::fromLocal8Bit(std::strerror(errno)));
     if (S_ISLNK(named.st_mode) && named.st_uid != me && named.st_uid != 0)
         refuse(root, QStringLiteral("is a link of another account's"));
+    // The way to it first, so that a folder refused is left as it was: only
+    // the folder's own mode (made this account's alone below) may fail.
+    const PathChain way = PathChain::Walk(QFile::encodeName(root), PathChain::End::Folder);
+    if (way.fault == PathChain::Fault::Folder || way.fault == PathChain::Fault::Link
+        || (way.fault == PathChain::Fault::Final && FolderRule::OthersMayWriteWhatIsMade(way.resolved, way.last)))
+        othersMayChange();
     // Changed through what was opened, never through a link put in an
     // entry's place; links in it are let be. Another account's entry stays
     // that account's to change, whatever its mode: the folder is refused.
-    const auto keep = [&](const QString& path, bool top) {
+    const auto keep = [&](const QString& path, bool top, bool change) {
         const int fd = ::open(QFile::encodeName(path).constData(),
                               O_RDONLY | (top ? O_DIRECTORY : O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
@@ -271,7 +287,7 @@ int DataFolder::keepToItsUser(const QString& root)
             const mode_t wanted = S_ISDIR(info.st_mode) ? S_IRWXU : S_IRUSR | S_IWUSR;
             if (info.st_uid != me)
                 failure = QStringLiteral("belongs to another account");
-            else if ((info.st_mode & 07777) != wanted) {
+            else if (change && (info.st_mode & 07777) != wanted) {
                 changed = ::fchmod(fd, wanted) == 0;
                 if (!changed)
                     failure = QString::fromLocal8Bit(std::strerror(errno));
@@ -282,20 +298,18 @@ int DataFolder::keepToItsUser(const QString& root)
             refuse(path, failure);
         return changed;
     };
-    int changed = keep(root, true) ? 1 : 0;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        if (keep(it.next(), false))
-            ++changed;
-    // Whoever may rename an entry of a folder above it, or change a link on
-    // its way, could put a folder of his own in its place while it is
-    // served: the client's rule for its own folders.
+    // Every entry is looked at before any is changed: a refusal changes nothing.
+    int changed = 0;
+    for (const bool change : {false, true}) {
+        changed = keep(root, true, change) ? 1 : 0;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (keep(it.next(), false, change))
+                ++changed;
+    }
     if (!Paths::IsOwnFolder(root))
-        Raise(VbErr::PermissionDenied,
-              QStringLiteral("the data folder %1 can be changed by other accounts: a folder above it or a link on its "
-                             "way belongs to another account, or another account may write to it")
-                  .arg(root));
+        othersMayChange();
     return changed;
 }
 

@@ -26,11 +26,50 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
+
+// A "queryfile=" or "viewfile=" line whose file was not read.
+struct UnreadLine {
+    QString value; // as read
+    QString path;  // the file it names
+    // Its place: after the query or view listed last when it was read (none:
+    // first), or the one listed since with that one's file (an edit puts a
+    // new query in the old one's place), or else after as many as were then.
+    std::weak_ptr<const void> after;
+    QString afterFile;
+    qsizetype listedBefore = 0;
+};
+
+// A listed query or view and its file.
+struct ListedFile {
+    std::shared_ptr<const void> item;
+    QString path;
+};
+
+template <typename T>
+QList<ListedFile> listedFiles(const Collection<std::shared_ptr<T>>& saved)
+{
+    QList<ListedFile> listed;
+    for (const auto& item : saved)
+        listed.append({item, item->Pathname});
+    return listed;
+}
+
+template <typename T>
+UnreadLine unreadLine(const QString& value, const QString& path, const Collection<std::shared_ptr<T>>& saved)
+{
+    const qint32 count = saved.Count();
+    if (count == 0)
+        return {value, path, {}, {}, 0};
+    return {value, path, saved.Item(count), saved.Item(count)->Pathname, count};
+}
 
 struct IniState {
     QString databaseHomeSetting; // a "database_home" value read from the file
@@ -39,10 +78,14 @@ struct IniState {
     // Old query blocks whose query file could not be written, each as its
     // lines were read: they are written back, to be converted at a later start.
     QList<QStringList> unconvertedBlocks;
-    // "queryfile=" and "viewfile=" lines whose file was not read: each value
-    // as read, and the path it named.
-    QList<std::pair<QString, QString>> unreadQueryFiles;
-    QList<std::pair<QString, QString>> unreadViewFiles;
+    // "queryfile=" and "viewfile=" lines whose file was not read, in the
+    // order read: each written back in its place.
+    QList<UnreadLine> unreadQueryFiles;
+    QList<UnreadLine> unreadViewFiles;
+    // The start-up query and view the file named: each may be one whose file
+    // was not read.
+    QString startupQueryRead;
+    QString startupViewRead;
 };
 
 IniState& state()
@@ -150,6 +193,8 @@ void setDefaults()
     state().unconvertedBlocks.clear();
     state().unreadQueryFiles.clear();
     state().unreadViewFiles.clear();
+    state().startupQueryRead.clear();
+    state().startupViewRead.clear();
 }
 
 void applyCommandLine()
@@ -236,6 +281,55 @@ bool mayComeBack(const QString& path)
     return !path.isEmpty() && (file.exists() || file.isSymLink() || !QFileInfo(file.absolutePath()).isDir());
 }
 
+// The "queryfile=" or "viewfile=" lines of the listed files, in list order,
+// and each line whose file was not read in its place (UnreadLine). One whose
+// file has been listed since is let go.
+QStringList savedFileLines(const QString& key, const QList<ListedFile>& listed, const QList<UnreadLine>& unread,
+                           bool (QueryViewLists::*lists)(const QString&))
+{
+    QueryViewLists& qv = QueryViewLists::instance();
+    // How many listed ones go before each line not read.
+    QList<qsizetype> places;
+    for (const UnreadLine& line : unread) {
+        const std::shared_ptr<const void> after = line.after.lock();
+        const auto at = [&](const auto& same) {
+            for (qsizetype i = 0; i < listed.size(); ++i)
+                if (same(listed[i]))
+                    return i + 1;
+            return qsizetype(-1);
+        };
+        qsizetype place = after ? at([&](const ListedFile& f) { return f.item == after; }) : -1;
+        if (place < 0 && !line.afterFile.isEmpty())
+            place = at([&](const ListedFile& f) { return f.path == line.afterFile; });
+        if (place < 0)
+            place = std::min(line.listedBefore, listed.size());
+        places << place;
+    }
+    QStringList lines;
+    for (qsizetype i = 0; i <= listed.size(); ++i) {
+        for (qsizetype u = 0; u < unread.size(); ++u)
+            if (places[u] == i && !(qv.*lists)(unread[u].path))
+                lines << key + unread[u].value;
+        if (i < listed.size())
+            lines << key + listed[i].path;
+    }
+    return lines;
+}
+
+// The start-up query or view the settings file named, to be written back
+// while it names none listed and a file not read may hold it: the user's
+// setting is back with the file, while this run does without it.
+std::optional<QString> startupKept(const QString& read, bool (QueryViewLists::*named)(const QString&),
+                                   const QList<UnreadLine>& unread, bool (QueryViewLists::*lists)(const QString&))
+{
+    QueryViewLists& qv = QueryViewLists::instance();
+    const bool waiting =
+        std::any_of(unread.begin(), unread.end(), [&](const UnreadLine& line) { return !(qv.*lists)(line.path); });
+    if (read.isEmpty() || (qv.*named)(read) || !waiting)
+        return std::nullopt;
+    return read;
+}
+
 // Applies one line; returns true for the first line of an old query block.
 bool applyLine(const QString& line, TextFileReader& file, std::optional<QString>& passwordLine)
 {
@@ -313,16 +407,18 @@ bool applyLine(const QString& line, TextFileReader& file, std::optional<QString>
         g.gcolCustomFieldsVersions.Add(record, record->DbFilename);
     } else if (key == u"startup_query") {
         qv.StartupQueryName() = value;
+        state().startupQueryRead = value;
     } else if (key == u"queryfile") {
         const QString path = ownFolderPath(value, QStringLiteral("Queries"));
         if (!qv.AddSavedQueryFile(path) && mayComeBack(path))
-            state().unreadQueryFiles.append({value, path});
+            state().unreadQueryFiles.append(unreadLine(value, path, qv.SavedQueries()));
     } else if (key == u"startup_view") {
         qv.StartupViewName() = value;
+        state().startupViewRead = value;
     } else if (key == u"viewfile") {
         const QString path = ownFolderPath(value, QStringLiteral("Views"));
         if (!qv.AddSavedViewFile(path) && mayComeBack(path))
-            state().unreadViewFiles.append({value, path});
+            state().unreadViewFiles.append(unreadLine(value, path, qv.SavedViews()));
     } else if (key == u"query") {
         readOldQueryBlock(file, value);
         return true;
@@ -489,20 +585,25 @@ void INIT::WriteVanterm()
             if (HoldsFileName(v->DbFilename))
                 lines << QStringLiteral("custom_fields_version=") + v->DbFilename + u';' + v->Version + u';';
         const std::shared_ptr<clsQuery> startupQuery = qv.StartupQuery();
-        lines << QStringLiteral("startup_query=") + (startupQuery ? startupQuery->Name : qv.StartupQueryName());
-        for (const auto& q : qv.SavedQueries())
-            lines << QStringLiteral("queryfile=") + q->Pathname;
-        for (const auto& [value, path] : state().unreadQueryFiles)
-            if (!qv.ListsQueryFile(path))
-                lines << QStringLiteral("queryfile=") + value;
-        lines << QStringLiteral("startup_view=") + qv.StartupViewName();
-        if (const std::optional<QString> view = qv.StartupViewObjectName())
+        QString startupQueryName = startupQuery ? startupQuery->Name : qv.StartupQueryName();
+        if (!qv.ListsQueryNamed(startupQueryName))
+            if (const auto kept = startupKept(state().startupQueryRead, &QueryViewLists::ListsQueryNamed,
+                                              state().unreadQueryFiles, &QueryViewLists::ListsQueryFile))
+                startupQueryName = *kept;
+        lines << QStringLiteral("startup_query=") + startupQueryName;
+        lines << savedFileLines(QStringLiteral("queryfile="), listedFiles(qv.SavedQueries()), state().unreadQueryFiles,
+                                &QueryViewLists::ListsQueryFile);
+        const std::optional<QString> view = qv.StartupViewObjectName();
+        QString startupViewName = qv.StartupViewName();
+        if (!view)
+            if (const auto kept = startupKept(state().startupViewRead, &QueryViewLists::ListsViewNamed,
+                                              state().unreadViewFiles, &QueryViewLists::ListsViewFile))
+                startupViewName = *kept;
+        lines << QStringLiteral("startup_view=") + startupViewName;
+        if (view)
             lines << QStringLiteral("startup_view=") + *view;
-        for (const QString& p : qv.SavedViewPathnames())
-            lines << QStringLiteral("viewfile=") + p;
-        for (const auto& [value, path] : state().unreadViewFiles)
-            if (!qv.ListsViewFile(path))
-                lines << QStringLiteral("viewfile=") + value;
+        lines << savedFileLines(QStringLiteral("viewfile="), listedFiles(qv.SavedViews()), state().unreadViewFiles,
+                                &QueryViewLists::ListsViewFile);
         lines << QString();
         // Last, so that a block cut off by the end of the file ends it again.
         for (const QStringList& block : state().unconvertedBlocks)

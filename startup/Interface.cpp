@@ -465,8 +465,14 @@ std::shared_ptr<clsProblemReport> Interface::GetProblemReportFromServer(qint32 q
         Collection<qint32> numbers;
         numbers.Add(qxNumber);
         QList<qint32> others;
+        // A report that cannot be read is told by its own error; so is one
+        // that came without a block while a block whose number cannot be
+        // read may be it.
+        std::vector<QXFILE::UnreadReport> unread;
         const ProblemReportList reports =
-            ManageCache::GetAskedReports(*MakeVantrelObjectInterface(), project.Subdir(), numbers, nullptr, &others);
+            ManageCache::GetAskedReports(*MakeVantrelObjectInterface(), project.Subdir(), numbers, &unread, &others);
+        if (reports.Count() == 0 && !unread.empty())
+            throw unread.front().Error;
         // Another report's block is no answer: shown and saved, it would be
         // taken for the report asked.
         if (reports.Count() == 0 && !others.isEmpty())

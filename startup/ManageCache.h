@@ -84,16 +84,19 @@ ProblemReportList GetProblemReports(clsWebInterface& server, const QString& subd
 
 // The reports of the numbers asked, as GetProblemReports reads them, held
 // against the request: a block under a number not asked is passed over,
-// whether it reads or not, and named in the error log (its number added to
-// `notAsked` when given), and a number answered by more than one block is
-// taken from none of them, since which is its report cannot be told (9037;
-// with `unread` given, it is added there instead). A report asked that
-// cannot be read raises its error; with `unread` given, it is added there
-// under the number asked instead. A block that cannot be read and names no
-// number asked may be any report asked that has no block of its own: its
-// error is raised, or with `unread` given each of those is added with it;
-// when every report asked came, it is passed over. A number asked and
-// answered by no block at all is in neither list.
+// whether it reads or not and whatever else the reply holds, and named in
+// the error log (its number added to `notAsked` when given); a block whose
+// number cannot be read (it has none, or it does not read) is passed over
+// and named there too. A number answered by more than one block is taken
+// from none of them, since which is its report cannot be told (9037; with
+// `unread` given, it is added there instead). A report asked that cannot be
+// read raises its error; with `unread` given, it is added there under the
+// number asked instead. A block whose number cannot be read may be any report
+// asked that has no block of its own: with `unread` given, each of those is
+// added there with its error, so the synchronisation takes none of them for
+// a report gone; without, the numbers that did not come are not there, and
+// what came is returned. A number asked and answered by no block at all is
+// in neither list.
 ProblemReportList GetAskedReports(clsWebInterface& server, const QString& subdir, const Collection<qint32>& numbers,
                                   std::vector<QXFILE::UnreadReport>* unread = nullptr, QList<qint32>* notAsked = nullptr);
 

@@ -421,19 +421,38 @@ ProblemReportList ManageCache::GetAskedReports(clsWebInterface& server, const QS
                 result.Add(report);
             }
         }
-        // A block that could not be read under a number of its own (0: its
-        // number line did not read).
-        for (const auto& u : unreadHere)
-            if (u.Number != 0 && !askedSet.contains(u.Number))
+        // A block that cannot be read and whose number can, not asked for,
+        // is another report's, whatever else the reply holds. One whose
+        // number cannot be read either (it has none, or it does not read)
+        // is no report asked that came: the first one's error says why.
+        qint32 numberless = 0;
+        std::optional<VanError> unplaced;
+        for (const auto& u : unreadHere) {
+            if (u.Number == 0) {
+                ++numberless;
+                if (!unplaced)
+                    unplaced = u.Error;
+            } else if (!askedSet.contains(u.Number)) {
                 passOver(u.Number);
-        if (!passedOver.isEmpty()) {
+            }
+        }
+        if (!passedOver.isEmpty() || numberless > 0) {
             if (notAsked)
                 notAsked->append(passedOver);
             std::sort(passedOver.begin(), passedOver.end());
-            ErrorLog::LogError(ProgramErrorNumbers::ProblemReports, QLatin1String(tag),
-                               QStringLiteral("The server's reply to a request for problem reports %1 also holds problem "
-                                              "reports that were not asked for, which were passed over: %2")
-                                   .arg(NumberRuns(numbers), NumberRuns(passedOver, 20)));
+            QStringList told;
+            if (!passedOver.isEmpty())
+                told << QStringLiteral("The server's reply to a request for problem reports %1 also holds problem "
+                                       "reports that were not asked for, which were passed over: %2")
+                            .arg(NumberRuns(numbers), NumberRuns(passedOver, 20));
+            if (numberless > 0)
+                told << QStringLiteral("The server's reply to a request for problem reports %1 holds problem "
+                                       "reports whose number cannot be read, which were passed over (%2 of them). "
+                                       "The first could not be read: %3")
+                            .arg(NumberRuns(numbers))
+                            .arg(numberless)
+                            .arg(unplaced->Description);
+            ErrorLog::LogError(ProgramErrorNumbers::ProblemReports, QLatin1String(tag), told.join(QStringLiteral("\r\n")));
         }
 
         // A number answered by more than one block: which is its report
@@ -448,40 +467,37 @@ ProblemReportList ManageCache::GetAskedReports(clsWebInterface& server, const QS
         for (const auto& u : unreadHere)
             if (askedSet.contains(u.Number) && answers.value(u.Number) > 1 && !twice.contains(u.Number))
                 twice.append(u.Number);
-        // A block that could not be read, and whose number is not one asked
-        // (none read, or another), may be any of the reports asked that came
-        // without a block of their own; when every report asked came, it is
-        // none of them. Otherwise a number asked and not answered at all is a
-        // report the server no longer has.
         std::vector<QXFILE::UnreadReport> own;
-        std::optional<VanError> unplaced;
-        for (const auto& u : unreadHere) {
-            if (askedSet.contains(u.Number)) {
-                if (answers.value(u.Number) == 1)
-                    own.push_back(u);
-            } else if (!unplaced) {
-                unplaced = u.Error;
-            }
-        }
-        QList<qint32> unanswered;
-        for (const qint32 n : asked)
-            if (!answers.contains(n))
-                unanswered.append(n);
+        for (const auto& u : unreadHere)
+            if (askedSet.contains(u.Number) && answers.value(u.Number) == 1)
+                own.push_back(u);
         if (!unread) {
             if (!twice.isEmpty())
                 throw twiceError(twice.first(), {});
             if (!own.empty())
                 throw own.front().Error;
-            if (unplaced && !unanswered.isEmpty())
-                throw *unplaced;
+            // A block whose number cannot be read may be a report asked that
+            // came without a block of its own, or none of them: what was
+            // found is found, and a number asked that did not come is not
+            // there for this caller.
             return result;
         }
+        // Set apart with this step in their source, as they would be raised.
         for (const qint32 n : twice)
             unread->push_back({n, twiceError(n, QLatin1String(tag))});
-        unread->insert(unread->end(), own.begin(), own.end());
-        if (unplaced)
-            for (const qint32 n : unanswered)
-                unread->push_back({n, *unplaced});
+        for (auto& u : own) {
+            u.Error.prependSource(QLatin1String(tag));
+            unread->push_back(u);
+        }
+        // The caller that sets reports apart (the synchronisation) does not
+        // take a number asked that came without a block for one gone while
+        // such a block may be its report.
+        if (unplaced) {
+            unplaced->prependSource(QLatin1String(tag));
+            for (const qint32 n : asked)
+                if (!answers.contains(n))
+                    unread->push_back({n, *unplaced});
+        }
         return result;
     });
 }

@@ -41,10 +41,7 @@ constexpr qsizetype MaxSizeDigits = 18;
 // Hex digits of a SHA-256.
 constexpr qsizetype DigestDigits = 64;
 
-bool same(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+using OwedWork::detail::SameName;
 
 // A name that can stand in a line and be sent: no line break or other control character.
 bool plainName(const QString& name)
@@ -171,11 +168,11 @@ bool OwedWork::IsLockName(const QString& name)
     const QStringList parts = name.split(u'\\');
     // The name itself or the ".new" its save uploads.
     const auto fileOrNew = [](const QString& part, const QString& file) {
-        return same(part, file) || same(part, file + kNew);
+        return SameName(part, file) || SameName(part, file + kNew);
     };
     if (parts.size() == 1)
         return fileOrNew(parts[0], KEY::SystemConfigurationFileName()) || fileOrNew(parts[0], QStringLiteral("reports.cfg"))
-            || same(parts[0], QString::fromLatin1(ClientSetupOptions::FileName) + kNew);
+            || SameName(parts[0], QString::fromLatin1(ClientSetupOptions::FileName) + kNew);
     if (parts.size() != 2 || !bareName(parts[0]) || !bareName(parts[1]))
         return false;
     const QString& subdir = parts[0];
@@ -183,7 +180,7 @@ bool OwedWork::IsLockName(const QString& name)
     const auto inProject = [&](const QString& lockName) { return lockName.section(u'\\', 1); };
     return fileOrNew(file, inProject(ClientSubs::ProjectConfigurationLockName(subdir)))
         || fileOrNew(file, inProject(ClientSubs::UserPrivilegesLockName(subdir)))
-        || same(file, QStringLiteral("CopyList.txt")) || reportNumber(file)
+        || SameName(file, QStringLiteral("CopyList.txt")) || reportNumber(file)
         || (file.size() > 4 && file.endsWith(QLatin1String(".qxx"), Qt::CaseInsensitive));
 }
 
@@ -405,4 +402,9 @@ bool OwedWork::detail::Recordable(const Entry& e)
 QString OwedWork::detail::KindName(Entry::Kind kind)
 {
     return kind == Entry::Kind::Upload ? kUpload : kind == Entry::Kind::Unlock ? kUnlock : kAwaiting;
+}
+
+bool OwedWork::detail::SameName(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }

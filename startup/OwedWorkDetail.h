@@ -12,4 +12,7 @@ bool Recordable(const Entry& e);
 // The name of a kind, as a record's lines and the store write it.
 QString KindName(Entry::Kind kind);
 
+// One name of the server's, whatever its letter case.
+bool SameName(const QString& a, const QString& b);
+
 } // namespace OwedWork::detail

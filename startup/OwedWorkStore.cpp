@@ -87,10 +87,7 @@ void close()
 
 const bool registered = ProgramState::AddReset(close);
 
-bool same(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+using OwedWork::detail::SameName;
 
 // What stands at the path, links not followed: nothing, a plain file, or
 // something else (a link, a pipe), which is never opened as a store or read
@@ -548,7 +545,7 @@ std::optional<Entry> Change::put(const Entry& given)
     QList<qint64> others;
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const Entry& e = m_entries[i];
-        if ((e.What == Entry::Kind::Unlock) != unlock || !same(e.Name, own.Name)
+        if ((e.What == Entry::Kind::Unlock) != unlock || !SameName(e.Name, own.Name)
             || (!unlock && !own.Work.isEmpty() && e.Work != own.Work) || !m_ours(e))
             continue;
         if (first < 0)
@@ -569,7 +566,7 @@ std::optional<Entry> Change::put(const Entry& given)
         // Its own place apart: the first, unless another entry's copy stands there.
         const QString place = OwedWork::AwaitingCopyName(own.Name);
         const bool taken = std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
-            return e.Id != own.Id && same(e.Copy, place);
+            return e.Id != own.Id && SameName(e.Copy, place);
         });
         own.Copy = first >= 0 && m_entries[first].What == Entry::Kind::Awaiting ? m_entries[first].Copy
                    : taken ? OwedWork::AwaitingCopyName(own.Name, own.Work)
@@ -616,7 +613,7 @@ std::optional<Entry> Change::put(const Entry& given)
 // by its name alone: of that name and kind).
 bool ofWork(const Entry& e, const Entry& given)
 {
-    if ((e.What == Entry::Kind::Unlock) != (given.What == Entry::Kind::Unlock) || !same(e.Name, given.Name))
+    if ((e.What == Entry::Kind::Unlock) != (given.What == Entry::Kind::Unlock) || !SameName(e.Name, given.Name))
         return false;
     return given.What == Entry::Kind::Unlock || given.Work.isEmpty() || e.Work == given.Work;
 }

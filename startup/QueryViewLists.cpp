@@ -93,6 +93,27 @@ bool QueryViewLists::ListsViewFile(const QString& path)
     return false;
 }
 
+bool QueryViewLists::ListsQueryNamed(const QString& name)
+{
+    for (const auto& query : QRY().gcolSavedQueries)
+        if (query->Name == name)
+            return true;
+    return false;
+}
+
+bool QueryViewLists::ListsViewNamed(const QString& name)
+{
+    for (const auto& view : VIEW().gcolSavedViews)
+        if (view->Name == name)
+            return true;
+    return false;
+}
+
+Collection<std::shared_ptr<clsView>>& QueryViewLists::SavedViews()
+{
+    return VIEW().gcolSavedViews;
+}
+
 void QueryViewLists::ClearSavedViews()
 {
     VIEW().gcolSavedViews = Collection<std::shared_ptr<clsView>>{};

@@ -3,6 +3,7 @@
 #include "core/Collection.h"
 #include "core/TextFile.h"
 #include "model/query/clsQuery.h"
+#include "model/query/clsView.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,7 +38,8 @@ public:
     bool AddSavedQueryFile(const QString& path);
 
     // Views.
-    void ClearSavedViews(); // a new, empty gcolSavedViews
+    Collection<std::shared_ptr<clsView>>& SavedViews(); // gcolSavedViews
+    void ClearSavedViews();                              // a new, empty gcolSavedViews
     // ReadViewFile, and the view read is added at the end of gcolSavedViews
     // under its Name (a repeated name is error 457); nothing read, nothing
     // added: false.
@@ -45,6 +47,9 @@ public:
     // Whether a listed query or view has the file.
     bool ListsQueryFile(const QString& path);
     bool ListsViewFile(const QString& path);
+    // Whether a query or view of that very name is listed.
+    bool ListsQueryNamed(const QString& name);
+    bool ListsViewNamed(const QString& name);
     QStringList SavedViewPathnames(); // in list order
     QString& StartupViewName();       // gstrStartupViewName
     // The Name of gobjStartupView, when there is one.

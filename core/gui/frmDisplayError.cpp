@@ -14,35 +14,51 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// The box's and the window's height as laid out (twips), and the buttons' top.
+constexpr double BoxHeight = 1935;
+constexpr double ClientHeight = 3285;
+constexpr double ButtonsTop = 2640;
+} // namespace
 
 frmDisplayError::frmDisplayError(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmDisplayError"));
-    Twips::SetClientSize(this, 5865, 3285);
+    Twips::SetClientSize(this, 5865, ClientHeight);
 
     txtErrorDescription = new QPlainTextEdit(this);
     txtErrorDescription->setObjectName(QStringLiteral("txtErrorDescription"));
     txtErrorDescription->setReadOnly(true);
     txtErrorDescription->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Every line is wrapped to the box: a horizontal bar would only hide the last one.
+    txtErrorDescription->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     txtErrorDescription->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtErrorDescription->setTabChangesFocus(true);
-    Twips::SetGeometry(txtErrorDescription, 360, 360, 5175, 1935);
+    Twips::SetGeometry(txtErrorDescription, 360, 360, 5175, BoxHeight);
 
     cmdCopyToClipboard = new QPushButton(this);
     cmdCopyToClipboard->setObjectName(QStringLiteral("cmdCopyToClipboard"));
     cmdCopyToClipboard->setAutoDefault(false);
-    Twips::SetGeometry(cmdCopyToClipboard, 600, 2640, 1935, 375);
+    Twips::SetGeometry(cmdCopyToClipboard, 600, ButtonsTop, 1935, 375);
 
     cmdHelp = new QPushButton(this);
     cmdHelp->setObjectName(QStringLiteral("cmdHelp"));
     cmdHelp->setAutoDefault(false);
-    Twips::SetGeometry(cmdHelp, 2760, 2640, 1095, 375);
+    Twips::SetGeometry(cmdHelp, 2760, ButtonsTop, 1095, 375);
 
     cmdClose = new QPushButton(this);
     cmdClose->setObjectName(QStringLiteral("cmdClose"));
     cmdClose->setDefault(true);
-    Twips::SetGeometry(cmdClose, 4080, 2640, 1095, 375);
+    Twips::SetGeometry(cmdClose, 4080, ButtonsTop, 1095, 375);
 
     connect(cmdCopyToClipboard, &QPushButton::clicked, this, &frmDisplayError::cmdCopyToClipboard_Click);
     connect(cmdHelp, &QPushButton::clicked, this, &frmDisplayError::cmdHelp_Click);
@@ -77,6 +93,49 @@ void frmDisplayError::setErrorText(const QString& text)
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     txtErrorDescription->setPlainText(shown);
+    fitToText();
+}
+
+void frmDisplayError::fitToText()
+{
+    ensurePolished();
+    txtErrorDescription->ensurePolished();
+    // The text laid out line by line as the box lays it out: in its width
+    // less the frame, the scroll bar (always there) and the margins, broken
+    // as the box breaks it, each line as high as the box makes it.
+    const int frame = 2 * txtErrorDescription->frameWidth();
+    const qreal margin = txtErrorDescription->document()->documentMargin();
+    const qreal lineWidth = txtErrorDescription->width() - frame
+                            - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, txtErrorDescription)
+                            - 2 * margin;
+    QTextOption wrap;
+    wrap.setWrapMode(txtErrorDescription->wordWrapMode());
+    // The box counts its last line shown with a pixel to spare below it.
+    qreal height = 2 * margin + 1;
+    for (const QString& paragraph : txtErrorDescription->toPlainText().split(u'\n')) {
+        QTextLayout layout(paragraph, txtErrorDescription->font());
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(lineWidth);
+            line.setLeadingIncluded(true);
+            height += line.height();
+        }
+        layout.endLayout();
+    }
+    const int wanted = int(std::ceil(height)) + frame;
+
+    const int box = Twips::Y(this, BoxHeight);
+    const int client = Twips::Y(this, ClientHeight);
+    int room = wanted;
+    if (const QScreen* shownOn = screen())
+        room = shownOn->availableGeometry().height() - Twips::Y(this, Twips::FrameHeight) - (client - box);
+    const int grown = std::max(0, std::min(wanted, room) - box);
+    txtErrorDescription->resize(txtErrorDescription->width(), box + grown);
+    for (QPushButton* button : {cmdCopyToClipboard, cmdHelp, cmdClose})
+        button->move(button->x(), Twips::Y(this, ButtonsTop) + grown);
+    setFixedSize(width(), client + grown);
+    UTIL::CenterForm(this);
 }
 
 void frmDisplayError::cmdCopyToClipboard_Click()

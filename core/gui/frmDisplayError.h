@@ -7,6 +7,9 @@ class QPushButton;
 
 // The error window: the error's number, description, the program's version and
 // the error's source, with buttons to copy it and to reach the support window.
+// A text longer than the box shows whole: the box and the window grow down,
+// as far as the screen lets (then it scrolls), since its last lines (the
+// version and the source) are what a report of the error needs.
 class frmDisplayError : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +29,7 @@ public:
 
 private:
     void Form_Load();
+    void fitToText();
     void cmdCopyToClipboard_Click();
     void cmdHelp_Click();
 

@@ -7,6 +7,7 @@
 #include "core/VanError.h"
 #include "tests/support/AccessLists.h"
 #include "tests/support/RamFs.h"
+#include "tests/support/ReadOnlyBind.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/Texts.h"
 
@@ -913,6 +914,205 @@ TEST_F(PathsTest, ALinkIsWrittenThroughOnlyInAFolderOfTheUsersOwn)
             EXPECT_EQ(modeOf(file), 0600u);
         }
     }
+}
+
+// A team's folder (setgid, its group with other members allowed to write)
+// mounted again elsewhere read-only, as "mount --bind" and "remount,bind,ro"
+// make it: only that mount is read-only, the team still writes the folder
+// in its own place, and what is seen through the mount changes with it. It
+// is refused as the folder itself is: its report program, its settings file
+// and the saved queries' folder in it are not taken, nor made the user's.
+// A filesystem read-only as a whole is written by nobody
+// (OnAReadOnlyFilesystemNobodyWrites). Only root may mount, as CI runs the tests.
+TEST_F(PathsTest, AReadOnlyBindOfAFolderOthersMayWriteIsRefusedLikeTheFolder)
+{
+    const QString team = root.path() + QStringLiteral("/team");
+    const QString bound = root.path() + QStringLiteral("/ro");
+    ASSERT_TRUE(QDir().mkpath(team + QStringLiteral("/Queries")));
+    for (const char* name : {"/sheetcast", "/VANTERM.INI"}) {
+        QFile f(team + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(f.fileName()).constData(), 0755), 0);
+    }
+    for (const QString& folder : {team, team + QStringLiteral("/Queries")}) {
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid_t(-1), GroupWithOthers), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02775), 0);
+    }
+    ReadOnlyBind mounted(team, bound);
+    if (!mounted.Mounted())
+        GTEST_SKIP() << mounted.Why();
+    ASSERT_TRUE(Paths::OnReadOnlyFilesystem(bound));
+    ASSERT_FALSE(Paths::OnReadOnlyFilesystem(team));
+
+    for (const QString& start : {team, bound}) {
+        SCOPED_TRACE(start.toStdString());
+        const QString folder = text(10200, {"$Folder", QDir::toNativeSeparators(start)});
+        EXPECT_FALSE(Paths::IsOwnFolder(start));
+        EXPECT_EQ(refusalOf([&] { Paths::KeepOwnProgram(start + QStringLiteral("/sheetcast")); }), folder);
+        QFile opened;
+        qint32 error = 0;
+        EXPECT_EQ(refusalOf([&] { Paths::OpenUsersFile(opened, start + QStringLiteral("/VANTERM.INI"), error, true); }),
+                  folder);
+        EXPECT_EQ(refusalOf([&] { Paths::KeepUsersFolder(start + QStringLiteral("/Queries")); }),
+                  text(10200, {"$Folder", QDir::toNativeSeparators(start + QStringLiteral("/Queries"))}));
+        EXPECT_EQ(modeOf(team + QStringLiteral("/Queries")), 02775u);
+    }
+}
+
+// A refusal met at a link the path names, or beyond it, names that link
+// (the path up to and including it), the last one the path names before
+// what others could change: in the middle of the path too, so the user sees
+// which link leads there. Another user's folder can be given only by root,
+// as CI runs the tests.
+TEST_F(PathsTest, ARefusalAtOrBeyondALinkInThePathNamesTheLink)
+{
+    const QString home = root.path() + QStringLiteral("/home");
+    const QString theirs = root.path() + QStringLiteral("/mal");
+    constexpr uid_t other = 65534;
+    const auto makeFile = [](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("#!/bin/sh\n") > 0;
+    };
+    enum class Use { File, SettingsFile, Program, Folder };
+    struct Case {
+        const char* name;
+        QString asked;
+        QString link; // what the refusal names
+        Use use;
+        std::function<bool()> setUp;
+        bool theirs = true; // needs another user's folder
+    } cases[] = {
+        {"help pages through a link to another user's folder", home + "/vt/help/index.html", home + "/vt/help",
+         Use::File,
+         [&] { return makeFile(theirs + "/help/index.html") && QDir().mkpath(home + "/vt") && QFile::link(theirs + "/help", home + "/vt/help"); }},
+        {"a settings file below a link to another user's folder", home + "/mallink/sub/VANTERM.INI", home + "/mallink",
+         Use::SettingsFile,
+         [&] { return makeFile(theirs + "/cfgdir/sub/VANTERM.INI") && QFile::link(theirs + "/cfgdir", home + "/mallink"); }},
+        {"a program below the user's own link, in a folder all may write", home + "/link/sub/sheetcast",
+         home + "/link", Use::Program,
+         [&] {
+             return makeFile(home + "/real/sub/sheetcast")
+                    && ::chmod(QFile::encodeName(home + "/real/sub").constData(), 0777) == 0
+                    && QFile::link(home + "/real", home + "/link");
+         },
+         false},
+        {"the last of two links, the second to another user's folder", home + "/a/b/page.html", home + "/a/b",
+         Use::File,
+         [&] {
+             return makeFile(theirs + "/x/page.html") && QDir().mkpath(home + "/realA")
+                    && QFile::link(theirs + "/x", home + "/realA/b") && QFile::link(home + "/realA", home + "/a");
+         }},
+        {"a saved queries' folder below a link to another user's folder", home + "/mine/Queries", home + "/mine",
+         Use::Folder,
+         [&] { return QDir().mkpath(theirs + "/q/Queries") && QFile::link(theirs + "/q", home + "/mine"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.theirs && ::geteuid() != 0)
+            continue;
+        for (const QString& folder : {home, theirs}) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
+        ASSERT_TRUE(c.setUp());
+        if (c.theirs) {
+            ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), other, other), 0);
+        }
+        const QString expected = text(10202, {"$Link", QDir::toNativeSeparators(c.link)});
+        QFile opened;
+        qint32 error = 0;
+        switch (c.use) {
+        case Use::File:
+            EXPECT_EQ(refusalOf([&] { Paths::TrustedFile(c.asked); }), expected);
+            break;
+        case Use::SettingsFile:
+            EXPECT_EQ(refusalOf([&] { Paths::OpenUsersFile(opened, c.asked, error, false); }), expected);
+            break;
+        case Use::Program:
+            EXPECT_EQ(refusalOf([&] { Paths::KeepOwnProgram(c.asked); }), expected);
+            break;
+        case Use::Folder:
+            EXPECT_EQ(refusalOf([&] { Paths::KeepUsersFolder(c.asked); }), expected);
+            EXPECT_EQ(Paths::Untrusted(c.asked, true), expected);
+            break;
+        }
+    }
+}
+
+// Every writer that goes through the user's own link to a file of the
+// user's kept elsewhere (the settings file, query and view files, which
+// are written private, and exports and PDFs) leaves that file its mode and
+// group: the user set them. A file written under its own name, with no link
+// in its place, is still made the user's alone when the writer asks so. A
+// group with other members can be given only by root, as CI runs the tests.
+TEST_F(PathsTest, AWriteThroughTheUsersOwnLinkKeepsTheFilesModeAndGroup)
+{
+    const QString folder = root.path() + QStringLiteral("/program");
+    const QString kept = root.path() + QStringLiteral("/kept");
+    const QString file = folder + QStringLiteral("/Crashes.qxq");
+    const QString target = kept + QStringLiteral("/Crashes.qxq");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QDir().mkpath(kept));
+    for (const QString& f : {folder, kept})
+        ASSERT_EQ(::chmod(QFile::encodeName(f).constData(), 0700), 0);
+    enum class Writer { Private, Shared, Export };
+    const struct {
+        const char* name;
+        Writer writer;
+        mode_t mode;
+        gid_t group;
+    } cases[] = {
+        {"a private writer (settings, queries, views), a file others may read", Writer::Private, 0644, OwnGroup},
+        {"a private writer, a file a group may read", Writer::Private, 0640, GroupWithOthers},
+        {"a writer of files others may read", Writer::Shared, 0604, OwnGroup},
+        {"an export or a PDF, a file a group may read", Writer::Export, 0640, GroupWithOthers},
+    };
+    const auto bytes = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const auto groupOf = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_gid : gid_t(-1);
+    };
+    const auto write = [](Writer writer, const QString& path) {
+        std::unique_ptr<QSaveFile> saved;
+        if (writer == Writer::Export) {
+            saved = SaveFile::Make(path, true);
+            ASSERT_TRUE(saved->open(QIODevice::WriteOnly));
+        } else {
+            saved = SaveFile::Open(path, writer == Writer::Private);
+        }
+        SaveFile::Write(*saved, "name=Crashes\r\n");
+        SaveFile::Commit(*saved);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.group != OwnGroup && ::geteuid() != 0)
+            continue;
+        QFile::remove(file);
+        QFile::remove(target);
+        {
+            QFile t(target);
+            ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+            t.write("old");
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(target).constData(), uid_t(-1), c.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), c.mode), 0);
+        const gid_t group = groupOf(target);
+        ASSERT_TRUE(QFile::link(QStringLiteral("../kept/Crashes.qxq"), file));
+        write(c.writer, file);
+        EXPECT_TRUE(QFileInfo(file).isSymLink());
+        EXPECT_EQ(bytes(target), "name=Crashes\r\n");
+        EXPECT_EQ(modeOf(target), c.mode);
+        EXPECT_EQ(groupOf(target), group);
+    }
+    QFile::remove(file);
+    write(Writer::Private, file);
+    EXPECT_EQ(modeOf(file), 0600u) << "its own, no link in its place";
 }
 
 } // namespace

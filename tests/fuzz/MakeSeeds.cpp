@@ -468,6 +468,11 @@ void replySeeds()
     const QByteArray asked = reportList({report(12, true), report(13, false)});
     seed(t, QStringLiteral("asked-reports"), replies(0xF0, {notAsked + asked}));
     seed(t, QStringLiteral("asked-reports-set-apart"), replies(0xF1, {asked + "\r" + notAsked}));
+    // Beside a block whose number does not read, one asked coming without a block.
+    const QByteArray numberless = "<ProblemReport>\r<Number>abc</Number>\r<Title>Not asked</Title>\r</ProblemReport>\r";
+    seed(t, QStringLiteral("asked-reports-numberless"), replies(0xF0, {reportList({report(12, true)}) + "\r" + numberless}));
+    seed(t, QStringLiteral("asked-reports-numberless-set-apart"),
+         replies(0xF1, {numberless + reportList({report(20, false)})}));
 }
 
 // ---- client set-up options ----------------------------------------------

@@ -6,8 +6,9 @@
 // server, so the transport's reading of them is part of the run.
 //
 // The first byte chooses the reader (from 0xF0 on, the reports asked for,
-// as a single fetch and a save's check read them, or with the reports that
-// cannot be read set apart, as the synchronisation reads them); the rest are
+// both as a single fetch and a save's check read them and with the reports
+// that cannot be read set apart, as the synchronisation reads them, the last
+// bit choosing which reading comes first); the rest are
 // the replies to its requests in order, separated by NUL bytes (later
 // requests get the last).
 // A reader may not ask without end, and files may be written only in the
@@ -30,6 +31,10 @@
 #include "startup/ServerLocks.h"
 
 #include <QDir>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -68,41 +73,82 @@ void saveReply()
 
 // The reports asked for: each one asked, once, and each writes and reads
 // back as itself; one set apart as unread is one asked, and not taken too.
-void askedReports(bool setApart)
+// Read both ways (the mode given first, the other after it, the same reply
+// serving both), they take the same reports: a reply that leaves nothing to
+// set apart costs the plain reading nothing either. A number set apart has
+// a block of its own, or the reply holds a block whose number cannot be read
+// (one whose number reads is another report's).
+void askedReports(bool setApartFirst, const QByteArray* oneReply)
 {
     const QList<qint32> asked{12, 13, 20};
     Collection<qint32> numbers;
     for (qint32 n : asked)
         numbers.Add(n);
-    clsWebInterface object;
+    const auto read = [&](bool setApart, std::vector<QXFILE::UnreadReport>& unread, VanError* raised) {
+        clsWebInterface object;
+        QList<qint32> taken;
+        const bool done = fuzz::Expected(
+            [&] {
+                for (const auto& report : ManageCache::GetAskedReports(object, QStringLiteral("proj"), numbers,
+                                                                       setApart ? &unread : nullptr)) {
+                    if (!report || !asked.contains(report->Number) || taken.contains(report->Number))
+                        fuzz::Fail("a report list gives a report not asked for, or one twice",
+                                   report ? QString::number(report->Number) : QString());
+                    taken << report->Number;
+                    QStringList lines;
+                    VanError error(0, {});
+                    if (!fuzz::Expected([&] { lines = QXFILE::XmlLines(*report); }, &error))
+                        fuzz::Fail("a report taken from a list can't be written", error.Description);
+                    std::vector<std::shared_ptr<clsProblemReport>> back;
+                    if (!fuzz::Expected([&] { back = QXFILE::ImportReportList(lines.join(u'\r')); }, &error)
+                        || back.size() != 1 || QXFILE::XmlLines(*back.front()) != lines)
+                        fuzz::Fail("a report taken from a list does not read back as itself", lines.join(u'\n'));
+                }
+            },
+            raised);
+        for (const auto& u : unread)
+            if (!asked.contains(u.Number) || taken.contains(u.Number))
+                fuzz::Fail("a report list sets apart a report not asked for, or one it gives", QString::number(u.Number));
+        return done ? std::optional<QList<qint32>>(taken) : std::nullopt;
+    };
     std::vector<QXFILE::UnreadReport> unread;
-    const ProblemReportList reports =
-        ManageCache::GetAskedReports(object, QStringLiteral("proj"), numbers, setApart ? &unread : nullptr);
-    QList<qint32> taken;
-    for (const auto& report : reports) {
-        if (!report || !asked.contains(report->Number) || taken.contains(report->Number))
-            fuzz::Fail("a report list gives a report not asked for, or one twice",
-                       report ? QString::number(report->Number) : QString());
-        taken << report->Number;
-        QStringList lines;
-        VanError error(0, {});
-        if (!fuzz::Expected([&] { lines = QXFILE::XmlLines(*report); }, &error))
-            fuzz::Fail("a report taken from a list can't be written", error.Description);
-        std::vector<std::shared_ptr<clsProblemReport>> back;
-        if (!fuzz::Expected([&] { back = QXFILE::ImportReportList(lines.join(u'\r')); }, &error) || back.size() != 1
-            || QXFILE::XmlLines(*back.front()) != lines)
-            fuzz::Fail("a report taken from a list does not read back as itself", lines.join(u'\n'));
+    std::vector<QXFILE::UnreadReport> none;
+    VanError plainError(0, {});
+    std::optional<QList<qint32>> apart;
+    std::optional<QList<qint32>> plain;
+    if (setApartFirst) {
+        apart = read(true, unread, nullptr);
+        plain = read(false, none, &plainError);
+    } else {
+        plain = read(false, none, &plainError);
+        apart = read(true, unread, nullptr);
+    }
+    if (!apart || !oneReply)
+        return; // the reply could not be read at all, or the two readings got different replies
+    if (plain && *plain != *apart)
+        fuzz::Fail("a report list gives other reports read plainly than with the unread set apart");
+    if (!plain && unread.empty())
+        fuzz::Fail("a report list with nothing to set apart fails when read plainly", plainError.Description);
+    std::vector<QXFILE::UnreadReport> blocksUnread;
+    QSet<qint32> blocks;
+    for (const auto& report : QXFILE::ImportReportList(Codec::fromCp1252(*oneReply), &blocksUnread))
+        blocks.insert(report->Number);
+    bool numberless = false;
+    for (const auto& u : blocksUnread) {
+        blocks.insert(u.Number);
+        numberless = numberless || u.Number == 0;
     }
     for (const auto& u : unread)
-        if (!asked.contains(u.Number) || taken.contains(u.Number))
-            fuzz::Fail("a report list sets apart a report not asked for, or one it gives", QString::number(u.Number));
+        if (!blocks.contains(u.Number) && !numberless)
+            fuzz::Fail("a report list sets apart a report asked that has no block, for a block of another number",
+                       QString::number(u.Number));
 }
 
-void run(uint8_t reader)
+void run(uint8_t reader, const QByteArray* oneReply)
 {
     WebInterfacePtr web;
     if (reader >= 0xF0) {
-        askedReports(reader & 1);
+        askedReports(reader & 1, oneReply);
         return;
     }
     switch (reader % 13) {
@@ -185,7 +231,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     QDir().mkpath(fuzz::CacheDir() + QStringLiteral("/proj"));
 
-    fuzz::Expected([&] { run(reader); });
+    // The reply every request gets, when the input's replies are all alike.
+    const bool oneReply =
+        std::all_of(pieces.cbegin(), pieces.cend(), [&](const QByteArray& reply) { return reply == pieces.first(); });
+    fuzz::Expected([&] { run(reader, oneReply ? &pieces.first() : nullptr); });
     if (InetComm::Inet().StillExecuting())
         fuzz::Fail("a request is still running after its reader returned");
     // A failed replace leaves its ".new" copy behind, a lock that may have

@@ -2,12 +2,15 @@
 // start-up reads it (the saved queries and views set up after it), then
 // written back. Files may be written only where the reader writes them: the
 // settings file itself, its dated copy and the query files of old blocks in
-// "Queries". What one read and write gives must read and write unchanged.
+// "Queries". What one read and write gives must read and write unchanged,
+// the "queryfile=" and "viewfile=" lines written back keep their order, and
+// a start-up query or view that may be in a file not read keeps its setting.
 #include "FuzzSupport.h"
 
 #include "core/Codec.h"
 #include "core/DateTime.h"
 #include "core/Local.h"
+#include "core/UTIL.h"
 #include "model/ClientSubs_Fields.h"
 #include "model/GLOBAL.h"
 #include "model/query/Query.h"
@@ -137,6 +140,43 @@ QStringList saveNamed(const QByteArray& bytes)
     return listed;
 }
 
+// The values of a settings text's lines of the key, in order (old query
+// blocks passed over, as the reader passes them).
+QStringList linesOf(const QByteArray& bytes, const QString& key)
+{
+    QStringList values;
+    bool inBlock = false;
+    for (const QString& line : Codec::splitLines(Codec::fromCp1252(bytes))) {
+        QString name, value;
+        UTIL::SplitKeyValue(line, name, value);
+        if (inBlock)
+            inBlock = line != u"endquery";
+        else if (name == u"query")
+            inBlock = true;
+        else if (name == key)
+            values << value;
+    }
+    return values;
+}
+
+// Each value once, in the order of its first line.
+QStringList valuesOf(const QByteArray& bytes, const QString& key)
+{
+    QStringList values = linesOf(bytes, key);
+    values.removeDuplicates();
+    return values;
+}
+
+// The values of both lists that the other has too, in the list's own order.
+QStringList common(const QStringList& values, const QStringList& other)
+{
+    QStringList kept;
+    for (const QString& value : values)
+        if (other.contains(value))
+            kept << value;
+    return kept;
+}
+
 bool stillListed(const QString& what)
 {
     const QString name = what.section(u' ', 1);
@@ -169,8 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // Values are written as they were read; one holding a lone LF makes a
     // line that the next start's bare-LF repair splits.
-    QByteArray read = fuzz::ReadFile(ini);
-    const bool loneLineFeed = read.replace("\r\n", "").contains('\n');
+    const QByteArray asRead = fuzz::ReadFile(ini);
+    const bool loneLineFeed = QByteArray(asRead).replace("\r\n", "").contains('\n');
     const QStringList written{kProgramFolder + QStringLiteral("/VANTERM.INI"),
                               kProgramFolder + QStringLiteral("/VANTREL*.INI"),
                               kProgramFolder + QStringLiteral("/Queries/*.qxq"),
@@ -178,6 +218,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::ExpectOnlyFiles(written);
 
     VanError error(0, {});
+    // Each line written back, the lines of files not read included, stands
+    // where it stood among the others.
+    if (!loneLineFeed) {
+        if (!fuzz::Expected(INIT::WriteSettings, &error))
+            return 0;
+        const QByteArray back = fuzz::ReadFile(ini);
+        for (const QString& key : {QStringLiteral("queryfile"), QStringLiteral("viewfile")}) {
+            const QStringList before = valuesOf(asRead, key);
+            const QStringList after = valuesOf(back, key);
+            if (common(before, after) != common(after, before))
+                fuzz::Fail("a saved file's line is written back in another place",
+                           common(before, after).join(u'\n') + QStringLiteral("\n----\n") + common(after, before).join(u'\n'));
+        }
+        // A start-up query or view the file named that is not listed stays
+        // the setting written while a line whose file was not read waits
+        // for its file (that file may hold it), unless a listed one took its
+        // place (an old query block marked as the start-up query).
+        const struct {
+            const char* fileKey;
+            const char* startKey;
+            qsizetype listed;
+            bool (*exists)(const QString&);
+            bool objectShown; // the start-up view's own line is written after it
+        } startUps[] = {
+            {"queryfile", "startup_query", QRY().gcolSavedQueries.Count(), Query::QueryExists, false},
+            {"viewfile", "startup_view", VIEW().gcolSavedViews.Count(), View::ViewExists, bool(VIEW().gobjStartupView)},
+        };
+        for (const auto& setting : startUps) {
+            const QStringList read = linesOf(asRead, QLatin1String(setting.startKey));
+            const QString named = read.isEmpty() ? QString() : read.last();
+            const bool waiting = linesOf(back, QLatin1String(setting.fileKey)).size() > setting.listed;
+            if (named.isEmpty() || setting.exists(named) || !waiting || setting.objectShown)
+                continue;
+            const QStringList written = linesOf(back, QLatin1String(setting.startKey));
+            if (written.isEmpty() || (written.last() != named && !setting.exists(written.last())))
+                fuzz::Fail("a start-up setting whose file was not read is not written back",
+                           named + QStringLiteral("\n----\n") + written.join(u'\n'));
+        }
+    }
     const QList<FileRecord> records = recordFiles(bytes);
     const QStringList saved = saveNamed(bytes);
     if (!fuzz::Expected(INIT::WriteSettings, &error))

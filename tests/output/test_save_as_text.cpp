@@ -117,10 +117,26 @@ TEST_F(SaveAsText, TheFolderIsCheckedAndCreatedWhenTheUserAgrees)
     EXPECT_TRUE(filesIn(p.path("new")).isEmpty());
     EXPECT_EQ(Settings().gstrTextDirectory, p.path("new"));
 
-    // Only the last level is made: a missing parent is an error, shown, and the dialog closes.
+    // The folders above it that are missing are made with it, each the
+    // user's alone, and the reports written there.
     prompt.asked.clear();
     prompt.msgBoxAnswers = {Vb::vbYes};
-    EXPECT_EQ(save(p.path("no/such"), list()), Outcome::Done);
+    EXPECT_EQ(save(p.path("no/such/folder"), list()), Outcome::Done);
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_EQ(prompt.asked[0].text, Local::ResolveLocString(6604, {"$TextDir", p.path("no/such/folder")}));
+    EXPECT_EQ(filesIn(p.path("no/such/folder")), (QStringList{"qx12.txt", "qx3.txt", "qx7.txt"}));
+    for (const char* made : {"no", "no/such", "no/such/folder"}) {
+        struct stat folder {};
+        ASSERT_EQ(::stat(QFile::encodeName(p.path(made)).constData(), &folder), 0) << made;
+        EXPECT_EQ(folder.st_mode & 07777, 0700u) << made;
+    }
+    EXPECT_EQ(Settings().gstrTextDirectory, p.path("no/such/folder"));
+
+    // A folder that cannot be made (a file stands above it) is an error,
+    // shown, and the dialog closes.
+    prompt.asked.clear();
+    prompt.msgBoxAnswers = {Vb::vbYes};
+    EXPECT_EQ(save(p.path("afile/no/such"), list()), Outcome::Done);
     ASSERT_EQ(prompt.asked.size(), 2);
     EXPECT_TRUE(prompt.asked[1].text.startsWith("76: ")) << prompt.asked[1].text.toStdString();
     EXPECT_EQ(prompt.asked[1].title, text(6605));

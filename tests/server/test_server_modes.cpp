@@ -268,7 +268,8 @@ TEST_F(ServerModes, ALogThatIsNotAPlainFileOfItsOwnIsRefused)
 // A data folder the server cannot make its user's alone (another account's,
 // or holding a file of another account's, which that account may change
 // whatever its mode) is refused at "serve", the message naming it, and
-// nothing in it is changed. Only root can give another account's files.
+// nothing in it is changed, the folder itself included. Only root can give
+// another account's files.
 TEST_F(ServerModes, ADataFolderThatCannotBeMadeTheUsersAloneIsRefused)
 {
     if (::geteuid() != 0)
@@ -286,11 +287,18 @@ TEST_F(ServerModes, ADataFolderThatCannotBeMadeTheUsersAloneIsRefused)
         const QByteArray local = QFile::encodeName(c.owned);
         ASSERT_EQ(::chown(local.constData(), 65534, 65534), 0);
         ASSERT_EQ(::chmod(local.constData(), QFileInfo(c.owned).isDir() ? 0777 : 0666), 0);
+        if (c.owned != data) {
+            ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0755), 0);
+        }
         const auto [code, said] = serveOnce(data, {});
         EXPECT_EQ(code, 2);
         EXPECT_TRUE(said.contains(data)) << said.toStdString();
         EXPECT_TRUE(said.contains(c.owned)) << said.toStdString();
         EXPECT_EQ(modeOf(c.owned) & 07777, QFileInfo(c.owned).isDir() ? 0777u : 0666u);
+        if (c.owned != data) {
+            EXPECT_EQ(modeOf(data) & 07777, 0755u);
+            ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0700), 0);
+        }
         ASSERT_EQ(::chown(local.constData(), ::geteuid(), ::getegid()), 0);
         ASSERT_EQ(::chmod(local.constData(), QFileInfo(c.owned).isDir() ? 0700 : 0600), 0);
     }
@@ -300,9 +308,10 @@ TEST_F(ServerModes, ADataFolderThatCannotBeMadeTheUsersAloneIsRefused)
 // A data folder whose parent another account may write could be moved
 // aside and another put in its place while it is served (a team's setgid
 // folder, one all may write): "serve" refuses it, the message naming it,
-// as the client refuses such a folder of its own; the same folder under a
-// parent of the serving account's own is served. A group with other members
-// can be given only by root, as CI runs the tests.
+// as the client refuses such a folder of its own, and before it changes
+// anything: what a member's umask left readable to the team stays so. The
+// same folder under a parent of the serving account's own is served. A
+// group with other members can be given only by root, as CI runs the tests.
 TEST_F(ServerModes, ADataFolderUnderAParentOthersMayWriteIsRefused)
 {
     QTemporaryDir top;
@@ -322,15 +331,20 @@ TEST_F(ServerModes, ADataFolderUnderAParentOthersMayWriteIsRefused)
         {"a team's setgid parent, a group with other members may write", 02775, 65534},
         {"a parent all may write", 0777, gid_t(-1)},
     };
+    const QString key = data + QStringLiteral("/vantrel.key");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.group != gid_t(-1) && ::geteuid() != 0)
             continue;
         ASSERT_EQ(::chown(QFile::encodeName(parent).constData(), uid_t(-1), c.group), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), c.mode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(key).constData(), 0644), 0);
         const auto [code, said] = serveOnce(data, {});
         EXPECT_EQ(code, 2) << "-1: it served";
         EXPECT_TRUE(said.contains(data)) << said.toStdString();
+        EXPECT_EQ(modeOf(data) & 07777, 0755u);
+        EXPECT_EQ(modeOf(key) & 07777, 0644u);
     }
     ASSERT_EQ(::chown(QFile::encodeName(parent).constData(), uid_t(-1), ::getegid()), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), 0755), 0);

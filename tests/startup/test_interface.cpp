@@ -3,9 +3,11 @@
 #include "../support/RaisedError.h"
 #include "../support/TestHelpers.h"
 #include "core/DateTime.h"
+#include "core/ErrorLog.h"
 #include "core/Local.h"
 #include "model/LinkServices.h"
 #include "model/ProgramErrorNumbers.h"
+#include "model/report/QXFILE.h"
 #include "model/system/KEY.h"
 #include "startup/INIT.h"
 #include "startup/Interface.h"
@@ -166,6 +168,76 @@ TEST_F(ReplyRules, ProblemReports)
     EXPECT_EQ(e.Number, 9037);
     EXPECT_EQ(e.Description, "Error retrieving problem reports from server.\r\n\r\nError 9024 Can't open the project");
     EXPECT_TRUE(e.Source.startsWith("ManageCache:GetProblemReports ")) << e.Source.toStdString();
+}
+
+// The reports asked, held against the request: a block of a number not
+// asked, or whose number cannot be read, is passed over and logged whatever
+// else the reply holds; it costs neither the reports asked that came nor, as
+// an absence, those that did not. Only the caller that sets reports apart
+// keeps those that did not come from being taken for gone while a block whose
+// number cannot be read may be one of them.
+TEST_F(ReplyRules, AskedReports)
+{
+    const auto readable = [](qint32 n) {
+        return QByteArray("<ProblemReport>\r<Number>") + QByteArray::number(n) + "</Number>\r<Title>T</Title>\r</ProblemReport>\r";
+    };
+    const auto unreadable = [](const QByteArray& numberLine) {
+        return "<ProblemReport>\r" + numberLine + "<OriginationDate>#garbage#</OriginationDate>\r</ProblemReport>\r";
+    };
+    const QByteArray all = readable(12) + readable(13) + readable(20);
+    const QString notAsked = QStringLiteral("not asked for, which were passed over: 99");
+    const QString numberless = QStringLiteral("whose number cannot be read, which were passed over");
+    struct Case {
+        const char* name;
+        QByteArray reply;
+        bool setApart;
+        QList<qint32> taken;
+        QList<qint32> unread;
+        qint32 error;
+        QString logged;
+    } cases[] = {
+        {"a block not asked that does not read", readable(12) + unreadable("<Number>99</Number>\r"), false, {12}, {}, 0,
+         notAsked},
+        {"a block not asked that does not read, set apart", readable(12) + unreadable("<Number>99</Number>\r"), true, {12},
+         {}, 0, notAsked},
+        {"a number that does not read", readable(12) + unreadable("<Number>abc</Number>\r"), false, {12}, {}, 0, numberless},
+        {"a number that does not read, set apart", readable(12) + unreadable("<Number>abc</Number>\r"), true, {12},
+         {13, 20}, 0, numberless},
+        {"no number line", readable(12) + unreadable(""), false, {12}, {}, 0, numberless},
+        {"no number line, set apart", readable(12) + unreadable(""), true, {12}, {13, 20}, 0, numberless},
+        {"every report asked came beside a block without a number", all + unreadable(""), true, {12, 13, 20}, {}, 0,
+         numberless},
+        {"a report asked that does not read", readable(12) + unreadable("<Number>13</Number>\r"), false, {}, {},
+         VbErr::TypeMismatch, QString()},
+        {"a report asked that does not read, set apart", readable(12) + unreadable("<Number>13</Number>\r"), true, {12},
+         {13}, 0, QString()},
+    };
+    clsWebInterface web;
+    Collection<qint32> numbers;
+    for (qint32 n : {12, 13, 20})
+        numbers.Add(n);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ErrorLog::LogFilePath());
+        reply(c.reply);
+        std::vector<QXFILE::UnreadReport> unread;
+        ProblemReportList reports;
+        EXPECT_EQ(errorOf([&] { reports = ManageCache::GetAskedReports(web, "DEMO", numbers, c.setApart ? &unread : nullptr); }),
+                  c.error);
+        if (c.error)
+            continue;
+        QList<qint32> taken;
+        for (const auto& report : reports)
+            taken << report->Number;
+        EXPECT_EQ(taken, c.taken);
+        QList<qint32> setApart;
+        for (const auto& u : unread)
+            setApart << u.Number;
+        EXPECT_EQ(setApart, c.unread);
+        QFile log(ErrorLog::LogFilePath());
+        const QString logged = log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
+        EXPECT_TRUE(logged.contains(c.logged)) << logged.toStdString();
+    }
 }
 
 TEST_F(ReplyRules, NewProjectAndDatabaseFormat)

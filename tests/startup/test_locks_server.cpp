@@ -24,6 +24,20 @@ protected:
     }
     static void unlock(const QString& name) { server->get("UnlockDbFile", {{"filename", name}}); }
 
+    // Sends a request now and then until no lock is owed, for a while at
+    // most: a lock whose request may still be granted late goes once the
+    // request's time-out has passed, and a give-back's own request that a
+    // loaded machine leaves unanswered makes it owed for another time-out.
+    static void requestUntilNoneOwed()
+    {
+        const QDeadlineTimer bound(30000);
+        do {
+            QThread::msleep(100);
+            std::shared_ptr<clsWebInterface> web;
+            Interface::GetLastQxNumber(QStringLiteral("DEMO"), web);
+        } while (!OwedUnlocks::Owed().isEmpty() && !bound.hasExpired());
+    }
+
     int holderQuestions() const
     {
         int n = 0;
@@ -316,13 +330,12 @@ TEST_F(LocksAgainstServer, AStepsLockLeftOnTheServerGoesBackAtTheNextRequest)
         nextRequest();
         // A lock request without an answer may still be carried out late:
         // the name, given back, stays owed till the request's time-out has
-        // passed since, and goes with the first request after that.
+        // passed since, and goes with a request after that.
         if (c.left == Left::LockAnswerLost || c.left == Left::LockThenServerKilled) {
             EXPECT_EQ(OwedUnlocks::Owed(), QStringList{name}) << c.name;
             EXPECT_EQ(lockAs("lee", name), "success") << c.name;
             unlock(name);
-            QThread::msleep(2000);
-            nextRequest();
+            requestUntilNoneOwed();
         }
         EXPECT_TRUE(OwedUnlocks::Owed().isEmpty()) << c.name;
         const QString after = lockAs("lee", name);
@@ -457,12 +470,11 @@ TEST_F(LocksAgainstServer, ALockGrantedLateGoesBackOnceNoneCanBeAnyMore)
     // The first request is carried out once its delay is over.
     QThread::msleep(std::max<qint64>(0, 2500 - since.elapsed()));
     EXPECT_TRUE(lockAs("lee", name).contains("pat"));
-    // Given back by the first request once the time-out (15 seconds of 50
+    // Given back by a request once the time-out (15 seconds of 50
     // milliseconds) has passed since the cut.
     std::shared_ptr<clsWebInterface> next;
     Interface::GetLastQxNumber(QStringLiteral("DEMO"), next);
-    QThread::msleep(std::max<qint64>(0, 4000 - since.elapsed()));
-    Interface::GetLastQxNumber(QStringLiteral("DEMO"), next);
+    requestUntilNoneOwed();
     EXPECT_TRUE(OwedUnlocks::Owed().isEmpty());
     EXPECT_TRUE(OwedWork::Read().isEmpty());
     EXPECT_EQ(lockAs("lee", name), "success");

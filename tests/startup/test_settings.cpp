@@ -1016,6 +1016,134 @@ TEST_F(SettingsFile, AFileNotReadKeepsItsLineUntilItIsGone)
     EXPECT_EQ(iniLines().filter("queryfile=").size(), 2);
 }
 
+// A query or view file that is not read (here the user's link to a file in
+// a folder all may write) keeps its line in its place among the others, an
+// edit of the query before it and a query saved meanwhile included, and the
+// start-up query and view the file named, which may be the one not read,
+// stay the settings written, while this run falls back without them. Once
+// the cause is gone the query and the view are back in their places and
+// are the start-up query and view again.
+TEST_F(SettingsFile, AFileNotReadKeepsItsPlaceAndTheStartUpSettingNamingIt)
+{
+    const QString shared = dir.filePath("shared");
+    QStringList expected{"startup_query=Crashes"};
+    for (const QString& folder : {QStringLiteral("Queries"), QStringLiteral("Views")}) {
+        const bool views = folder == u"Views";
+        const QString ext = views ? ".qxv" : ".qxq";
+        const QString name = views ? "Narrow" : "Crashes";
+        for (const QString& each : {QStringLiteral("First"), name, QStringLiteral("Last")}) {
+            touch(folder, each + ext);
+            expected << (views ? "viewfile=" : "queryfile=") + dir.filePath(folder + "/" + each + ext);
+        }
+        if (views)
+            expected.insert(expected.size() - 3, "startup_view=Narrow");
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_TRUE(QFile::rename(dir.filePath(folder + "/" + name + ext), shared + "/" + name + ext));
+        ASSERT_TRUE(QFile::link(shared + "/" + name + ext, dir.filePath(folder + "/" + name + ext)));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+    QStringList read = expected;
+    read.insert(read.indexOf("startup_view=Narrow"), "startup_view=Narrow");
+    writeIni((read.join(CRLF) + CRLF).toUtf8());
+    const auto startUp = [&] {
+        ResetQueryState();
+        ResetViewState();
+        INIT::ResetIniState();
+        prompt.asked.clear();
+        INIT::ReadVantermIni();
+        Query::InitQuerySettings();
+        View::InitViewSetting();
+    };
+    const auto written = [&] {
+        INIT::WriteSettings();
+        QStringList lines;
+        for (const QString& line : iniLines())
+            if (line.startsWith("startup_") || line.startsWith("queryfile=") || line.startsWith("viewfile="))
+                lines << line;
+        return lines;
+    };
+    const auto names = [&] {
+        QStringList out;
+        for (const auto& q : lists.SavedQueries())
+            out << q->Name;
+        for (const auto& v : VIEW().gcolSavedViews)
+            out << v->Name;
+        return out;
+    };
+
+    startUp();
+    EXPECT_EQ(prompt.asked.size(), 2) << "each file not read is named";
+    EXPECT_EQ(names(), (QStringList{"First", "Last", "First", "Last"}));
+    EXPECT_EQ(QRY().gobjStartupQuery, QRY().gobjListAllProblemsQuery);
+    EXPECT_EQ(VIEW().gobjStartupView, nullptr);
+    EXPECT_EQ(written(), expected);
+
+    auto edited = std::make_shared<clsQuery>(*lists.SavedQueries().Item(1));
+    edited->Condition = "B";
+    fixtures::addRule(*edited, "B", "Title", "equals", "crash");
+    ASSERT_TRUE(Query::ReplaceQuery("First", edited));
+    auto added = std::make_shared<clsQuery>();
+    added->Name = "New";
+    ASSERT_TRUE(Query::AddToQueryList(added));
+    QStringList withNew = expected;
+    withNew.insert(4, "queryfile=" + dir.filePath("Queries/New.qxq"));
+    EXPECT_EQ(written(), withNew);
+    ASSERT_TRUE(QFile::remove(dir.filePath("Queries/New.qxq")));
+    writeIni((read.join(CRLF) + CRLF).toUtf8());
+
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0700), 0);
+    startUp();
+    EXPECT_TRUE(prompt.asked.isEmpty());
+    EXPECT_EQ(names(), (QStringList{"First", "Crashes", "Last", "First", "Narrow", "Last"}));
+    ASSERT_TRUE(QRY().gobjStartupQuery);
+    EXPECT_EQ(QRY().gobjStartupQuery->Name, "Crashes");
+    ASSERT_TRUE(VIEW().gobjStartupView);
+    EXPECT_EQ(VIEW().gobjStartupView->Name, "Narrow");
+    EXPECT_EQ(written(), read);
+}
+
+// The settings file and a saved query kept elsewhere through the user's own
+// links (VANTERM.INI to ../cfg/VANTERM.INI, Queries/Crashes.qxq to
+// ../qstore/Crashes.qxq) are written through them, and keep the modes the
+// user gave them.
+TEST_F(SettingsFile, WritesThroughTheUsersOwnLinksKeepTheFilesModes)
+{
+    const QString cfg = dir.filePath("cfg/VANTERM.INI");
+    const QString stored = dir.filePath("qstore/Crashes.qxq");
+    const QString query = dir.filePath("Queries/Crashes.qxq");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("cfg")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("qstore")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("Queries")));
+    ASSERT_TRUE(QFile::link("../qstore/Crashes.qxq", query));
+    ASSERT_TRUE(QFile::link("cfg/VANTERM.INI", iniPath()));
+    touch("qstore", "Crashes.qxq");
+    writeIni(("user=pat\r\nqueryfile=" + query + "\r\n").toUtf8());
+    ASSERT_EQ(::chmod(QFile::encodeName(cfg).constData(), 0640), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(stored).constData(), 0644), 0);
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+
+    INIT::ReadVantermIni();
+    ASSERT_EQ(lists.SavedQueries().Count(), 1);
+    auto edited = std::make_shared<clsQuery>(*lists.SavedQueries().Item(1));
+    fixtures::addRule(*edited, "B", "Title", "equals", "crash");
+    edited->Condition = "B";
+    ASSERT_TRUE(Query::ReplaceQuery("Crashes", edited));
+    Settings().gstrUserName = "ann";
+    INIT::WriteSettings();
+
+    EXPECT_TRUE(QFileInfo(query).isSymLink());
+    EXPECT_TRUE(QFileInfo(iniPath()).isSymLink());
+    EXPECT_TRUE(iniBytes().startsWith("user=ann\r\n"));
+    EXPECT_EQ(mode(cfg), 0640u);
+    EXPECT_EQ(mode(stored), 0644u);
+    QFile file(stored);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("crash"));
+}
+
 TEST_F(SettingsFile, StartupBlockGoesFirst)
 {
     const QString existing = touch("Queries", "Mine.qxq");

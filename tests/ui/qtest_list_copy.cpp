@@ -3,6 +3,7 @@
 // the numbering limit, a copy stopped part-way, and the picker.
 #include "ModalDialogs.h"
 #include "ScriptedPrompt.h"
+#include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
@@ -12,6 +13,7 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "model/query/Query.h"
 #include "model/query/View.h"
+#include "model/report/QXFILE.h"
 #include "model/report/clsProblemReport.h"
 #include "model/system/KEY.h"
 #include "startup/ClientSubs_Cache.h"
@@ -118,6 +120,35 @@ private:
         QCOMPARE(prompt->asked[0].text, Local::ResolveLocString(text));
         QCOMPARE(prompt->asked[0].title, Local::ResolveLocString(title));
         QCOMPARE(prompt->asked[0].buttons.toInt() & 0xF0, icon);
+    }
+
+    // What the copy tells of a batch, with the reports after it that were
+    // not copied under a sentence of their own.
+    static QString withNotCopied(const QString& told, const QList<qint32>& notCopied, const char* project)
+    {
+        if (notCopied.isEmpty())
+            return told;
+        return told + "\r\n\r\n"
+            + text(10747, {"$ProjectName", project, "$QxNumbers", ProblemCopy::NumberRuns(notCopied)});
+    }
+
+    // A fault rule that appends to every report list the server sends a
+    // block of report n, not asked for, that cannot be read.
+    static QString unreadableBlockRule(qint32 n)
+    {
+        const QString block = QStringLiteral("</ProblemReport>\r<ProblemReport>\r<Number>%1</Number>\r"
+                                             "<OriginationDate>#garbage#</OriginationDate>\r</ProblemReport>\r")
+                                  .arg(n);
+        return QStringLiteral("function=GetProblemReportsXml&kind=replace&arg=%1&with=%2")
+            .arg(QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("</ProblemReport>\r"))),
+                 QString::fromLatin1(QUrl::toPercentEncoding(block)));
+    }
+
+    // The error log as it stands.
+    static QString errorLog()
+    {
+        QFile log(ErrorLog::LogFilePath());
+        return log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
     }
 
     void expectSettled()
@@ -439,41 +470,52 @@ private slots:
         // A reply that differs from "success" only in case is a refusal, shown as it is.
         QCOMPARE(prompt->asked[0].text, QString("Success"));
         QCOMPARE(prompt->asked[0].title, text(9910));
-        QCOMPARE(prompt->asked[1].text, text(9940, {"$ProjectName", "Project 3", "$QxNumbers",
-                                                    ProblemCopy::NumberRuns(numbers.mid(0, 25))}));
+        // The refused batch and the one never sent: not copied.
+        QCOMPARE(prompt->asked[1].text,
+                 withNotCopied(text(9940, {"$ProjectName", "Project 3", "$QxNumbers",
+                                           ProblemCopy::NumberRuns(numbers.mid(0, 25))}),
+                               numbers.mid(25), "Project 3"));
         QCOMPARE(lastNumber("PROJ3"), before + 25);
         QCOMPARE(requestsSince(since, "vantrel.asp?function=CopyProblems&"), 2);
         expectSettled();
     }
 
     // The second batch's request went out and its answer was lost (dropped,
-    // empty or a web server's page): it is named as possibly copied, apart
-    // from the first, which stays copied; no third batch is sent.
-    void lostAnswerPartWay_data()
+    // empty or a web server's page), or it was answered "success" and its
+    // copies are not there: it is named as possibly copied, apart from the
+    // first, which stays copied, and from the third, which was not sent.
+    void maybeCopiedPartWay_data()
     {
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("errors");
-        QTest::newRow("dropped") << "drop" << 1;
-        QTest::newRow("empty") << "empty" << 0;
-        QTest::newRow("web server's page") << "html" << 0;
+        QTest::addColumn<int>("told");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("dropped") << "kind=drop&when=after" << 1 << 9978 << true;
+        QTest::newRow("empty") << "kind=empty&when=after" << 0 << 9978 << true;
+        QTest::newRow("web server's page") << "kind=html&when=after" << 0 << 9978 << true;
+        QTest::newRow("\"success\", no copies") << "kind=reply&arg=success" << 0 << 10721 << false;
     }
-    void lostAnswerPartWay()
+    void maybeCopiedPartWay()
     {
-        QFETCH(QString, kind);
+        QFETCH(QString, fault);
         QFETCH(int, errors);
+        QFETCH(int, told);
+        QFETCH(bool, made);
         const QList<qint32> numbers = listed();
         const qint32 before = lastNumber("PROJ3");
         const QString since = mark();
-        server->injectFault("function=CopyProblems&kind=" + kind + "&when=after&after=1&count=1");
+        server->injectFault("function=CopyProblems&" + fault + "&after=1&count=1");
         pickTarget("PROJ3");
         w->mnuFileCopyProblems_Click();
         QCOMPARE(prompt->errors.size(), errors);
         QCOMPARE(prompt->asked.size(), 2);
         QCOMPARE(prompt->asked[0].text, text(9940, {"$ProjectName", "Project 3", "$QxNumbers",
                                                     ProblemCopy::NumberRuns(numbers.mid(0, 25))}));
-        QCOMPARE(prompt->asked[1].text, text(9978, {"$ProjectName", "Project 3", "$QxNumbers",
-                                                    ProblemCopy::NumberRuns(numbers.mid(25, 25))}));
-        QCOMPARE(lastNumber("PROJ3"), before + 50);
+        QCOMPARE(prompt->asked[1].text,
+                 withNotCopied(text(told, {"$ProjectName", "Project 3", "$QxNumbers",
+                                           ProblemCopy::NumberRuns(numbers.mid(25, 25))}),
+                               numbers.mid(50), "Project 3"));
+        QCOMPARE(lastNumber("PROJ3"), before + (made ? 50 : 25));
         QCOMPARE(requestsSince(since, "vantrel.asp?function=CopyProblems&"), 2);
         expectSettled();
     }
@@ -513,7 +555,8 @@ private slots:
             {"copies read: a web server's page", "function=GetProblemReportsXml&kind=html&count=1"},
             {"copies read: cut", "function=GetProblemReportsXml&kind=short&count=1"},
             {"copies read: an error", "function=GetProblemReportsXml&kind=error&count=1"},
-            {"reports asked read: empty", "function=GetProblemReportsXml&kind=empty&after=1&count=1"},
+            // After the lookup of the copies and the one past them.
+            {"reports asked read: empty", "function=GetProblemReportsXml&kind=empty&after=2&count=1"},
         };
         for (const auto& f : faults)
             for (const bool list : {false, true})
@@ -537,8 +580,10 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
         QCOMPARE(prompt->asked.size(), 1);
         if (list) {
-            QCOMPARE(prompt->asked[0].text, text(10721, {"$ProjectName", "Project 2", "$QxNumbers",
-                                                         ProblemCopy::NumberRuns(numbers.mid(0, 25))}));
+            QCOMPARE(prompt->asked[0].text,
+                     withNotCopied(text(10721, {"$ProjectName", "Project 2", "$QxNumbers",
+                                                ProblemCopy::NumberRuns(numbers.mid(0, 25))}),
+                                   numbers.mid(25), "Project 2"));
             // Copied, and no batch after it is sent.
             QCOMPARE(lastNumber("PROJ2"), before + 25);
             QCOMPARE(requestsSince(since, "vantrel.asp?function=CopyProblems&"), 1);
@@ -553,20 +598,26 @@ private slots:
     // The target's last number after the copy, asked once, comes stale (the
     // number before the copy, or one below it): it leaves no room for the
     // copies "success" tells of, so it shows nothing of them. The copies are
-    // found by their content after the number before, and nothing is told;
-    // when they cannot be read, they are named as not confirmed, never as
-    // not made.
+    // found by their content after the number before, and nothing is told,
+    // also when every list the server sends holds a block not asked for
+    // that cannot be read, which is logged as passed over; when they cannot
+    // be read, they are named as not confirmed, never as not made.
     void aStaleLastNumberLeavesTheCopiesToBeLookedFor_data()
     {
         QTest::addColumn<bool>("list");
         QTest::addColumn<int>("behind");
         QTest::addColumn<QString>("lookup");
+        QTest::addColumn<bool>("found");
+        const QString unreadable = unreadableBlockRule(99);
         for (const bool list : {false, true}) {
             const QString what = list ? QStringLiteral("the list") : QStringLiteral("one report");
             for (const int behind : {0, 1})
-                QTest::newRow(qPrintable(what + QStringLiteral(", found, %1 behind").arg(behind))) << list << behind << QString();
+                QTest::newRow(qPrintable(what + QStringLiteral(", found, %1 behind").arg(behind)))
+                    << list << behind << QString() << true;
+            QTest::newRow(qPrintable(what + ", found beside a block not asked for that does not read"))
+                << list << 0 << unreadable << true;
             QTest::newRow(qPrintable(what + ", the copies unread"))
-                << list << 0 << "function=GetProblemReportsXml&kind=empty&count=1";
+                << list << 0 << "function=GetProblemReportsXml&kind=empty&count=1" << false;
         }
     }
     void aStaleLastNumberLeavesTheCopiesToBeLookedFor()
@@ -574,6 +625,7 @@ private slots:
         QFETCH(bool, list);
         QFETCH(int, behind);
         QFETCH(QString, lookup);
+        QFETCH(bool, found);
         if (list)
             listUpTo(30);
         const QList<qint32> numbers = listed();
@@ -592,16 +644,113 @@ private slots:
         server->clearFaults();
         QVERIFY(prompt->errors.isEmpty());
         // The first batch only was copied when its copies are not confirmed.
-        const qint32 copied = !list ? 1 : lookup.isEmpty() ? 30 : 25;
+        const qint32 copied = !list ? 1 : found ? 30 : 25;
         QCOMPARE(lastNumber("PROJ2"), before + copied);
-        if (lookup.isEmpty()) {
+        if (found) {
             QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+            if (!lookup.isEmpty())
+                QVERIFY(errorLog().contains(QStringLiteral("not asked for, which were passed over: 99")));
         } else {
             QCOMPARE(prompt->asked.size(), 1);
             QCOMPARE(prompt->asked[0].text,
-                     list ? text(10721, {"$ProjectName", "Project 2", "$QxNumbers", ProblemCopy::NumberRuns(numbers.mid(0, 25))})
+                     list ? withNotCopied(text(10721, {"$ProjectName", "Project 2", "$QxNumbers",
+                                                       ProblemCopy::NumberRuns(numbers.mid(0, 25))}),
+                                          numbers.mid(25), "Project 2")
                           : text(10720, {"$QxNumber", QString::number(number), "$ProjectName", "Project 2"}));
         }
+        expectSettled();
+    }
+
+    // Another user saves a new report in the target while the copy runs,
+    // and the target's last number after the copy comes stale (it leaves
+    // out the last copy, or all of it): the copies are looked for past it,
+    // found, and nothing is told. Answered "success" with no copy made, the
+    // reports are told as not copied, with the other user's report, and
+    // nothing is said of a copy of the user's own, since nothing shows one;
+    // so also when every list the server sends holds a block not asked for
+    // that cannot be read, while the lookup asks numbers that are not there.
+    void aCopyIsLookedForWhereTheNumbersEnd_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<bool>("made");
+        QTest::addColumn<bool>("unreadable");
+        for (const bool list : {false, true}) {
+            const QString what = list ? QStringLiteral("the list") : QStringLiteral("one report");
+            for (const bool made : {true, false})
+                QTest::newRow(qPrintable(what + (made ? ", copied" : ", answered \"success\" without a copy")))
+                    << list << made << false;
+            QTest::newRow(qPrintable(what + ", answered \"success\" without a copy, beside a block that does not read"))
+                << list << false << true;
+        }
+    }
+    void aCopyIsLookedForWhereTheNumbersEnd()
+    {
+        QFETCH(bool, list);
+        QFETCH(bool, made);
+        QFETCH(bool, unreadable);
+        // A list of one batch and some when its copies are made; of one
+        // report, which another save leaves room for, when they are not.
+        const qint32 listedCount = made ? 30 : 1;
+        if (list)
+            listUpTo(listedCount);
+        const QList<qint32> numbers = listed();
+        const qint32 number = list ? numbers.first() : numbers[3];
+        const qint32 firstBatch = list ? std::min(listedCount, ProblemCopy::BatchSize) : 1;
+        const qint32 before = lastNumber("PROJ2");
+        // The upload's swap waits while bob saves a new report in the target.
+        server->injectFault("function=ReplaceFile&kind=delay&arg=1500&count=1");
+        bool saved = false;
+        serverlist::onceAnswered(*server, logPath(), w, {"function=PutFile&", "CopyList.txt"}, saved, [&] {
+            // Bob's program too passes over a block it did not ask for.
+            std::vector<QXFILE::UnreadReport> notAsked;
+            auto report = QXFILE::ImportReportList(
+                server->get("GetProblemReportsXml", {{"ProjectSubdir", "PROJ2"}, {"ProblemList", "1;"}}).text(), &notAsked);
+            QCOMPARE(report.size(), std::size_t(1));
+            // A title of its own: an upload like an earlier one is answered as that one.
+            report.front()->Title = QStringLiteral("Bob's own, ") + QString::fromLatin1(QTest::currentDataTag());
+            const QString path = program->filePath(QStringLiteral("bob.qxx"));
+            QXFILE::WriteQxFileXML(path, *report.front());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(server->post("PutFile", {{"filename", "PROJ2\\bob.qxx"}}, "A" + f.readAll()).text(),
+                     QStringLiteral("success"));
+            QVERIFY(server->get("SaveProblemReport", {{"filename", "PROJ2\\bob.qxx"}, {"user", "bob"}, {"transaction", "1"}})
+                        .text()
+                        .startsWith(u'#'));
+        });
+        if (made)
+            // Asked before the copy is offered, before the request, then
+            // after it: one short of the last copy.
+            server->injectFault(QStringLiteral("function=GetLastQxNumber&kind=reply&arg=%1&after=2&count=1")
+                                    .arg(before + firstBatch));
+        else
+            server->injectFault("function=CopyProblems&kind=reply&arg=success&count=1");
+        if (unreadable) {
+            QFile::remove(ErrorLog::LogFilePath());
+            server->injectFault(unreadableBlockRule(99999));
+        }
+        pickTarget("PROJ2");
+        if (!list)
+            select(number);
+        w->itemNamed(list ? "mnuFileCopyProblems" : "mnuFileCopyProblem")->trigger();
+        server->clearFaults();
+        QVERIFY(saved);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        const QList<qint32> copiedFromNow = copiedFrom("PROJ2", before);
+        if (made) {
+            QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+            QCOMPARE(copiedFromNow, QList<qint32>{0} + (list ? numbers : QList<qint32>{number}));
+        } else {
+            QCOMPARE(prompt->asked.size(), 1);
+            const QString others = text(10185, {"$ProjectName", "Project 2", "$QxNumbers", QString::number(before + 1)});
+            QCOMPARE(prompt->asked[0].text,
+                     (list ? text(10746, {"$ProjectName", "Project 2", "$QxNumbers", QString::number(number)})
+                           : text(10745, {"$QxNumber", QString::number(number), "$ProjectName", "Project 2"}))
+                         + "\r\n\r\n" + others);
+            QCOMPARE(copiedFromNow, QList<qint32>{0});
+        }
+        if (unreadable)
+            QVERIFY(errorLog().contains(QStringLiteral("not asked for, which were passed over: 99999")));
         expectSettled();
     }
 
@@ -612,11 +761,7 @@ private slots:
     {
         const QList<qint32> numbers = listed();
         const qint32 before = lastNumber("PROJ2");
-        const QString block = QStringLiteral("</ProblemReport>\r<ProblemReport>\r<Number>99999</Number>\r"
-                                             "<OriginationDate>#garbage#</OriginationDate>\r</ProblemReport>\r");
-        server->injectFault(QStringLiteral("function=GetProblemReportsXml&kind=replace&arg=%1&with=%2")
-                                .arg(QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("</ProblemReport>\r"))),
-                                     QString::fromLatin1(QUrl::toPercentEncoding(block))));
+        server->injectFault(unreadableBlockRule(99999));
         pickTarget("PROJ2");
         w->lstProblems()->SetRow(4);
         w->itemNamed("mnuFileCopyProblem")->trigger();
@@ -679,8 +824,10 @@ private slots:
         QCOMPARE(prompt->errors.size(), 1);
         QVERIFY(prompt->errors[0].source.startsWith("frmProblemList:mnuFileCopyProblems "));
         QCOMPARE(prompt->asked.size(), 1);
-        QCOMPARE(prompt->asked[0].text, text(9940, {"$ProjectName", "Project 3", "$QxNumbers",
-                                                    ProblemCopy::NumberRuns(numbers.mid(0, 25))}));
+        QCOMPARE(prompt->asked[0].text,
+                 withNotCopied(text(9940, {"$ProjectName", "Project 3", "$QxNumbers",
+                                           ProblemCopy::NumberRuns(numbers.mid(0, 25))}),
+                               numbers.mid(25), "Project 3"));
         QCOMPARE(lastNumber("PROJ3"), before + 25);
         expectSettled();
     }

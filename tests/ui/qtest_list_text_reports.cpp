@@ -318,7 +318,36 @@ private slots:
         QCOMPARE(prompt->asked[0].text, "18: " + Local::ResolveLocString(6607, {"$Written", QString::number(written),
                                                                               "$Total", "3", "$TextDir", folder}));
         QCOMPARE(prompt->asked[0].title, text(6605));
+        // The reason given is the one that ended the run: the list filled
+        // anew no longer ends it.
+        QVERIFY(prompt->asked[0].text.contains(QStringLiteral("the list window was closed")));
+        QVERIFY(!prompt->asked[0].text.contains(QStringLiteral("filled anew")));
         QTRY_VERIFY(!list);
+    }
+
+    // A folder typed that does not exist, two levels of it: Yes to the
+    // question makes both, and every report listed gets its file there.
+    void aNewNestedFolderIsMadeWhenTheUserAgrees()
+    {
+        const QString folder = p->path("new1/new2");
+        QVERIFY(!QFileInfo::exists(p->path("new1")));
+        prompt->msgBoxAnswers = {Vb::vbYes};
+        whenShown<frmSaveProblemsAsText>(this, [&](frmSaveProblemsAsText* d) {
+            d->txtDir->setText(folder);
+            d->cmdOK->click();
+        });
+        trigger("mnuSaveProblemsAsText");
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].text, text(6604, {"$TextDir", folder}));
+        QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"qx1.txt", "qx2.txt", "qx3.txt"}));
+        for (qint32 n : {1, 2, 3})
+            QCOMPARE(p->readFile(QStringLiteral("new1/new2/qx%1.txt").arg(n)).toLatin1(), expectedText(n));
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        for (const QString& made : {p->path("new1"), folder})
+            QCOMPARE(QFileInfo(made).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+                     ownerOnly);
+        QCOMPARE(Settings().gstrTextDirectory, folder);
     }
 
     // The list stays usable while the reports are saved: once the first

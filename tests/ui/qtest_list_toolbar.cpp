@@ -898,8 +898,9 @@ private slots:
     // Help > Contents opens a help page only when no other user could have
     // put it there: a help folder all users may write, or another user's,
     // or reached through a link of the user's to such a folder, is refused
-    // naming the help folder, and no page is opened. Another user's folder
-    // can be given only by root, as CI runs the tests.
+    // naming the help folder, or the link when it is one (the folder it
+    // leads to is what others could change), and no page is opened. Another
+    // user's folder can be given only by root, as CI runs the tests.
     void aHelpPageAnotherUserCouldChangeIsRefused()
     {
         const QString help = program->path() + "/help";
@@ -936,7 +937,8 @@ private slots:
             QVERIFY2(prompt->asked.isEmpty(), c.name);
             QVERIFY2(prompt->errors.size() == 1, c.name);
             QCOMPARE(prompt->errors[0].number, qint32(VbErr::PermissionDenied));
-            QCOMPARE(prompt->errors[0].description, text(10200, {"$Folder", QDir::toNativeSeparators(help)}));
+            QCOMPARE(prompt->errors[0].description, c.link ? text(10202, {"$Link", QDir::toNativeSeparators(help)})
+                                                           : text(10200, {"$Folder", QDir::toNativeSeparators(help)}));
             QVERIFY2(prompt->helpTopics.isEmpty(), c.name);
         }
         QFile::remove(help);

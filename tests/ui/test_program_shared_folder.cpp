@@ -9,6 +9,7 @@
 #include "tests/support/AccessLists.h"
 #include "tests/support/ProgramForAccount.h"
 #include "tests/support/RamFs.h"
+#include "tests/support/ReadOnlyBind.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
 
@@ -165,8 +166,9 @@ protected:
     }
 
     // The program run by the account from the start folder, the first report
-    // of the Reports menu run once the list window is up, then File > Exit.
-    QStringList run()
+    // of the Reports menu run once the list window is up, then File > Exit
+    // (or the keys given).
+    QStringList run(const QString& keys = QStringLiteral("item:mnuReportSaved1,item:mnuExit"))
     {
         QProcess p;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
@@ -175,7 +177,7 @@ protected:
         e.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         e.insert(QStringLiteral("VT_DRIVER_ACCEPT"), QStringLiteral("frmDisplayError"));
-        e.insert(QStringLiteral("VT_DRIVER_KEYS"), QStringLiteral("item:mnuReportSaved1,item:mnuExit"));
+        e.insert(QStringLiteral("VT_DRIVER_KEYS"), keys);
         p.setProcessEnvironment(e);
         p.setWorkingDirectory(start());
         p.start(QStringLiteral("setpriv"),
@@ -348,6 +350,74 @@ TEST_F(SharedStartFolder, AReportProgramReachedThroughAColleaguesLinkNeverRuns)
     EXPECT_TRUE(lines.contains(QStringLiteral("list shown"))) << shown;
     QThread::msleep(1000); // anything started is given a while to leave its mark
     EXPECT_FALSE(QFileInfo::exists(ran()));
+}
+
+// A team's folder (root's, setgid, the team's group allowed to write)
+// mounted again where the user starts Vanterm, read-only there only: the
+// team still writes the folder in its own place, and a member could swap
+// the report program the user's settings run. The start folder is refused
+// as the team's folder is, and nothing runs; a filesystem read-only as a
+// whole is another matter (AFolderAGroupMayWriteWithoutAccessListsIsRefused
+// and the start-up tests).
+TEST_F(SharedStartFolder, AReadOnlyMountOfATeamsFolderIsRefused)
+{
+    const QString source = home() + QStringLiteral("/tools");
+    ASSERT_TRUE(QDir().mkpath(source));
+    plantReportProgram(victim->Uid());
+    for (const char* name : {"/VANTERM.INI", "/sheetcast"})
+        ASSERT_TRUE(QFile::rename(start() + QLatin1String(name), source + QLatin1String(name)));
+    // nogroup: the group of nobody, the colleague, and of other accounts.
+    ASSERT_EQ(::chown(QFile::encodeName(source).constData(), 0, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 02775), 0);
+    ReadOnlyBind mounted(source, start());
+    if (!mounted.Mounted())
+        GTEST_SKIP() << mounted.Why();
+    expectRefused(run());
+}
+
+// A saved query whose file is not read (the user's link to a file in the
+// colleague's folder, which the colleague could change) keeps its line in
+// its place, and stays the start-up query in the settings file after
+// Connect and File > Exit, while this run starts with all problems listed.
+TEST_F(SharedStartFolder, AQueryFileNotReadKeepsItsPlaceAndTheStartUpQuery)
+{
+    const QString colleague = home() + QStringLiteral("/colleague");
+    const QString queries = start() + QStringLiteral("/Queries");
+    ASSERT_TRUE(QDir().mkpath(queries));
+    ASSERT_TRUE(QDir().mkpath(colleague));
+    ownedBy(queries, victim->Uid());
+    ASSERT_EQ(::chmod(QFile::encodeName(queries).constData(), 0700), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(colleague).constData(), Colleague, Colleague), 0);
+    QByteArray lines = "startup_query=Crashes\r\n";
+    for (const char* name : {"First", "Crashes", "Last"}) {
+        const QString listed = queries + QStringLiteral("/%1.qxq").arg(QLatin1String(name));
+        const QString file = QByteArray(name) == "Crashes" ? colleague + QStringLiteral("/Crashes.qxq") : listed;
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("name=" + QByteArray(name) + "\r\nview=" + text(4808).toUtf8() + "\r\ncondition=\r\n");
+        f.close();
+        ownedBy(file, victim->Uid());
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0600), 0);
+        if (file != listed) {
+            ASSERT_TRUE(QFile::link(file, listed));
+            ASSERT_EQ(::lchown(QFile::encodeName(listed).constData(), victim->Uid(), victim->Gid()), 0);
+        }
+        lines += "queryfile=" + QFile::encodeName(listed) + "\r\n";
+    }
+    QFile ini(start() + QStringLiteral("/VANTERM.INI"));
+    ASSERT_TRUE(ini.open(QIODevice::Append));
+    ini.write(lines);
+    ini.close();
+
+    const QStringList said = run(QStringLiteral("item:mnuExit"));
+    const std::string shown = said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("list shown"))) << shown;
+    const QString refusal = text(10202, {QStringLiteral("$Link"), QDir::toNativeSeparators(queries + "/Crashes.qxq")});
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const QString& line) { return line.contains(refusal); }))
+        << shown;
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray written = ini.readAll();
+    EXPECT_TRUE(written.contains(lines)) << written.toStdString();
 }
 
 } // namespace

@@ -242,22 +242,33 @@ void frmProblemList::CopyProblemsToAnotherProject(const clsProjectConfiguration&
 
     QList<qint32> copied;
     QList<qint32> part;
+    // The list's position the copy stopped at: the reports from there on
+    // were not copied.
+    qsizetype notCopiedFrom = 0;
     ProblemCopy::BatchRun run;
-    const auto tellCopied = [&] {
-        if (!copied.isEmpty())
-            warn(T(9940, {QStringLiteral("$ProjectName"), udtTargetConfig.Name, QStringLiteral("$QxNumbers"),
-                          ProblemCopy::NumberRuns(copied)}),
-                 T(5365));
+    const auto listText = [&](qint32 number, const QList<qint32>& reports) {
+        return T(number, {QStringLiteral("$ProjectName"), udtTargetConfig.Name, QStringLiteral("$QxNumbers"),
+                          ProblemCopy::NumberRuns(reports)});
     };
-    // A batch that may have been copied is named apart from the ones that
-    // were: its answer was lost, or the copies it was answered with could
-    // not be confirmed.
-    const auto tellMaybeCopied = [&](qint32 told) {
+    // The copy stopped before the list's end: the user learns which reports
+    // were copied, what became of the batch it stopped at (told) and which
+    // were not copied, each under a sentence of its own. When nothing was
+    // copied and there is nothing to tell of a batch, nothing is said.
+    const auto tellStopped = [&](const QString& told) {
         hourglassOff();
-        tellCopied();
-        warn(T(told, {QStringLiteral("$ProjectName"), udtTargetConfig.Name, QStringLiteral("$QxNumbers"),
-                      ProblemCopy::NumberRuns(part)}),
-             T(5365));
+        const QList<qint32> notCopied = numbers.mid(notCopiedFrom);
+        const auto withNotCopied = [&](const QString& text) {
+            return notCopied.isEmpty() ? text : text + QStringLiteral("\r\n\r\n") + listText(10747, notCopied);
+        };
+        if (copied.isEmpty() && told.isEmpty())
+            return;
+        if (told.isEmpty()) {
+            warn(withNotCopied(listText(9940, copied)), T(5365));
+            return;
+        }
+        if (!copied.isEmpty())
+            warn(listText(9940, copied), T(5365));
+        warn(withNotCopied(told), T(5365));
     };
     try {
         WebInterfacePtr server = Interface::MakeVantrelObjectInterface();
@@ -278,46 +289,48 @@ void frmProblemList::CopyProblemsToAnotherProject(const clsProjectConfiguration&
                          QStringLiteral("$ProjectName"), udtTargetConfig.Name});
             ClientSubs::StatusBarMessage(message);
             part = numbers.mid(batch.First - 1, batch.Last - batch.First + 1);
+            notCopiedFrom = batch.First - 1;
             ProblemCopy::CopyBatch(server, source, udtTargetConfig.Subdir(), strTemplate, Settings().gstrUserName, part,
                                    run, [&] { ClientSubs::StatusBarMessage(message); });
             if (!run.Locked) {
                 // The user was told who holds the list, and gave up.
-                tellCopied();
+                tellStopped({});
                 break;
             }
-            if (ProblemCopy::AnswerLost(run, nullptr)) {
-                tellMaybeCopied(9978);
-                break;
-            }
-            if (run.Reply != u"success") {
+            if (run.Reply != u"success" && !ProblemCopy::AnswerLost(run, nullptr)) {
                 warn(run.Reply, T(9910));
-                tellCopied();
+                tellStopped({});
+                break;
+            }
+            // This batch went to the server: what became of it is told apart.
+            notCopiedFrom = batch.Last;
+            // Its answer was lost, or the copies it was answered with could
+            // not be confirmed: it may have been copied.
+            if (ProblemCopy::AnswerLost(run, nullptr)) {
+                tellStopped(listText(9978, part));
                 break;
             }
             if (run.Unchecked) {
-                tellMaybeCopied(10721);
+                tellStopped(listText(10721, part));
                 break;
             }
             for (qint32 n : part)
                 if (!run.NotCopied.contains(n))
                     copied << n;
             if (!run.NotCopied.isEmpty()) {
-                tellCopied();
-                warn(notCopiedText(T(10184, {QStringLiteral("$ProjectName"), udtTargetConfig.Name,
-                                             QStringLiteral("$QxNumbers"), ProblemCopy::NumberRuns(run.NotCopied)}),
-                                   udtTargetConfig.Name, run.Others),
-                     T(5365));
+                tellStopped(notCopiedText(listText(run.ListReplaced ? 10184 : 10746, run.NotCopied),
+                                          udtTargetConfig.Name, run.Others));
                 break;
             }
         }
     } catch (VanError& e) {
         // What was copied stays copied: the user learns which reports those
-        // are, and which may have been copied too.
+        // are, which may have been copied too, and which were not.
         if (ProblemCopy::AnswerLost(run, &e)) {
-            tellMaybeCopied(9978);
-        } else if (!copied.isEmpty()) {
-            hourglassOff();
-            tellCopied();
+            notCopiedFrom += part.size();
+            tellStopped(listText(9978, part));
+        } else {
+            tellStopped({});
         }
         e.prependSource(QStringLiteral("frmProblemList:CopyProblemsToAnotherProject "));
         throw;
@@ -407,8 +420,8 @@ void frmProblemList::CopyProblemToAnotherProject()
             else if (run.Unchecked)
                 tellMaybeCopied(10720);
             else if (!run.NotCopied.isEmpty())
-                warn(notCopiedText(T(10183, {QStringLiteral("$QxNumber"), QString::number(number),
-                                             QStringLiteral("$ProjectName"), target->Name}),
+                warn(notCopiedText(T(run.ListReplaced ? 10183 : 10745, {QStringLiteral("$QxNumber"), QString::number(number),
+                                                                        QStringLiteral("$ProjectName"), target->Name}),
                                    target->Name, run.Others),
                      T(5359));
         });

@@ -9,10 +9,14 @@
 
 #include "ModalDialogs.h"
 
+#include "core/Local.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -64,6 +68,49 @@ private slots:
         QCOMPARE(form.txtErrorDescription->geometry(),
                  QRect(Twips::X(&form, 360), Twips::Y(&form, 360), Twips::X(&form, 5175), Twips::Y(&form, 1935)));
         QVERIFY(!(form.windowFlags() & Qt::WindowCloseButtonHint));
+    }
+
+    // A long text (a refusal that explains itself, with a deep source) shows
+    // whole, its version and source lines included: the box and the window
+    // grow down, the buttons below the box. A text longer than the screen
+    // holds keeps the window on the screen, and it scrolls.
+    void aLongTextShowsWholeWithinTheScreen()
+    {
+        const QString refusal = Local::ResolveLocString(
+            10202, {QStringLiteral("$Link"), QStringLiteral("/home/alice/vt/help/and/a/rather/long/path/to/the/link")});
+        const QString folderRefused = Local::ResolveLocString(
+            10200, {QStringLiteral("$Folder"), QStringLiteral("/srv/team/tools/vanterm/a/rather/long/path/to/Queries")});
+        const QString source = QStringLiteral("frmProblemList:mnuHelpContents_Click QtUserPrompt:showHelp "
+                                              "ClientSubs:HelpPagePath Paths:TrustedFile ");
+        const struct {
+            const char* name;
+            QString description;
+            bool whole;
+        } cases[] = {
+            {"a refusal", refusal, true},
+            {"a folder refused", folderRefused, true},
+            {"a text longer than the screen", QStringLiteral("line\n").repeated(200), false},
+        };
+        for (const auto& c : cases) {
+            bool shownWhole = false, onScreen = false, buttonsBelow = false;
+            whenModalShown<frmDisplayError>([&](frmDisplayError* form) {
+                const QScrollBar* bar = form->txtErrorDescription->verticalScrollBar();
+                shownWhole = bar->maximum() == 0;
+                onScreen = form->screen()->availableGeometry().contains(form->frameGeometry());
+                const QRect box = form->txtErrorDescription->geometry();
+                buttonsBelow = true;
+                for (const QPushButton* button : {form->cmdCopyToClipboard, form->cmdHelp, form->cmdClose})
+                    buttonsBelow = buttonsBelow && button->geometry().top() > box.bottom()
+                                   && form->rect().contains(button->geometry());
+                if (const QString shot = qEnvironmentVariable("VT_ERROR_WINDOW_SHOT"); !shot.isEmpty())
+                    form->grab().save(shot + QLatin1String(c.name) + QStringLiteral(".png"));
+                form->cmdClose->click();
+            });
+            frmDisplayError::DisplayError(70, source, c.description, QString());
+            QVERIFY2(shownWhole == c.whole, c.name);
+            QVERIFY2(onScreen, c.name);
+            QVERIFY2(buttonsBelow, c.name);
+        }
     }
 
     void copyPutsTheWholeTextOnTheClipboardAndStaysOpen()

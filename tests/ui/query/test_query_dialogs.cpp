@@ -8,6 +8,7 @@
 #include "startup/INIT.h"
 #include "ui/query/frmMakeQuery.h"
 #include "ui/query/frmManageQueries.h"
+#include "ui/query/frmManageViews.h"
 #include "ui/query/frmSaveQuery.h"
 
 #include <QCheckBox>
@@ -16,6 +17,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace fixtures;
 
@@ -303,6 +306,40 @@ TEST_F(ManageQueriesDialog, DeletingAQueryTakesItsOwnFileNotTheOneItsNameWouldHa
     EXPECT_TRUE(prompt.asked.isEmpty());
     ASSERT_EQ(names(), QStringList({"a/b"}));
     EXPECT_EQ(QRY().gcolSavedQueries.Item("a/b")->Condition, "B");
+}
+
+// A start-up query and view whose files were not read (the user's links to
+// files in a folder all may write) are not listed in Manage Queries and
+// Manage Views: closing them with no start-up one marked leaves the
+// settings file naming them still, for the start their files are read.
+TEST_F(ManageQueriesDialog, StartUpSettingsWhoseFilesWereNotReadOutliveTheDialogs)
+{
+    saveQueries({"a"});
+    View::AddToViewList(view("b", {"Number", "Title"}));
+    QDir().mkpath(file("shared"));
+    query("Crashes", "Narrow")->SaveToFile(file("shared/Crashes.qxq"));
+    view("Narrow", {"Number", "Title"})->SaveToFile(file("shared/Narrow.qxv"));
+    ASSERT_TRUE(QFile::link(file("shared/Crashes.qxq"), file("Queries/Crashes.qxq")));
+    ASSERT_TRUE(QFile::link(file("shared/Narrow.qxv"), file("Views/Narrow.qxv")));
+    ASSERT_EQ(::chmod(QFile::encodeName(file("shared")).constData(), 0777), 0);
+    writeFile("VANTERM.INI", ("startup_query=Crashes\r\nqueryfile=" + file("Queries/a.qxq") + "\r\nqueryfile=" +
+                              file("Queries/Crashes.qxq") + "\r\nstartup_view=Narrow\r\nviewfile=" + file("Views/b.qxv") +
+                              "\r\nviewfile=" + file("Views/Narrow.qxv") + "\r\n")
+                                 .toUtf8());
+    INIT::ReadVantermIni();
+    Query::InitQuerySettings();
+    View::InitViewSetting();
+    ASSERT_EQ(names(), QStringList({"a"}));
+
+    frmManageQueries queries;
+    EXPECT_EQ(queries.txtStartupQuery->text(), text(4234));
+    queries.cmdClose->click();
+    frmManageViews views;
+    views.cmdClose->click();
+    INIT::WriteSettings();
+    const QString written = readFile("VANTERM.INI");
+    EXPECT_TRUE(written.contains("startup_query=Crashes\r\n")) << written.toStdString();
+    EXPECT_TRUE(written.contains("startup_view=Narrow\r\n")) << written.toStdString();
 }
 
 TEST_F(ManageQueriesDialog, EditRenamesInPlace)

@@ -1369,26 +1369,37 @@ private slots:
     // for that cannot be read (its origination date is garbage), before or
     // after the block asked for: Append fetches its report whole, and the
     // save, checked against the server's copy, is saved and told as saved;
-    // so is a new report. The block is named in the error log.
+    // so is a new report, also when the answer to its save is lost and the
+    // save is looked for among numbers that are not there yet. The block is
+    // named in the error log.
     void anUnreadableBlockNotAskedForIsPassedOver_data()
     {
         QTest::addColumn<bool>("newReport");
         QTest::addColumn<bool>("atSaveOnly"); // the report's own fetch answered as asked
         QTest::addColumn<QString>("arg");
         QTest::addColumn<QString>("with");
-        const QString block = QStringLiteral("<ProblemReport>\r<Number>99</Number>\r<Title>Not asked</Title>\r"
-                                             "<OriginationDate>#garbage#</OriginationDate>\r</ProblemReport>\r");
+        QTest::addColumn<QString>("answer"); // a fault of the save's answer
+        QTest::addColumn<qint32>("notAsked");
+        const auto block = [](qint32 n) {
+            return QStringLiteral("<ProblemReport>\r<Number>%1</Number>\r<Title>Not asked</Title>\r"
+                                  "<OriginationDate>#garbage#</OriginationDate>\r</ProblemReport>\r")
+                .arg(n);
+        };
         const QString numberLast = QStringLiteral("<ProblemReport>\r<OriginationDate>#garbage#</OriginationDate>\r"
                                                   "<Title>Not asked</Title>\r<Number>99</Number>\r</ProblemReport>\r");
         for (const bool newReport : {false, true}) {
             const QString action = newReport ? QStringLiteral("new report") : QStringLiteral("append");
             QTest::newRow(qPrintable(action + ", after the report asked"))
-                << newReport << false << "</ProblemReport>\r" << "</ProblemReport>\r" + block;
+                << newReport << false << "</ProblemReport>\r" << "</ProblemReport>\r" + block(99) << QString() << 99;
             QTest::newRow(qPrintable(action + ", before it, its number after the line that fails"))
-                << newReport << false << "<ProblemReport>\r" << numberLast + "<ProblemReport>\r";
+                << newReport << false << "<ProblemReport>\r" << numberLast + "<ProblemReport>\r" << QString() << 99;
+            // Far from the numbers a lost new report's save is looked for among.
+            QTest::newRow(qPrintable(action + ", the save's answer lost"))
+                << newReport << true << "</ProblemReport>\r" << "</ProblemReport>\r" + block(99999)
+                << "function=SaveProblemReport&kind=drop&when=after&count=1" << 99999;
         }
         QTest::newRow("append, the save's check only") << false << true << "</ProblemReport>\r"
-                                                       << "</ProblemReport>\r" + block;
+                                                       << "</ProblemReport>\r" + block(99) << QString() << 99;
     }
     void anUnreadableBlockNotAskedForIsPassedOver()
     {
@@ -1396,10 +1407,14 @@ private slots:
         QFETCH(bool, atSaveOnly);
         QFETCH(QString, arg);
         QFETCH(QString, with);
+        QFETCH(QString, answer);
+        QFETCH(qint32, notAsked);
         const qint32 lastBefore = serverLastNumber();
         const qint32 number = newReport ? lastBefore + 1 : 5;
         const qint32 history = newReport ? 0 : serverReport(number)->Transactions.Count();
         const auto inject = [&] {
+            if (!answer.isEmpty())
+                server->injectFault(answer);
             server->injectFault(QStringLiteral("function=GetProblemReportsXml&kind=replace&arg=%1&with=%2")
                                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(arg)),
                                          QString::fromLatin1(QUrl::toPercentEncoding(with))));
@@ -1418,7 +1433,10 @@ private slots:
         QVERIFY(save(r));
         server->clearFaults();
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
-        QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        // A lost answer may be told as a lost connection, never as a save not made.
+        if (answer.isEmpty())
+            QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        RunState().gstrConnectionState = ConnectionStates::Connected;
         QCOMPARE(serverLastNumber(), lastBefore + (newReport ? 1 : 0));
         const auto saved = serverReport(number);
         QVERIFY(saved);
@@ -1428,7 +1446,8 @@ private slots:
         expectFree(number);
         QFile log(ErrorLog::LogFilePath());
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromLatin1(log.readAll()).contains(QStringLiteral("not asked for, which were passed over: 99")));
+        QVERIFY(QString::fromLatin1(log.readAll())
+                    .contains(QStringLiteral("not asked for, which were passed over: %1").arg(notAsked)));
     }
 
     // Two new reports of one user alike but for their origination: the

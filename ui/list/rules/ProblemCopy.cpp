@@ -15,6 +15,9 @@
 #include "startup/ServerLocks.h"
 #include "startup/clsWebInterface.h"
 
+#include <QBuffer>
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -39,13 +42,57 @@ ProblemReportList everyReport(clsWebInterface& server, const QString& subdir, co
     return reports;
 }
 
-// The numbers from first on, up to a lookup's worth and not past last.
-Collection<qint32> numbersFrom(qint64 first, qint64 last)
+// The target's reports after a number, as a copy's check finds them.
+struct Target {
+    ProblemReportList Made;
+    // Every number up to the last one answered came, and every block read:
+    // a copy not among them is not there.
+    bool Whole = true;
+};
+
+// The target's reports after lastBefore, read a lookup's worth at a time up
+// to where its numbers end: past the last number answered, until a lookup
+// comes back empty, since that number may be stale.
+Target readTarget(clsWebInterface& server, const QString& subdir, qint32 lastBefore, qint32 lastNow)
 {
-    Collection<qint32> numbers;
-    for (qint64 n = first; n <= last && n - first < LookupBatch; ++n)
-        numbers.Add(qint32(n));
-    return numbers;
+    Target target;
+    for (qint64 from = qint64(lastBefore) + 1; from <= ProblemCopy::MaxQxNumber; from += LookupBatch) {
+        Collection<qint32> numbers;
+        for (qint64 n = from; n <= ProblemCopy::MaxQxNumber && n - from < LookupBatch; ++n)
+            numbers.Add(qint32(n));
+        std::vector<QXFILE::UnreadReport> unread;
+        const ProblemReportList found = ManageCache::GetAskedReports(server, subdir, numbers, &unread);
+        QSet<qint32> came;
+        for (const auto& report : found) {
+            target.Made.Add(report);
+            came.insert(report->Number);
+        }
+        // A block that cannot be read may be a copy; a number below the last
+        // one answered that did not come may have been cut from the reply.
+        if (!unread.empty())
+            target.Whole = false;
+        for (qint32 n : numbers)
+            if (n <= lastNow && !came.contains(n))
+                target.Whole = false;
+        if (from > lastNow && found.Count() == 0 && unread.empty())
+            break;
+    }
+    return target;
+}
+
+// Whether the server's copy list is another than the one sent: another
+// copy of this user's replaced it. An answer that cannot say shows nothing.
+bool listReplaced(WebInterfacePtr& server, const QString& source, const QList<qint32>& numbers)
+{
+    QBuffer sent;
+    sent.setData(ProblemCopy::CopyListContent(numbers));
+    if (!sent.open(QIODevice::ReadOnly))
+        return false;
+    try {
+        return !ManageCache::ServerHolds(ProblemCopy::CopyListFile(source), sent, server);
+    } catch (const VanError&) {
+        return false;
+    }
 }
 } // namespace
 
@@ -133,47 +180,37 @@ void ProblemCopy::CopyBatch(WebInterfacePtr& server, const QString& source, cons
                 throw;
             }
             run.Sent = true;
+            // Under the lock only this user's other copies can have put
+            // another list in its place: what the server holds now says.
+            if (run.Reply == u"success")
+                run.ListReplaced = listReplaced(server, source, numbers);
         }
         if (run.Reply != u"success")
             return;
         try {
             // The copies are made all or none, under the numbers after the
-            // last one before the request.
-            ProblemReportList made;
+            // last one before the request; the last number now may be stale,
+            // so they are looked for up to where the numbers really end.
             const qint32 lastNow = Interface::GetLastQxNumber(destination, server);
-            const bool roomForCopies = qint64(lastNow) >= qint64(lastBefore) + numbers.size();
-            if (roomForCopies) {
-                for (qint64 from = qint64(lastBefore) + 1; from <= lastNow; from += LookupBatch)
-                    for (const auto& report : everyReport(*server, destination, numbersFrom(from, lastNow)))
-                        made.Add(report);
-            } else {
-                // A last number that leaves no room for the copies
-                // contradicts "success": it says nothing of them, and they
-                // are looked for themselves, up to the first numbers unused.
-                for (qint64 from = qint64(lastBefore) + 1; from <= MaxQxNumber; from += LookupBatch) {
-                    const ProblemReportList found =
-                        ManageCache::GetAskedReports(*server, destination, numbersFrom(from, MaxQxNumber));
-                    for (const auto& report : found)
-                        made.Add(report);
-                    if (found.Count() == 0)
-                        break;
-                }
-            }
+            const Target target = readTarget(*server, destination, lastBefore, lastNow);
             Collection<qint32> asked;
             for (qint32 n : numbers)
                 asked.Add(n);
             const ProblemReportList sources = everyReport(*server, source, asked);
-            run.NotCopied = NotCopied(numbers, sources, made, run.Others);
-            // Only numbers that agree show a copy was not made.
-            if (!roomForCopies && !run.NotCopied.isEmpty()) {
+            run.NotCopied = NotCopied(numbers, sources, target.Made, run.Others);
+            // A copy not found is not made only when the target's numbers
+            // agree with "success" and were read whole up to their end.
+            const bool room = qint64(lastNow) >= qint64(lastBefore) + numbers.size();
+            if (!run.NotCopied.isEmpty() && (!room || !target.Whole)) {
                 ErrorLog::LogError(ProgramErrorNumbers::ProblemReports, QStringLiteral("frmProblemList:CopyBatch "),
                                    QStringLiteral("The server answered \"success\" to the copy of problem reports %1 to "
-                                                  "%2, but its last number there, %3, leaves no room for the copies "
-                                                  "after %4, and no copy of problem reports %5 was found.")
-                                       .arg(NumberRuns(numbers), destination)
-                                       .arg(lastNow)
+                                                  "%2, and no copy of problem reports %3 was found after %4; its last "
+                                                  "number there is %5%6.")
+                                       .arg(NumberRuns(numbers), destination, NumberRuns(run.NotCopied))
                                        .arg(lastBefore)
-                                       .arg(NumberRuns(run.NotCopied)));
+                                       .arg(lastNow)
+                                       .arg(!room ? QStringLiteral(", which leaves no room for the copies")
+                                                  : QStringLiteral(", and its reports could not all be read")));
                 run.NotCopied.clear();
                 run.Others.clear();
                 run.Unchecked = true;

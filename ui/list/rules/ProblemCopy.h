@@ -62,12 +62,16 @@ struct BatchRun {
     // The target's reports made while the request ran that are no copies of
     // the ones asked.
     QList<qint32> Others;
-    // After "success", the copies could not be confirmed: the reports could
-    // not be read whole (an error, an empty answer, a page, a cut list), or
-    // the target's last number left no room for them and they were not
-    // found after the last number before: whether they were made is not
-    // known.
+    // After "success", the copies could not be confirmed: they were not
+    // found, and the reports could not be read whole (an error, an empty
+    // answer, a page, a cut list, a block that does not read) or the
+    // target's last number left no room for them: whether they were made is
+    // not known.
     bool Unchecked = false;
+    // After "success", the server held another copy list than this one
+    // while its lock was held: a copy of this user's, started elsewhere at
+    // the same moment, replaced it.
+    bool ListReplaced = false;
 };
 
 // One request. The copy list's name is shared by every copy from the source
@@ -77,12 +81,14 @@ struct BatchRun {
 // the user, and the lock given back. The upload reads the list back first:
 // a list the server did not take (the list of an earlier copy still there)
 // is an error naming the file, and nothing is asked of CopyProblems. After
-// "success" the target's new reports are read: one user's copies from two
-// computers share the lock, so a copy counts only when it is there. A copy
-// is told as not made only when the target's numbers agree with the answer
-// and it is not among them; a last number that leaves no room for the copies
-// has the copies looked for themselves, and leaves them unconfirmed when
-// they are not found.
+// "success" the copy list the server holds is read back while the lock is
+// held, and the target's new reports are read: one user's copies from two
+// computers share the lock, so a copy counts only when it is there. They are
+// read after the number before the copy up to where the target's numbers
+// end, past its last number until a lookup comes back empty, since that
+// number may be stale. A copy is told as not made only when the last number
+// agrees with the answer, every report up to it came and read, and the copy
+// is among none; otherwise a copy not found is unconfirmed.
 // afterUpload runs between the upload and the request (the upload's
 // progress has taken the status bar).
 void CopyBatch(WebInterfacePtr& server, const QString& source, const QString& destination, const QString& copyMessage,
