@@ -13,6 +13,7 @@
 // ends; during start-up it ends start-up as Cancel does; and the process is
 // gone by the end's bound whatever its event loop is doing.
 #include "tests/support/ProcessSignal.h"
+#include "tests/support/DriverRun.h"
 #include "tests/support/ServerProcess.h"
 
 #include "cache/JetSql.h"
@@ -40,13 +41,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct ProgramRun {
-    bool normalExit = false;
-    int exitCode = -1;
-    QStringList lines;
-    QString errors;
-};
 
 class ProgramExit : public ::testing::Test {
 protected:
@@ -151,35 +145,16 @@ protected:
             ADD_FAILURE() << "the program did not start";
             return r;
         }
-        QByteArray pending;
-        QDeadlineTimer deadline(240000);
-        while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            p.waitForReadyRead(50);
-            pending += p.readAllStandardOutput();
-            for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0;) {
-                const QString line = QString::fromUtf8(pending.left(nl));
-                pending.remove(0, nl + 1);
-                r.lines << line;
-                if (afterKeys && line.startsWith(afterKeysAt))
-                    afterKeys(p);
-                if (line == u"list shown") {
-                    if (setUp)
-                        setUp();
-                    QFile go(goFile());
-                    go.open(QIODevice::WriteOnly);
-                }
+        FollowDriver(p, r, 240000, [&](const QString& line) {
+            if (afterKeys && line.startsWith(afterKeysAt))
+                afterKeys(p);
+            if (line == u"list shown") {
+                if (setUp)
+                    setUp();
+                QFile go(goFile());
+                go.open(QIODevice::WriteOnly);
             }
-        }
-        if (p.state() != QProcess::NotRunning) {
-            ADD_FAILURE() << "the program did not end";
-            p.kill();
-        }
-        p.waitForFinished(10000);
-        r.normalExit = p.exitStatus() == QProcess::NormalExit;
-        r.exitCode = p.exitCode();
-        r.errors = QString::fromLocal8Bit(p.readAllStandardError());
-        pending += p.readAllStandardOutput();
-        r.lines << QString::fromUtf8(pending).split(u'\n', Qt::SkipEmptyParts);
+        });
         return r;
     }
 

@@ -5,6 +5,7 @@
 // deleted during the run write every report listed when the command began
 // and name the one deleted; and File > Copy Problem To Project, whose check
 // meets a stale last number of the target, is not told as not made.
+#include "tests/support/DriverRun.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
 
@@ -20,40 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-struct ProgramRun {
-    int exitCode = -1;
-    QStringList lines;
-    QString errors;
-
-    QString said() const { return lines.join(u'\n'); }
-    // The messages the program showed ("message: ..." of the driver).
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const QString& line : lines)
-            if (line.startsWith(u"message: "))
-                out << line.mid(9);
-        return out;
-    }
-    // The report numbers of the list, each time the driver said them.
-    QList<QList<qint32>> rows() const
-    {
-        QList<QList<qint32>> out;
-        for (const QString& line : lines)
-            if (line.startsWith(u"rows: ")) {
-                QList<qint32> numbers;
-                for (const QString& n : line.mid(6).split(u' ', Qt::SkipEmptyParts))
-                    numbers << n.toInt();
-                out << numbers;
-            }
-        return out;
-    }
-    qsizetype count(const QString& start) const
-    {
-        return std::count_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(start); });
-    }
-};
 
 class ListRunsProgram : public ::testing::Test {
 protected:
@@ -97,32 +64,14 @@ protected:
             ADD_FAILURE() << "the program did not start";
             return r;
         }
-        QByteArray pending;
-        QDeadlineTimer deadline(200000);
-        while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            p.waitForReadyRead(50);
-            pending += p.readAllStandardOutput();
-            for (qsizetype nl; (nl = pending.indexOf('\n')) >= 0;) {
-                const QString line = QString::fromUtf8(pending.left(nl));
-                pending.remove(0, nl + 1);
-                r.lines << line;
-                if (line == u"list shown") {
-                    if (setUp)
-                        setUp();
-                    QFile go(home.filePath(QStringLiteral("go")));
-                    go.open(QIODevice::WriteOnly);
-                }
+        FollowDriver(p, r, 200000, [&](const QString& line) {
+            if (line == u"list shown") {
+                if (setUp)
+                    setUp();
+                QFile go(home.filePath(QStringLiteral("go")));
+                go.open(QIODevice::WriteOnly);
             }
-        }
-        if (p.state() != QProcess::NotRunning) {
-            ADD_FAILURE() << "the program did not end";
-            p.kill();
-        }
-        p.waitForFinished(10000);
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.errors = QString::fromLocal8Bit(p.readAllStandardError()).right(3000);
-        pending += p.readAllStandardOutput();
-        r.lines << QString::fromUtf8(pending).split(u'\n', Qt::SkipEmptyParts);
+        });
         return r;
     }
 

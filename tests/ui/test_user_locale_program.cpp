@@ -3,6 +3,7 @@
 // stand-in server (which runs under C.UTF-8), driven at the keyboard: what it
 // writes into the server's store, its requests and its saved files reads the
 // same as under an English desktop.
+#include "tests/support/DriverRun.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
 #include "tests/support/UserLocale.h"
@@ -20,23 +21,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-struct ProgramRun {
-    int exitCode = -1;
-    QStringList lines;
-    QString errors;
-
-    QString said() const { return lines.join(u'\n'); }
-    // The messages the program showed ("message: ..." of the driver).
-    QStringList messages() const
-    {
-        QStringList out;
-        for (const QString& line : lines)
-            if (line.startsWith(u"message: "))
-                out << line.mid(9);
-        return out;
-    }
-};
 
 class UserLocaleProgram : public ::testing::Test {
 protected:
@@ -82,14 +66,7 @@ protected:
             ADD_FAILURE() << "the program did not start";
             return r;
         }
-        if (!p.waitForFinished(120000)) {
-            ADD_FAILURE() << "the program did not end";
-            p.kill();
-            p.waitForFinished(10000);
-        }
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.errors = QString::fromLocal8Bit(p.readAllStandardError()).right(3000);
-        r.lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        FollowDriver(p, r, 120000);
         return r;
     }
 

@@ -11,6 +11,7 @@
 // account can reach, wherever the checkout is, and the test is skipped, saying
 // why, where no such copy can be made.
 #include "core/Codec.h"
+#include "tests/support/DriverRun.h"
 #include "tests/support/LongFolder.h"
 #include "tests/support/ProgramForAccount.h"
 #include "tests/support/ServerProcess.h"
@@ -34,14 +35,6 @@
 namespace {
 
 constexpr uid_t OrdinaryAccount = 65534;
-
-struct ProgramRun {
-    bool normalExit = false;
-    int exitCode = -1;
-    QStringList lines;
-    QString errors;
-    QString joined() const { return lines.join(u'\n') + QStringLiteral("\n") + errors.right(2000); }
-};
 
 class ProgramStart : public ::testing::Test {
 public:
@@ -134,15 +127,7 @@ public:
             ADD_FAILURE() << "the program did not start";
             return r;
         }
-        if (!p.waitForFinished(120000)) {
-            ADD_FAILURE() << "the program did not end";
-            p.kill();
-            p.waitForFinished(10000);
-        }
-        r.normalExit = p.exitStatus() == QProcess::NormalExit;
-        r.exitCode = p.exitCode();
-        r.errors = QString::fromLocal8Bit(p.readAllStandardError());
-        r.lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        FollowDriver(p, r, 120000);
         return r;
     }
 
