@@ -4,10 +4,13 @@
 // ended, and what it wrote on its error output.
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -77,4 +80,31 @@ inline void FollowDriver(QProcess& p, ProgramRun& r, int ms, const std::function
     r.errors = QString::fromLocal8Bit(p.readAllStandardError());
     pending += p.readAllStandardOutput();
     r.lines << QString::fromUtf8(pending).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The settings file of a run as admin in DEMO against the stand-in at
+// address: no timed update unless its minutes are given.
+inline bool WriteDriverSettings(const QString& path, const QString& address, int updateMinutes = 0)
+{
+    QFile ini(path);
+    if (!ini.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray text = QStringLiteral("user=admin\r\nproject=DEMO\r\nvantrel_asp=%1\r\nupdate_interval=%2\r\n"
+                                           "update_option=%3\r\nlogin_required=no\r\nhttp=http://\r\n\r\n")
+                                .arg(address)
+                                .arg(updateMinutes > 0 ? updateMinutes : 10)
+                                .arg(updateMinutes > 0 ? QStringLiteral("ActiveProject") : QStringLiteral("OpenRefresh"))
+                                .toLatin1();
+    return ini.write(text) == text.size();
+}
+
+// The environment of a run whose home is home: its own settings and
+// configuration, no screen.
+inline QProcessEnvironment DriverEnvironment(const QTemporaryDir& home)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("HOME"), home.path());
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return e;
 }

@@ -58,14 +58,7 @@ protected:
         server = std::make_unique<ServerProcess>(o);
         server->start();
         ASSERT_TRUE(home.isValid());
-        QFile ini(iniPath());
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("user=admin\r\nproject=DEMO\r\nvantrel_asp=%1\r\nupdate_interval=%2\r\n"
-                                 "update_option=%3\r\nlogin_required=no\r\nhttp=http://\r\n\r\n")
-                      .arg(server->serverAddress())
-                      .arg(updateMinutes > 0 ? updateMinutes : 10)
-                      .arg(updateMinutes > 0 ? QStringLiteral("ActiveProject") : QStringLiteral("OpenRefresh"))
-                      .toLatin1());
+        ASSERT_TRUE(WriteDriverSettings(iniPath(), server->serverAddress(), updateMinutes));
     }
 
     QString iniPath() const { return home.filePath(QStringLiteral("VANTERM.INI")); }
@@ -129,10 +122,7 @@ protected:
     {
         ProgramRun r;
         QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("HOME"), home.path());
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcessEnvironment e = DriverEnvironment(home);
         e.insert(QStringLiteral("VT_DRIVER_GO_FILE"), goFile());
         for (const QString& pair : env)
             e.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));

@@ -32,12 +32,7 @@ protected:
         server = std::make_unique<ServerProcess>(o);
         server->start();
         ASSERT_TRUE(home.isValid());
-        QFile ini(home.filePath(QStringLiteral("VANTERM.INI")));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(QStringLiteral("user=admin\r\nproject=DEMO\r\nvantrel_asp=%1\r\nupdate_interval=10\r\n"
-                                 "update_option=OpenRefresh\r\nlogin_required=no\r\nhttp=http://\r\n\r\n")
-                      .arg(server->serverAddress())
-                      .toLatin1());
+        ASSERT_TRUE(WriteDriverSettings(home.filePath(QStringLiteral("VANTERM.INI")), server->serverAddress()));
     }
 
     // Runs the program taking the steps given once its list window is up
@@ -46,10 +41,7 @@ protected:
     {
         ProgramRun r;
         QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("HOME"), home.path());
-        e.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcessEnvironment e = DriverEnvironment(home);
         e.insert(QStringLiteral("VT_DRIVER_STEPS"), steps);
         e.insert(QStringLiteral("VT_DRIVER_GO_FILE"), home.filePath(QStringLiteral("go")));
         e.insert(QStringLiteral("VT_DRIVER_GIVE_UP"), QStringLiteral("180"));
