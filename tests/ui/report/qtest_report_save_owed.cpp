@@ -407,6 +407,21 @@ private:
         return nullptr;
     }
 
+    // Two files of one name, a/FILE and b/FILE, and report number in Modify
+    // in a new window that attaches the first; the second is the caller's.
+    frmProblemReport* firstOfTwoFilesOfOneName(qint32 number, const QString& file, const QByteArray& first,
+                                               const QByteArray& second)
+    {
+        if (!QDir().mkpath(program->filePath("a")) || !QDir().mkpath(program->filePath("b")))
+            return nullptr;
+        writeFile(program->filePath("a/" + file), first);
+        writeFile(program->filePath("b/" + file), second);
+        frmProblemReport* a = modifyInANewWindow(number);
+        if (a)
+            typeAndAttach(a, QStringLiteral("FIRST-WINDOW"), program->filePath("a/" + file));
+        return a;
+    }
+
     // Text typed at the end of the details and the file attached with the
     // Attach button.
     void typeAndAttach(frmProblemReport* r, const QString& mark, const QString& file)
@@ -1447,12 +1462,8 @@ private slots:
         const QString name = attachmentName(number, file);
         const QByteArray first = attachmentContent(137, 3000);
         const QByteArray second = attachmentContent(139, 5000);
-        QVERIFY(QDir().mkpath(program->filePath("a")) && QDir().mkpath(program->filePath("b")));
-        writeFile(program->filePath("a/" + file), first);
-        writeFile(program->filePath("b/" + file), second);
-        frmProblemReport* a = modifyInANewWindow(number);
+        frmProblemReport* a = firstOfTwoFilesOfOneName(number, file, first, second);
         QVERIFY(a);
-        typeAndAttach(a, QStringLiteral("FIRST-WINDOW"), program->filePath("a/" + file));
         frmProblemReport* b = modifyInANewWindow(number);
         QVERIFY(b && b != a);
         typeAndAttach(b, QStringLiteral("SECOND-WINDOW"), program->filePath("b/" + file));
@@ -1506,12 +1517,8 @@ private slots:
         const QString name = attachmentName(number, file);
         const QByteArray first = attachmentContent(163, 21);
         const QByteArray second = attachmentContent(167, 40537);
-        QVERIFY(QDir().mkpath(program->filePath("a")) && QDir().mkpath(program->filePath("b")));
-        writeFile(program->filePath("a/" + file), first);
-        writeFile(program->filePath("b/" + file), second);
-        frmProblemReport* a = modifyInANewWindow(number);
+        frmProblemReport* a = firstOfTwoFilesOfOneName(number, file, first, second);
         QVERIFY(a);
-        typeAndAttach(a, QStringLiteral("FIRST-WINDOW"), program->filePath("a/" + file));
 
         server->injectFault("function=SaveProblemReport&kind=drop&when=after&count=1");
         server->injectFault("function=GetProblemReportsXml&kind=drop&count=6");

@@ -699,8 +699,9 @@ ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport
     // A file an earlier try kept a copy of, and no entry of those tries
     // holds any more, was settled since (sent, or given up for a later
     // save's file, which the server keeps): this try's copy of it goes.
+    const QList<OwedWork::Entry> owed = OwedWork::ReadAll();
     QSet<QString> held;
-    for (const OwedWork::Entry& entry : OwedWork::ReadAll())
+    for (const OwedWork::Entry& entry : owed)
         if (entry.What != OwedWork::Entry::Kind::Unlock && awaited.contains(entry.Work)
             && entry.Name.section(u'\\', 0, 0).compare(m_project.Subdir(), Qt::CaseInsensitive) == 0)
             held.insert(entry.Name.section(u'\\', -1).toCaseFolded());
@@ -708,7 +709,7 @@ ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport
     for (const QString& file : m_unanswered.Recorded)
         if (!held.contains(file))
             settled << file;
-    for (const OwedWork::Entry& entry : OwedWork::ReadAll())
+    for (const OwedWork::Entry& entry : owed)
         if (entry.What == OwedWork::Entry::Kind::Awaiting && entry.Work == m_work
             && settled.contains(entry.Name.section(u'\\', -1).toCaseFolded()))
             OwedUploads::NotSaved(entry);
