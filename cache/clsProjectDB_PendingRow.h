@@ -53,6 +53,8 @@ public:
             names << m_columns.list.at(index).Name;
         return names;
     }
+    // True when the table has a column of that name, letter case ignored.
+    bool Knows(const QString& column) { return find(column) >= 0; }
     // True when a column of exactly this name was assigned.
     bool Has(const QString& name) const
     {

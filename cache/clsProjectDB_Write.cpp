@@ -166,6 +166,17 @@ void clsProjectDB::UpdateProblemReport(clsProblemReport& udtQX, const clsProject
             });
         for (const auto& setting : udtQX.Fields)
             step([&] { CopyCustomFieldToTable(project, *setting, rs); });
+        // The report is the whole record: a field it holds no value of is
+        // empty in its row, not left as an earlier write put it (the value
+        // of a field deleted and made again under its name since).
+        for (const auto& field : project.CustomFields) {
+            if (udtQX.Fields.Exists(field->Name) || !rs.Knows(field->Name))
+                continue;
+            clsCustomFieldSetting empty;
+            empty.Name = field->Name;
+            empty.DataType = field->DataType;
+            step([&] { CopyCustomFieldToTable(project, empty, rs); });
+        }
 
         step([&] {
             if (!rs.Has(names[0]))

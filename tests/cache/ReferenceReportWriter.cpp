@@ -41,6 +41,14 @@ struct Row {
         }
     }
 
+    bool knows(const QString& column) const
+    {
+        for (const auto& c : m_columns)
+            if (c.Name.compare(column, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
     QStringList names;
     QVariantList values;
 
@@ -166,6 +174,14 @@ void ReferenceReportWriter::UpdateProblemReport(QSqlDatabase& db, clsProblemRepo
         step([&] { rs.Assign(QString::fromLatin1(entry.first), entry.second); });
     for (const auto& setting : r.Fields)
         step([&] { copyCustomField(project, *setting, rs); });
+    // A field the report holds no value of is written empty.
+    for (const auto& field : project.CustomFields) {
+        if (r.Fields.Exists(field->Name) || !rs.knows(field->Name))
+            continue;
+        clsCustomFieldSetting empty;
+        empty.Name = field->Name;
+        step([&] { copyCustomField(project, empty, rs); });
+    }
     step([&] {
         if (!rs.names.contains(QLatin1String("Number")))
             DbErr::RaiseRefused(QStringLiteral("Number"));

@@ -231,6 +231,33 @@ TEST_F(ProjectDbWriteTest, CustomValuesAreStoredByTheProjectsDataType)
     }
 }
 
+// The report is the whole record: a field it holds no value of (one
+// deleted on the server and made again under its name since) is empty in
+// its row after the write, as in a row written new, and reads back as the
+// report's checksum says.
+TEST_F(ProjectDbWriteTest, AFieldTheReportHoldsNoValueOfIsEmptiedInItsRow)
+{
+    write(*sampleReport(5));
+    auto r = sampleReport(5);
+    for (const char* name : {"Severity", "Cost", "Due", "Urgent"})
+        r->Fields.Remove(QString::fromLatin1(name));
+    write(*r);
+    EXPECT_TRUE(value(QStringLiteral("SELECT Cost FROM [Problem Reports] WHERE Number = 5")).isNull());
+    EXPECT_TRUE(value(QStringLiteral("SELECT Due FROM [Problem Reports] WHERE Number = 5")).isNull());
+    EXPECT_EQ(value(QStringLiteral("SELECT Urgent FROM [Problem Reports] WHERE Number = 5")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT Severity FROM [Problem Reports] WHERE Number = 5")).toString(), QString());
+    auto fresh = r->Copy();
+    fresh->Number = 8;
+    write(*fresh);
+    const auto back = read(5);
+    const auto asNew = read(8);
+    for (const auto& field : project->CustomFields)
+        EXPECT_EQ(back->Fields.Item(field->Name)->Value, asNew->Fields.Item(field->Name)->Value) << field->Name.toStdString();
+    EXPECT_EQ(back->Fields.Item(QStringLiteral("Legacy"))->Value, u"kept");
+    EXPECT_TRUE(logText().isEmpty());
+    EXPECT_EQ(value(QStringLiteral("SELECT Checksum FROM [Problem Reports] WHERE Number = 5")).toInt(), r->Checksum);
+}
+
 TEST_F(ProjectDbWriteTest, ASettingOfNoFieldIsPassedOver)
 {
     auto r = sampleReport(6);
