@@ -163,6 +163,9 @@ private:
     ConfigureProject::TemplateEditor m_templates;
     // Set by the custom fields tab whenever the field design changes.
     bool mblnCustomFieldsChanged = false;
+    // The fields deleted since the dialog opened, each followed by ";": a
+    // field of the same name is not added before OK has saved the deletion.
+    QString m_deletedFieldNames;
     int m_frontTab = 0;
     CustomFieldGridModel* m_fields = nullptr;
     bool m_closing = false;

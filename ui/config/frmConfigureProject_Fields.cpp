@@ -107,6 +107,7 @@ void frmConfigureProject::cmdAddField_Click()
         for (const auto& field : ProjectConfiguration->CustomFields)
             used += field->Name + u';';
         dialog.UsedFieldNames = used;
+        dialog.DeletedFieldNames = m_deletedFieldNames;
         dialog.exec();
         if (dialog.Tag != u"OK")
             return;
@@ -218,6 +219,7 @@ void frmConfigureProject::cmdDeleteField_Click()
         if (UserPrompt::current().msgBox(T(3591), Vb::vbYesNo + Vb::vbQuestion, T(3590)) != Vb::vbYes)
             return;
         CustomFieldsTab::Delete(*ProjectConfiguration, name);
+        m_deletedFieldNames += name + u';';
         fieldListChanged();
     });
 }

@@ -580,6 +580,7 @@ Input frmFields::readInput() const
     in.ParentField = cmbParentField->ListIndex() >= 0 ? cmbParentField->Text() : QString();
     in.Choices = choiceEntries();
     in.UsedFieldNames = UsedFieldNames;
+    in.DeletedFieldNames = DeletedFieldNames;
     in.FieldDeactivated = mintFieldDeactivated;
     in.ActiveCheckboxes = ProjectConfiguration->NumberOfActiveCheckboxFields();
     return in;

@@ -36,6 +36,8 @@ public:
     std::shared_ptr<clsProjectConfiguration> ProjectConfiguration;
     QString FieldEditOperation = QStringLiteral("Add");
     QString UsedFieldNames;
+    // For Add: the names deleted since the configuration dialog opened, each followed by ";".
+    QString DeletedFieldNames;
     std::shared_ptr<clsCustomFieldDefinition> mudtCustomField;
     Collection<std::shared_ptr<clsString>> mcolParentChoices;
     Collection<std::shared_ptr<clsStringList>> mcolSubchoices;

@@ -143,6 +143,98 @@ private:
         return texts;
     }
 
+    // A client of the server with its cache, DEMO's configuration read and
+    // its cached database in step: config.
+    void useDemo(const ServerProcess& server, const QTemporaryDir& cache, const QTemporaryDir& program)
+    {
+        UseServerWithCache(server, cache.path(), program.path());
+        Settings().gstrKeyFilePath = cache.filePath("vantrel.key");
+        INIT::ResetIniState();
+        Mutex::ResetHeldLocks();
+        InetComm::ResetInet();
+        ProjectConfigurationSave::Wait() = {30, 0.05};
+        Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
+        ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
+        KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
+        config = CONFIG::GetProjectConfiguration("DEMO");
+        clsProjectDB().CreateDb(config->MdbPathname(), *config);
+        ManageCache::UpdateMdbFile(config->DbFilenameMdb(), *config);
+    }
+
+    static ServerProcess::Options demoOptions()
+    {
+        ServerProcess::Options options;
+        options.reports = DemoReports;
+        return options;
+    }
+    static constexpr int DemoReports = 12;
+
+    // The values the server holds of a field: "number:value" of every report with one.
+    static QStringList onServer(const ServerProcess& server, const QString& name)
+    {
+        QString numbers;
+        for (int n = 1; n <= DemoReports; ++n)
+            numbers += QString::number(n) + u';';
+        const QString reply =
+            server.get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"}, {"ProblemList", numbers}}).text();
+        QStringList values;
+        for (const auto& r : QXFILE::ImportReportList(reply))
+            if (const auto* v = r->Fields.find(name); v && !(*v)->Value.isEmpty())
+                values << QStringLiteral("%1:%2").arg(r->Number).arg((*v)->Value);
+        return values;
+    }
+
+    // The same of the cached database, read with a design.
+    static QStringList inCache(const clsProjectConfiguration& design, const QString& name)
+    {
+        QStringList values;
+        clsProjectDB db;
+        db.OpenDb(design.MdbPathname(), dbReadShared);
+        for (int n = 1; n <= DemoReports; ++n) {
+            const auto r = db.GetQxData(n, design);
+            if (const auto* v = r->Fields.find(name); v && !(*v)->Value.isEmpty())
+                values << QStringLiteral("%1:%2").arg(n).arg((*v)->Value);
+        }
+        db.CloseDb();
+        return values;
+    }
+
+    // The configuration dialog on a copy of the configuration, as Configure Current Project opens it.
+    static std::unique_ptr<frmConfigureProject> openConfiguration(const std::shared_ptr<clsProjectConfiguration>& from)
+    {
+        auto d = std::make_unique<frmConfigureProject>();
+        d->ProjectConfiguration = from->Copy();
+        d->Initialize();
+        d->show();
+        return d;
+    }
+
+    void deleteField(frmConfigureProject& d, const QString& name)
+    {
+        selectField(d, name);
+        prompt->msgBoxAnswers = {Vb::vbYes};
+        d.cmdDeleteField->click();
+        QVERIFY(!d.ProjectConfiguration->CustomFields.Exists(name));
+    }
+
+    // Add with a name, a label and a type; true when the field dialog's OK closed it.
+    bool addField(frmConfigureProject& d, const QString& name, qint32 type)
+    {
+        bool closed = false;
+        whenShown<frmFields>(watchers.get(), [&closed, name, type](frmFields* f) {
+            f->txtFieldName->setText(name);
+            f->txtFieldLabel->setText(name + " (new)");
+            choose(f->cmbFieldType, text(type));
+            f->ccmbFieldType_LostFocus();
+            f->cmdOK->click();
+            closed = !f->isVisible();
+            if (!closed)
+                f->cmdCancel->click();
+        });
+        d.cmdAddField->click();
+        return closed;
+    }
+
 private slots:
     void init()
     {
@@ -685,18 +777,7 @@ private slots:
         ServerProcess server(options);
         server.start();
         QTemporaryDir cache, program;
-        UseServerWithCache(server, cache.path(), program.path());
-        Settings().gstrKeyFilePath = cache.filePath("vantrel.key");
-        INIT::ResetIniState();
-        Mutex::ResetHeldLocks();
-        InetComm::ResetInet();
-        ProjectConfigurationSave::Wait() = {30, 0.05};
-        Link().UpdateDbFile = [](const QString& name) { ManageCache::UpdateDbFile(name); };
-        ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName());
-        KEY::Get_System_Configuration_32(Settings().gstrKeyFilePath);
-        config = CONFIG::GetProjectConfiguration("DEMO");
-        clsProjectDB().CreateDb(config->MdbPathname(), *config);
-        ManageCache::UpdateMdbFile(config->DbFilenameMdb(), *config);
+        useDemo(server, cache, program);
 
         auto d = std::make_unique<frmConfigureProject>();
         d->ProjectConfiguration = config->Copy();
@@ -809,6 +890,102 @@ private slots:
         QCOMPARE(back->Fields.Item("Approved")->Value, QString("1"));
         QCOMPARE(back->Fields.Item("Cost")->Value, QString("12.5"));
         QVERIFY(back->Fields.Item("Started")->Value.contains("2025-03-04"));
+        ProjectConfigurationSave::Wait() = {};
+        InetComm::ResetInet();
+    }
+
+    // A field deleted in a visit of the dialog and added again under its
+    // name is refused until OK has saved the deletion: the design update
+    // knows only the saved names and types, and would keep the deleted
+    // field's values for the new field, on the server and in the cache. In
+    // the next visit the field is made anew and starts empty on both sides.
+    void aFieldDeletedIsNotAddedAgainBeforeTheDeletionIsSaved()
+    {
+        ServerProcess server(demoOptions());
+        server.start();
+        QTemporaryDir cache, program;
+        useDemo(server, cache, program);
+        QVERIFY(!onServer(server, "Effort").isEmpty());
+        QVERIFY(!onServer(server, "FoundIn").isEmpty());
+        QCOMPARE(inCache(*config, "Effort"), onServer(server, "Effort"));
+
+        auto d = openConfiguration(config);
+        for (const char* name : {"Effort", "FoundIn"})
+            deleteField(*d, name);
+        // Under the same name and type, or in other letters: refused, the field dialog stays open.
+        const struct {
+            const char* name;
+            qint32 type;
+        } again[] = {{"Effort", 4235}, {"FOUNDIN", 4237}, {"effort", 4237}};
+        for (const auto& a : again) {
+            prompt->asked.clear();
+            QVERIFY2(!addField(*d, a.name, a.type), a.name);
+            QCOMPARE(askedTexts(), QStringList{Local::ResolveLocString(10790, {"$FieldName", a.name})});
+            QVERIFY(!d->ProjectConfiguration->CustomFields.Exists(a.name));
+        }
+        prompt->asked.clear();
+        d->cmdOK->click();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY(!d->isVisible());
+        auto saved = d->ProjectConfiguration;
+        QCOMPARE(onServer(server, "Effort"), QStringList());
+        QCOMPARE(onServer(server, "FoundIn"), QStringList());
+        {
+            ProjectDbConnection c(saved->MdbPathname(), dbReadShared);
+            JetCatalog cat(c.db());
+            for (const auto& col : cat.Columns("Problem Reports"))
+                QVERIFY2(col.Name.compare("Effort", Qt::CaseInsensitive) != 0 &&
+                             col.Name.compare("FoundIn", Qt::CaseInsensitive) != 0,
+                         qPrintable(col.Name));
+        }
+
+        // The next visit makes the fields anew: empty on both sides.
+        d = openConfiguration(saved);
+        QVERIFY(addField(*d, "Effort", 4235));
+        QVERIFY(addField(*d, "FoundIn", 4237));
+        d->cmdOK->click();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        saved = d->ProjectConfiguration;
+        QVERIFY(saved->CustomFields.Exists("Effort") && saved->CustomFields.Exists("FoundIn"));
+        for (const char* name : {"Effort", "FoundIn"}) {
+            QCOMPARE(onServer(server, name), QStringList());
+            QCOMPARE(inCache(*saved, name), QStringList());
+        }
+        ProjectConfigurationSave::Wait() = {};
+        InetComm::ResetInet();
+    }
+
+    // Deleted in one visit while the cached database was in use (its design
+    // left for later) and made again in the next: the server dropped the
+    // values, the cached database kept the column, and its rows are brought
+    // in step by the next synchronisation, which empties them.
+    void aFieldDeletedAndMadeAgainInTwoVisitsIsEmptyInTheCacheAfterTheNextSync()
+    {
+        ServerProcess server(demoOptions());
+        server.start();
+        QTemporaryDir cache, program;
+        useDemo(server, cache, program);
+        QVERIFY(!inCache(*config, "Effort").isEmpty());
+
+        auto d = openConfiguration(config);
+        deleteField(*d, "Effort");
+        QVERIFY(Mutex::MutexLock(config->MdbPathname()));
+        prompt->asked.clear();
+        d->cmdOK->click();
+        Mutex::MutexUnlock(config->MdbPathname());
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(prompt->asked.size(), 1); // the database in use: its design is left for later
+        QCOMPARE(onServer(server, "Effort"), QStringList());
+
+        d = openConfiguration(d->ProjectConfiguration);
+        QVERIFY(addField(*d, "Effort", 4235));
+        d->cmdOK->click();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        const auto saved = d->ProjectConfiguration;
+        QCOMPARE(onServer(server, "Effort"), QStringList());
+        ManageCache::UpdateMdbFile(saved->DbFilenameMdb(), *saved);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(inCache(*saved, "Effort"), QStringList());
         ProjectConfigurationSave::Wait() = {};
         InetComm::ResetInet();
     }

@@ -244,6 +244,13 @@ std::optional<Failure> Field_Is_Valid(Input& in)
         return failure(3, Focus::Name, 4224, {QStringLiteral("$InvalidCharacter"), CharacterForMessage(*c)}, 4225);
     if (in.Add && UTIL::IsInSemicolonListNoCase(in.UsedFieldNames, in.Name))
         return failure(4, Focus::Name, 4226, {QStringLiteral("$FieldName"), in.Name}, 4227);
+    // The design update knows only the names and types the saved
+    // configuration holds: a field made again under the name of one deleted
+    // unsaved would take over the deleted field's data, on the server and in
+    // every cache.
+    if (in.Add && UTIL::IsInSemicolonListNoCase(in.DeletedFieldNames, in.Name))
+        return failure(18, Focus::Name, TextDeletedUnsaved, {QStringLiteral("$FieldName"), in.Name}, 4227,
+                       Vb::vbExclamation);
 
     // 5 to 8: label, type, width.
     if (in.Label.isEmpty())

@@ -107,13 +107,16 @@ struct Input {
     QString ParentField;
     QStringList Choices; // the choice list's entries
     QString UsedFieldNames;
+    // The names deleted since the configuration dialog opened, each followed
+    // by ";": their data go only when that dialog's OK saves the deletion.
+    QString DeletedFieldNames;
     qint16 FieldDeactivated = 0;
     qint16 ActiveCheckboxes = 0;
 };
 
 enum class Focus { None, Name, Label, Type, Width, Position, Default };
 
-// A check that failed: its number (1 to 15), where the focus goes, the
+// A check that failed: its number (1 to 18), where the focus goes, the
 // message (a language text with placeholders, or a fixed text), title and icon.
 struct Failure {
     int Check = 0;
@@ -125,8 +128,8 @@ struct Failure {
     int Icon = 0;
 };
 
-// The checks in order, 1 to 15 with a line break in the label (16) after 5
-// and in the default (17) before 9; the first that fails ends them. On the way the
+// The checks in order, 1 to 15 with a name deleted unsaved (18) after 4, a
+// line break in the label (16) after 5 and in the default (17) before 9; the first that fails ends them. On the way the
 // name is trimmed, a Date default trimmed, a choice field's width raised to 4
 // and a repeated choice of a Text Choice field dropped, in the input, also
 // when a later check fails.
@@ -164,5 +167,7 @@ inline constexpr qint32 TextLabelCaption = 4202;
 inline constexpr qint32 TextDefaultCaption = 4206;
 inline constexpr qint32 TextNewSubchoiceCaption = 4245;
 inline constexpr qint32 TextSemicolonInChoice = 4253;
+// A field added under the name of one deleted since the dialog opened.
+inline constexpr qint32 TextDeletedUnsaved = 10790;
 
 } // namespace FieldDialog
