@@ -79,7 +79,7 @@ void CustomReport::ReadReportCfg(const QString& path)
             while (!file.AtEnd()) {
                 const QString line = file.ReadLine();
                 read << line;
-                if (line.isEmpty() || reports.Count() >= MaxReports)
+                if (line.isEmpty())
                     continue;
                 // The ".rpt" ending goes whatever its letters; lines are not trimmed.
                 if (line.size() < 4)

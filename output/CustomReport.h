@@ -11,6 +11,7 @@
 // runner program.
 namespace CustomReport {
 
+// The Reports menu has room for this many; the list itself may hold more.
 inline constexpr int MaxReports = 30;
 inline constexpr const char* ReportListFile = "reports.cfg";
 inline constexpr const char* ReportExtension = ".rpt";
@@ -19,11 +20,12 @@ inline constexpr const char* ReportExtension = ".rpt";
 Collection<QString>& gcolReports();
 
 // Adds the report names of the file at path (a missing file adds none): every
-// non-empty line, while the list holds fewer than 30, without its last four
-// characters. A non-empty line shorter than that is error 5; the names read
-// before it stay. A name that is no safe file name is left out and logged.
-// The lines of those names are held, in place of the ones an earlier read
-// held, for SaveReportCfg.
+// non-empty line without its last four characters, however many there are
+// (the menu shows the first 30; the list is shared, and the dialog that
+// edits it writes back what it shows). A non-empty line shorter than that is
+// error 5; the names read before it stay. A name that is no safe file name is
+// left out and logged. The lines of those names are held, in place of the
+// ones an earlier read held, for SaveReportCfg.
 void ReadReportCfg(const QString& path);
 
 // Writes every name followed by ".rpt", one line each, and the lines the last

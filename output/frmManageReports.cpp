@@ -32,6 +32,9 @@ QPushButton* button(const char* name)
     return b;
 }
 
+constexpr qint32 MenuLimitText = 10791;
+constexpr qint32 AddedPastMenuText = 10792;
+
 // The wait pointer for a scope.
 struct Waiting {
     Waiting() { UserPrompt::current().waitPointer(true); }
@@ -49,6 +52,10 @@ frmManageReports::frmManageReports(QWidget* parent)
     lstReportFiles->setObjectName(QStringLiteral("lstReportFiles"));
     lstReportFiles->setMinimumSize(Twips::X(this, 3600), Twips::Y(this, 2700));
     Label1->setBuddy(lstReportFiles);
+    lblMenuLimit = new QLabel;
+    lblMenuLimit->setObjectName(QStringLiteral("lblMenuLimit"));
+    lblMenuLimit->setWordWrap(true);
+    lblMenuLimit->setVisible(false);
     cmdAddRpt = button("cmdAddRpt");
     cmdDeleteRpt = button("cmdDeleteRpt");
     cmdUp = button("cmdUp");
@@ -69,6 +76,7 @@ frmManageReports::frmManageReports(QWidget* parent)
     grid->addWidget(Label1, 0, 0);
     grid->addWidget(lstReportFiles, 1, 0);
     grid->addLayout(buttons, 1, 1);
+    grid->addWidget(lblMenuLimit, 2, 0);
     grid->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(lstReportFiles, &ListBox::Click, this, &frmManageReports::lstReportFiles_Click);
@@ -91,6 +99,8 @@ void frmManageReports::Form_Load()
         cmdUp->setText(Local::ResolveLocString(4904));
         cmdDown->setText(Local::ResolveLocString(4905));
         cmdClose->setText(Local::ResolveLocString(10602));
+        lblMenuLimit->setText(Local::ResolveLocString(
+            MenuLimitText, {QStringLiteral("$Count"), QString::number(CustomReport::MaxReports)}));
         for (const QString& name : CustomReport::gcolReports())
             lstReportFiles->AddItem(name);
         cmdUp->setEnabled(false);
@@ -103,9 +113,19 @@ void frmManageReports::Form_Load()
             cmdDeleteRpt->setEnabled(true);
         }
         mblnChanged = false;
+        showMenuLimit();
         adjustSize();
         UTIL::CenterForm(this);
     });
+}
+
+void frmManageReports::showMenuLimit()
+{
+    const bool past = lstReportFiles->ListCount() > CustomReport::MaxReports;
+    if (past == lblMenuLimit->isVisible())
+        return;
+    lblMenuLimit->setVisible(past);
+    adjustSize();
 }
 
 void frmManageReports::lstReportFiles_Click()
@@ -143,6 +163,7 @@ void frmManageReports::UpdatelstReportFiles(const QString& reportName)
         cmdDeleteRpt->setEnabled(true);
         mblnChanged = true;
         UpdateReportListCollection();
+        showMenuLimit();
         // The cached file is now the server's copy: running the report keeps
         // it rather than fetching it over the user's own file.
         try {
@@ -153,6 +174,14 @@ void frmManageReports::UpdatelstReportFiles(const QString& reportName)
             ErrorLog::LogError(e.Number, QStringLiteral("frmManageReports:UpdatelstReportFiles ") + e.Source,
                                e.Description);
         }
+        // Listed and kept, but past the menu's room: said now, not found missing later.
+        if (const qint32 position = lstReportFiles->ListCount(); position > CustomReport::MaxReports)
+            UserPrompt::current().msgBox(
+                Local::ResolveLocString(AddedPastMenuText,
+                                        {QStringLiteral("$Name"), reportName, QStringLiteral("$Position"),
+                                         QString::number(position), QStringLiteral("$Count"),
+                                         QString::number(CustomReport::MaxReports)}),
+                Vb::vbOKOnly | Vb::vbInformation, Local::ResolveLocString(4900));
     });
 }
 
@@ -178,6 +207,7 @@ void frmManageReports::cmdDeleteRpt_Click()
             return;
         lstReportFiles->RemoveItem(i);
         UpdateReportListCollection();
+        showMenuLimit();
         const qint32 count = lstReportFiles->ListCount();
         if (count == 0) {
             cmdUp->setEnabled(false);

@@ -22,6 +22,8 @@ public:
 
     QLabel* Label1 = nullptr;
     ListBox* lstReportFiles = nullptr;
+    // Below the list while it holds more reports than the menu shows.
+    QLabel* lblMenuLimit = nullptr;
     QPushButton* cmdAddRpt = nullptr;
     QPushButton* cmdDeleteRpt = nullptr;
     QPushButton* cmdUp = nullptr;
@@ -51,6 +53,8 @@ protected:
 
 private:
     void move(int by);
+    // The note below the list shown exactly while the menu cannot show every report.
+    void showMenuLimit();
 
     bool mblnChanged = false;
     bool m_closing = false;

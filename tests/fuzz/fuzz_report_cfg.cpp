@@ -49,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!fuzz::Expected(save, &error))
         fuzz::Fail("a list that was read can't be written", error.Description);
     const QByteArray written = fuzz::ReadFile(path);
-    // Within the menu's 30 entries nothing is lost: a name that is not
+    // Nothing is lost, past the menu's 30 entries too: a name that is not
     // offered is another user's entry, written back as it was read.
     const QStringList input = entriesOf(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    if (input.size() <= CustomReport::MaxReports && entriesOf(written) != input)
+    if (entriesOf(written) != input)
         fuzz::Fail("writing the list drops or changes an entry",
                    input.join(u'|') + QStringLiteral("\n----\n") + entriesOf(written).join(u'|'));
 

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -251,6 +252,82 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
         QCOMPARE(serverFile("reports.cfg"),
                  QByteArray("Open problems by priority.rpt\r\nWorkload by person.rpt\r\nNew one.rpt\r\n"));
+    }
+
+    // The list is shared and may hold more than the menu's 30: the dialog
+    // shows every entry and Close writes every one back, moved or not; one
+    // added past the 30th is kept, and the user is told that the menu lacks
+    // it. The menu shows the first 30.
+    void aListPastTheMenusThirtyIsKeptWhole()
+    {
+        QStringList names;
+        for (int i = 1; i <= 32; ++i)
+            names << QString("R%1").arg(i);
+        const auto listOf = [](const QStringList& list) {
+            QByteArray bytes;
+            for (const QString& name : list)
+                bytes += name.toLatin1() + ".rpt\r\n";
+            return bytes;
+        };
+        setServerFile("reports.cfg", listOf(names));
+        p->writeFile("VANTRELDB/Added late.rpt", "[report]\r\ntitle=Added late\r\n");
+
+        bool shown = manage([&](frmManageReports* d) {
+            QCOMPARE(entries(d->lstReportFiles), names);
+            QVERIFY(d->lblMenuLimit->isVisibleTo(d));
+            QCOMPARE(d->lblMenuLimit->text(), text(10791, {"$Count", "30"}));
+            QCOMPARE(d->lstReportFiles->ListIndex(), 0);
+            d->cmdDown->click();
+            d->cmdClose->click();
+        });
+        QVERIFY(shown);
+        QVERIFY(prompt->errors.isEmpty());
+        names.swapItemsAt(0, 1);
+        QCOMPARE(serverFile("reports.cfg"), listOf(names));
+        QCOMPARE(p->readFile("VANTRELDB/reports.cfg").toLatin1(), listOf(names));
+        QCOMPARE(w->findChild<QAction*>("mnuReportSaved1")->text(), QString("R2"));
+        QCOMPARE(w->findChild<QAction*>("mnuReportSaved30")->text(), QString("R30"));
+        QVERIFY(w->findChild<QAction*>("mnuReportSaved30")->isVisible());
+
+        // A 33rd is uploaded, listed and kept; the user learns the menu lacks it.
+        shown = manage([&](frmManageReports* d) {
+            QCOMPARE(entries(d->lstReportFiles), names);
+            whenShown<frmAddReport>(watchers.get(), [&](frmAddReport* add) {
+                const int i = entries(add->lstReportFiles).indexOf("Added late.rpt");
+                QVERIFY(i >= 0);
+                add->lstReportFiles->setListIndex(i);
+                add->cmdAdd->click();
+            });
+            d->cmdAddRpt->click();
+            QCOMPARE(entries(d->lstReportFiles), names + QStringList{"Added late"});
+            QCOMPARE(askedTexts(), QStringList{text(10792, {"$Name", "Added late", "$Position", "33", "$Count", "30"})});
+            d->cmdClose->click();
+        });
+        QVERIFY(shown);
+        QVERIFY(prompt->errors.isEmpty());
+        names << "Added late";
+        QCOMPARE(serverFile("Added late.rpt"), QByteArray("[report]\r\ntitle=Added late\r\n"));
+        QCOMPARE(serverFile("reports.cfg"), listOf(names));
+
+        // The next visit shows it, and a Close writes it back with the rest.
+        shown = manage([&](frmManageReports* d) {
+            QCOMPARE(entries(d->lstReportFiles), names);
+            d->lstReportFiles->setListIndex(32);
+            d->cmdUp->click();
+            d->cmdClose->click();
+        });
+        QVERIFY(shown);
+        names.swapItemsAt(31, 32);
+        QCOMPARE(serverFile("reports.cfg"), listOf(names));
+
+        // Down to 30, the note goes.
+        manage([&](frmManageReports* d) {
+            for (int i = 0; i < 3; ++i)
+                d->cmdDeleteRpt->click();
+            QVERIFY(!d->lblMenuLimit->isVisibleTo(d));
+            d->cmdClose->click();
+        });
+        QCOMPARE(serverFile("reports.cfg"), listOf(names.mid(3)));
     }
 
     // The system's end asks nobody: Add goes as its Esc closes it, without

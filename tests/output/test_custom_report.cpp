@@ -55,9 +55,9 @@ TEST_F(ReportList, ReadingTheFile)
     } cases[] = {
         {"names close up over empty lines", "Open.rpt\r\n\r\nClosed.RPT\r\n", {"Open", "Closed"}},
         {"the last four characters go, lines are not trimmed", "Week.rpt \r\n", {"Week."}},
-        {"only the first 30 are taken", many, [] {
+        {"every entry is taken, past the menu's 30 too", many, [] {
              QStringList l;
-             for (int i = 1; i <= 30; ++i)
+             for (int i = 1; i <= 35; ++i)
                  l << QString("R%1").arg(i);
              return l;
          }()},
@@ -170,10 +170,12 @@ TEST_F(ReportList, SavingWritesEveryNameAndAnEmptyListAsOneEmptyLine)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray bytes = f.readAll();
     EXPECT_TRUE(bytes.startsWith("Open.rpt\r\nClosed.rpt\r\nOpen.rpt\r\nMore 1.rpt\r\n"));
-    EXPECT_EQ(bytes.count("\r\n"), 32); // a 31st name and more are written; the next read keeps 30
+    EXPECT_EQ(bytes.count("\r\n"), 32); // a 31st name and more are written, and read back
     CustomReport::gcolReports().Clear();
     CustomReport::ReadReportCfg(file("reports.cfg"));
-    EXPECT_EQ(names().size(), 30);
+    EXPECT_EQ(names().size(), 32);
+    CustomReport::SaveReportCfg(file("again.cfg"));
+    EXPECT_EQ(readFile("again.cfg").toLatin1(), bytes);
 
     // An emptied list is a file the server can be sent, read back as no report.
     CustomReport::gcolReports().Clear();
