@@ -24,11 +24,27 @@ QString namedPath(const QString& path)
     return QDir::cleanPath(QFileInfo(Paths::ToNative(path)).absoluteFilePath());
 }
 
+// A path that leads nowhere, or to something else than was asked, is no
+// question of who may change it: it is told as what it is.
+bool pathFault(const PathChain& chain)
+{
+    return chain.fault == PathChain::Fault::Missing || chain.fault == PathChain::Fault::NotWanted;
+}
+
 QString refusalText(const QString& named, const PathChain& chain, bool folder)
 {
     const auto say = [](qint32 number, const char* placeholder, const QString& path) {
         return Local::ResolveLocString(number, {QString::fromLatin1(placeholder), QDir::toNativeSeparators(path)});
     };
+    // A file named where the path needs a folder: as the last name, or on the way.
+    if (chain.fault == PathChain::Fault::NotWanted)
+        return folder ? say(10793, "$Folder", named) : say(10794, "$File", named);
+    if (chain.fault == PathChain::Fault::Missing) {
+        if (chain.error == ENOTDIR)
+            return say(10793, "$Folder", QFile::decodeName(chain.at));
+        return Local::ResolveLocString(10795, {QStringLiteral("$Path"), QDir::toNativeSeparators(named),
+                                               QStringLiteral("$Reason"), qt_error_string(chain.error)});
+    }
     // The link the user gave that leads where others could change something.
     if (!chain.namedLink.isEmpty())
         return say(10202, "$Link", QFile::decodeName(chain.namedLink));
@@ -69,7 +85,7 @@ QString trustedFile(const QString& path, const char* source)
         return {};
     const QString named = namedPath(path);
     const PathChain chain = PathChain::Walk(QFile::encodeName(named), PathChain::End::File);
-    if (chain.fault == PathChain::Fault::Missing || chain.fault == PathChain::Fault::NotWanted)
+    if (pathFault(chain))
         return {};
     if (!chain.Held())
         refuse(named, chain, false, source);
@@ -78,12 +94,16 @@ QString trustedFile(const QString& path, const char* source)
 
 } // namespace
 
-QString Paths::Untrusted(const QString& path, bool folder)
+QString Paths::Untrusted(const QString& path, bool folder, qint32* errorNumber)
 {
     const QString named = namedPath(path);
     const PathChain chain = PathChain::Walk(QFile::encodeName(named),
                                             folder ? PathChain::End::Folder : PathChain::End::File);
-    return chain.Held() ? QString() : refusalText(named, chain, folder);
+    if (chain.Held())
+        return {};
+    if (errorNumber)
+        *errorNumber = pathFault(chain) ? VbErr::PathNotFound : VbErr::PermissionDenied;
+    return refusalText(named, chain, folder);
 }
 
 void Paths::KeepUsersFolder(const QString& dir)
@@ -92,7 +112,7 @@ void Paths::KeepUsersFolder(const QString& dir)
         return;
     const QString named = namedPath(dir);
     const PathChain chain = PathChain::Walk(QFile::encodeName(named), PathChain::End::Folder);
-    if (chain.fault == PathChain::Fault::Missing || chain.fault == PathChain::Fault::NotWanted)
+    if (pathFault(chain))
         return;
     const bool narrowed = toBeNarrowed(chain);
     if (!chain.Held() && !(chain.fault == PathChain::Fault::Final && narrowed))

@@ -18,9 +18,11 @@ class QFile;
 // (the path's own, or the file's), or the file.
 namespace Paths {
 
-// The text of that refusal for a path that does not hold (a missing one
-// included), naming it as a folder or a file; empty when it holds.
-QString Untrusted(const QString& path, bool folder);
+// The text of that refusal for a path that does not hold, naming it as a
+// folder or a file; empty when it holds. A path that leads nowhere, or to a
+// file where a folder is asked (or the other way round), is told as such,
+// with the error number 76 in place of 70 when errorNumber is given.
+QString Untrusted(const QString& path, bool folder, qint32* errorNumber = nullptr);
 
 // A folder the program made for the user's own settings below the program
 // folder (the saved queries and views): one that does not hold is refused;

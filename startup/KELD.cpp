@@ -83,8 +83,9 @@ std::optional<KELD::ProjectChoice> pickProject()
 // another user could change is refused before anything in it is used.
 void keepOwnFolder(const QString& folder)
 {
-    if (const QString refusal = Paths::Untrusted(folder, true); !refusal.isEmpty())
-        Raise(VbErr::PermissionDenied, refusal);
+    qint32 number = VbErr::PermissionDenied;
+    if (const QString refusal = Paths::Untrusted(folder, true, &number); !refusal.isEmpty())
+        Raise(number, refusal);
 }
 
 // Policy A: the step to go on with, or the end of the program.

@@ -960,6 +960,49 @@ TEST_F(PathsTest, AReadOnlyBindOfAFolderOthersMayWriteIsRefusedLikeTheFolder)
     }
 }
 
+// A path that names a file as a folder, on the way or at its end, or that
+// leads nowhere, is told as what it is, with error 76: no folder of it is
+// one others could change.
+TEST_F(PathsTest, APathThroughAFileOrToNothingIsToldAsSuch)
+{
+    const QString own = root.path() + QStringLiteral("/own");
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0700), 0);
+    const QString file = own + QStringLiteral("/VANTERM.INI");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(file, own + QStringLiteral("/linked")));
+    const QString native = QDir::toNativeSeparators(file);
+    const struct {
+        const char* name;
+        QString asked;
+        bool folder;
+        QString expected;
+    } cases[] = {
+        {"a file as the folder", file, true, text(10793, {"$Folder", native})},
+        {"a file on the way", file + QStringLiteral("/zz"), true, text(10793, {"$Folder", native})},
+        {"a link to a file as the folder", own + QStringLiteral("/linked"), true,
+         text(10793, {"$Folder", QDir::toNativeSeparators(own + QStringLiteral("/linked"))})},
+        {"a folder as the file", own, false, text(10794, {"$File", QDir::toNativeSeparators(own)})},
+        {"nothing there", own + QStringLiteral("/none/x"), true,
+         text(10795, {"$Path", QDir::toNativeSeparators(own + QStringLiteral("/none/x")), "$Reason",
+                      qt_error_string(ENOENT)})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qint32 number = 0;
+        EXPECT_EQ(Paths::Untrusted(c.asked, c.folder, &number), c.expected);
+        EXPECT_EQ(number, VbErr::PathNotFound);
+    }
+    qint32 number = 0;
+    EXPECT_EQ(Paths::Untrusted(own, true, &number), QString());
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
+    EXPECT_EQ(Paths::Untrusted(own, true, &number), text(10200, {"$Folder", QDir::toNativeSeparators(own)}));
+    EXPECT_EQ(number, VbErr::PermissionDenied);
+}
+
 // A refusal met at a link the path names, or beyond it, names that link
 // (the path up to and including it), the last one the path names before
 // what others could change: in the middle of the path too, so the user sees

@@ -651,6 +651,36 @@ TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
     EXPECT_TRUE(bytes(kept).contains("user=admin\r\nproject=DEMO\r\n"));
 }
 
+// A settings path whose folder part names a file is told as that, not as a
+// folder others could change: every folder on the way is the user's own.
+// The file stays as it was.
+TEST_F(StartUp, ASettingsPathThroughAFileIsToldAsSuch)
+{
+    const QString run = programDir.filePath("run2");
+    ASSERT_TRUE(QDir().mkpath(run));
+    ASSERT_EQ(::chmod(QFile::encodeName(run).constData(), 0700), 0);
+    const QString file = run + "/VANTERM.INI";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("user=bob\r\n");
+    }
+    for (const char* rest : {"/zz", "/zz/yy/VANTERM.INI"}) {
+        SCOPED_TRACE(rest);
+        forgetWindows();
+        prompt->errors.clear();
+        commandLine("/I \"" + file + rest + "\" /u bob /p demo");
+        EXPECT_TRUE(ends());
+        ASSERT_EQ(prompt->errors.size(), 1);
+        EXPECT_EQ(prompt->errors[0].number, VbErr::PathNotFound);
+        EXPECT_EQ(prompt->errors[0].description, Local::ResolveLocString(10793, {"$Folder", QDir::toNativeSeparators(file)}));
+        EXPECT_TRUE(windows.empty());
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), "user=bob\r\n");
+    }
+}
+
 // The user's own links are the user's: "Queries" a link to a folder of the
 // user's, and a query file in it a link to a file of the user's beside it,
 // are read as what they lead to, left as they are, and their settings lines
