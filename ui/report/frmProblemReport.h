@@ -368,6 +368,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab and Shift+Tab walk tabOrder(), not the order the controls were
+    // made in: the custom fields' places change with the project.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // ---- form-level state, the window's own; tests read it through
@@ -399,6 +402,11 @@ private:
     bool fieldEvent(QObject* watched, QEvent* event);
     void layoutDetailsBox();
     void orderCustomFieldTabs();
+    // What Tab walks, as the window reads: the standard fields, the hours,
+    // the custom fields (m_customFieldTabs), the details, Save and Cancel;
+    // it passes over those closed or hidden.
+    std::vector<QWidget*> tabOrder() const;
+    std::vector<QWidget*> m_customFieldTabs;
     void applyMode(bool viewMode);
     void SetCaption(const QString& caption);
     void SetPanelText(const QString& key, const QString& text);

@@ -338,6 +338,12 @@ void frmProblemReport::FocusForAction(qint16 code)
         txtInfo->setSelStart(m_details->Length());
         break;
     case W::Focus::None:
+        // The focus stays where view mode left it. A window the list opened
+        // for the action has none yet, and would be given the first control
+        // of the chain, Save, where a Space saves at once: it gets the
+        // details box, as view mode gives it.
+        if (!focusWidget())
+            txtInfo->setFocus();
         break;
     }
 }

@@ -19,6 +19,7 @@
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cmath>
@@ -127,7 +128,9 @@ void frmProblemReport::InitCustomFieldProperties()
 
 // Tab goes through the custom fields as they read, row by row and left to
 // right, a row of checkboxes among the rows of text fields, after the hours
-// and before the details.
+// and before the details. The order is kept here and walked by
+// focusNextPrevChild: the toolkit's own focus chain loses its way through
+// combo boxes made editable after it was set.
 void frmProblemReport::orderCustomFieldTabs()
 {
     std::vector<QWidget*> fields;
@@ -143,12 +146,40 @@ void frmProblemReport::orderCustomFieldTabs()
     std::stable_sort(fields.begin(), fields.end(), [](const QWidget* a, const QWidget* b) {
         return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
     });
-    QWidget* previous = txtHours[5];
-    for (QWidget* field : fields) {
-        setTabOrder(previous, field);
-        previous = field;
+    m_customFieldTabs = std::move(fields);
+}
+
+std::vector<QWidget*> frmProblemReport::tabOrder() const
+{
+    std::vector<QWidget*> order = {txtTitle,        txtOriginator, cmbPriority, cmbStatus,
+                                   cmbInvestigator, cmbResolver,   cmbVerifier};
+    order.insert(order.end(), txtHours.begin(), txtHours.end());
+    order.insert(order.end(), m_customFieldTabs.begin(), m_customFieldTabs.end());
+    order.push_back(txtInfo);
+    order.push_back(cmdSaveButton);
+    order.push_back(cmdCancel);
+    return order;
+}
+
+bool frmProblemReport::focusNextPrevChild(bool next)
+{
+    const std::vector<QWidget*> order = tabOrder();
+    QWidget* focus = focusWidget();
+    // The control that holds the focus: an editable combo box's line edit counts as its combo.
+    const auto at = std::find_if(order.begin(), order.end(),
+                                 [focus](QWidget* w) { return focus && (w == focus || w->isAncestorOf(focus)); });
+    if (at == order.end())
+        return PlacedMainWindow::focusNextPrevChild(next);
+    const auto count = qsizetype(order.size());
+    const qsizetype from = at - order.begin();
+    for (qsizetype step = 1; step < count; ++step) {
+        QWidget* w = order[size_t((from + (next ? step : count - step)) % count)];
+        if (w->isEnabled() && w->isVisible() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
     }
-    setTabOrder(previous, txtInfo);
+    return true;
 }
 
 // ---------------------------------------------------------------- field events

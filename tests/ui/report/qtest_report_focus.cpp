@@ -7,6 +7,8 @@
 #include "core/gui/QtUserPrompt.h"
 #include "model/StatusCodes.h"
 #include "model/config/clsProjectConfiguration.h"
+#include "model/config/clsCustomFieldDefinition.h"
+#include "tests/model/ConfigFixtures.h"
 #include "tests/support/DemoListSession.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
@@ -15,8 +17,12 @@
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmProblemReport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -192,6 +198,162 @@ private slots:
         QCOMPARE(reached->selectedText(), reached->text());
         QTest::keyClicks(keyboard(), QStringLiteral("3"));
         QCOMPARE(reached->text(), QStringLiteral("3"));
+    }
+
+    // The field a widget of the window stands for: a custom field's name,
+    // else the control's own name; an editable combo's line edit counts as
+    // its combo box.
+    static QString fieldOf(frmProblemReport* r, QWidget* focus)
+    {
+        for (QWidget* w = focus; w && w != r; w = w->parentWidget()) {
+            const QString tag = w->property("Tag").toString();
+            if (!tag.isEmpty() && (qobject_cast<ComboBox*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QCheckBox*>(w)))
+                return tag;
+            if (qobject_cast<ComboBox*>(w) || w == r->txtInfo)
+                return w->objectName();
+        }
+        return focus ? focus->objectName() : QStringLiteral("(none)");
+    }
+
+    // Adds fields to DEMO, as the configuration dialog's OK hands them to the list.
+    void addFields(const QList<std::shared_ptr<clsCustomFieldDefinition>>& fields)
+    {
+        const QString transactions = project().CustomFields.Item("Component")->TransactionsEnabled;
+        for (const auto& f : fields) {
+            f->TransactionsEnabled = transactions;
+            f->Length = 10;
+            if (f->FieldType.contains(QLatin1String("Choice")))
+                f->Choices = fixtures::list({"Low", "High"});
+            project().CustomFields.Add(f, f->Name);
+        }
+        project().RebuildActiveCustomFields();
+        project().NumberCheckboxes();
+    }
+
+    // Tab walks every open field of a new report in reading order, custom
+    // fields of every kind and number, then the details and the buttons, and
+    // round to the title; Shift+Tab walks it back. The sample projects'
+    // layout, the same with a second choice field, and several choice fields
+    // with a subchoice field and check boxes among them.
+    void tabWalksEveryOpenField_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QStringList>("order");
+        const QStringList head = {"txtTitle", "txtOriginator", "cmbPriority"};
+        const QStringList tail = {"txtInfo", "cmdSave", "cmdCancel", "txtTitle"};
+        QTest::newRow("sample") << "sample"
+                                << head + QStringList{"Component", "FoundIn", "DueDate", "Effort", "Regression"} + tail;
+        QTest::newRow("a second choice field")
+            << "severity" << head + QStringList{"Component", "FoundIn", "Severity", "DueDate", "Effort", "Regression"} + tail;
+        QTest::newRow("several choice fields")
+            << "several"
+            << head + QStringList{"Component", "FoundIn", "Severity", "Area", "DueDate", "Effort", "Regression",
+                                  "Kind", "Part", "Urgent", "Stage", "Flag"} + tail;
+    }
+
+    void tabWalksEveryOpenField()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QStringList, order);
+        using fixtures::field;
+        if (layout != u"sample")
+            addFields({field("Severity", FieldTypes::TextChoiceRestricted, "3")});
+        if (layout == u"several") {
+            auto part = field("Part", FieldTypes::SubchoiceRestricted, "7A");
+            part->ParentField = "Area";
+            part->Subchoices.Add(fixtures::list({"a1", "a2"}), "Low");
+            addFields({field("Area", FieldTypes::TextChoiceUnrestricted, "4"),
+                       field("Kind", FieldTypes::TextChoiceUnrestricted, "6C"), part,
+                       field("Urgent", FieldTypes::Checkbox, "7C"), field("Flag", FieldTypes::Checkbox, "8D"),
+                       field("Stage", FieldTypes::TextChoiceRestricted, "8A")});
+        }
+        runFromList(T::Originate);
+        frmProblemReport* r = onlyReportWindow();
+        QVERIFY(r);
+        activate(r);
+        QTest::mouseClick(r->txtTitle, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r->txtTitle));
+        QStringList reached;
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            QTest::keyClick(keyboard(), Qt::Key_Tab);
+            reached << fieldOf(r, QApplication::focusWidget());
+        }
+        QCOMPARE(reached, order.mid(1));
+        QStringList back;
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            QTest::keyClick(keyboard(), Qt::Key_Backtab, Qt::ShiftModifier);
+            back << fieldOf(r, QApplication::focusWidget());
+        }
+        QStringList reversed(order.crbegin() + 1, order.crend());
+        QCOMPARE(back, reversed);
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // An action started from the list's Edit menu by its keys leaves the
+    // focus where the same action from the report window's own Edit menu
+    // does: never on Save, where a Space would save at once.
+    void anActionFromTheListLeavesTheFocusAsFromTheWindow_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QChar>("key");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("Close") << int(S::Verified) << QChar(u'C') << "mnuEditClose";
+        QTest::newRow("Postpone") << int(S::Assigned) << QChar() << "mnuEditPostpone";
+        QTest::newRow("Append") << int(S::Verified) << QChar() << "mnuEditAppend";
+        QTest::newRow("Modify") << int(S::Assigned) << QChar(u'M') << "mnuEditModify";
+        QTest::newRow("Investigate") << int(S::Assigned) << QChar(u'I') << "mnuEditInvestigate";
+    }
+
+    void anActionFromTheListLeavesTheFocusAsFromTheWindow()
+    {
+        QFETCH(int, status);
+        QFETCH(QChar, key);
+        QFETCH(QString, item);
+        const qint32 number = 2;
+        setOnServer(number, qint16(status), QStringLiteral("admin"), 1.0f);
+
+        // From the report window: View, then its own Edit menu item.
+        w->ViewQX(number);
+        frmProblemReport* r = onlyReportWindow();
+        QVERIFY(r);
+        activate(r);
+        QAction* own = r->itemNamed(item);
+        QVERIFY(own);
+        own->trigger();
+        activate(r);
+        QTRY_VERIFY(QApplication::focusWidget() && r->isAncestorOf(QApplication::focusWidget()));
+        const QString fromWindow = fieldOf(r, QApplication::focusWidget());
+        const qint32 caret = r->txtInfo->SelStart();
+        QVERIFY(fromWindow != u"cmdSave");
+        r->cmdCancel->click();
+        serverlist::deleteClosed();
+        QVERIFY(reportWindows().isEmpty());
+
+        // From the list, brought up to date (F5): Alt+E, then the item's key.
+        activate(w);
+        w->itemNamed("mnuQueryRefresh")->trigger();
+        select(number);
+        QTest::keyClick(w, Qt::Key_E, Qt::AltModifier);
+        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        // An item without an access key is chosen with the arrows.
+        if (key.isNull()) {
+            QAction* wanted = w->itemNamed(QStringLiteral("mnu") + item.mid(7));
+            QVERIFY(wanted && wanted->isEnabled());
+            for (int i = 0; i < 20 && menu->activeAction() != wanted; ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QCOMPARE(menu->activeAction(), wanted);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            QTest::keyClick(menu, key.toLatin1());
+        }
+        r = onlyReportWindow();
+        QVERIFY(r);
+        activate(r);
+        QTRY_VERIFY(QApplication::focusWidget() && r->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(fieldOf(r, QApplication::focusWidget()), fromWindow);
+        QCOMPARE(r->txtInfo->SelStart(), caret);
+        QVERIFY(prompt->errors.isEmpty());
     }
 
     // After a save that keeps the window open and its message, the keys go
