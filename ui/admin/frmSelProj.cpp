@@ -76,6 +76,8 @@ frmSelProj::frmSelProj(QWidget* parent)
         });
     });
     Form_Load();
+    // The keyboard starts on the projects: arrows choose one, Enter opens it.
+    VSFlexGridProjects->setFocus();
 }
 
 frmSelProj::~frmSelProj()

@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "model/system/KEY.h"
+#include "tests/support/ModalDialogs.h"
 #include "ui/admin/AdminGrid.h"
 #include "ui/admin/frmManageProjects.h"
 #include "ui/admin/frmSelProj.h"
@@ -141,6 +142,27 @@ private slots:
             QVERIFY(picker.cmdOk->isEnabled());
             QCOMPARE(picker.ProjectSubdir(), QStringLiteral("ALPHA"));
         }
+    }
+
+    // The picker opens with the keyboard on its list, as Open Project shows
+    // it: Down and Enter open the next project.
+    void pickerOpensWithTheFocusOnItsList()
+    {
+        QObject watchers;
+        QString focused;
+        whenShown<frmSelProj>(&watchers, [&](frmSelProj* picker) {
+            QTRY_VERIFY(picker->isActiveWindow());
+            QWidget* focus = QApplication::focusWidget();
+            focused = focus ? focus->objectName() : QStringLiteral("(none)");
+            QTest::keyClick(focus, Qt::Key_Down);
+            QTest::keyClick(focus, Qt::Key_Return);
+            if (picker->isVisible())
+                picker->reject();
+        });
+        const auto choice = frmSelProj::PickProject(nullptr);
+        QCOMPARE(focused, QStringLiteral("VSFlexGridProjects"));
+        QVERIFY(choice);
+        QCOMPARE(choice->ProjectSubdir, QStringLiteral("ZETA"));
     }
 
     // However the highlight moves, OK opens the highlighted project.
