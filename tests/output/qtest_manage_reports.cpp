@@ -289,9 +289,23 @@ private slots:
         QCOMPARE(w->findChild<QAction*>("mnuReportSaved30")->text(), QString("R30"));
         QVERIFY(w->findChild<QAction*>("mnuReportSaved30")->isVisible());
 
+        // One listed past the 30th is known to Add: refused, nothing sent.
         // A 33rd is uploaded, listed and kept; the user learns the menu lacks it.
+        p->writeFile("VANTRELDB/r32.rpt", "[report]\r\n");
         shown = manage([&](frmManageReports* d) {
             QCOMPARE(entries(d->lstReportFiles), names);
+            whenShown<frmAddReport>(watchers.get(), [&](frmAddReport* add) {
+                const int i = entries(add->lstReportFiles).indexOf("r32.rpt");
+                QVERIFY(i >= 0);
+                add->lstReportFiles->setListIndex(i);
+                add->cmdAdd->click();
+                QCOMPARE(askedTexts(), QStringList{text(3206)});
+                add->cmdCancel->click();
+            });
+            d->cmdAddRpt->click();
+            QCOMPARE(entries(d->lstReportFiles), names);
+            QCOMPARE(serverFile("r32.rpt"), QByteArray("<missing>"));
+            prompt->asked.clear();
             whenShown<frmAddReport>(watchers.get(), [&](frmAddReport* add) {
                 const int i = entries(add->lstReportFiles).indexOf("Added late.rpt");
                 QVERIFY(i >= 0);
