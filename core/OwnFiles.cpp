@@ -38,11 +38,11 @@ QString refusalText(const QString& named, const PathChain& chain, bool folder)
     };
     // A file named where the path needs a folder: as the last name, or on the way.
     if (chain.fault == PathChain::Fault::NotWanted)
-        return folder ? say(10793, "$Folder", named) : say(10794, "$File", named);
+        return folder ? say(10813, "$Folder", named) : say(10814, "$File", named);
     if (chain.fault == PathChain::Fault::Missing) {
         if (chain.error == ENOTDIR)
-            return say(10793, "$Folder", QFile::decodeName(chain.at));
-        return Local::ResolveLocString(10795, {QStringLiteral("$Path"), QDir::toNativeSeparators(named),
+            return say(10813, "$Folder", QFile::decodeName(chain.at));
+        return Local::ResolveLocString(10815, {QStringLiteral("$Path"), QDir::toNativeSeparators(named),
                                                QStringLiteral("$Reason"), qt_error_string(chain.error)});
     }
     // The link the user gave that leads where others could change something.

@@ -32,8 +32,8 @@ QPushButton* button(const char* name)
     return b;
 }
 
-constexpr qint32 MenuLimitText = 10791;
-constexpr qint32 AddedPastMenuText = 10792;
+constexpr qint32 MenuLimitText = 10811;
+constexpr qint32 AddedPastMenuText = 10812;
 
 // The wait pointer for a scope.
 struct Waiting {

@@ -981,13 +981,13 @@ TEST_F(PathsTest, APathThroughAFileOrToNothingIsToldAsSuch)
         bool folder;
         QString expected;
     } cases[] = {
-        {"a file as the folder", file, true, text(10793, {"$Folder", native})},
-        {"a file on the way", file + QStringLiteral("/zz"), true, text(10793, {"$Folder", native})},
+        {"a file as the folder", file, true, text(10813, {"$Folder", native})},
+        {"a file on the way", file + QStringLiteral("/zz"), true, text(10813, {"$Folder", native})},
         {"a link to a file as the folder", own + QStringLiteral("/linked"), true,
-         text(10793, {"$Folder", QDir::toNativeSeparators(own + QStringLiteral("/linked"))})},
-        {"a folder as the file", own, false, text(10794, {"$File", QDir::toNativeSeparators(own)})},
+         text(10813, {"$Folder", QDir::toNativeSeparators(own + QStringLiteral("/linked"))})},
+        {"a folder as the file", own, false, text(10814, {"$File", QDir::toNativeSeparators(own)})},
         {"nothing there", own + QStringLiteral("/none/x"), true,
-         text(10795, {"$Path", QDir::toNativeSeparators(own + QStringLiteral("/none/x")), "$Reason",
+         text(10815, {"$Path", QDir::toNativeSeparators(own + QStringLiteral("/none/x")), "$Reason",
                       qt_error_string(ENOENT)})},
     };
     for (const auto& c : cases) {

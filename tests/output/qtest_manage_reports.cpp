@@ -275,7 +275,7 @@ private slots:
         bool shown = manage([&](frmManageReports* d) {
             QCOMPARE(entries(d->lstReportFiles), names);
             QVERIFY(d->lblMenuLimit->isVisibleTo(d));
-            QCOMPARE(d->lblMenuLimit->text(), text(10791, {"$Count", "30"}));
+            QCOMPARE(d->lblMenuLimit->text(), text(10811, {"$Count", "30"}));
             QCOMPARE(d->lstReportFiles->ListIndex(), 0);
             d->cmdDown->click();
             d->cmdClose->click();
@@ -314,7 +314,7 @@ private slots:
             });
             d->cmdAddRpt->click();
             QCOMPARE(entries(d->lstReportFiles), names + QStringList{"Added late"});
-            QCOMPARE(askedTexts(), QStringList{text(10792, {"$Name", "Added late", "$Position", "33", "$Count", "30"})});
+            QCOMPARE(askedTexts(), QStringList{text(10812, {"$Name", "Added late", "$Position", "33", "$Count", "30"})});
             d->cmdClose->click();
         });
         QVERIFY(shown);

@@ -673,7 +673,7 @@ TEST_F(StartUp, ASettingsPathThroughAFileIsToldAsSuch)
         EXPECT_TRUE(ends());
         ASSERT_EQ(prompt->errors.size(), 1);
         EXPECT_EQ(prompt->errors[0].number, VbErr::PathNotFound);
-        EXPECT_EQ(prompt->errors[0].description, Local::ResolveLocString(10793, {"$Folder", QDir::toNativeSeparators(file)}));
+        EXPECT_EQ(prompt->errors[0].description, Local::ResolveLocString(10813, {"$Folder", QDir::toNativeSeparators(file)}));
         EXPECT_TRUE(windows.empty());
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

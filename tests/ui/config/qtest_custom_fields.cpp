@@ -920,7 +920,7 @@ private slots:
         for (const auto& a : again) {
             prompt->asked.clear();
             QVERIFY2(!addField(*d, a.name, a.type), a.name);
-            QCOMPARE(askedTexts(), QStringList{Local::ResolveLocString(10790, {"$FieldName", a.name})});
+            QCOMPARE(askedTexts(), QStringList{Local::ResolveLocString(10810, {"$FieldName", a.name})});
             QVERIFY(!d->ProjectConfiguration->CustomFields.Exists(a.name));
         }
         prompt->asked.clear();

@@ -168,6 +168,6 @@ inline constexpr qint32 TextDefaultCaption = 4206;
 inline constexpr qint32 TextNewSubchoiceCaption = 4245;
 inline constexpr qint32 TextSemicolonInChoice = 4253;
 // A field added under the name of one deleted since the dialog opened.
-inline constexpr qint32 TextDeletedUnsaved = 10790;
+inline constexpr qint32 TextDeletedUnsaved = 10810;
 
 } // namespace FieldDialog
