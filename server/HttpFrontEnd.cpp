@@ -535,6 +535,8 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
             refuse(QStringLiteral("it belongs to another account"));
         if (info.st_nlink != 1)
             refuse(QStringLiteral("it has other names (hard links)"));
+        // In the data folder it is no file of the clients'.
+        page.keepToItself(info.st_dev, info.st_ino);
     }
 
     d->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { d->serve(req, res, {}); });
