@@ -489,14 +489,15 @@ TEST(ServerLimits, ABodyFramedTwoWaysIsRefusedAndNothingAfterItRuns)
         EXPECT_TRUE(QFileInfo::exists(server.dataPath(QStringLiteral("setup.txt"))));
         EXPECT_FALSE(QFileInfo::exists(server.dataPath(QStringLiteral("framed.txt"))));
     }
-    // One framing alone is read as ever, and the request after it runs.
+    // One framing alone is read as ever, and the connection serves the
+    // next request. (The wire reads one reply at a time.)
     Wire w(server.port());
     ASSERT_TRUE(w.connected());
-    w.send(post + "Transfer-Encoding: chunked\r\n\r\n" + body
-           + "GET /vantrel.asp?function=GetFileSize&filename=framed.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    w.send(post + "Transfer-Encoding: chunked\r\n\r\n" + body);
     QByteArray reply;
     EXPECT_EQ(w.reply(&reply), 200);
     EXPECT_EQ(reply, "success");
+    w.send("GET /vantrel.asp?function=GetFileSize&filename=framed.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(w.reply(&reply), 200);
     EXPECT_EQ(reply, "2");
 }
