@@ -3,7 +3,9 @@
 // the project's cache database held by a stopped process at start-up (the
 // user is asked before the list window waits on it; Retry goes on once the
 // file is let go, Cancel ends the start-up with a message and keeps the
-// project for the next start) and at a Refresh.
+// project for the next start) and at a Refresh, and a cached project
+// configuration cut short under its recorded date (fetched again, the cache
+// keeping every field's column).
 #include "tests/support/DriverRun.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/StoppedHolder.h"
@@ -189,6 +191,32 @@ TEST_F(CacheFilesProgram, ACacheDatabaseHeldAtARefreshIsToldAndTheRefreshGivenUp
     EXPECT_EQ(r.count(HeldTitle), 1) << qPrintable(said);
     EXPECT_FALSE(errorWindowUp(r)) << qPrintable(said);
     EXPECT_EQ(r.exitCode, 0) << qPrintable(said);
+}
+
+// A cached project configuration cut after its second field, its recorded
+// date unchanged: the next start fetches it again, and the project keeps
+// every field, in the cache's report table too.
+TEST_F(CacheFilesProgram, ACachedProjectConfigurationCutShortIsFetchedAgain)
+{
+    makeTheCache();
+    const QString cfg = cached(QStringLiteral("DEMO/DEMO.cfg"));
+    const QByteArray whole = bytesOf(server->dataPath(QStringLiteral("DEMO/DEMO.cfg")));
+    ASSERT_EQ(bytesOf(cfg), whole);
+    ASSERT_TRUE(reportColumns().contains(QStringLiteral("DueDate"))) << qPrintable(reportColumns().join(u' '));
+    // Cut after the end of its second field.
+    qsizetype at = -1;
+    for (int field = 0; field < 2; ++field) {
+        at = whole.indexOf("endfield\r\n", at + 1);
+        ASSERT_GE(at, 0);
+    }
+    ASSERT_TRUE(write(cfg, whole.left(at + 10)));
+
+    const ProgramRun r = run({QStringLiteral("VT_DRIVER_KEYS=item:mnuExit")});
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.joined());
+    EXPECT_EQ(bytesOf(cfg), whole);
+    const QStringList columns = reportColumns();
+    for (const char* field : {"DueDate", "Effort", "Regression"})
+        EXPECT_TRUE(columns.contains(QLatin1String(field))) << field << ": " << qPrintable(columns.join(u' '));
 }
 
 } // namespace
