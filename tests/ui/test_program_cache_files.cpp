@@ -3,9 +3,10 @@
 // the project's cache database held by a stopped process at start-up (the
 // user is asked before the list window waits on it; Retry goes on once the
 // file is let go, Cancel ends the start-up with a message and keeps the
-// project for the next start) and at a Refresh, and a cached project
-// configuration cut short under its recorded date (fetched again, the cache
-// keeping every field's column).
+// project for the next start), a cached project configuration cut short
+// under its recorded date (fetched again, the cache keeping every field's
+// column), and a cache found damaged at a Refresh (told with how it is made
+// again).
 #include "tests/support/DriverRun.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/StoppedHolder.h"
@@ -217,6 +218,41 @@ TEST_F(CacheFilesProgram, ACachedProjectConfigurationCutShortIsFetchedAgain)
     const QStringList columns = reportColumns();
     for (const char* field : {"DueDate", "Effort", "Regression"})
         EXPECT_TRUE(columns.contains(QLatin1String(field))) << field << ": " << qPrintable(columns.join(u' '));
+}
+
+// A cache damaged while the program runs, found at a Refresh: the error
+// says which file, and how the program makes it again; done so (File >
+// Open Project, the project picked), the next Refresh finds it sound.
+TEST_F(CacheFilesProgram, ADamagedCacheFoundAtARefreshIsToldWithHowItIsMadeAgain)
+{
+    makeTheCache();
+    const QString db = cached(QStringLiteral("DEMO/DEMO.mdb"));
+    const ProgramRun r = run({QStringLiteral("VT_DRIVER_STEPS=item:mnuQueryRefresh|wait:500|item:mnuOpenProject|wait:3000|"
+                                             "item:mnuQueryRefresh|wait:1000|item:mnuExit"),
+                              QStringLiteral("VT_DRIVER_ACCEPT=frmSelProj"), QStringLiteral("VT_DRIVER_CLOSE_ERRORS=1")},
+                             {}, [&] {
+                                 // Every page after the first two: the tables' own.
+                                 QByteArray bytes = bytesOf(db);
+                                 ASSERT_GT(bytes.size(), 3 * 4096);
+                                 bytes.replace(2 * 4096, bytes.size() - 2 * 4096,
+                                               QByteArray(bytes.size() - 2 * 4096, '\x5a'));
+                                 ASSERT_TRUE(write(db, bytes));
+                             });
+    const QString said = r.joined();
+    QStringList errors;
+    for (const QString& line : r.lines)
+        if (line.startsWith(u"error window: "))
+            errors << line;
+    ASSERT_EQ(errors.size(), 1) << qPrintable(said);
+    EXPECT_TRUE(r.lines.contains(QStringLiteral("accepted: frmSelProj"))) << qPrintable(said);
+    EXPECT_TRUE(QFile::exists(db + QStringLiteral(".old")));
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(said);
+    const QString how = text(10796, {QStringLiteral("$Path"), QDir::toNativeSeparators(db), QStringLiteral("$ProjectName"),
+                                     QStringLiteral("Demo"), QStringLiteral("$Cause"), QStringLiteral("CAUSE")});
+    for (const QString& error : errors) {
+        EXPECT_TRUE(error.contains(how.section(QStringLiteral("CAUSE"), 0, 0))) << qPrintable(error);
+        EXPECT_TRUE(error.contains(how.section(QStringLiteral("CAUSE"), 1))) << qPrintable(error);
+    }
 }
 
 } // namespace
