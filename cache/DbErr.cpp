@@ -55,6 +55,22 @@ QString DbErr::CannotRead(const QString& path, const QString& cause)
     return Local::ResolveLocString(10160, {QStringLiteral("$Path"), QDir::toNativeSeparators(path), QStringLiteral("$Cause"), cause});
 }
 
+void DbErr::TellDamage(VanError& e, const QString& path, const QString& projectName)
+{
+    // Only the file's own damage: an error in a statement is no reason to
+    // make the database again.
+    const auto* engine = dynamic_cast<const EngineError*>(&e);
+    const int code = engine ? engine->ResultCode & 0xFF : 0;
+    if (code != SQLITE_CORRUPT && code != SQLITE_NOTADB)
+        return;
+    const QString told = Local::ResolveLocString(10796, {QStringLiteral("$Path"), QDir::toNativeSeparators(path),
+                                                         QStringLiteral("$ProjectName"), projectName,
+                                                         QStringLiteral("$Cause"), e.Description});
+    // Told once, however many catchers it passes.
+    if (!e.Description.contains(told.section(u'(', 0, 0)))
+        e.Description = told;
+}
+
 void DbErr::RaiseRefused(const QString& column)
 {
     Raise(MultipleStep, QStringLiteral("Multiple-step OLE DB operation generated errors. Check each OLE DB status value, "

@@ -50,6 +50,12 @@ int ResultCode(const QSqlError& error);
 // stays as it is.
 QString CannotRead(const QString& path, const QString& cause);
 
+// A failure of a project's cached database that the engine met as damage
+// (a damaged page, no database at all) is told with how the database is made
+// again: the description names the file and the project, and keeps the
+// engine's words. Any other error is left as it is.
+void TellDamage(VanError& e, const QString& path, const QString& projectName);
+
 // Raises MultipleStep for a value the column cannot take.
 [[noreturn]] void RaiseRefused(const QString& column);
 

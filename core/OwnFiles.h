@@ -11,7 +11,8 @@ class QFile;
 // each link stands in, and what it leads to, are the user's or root's and no
 // one else may write to them (Paths::IsOwnFolder's rule; on a filesystem
 // that keeps no access lists the mode bits are the whole answer, the group's
-// write bit included; on one read-only as a whole nobody writes). A link
+// write bit included; on one read-only as a whole and beyond every other
+// account, FolderRule::WrittenByNobody, nobody writes). A link
 // held so is followed; a refusal raises 70 with the text that names what
 // others could change: the link met on the path as named, the last one
 // before the fault, when the fault lies at it or beyond it; else the folder

@@ -1,7 +1,10 @@
 #include "core/PathChain.h"
 
+#include "core/MountWriters.h"
+
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <acl/libacl.h>
 #include <cerrno>
@@ -10,23 +13,19 @@
 #include <pwd.h>
 #include <sys/acl.h>
 #include <sys/statvfs.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
 
-// The user's own group with no other member: the user's primary group, with
-// no member listed but the user in any entry of the group list that has its
-// number (a second group made on the same number shares its rights), and no
-// other account whose primary group it is. Only the administrator can change
-// who is in it, as with the user's own folders. A group or account list that
-// cannot be read whole counts as others.
-bool groupIsTheUsersAlone(gid_t group, uid_t me)
+// No account but the user may act as the group: no member listed but the
+// user in any entry of the group list that has its number (a second group
+// made on the same number shares its rights), and no other account whose
+// primary group it is. Only the administrator can change who is in it. A
+// group or account list that cannot be read whole counts as others.
+bool noOtherAccountIn(gid_t group, uid_t me)
 {
     const passwd* self = ::getpwuid(me);
-    if (!self || self->pw_gid != group)
-        return false;
-    const QByteArray name(self->pw_name);
+    const QByteArray name(self ? self->pw_name : "");
     // A list read only in part could hide a member.
     const auto readWhole = [] { return errno == 0 || errno == ENOENT; };
     bool listed = false;
@@ -43,7 +42,7 @@ bool groupIsTheUsersAlone(gid_t group, uid_t me)
             continue;
         listed = true;
         for (char* const* member = entry->gr_mem; member && *member; ++member)
-            if (name != *member)
+            if (name.isEmpty() || name != *member)
                 alone = false;
         if (!alone)
             break;
@@ -68,13 +67,26 @@ bool groupIsTheUsersAlone(gid_t group, uid_t me)
     return alone;
 }
 
+// The user's own group with no other member: the user's primary group, and
+// no account but the user in it (noOtherAccountIn), as with the user's own
+// folders.
+bool groupIsTheUsersAlone(gid_t group, uid_t me)
+{
+    const passwd* self = ::getpwuid(me);
+    return self && self->pw_gid == group && noOtherAccountIn(group, me);
+}
+
+using GroupRule = bool (*)(gid_t group, uid_t me);
+
 // Whether an access list (or a folder's default list, which new entries
 // take) lets anyone but the owner, root and the user write: a user other
-// than these, or a group that is not the user's alone, with write left to it
-// by the list's mask. A list that cannot be read counts as others. None when
+// than these, or a group that is not the user's alone (or, for a device,
+// one that holds another account: groupClosed), with write left to it by
+// the list's mask. A list that cannot be read counts as others. None when
 // the filesystem keeps no lists (ramfs, NFSv4, some FUSE filesystems): the
 // mode bits are then the whole answer.
-std::optional<bool> listLetsOthersWrite(const QByteArray& path, acl_type_t type, gid_t owningGroup, uid_t me)
+std::optional<bool> listLetsOthersWrite(const QByteArray& path, acl_type_t type, gid_t owningGroup, uid_t me,
+                                        GroupRule groupClosed = groupIsTheUsersAlone)
 {
     acl_t list = ::acl_get_file(path.constData(), type);
     if (!list) {
@@ -109,7 +121,7 @@ std::optional<bool> listLetsOthersWrite(const QByteArray& path, acl_type_t type,
             if (!maskWrites || !writes(entry))
                 continue;
             if (tag == ACL_GROUP_OBJ) {
-                others = !groupIsTheUsersAlone(owningGroup, me);
+                others = !groupClosed(owningGroup, me);
                 continue;
             }
             void* qualifier = ::acl_get_qualifier(entry);
@@ -121,7 +133,7 @@ std::optional<bool> listLetsOthersWrite(const QByteArray& path, acl_type_t type,
                 const uid_t user = *static_cast<uid_t*>(qualifier);
                 others = user != me && user != 0;
             } else {
-                others = !groupIsTheUsersAlone(*static_cast<gid_t*>(qualifier), me);
+                others = !groupClosed(*static_cast<gid_t*>(qualifier), me);
             }
             ::acl_free(qualifier);
         }
@@ -143,28 +155,41 @@ bool FolderRule::ReadOnlyFilesystem(const QByteArray& path)
     return ::statvfs(path.constData(), &fs) == 0 && (fs.f_flag & ST_RDONLY);
 }
 
+namespace {
+
+// A device node no other account may open to write: root's or the user's,
+// all users may not write it, and its group, or a user or group its access
+// list names, may only when no other account is in that group (the "disk"
+// group with no member). Only root can make another node of the device.
+bool deviceNodeHeld(const QByteArray& node, dev_t device)
+{
+    struct stat info {};
+    if (::lstat(node.constData(), &info) != 0 || !S_ISBLK(info.st_mode) || info.st_rdev != device
+        || !FolderRule::TrustedOwner(info.st_uid) || (info.st_mode & S_IWOTH))
+        return false;
+    const uid_t me = ::geteuid();
+    const std::optional<bool> listed = listLetsOthersWrite(node, ACL_TYPE_ACCESS, info.st_gid, me, noOtherAccountIn);
+    if (listed)
+        return !*listed;
+    return !(info.st_mode & S_IWGRP) || noOtherAccountIn(info.st_gid, me);
+}
+
+} // namespace
+
 bool FolderRule::WrittenByNobody(const struct stat& info)
 {
-    // Every mount of one filesystem shows its device and the options of its
-    // superblock: "36 35 98:0 /root /mnt ro,relatime shared:1 - ext4 /dev/sda1 rw,errors=remount-ro".
-    // A mount's own "ro" (a read-only bind) is not enough.
-    QFile table(QStringLiteral("/proc/self/mountinfo"));
-    if (!table.open(QIODevice::ReadOnly | QIODevice::Text))
+    // A loop device's file is held by this same rule, on its own
+    // filesystem, which may be a loop device's again: a few levels are
+    // told, anything deeper is not.
+    static thread_local int depth = 0;
+    if (depth >= 4)
         return false;
-    const QByteArray device = QByteArray::number(major(info.st_dev)) + ':' + QByteArray::number(minor(info.st_dev));
-    bool seen = false;
-    for (const QByteArray& line : table.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() < 3 || fields[2] != device)
-            continue;
-        const qsizetype separator = fields.indexOf("-", 6);
-        if (separator < 0 || fields.size() <= separator + 3)
-            return false;
-        if (!fields[separator + 3].split(',').contains("ro"))
-            return false;
-        seen = true;
-    }
-    return seen;
+    ++depth;
+    const auto back = qScopeGuard([] { --depth; });
+    MountWriters::System system = MountWriters::Live();
+    system.nodeHeld = deviceNodeHeld;
+    system.fileHeld = [](const QByteArray& file) { return PathChain::Walk(file, PathChain::End::File).Held(); };
+    return MountWriters::WrittenByNobody(info.st_dev, system);
 }
 
 bool FolderRule::OthersMayWrite(const QByteArray& path, const struct stat& info)

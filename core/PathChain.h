@@ -20,17 +20,22 @@ bool TrustedOwner(uid_t owner);
 // Whether a user other than the owner (and root) may change the folder's
 // entries, or the file: all users may, a group that is not the user's alone,
 // or a user or group its access list names. Nobody may write on a
-// filesystem that is read-only as a whole (WrittenByNobody).
+// filesystem that is read-only as a whole and beyond every other account
+// (WrittenByNobody).
 bool OthersMayWrite(const QByteArray& path, const struct stat& info);
 // Whether the folder's default access list gives others write to what is made in it.
 bool OthersMayWriteWhatIsMade(const QByteArray& path, const struct stat& folder);
 // Whether the path's mount is read-only: nothing can be written through it.
 // Others may still write what is there through another mount of the same
-// filesystem (a read-only bind of a team's folder): that is WrittenByNobody.
+// filesystem (a read-only bind of a team's folder), or beneath every mount
+// (a loop image of theirs, a network share): that is WrittenByNobody.
 bool ReadOnlyFilesystem(const QByteArray& path);
 // Whether the filesystem itself (its superblock) is read-only, so that no
-// mount of it may write what was looked at (info's device). False when that
-// cannot be told: the mode bits and access lists then decide.
+// mount of it may write what was looked at (info's device), and nothing
+// beneath it is another account's to write: a filesystem in memory, or one
+// of a known on-disk kind whose devices, and a loop device's file, only
+// root and the user may write (MountWriters). False when that cannot be
+// told: the mode bits and access lists then decide.
 bool WrittenByNobody(const struct stat& info);
 
 } // namespace FolderRule

@@ -74,7 +74,9 @@ bool IsOwnFile(const QString& path);
 // number, no other account's primary group); any other user or group that
 // may write counts as others, and no one may write on a filesystem that is
 // read-only as a whole (not only through its mount, as a read-only bind
-// is). Every folder on the way to it, and every link met with the
+// is) and beyond every other account beneath its mounts too (not a network
+// share, a FUSE filesystem or a loop image another account may write:
+// FolderRule::WrittenByNobody). Every folder on the way to it, and every link met with the
 // folder it stands in, is held alike (PathChain), so no other user can put
 // another folder in its place; a folder passed through that others may
 // write passes with the sticky bit. False for a missing folder.
@@ -82,7 +84,8 @@ bool IsOwnFolder(const QString& dir);
 
 // Whether the filesystem a path is on is mounted read-only: nothing can be
 // written through that path (others may still write it through another
-// mount: the folder rule asks whether the filesystem itself is read-only).
+// mount, or beneath every mount: the folder rule asks who may write the
+// filesystem itself).
 bool OnReadOnlyFilesystem(const QString& path);
 
 // Opens a file without waiting for it: a named pipe put under the name, by

@@ -37,12 +37,33 @@ DataFolder::DataFolder(QString root)
 
 QString DataFolder::resolve(const QString& name) const
 {
+    QString path;
     try {
         if (!WindowsNames::HoldsControl(name))
-            return Paths::Resolve(m_root, WindowsNames::FileName(name));
+            path = Paths::Resolve(m_root, WindowsNames::FileName(name));
     } catch (VanError&) {
     }
-    Raise(VbErr::BadFileNameOrNumber, QStringLiteral("The name \"%1\" is not a file of the data folder.").arg(name));
+    if (path.isEmpty())
+        Raise(VbErr::BadFileNameOrNumber, QStringLiteral("The name \"%1\" is not a file of the data folder.").arg(name));
+    if (keptToItself(path))
+        Raise(VbErr::PermissionDenied, QStringLiteral("The server keeps %1 to itself.").arg(name));
+    return path;
+}
+
+void DataFolder::keepToItself(dev_t device, ino_t inode)
+{
+    m_ownFiles.append({device, inode});
+}
+
+bool DataFolder::keptToItself(const QString& path) const
+{
+    if (m_ownFiles.isEmpty())
+        return false;
+    // What the name leads to, whatever it is called or linked as.
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return m_ownFiles.contains(std::pair{info.st_dev, info.st_ino});
 }
 
 QString DataFolder::resolveWritable(const QString& name) const

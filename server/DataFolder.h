@@ -6,6 +6,9 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
+
+#include <sys/types.h>
 
 class QFile;
 
@@ -30,7 +33,8 @@ public:
 
     const QString& root() const { return m_root; }
 
-    // The local path of a name; refuses names outside the folder.
+    // The local path of a name; refuses names outside the folder, and the
+    // files the server keeps to itself whatever their names (keepToItself).
     QString resolve(const QString& name) const;
     // As resolve, and also refuses files the server keeps to itself.
     QString resolveWritable(const QString& name) const;
@@ -77,6 +81,11 @@ public:
     // the folder's root; the file requests can read it but not write it.
     static constexpr const char* LockStoreName = "vantrel-server.locks";
     QString lockStorePath() const;
+    // A file of the server's own (its log), known by what it is rather than
+    // by its name: where it lies in the folder, no file request reads,
+    // writes, replaces or deletes it, nor copies it along (error 70).
+    void keepToItself(dev_t device, ino_t inode);
+    bool keptToItself(const QString& path) const;
     // Flushes a file and its folder to disk.
     static void syncFile(const QString& path);
     static void syncFolder(const QString& path);
@@ -106,4 +115,5 @@ private:
 
     QString m_root;
     qint64 m_lastStamp = 0; // seconds since the epoch, UTC
+    QList<std::pair<dev_t, ino_t>> m_ownFiles;
 };

@@ -193,6 +193,22 @@ int headRefusal(const httplib::Request& req, const std::vector<std::string>& len
         why = QStringLiteral("a body on a GET");
         return 400;
     }
+    // A body is framed one way, as every server reads it: another one in
+    // front that took the other framing would send what follows the body
+    // as a request of its own, or take a request for the rest of a body.
+    // So a length beside a transfer coding is refused, and so is a coding
+    // other than one "chunked", which the library would read to the
+    // connection's end where others read chunks.
+    if (req.has_header("Transfer-Encoding")) {
+        if (!lengths.empty() || req.has_header("Content-Length")) {
+            why = QStringLiteral("a body framed two ways");
+            return 400;
+        }
+        if (!isChunked(req) || req.get_header_value_count("Transfer-Encoding") != 1) {
+            why = QStringLiteral("a transfer coding not read");
+            return 400;
+        }
+    }
     const std::string encoding = req.get_header_value("Content-Encoding");
     if (!encoding.empty() && QByteArray::fromStdString(encoding).trimmed().toLower() != "identity") {
         why = QStringLiteral("compressed body");
@@ -535,6 +551,8 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
             refuse(QStringLiteral("it belongs to another account"));
         if (info.st_nlink != 1)
             refuse(QStringLiteral("it has other names (hard links)"));
+        // In the data folder it is no file of the clients'.
+        page.keepToItself(info.st_dev, info.st_ino);
     }
 
     d->server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { d->serve(req, res, {}); });

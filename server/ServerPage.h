@@ -70,6 +70,11 @@ public:
     static constexpr std::initializer_list<const char*> ReplyParams = {
         "filename", "start", "length", "project", "firstqx", "groupsize", "groups", "ProjectSubdir"};
 
+    // A file of the server's own, its log: kept from every file request
+    // wherever it lies (DataFolder::keepToItself). Called before the first
+    // request is served.
+    void keepToItself(dev_t device, ino_t inode) { m_folder.keepToItself(device, inode); }
+
     // Waits for the request being served, closes the report stores and keeps
     // every later request waiting: the process can then end at once.
     void shutdown();

@@ -438,7 +438,8 @@ ServerReply ServerPage::copyProblems(const ServerRequest& r)
             for (const QString& file : dir.entryList(QDir::Files)) {
                 // An upload not yet swapped in, or one a client cut short,
                 // stands under "NAME;xxxxxxxx": no attachment is named so.
-                if (file.contains(u';'))
+                // The server's own log is no attachment wherever it lies.
+                if (file.contains(u';') || m_folder.keptToItself(dir.filePath(file)))
                     continue;
                 const QString copy = Paths::Join(target, file);
                 QFile::remove(copy);

@@ -2,6 +2,7 @@
 
 #include "cache/CachePathLimit.h"
 #include "cache/DbErr.h"
+#include "cache/HeldDatabase.h"
 #include "cache/clsProjectDB.h"
 #include "core/ClientSubs_Messages.h"
 #include "core/ErrorLog.h"
@@ -149,6 +150,15 @@ int policyA(const VanError& e, int failedStep, int& retries)
     UserPrompt& prompt = UserPrompt::current();
     if (e.Number == VbErr::FileNotFound && RunState().gstrConnectionState == u"Offline") {
         prompt.msgBox(Local::ResolveLocString(10002), Vb::vbCritical, QString());
+        endAfterFailure();
+    }
+    // The project's cache database held by another process (the user's
+    // Cancel, or a wait that ran out): nothing of the project can be shown.
+    // The start-up project stays as it is, for the next start.
+    if (HeldDatabase::IsHeldError(e)) {
+        prompt.waitPointer(false);
+        prompt.msgBox(e.Description + kCrLf + kCrLf + Local::ResolveLocString(10794), Vb::vbExclamation,
+                      Local::ResolveLocString(10795));
         endAfterFailure();
     }
     if (e.Number == ProgramErrorNumbers::DatabaseTooOld) {
@@ -419,7 +429,10 @@ bool KELD::VerifyCacheDb(const QString& strDbPathname)
     if (QFileInfo::exists(strDbPathname + QStringLiteral("-journal")) || QFileInfo::exists(strDbPathname + QStringLiteral("-wal"))) {
         try {
             ProjectDbConnection recover(strDbPathname, dbReadWriteShared);
-        } catch (const VanError&) {
+        } catch (const VanError& e) {
+            // Held by another process, it has been waited for once already.
+            if (HeldDatabase::IsHeldError(e))
+                throw;
             // Damaged, or no room to write: the check below says which.
         }
     }
@@ -522,6 +535,11 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
                     ManageCache::UpdateDbFile(project->DbFilenameCfg());
                     project = CONFIG::GetProjectConfiguration(strProjectSubdir);
                 }
+                // A cache database another process holds would keep every
+                // step below waiting without a word: told before the
+                // project's window is made, and left to the user.
+                if (!HeldDatabase::AskWhileHeld(project->MdbPathname(), strProjectName))
+                    HeldDatabase::RaiseHeld(project->MdbPathname(), strProjectName);
                 break;
             case 4:
                 // Steps 4 and 6: the window is made, given the configuration and loaded.
@@ -604,7 +622,10 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
                 ++step;
                 continue;
             }
-            Settings().gstrProjectSubdir.clear();
+            // A database held by another process is no fault of the
+            // project's: it stays the one to open at the next start.
+            if (!HeldDatabase::IsHeldError(e))
+                Settings().gstrProjectSubdir.clear();
             if (e.Number == ProgramErrorNumbers::CantAccessFile && !ProgramEnd::Ending()) {
                 prompt.msgBox(Local::ResolveLocString(10008, {QStringLiteral("$ProjectName"), strProjectName}), Vb::vbExclamation,
                               Local::ResolveLocString(3130));

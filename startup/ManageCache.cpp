@@ -44,6 +44,14 @@ std::optional<qint32> checkingText(const QString& name)
     return std::nullopt;
 }
 
+// Whether the cached copy at local is as long as the server's file of the
+// name: a size answer that is no number confirms nothing.
+bool hasServersLength(const QString& local, const QString& name, clsWebInterface& server)
+{
+    const QString reply = server.GetFileSize(name);
+    return UTIL::IsNumber(reply) && double(QFileInfo(local).size()) == UTIL::Val(reply);
+}
+
 // Runs one step of a download, repeating it at once after a failure while the
 // download's repeats last; the failure that exceeds them is raised.
 class Repeats {
@@ -93,8 +101,11 @@ void ManageCache::UpdateDbFile(const QString& strDbFilename, std::shared_ptr<cls
 
             if (QFile::exists(local)) {
                 // A copy someone else put there, or a link, is not the one
-                // downloaded, whatever its recorded date.
-                if (Paths::IsOwnFile(local) && ClientSubs::GetDbFileDate(strDbFilename) == serverDate) {
+                // downloaded, whatever its recorded date; nor is one cut
+                // short since (a full disk, a crash), which would be read
+                // as the whole file: its length is held against the server's.
+                if (Paths::IsOwnFile(local) && ClientSubs::GetDbFileDate(strDbFilename) == serverDate
+                    && hasServersLength(local, strDbFilename, *server)) {
                     ClientSubs::StatusBarMessage(QString());
                     return;
                 }
@@ -122,15 +133,9 @@ void ManageCache::ConfirmDbFile(const QString& strDbFilename)
 {
     if (offline())
         return;
+    // The refresh holds every cached copy's length against the server's.
     withErrorTag("ManageCache:ConfirmDbFile ", [&] {
         std::shared_ptr<clsWebInterface> server;
-        UpdateDbFile(strDbFilename, server);
-        const QString reply = server->GetFileSize(strDbFilename);
-        const QFileInfo cached(cachePath(strDbFilename));
-        if (cached.isFile() && UTIL::IsNumber(reply) && double(cached.size()) == UTIL::Val(reply))
-            return;
-        // Not the server's copy whatever its date says: fetched again.
-        ClientSubs::SetDbFileDate(strDbFilename, 0);
         UpdateDbFile(strDbFilename, server);
     });
 }

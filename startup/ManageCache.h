@@ -34,14 +34,15 @@ constexpr qint32 BatchSize = 10;
 constexpr qint32 GroupSize = 100;
 
 // Refreshes the cached file of a name relative to the cache folder when it is
-// missing or the server's date differs from the date of its last download.
-// An empty server variable gets a new object. The caller holds the transport
-// reservation. Does nothing while working offline.
+// missing, the server's date differs from the date of its last download, or
+// its length differs from the server file's (a copy cut short since would be
+// read as the whole file). An empty server variable gets a new object. The
+// caller holds the transport reservation. Does nothing while working offline.
 void UpdateDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterface>& server);
 void UpdateDbFile(const QString& strDbFilename);
 
 // Before a command offers a shared file to be changed and put in place of
-// the server's: refreshes it as UpdateDbFile does, then holds the cached
+// the server's: refreshes it as UpdateDbFile does, which holds the cached
 // copy's length against the server's and fetches the file again when they
 // differ, since a copy cut short under the server's date would be saved over
 // the server's whole one. The caller holds the transport reservation. Does

@@ -1,6 +1,7 @@
 #include "startup/ManageCache.h"
 
 #include "cache/CachedAttachments.h"
+#include "cache/DbErr.h"
 #include "cache/DbTransaction.h"
 #include "cache/clsProjectDB.h"
 #include "core/ConnectionStates.h"
@@ -308,10 +309,14 @@ void ManageCache::UpdateMdbFile(const QString&, const clsProjectConfiguration& p
             // Told once the transport and the database are free again.
             tellLeftOut(project, leftOut);
         });
-    } catch (const VanError& e) {
+    } catch (VanError& e) {
         ClientSubs::HideStopButton();
-        if (!isQuietEnd(e.Number))
+        if (!isQuietEnd(e.Number)) {
+            // A damaged cache is told with how it is made again, or every
+            // synchronisation would meet it with the engine's words alone.
+            DbErr::TellDamage(e, project.MdbPathname(), project.Name);
             throw;
+        }
     }
     ClientSubs::HideStopButton();
     ClientSubs::StatusBarMessage(QString());

@@ -19,16 +19,16 @@
 
 namespace {
 
-// Tries of one owed lock that the server answered with an error or not at
-// all: a lock the server will not give back is not asked about at every
-// request from then on.
+// Tries of one owed lock that the server answered with an error: a lock
+// the server will not give back is not asked about at every request from
+// then on. A try that got no answer is none: the server said nothing.
 constexpr int MaxTries = 3;
 
 struct Owed {
     QString Name;
     int Tries = 0;
     // Given back while a lock request without an answer may still be
-    // carried out: once more when it no longer can be.
+    // carried out: again at the next synchronisation, not at every request.
     bool GivenEarly = false;
 };
 
@@ -75,18 +75,13 @@ qint64 unansweredSince(const QString& name)
 }
 
 // Whether a lock request of the name that got no answer may still be
-// carried out: the transport gives up on a request after its time-out, and
-// the server's work on it is taken to end by then too. A clock set back
-// since cannot tell how long ago that was: it is not waited for.
+// carried out. The transport gives up on a request after a time of its
+// own, which says nothing of how long the server takes over it: the server
+// may grant the lock at any time later. Only the server read not to hold
+// the lock for this user ends that (GiveBack).
 bool mayBeGrantedLate(const QString& name)
 {
-    const qint64 since = unansweredSince(name);
-    if (since <= 0)
-        return false;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    // The cut is kept in whole seconds: one more.
-    const qint64 until = (since + 1) * 1000 + qint64(InetComm::OpenUrlTimeout) * InetTransfer::secondLength();
-    return now >= since * 1000 && now < until;
+    return unansweredSince(name) > 0;
 }
 
 // The name on the record, with its unanswered lock request.
@@ -226,6 +221,11 @@ void OwedUnlocks::TakeUpEnded()
 {
     load();
     takeUp(false);
+    // A lock that may still be granted late is given back once more at
+    // every synchronisation: one the server granted since goes back then.
+    for (auto& owed : state().Owing)
+        if (mayBeGrantedLate(owed.Name))
+            owed.GivenEarly = false;
 }
 
 QStringList OwedUnlocks::Owed()
@@ -257,21 +257,34 @@ void OwedUnlocks::GiveBack()
             continue;
         if (mayBeGrantedLate(name) && s.Owing[owedAt(name)].GivenEarly)
             continue;
+        bool answered = false;
         bool given = false;
+        bool another = false;
         try {
             clsWebInterface server;
-            given = server.GiveBackOwnLock(name);
+            given = server.GiveBackOwnLock(name, &another);
+            answered = true;
         } catch (const VanError& e) {
             // Not given back this time: it stays owed.
             if (e.Number == ProgramErrorNumbers::ProgramEnding)
                 throw;
+            // A web server's page in place of the answer is an answer all
+            // the same; a request that got none is no try.
+            answered = e.Number == ProgramErrorNumbers::ServerError;
         }
         const qsizetype i = owedAt(name);
-        if (i < 0)
+        if (i < 0 || !answered)
             continue;
         // Its own lock request may have gone unanswered just now.
         if (mayBeGrantedLate(name)) {
-            if (given || ++s.Owing[i].Tries >= MaxTries) {
+            // Held by another user, the lock is not this user's: a request
+            // of it carried out now is refused. Given back, it may be
+            // granted again late: owed until read so.
+            if (given && another) {
+                s.Unanswered.remove(name.toCaseFolded());
+                s.Owing.removeAt(i);
+                settled(name);
+            } else if (given || ++s.Owing[i].Tries >= MaxTries) {
                 s.Owing[i].GivenEarly = true;
                 s.Owing[i].Tries = 0;
             }

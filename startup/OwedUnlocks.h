@@ -29,16 +29,20 @@
 //
 // A lock request that went out and got no answer (cut by a time-out, a
 // lost connection or the program's end) may still be carried out by the
-// server later: the lock is given back at once as any other, and owed
-// again until the transport's request time-out has passed since, so a lock
-// the server grants late is given back then too, by this run or a later
-// start.
+// server later, however long after: the client's own time-out says nothing
+// of the server's. The lock is given back at once as any other and stays
+// owed, given back again at every synchronisation (and every start), so a
+// lock the server grants late goes back at the next one, by this run or a
+// later start. It is given up only when the server is read not to hold it
+// for this user: the give-back finds it held by another user. A server
+// grants the lock to its holder again, so "held by this user" and "free"
+// read alike, and neither ends it.
 namespace OwedUnlocks {
 
 // The lock may still be held in this user's name on the server.
 void Owe(const QString& name);
-// A lock request of the name went out and got no answer: owed, and not
-// settled before the request time-out has passed since now.
+// A lock request of the name went out and got no answer: owed until the
+// server is read not to hold it for this user.
 void Unanswered(const QString& name);
 // A step's lock request (lock: true when granted), the name on the record
 // from the request on. Granted, the step holds the name until it gives the
@@ -54,7 +58,8 @@ void Released(const QString& name);
 // The locks runs that ended since this one started have left owed, taken
 // up as this run's to give back: called at every synchronisation, so a
 // second start does not wait for the next start to give back what the
-// first, killed since, held.
+// first, killed since, held. Every owed lock whose request may still be
+// granted late is given back once more at the requests that follow.
 void TakeUpEnded();
 
 // The names still owed, in the order they were noted.
@@ -62,8 +67,9 @@ QStringList Owed();
 
 // Gives back every owed lock that no step holds. Called after a request
 // that reached the server; the requests it sends itself do not call it
-// again. It raises nothing: a lock not given back stays owed for a few more
-// tries, and is then left to the lock prompt.
+// again. It raises nothing: a lock the server refuses to give back stays
+// owed for a few more tries, and is then left to the lock prompt; a
+// give-back that got no answer is no try.
 void GiveBack();
 
 } // namespace OwedUnlocks

@@ -1,5 +1,6 @@
 #include "startup/QXBASE.h"
 
+#include "cache/DbErr.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Local.h"
@@ -13,8 +14,9 @@ bool QXBASE::OpenProjectDb(clsProjectDB& db, const clsProjectConfiguration& proj
     try {
         db.OpenDb(project.MdbPathname(), lngConnectionMode);
         return true;
-    } catch (const VanError& e) {
+    } catch (VanError& e) {
         UserPrompt::current().waitPointer(false);
+        DbErr::TellDamage(e, project.MdbPathname(), project.Name);
         ErrorLog::DisplayError(e.Number, QStringLiteral("QXBASE:OpenProjectDb ") + e.Source,
                                e.Description + QStringLiteral("\r\nDatabase Provider=") + project.DatabaseProvider,
                                Local::ResolveLocString(7702));

@@ -302,13 +302,15 @@ bool clsWebInterface::UnlockDbFile(const QString& vntDbFilename)
     });
 }
 
-bool clsWebInterface::GiveBackOwnLock(const QString& name)
+bool clsWebInterface::GiveBackOwnLock(const QString& name, bool* heldByAnother)
 {
     return withErrorTag("clsWebInterface:GiveBackOwnLock ", [&] {
         const InetTransfer::GivingBack givingBack(InetComm::Inet());
         const QString holder = LockDbFile(name, Settings().gstrUserName);
         if (ServerReplyForms::IsError(holder))
             return false;
+        if (heldByAnother)
+            *heldByAnother = !ServerReplyForms::IsSuccess(holder);
         return unlockIfGranted(RequestUrl(QStringLiteral("UnlockDbFile"), {{QStringLiteral("filename"), name}}), holder);
     });
 }

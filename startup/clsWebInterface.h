@@ -59,8 +59,9 @@ public:
     // names no user, so the lock is asked for first, and only when it is
     // granted (it was this user's, or free) is it given back. True when this
     // user no longer holds it; false when the server answered either request
-    // with an "Error"; no answer raises.
-    bool GiveBackOwnLock(const QString& name);
+    // with an "Error"; no answer raises. heldByAnother, when given, says
+    // whether the lock was found held by another user (and left alone).
+    bool GiveBackOwnLock(const QString& name, bool* heldByAnother = nullptr);
     QString SaveProblemReport(const QString& vntDbFilename, const QString& vntUsername, qint32 vntTransaction);
     // A reply other than "success" is shown once, as the server's refusal to
     // replace the destination, with the reply. An empty reply (9018) or a web

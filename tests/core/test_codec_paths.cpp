@@ -6,6 +6,7 @@
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "tests/support/AccessLists.h"
+#include "tests/support/LoopImage.h"
 #include "tests/support/RamFs.h"
 #include "tests/support/ReadOnlyBind.h"
 #include "tests/support/TestHelpers.h"
@@ -782,11 +783,11 @@ TEST_F(PathsTest, AProgramRunAsTheUserIsOneNoOtherUserCouldChange)
     EXPECT_EQ(Paths::KeepOwnProgram(own + QStringLiteral("/loop")), QString());
 }
 
-// On a read-only filesystem nobody can change what is there: the folder of
-// the saved queries and a file in it that a shared group's bits would let
-// write need no narrowing and are read, their modes kept; a write there is
-// refused, naming the file, or the missing folder it would be made in, and
-// saying that its filesystem is read-only.
+// On a filesystem in memory read-only as a whole nobody but root can change
+// what is there: the folder of the saved queries and a file in it that a
+// shared group's bits would let write need no narrowing and are read, their
+// modes kept; a write there is refused, naming the file, or the missing
+// folder it would be made in, and saying that its filesystem is read-only.
 TEST_F(PathsTest, OnAReadOnlyFilesystemNobodyWrites)
 {
     const QString ram = root.path() + QStringLiteral("/ram");
@@ -834,6 +835,67 @@ TEST_F(PathsTest, OnAReadOnlyFilesystemNobodyWrites)
         EXPECT_EQ(file->errorString(), w.refusal);
     }
     EXPECT_EQ(SaveFile::ReadOnlyReason(root.path() + QStringLiteral("/VANTERM.INI")), QString());
+}
+
+// A filesystem mounted read-only from an image file another account owns is
+// that account's to rewrite beneath the mount: it is no filesystem nobody
+// writes. What its modes let others change there is refused as anywhere
+// (the saved queries' folder a group with other members may write, its
+// query, a program in it), and not made the user's (nothing is written
+// there); the user's own folder there is held, its program taken, and a
+// write there says that the filesystem is read-only. The same image only
+// root can change is written by nobody. Only root may mount, as CI runs the
+// tests.
+TEST_F(PathsTest, OnAReadOnlyImageAnotherAccountOwnsTheModesDecide)
+{
+    constexpr uid_t other = 65534;
+    for (const bool theirs : {true, false}) {
+        SCOPED_TRACE(theirs ? "another account's image" : "root's image");
+        const QString content = root.path() + (theirs ? QStringLiteral("/theirs") : QStringLiteral("/roots"));
+        const QString at = content + QStringLiteral("-mounted");
+        for (const char* name : {"/Queries/Mine.qxq", "/Queries/sheetcast", "/mine/sheetcast"}) {
+            QDir().mkpath(QFileInfo(content + QLatin1String(name)).path());
+            QFile f(content + QLatin1String(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n");
+        }
+        for (const auto& [path, mode] : {std::pair{QStringLiteral("/Queries"), mode_t(02775)},
+                                         std::pair{QStringLiteral("/Queries/Mine.qxq"), mode_t(0664)},
+                                         std::pair{QStringLiteral("/Queries/sheetcast"), mode_t(0755)},
+                                         std::pair{QStringLiteral("/mine"), mode_t(0700)},
+                                         std::pair{QStringLiteral("/mine/sheetcast"), mode_t(0700)},
+                                         std::pair{QString(), mode_t(0755)}}) {
+            const QByteArray local = QFile::encodeName(content + path);
+            const gid_t group = path.startsWith(QStringLiteral("/Queries")) ? GroupWithOthers : gid_t(-1);
+            ASSERT_EQ(::chown(local.constData(), uid_t(-1), group), 0);
+            ASSERT_EQ(::chmod(local.constData(), mode), 0);
+        }
+        LoopImage image(content, content + QStringLiteral(".ext4"), at, theirs ? other : 0, theirs ? 0644 : 0600);
+        if (!image.Mounted())
+            GTEST_SKIP() << image.Why();
+        ASSERT_TRUE(Paths::OnReadOnlyFilesystem(at));
+
+        const QString queries = at + QStringLiteral("/Queries");
+        const QString refusal = theirs ? text(10200, {"$Folder", QDir::toNativeSeparators(queries)}) : QString();
+        EXPECT_EQ(Paths::IsOwnFolder(queries), !theirs);
+        EXPECT_EQ(refusalOf([&] { Paths::KeepUsersFolder(queries); }), refusal);
+        QFile opened;
+        qint32 error = 0;
+        EXPECT_EQ(refusalOf([&] { Paths::OpenUsersFile(opened, queries + QStringLiteral("/Mine.qxq"), error, true); }),
+                  refusal);
+        EXPECT_EQ(refusalOf([&] { Paths::KeepOwnProgram(queries + QStringLiteral("/sheetcast")); }), refusal);
+        EXPECT_EQ(modeOf(queries), 02775u);
+        EXPECT_EQ(modeOf(queries + QStringLiteral("/Mine.qxq")), 0664u);
+
+        EXPECT_TRUE(Paths::IsOwnFolder(at + QStringLiteral("/mine")));
+        const QString program = at + QStringLiteral("/mine/sheetcast");
+        QString started;
+        EXPECT_EQ(refusalOf([&] { started = Paths::KeepOwnProgram(program); }), QString());
+        EXPECT_EQ(started, program);
+        const QString written = at + QStringLiteral("/mine/VANTERM.INI");
+        EXPECT_EQ(refusalOf([&] { SaveFile::Open(written); }),
+                  text(10203, {"$File", QDir::toNativeSeparators(written)}));
+    }
 }
 
 // A link in the place of a file being rewritten is written through to its
@@ -922,8 +984,9 @@ TEST_F(PathsTest, ALinkIsWrittenThroughOnlyInAFolderOfTheUsersOwn)
 // in its own place, and what is seen through the mount changes with it. It
 // is refused as the folder itself is: its report program, its settings file
 // and the saved queries' folder in it are not taken, nor made the user's.
-// A filesystem read-only as a whole is written by nobody
-// (OnAReadOnlyFilesystemNobodyWrites). Only root may mount, as CI runs the tests.
+// A filesystem read-only as a whole and beyond every other account is
+// written by nobody (OnAReadOnlyFilesystemNobodyWrites). Only root may
+// mount, as CI runs the tests.
 TEST_F(PathsTest, AReadOnlyBindOfAFolderOthersMayWriteIsRefusedLikeTheFolder)
 {
     const QString team = root.path() + QStringLiteral("/team");

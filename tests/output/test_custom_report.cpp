@@ -3,8 +3,10 @@
 
 #include "model/ClientSubs_Forms.h"
 #include "output/CustomReport.h"
+#include "tests/support/LoopImage.h"
 #include "tests/support/RaisedError.h"
 #include "tests/support/TestHelpers.h"
+#include "core/Paths.h"
 #include "core/SaveFile.h"
 #include "startup/INIT.h"
 
@@ -408,6 +410,68 @@ TEST_F(ReportRunner, ARunnerReachedThroughAnotherUsersLinkNeverRuns)
     QThread::msleep(1000);
     EXPECT_FALSE(QFileInfo::exists(file("theirs")));
     EXPECT_FALSE(QFileInfo::exists(file("ran")));
+}
+
+// A runner on a filesystem mounted read-only is held as anywhere else where
+// what lies beneath the mount can change: an image file another account
+// owns (it rewrites the program inside it, and the next run would start
+// that). In a folder all users may write there, it never runs, the refusal
+// naming the user's link to it; in the user's own folder there it runs, as
+// it does in any folder on an image only root can change. Only root may
+// mount, as CI runs the tests.
+TEST_F(ReportRunner, ARunnerOnAReadOnlyImageRunsOnlyWhereNoOtherAccountCanChangeIt)
+{
+    constexpr uid_t other = 65534;
+    const struct {
+        const char* name;
+        uid_t imageOwner;
+        mode_t imageMode;
+        mode_t folderMode;
+        bool runs;
+    } cases[] = {
+        {"another account's image, a folder all users may write", other, 0644, 0777, false},
+        {"another account's image, the user's own folder", other, 0644, 0755, true},
+        {"an image only root can change, a folder all users may write", 0, 0600, 0777, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString content = file(QStringLiteral("content%1").arg(++n));
+        const QString mountedAt = file(QStringLiteral("mnt%1").arg(n));
+        writeFile(QStringLiteral("content%1/p/prog").arg(n),
+                  "#!/bin/sh\necho ran > '" + QFile::encodeName(file("ran")) + "'\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(content + "/p/prog").constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(content + "/p").constData(), c.folderMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(content).constData(), 0755), 0);
+        LoopImage image(content, file(QStringLiteral("image%1.ext4").arg(n)), mountedAt, c.imageOwner, c.imageMode);
+        if (!image.Mounted())
+            GTEST_SKIP() << image.Why();
+        ASSERT_TRUE(Paths::OnReadOnlyFilesystem(mountedAt + "/p"));
+        const QString runner = file(CustomReport::ReportRunnerProgram);
+        QFile::remove(runner);
+        QFile::remove(file("ran"));
+        ASSERT_TRUE(QFile::link(mountedAt + "/p/prog", runner));
+        prompt.asked.clear();
+        VanError e(0, {});
+        try {
+            CustomReport::RunReport("Open items", "Demo");
+        } catch (const VanError& raised) {
+            e = raised;
+        }
+        EXPECT_TRUE(prompt.asked.isEmpty());
+        if (c.runs) {
+            EXPECT_EQ(e.Number, 0) << e.Description.toStdString();
+            for (int i = 0; i < 1200 && !QFileInfo(file("ran")).size(); ++i)
+                QThread::msleep(25);
+            EXPECT_EQ(readFile("ran"), "ran\n");
+        } else {
+            EXPECT_EQ(e.Number, VbErr::PermissionDenied);
+            EXPECT_EQ(e.Description, Local::ResolveLocString(10202, {"$Link", QDir::toNativeSeparators(runner)}));
+            // Anything started is given a while to leave its mark.
+            QThread::msleep(500);
+            EXPECT_FALSE(QFileInfo::exists(file("ran")));
+        }
+    }
 }
 
 TEST_F(ReportRunner, AMissingRunnerIsReported)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 class ServerFiles : public ::testing::Test {
@@ -48,6 +50,81 @@ protected:
 
     ServerProcess server;
 };
+
+// The server's log, named in its data folder (at its root, or among a
+// report's attachments), is its own as its stores are: no file request reads,
+// writes, replaces or deletes it under any spelling of its name, and a copy
+// of the report leaves it behind. Once, DeleteFile unlinked it and every
+// later line went to the deleted file.
+TEST(ServerOwnFiles, ALogInTheDataFolderIsKeptFromEveryFileRequest)
+{
+    ServerProcess::Options o;
+    o.projects = 2;
+    ServerProcess server(o);
+    server.start();
+    server.stop();
+    ASSERT_TRUE(QDir().mkpath(server.dataDir() + QStringLiteral("/DEMO/Attachments/3")));
+    const auto param = [](const char* name, const QString& value) { return std::pair{QString::fromLatin1(name), value}; };
+    const auto text = [&](const char* function, const ServerProcess::Params& params, const QByteArray& body = {}) {
+        const QString f = QString::fromLatin1(function);
+        return (body.isEmpty() ? server.get(f, params) : server.post(f, params, body)).text();
+    };
+    for (const QString& name : {QStringLiteral("server.log"), QStringLiteral("DEMO\\Attachments\\3\\server.log")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString log = server.dataDir() + u'/' + QString(name).replace(u'\\', u'/');
+        server.setServeArgs({QStringLiteral("--log"), log});
+        server.start();
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &before), 0);
+        ASSERT_EQ(text("PutFile", {param("filename", QStringLiteral("other.txt"))}, "Aother"), QStringLiteral("success"));
+        const QString spellings[] = {name, name.toUpper(), name + u'.', QString(name).replace(u'\\', u'/')};
+        for (const QString& spelt : spellings) {
+            const struct {
+                const char* function;
+                ServerProcess::Params params;
+                QByteArray body;
+            } requests[] = {
+                {"GetFileSize", {param("filename", spelt)}, {}},
+                {"GetFileDate", {param("filename", spelt)}, {}},
+                {"GetFileChunk", {param("filename", spelt), param("start", "1"), param("length", "100")}, {}},
+                {"PutFile", {param("filename", spelt)}, "Afrom a client"},
+                {"AppendToFile", {param("filename", spelt)}, "Afrom a client"},
+                {"DeleteFile", {param("filename", spelt)}, {}},
+                {"ReplaceFile", {param("source", spelt), param("destination", "taken.log")}, {}},
+                {"ReplaceFile", {param("source", "other.txt"), param("destination", spelt)}, {}},
+            };
+            for (const auto& r : requests) {
+                SCOPED_TRACE(std::string(r.function) + " " + r.params.first().second.toStdString());
+                const QString answer = text(r.function, r.params, r.body);
+                EXPECT_TRUE(answer.startsWith(QStringLiteral("Error 70 "))) << answer.toStdString();
+            }
+        }
+        // A copy of the report whose attachments folder holds it.
+        ASSERT_EQ(text("PutFile", {param("filename", "DEMO\\Attachments\\3\\notes.txt")}, "Anotes"),
+                  QStringLiteral("success"));
+        ASSERT_EQ(text("PutFile", {param("filename", "DEMO\\CopyList.txt")}, "A3\r\n"), QStringLiteral("success"));
+        ASSERT_EQ(text("CopyProblems", {param("source", "DEMO"), param("destination", "PROJ2"),
+                                        param("CopyMessage", "Copied"), param("User", "admin")}),
+                  QStringLiteral("success"));
+        const QString copy = text("GetLastQxNumber", {param("project", "PROJ2")});
+        EXPECT_EQ(QDir(server.dataDir() + QStringLiteral("/PROJ2/Attachments/") + copy).entryList(QDir::Files),
+                  QStringList{QStringLiteral("notes.txt")});
+
+        // The same file, there still, with a line for every request.
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_TRUE(QFileInfo::exists(server.dataPath(QStringLiteral("other.txt"))));
+        EXPECT_FALSE(QFileInfo::exists(server.dataPath(QStringLiteral("taken.log"))));
+        server.stop();
+        QFile written(log);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray lines = written.readAll();
+        EXPECT_TRUE(lines.contains("function=DeleteFile")) << lines.right(2000).toStdString();
+        EXPECT_TRUE(lines.contains("function=CopyProblems"));
+        EXPECT_FALSE(lines.contains("from a client")) << "a PutFile or AppendToFile wrote to it";
+    }
+}
 
 TEST_F(ServerFiles, ProbeAndVersionsAnswerAsTheHandshakeExpects)
 {

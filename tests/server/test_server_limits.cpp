@@ -449,6 +449,59 @@ TEST(ServerLimits, AMalformedRequestEndsItsConnection)
     EXPECT_EQ(version, "5.30.0005");
 }
 
+TEST(ServerLimits, ABodyFramedTwoWaysIsRefusedAndNothingAfterItRuns)
+{
+    // Once, a PutFile with a length and a chunked body was read by its
+    // chunks, and the request after the chunks' end ran: a server in front
+    // that took the length would have sent that request as part of the body.
+    // A coding other than one "chunked" the library read to the end of the
+    // connection, where others read chunks.
+    ServerProcess server;
+    server.start();
+    const QByteArray post = "POST /vantrel.asp?function=PutFile&filename=framed.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Content-Type: text/plain\r\n";
+    const QByteArray after = "GET /vantrel.asp?function=DeleteFile&filename=setup.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const QByteArray ended = "0\r\n\r\n";
+    const QByteArray body = "3\r\nAab\r\n0\r\n\r\n";
+    struct Case {
+        const char* what;
+        QByteArray request;
+    } const cases[] = {
+        {"a length, then chunks", post + "Content-Length: 4\r\nTransfer-Encoding: chunked\r\n\r\n" + ended + after},
+        {"chunks, then a length", post + "Transfer-Encoding: chunked\r\nContent-Length: 4\r\n\r\n" + ended + after},
+        {"chunks and a length of the whole", post + "Transfer-Encoding: chunked\r\nContent-Length: "
+                                                 + QByteArray::number(body.size()) + "\r\n\r\n" + body + after},
+        {"a length of nothing and chunks", post + "Content-Length: 0\r\nTransfer-Encoding: chunked\r\n\r\n" + body + after},
+        {"a length and a coding in letters of both cases",
+         post + "content-length: 4\r\ntransfer-encoding: Chunked\r\n\r\n" + ended + after},
+        {"chunks under another coding", post + "Transfer-Encoding: gzip, chunked\r\n\r\n" + ended + after},
+        {"a coding that is no chunks", post + "Transfer-Encoding: identity\r\n\r\n" + ended + after},
+        {"chunks named twice", post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n" + ended + after},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Wire w(server.port());
+        ASSERT_TRUE(w.connected());
+        w.send(c.request);
+        EXPECT_EQ(w.status(), 400);
+        EXPECT_EQ(w.status(5000), 0) << "a further reply on the connection";
+        EXPECT_TRUE(w.endedByServer(5000));
+        EXPECT_TRUE(QFileInfo::exists(server.dataPath(QStringLiteral("setup.txt"))));
+        EXPECT_FALSE(QFileInfo::exists(server.dataPath(QStringLiteral("framed.txt"))));
+    }
+    // One framing alone is read as ever, and the connection serves the
+    // next request. (The wire reads one reply at a time.)
+    Wire w(server.port());
+    ASSERT_TRUE(w.connected());
+    w.send(post + "Transfer-Encoding: chunked\r\n\r\n" + body);
+    QByteArray reply;
+    EXPECT_EQ(w.reply(&reply), 200);
+    EXPECT_EQ(reply, "success");
+    w.send("GET /vantrel.asp?function=GetFileSize&filename=framed.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(w.reply(&reply), 200);
+    EXPECT_EQ(reply, "2");
+}
+
 class ServerLocks : public ::testing::Test {
 protected:
     void SetUp() override { server.start(); }

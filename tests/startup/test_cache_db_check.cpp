@@ -6,10 +6,14 @@
 #include "../cache/ProjectDbFixture.h"
 
 #include "cache/DbErr.h"
+#include "cache/HeldDatabase.h"
 #include "core/Local.h"
+#include "core/UserPrompt.h"
 #include "startup/KELD.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/RaisedError.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/StoppedHolder.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -241,6 +245,48 @@ TEST_F(CacheDbCheck, DamageAnywhereInTheFileFailsTheCheck)
 
 // A sound database in a folder that cannot be written: the folder is named,
 // and the database is left where it is.
+// A database another process holds so that no reader gets in (a run
+// stopped in the middle of a change): a short look says so, and the user is
+// told which file of which project is held and asked; Retry looks again,
+// Cancel gives up, and the opening then fails as a held database's. A file
+// that is missing, free, or a link is not taken for held.
+TEST_F(CacheDbCheck, ADatabaseHeldByAnotherProcessIsToldAndLeftToTheUser)
+{
+    ScriptedPrompt prompt;
+    clsProjectDB().CreateDb(path(), *project);
+    const QString link = dir.filePath(QStringLiteral("DEMO/link.mdb"));
+    ASSERT_TRUE(QFile::link(path(), link));
+    const QStringList pairs{QStringLiteral("$File"), QDir::toNativeSeparators(path()), QStringLiteral("$ProjectName"),
+                            QStringLiteral("Demo")};
+    EXPECT_FALSE(HeldDatabase::IsHeld(path()));
+    EXPECT_FALSE(HeldDatabase::IsHeld(path() + QStringLiteral(".missing")));
+    {
+        StoppedHolder holder(path());
+        ASSERT_TRUE(holder.Holding());
+        EXPECT_TRUE(HeldDatabase::IsHeld(path()));
+        EXPECT_FALSE(HeldDatabase::IsHeld(link));
+        prompt.msgBoxAnswers = {Vb::vbRetry, Vb::vbCancel};
+        EXPECT_FALSE(HeldDatabase::AskWhileHeld(path(), QStringLiteral("Demo")));
+        ASSERT_EQ(prompt.asked.size(), 2);
+        for (const auto& a : prompt.asked) {
+            EXPECT_EQ(a.title, Local::ResolveLocString(10795));
+            EXPECT_EQ(a.text, Local::ResolveLocString(10792, pairs));
+            EXPECT_EQ(a.buttons.toInt(), Vb::vbRetryCancel | Vb::vbExclamation);
+        }
+        const VanError e = raisedBy([&] { HeldDatabase::RaiseHeld(path(), QStringLiteral("Demo")); });
+        EXPECT_EQ(e.Description, Local::ResolveLocString(10793, pairs));
+        try {
+            HeldDatabase::RaiseHeld(path(), QStringLiteral("Demo"));
+        } catch (const VanError& held) {
+            EXPECT_TRUE(HeldDatabase::IsHeldError(held));
+        }
+    }
+    prompt.asked.clear();
+    EXPECT_TRUE(HeldDatabase::AskWhileHeld(path(), QStringLiteral("Demo")));
+    EXPECT_TRUE(prompt.asked.isEmpty());
+    EXPECT_FALSE(HeldDatabase::IsHeldError(VanError(DbErr::EngineFailure, QStringLiteral("database is locked"))));
+}
+
 TEST_F(CacheDbCheck, AFolderThatCannotBeWrittenIsNamed)
 {
     clsProjectDB().CreateDb(path(), *project);

@@ -24,18 +24,17 @@ protected:
     }
     static void unlock(const QString& name) { server->get("UnlockDbFile", {{"filename", name}}); }
 
-    // Sends a request now and then until no lock is owed, for a while at
-    // most: a lock whose request may still be granted late goes once the
-    // request's time-out has passed, and a give-back's own request that a
-    // loaded machine leaves unanswered makes it owed for another time-out.
-    static void requestUntilNoneOwed()
+    static void nextRequest()
     {
-        const QDeadlineTimer bound(30000);
-        do {
-            QThread::msleep(100);
-            std::shared_ptr<clsWebInterface> web;
-            Interface::GetLastQxNumber(QStringLiteral("DEMO"), web);
-        } while (!OwedUnlocks::Owed().isEmpty() && !bound.hasExpired());
+        std::shared_ptr<clsWebInterface> web;
+        Interface::GetLastQxNumber(QStringLiteral("DEMO"), web);
+    }
+    // A synchronisation as far as the owed locks go: the requests after it
+    // give back once more each lock whose request may still be granted late.
+    static void nextSynchronisation()
+    {
+        OwedUnlocks::TakeUpEnded();
+        nextRequest();
     }
 
     int holderQuestions() const
@@ -277,10 +276,6 @@ TEST_F(LocksAgainstServer, AStepsLockLeftOnTheServerGoesBackAtTheNextRequest)
         {"unlock refused, another user's lock since", Left::UnlockRefused, false, true},
     };
     const QString name = QStringLiteral("DEMO\\7.qxx");
-    const auto nextRequest = [] {
-        std::shared_ptr<clsWebInterface> web;
-        Interface::GetLastQxNumber(QStringLiteral("DEMO"), web);
-    };
     for (const auto& c : cases) {
         unlock(name);
         prompt->asked.clear();
@@ -328,14 +323,21 @@ TEST_F(LocksAgainstServer, AStepsLockLeftOnTheServerGoesBackAtTheNextRequest)
             ASSERT_EQ(lockAs("kim", name), "success") << c.name;
         }
         nextRequest();
-        // A lock request without an answer may still be carried out late:
-        // the name, given back, stays owed till the request's time-out has
-        // passed since, and goes with a request after that.
+        // A lock request without an answer may still be carried out late,
+        // however long after: the name, given back, stays owed through
+        // requests and synchronisations, and goes once the server is read
+        // not to hold it for this user (another user's lock stands there).
         if (c.left == Left::LockAnswerLost || c.left == Left::LockThenServerKilled) {
             EXPECT_EQ(OwedUnlocks::Owed(), QStringList{name}) << c.name;
             EXPECT_EQ(lockAs("lee", name), "success") << c.name;
             unlock(name);
-            requestUntilNoneOwed();
+            nextRequest();
+            nextSynchronisation();
+            EXPECT_EQ(OwedUnlocks::Owed(), QStringList{name}) << c.name;
+            EXPECT_EQ(lockAs("lee", name), "success") << c.name;
+            nextSynchronisation();
+            EXPECT_TRUE(lockAs("kim", name).contains("lee")) << c.name << ": another user's lock stays";
+            unlock(name);
         }
         EXPECT_TRUE(OwedUnlocks::Owed().isEmpty()) << c.name;
         const QString after = lockAs("lee", name);
@@ -448,9 +450,10 @@ TEST_F(LocksAgainstServer, EveryLockIsOnTheRecordUntilItIsGivenBack)
 // A lock request the server holds past the request's time-out: the client
 // asks again and is granted the lock, and the server carries the first
 // request out later. The step's unlock leaves the name owed, on the record
-// too, and the first request that goes out once the time-out has passed
-// since gives the late lock back.
-TEST_F(LocksAgainstServer, ALockGrantedLateGoesBackOnceNoneCanBeAnyMore)
+// too, and the next synchronisation gives the late lock back; the name stays
+// owed, since the client cannot tell the late lock from a free one, until
+// the server is read to hold it for another user.
+TEST_F(LocksAgainstServer, ALockGrantedLateGoesBackAtTheNextSynchronisation)
 {
     const QString name = QStringLiteral("DEMO\\7.qxx");
     unlock(name);
@@ -467,14 +470,58 @@ TEST_F(LocksAgainstServer, ALockGrantedLateGoesBackOnceNoneCanBeAnyMore)
     ASSERT_EQ(owed.size(), 1);
     EXPECT_EQ(owed[0].Name, name);
     EXPECT_GT(owed[0].Unanswered, 0);
-    // The first request is carried out once its delay is over.
+    // The first request is carried out once its delay is over, long after
+    // the transport's time-out (15 seconds of 50 milliseconds).
     QThread::msleep(std::max<qint64>(0, 2500 - since.elapsed()));
     EXPECT_TRUE(lockAs("lee", name).contains("pat"));
-    // Given back by a request once the time-out (15 seconds of 50
-    // milliseconds) has passed since the cut.
-    std::shared_ptr<clsWebInterface> next;
-    Interface::GetLastQxNumber(QStringLiteral("DEMO"), next);
-    requestUntilNoneOwed();
+    nextSynchronisation();
+    EXPECT_EQ(lockAs("lee", name), "success");
+    EXPECT_EQ(OwedUnlocks::Owed(), QStringList{name});
+    EXPECT_EQ(OwedWork::Read().size(), 1);
+    // Held by another user at the next one: this user's is gone.
+    nextSynchronisation();
+    EXPECT_TRUE(OwedUnlocks::Owed().isEmpty());
+    EXPECT_TRUE(OwedWork::Read().isEmpty());
+    EXPECT_TRUE(lockAs("kim", name).contains("lee"));
+    unlock(name);
+}
+
+// An owed lock whose give-back gets no answer (no server found between a
+// request's answer and the give-back) is not tried in vain: only the
+// server's refusals count toward the tries after which it is left to the
+// lock prompt. Once the server answers again, the lock goes back.
+TEST_F(LocksAgainstServer, AGiveBackWithoutAnAnswerIsNoFailedTry)
+{
+    const QString name = QStringLiteral("DEMO\\7.qxx");
+    unlock(name);
+    std::shared_ptr<clsWebInterface> web;
+    {
+        ServerFileLock lock = ServerFileLock::File(name, web);
+        ASSERT_TRUE(lock.Held());
+        server->injectFault(QStringLiteral("function=UnlockDbFile&kind=error&count=1"));
+    }
+    ASSERT_EQ(OwedUnlocks::Owed(), QStringList{name});
+    // More times than an owed lock is tried.
+    const QString address = Settings().gstrServerAddress;
+    for (int i = 0; i < 4; ++i) {
+        // Right after the request's answer, the server is no longer found
+        // where it was: the give-back's connection is refused.
+        bool moved = false;
+        const QMetaObject::Connection watch =
+            QObject::connect(&InetComm::Inet(), &InetTransfer::StateChanged, [&](int state) {
+                if (state == InetTransfer::icResponseCompleted && !moved) {
+                    moved = true;
+                    Settings().gstrServerAddress = QStringLiteral("127.0.0.1:1/vantrel.asp");
+                }
+            });
+        nextRequest();
+        QObject::disconnect(watch);
+        Settings().gstrServerAddress = address;
+        ASSERT_TRUE(moved) << i;
+        EXPECT_EQ(OwedUnlocks::Owed(), QStringList{name}) << i;
+        EXPECT_TRUE(lockAs("lee", name).contains("pat")) << i;
+    }
+    nextRequest();
     EXPECT_TRUE(OwedUnlocks::Owed().isEmpty());
     EXPECT_TRUE(OwedWork::Read().isEmpty());
     EXPECT_EQ(lockAs("lee", name), "success");

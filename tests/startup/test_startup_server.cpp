@@ -739,13 +739,13 @@ TEST_F(StartUp, TheUsersOwnLinksAreReadAsWhatTheyLeadTo)
     }
 }
 
-// A start folder on a read-only filesystem: nobody can change it, so its
-// Queries folder, though its group's bits would let a team write, needs no
-// narrowing and its query is read, its mode kept. What cannot be written
-// there is named with the reason: Connect names the settings file; with the
-// settings file elsewhere ("/i"), saving a query names its file, and saving
-// a view the Views folder that cannot be made. Only root may mount, as CI
-// runs the tests.
+// A start folder on a filesystem in memory mounted read-only as a whole:
+// nobody but root can change it, so its Queries folder, though its group's
+// bits would let a team write, needs no narrowing and its query is read, its
+// mode kept. What cannot be written there is named with the reason: Connect
+// names the settings file; with the settings file elsewhere ("/i"), saving a
+// query names its file, and saving a view the Views folder that cannot be
+// made. Only root may mount, as CI runs the tests.
 TEST_F(StartUp, AStartFolderOnAReadOnlyFilesystem)
 {
     const QString ro = programDir.filePath("ro");

@@ -37,6 +37,9 @@ public:
     void start();
     void stop();
     void restart();
+    // The further options of "serve" from the next start on, in place of
+    // those it was made with (a log in the data folder, made by then).
+    void setServeArgs(const QStringList& args) { m_options.serveArgs = args; }
     // Starts a stopped server again on the port of its last run, as a
     // server that was down comes back at the address its clients know.
     void startOnSamePort();

@@ -430,8 +430,8 @@ INSTANTIATE_TEST_SUITE_P(Closers, SystemEndAtTheCloseQuestion,
 // Report 12's lock asked for while the server holds the request, and the
 // system's end meanwhile: the request is cut, and the server carries it out
 // after the end has given the lock back. The lock stays owed on the record,
-// and the next start, once the request's time-out has passed since, gives
-// it back.
+// and the next start gives it back; owed still, since nothing the server
+// says tells the late lock from a free one.
 TEST_F(ProgramExit, ALockGrantedAfterTheEndGoesBackAtTheNextStart)
 {
     const QString record = QStringLiteral("demo\\12|admin");
@@ -440,8 +440,6 @@ TEST_F(ProgramExit, ALockGrantedAfterTheEndGoesBackAtTheNextStart)
                              [this] {
                                  server->injectFault(QStringLiteral("function=LockDbFile&kind=delay&arg=6000&count=1"));
                              });
-    QElapsedTimer sinceEnd;
-    sinceEnd.start();
     const QString lines = r.lines.join(u'\n');
     EXPECT_TRUE(r.lines.contains(u"while waiting: signal:15")) << qPrintable(lines);
     EXPECT_EQ(r.exitCode, 0) << qPrintable(lines);
@@ -452,44 +450,56 @@ TEST_F(ProgramExit, ALockGrantedAfterTheEndGoesBackAtTheNextStart)
         QThread::msleep(200);
     ASSERT_TRUE(heldLocks().contains(record)) << qPrintable(lines);
     EXPECT_EQ(owedUnlocks(), QStringList{QStringLiteral("DEMO\\12")}) << qPrintable(lines);
-    // The request's time-out (15 seconds) since the cut.
-    QThread::msleep(std::max<qint64>(0, 17000 - sinceEnd.elapsed()));
     const ProgramRun next = run({QStringLiteral("VT_DRIVER_KEYS=item:mnuExit")});
     EXPECT_EQ(next.exitCode, 0) << qPrintable(next.lines.join(u'\n'));
     EXPECT_EQ(heldLocks(), QStringList()) << qPrintable(next.lines.join(u'\n'));
-    EXPECT_EQ(owedUnlocks(), QStringList());
+    EXPECT_EQ(owedUnlocks(), QStringList{QStringLiteral("DEMO\\12")});
 }
 
-// Report 11's lock asked for while the server holds the request, and the
-// run killed meanwhile, so nothing of its end runs: the next start gives the
-// lock back before the server carries the request out, and keeps it owed
-// with the time of the request; once the request's time-out has passed
-// since, the lock the server granted late goes back too.
-TEST_F(ProgramExit, ALockRequestHeldAtAKillGoesBackOnceItCanNoLongerBeGranted)
+// Report 11's lock asked for while the server holds the request for 30
+// seconds, twice the client's own time-out, and the run killed meanwhile,
+// so nothing of its end runs: the next start gives the lock back before the
+// server carries the request out, and keeps it owed. A Refresh once the
+// client's time-out has passed since the request, still before the server
+// grants the lock, does not take the request for dead; the Refresh after the
+// late grant gives the lock back. It stays owed: the server may grant it
+// late as long as nothing it says shows otherwise.
+TEST_F(ProgramExit, ALockGrantedLongAfterTheRequestGoesBackAtTheNextRefresh)
 {
     afterKeysAt = QStringLiteral("while waiting: nothing");
     bool killed = false;
-    const ProgramRun r = run({QStringLiteral("VT_DRIVER_KEYS=select:11,item:mnuModify"),
+    QElapsedTimer sinceKill;
+    const ProgramRun r = run({QStringLiteral("VT_DRIVER_KEYS=select:11,item:mnuAppend"),
                               QStringLiteral("VT_DRIVER_WHILE_WAITING=nothing")},
                              [this] {
-                                 server->injectFault(QStringLiteral("function=LockDbFile&kind=delay&arg=10000&count=1"));
+                                 server->injectFault(QStringLiteral("function=LockDbFile&kind=delay&arg=30000&count=1"));
                              },
                              [&](QProcess& p) {
                                  // The request has been under way for a second.
                                  killed = SignalProcess(p.processId(), SIGKILL);
+                                 sinceKill.start();
                              });
     const QString lines = r.lines.join(u'\n');
     ASSERT_TRUE(killed) << qPrintable(lines);
     EXPECT_FALSE(r.normalExit) << qPrintable(lines);
     EXPECT_EQ(owedUnlocks(), QStringList{QStringLiteral("DEMO\\11")}) << qPrintable(lines);
-    // A Refresh before the server grants the lock, one after the request's
-    // time-out (15 seconds) has passed since the request.
-    const ProgramRun next = run({QStringLiteral("VT_DRIVER_STEPS=wait:3000|item:mnuQueryRefresh|wait:16000|"
-                                                "item:mnuQueryRefresh|wait:1500|item:mnuExit")});
+    // A Refresh 20 seconds after the kill (the lock not granted yet), one
+    // 14 seconds later (granted by then), and the end.
+    QStringList heldAtTheFirst;
+    // The steps wait for the sign of this run's own.
+    QFile::remove(goFile());
+    const ProgramRun next = run({QStringLiteral("VT_DRIVER_STEPS=item:mnuQueryRefresh|wait:14000|"
+                                                "item:mnuQueryRefresh|wait:1500|item:mnuExit"),
+                                 QStringLiteral("VT_DRIVER_GIVE_UP=150")},
+                                [&] {
+                                    QThread::msleep(std::max<qint64>(0, 20000 - sinceKill.elapsed()));
+                                    heldAtTheFirst = heldLocks();
+                                });
     const QString nextLines = next.lines.join(u'\n');
+    EXPECT_FALSE(heldAtTheFirst.contains(QStringLiteral("demo\\11|admin"))) << qPrintable(heldAtTheFirst.join(u' '));
     EXPECT_EQ(next.exitCode, 0) << qPrintable(nextLines);
     EXPECT_EQ(heldLocks(), QStringList()) << qPrintable(nextLines);
-    EXPECT_EQ(owedUnlocks(), QStringList()) << qPrintable(nextLines);
+    EXPECT_EQ(owedUnlocks(), QStringList{QStringLiteral("DEMO\\11")}) << qPrintable(nextLines);
 }
 
 // A second start on the same settings file and cache folder while the first

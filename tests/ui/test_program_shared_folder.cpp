@@ -357,8 +357,9 @@ TEST_F(SharedStartFolder, AReportProgramReachedThroughAColleaguesLinkNeverRuns)
 // team still writes the folder in its own place, and a member could swap
 // the report program the user's settings run. The start folder is refused
 // as the team's folder is, and nothing runs; a filesystem read-only as a
-// whole is another matter (AFolderAGroupMayWriteWithoutAccessListsIsRefused
-// and the start-up tests).
+// whole that no other account can write beneath its mounts is another
+// matter (AFolderAGroupMayWriteWithoutAccessListsIsRefused and the start-up
+// tests).
 TEST_F(SharedStartFolder, AReadOnlyMountOfATeamsFolderIsRefused)
 {
     const QString source = home() + QStringLiteral("/tools");

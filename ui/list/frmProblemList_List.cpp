@@ -1,6 +1,7 @@
 // Running a query and a view into the list; the list's rows and columns.
 #include "ui/list/frmProblemList.h"
 
+#include "cache/DbErr.h"
 #include "cache/clsProjectDB.h"
 #include "core/Globals.h"
 #include "core/Local.h"
@@ -94,10 +95,7 @@ void frmProblemList::runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std
             QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
             return;
         }
-        try {
-            InitializeProblemList(udtView);
-            fillList(*mudtProjectDB, ListSql::InListOrder(*sql), binds);
-        } catch (...) {
+        const auto failed = [&] {
             try {
                 mudtProjectDB->CloseDb();
             } catch (const VanError&) {
@@ -117,6 +115,17 @@ void frmProblemList::runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std
             } catch (const VanError&) {
             }
             m_lstProblems->setVisible(true);
+        };
+        try {
+            InitializeProblemList(udtView);
+            fillList(*mudtProjectDB, ListSql::InListOrder(*sql), binds);
+        } catch (VanError& e) {
+            failed();
+            // A damaged cache is told with how it is made again.
+            DbErr::TellDamage(e, dbPath, project.Name);
+            throw;
+        } catch (...) {
+            failed();
             throw;
         }
         mudtProjectDB->CloseDb();

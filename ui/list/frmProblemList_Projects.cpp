@@ -1,5 +1,6 @@
 #include "ui/list/frmProblemList.h"
 
+#include "cache/HeldDatabase.h"
 #include "core/ConnectionStates.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
@@ -99,6 +100,13 @@ void frmProblemList::OpenProjectCommand()
         try {
             KELD::OpenProject(choice->ProjectName, choice->ProjectSubdir);
         } catch (const VanError& e) {
+            // Its cache database held by another process: the project is
+            // not opened, and the user is told why.
+            if (HeldDatabase::IsHeldError(e)) {
+                UserPrompt::current().waitPointer(false);
+                UserPrompt::current().msgBox(e.Description, Vb::vbExclamation, Local::ResolveLocString(10795));
+                return;
+            }
             if (e.Number != ProgramErrorNumbers::NoProjectConfiguration)
                 throw;
             const bool offline = RunState().gstrConnectionState == ConnectionStates::Offline;

@@ -2,6 +2,7 @@
 // Refresh, and the editors and options they open.
 #include "ui/list/frmProblemList.h"
 
+#include "cache/HeldDatabase.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/InetReservation.h"
@@ -102,8 +103,12 @@ void frmProblemList::mnuQueryRefresh_Click()
             if (inet.held())
                 ManageCache::UpdateDbFile(project.DbFilenameCfg());
         }
-        ManageCache::UpdateMdbFile(project.DbFilenameMdb(), project);
-        DoQuery(m_currentQuery);
+        // A cache database another process holds is told, not waited on
+        // without a word; Cancel leaves the list as it is.
+        if (HeldDatabase::AskWhileHeld(project.MdbPathname(), project.Name)) {
+            ManageCache::UpdateMdbFile(project.DbFilenameMdb(), project);
+            DoQuery(m_currentQuery);
+        }
     } catch (const VanError& e) {
         UserPrompt::current().waitPointer(false);
         // The reservation went back with its scope: one taken meanwhile by

@@ -2,6 +2,7 @@
 // the buttons' states.
 #include "ui/list/frmProblemList.h"
 
+#include "cache/HeldDatabase.h"
 #include "core/ConnectionStates.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
@@ -231,8 +232,11 @@ void frmProblemList::toolbarRefreshQuery()
                 ManageCache::UpdateDbFile(project.DbFilenameCfg());
             }
         }
-        ManageCache::UpdateMdbFile(project.DbFilenameMdb(), project);
-        DoQueryView(m_currentQuery, m_currentView);
+        // As the Refresh command.
+        if (HeldDatabase::AskWhileHeld(project.MdbPathname(), project.Name)) {
+            ManageCache::UpdateMdbFile(project.DbFilenameMdb(), project);
+            DoQueryView(m_currentQuery, m_currentView);
+        }
     } catch (...) {
         UserPrompt::current().waitPointer(false);
         throw;

@@ -487,11 +487,15 @@ private:
     ReportSave::Edit SaveEdit() const;
     void EndRefused(qint32 number, const QString& reply);
     // Gives back the record lock this edit holds after a refused save; false
-    // when the server could not, or could not be asked.
-    bool GiveBackLockAfterRefusal(qint32 number);
+    // when the server could not, or could not be asked. askFirst: the lock
+    // may be another user's by now, and is asked for before it is given back.
+    bool GiveBackLockAfterRefusal(bool askFirst);
     // The server stored another save under this save's upload name.
     // unconfirmed: the commit answered has been saved over since, so it may hold this edit.
     void EndStoredAnother(const clsProblemReport& stored, bool unconfirmed = false);
+    // The server's answer was a commit this edit had loaded before it began:
+    // nothing of it is known stored, and its lock is given back.
+    void EndAnsweredBefore(const clsProblemReport& stored);
     void EndUploadRefused(qint32 number, const QString& reply);
     // storedAs: the other action the server's history holds the save under
     // (ReportSave::Outcome::StoredAs), told before the window closes.

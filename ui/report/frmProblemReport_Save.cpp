@@ -286,6 +286,9 @@ void frmProblemReport::Save_QX()
             case ReportSave::Result::StoredAnother:
                 EndStoredAnother(*outcome.Report, outcome.Unconfirmed);
                 return;
+            case ReportSave::Result::AnsweredBefore:
+                EndAnsweredBefore(*outcome.Report);
+                return;
             case ReportSave::Result::CopyNotKept:
                 // Nothing was sent: the edit goes on, as for a file that can
                 // no longer be read.
@@ -362,8 +365,10 @@ void frmProblemReport::EndRefused(qint32 number, const QString& reply)
     if (locked) {
         m_saveRefused = true;
         cmdSaveButton->setEnabled(false);
-        // Given back before the user is told it is.
-        stillLocked = !GiveBackLockAfterRefusal(number);
+        // Given back before the user is told it is. Refused for another
+        // user's lock, or for a save made after the report was loaded while
+        // this window held the lock: asked for again, the lock says which.
+        stillLocked = !GiveBackLockAfterRefusal(number == ProgramErrorNumbers::SaveLockedByOther);
     }
     UserPrompt::current().waitPointer(false);
     UserPrompt::current().msgBox(refusalShown(number, reply) + QStringLiteral("\r\n\r\n")
@@ -371,7 +376,7 @@ void frmProblemReport::EndRefused(qint32 number, const QString& reply)
                                  Vb::vbOKOnly, text(9925));
 }
 
-bool frmProblemReport::GiveBackLockAfterRefusal(qint32 number)
+bool frmProblemReport::GiveBackLockAfterRefusal(bool askFirst)
 {
     try {
         // Under the transport's reservation; while another task holds it the
@@ -382,10 +387,8 @@ bool frmProblemReport::GiveBackLockAfterRefusal(qint32 number)
             return false;
         }
         std::shared_ptr<clsWebInterface> server;
-        if (number == ProgramErrorNumbers::SaveLockedByOther) {
-            // Refused for another user's lock, or for a save made after the
-            // report was loaded while this window held the lock: asked for
-            // again, the lock says which. Another user's is left alone.
+        if (askFirst) {
+            // Another user's is left alone.
             server = Interface::MakeVantrelObjectInterface();
             const QString holder = server->LockDbFile(RecordLockName(mlngCurrentQxNumber), Settings().gstrUserName);
             if (!ServerReplyForms::IsSuccess(holder)) {
@@ -421,6 +424,19 @@ void frmProblemReport::EndStoredAnother(const clsProblemReport& stored, bool unc
     UserPrompt::current().waitPointer(false);
     UserPrompt::current().msgBox(text(!existing ? 10181 : unconfirmed ? 10187 : 10182, {QStringLiteral("$QxNumber"), QString::number(stored.Number),
                                                                 QStringLiteral("$Title"), stored.Title}),
+                                 Vb::vbOKOnly | Vb::vbExclamation, text(9925));
+}
+
+void frmProblemReport::EndAnsweredBefore(const clsProblemReport& stored)
+{
+    // No commit of this request: the report's lock did not go with the
+    // answer. The request may have reached the server all the same (its
+    // answer replaced), so the lock is asked for before it is given back.
+    m_saveRefused = true;
+    cmdSaveButton->setEnabled(false);
+    const bool stillLocked = !GiveBackLockAfterRefusal(true);
+    UserPrompt::current().waitPointer(false);
+    UserPrompt::current().msgBox(text(stillLocked ? 10791 : 10790, {QStringLiteral("$QxNumber"), QString::number(stored.Number)}),
                                  Vb::vbOKOnly | Vb::vbExclamation, text(9925));
 }
 

@@ -392,6 +392,10 @@ private:
                     // The window gives the record lock back.
                     unlockQuietly();
                     return notSaved(QStringLiteral("refused"));
+                case ReportSave::Result::AnsweredBefore:
+                    // An earlier save's answer: the window gives the record lock back.
+                    unlockQuietly();
+                    return notSaved(QStringLiteral("refused"));
                 case ReportSave::Result::StoredAnother:
                     // The report's lock went with that commit.
                     if (number)

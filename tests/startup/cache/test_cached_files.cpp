@@ -86,6 +86,8 @@ TEST_F(CacheLinkTest, OfflineTouchesNothing)
 TEST_F(CacheLinkTest, RefreshDownloadsOnlyWhenMissingOrDated)
 {
     const QByteArray content = bytesOf(3000);
+    // As long as the server's: its length holds, and the date decides.
+    const QByteArray oldCopy(content.size(), 'o');
     putOnServer(QStringLiteral("reports.cfg"), content);
     const double date = serverDate(QStringLiteral("reports.cfg"));
 
@@ -106,14 +108,14 @@ TEST_F(CacheLinkTest, RefreshDownloadsOnlyWhenMissingOrDated)
         Settings().gcolDbFileDates.Clear();
         QFile::remove(cached(QStringLiteral("reports.cfg")));
         if (c.localPresent)
-            writeCached(QStringLiteral("reports.cfg"), "old copy");
+            writeCached(QStringLiteral("reports.cfg"), oldCopy);
         if (c.record)
             ClientSubs::SetDbFileDate(QStringLiteral("reports.cfg"), *c.record);
         prompt->statusTexts.clear();
 
         ManageCache::UpdateDbFile(QStringLiteral("reports.cfg"));
 
-        EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), c.downloads ? content : QByteArray("old copy"));
+        EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), c.downloads ? content : oldCopy);
         EXPECT_EQ(ClientSubs::GetDbFileDate(QStringLiteral("reports.cfg")), c.downloads ? date : *c.record);
         EXPECT_EQ(statusCount(7206), 1);
         EXPECT_EQ(statusCount(7231, {QStringLiteral("$FileName"), QStringLiteral("reports.cfg")}), c.downloads ? 1 : 0);
@@ -365,6 +367,55 @@ TEST_F(CacheLinkTest, ACopyOfferedForAChangeIsConfirmedByItsLength)
     RunState().gstrConnectionState = ConnectionStates::Offline;
     ManageCache::ConfirmDbFile(QStringLiteral("reports.cfg"));
     EXPECT_EQ(cachedBytes(QStringLiteral("reports.cfg")), "cut");
+}
+
+// A cached copy cut short (or grown) since its download, its recorded date
+// unchanged: read, it would pass for the whole file (a project's
+// configuration for one of fewer fields). Every refresh of every kind of
+// shared file holds the copy's length against the server's, and fetches it
+// again when they differ; a copy of the server's length is left as it is.
+TEST_F(CacheLinkTest, ACopyOfAnotherLengthUnderItsDateIsFetchedAgain)
+{
+    const QByteArray content = bytesOf(24775);
+    const auto refresh = [](const QString& name) { return [name] { ManageCache::UpdateDbFile(name); }; };
+    const struct {
+        const char* name;
+        std::function<void()> refresh;
+    } files[] = {
+        {"vantrel.key", refresh(QStringLiteral("vantrel.key"))},
+        {"reports.cfg", refresh(QStringLiteral("reports.cfg"))},
+        {"setup.txt", refresh(QStringLiteral("setup.txt"))},
+        {"Weekly.rpt", refresh(QStringLiteral("Weekly.rpt"))},
+        {"DEMO\\DEMO.cfg", refresh(QStringLiteral("DEMO\\DEMO.cfg"))},
+        {"DEMO\\UserPrivileges.key", [] { ManageCache::UpdateUserPrivileges(QStringLiteral("DEMO")); }},
+    };
+    const struct {
+        const char* what;
+        QByteArray cached;
+        bool fetched;
+    } copies[] = {
+        {"cut short", content.left(20000), true},
+        {"one byte more", content + "x", true},
+        {"as long as the server's", QByteArray(content.size(), 'o'), false},
+    };
+    for (const auto& f : files) {
+        const QString name = QString::fromLatin1(f.name);
+        const QString local = QString(name).replace(u'\\', u'/');
+        putOnServer(name, content);
+        f.refresh();
+        ASSERT_EQ(cachedBytes(local), content) << f.name;
+        const double date = ClientSubs::GetDbFileDate(name);
+        for (const auto& c : copies) {
+            SCOPED_TRACE(std::string(f.name) + ", " + c.what);
+            writeCached(local, c.cached);
+            prompt->statusTexts.clear();
+            f.refresh();
+            EXPECT_EQ(cachedBytes(local), c.fetched ? content : c.cached);
+            EXPECT_EQ(ClientSubs::GetDbFileDate(name), date);
+            EXPECT_EQ(statusCount(7231, {QStringLiteral("$FileName"), name.toLower()}), c.fetched ? 1 : 0);
+        }
+        writeCached(local, content);
+    }
 }
 
 TEST_F(CacheLinkTest, ASizeReplyThatIsNoNumberIsNotAskedAgain)

@@ -30,6 +30,8 @@
 //                           dialog up")
 //   VT_DRIVER_LEAVE         the title of a message box that is left up, named
 //                           as other windows are
+//   VT_DRIVER_ESCAPE        the title of a message box answered with Escape
+//                           (its Cancel) in place of Enter
 //   VT_DRIVER_DIALOG_KEYS   "CLASS:KEYS": the keys pressed once in the first
 //                           dialog of that class to come up, as VT_DRIVER_KEYS
 //                           gives them, and "focus:NAME", which gives the
@@ -324,6 +326,7 @@ public:
             m_signalInProgress = -1;
         m_connect = qEnvironmentVariable("VT_DRIVER_CONNECT") != u"0";
         m_leave = qEnvironmentVariable("VT_DRIVER_LEAVE");
+        m_escape = qEnvironmentVariable("VT_DRIVER_ESCAPE");
         if (const QString keys = qEnvironmentVariable("VT_DRIVER_DIALOG_KEYS"); !keys.isEmpty())
             m_dialogKeys = {keys.section(u':', 0, 0), keys.section(u':', 1).split(u',', Qt::SkipEmptyParts)};
         m_steps = qEnvironmentVariable("VT_DRIVER_STEPS").split(u'|', Qt::SkipEmptyParts);
@@ -350,7 +353,7 @@ private:
                     say(QStringLiteral("message: ") + qbox->text());
                 else if (auto* own = qobject_cast<frmMessageBox*>(modal))
                     say(QStringLiteral("message: ") + own->lblMessage->text());
-                QTest::keyClick(modal, Qt::Key_Return);
+                QTest::keyClick(modal, !m_escape.isEmpty() && modal->windowTitle() == m_escape ? Qt::Key_Escape : Qt::Key_Return);
                 return;
             }
             const QString className = QString::fromLatin1(modal->metaObject()->className());
@@ -637,6 +640,7 @@ private:
     QString m_whileWaiting;
     QString m_accept;
     QString m_leave;
+    QString m_escape;
     std::pair<QString, QStringList> m_dialogKeys; // a dialog's class and the keys pressed in it
     QElapsedTimer m_underWay;
     QElapsedTimer m_progressUp;

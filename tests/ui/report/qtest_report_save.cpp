@@ -2644,6 +2644,51 @@ private slots:
         QCOMPARE(lockHolder(name), QString());
     }
 
+    // A save answered with an earlier save's answer, the request never
+    // reaching the server (a cache on the way gives the answer of the same
+    // request again): no commit of this request took the report's lock
+    // with it. Nothing of the edit is taken as saved, the lock goes back to
+    // the server, and the user is told what is true; no lock is left for
+    // other users to meet.
+    void aSaveAnsweredWithAnEarlierSavesAnswerGivesTheLockBack()
+    {
+        const qint32 number = 6;
+        setOnServer(number, S::Assigned);
+        frmProblemReport* r = startAction(T::Append, number);
+        QVERIFY(r);
+        typeDetails(r, QStringLiteral(" FIRST-APPEND"));
+        QVERIFY(pressSave(r));
+        const auto first = serverReport(number);
+        QVERIFY(first);
+        const QString answer = first->Transactions.Item(first->Transactions.Count())->Text();
+        QVERIFY2(answer.startsWith(u'#') && answer.endsWith(QStringLiteral(";6;10;2;admin")), qPrintable(answer));
+
+        r = startAction(T::Append, number);
+        QVERIFY(r);
+        typeDetails(r, QStringLiteral(" SECOND-APPEND"));
+        QVERIFY(lockHolder(number).contains(QStringLiteral("admin")));
+        server->injectFault(QStringLiteral("function=SaveProblemReport&kind=reply&count=1&arg=")
+                            + QString::fromLatin1(QUrl::toPercentEncoding(answer)));
+        prompt->asked.clear();
+        QVERIFY(!pressSave(r));
+        server->clearFaults();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(askedText(text(10790, {QStringLiteral("$QxNumber"), QString::number(number)})), 1);
+        QCOMPARE(lockHolder(number), QString());
+        QCOMPARE(r->LockedQxNumber(), 0);
+        QVERIFY(!r->cmdSaveButton->isEnabled());
+        QVERIFY(r->txtInfo->Text().endsWith(QStringLiteral(" SECOND-APPEND")));
+        QCOMPARE(serverReport(number)->Transactions.Count(), first->Transactions.Count());
+        // The window goes; nothing is left owed, nor held.
+        QPointer<frmProblemReport> alive(r);
+        QTest::mouseClick(r->cmdCancel, Qt::LeftButton);
+        serverlist::deleteClosed();
+        QVERIFY(!alive || !reportWindows().contains(r));
+        QCOMPARE(lockHolder(number), QString());
+        for (const OwedWork::Entry& e : OwedWork::ReadAll())
+            QVERIFY2(e.What != OwedWork::Entry::Kind::Unlock, qPrintable(e.Name));
+    }
+
     // One user on two computers saves a new report each, at once: both go
     // up as "admin.qxx", whose lock lets the same user in twice. The other
     // computer's save request commits this computer's upload, once it is

@@ -1685,10 +1685,11 @@ private slots:
         QTest::addColumn<QStringList>("faults");
         QTest::newRow("its report left out of an empty reply")
             << 20 << false << QStringList{"function=GetProblemReportsXml&kind=empty&count=1"};
-        // The first file date a Refresh asks is its project configuration's.
+        // The first file date and size a Refresh asks are its project
+        // configuration's.
         QTest::newRow("an odd size and date under its name")
             << 21 << false
-            << QStringList{"function=GetFileSize&kind=reply&arg=77&count=1",
+            << QStringList{"function=GetFileSize&kind=reply&arg=77&after=1&count=1",
                            "function=GetFileDate&kind=reply&arg=%232026-12-17%2010:00:00%23&after=1&count=1"};
         QTest::newRow("its awaited save's report left out of an empty reply")
             << 22 << true << QStringList{"function=GetProblemReportsXml&kind=empty&count=1"};

@@ -494,14 +494,19 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
             try {
                 const auto copy = copyOnServer(transaction->QxNumber.toInt(), server);
                 // Saves of one user and action within one second answer
-                // alike: the latest that holds this save is it.
+                // alike: the latest that holds this save is it. A commit the
+                // edit had loaded before it began is no commit of this
+                // request, whatever it holds.
                 const qint32 count = copy ? copy->Transactions.Count() : 0;
+                const qint32 loaded = m_edit.CurrentQxNumber != 0 ? m_edit.LoadedTransactions : 0;
                 qint32 at = 0;
                 qint32 earliest = 0;
+                qint32 latest = 0;
                 for (qint32 i = count; i > 0 && at == 0; --i)
                     if (sameTransaction(*copy->Transactions.Item(i), *transaction)) {
                         earliest = i;
-                        if (HoldsThisSave(*copy, i, *report, m_edit.LoadedDetails))
+                        latest = std::max(latest, i);
+                        if (i > loaded && HoldsThisSave(*copy, i, *report, m_edit.LoadedDetails))
                             at = i;
                     }
                 if (earliest == 0) {
@@ -514,6 +519,17 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
                     // committed this upload under a number of its own.
                     if (const Found found = lookOnServer(*report, lastNumberBefore, server); found.Transaction)
                         return committed(report, found, server);
+                    // An answer given before this edit began, given again
+                    // (by a cache on the way, say) in place of this
+                    // request's: the request may never have reached the
+                    // server, and the report's lock is still this edit's.
+                    if (latest <= loaded) {
+                        ClientSubs::StatusBarMessage(QString());
+                        m_unanswered = {};
+                        Outcome before = outcomeOf(Result::AnsweredBefore);
+                        before.Report = copy;
+                        return before;
+                    }
                     // Saved over since, the copy no longer shows what that
                     // commit stored. The server answers the very upload it
                     // stored with that commit's answer, and no other: the

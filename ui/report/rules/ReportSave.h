@@ -68,6 +68,12 @@ public:
         // under the same name (a save at the same moment in another window or
         // on another computer): nothing of this save was stored.
         StoredAnother,
+        // The server answered with a commit of the report that this edit had
+        // loaded before it began (an earlier save's answer given again, in
+        // place of this request's): not this request's commit, so nothing of
+        // this save is known stored, and the report's lock did not go with
+        // it. The window gives the lock back, as for a refusal.
+        AnsweredBefore,
         // The copy of a file attached in this edit could not be kept before
         // the request (a full disk, a read error): nothing was sent, since the
         // report would list a file stored nowhere.
@@ -76,7 +82,8 @@ public:
     struct Outcome {
         Result Kind = Result::NotFound;
         std::shared_ptr<clsProblemReport> Report; // Saved: with its number and new transaction;
-                                                  // StoredAnother: the server's copy of what it stored
+                                                  // StoredAnother: the server's copy of what it stored;
+                                                  // AnsweredBefore: the server's copy
         bool FoundOnServer = false;               // Saved: known from the server's copy
         // Saved: the action the server's history holds this save under when
         // it is not the edit's own (0 when it is): a save of another action
