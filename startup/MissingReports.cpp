@@ -43,7 +43,7 @@ MissingReports::Reading MissingReports::Fetch(qint32 number)
         return reading;
     }
     if (RunState().gstrConnectionState == ConnectionStates::Offline) {
-        reading.Why = text(10776);
+        reading.Why = text(10775);
         return reading;
     }
     InetComm::Reservation transport;
@@ -66,18 +66,32 @@ MissingReports::Reading MissingReports::Fetch(qint32 number)
 std::shared_ptr<clsProblemReport> MissingReports::ReadListed(qint32 number, const clsProjectConfiguration& project,
                                                              const QString& title)
 {
+    bool missing = false;
+    auto report = ReadCached(number, project, title, missing);
+    return missing ? FetchListed(number, project, title) : report;
+}
+
+std::shared_ptr<clsProblemReport> MissingReports::ReadCached(qint32 number, const clsProjectConfiguration& project,
+                                                             const QString& title, bool& missing)
+{
+    missing = false;
     const QString dbPath = project.MdbPathname();
     if (!Mutex::MutexLockOrWarn(dbPath, title))
         return nullptr;
-    {
-        Mutex::MutexGuard lock(dbPath);
-        try {
-            return ClientSubs::GetProblemReport(number, project);
-        } catch (const VanError& e) {
-            if (e.Number != DbErr::NoCurrentRecord)
-                throw;
-        }
+    Mutex::MutexGuard lock(dbPath);
+    try {
+        return ClientSubs::GetProblemReport(number, project);
+    } catch (const VanError& e) {
+        if (e.Number != DbErr::NoCurrentRecord)
+            throw;
     }
+    missing = true;
+    return nullptr;
+}
+
+std::shared_ptr<clsProblemReport> MissingReports::FetchListed(qint32 number, const clsProjectConfiguration& project,
+                                                              const QString& title)
+{
     // Asked of the server without the database's lock: a synchronisation may
     // write meanwhile.
     MissingReports missing(project);

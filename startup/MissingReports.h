@@ -41,6 +41,14 @@ public:
     // under the title.
     static std::shared_ptr<clsProblemReport> ReadListed(qint32 number, const clsProjectConfiguration& project,
                                                         const QString& title);
+    // Its two steps: the local database's copy (nothing when the lock was
+    // held, or with missing set when the database lacks it), and the
+    // server's copy of one the database lacks, for a caller that holds its
+    // window's close over the server's wait.
+    static std::shared_ptr<clsProblemReport> ReadCached(qint32 number, const clsProjectConfiguration& project,
+                                                        const QString& title, bool& missing);
+    static std::shared_ptr<clsProblemReport> FetchListed(qint32 number, const clsProjectConfiguration& project,
+                                                         const QString& title);
 
     // Tells the user of a report not fetched: deleted on the server, or not
     // in the local copy with what to do, under the title.

@@ -5,7 +5,8 @@
 // the server no longer holds it, else name it apart with what to do; the end
 // message says where the folder keeps an older file of a report not written.
 // Opening, printing, saving and deleting the one report, and stepping onto it
-// from a report window, take it from the server too.
+// from a report window, take it from the server too, and a window closed
+// while they wait closes once they are over.
 #include "ScriptedPrompt.h"
 #include "cache/clsProjectDB.h"
 #include "core/ConnectionStates.h"
@@ -18,6 +19,8 @@
 #include "output/REPORTS.h"
 #include "output/WindowPrinter.h"
 #include "output/frmSaveProblemsAsText.h"
+#include "startup/InetComm.h"
+#include "startup/InetTransfer.h"
 #include "startup/MissingReports.h"
 #include "tests/support/DemoListSession.h"
 #include "tests/support/ModalDialogs.h"
@@ -33,11 +36,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 class ListMissingReportsTest : public QObject, private DemoListSession<> {
@@ -140,6 +145,31 @@ private:
         return reports;
     }
 
+    // The server's answer to the next request for reports is delayed, and
+    // close runs once while the command waits for it.
+    void closeWhileFetching(std::function<void()> close)
+    {
+        server->injectFault(QStringLiteral("function=GetProblemReportsXml&kind=delay&arg=1500&count=1"));
+        auto* watch = new QTimer(this);
+        connect(watch, &QTimer::timeout, this, [watch, close] {
+            if (!InetComm::Inet().StillExecuting())
+                return;
+            watch->stop();
+            watch->deleteLater();
+            close();
+        });
+        watch->start(5);
+    }
+
+    // What the closes left waiting is carried out.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
     // The states of a listed report the cache lacks: on the server, deleted
     // there, or not to be read from it (offline, the server gone); with an
     // older file of it in the folder or not. Two reports each, not next to
@@ -177,7 +207,7 @@ private:
     static bool endsWithWhy(const QString& told, const QString& state)
     {
         if (state == u"offline")
-            return told.endsWith(QStringLiteral("\r\n\r\n") + text(10776));
+            return told.endsWith(QStringLiteral("\r\n\r\n") + text(10775));
         return told.section(QStringLiteral("\r\n\r\n"), -1).size() > 0 && told.contains(QStringLiteral("\r\n\r\n"));
     }
 
@@ -390,6 +420,61 @@ private slots:
         Mutex::MutexUnlock(project().MdbPathname());
     }
 
+    // The list window closed while opening a report the cache lacks waits
+    // for the server: the close waits for the command, the report's window
+    // opens and stays by itself, and nothing is told as an error.
+    void aListClosedWhileItsReportIsFetched()
+    {
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        const QString title = serverReport(5)->Title;
+        dropFromCache(5);
+        select(5);
+        QPointer<frmProblemList> list = w;
+        bool closeAsked = false;
+        closeWhileFetching([&] {
+            closeAsked = true;
+            list->close();
+        });
+        w->lstProblems()->setFocus();
+        QTest::keyClick(w->lstProblems(), Qt::Key_Return);
+        settle();
+        QVERIFY(closeAsked);
+        QVERIFY(!list);
+        w = nullptr;
+        frmProblemReport* r = onlyReportWindow();
+        QVERIFY(r);
+        QVERIFY(r->isVisible());
+        QVERIFY(!r->ParentForm);
+        QCOMPARE(r->txtTitle->text(), title);
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
+    // A report window closed while its Next waits for the server for a
+    // report the cache lacks: it closes once the command is over.
+    void aReportWindowClosedWhileNextFetches()
+    {
+        dropFromCache(5);
+        select(4);
+        w->lstProblems()->setFocus();
+        QTest::keyClick(w->lstProblems(), Qt::Key_Return);
+        QPointer<frmProblemReport> r = onlyReportWindow();
+        QVERIFY(r);
+        bool closeAsked = false;
+        closeWhileFetching([&] {
+            closeAsked = true;
+            r->close();
+        });
+        r->itemNamed("mnuViewNext")->trigger();
+        settle();
+        QVERIFY(closeAsked);
+        QVERIFY(!r);
+        QVERIFY(prompt->errors.isEmpty());
+        QVERIFY(!InetComm::InetInUse());
+        QVERIFY(Mutex::MutexTryLock(project().MdbPathname()));
+        Mutex::MutexUnlock(project().MdbPathname());
+    }
+
     // Deleted on the server, the report is told as deleted; not to be read
     // from it, as not in the local copy, with what to do and why. No window
     // is left, nothing is printed or written.
@@ -438,7 +523,7 @@ private slots:
         QCOMPARE(prompt->asked[0].title, text(title));
         const QStringList pairs{"$QxNumber", QString::number(number)};
         QCOMPARE(prompt->asked[0].text, state == u"deleted" ? text(10770, pairs)
-                                                            : MissingReports::WithWhy(text(5387, pairs), text(10776)));
+                                                            : MissingReports::WithWhy(text(5387, pairs), text(10775)));
         QVERIFY(Mutex::MutexTryLock(project().MdbPathname()));
         Mutex::MutexUnlock(project().MdbPathname());
     }

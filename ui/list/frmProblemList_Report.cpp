@@ -21,6 +21,8 @@
 #include <QPointer>
 #include <QToolBar>
 
+#include <optional>
+
 void frmProblemList::connectReportEvents()
 {
     connect(m_lstProblems, &ProblemListGrid::DblClick, this, [this] { lstProblems_DblClick(); });
@@ -132,14 +134,18 @@ void frmProblemList::ViewQX(qint32 lngQxNumber)
         const clsProjectConfiguration& project = *configuration;
         // Read before the window is made: a report the local database lacks
         // is asked of the server, whose wait lets events run, and a hidden
-        // window is never left to them. A close asked for meanwhile waits.
-        std::shared_ptr<clsProblemReport> report;
-        {
-            const CommandRun run(*this);
-            report = MissingReports::ReadListed(lngQxNumber, project, Local::ResolveLocString(9914));
-            if (!report || m_unloaded || CloseAsked())
-                return;
+        // window is never left to them. A close asked for from then on waits
+        // until the report's window has opened, which it leaves by itself.
+        const QString title = Local::ResolveLocString(9914);
+        bool missing = false;
+        std::shared_ptr<clsProblemReport> report = MissingReports::ReadCached(lngQxNumber, project, title, missing);
+        std::optional<CommandRun> run;
+        if (missing) {
+            run.emplace(*this);
+            report = MissingReports::FetchListed(lngQxNumber, project, title);
         }
+        if (!report)
+            return;
         OpenReportWindow([&](frmProblemReport& child) {
             child.INIT(lngQxNumber);
             child.CopyQxToForm(report);
