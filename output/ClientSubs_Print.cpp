@@ -26,11 +26,15 @@ void ClientSubs::PrintProblemCommand(PrintControl& VSPrinter1, qint32 lngQxNumbe
         // Its answer is not looked at: the one report is printed to its end.
         MSG::ShowProgressMessage(Local::ResolveLocString(6921, {QStringLiteral("$QxNumber"), QString::number(lngQxNumber)}),
                                  Local::ResolveLocString(3001));
-        PrintQx::PrintProblemReport(VSPrinter1, lngQxNumber, udtProject);
+        // A report the local database lacks is read from the server.
+        MissingReports missing(udtProject);
+        const auto notPrinted = PrintQx::PrintProblemReport(VSPrinter1, lngQxNumber, udtProject, &missing);
         MSG::ShowProgressMessage(QString(), QString());
         prompt.waitPointer(false);
         waiting = false;
         run.Finish();
+        if (notPrinted)
+            MissingReports::Tell(*notPrinted, lngQxNumber, Local::ResolveLocString(5411));
     } catch (VanError& e) {
         if (waiting)
             prompt.waitPointer(false);

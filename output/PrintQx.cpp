@@ -1,5 +1,6 @@
 #include "output/PrintQx.h"
 
+#include "cache/DbErr.h"
 #include "core/Collection.h"
 #include "core/Local.h"
 #include "core/Mutex.h"
@@ -220,28 +221,43 @@ void PrintQx::PrintReportDocument(PrintControl& VSPrinter1, const clsProblemRepo
     VSPrinter1.EndDoc();
 }
 
-void PrintQx::PrintProblemReport(PrintControl& VSPrinter1, qint32 lngQxNumber, const clsProjectConfiguration& udtProject)
+std::optional<MissingReports::Reading> PrintQx::PrintProblemReport(PrintControl& VSPrinter1, qint32 lngQxNumber,
+                                                                   const clsProjectConfiguration& udtProject,
+                                                                   MissingReports* missing)
 {
     const QString lockName = udtProject.MdbPathname();
     if (!Mutex::MutexLockOrWarn(lockName, Local::ResolveLocString(5411)))
-        return;
+        return std::nullopt;
     Mutex::MutexGuard lock(lockName);
     try {
-        const std::shared_ptr<clsProblemReport> report = ClientSubs::GetProblemReport(lngQxNumber, udtProject);
+        std::shared_ptr<clsProblemReport> report;
+        try {
+            report = ClientSubs::GetProblemReport(lngQxNumber, udtProject);
+        } catch (const VanError& e) {
+            if (!missing || e.Number != DbErr::NoCurrentRecord)
+                throw;
+        }
         lock.release();
+        if (!report) {
+            MissingReports::Reading reading = missing->Fetch(lngQxNumber);
+            if (reading.What != MissingReports::Found::Fetched)
+                return reading;
+            report = std::move(reading.Report);
+        }
         letEventsRun();
         PrintReportDocument(VSPrinter1, *report, udtProject);
     } catch (VanError& e) {
         lock.release();
         if (e.Number == VbErr::InvalidPropertyValue) {
             showMessage(7901, 7900);
-            return;
+            return std::nullopt;
         }
         if (e.Number == PrintControl::ErrPrinter || e.Number == PrintControl::ErrBusy) {
             showMessage(5375, 5376);
-            return;
+            return std::nullopt;
         }
         e.prependSource(QStringLiteral("PrintQX:PrintProblemReport "));
         throw;
     }
+    return std::nullopt;
 }

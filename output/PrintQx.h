@@ -1,6 +1,10 @@
 #pragma once
 
+#include "startup/MissingReports.h"
+
 #include <QString>
+
+#include <optional>
 
 class PrintControl;
 class clsCustomFieldDefinition;
@@ -16,10 +20,15 @@ inline constexpr double ColumnTwips = 122.4;
 inline constexpr double RowTwips = 240.0;
 
 // Reads the report from the project's local database (under its lock, held
-// only for the read) and prints it. A lock held elsewhere warns and prints
+// only for the read) and prints it. A report the database lacks is read from
+// the server through missing (without it, that is error 3021); when the
+// server deleted it or it could not be read from there, nothing is printed
+// and the reading is returned. A lock held elsewhere warns and prints
 // nothing; print errors are answered with a message; other errors are raised.
 // The document is always ended or given up, never left open.
-void PrintProblemReport(PrintControl& VSPrinter1, qint32 lngQxNumber, const clsProjectConfiguration& udtProject);
+std::optional<MissingReports::Reading> PrintProblemReport(PrintControl& VSPrinter1, qint32 lngQxNumber,
+                                                          const clsProjectConfiguration& udtProject,
+                                                          MissingReports* missing = nullptr);
 
 // The form and details of a report already read, as one document.
 void PrintReportDocument(PrintControl& VSPrinter1, const clsProblemReport& udtQX,

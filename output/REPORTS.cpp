@@ -1,6 +1,5 @@
 #include "output/REPORTS.h"
 
-#include "cache/DbErr.h"
 #include "core/Local.h"
 #include "core/MSG.h"
 #include "core/UTIL.h"
@@ -9,6 +8,7 @@
 #include "output/PrintControl.h"
 #include "output/PrintQx.h"
 #include "startup/ManageCache.h"
+#include "startup/MissingReports.h"
 #include "startup/ProgramEnd.h"
 
 #include <QCoreApplication>
@@ -30,7 +30,10 @@ void REPORTS::PrintProblemsInList(PrintControl& VSPrinter1, const clsProjectConf
         // Lists hold far more rows than a 16-bit counter reaches.
         const qint32 last = list.Rows() - 1;
         bool cut = false;
-        QList<qint32> deleted;
+        // Reports listed that the local database lacks are read from the server.
+        MissingReports missing(udtProject);
+        QList<qint32> deleted, notRead;
+        QString why;
         for (qint32 row = first; row <= last; ++row) {
             QCoreApplication::processEvents();
             // Ended between two reports, as Stop ends it; but what was
@@ -53,14 +56,16 @@ void REPORTS::PrintProblemsInList(PrintControl& VSPrinter1, const clsProjectConf
                 cut = list.Cut && list.Cut();
                 break;
             }
-            try {
-                PrintQx::PrintProblemReport(VSPrinter1, number, udtProject);
-            } catch (const VanError& e) {
-                // Deleted since the run began (by this user, another
-                // window's synchronisation): the others are printed.
-                if (e.Number != DbErr::NoCurrentRecord)
-                    throw;
-                deleted << number;
+            // Deleted since the run began (by this user, another window's
+            // synchronisation), or not to be read: the others are printed.
+            if (const auto reading = PrintQx::PrintProblemReport(VSPrinter1, number, udtProject, &missing)) {
+                if (reading->What == MissingReports::Found::Deleted)
+                    deleted << number;
+                else {
+                    notRead << number;
+                    if (why.isEmpty())
+                        why = reading->Why;
+                }
             }
         }
         MSG::ShowProgressMessage(QString(), QString());
@@ -70,8 +75,12 @@ void REPORTS::PrintProblemsInList(PrintControl& VSPrinter1, const clsProjectConf
             run.Cut();
         else
             run.Finish();
-        if (!deleted.isEmpty() && !ProgramEnd::Ending())
-            prompt.msgBox(Local::ResolveLocString(10723, {QStringLiteral("$QxNumbers"), ManageCache::NumberRuns(deleted)}),
+        QStringList told;
+        for (const auto& [numbers, text] : {std::pair{&deleted, 10723}, std::pair{&notRead, 10774}})
+            if (!numbers->isEmpty())
+                told << Local::ResolveLocString(text, {QStringLiteral("$QxNumbers"), ManageCache::NumberRuns(*numbers)});
+        if (!told.isEmpty() && !ProgramEnd::Ending())
+            prompt.msgBox(MissingReports::WithWhy(told.join(QStringLiteral("\r\n\r\n")), why),
                           Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(7902));
     } catch (VanError& e) {
         if (waiting)

@@ -33,8 +33,10 @@ ListRows ListedRowsOf(IProblemListWindow& window);
 // document of its own on the window's print control, with a progress message
 // whose Stop ends the run between two reports. A run cut short (ListRows::Cut)
 // ends between two reports too, its print target cut: a PDF file is not put
-// in place, so a cut file never stands as the whole list. A report deleted
-// from the project meanwhile is passed over and named to the user at the end.
+// in place, so a cut file never stands as the whole list. A report listed
+// that the local database lacks is read from the server (MissingReports); one
+// the server deleted, or that could not be read from it, is passed over and
+// named to the user at the end.
 void PrintProblemsInList(IProblemListWindow& window, PrintControl& VSPrinter1);
 void PrintProblemsInList(PrintControl& VSPrinter1, const clsProjectConfiguration& udtProject, const ListRows& list);
 

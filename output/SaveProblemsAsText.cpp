@@ -16,6 +16,7 @@
 #include "cache/DbErr.h"
 #include "cache/clsProjectDB.h"
 #include "startup/ManageCache.h"
+#include "startup/MissingReports.h"
 #include "startup/ProgramEnd.h"
 
 #include <QCoreApplication>
@@ -179,7 +180,12 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
         const qint32 first = rows.FixedRows == 1 ? 1 : 0;
         const qint32 last = rows.Rows() - 1;
         qint32 written = 0;
-        QList<qint32> deleted;
+        // Reports listed that the local database lacks are read from the server.
+        MissingReports missing(project);
+        // The reports given no file, by why, and whether the folder keeps a
+        // file of theirs from an earlier save (it is the user's: it stays).
+        QList<qint32> deleted, deletedKept, notRead, notReadKept;
+        QString why;
         for (qint32 row = first; row <= last; ++row) {
             QCoreApplication::processEvents();
             // The program ends: it stops between two files, as Stop stops
@@ -213,12 +219,27 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
                 try {
                     report = db.GetQxData(number, project);
                 } catch (const VanError& e) {
-                    // Deleted since the run began: the others are written.
                     if (e.Number != DbErr::NoCurrentRecord)
                         throw;
-                    deleted << number;
+                }
+            }
+            if (!report) {
+                // Not here: saved on the server while the local write failed,
+                // or deleted since the run began. The server tells which; the
+                // others are written either way.
+                const MissingReports::Reading reading = missing.Fetch(number);
+                if (reading.What != MissingReports::Found::Fetched) {
+                    const bool kept = QFileInfo(path).isFile();
+                    if (reading.What == MissingReports::Found::Deleted)
+                        (kept ? deletedKept : deleted) << number;
+                    else {
+                        (kept ? notReadKept : notRead) << number;
+                        if (why.isEmpty())
+                            why = reading.Why;
+                    }
                     continue;
                 }
+                report = reading.Report;
             }
             WriteReportFile(path, *report, project, false);
             ++written;
@@ -227,9 +248,14 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
             db.CloseDb();
         MSG::ShowProgressMessage(QString(), QString());
         prompt.waitPointer(false);
-        if (!deleted.isEmpty() && !ProgramEnd::Ending())
-            prompt.msgBox(Local::ResolveLocString(10722, {QStringLiteral("$TextDir"), folderText, QStringLiteral("$QxNumbers"),
-                                                          ManageCache::NumberRuns(deleted)}),
+        QStringList told;
+        for (const auto& [numbers, text] : {std::pair{&deleted, 10722}, std::pair{&deletedKept, 10771},
+                                            std::pair{&notRead, 10772}, std::pair{&notReadKept, 10773}})
+            if (!numbers->isEmpty())
+                told << Local::ResolveLocString(text, {QStringLiteral("$TextDir"), folderText, QStringLiteral("$QxNumbers"),
+                                                       ManageCache::NumberRuns(*numbers)});
+        if (!told.isEmpty() && !ProgramEnd::Ending())
+            prompt.msgBox(MissingReports::WithWhy(told.join(QStringLiteral("\r\n\r\n")), why),
                           Vb::vbOKOnly | Vb::vbExclamation, title);
         return Outcome::Done;
     } catch (const VanError& e) {

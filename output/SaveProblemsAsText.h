@@ -53,10 +53,13 @@ bool FolderCanBeKept(const QString& folder);
 // (FolderCanBeKept) and writes the reports of the list's rows with a
 // progress message whose Stop ends the run, as the program's end does. Each
 // report is read under the project database's lock; when a read finds it
-// taken the user is warned once and the run ends. A report deleted from the
-// project meanwhile gets no file and is named in a message at the end. An
-// error is shown as a message and ends the run; so is a list whose window
-// closed meanwhile, with the count of the files written.
+// taken the user is warned once and the run ends. A report listed that the
+// local database lacks is read from the server (MissingReports); one the
+// server deleted, or that could not be read from it, gets no file and is
+// named in a message at the end, which says where the folder still holds a
+// file of it from an earlier save (that file is left as it is). An error is
+// shown as a message and ends the run; so is a list whose window closed
+// meanwhile, with the count of the files written.
 Outcome Save(const QString& folderText, const REPORTS::ListRows& rows, const clsProjectConfiguration& project,
              const std::function<void()>& hideDialog);
 

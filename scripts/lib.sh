@@ -42,6 +42,7 @@ vt_ensure_locales() {
   done
 }
 
+# Builds the targets named, or every target when none is named.
 vt_build() {
   local root build
   root=$(vt_root)
@@ -50,5 +51,9 @@ vt_build() {
   local werror=OFF
   if [ "${VT_WERROR:-}" = 1 ] || [ "${CI:-}" = true ]; then werror=ON; fi
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VT_BUILD_TYPE:-RelWithDebInfo}" -DVT_WERROR="$werror" >/dev/null
-  cmake --build "$build" -j"$(nproc)"
+  if [ $# -gt 0 ]; then
+    cmake --build "$build" -j"$(nproc)" --target "$@"
+  else
+    cmake --build "$build" -j"$(nproc)"
+  fi
 }

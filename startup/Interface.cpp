@@ -459,30 +459,48 @@ void Interface::WaitForDatabaseDesignUpdateToComplete(double limitSeconds, doubl
     });
 }
 
+namespace {
+
+// One report from the server; nothing when it sent none.
+std::shared_ptr<clsProblemReport> reportOnServer(qint32 qxNumber, const clsProjectConfiguration& project)
+{
+    Collection<qint32> numbers;
+    numbers.Add(qxNumber);
+    QList<qint32> others;
+    // A report that cannot be read is told by its own error; so is one
+    // that came without a block while a block whose number cannot be
+    // read may be it.
+    std::vector<QXFILE::UnreadReport> unread;
+    const ProblemReportList reports = ManageCache::GetAskedReports(*Interface::MakeVantrelObjectInterface(),
+                                                                   project.Subdir(), numbers, &unread, &others);
+    if (reports.Count() == 0 && !unread.empty())
+        throw unread.front().Error;
+    // Another report's block is no answer: shown and saved, it would be
+    // taken for the report asked.
+    if (reports.Count() == 0 && !others.isEmpty())
+        Raise(ProgramErrorNumbers::ProblemReports,
+              QStringLiteral("Error retrieving problem reports from server.\r\n\r\nThe server answered the request "
+                             "for problem report %1 with problem report %2.")
+                  .arg(qxNumber)
+                  .arg(ManageCache::NumberRuns(others, 20)));
+    return reports.Count() == 0 ? nullptr : reports.Item(1);
+}
+
+} // namespace
+
 std::shared_ptr<clsProblemReport> Interface::GetProblemReportFromServer(qint32 qxNumber, const clsProjectConfiguration& project)
 {
     return withErrorTag("Interface:GetProblemReportFromServer ", [&] {
-        Collection<qint32> numbers;
-        numbers.Add(qxNumber);
-        QList<qint32> others;
-        // A report that cannot be read is told by its own error; so is one
-        // that came without a block while a block whose number cannot be
-        // read may be it.
-        std::vector<QXFILE::UnreadReport> unread;
-        const ProblemReportList reports =
-            ManageCache::GetAskedReports(*MakeVantrelObjectInterface(), project.Subdir(), numbers, &unread, &others);
-        if (reports.Count() == 0 && !unread.empty())
-            throw unread.front().Error;
-        // Another report's block is no answer: shown and saved, it would be
-        // taken for the report asked.
-        if (reports.Count() == 0 && !others.isEmpty())
-            Raise(ProgramErrorNumbers::ProblemReports,
-                  QStringLiteral("Error retrieving problem reports from server.\r\n\r\nThe server answered the request "
-                                 "for problem report %1 with problem report %2.")
-                      .arg(qxNumber)
-                      .arg(ManageCache::NumberRuns(others, 20)));
-        return reports.Item(1);
+        auto report = reportOnServer(qxNumber, project);
+        if (!report)
+            Raise(VbErr::SubscriptOutOfRange);
+        return report;
     });
+}
+
+std::shared_ptr<clsProblemReport> Interface::FindProblemReportOnServer(qint32 qxNumber, const clsProjectConfiguration& project)
+{
+    return withErrorTag("Interface:FindProblemReportOnServer ", [&] { return reportOnServer(qxNumber, project); });
 }
 
 bool Interface::ICreateProjectDb(const QString& sourceSubdir, const QString& newSubdir, WebInterfacePtr& server)

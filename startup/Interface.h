@@ -111,6 +111,9 @@ void WaitForDatabaseDesignUpdateToComplete(double limitSeconds = DesignUpdateLim
 // The current version of one report from the server; 9 when it sent none,
 // 9037 when it sent only other reports or that one twice.
 std::shared_ptr<clsProblemReport> GetProblemReportFromServer(qint32 qxNumber, const clsProjectConfiguration& project);
+// The same, but nothing when the server sent none: it holds no report of
+// that number.
+std::shared_ptr<clsProblemReport> FindProblemReportOnServer(qint32 qxNumber, const clsProjectConfiguration& project);
 
 // Copies a project on the server into a new one; true when the server made
 // it. No reply, or a reply lost on its way (the transfer failed or timed

@@ -1,5 +1,6 @@
 // The print command for one report and the printing of every report of a
 // list: progress, Stop between reports, locks and errors on the way.
+#include "cache/clsProjectDB.h"
 #include "core/Local.h"
 #include "core/Mutex.h"
 #include "output/ClientSubs_Print.h"
@@ -81,7 +82,28 @@ TEST_F(PrintCommandTest, AReportNotSavedYetAndPrintErrors)
     EXPECT_TRUE(p.control.IsDocOpen());
     p.control.KillDoc();
 
+    // A report the database lacks, which no server here can give: told as
+    // not in the local copy, with why; nothing printed, the control free.
+    prompt.asked.clear();
+    ClientSubs::PrintProblemCommand(p.control, 404, *p.project);
+    ASSERT_EQ(prompt.asked.size(), 1);
+    EXPECT_TRUE(prompt.asked[0].text.startsWith(text(5387, {"$QxNumber", "404"}) + "\r\n\r\n"))
+        << prompt.asked[0].text.toStdString();
+    EXPECT_EQ(prompt.asked[0].title, text(5411));
+    EXPECT_TRUE(p.recorder->Documents.empty());
+    EXPECT_EQ(prompt.waitDepth, 0);
+    EXPECT_EQ(prompt.progressTexts.last(), "");
+    EXPECT_FALSE(p.control.IsBusy());
+
     // Other errors reach the caller with the command's tag; pointer and progress are reset.
+    auto unreadable = PrintProject::report(404);
+    p.store(*unreadable);
+    {
+        clsProjectDB db;
+        db.OpenDb(p.project->MdbPathname(), dbReadWriteShared);
+        db.DoQuery(QStringLiteral("UPDATE [Problem Reports] SET OrigDate = 'garbage' WHERE Number = 404"));
+        db.CloseDb();
+    }
     const VanError e = raisedBy([&] { ClientSubs::PrintProblemCommand(p.control, 404, *p.project); });
     EXPECT_TRUE(e.Source.startsWith("ClientSubs:PrintProblemCommand PrintQX:PrintProblemReport "))
         << e.Source.toStdString();
@@ -151,14 +173,16 @@ TEST_F(PrintCommandTest, ALockedDatabaseSkipsEachReportAndAnErrorEndsTheRun)
     EXPECT_EQ(p.recorder->Finished, 3); // the reports before the error are kept
 }
 
-// A report listed when the run began and deleted from the database since is
-// passed over: the others print, and the user is told which were deleted.
-TEST_F(PrintCommandTest, AReportDeletedSinceTheListWasShownIsNamedAtTheEnd)
+// A report listed when the run began that the database lacks, and no server
+// here can give, is passed over: the others print, and the user is told
+// which are not in the local copy and why, not that they were deleted.
+TEST_F(PrintCommandTest, AReportTheDatabaseLacksIsNamedAtTheEnd)
 {
     REPORTS::PrintProblemsInList(p.control, *p.project, list({"5", "404", "3", "405"}));
     EXPECT_EQ(printedNumbers(), (QList<qint32>{5, 3}));
     ASSERT_EQ(prompt.asked.size(), 1);
-    EXPECT_EQ(prompt.asked[0].text, text(10723, {"$QxNumbers", "404-405"}));
+    EXPECT_TRUE(prompt.asked[0].text.startsWith(text(10774, {"$QxNumbers", "404-405"}) + "\r\n\r\n"))
+        << prompt.asked[0].text.toStdString();
     EXPECT_EQ(prompt.asked[0].title, text(7902));
     EXPECT_EQ(prompt.asked[0].icon, Vb::vbExclamation);
     EXPECT_EQ(prompt.progressTexts.last(), "");

@@ -215,13 +215,14 @@ TEST_F(SaveAsText, AFailureIsShownAndKeepsTheFilesWrittenBeforeIt)
     EXPECT_EQ(prompt.waitDepth, 0);
     EXPECT_EQ(prompt.progressTexts.last(), "");
 
-    // A report the database does not hold (deleted since it was listed):
-    // named at the end, the others written.
+    // A report the database does not hold, which no server here can give:
+    // named at the end as not in the local copy, with why, the others written.
     prompt.asked.clear();
     QDir(p.path("out/qx3.txt")).removeRecursively();
     EXPECT_EQ(save(folder, list({"404", "3"})), Outcome::Done);
     ASSERT_EQ(prompt.asked.size(), 1);
-    EXPECT_EQ(prompt.asked[0].text, text(10722, {"$TextDir", folder, "$QxNumbers", "404"}));
+    EXPECT_TRUE(prompt.asked[0].text.startsWith(text(10772, {"$TextDir", folder, "$QxNumbers", "404"}) + "\r\n\r\n"))
+        << prompt.asked[0].text.toStdString();
     EXPECT_FALSE(QFileInfo::exists(p.path("out/qx404.txt")));
     EXPECT_TRUE(QFileInfo(p.path("out/qx3.txt")).isFile());
 }

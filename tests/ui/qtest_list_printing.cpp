@@ -176,9 +176,10 @@ private slots:
 
     // The list stays usable while its reports print: once the second report
     // is on its way it is sorted the other way, its query is run again to
-    // one report, or a report is deleted from the project. The reports
-    // listed when the command began are printed in that order all the same,
-    // but one deleted, which is named at the end.
+    // one report, or a report is deleted from the project's database. The
+    // reports listed when the command began are printed in that order all
+    // the same, but the one deleted from the database, which no server here
+    // can give: it is named at the end as not in the local copy.
     void aListChangedDuringTheRunChangesNothingOfIt_data()
     {
         QTest::addColumn<QString>("change");
@@ -207,7 +208,8 @@ private slots:
         QCOMPARE(printedReports, expected);
         if (change == u"delete") {
             QCOMPARE(prompt->asked.size(), 1);
-            QCOMPARE(prompt->asked[0].text, text(10723, {"$QxNumbers", QString::number(deleted)}));
+            QVERIFY2(prompt->asked[0].text.startsWith(text(10774, {"$QxNumbers", QString::number(deleted)}) + "\r\n\r\n"),
+                     qPrintable(prompt->asked[0].text));
             QCOMPARE(prompt->asked[0].title, text(7902));
         } else {
             QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));

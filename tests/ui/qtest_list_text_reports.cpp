@@ -352,9 +352,10 @@ private slots:
 
     // The list stays usable while the reports are saved: once the first
     // file is written it is sorted the other way, its query is run again to
-    // one report, or a report is deleted from the project. Each report listed
-    // when OK was pressed gets its file all the same, but one deleted, which
-    // is named at the end.
+    // one report, or a report is deleted from the project's database. Each
+    // report listed when OK was pressed gets its file all the same, but the
+    // one deleted from the database, which no server here can give: it is
+    // named at the end as not in the local copy.
     void aListChangedDuringTheRunChangesNothingOfIt_data()
     {
         QTest::addColumn<QString>("change");
@@ -386,8 +387,9 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), expected);
         if (change == u"delete") {
             QCOMPARE(prompt->asked.size(), 1);
-            QCOMPARE(prompt->asked[0].text,
-                     text(10722, {"$TextDir", folder, "$QxNumbers", QString::number(deleted)}));
+            QVERIFY2(prompt->asked[0].text.startsWith(
+                         text(10772, {"$TextDir", folder, "$QxNumbers", QString::number(deleted)}) + "\r\n\r\n"),
+                     qPrintable(prompt->asked[0].text));
             QCOMPARE(prompt->asked[0].title, text(6605));
         } else {
             QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));

@@ -5,6 +5,7 @@
 // deleted during the run write every report listed when the command began
 // and name the one deleted; and File > Copy Problem To Project, whose check
 // meets a stale last number of the target, is not told as not made.
+#include "cache/JetSql.h"
 #include "tests/support/DriverRun.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/Texts.h"
@@ -14,11 +15,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -37,7 +41,8 @@ protected:
 
     // Runs the program taking the steps given once its list window is up
     // and setUp has run.
-    ProgramRun run(const QString& steps, const QStringList& env = {}, const std::function<void()>& setUp = {})
+    ProgramRun run(const QString& steps, const QStringList& env = {}, const std::function<void()>& setUp = {},
+                   const std::function<void(const QString&)>& onLine = {})
     {
         ProgramRun r;
         QProcess p;
@@ -63,6 +68,8 @@ protected:
                 QFile go(home.filePath(QStringLiteral("go")));
                 go.open(QIODevice::WriteOnly);
             }
+            if (onLine)
+                onLine(line);
         });
         return r;
     }
@@ -180,6 +187,79 @@ TEST_F(ListRunsProgram, PrintProblemsInListPrintsTheReportsListedAtItsStart)
               (QStringList{text(5399, {"$QxNumber", QString::number(Printed)}),
                            text(10723, {"$QxNumbers", QString::number(Printed)})}))
         << qPrintable(r.said());
+}
+
+// A new report saved while another program holds the project's database
+// for the moment of the save is told as saved on the server alone, and is
+// listed, its row counted in the caption. Save Problems As Text and Print
+// Problems In List over the list take it from the server: its file and its
+// pages are there, and no report is told as deleted.
+TEST_F(ListRunsProgram, ANewReportTheCacheLacksIsListedSavedAsTextAndPrinted)
+{
+    startServer(60);
+    const QString texts = home.filePath(QStringLiteral("texts"));
+    const QString pdfs = home.filePath(QStringLiteral("pdf"));
+    ASSERT_TRUE(QDir().mkpath(texts));
+    ASSERT_TRUE(QDir().mkpath(pdfs));
+    std::optional<QSqlDatabase> held;
+    const auto release = [&] {
+        if (!held)
+            return;
+        QSqlQuery(*held).exec(QStringLiteral("ROLLBACK"));
+        held.reset();
+        QSqlDatabase::removeDatabase(QStringLiteral("held"));
+    };
+    const ProgramRun r = run(
+        QStringLiteral("item:mnuNew|wait:1500|type:Saved while the cache is held|key:Tab|key:Tab|key:Down|wait:300|"
+                       "click:cmdSave|reports closed|rows|item:mnuSaveProblemsAsText|focus:txtDir|key:Ctrl+A|type:%1|"
+                       "key:Return|progress end|wait:1000|item:mnuPrintProblemsInList|progress end|wait:1000|item:mnuExit")
+            .arg(texts),
+        {QStringLiteral("VT_DEMO_PDF_FOLDER=") + pdfs},
+        [&] {
+            held = JetSql::Open(QStringLiteral("held"), home.filePath(QStringLiteral("VANTRELDB/DEMO/DEMO.mdb")));
+            EXPECT_TRUE(QSqlQuery(*held).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        },
+        // The save is over once it is told: the database is let go.
+        [&](const QString& line) {
+            if (line.startsWith(u"message: "))
+                release();
+        });
+    release();
+    ASSERT_TRUE(r.lines.contains(u"step item:mnuExit")) << qPrintable(r.said()) << qPrintable(r.errors);
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.said()) << qPrintable(r.errors);
+    ASSERT_EQ(title(QStringLiteral("DEMO"), 61), QStringLiteral("Saved while the cache is held"));
+    // The driver says a message's first line.
+    const QString told = text(9933, {"$QxNumber", "61"}).section(u'\n', 0, 0);
+    ASSERT_EQ(r.messages().size(), 1) << qPrintable(r.said());
+    EXPECT_EQ(r.messages()[0], told) << qPrintable(r.said());
+    QList<qint32> listed;
+    for (qint32 n = 1; n <= 61; ++n)
+        listed << n;
+    EXPECT_EQ(r.rows().value(0), listed) << qPrintable(r.said());
+    const QStringList captions = r.lines.filter(QRegularExpression(QStringLiteral("^caption: ")));
+    ASSERT_EQ(captions.size(), 1) << qPrintable(r.said());
+    EXPECT_TRUE(captions[0].endsWith(u" [61]")) << qPrintable(captions[0]);
+    QStringList expected;
+    for (const qint32 n : listed)
+        expected << QStringLiteral("qx%1.txt").arg(n);
+    expected.sort();
+    QStringList written = QDir(texts).entryList(QDir::Files);
+    written.sort();
+    EXPECT_EQ(written, expected);
+    QFile saved(QDir(texts).filePath(QStringLiteral("qx61.txt")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("Saved while the cache is held"));
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QDir(pdfs).filePath(QStringLiteral("ProblemReports.pdf")), QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    QList<qint32> pages;
+    const QRegularExpression header(text(5519) + QStringLiteral(" (\\d+)"));
+    for (auto it = header.globalMatch(printed); it.hasNext();)
+        if (const qint32 n = it.next().captured(1).toInt(); pages.isEmpty() || pages.last() != n)
+            pages << n;
+    EXPECT_EQ(pages, listed);
+    EXPECT_TRUE(printed.contains(QStringLiteral("Saved while the cache is held")));
 }
 
 // File > Copy Problem To Project copies the last report to Project 2, whose

@@ -354,6 +354,11 @@ private:
     std::shared_ptr<clsProjectConfiguration> m_projectConfiguration;
     std::shared_ptr<clsQuery> m_currentQuery;
     std::shared_ptr<clsView> m_currentView;
+    // The name of the query the rows were listed by, for the caption; empty
+    // after a run that failed, whose caption names the project alone.
+    QString m_listedQueryName;
+    // The caption counts the rows as they stand, those added since the run included.
+    void showRowCount();
 
     // Private state of the window.
     Collection<IMainWindow*> mcolChildForms; // keyed by the child's registry tag

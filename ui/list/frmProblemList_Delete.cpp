@@ -1,6 +1,7 @@
 // Deleting the selected report: on the server, then in the project's cache.
 #include "ui/list/frmProblemList.h"
 
+#include "cache/DbErr.h"
 #include "core/ErrorLog.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
@@ -79,7 +80,14 @@ void frmProblemList::DeleteProblemReport(qint32 number)
             QStringList files;
             {
                 Mutex::MutexGuard lock(dbPath);
-                files = ReportDeletion::DeleteFromProjectDb(project, number);
+                try {
+                    files = ReportDeletion::DeleteFromProjectDb(project, number);
+                } catch (const VanError& e) {
+                    // Listed, and never written here (a save whose local
+                    // write failed): there is nothing here to delete.
+                    if (e.Number != DbErr::NoCurrentRecord)
+                        throw;
+                }
             }
             deleted = true;
             try {

@@ -97,6 +97,7 @@ void frmProblemList::ShowGotoRow(const clsProblemReport& report, bool listed)
         m_lstProblems->SetRow(row);
         MakeCheckboxListItem(report, row);
         UTIL::SetGridFont(m_lstProblems, true);
+        showRowCount();
     }
     m_lstProblems->ShowCell(m_lstProblems->Row(), ProblemListRows::FirstFieldColumn);
 }

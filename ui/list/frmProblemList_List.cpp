@@ -110,6 +110,7 @@ void frmProblemList::runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std
                 else
                     m_lstProblems->Model().SetColumns({});
                 mlngQxNumber = 0;
+                m_listedQueryName.clear();
                 setWindowTitle(project.Name);
                 EnableDisableButtons();
             } catch (const VanError&) {
@@ -133,7 +134,8 @@ void frmProblemList::runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std
 
         UTIL::SetGridFont(m_lstProblems, true);
         const qint32 rows = m_lstProblems->Model().RowCount();
-        setWindowTitle(ProblemListRows::Caption(project.Name, udtQuery->Name, rows));
+        m_listedQueryName = udtQuery->Name;
+        setWindowTitle(ProblemListRows::Caption(project.Name, m_listedQueryName, rows));
         if (rows > 0) {
             const qint32 row = Settings().gstrProblemSelectedAfterQuery == u"last" ? rows : 1;
             m_lstProblems->SetRow(row);
@@ -238,6 +240,7 @@ void frmProblemList::AddQxToList(const clsProblemReport& udtQX)
             row = m_lstProblems->AddItem(text);
             m_lstProblems->SetRow(row);
             mlngQxNumber = udtQX.Number;
+            showRowCount();
         } else {
             m_lstProblems->SetRow(row);
             writeRowCells(row, text);
@@ -247,6 +250,13 @@ void frmProblemList::AddQxToList(const clsProblemReport& udtQX)
         m_lstProblems->ShowCell(row, ProblemListRows::FirstFieldColumn);
         EnableDisableButtons();
     });
+}
+
+void frmProblemList::showRowCount()
+{
+    if (!m_listedQueryName.isEmpty() && m_projectConfiguration)
+        setWindowTitle(ProblemListRows::Caption(m_projectConfiguration->Name, m_listedQueryName,
+                                                m_lstProblems->Model().RowCount()));
 }
 
 void frmProblemList::RewriteReportRow(const clsProblemReport& udtQX)

@@ -14,11 +14,14 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "model/system/Privileges.h"
 #include "startup/InetTransfer.h"
+#include "startup/MissingReports.h"
 #include "ui/report/frmProblemReport.h"
 
 #include <QAction>
 #include <QPointer>
 #include <QToolBar>
+
+#include <optional>
 
 void frmProblemList::connectReportEvents()
 {
@@ -127,22 +130,24 @@ void frmProblemList::ViewQX(qint32 lngQxNumber)
         WaitPointer wait;
         if (!m_projectConfiguration)
             Raise(VbErr::ObjectNotSet);
-        const clsProjectConfiguration& project = *m_projectConfiguration;
+        const std::shared_ptr<clsProjectConfiguration> configuration = m_projectConfiguration;
+        const clsProjectConfiguration& project = *configuration;
+        // Read before the window is made: a report the local database lacks
+        // is asked of the server, whose wait lets events run, and a hidden
+        // window is never left to them. A close asked for from then on waits
+        // until the report's window has opened, which it leaves by itself.
+        const QString title = Local::ResolveLocString(9914);
+        bool missing = false;
+        std::shared_ptr<clsProblemReport> report = MissingReports::ReadCached(lngQxNumber, project, title, missing);
+        std::optional<CommandRun> run;
+        if (missing) {
+            run.emplace(*this);
+            report = MissingReports::FetchListed(lngQxNumber, project, title);
+        }
+        if (!report)
+            return;
         OpenReportWindow([&](frmProblemReport& child) {
             child.INIT(lngQxNumber);
-            const QString dbPath = project.MdbPathname();
-            if (!Mutex::MutexLockOrWarn(dbPath, Local::ResolveLocString(9914))) {
-                child.Unload();
-                return;
-            }
-            std::shared_ptr<clsProblemReport> report;
-            {
-                Mutex::MutexGuard lock(dbPath);
-                clsProjectDB db;
-                db.OpenDb(dbPath, dbReadShared);
-                report = db.GetQxData(lngQxNumber, project);
-                db.CloseDb();
-            }
             child.CopyQxToForm(report);
             child.UpdateQxListItem(*report);
             child.ShowInViewMode(project.Name, lngQxNumber);

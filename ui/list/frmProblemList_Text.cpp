@@ -5,7 +5,6 @@
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Local.h"
-#include "core/Mutex.h"
 #include "core/Paths.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
@@ -14,7 +13,7 @@
 #include "model/config/clsProjectConfiguration.h"
 #include "output/SaveProblemsAsText.h"
 #include "output/frmSaveProblemsAsText.h"
-#include "startup/ClientSubs_Cache.h"
+#include "startup/MissingReports.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -38,20 +37,22 @@ void frmProblemList::mnuSaveProblemAsText_Click()
             return;
         if (!m_projectConfiguration)
             Raise(VbErr::ObjectNotSet);
-        const clsProjectConfiguration& project = *m_projectConfiguration;
+        const std::shared_ptr<clsProjectConfiguration> configuration = m_projectConfiguration;
+        const clsProjectConfiguration& project = *configuration;
         const double value = UTIL::Val(m_lstProblems->TextMatrix(row, 0));
         if (!(value >= -2147483648.0 && value <= 2147483647.0))
             Raise(VbErr::Overflow);
         const qint32 number = qint32(value);
 
-        // The database lock is held for the read only, never while the dialog is open.
-        const QString lockName = project.MdbPathname();
-        if (!Mutex::MutexLockOrWarn(lockName, Local::ResolveLocString(9914)))
-            return;
+        // The database lock is held for the read only, never while the dialog
+        // is open. A report the local database lacks is asked of the server,
+        // whose wait lets events run: a close asked for meanwhile waits.
         std::shared_ptr<clsProblemReport> report;
         {
-            Mutex::MutexGuard lock(lockName);
-            report = ClientSubs::GetProblemReport(number, project);
+            const CommandRun run(*this);
+            report = MissingReports::ReadListed(number, project, Local::ResolveLocString(9914));
+            if (!report || m_unloaded || CloseAsked())
+                return;
         }
 
         const QString fileName = QStringLiteral("QX%1.TXT").arg(number);

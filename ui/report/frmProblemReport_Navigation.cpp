@@ -15,6 +15,7 @@
 #include "output/PrintControl.h"
 #include "output/WindowPrinter.h"
 #include "startup/ClientSubs_Cache.h"
+#include "startup/MissingReports.h"
 #include "model/GotoNumber.h"
 #include "ui/report/rules/ReportNavigation.h"
 
@@ -79,7 +80,8 @@ void frmProblemReport::StepThroughList(int direction)
         return;
     if (!m_projectConfiguration)
         Raise(VbErr::ObjectNotSet);
-    const clsProjectConfiguration& project = *m_projectConfiguration;
+    const std::shared_ptr<clsProjectConfiguration> configuration = m_projectConfiguration;
+    const clsProjectConfiguration& project = *configuration;
     IParentListWindow& rows = *ParentForm;
     const qint32 last = rows.SelectedRow();
     const qint32 target = direction > 0 ? ReportNavigation::NextRow(rows.ListedRows(), last, FixedRows)
@@ -102,17 +104,12 @@ void frmProblemReport::StepThroughList(int direction)
     try {
         rows.SelectRow(target);
         mlngCurrentQxNumber = numberOfRow(rows, target);
-        const QString dbPath = project.MdbPathname();
-        if (!Mutex::MutexLockOrWarn(dbPath, text(9928))) {
-            putBack();
-            return;
-        }
-        std::shared_ptr<clsProblemReport> report;
-        {
-            Mutex::MutexGuard lock(dbPath);
-            report = ClientSubs::GetProblemReport(mlngCurrentQxNumber, project);
-        }
-        if (!report) {
+        // A report the local database lacks is asked of the server, whose
+        // wait lets events run: a close asked for meanwhile waits.
+        const CommandRun run(*this);
+        const std::shared_ptr<clsProblemReport> report =
+            MissingReports::ReadListed(mlngCurrentQxNumber, project, text(9928));
+        if (!report || CloseAsked()) {
             putBack();
             return;
         }

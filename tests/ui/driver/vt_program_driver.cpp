@@ -48,14 +48,17 @@
 //                           that name in the front window, "tab:N" for the
 //                           front window's first tabs, "rows" to say the
 //                           list's report numbers ("rows: 3 7 12", in list
-//                           order), "shot:FILE" to save a picture of the
+//                           order) and its caption ("caption: TEXT"),
+//                           "shot:FILE" to save a picture of the
 //                           screen, "clip:TEXT" to put TEXT on the
 //                           clipboard (tabs and all), "header:TEXT" to click
 //                           the list's column header of that text, "progress"
 //                           to wait until a progress window shows a message
 //                           it has not shown before ("progress gone" when
 //                           none has been up for 3 seconds), "progress end" to
-//                           wait until no progress window is up; the step
+//                           wait until no progress window is up, "reports
+//                           closed" until no report window and no box is up
+//                           ("reports closed" once they are); the step
 //                           after "header:" follows at once; "steps done" at
 //                           the end
 //   VT_DRIVER_CLOSE_ERRORS  "1": the error window is read ("error window:
@@ -207,6 +210,7 @@ void sayRows()
     for (qint32 row = 0; row < model.RowCount(); ++row)
         numbers << QString::number(model.Number(row));
     say(QStringLiteral("rows: ") + numbers.join(u' '));
+    say(QStringLiteral("caption: ") + list->windowTitle());
 }
 
 // Clicks the list window's column header of that text, as the mouse does.
@@ -556,6 +560,24 @@ private:
                 return;
             }
             say(QStringLiteral("progress ended"));
+            QTimer::singleShot(100, this, [this] { nextStep(); });
+            return;
+        }
+        if (step == u"reports closed") {
+            // Every report window gone and no box up: a save over, its
+            // messages answered.
+            const auto reportShown = [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (qobject_cast<frmProblemReport*>(w) && w->isVisible())
+                        return true;
+                return QApplication::activeModalWidget() != nullptr;
+            };
+            if (reportShown()) {
+                --m_step;
+                QTimer::singleShot(10, this, [this] { nextStep(); });
+                return;
+            }
+            say(QStringLiteral("reports closed"));
             QTimer::singleShot(100, this, [this] { nextStep(); });
             return;
         }

@@ -4,6 +4,7 @@
 // what the user is told matching what the server holds, another user's lock,
 // the server's refusals, and attachments.
 #include "ScriptedPrompt.h"
+#include "cache/JetSql.h"
 #include "cache/clsProjectDB.h"
 #include "core/ConnectionStates.h"
 #include "core/DateTime.h"
@@ -42,6 +43,7 @@
 #include "tests/ui/report/ReportWindowInternals.h"
 #include "ui/list/ProblemListGrid.h"
 #include "ui/list/frmProblemList.h"
+#include "ui/list/rules/ProblemListRows.h"
 #include "ui/report/DetailsBox.h"
 #include "ui/report/frmInsertHyperlink.h"
 #include "ui/report/frmProblemReport.h"
@@ -1970,6 +1972,44 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(serverReport(number)->Details.contains(QStringLiteral("while synchronising")));
         QVERIFY(!cachedReport(number)->Details.contains(QStringLiteral("while synchronising")));
+    }
+
+    // A new report saved while another program holds the project database
+    // for the moment of the save: the save stands and is told as stored on
+    // the server only; the list shows its row, current, and counts it in its
+    // caption, though the database lacks it until the next update.
+    void aNewReportWhoseLocalWriteFailedIsListed()
+    {
+        const qint32 listed = w->lstProblems()->Model().RowCount();
+        const qint32 number = serverLastNumber() + 1;
+        frmProblemReport* r = originate(QStringLiteral("saved while the cache is held"));
+        QVERIFY(r);
+        {
+            QSqlDatabase held = JetSql::Open(QStringLiteral("held"), project().MdbPathname());
+            QSqlQuery hold(held);
+            QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            QVERIFY(pressSave(r));
+            QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("held"));
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(prompt->asked.size(), 1);
+        const QString told = text(9933, {"$QxNumber", QString::number(number)});
+        QVERIFY2(prompt->asked[0].text.startsWith(told.left(told.indexOf("$Error"))), qPrintable(prompt->asked[0].text));
+        QCOMPARE(serverReport(number)->Title, QStringLiteral("saved while the cache is held"));
+        {
+            clsProjectDB db;
+            db.OpenDb(project().MdbPathname(), dbReadShared);
+            QSqlQuery q = db.DoQuery(QStringLiteral("SELECT COUNT(*) FROM [Problem Reports] WHERE Number = %1").arg(number));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 0);
+            q.finish();
+            db.CloseDb();
+        }
+        QCOMPARE(w->lstProblems()->Model().RowCount(), listed + 1);
+        QCOMPARE(w->FindQxListIndex(number), listed + 1);
+        QCOMPARE(w->lstProblems()->Row(), listed + 1);
+        QCOMPARE(w->windowTitle(), ProblemListRows::Caption(project().Name, QRY().gobjListAllProblemsQuery->Name, listed + 1));
     }
 
     // Attachments added in the edit are copied into the cache and uploaded;

@@ -288,11 +288,15 @@ private slots:
         QCOMPARE(FORMS().gcolForms.Count(), 1);
         QCOMPARE(prompt->waitDepth, waits);
 
-        // A report missing from the database: the caller's error, no window left.
-        QString source;
+        // A report missing from the database, which no server here can give:
+        // told as not in the local copy, with why; no window left.
         qint32 missing = 999;
-        QCOMPARE(errorOf([&] { list->ViewQX(missing); }, &source), 3021);
-        QVERIFY(source.startsWith("frmProblemList:ViewQX "));
+        QCOMPARE(errorOf([&] { list->ViewQX(missing); }), 0);
+        QCOMPARE(prompt->asked.size(), 1);
+        QVERIFY2(prompt->asked[0].text.startsWith(text(5387, {"$QxNumber", "999"}) + "\r\n\r\n"),
+                 qPrintable(prompt->asked[0].text));
+        QCOMPARE(prompt->asked[0].title, text(9914));
+        prompt->asked.clear();
         deleteClosed();
         QCOMPARE(FORMS().gcolForms.Count(), 1);
         QVERIFY(Mutex::MutexTryLock(p->project->MdbPathname()));
