@@ -897,8 +897,11 @@ bool carryOver()
     QStringList cut;
     if (o.LookedIn != home) {
         const QString pattern = QFileInfo(record).fileName() + QStringLiteral(".*") + kCarrying;
+        // Only a plain file, as the record itself: another thing under
+        // such a name is no record of a carry cut short.
         for (const QString& name : QDir(home).entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
-            cut << Paths::Join(home, name);
+            if (standing(Paths::Join(home, name)) == Standing::File)
+                cut << Paths::Join(home, name);
     }
     if (standing(record) != Standing::File && cut.isEmpty()) {
         o.LookedIn = home;

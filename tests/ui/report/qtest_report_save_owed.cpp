@@ -1800,6 +1800,71 @@ private slots:
         QVERIFY(uploadsOwed().isEmpty());
     }
 
+    // File > Copy Problem To Project of report 27, whose file is owed, once
+    // the client has been started again while what the store of owed work
+    // holds cannot be read: another run stopped in the middle of a change
+    // holds it so that no reader gets in (the user is asked whether to wait
+    // for it; Cancel), or it is damaged and cannot be set aside (the user is
+    // told why). Either way nothing is copied: a copy made now could be
+    // without the file.
+    void aCopyIsNotMadeWhileWhatIsOwedCannotBeRead_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("held, readers kept out") << true;
+        QTest::newRow("damaged, no name left to set it aside under") << false;
+    }
+
+    void aCopyIsNotMadeWhileWhatIsOwedCannotBeRead()
+    {
+        QFETCH(bool, held);
+        QVERIFY(start());
+        const qint32 number = 27;
+        const QString file = QStringLiteral("unread-%1.txt").arg(held ? 'h' : 'd');
+        const QByteArray content = attachmentContent(held ? 181 : 191);
+        QVERIFY(!owedThroughARefusedChunk(number, file, content).isEmpty());
+        const QString store = OwedWork::StorePathname();
+        // Closed here, as at the program's end.
+        serverlist::deleteAllWindows();
+        w = nullptr;
+        ProgramState::Reset();
+        std::unique_ptr<StoppedHolder> holder;
+        if (held) {
+            holder = std::make_unique<StoppedHolder>(store, true);
+            QVERIFY(holder->Held());
+        } else {
+            writeFile(store, attachmentContent(193, 8192));
+            for (int n = 1; n <= 100; ++n)
+                writeFile(store + QStringLiteral(".damaged") + (n > 1 ? QStringLiteral(".%1").arg(n) : QString()), "taken");
+        }
+        QVERIFY(startAgain());
+        const auto last = [&] { return server->get("GetLastQxNumber", {{"project", "PROJ2"}}).text().toInt(); };
+        const qint32 before = last();
+        select(number);
+        whenModalShown<frmCopyProblems>([](frmCopyProblems* d) {
+            const auto& rows = d->Projects().rows();
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows[i].Subdir == u"PROJ2")
+                    d->SetRow(i + 1);
+            d->cmdOk->click();
+        });
+        prompt->asked.clear();
+        prompt->msgBoxAnswers = {Vb::vbCancel};
+        w->itemNamed("mnuFileCopyProblem")->trigger();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(last(), before);
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].title, text(5359));
+        const QString shownStore = QDir::toNativeSeparators(store);
+        if (held) {
+            QCOMPARE(prompt->asked[0].text, text(10780, {"$File", shownStore}) + "\r\n\r\n" + text(10782));
+        } else {
+            const QString refused = text(10790, {"$File", shownStore, "$Reason", "file is not a database", "$Error",
+                                                 "every name it could take beside it is taken", "$Folder",
+                                                 QDir::toNativeSeparators(QFileInfo(store).absolutePath())});
+            QCOMPARE(prompt->asked[0].text, text(10783, {"$File", shownStore, "$Error", refused}));
+        }
+    }
+
     // Save with a file attached while another run, stopped in the middle of
     // a change, holds the store of owed work: the user is asked at once
     // whether to wait for it, naming the store; Retry asks again while it
@@ -1848,6 +1913,41 @@ private slots:
         QVERIFY(serverReport(number)->Details.contains(QStringLiteral("TYPED-WHILE-HELD")));
         QVERIFY(onServer(name) == content);
         QVERIFY(uploadsOwed().isEmpty());
+    }
+
+    // Save with a file attached on report 9, its answer lost and the
+    // server's copy not to be read; before the next Save, another run
+    // stopped in the middle of a change holds the store of owed work while
+    // a record of the earlier kind waits to be carried over into it, so what
+    // the store owes cannot be read. The next Save finds the first stored:
+    // no file is taken as settled for want of a reading, and the file goes up.
+    void aSaveFoundStoredWhileTheStoreCannotBeReadSendsItsFile()
+    {
+        QVERIFY(start());
+        const qint32 number = 9;
+        const QString file = QStringLiteral("found-unread.txt");
+        const QString name = attachmentName(number, file);
+        const QByteArray content = attachmentContent(197);
+        const QString source = program->filePath(file);
+        writeFile(source, content);
+        frmProblemReport* r = appendAndAttach(number, "FOUND-UNREAD", source);
+        QVERIFY(r);
+        const qint32 history = serverReport(number)->Transactions.Count();
+        server->injectFault("function=SaveProblemReport&kind=empty&when=after&count=1");
+        server->injectFault("function=GetProblemReportsXml&kind=error&count=1");
+        QVERIFY(!pressSave(r));
+        QVERIFY(r->UnansweredSave().Pending);
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+        QVERIFY(onServer(name).isEmpty());
+
+        writeFile(OwedWork::Pathname(), "unlock;DEMO\\99.qxx\r\n");
+        StoppedHolder holder(OwedWork::StorePathname());
+        QVERIFY(holder.Held());
+        prompt->asked.clear();
+        QVERIFY(pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+        QVERIFY(onServer(name) == content);
     }
 
     // A store of owed work that can never be used stands in its place when
