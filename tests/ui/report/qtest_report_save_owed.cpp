@@ -2042,6 +2042,74 @@ private slots:
         }
     }
 
+    // Save with a file attached when the file cannot be recorded or kept for
+    // a cause other than room: the store is damaged and cannot be set aside
+    // (every name beside it taken), or the folder its copy is kept in cannot
+    // be made (a file in its place). Nothing is sent, the user is told the
+    // real reason, and room is not asked for.
+    void aFileNotRecordedOrKeptForAnotherCauseIsToldSo_data()
+    {
+        QTest::addColumn<bool>("store");
+        QTest::newRow("the store cannot be set aside") << true;
+        QTest::newRow("the copy's folder cannot be made") << false;
+    }
+
+    void aFileNotRecordedOrKeptForAnotherCauseIsToldSo()
+    {
+        QFETCH(bool, store);
+        QVERIFY(start());
+        const qint32 number = 12;
+        const QString file = QStringLiteral("not-kept-%1.txt").arg(store ? 's' : 'c');
+        const QString source = program->filePath(file);
+        writeFile(source, attachmentContent(char(199 + store)));
+        const qint32 history = serverReport(number)->Transactions.Count();
+        const QString storePath = OwedWork::StorePathname();
+        // Before the first use of the store.
+        QVERIFY(!QFileInfo::exists(storePath));
+        if (store) {
+            writeFile(storePath, attachmentContent(201, 8192));
+            for (int n = 1; n <= 100; ++n)
+                writeFile(storePath + QStringLiteral(".damaged") + (n > 1 ? QStringLiteral(".%1").arg(n) : QString()), "taken");
+        } else {
+            writeFile(Paths::Resolve(project().DirPath(), QStringLiteral("Awaiting Save")), "a file in the folder's place");
+        }
+        frmProblemReport* r = appendAndAttach(number, "NOT-KEPT", source);
+        QVERIFY(r);
+        prompt->asked.clear();
+        QVERIFY(!pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+        const QStringList toldTexts = [&] {
+            QStringList texts;
+            for (const auto& a : prompt->asked)
+                if (a.title == text(9925))
+                    texts << a.text;
+            return texts;
+        }();
+        QCOMPARE(toldTexts.size(), 1);
+        const QString told = toldTexts[0];
+        QVERIFY2(!told.contains(text(10785)) && !told.contains(QStringLiteral("Free space")), qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("..")), qPrintable(told));
+        if (store) {
+            const QString refused = text(10790, {"$File", QDir::toNativeSeparators(storePath), "$Reason",
+                                                 "file is not a database", "$Error",
+                                                 "every name it could take beside it is taken", "$Folder",
+                                                 QDir::toNativeSeparators(QFileInfo(storePath).absolutePath())});
+            QCOMPARE(told, text(10784, {"$AttachFilename", file, "$File", QDir::toNativeSeparators(storePath), "$Error",
+                                        refused})
+                               + " " + text(10786));
+        } else {
+            const QStringList parts =
+                text(10787, {"$AttachFilename", file, "$Folder", QDir::toNativeSeparators(project().DirPath()), "$Error", "\n"})
+                    .split(u'\n');
+            QCOMPARE(parts.size(), 2);
+            QVERIFY2(told.startsWith(parts[0]) && told.endsWith(parts[1]) && told.size() > parts[0].size() + parts[1].size(),
+                     qPrintable(told));
+        }
+        QVERIFY(r->txtInfo->Text().contains(QStringLiteral("NOT-KEPT")));
+        QVERIFY(r->cmdSaveButton->isEnabled());
+    }
+
     // A cache disk too full to keep the copy of a file attached in this
     // edit: the save is not sent and says why, the edit stays in the window
     // with nothing owed or kept; with room again, it is saved with the file.
