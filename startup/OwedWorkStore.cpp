@@ -496,6 +496,8 @@ void makeStore(const QString& path)
 {
     const QString making = path + u'.' + OwedWork::NewWork() + QStringLiteral(".creating");
     {
+        // Outlives the connection, whose busy handler it is.
+        Wait wait;
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionMaking);
         const auto dropped = [&] {
             db.close();
@@ -505,7 +507,6 @@ void makeStore(const QString& path)
         };
         try {
             ProjectDbConnection::KeepOwnFile(making, true);
-            Wait wait;
             connect(db, making, false, wait);
             // A change is on disk before the call returns, at one sync of its
             // log; another run reads meanwhile. The store is made so (its mode
@@ -665,8 +666,9 @@ QList<Entry> readableOf(const QString& aside, QStringList& leftOut)
 {
     QList<Entry> entries;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionAside);
+        // Outlives the connection, whose busy handler it is.
         Wait wait;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionAside);
         try {
             connect(db, aside, true, wait);
             QSqlQuery q(db);
@@ -1189,8 +1191,9 @@ QList<Entry> OwedWork::ReadAllIn(const QString& cacheFolder)
         QList<Entry> entries;
         std::optional<VanError> failure;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionIn);
+            // Outlives the connection, whose busy handler it is.
             Wait wait;
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnectionIn);
             try {
                 openOn(db, path, true, wait);
                 entries = rows(db).Entries;
