@@ -933,6 +933,9 @@ bool carryOver()
             }
             bool setAsideNow = false;
             const std::optional<QByteArray> bytes = recordBytes(path, setAsideNow);
+            // Gone meanwhile: another run carried it over, and has let it go.
+            if (!bytes && !setAsideNow && standing(path) == Standing::Nothing)
+                continue;
             if (!bytes) {
                 whole = whole && setAsideNow;
                 if (!setAsideNow)
