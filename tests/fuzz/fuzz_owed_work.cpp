@@ -127,14 +127,17 @@ void inTheStoresPlace(const QByteArray& input)
     VanError raised(0, {});
     if (!fuzz::Expected([&] { read = OwedWork::ReadAll(); }, &raised))
         fuzz::Fail("a file in the store's place was neither read nor set aside", raised.Description);
+    // A store of the program's layout is read as it is; another is set
+    // aside as it was, and what is carried over from it is this run's work.
+    const QString aside = OwedWork::AsideName(QStringLiteral("damaged"));
+    const bool setAside = QFile::exists(aside);
+    if (setAside && fuzz::ReadFile(aside) != input)
+        fuzz::Fail("the store set aside is not the file that stood there");
     for (const OwedWork::Entry& e : read) {
         checkEntry(e);
-        if (e.Owner != OwedWorkRuns::OwnTag())
+        if (setAside && e.Owner != OwedWorkRuns::OwnTag())
             fuzz::Fail("an entry carried over is not the work of the run that carried it", e.Name);
     }
-    const QString aside = OwedWork::AsideName(QStringLiteral("damaged"));
-    if (QFile::exists(aside) && fuzz::ReadFile(aside) != input)
-        fuzz::Fail("the store set aside is not the file that stood there");
     // What stands there now takes the work that comes.
     const OwedWork::Entry next = OwedWork::Unlock(QStringLiteral("DEMO\\7.qxx"));
     if (!OwedWork::Add(next))
