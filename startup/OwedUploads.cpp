@@ -202,7 +202,6 @@ Reports reportsOf(const QList<OwedWork::Entry>& entries, std::shared_ptr<clsWebI
     return reports;
 }
 
-// What the user is told once at the end.
 // Files this run sent whole while the store could not take their entries
 // off, by work and name: found on the server by a later synchronisation,
 // they go from the store without being told of again.
@@ -213,8 +212,12 @@ QSet<QString>& sentUnrecorded()
 }
 const bool registered = ProgramState::AddReset([] { sentUnrecorded().clear(); });
 
+// What the user is told once at the end.
 struct Told {
     QStringList Sent;
+    QStringList Gone;     // the kept copy gone or changed
+    QStringList Replaced; // another file stored under the name meanwhile
+    QStringList Unlisted; // the report deleted, or no longer listing the file
     // The entries sent whole now, whether or not the store could take them off.
     QSet<qint64> SentIds;
 
@@ -231,9 +234,6 @@ struct Told {
         if (!toldBefore)
             Sent << described(e.Name);
     }
-    QStringList Gone;     // the kept copy gone or changed
-    QStringList Replaced; // another file stored under the name meanwhile
-    QStringList Unlisted; // the report deleted, or no longer listing the file
 
     void tell() const
     {

@@ -532,11 +532,14 @@ void makeStore(const QString& path)
     QSqlDatabase::removeDatabase(kConnectionMaking);
     const QByteArray from = local(making);
     const QByteArray to = local(path);
-    {
+    try {
         const FolderLock lock(path);
         // A filesystem without hard links takes the rename, when no store is there.
         if (::link(from.constData(), to.constData()) != 0 && errno != EEXIST && standing(path) == Standing::Nothing)
             std::rename(from.constData(), to.constData());
+    } catch (...) {
+        ProjectDbConnection::RemoveJournals(making, true);
+        throw;
     }
     ProjectDbConnection::RemoveJournals(making, true);
 }
