@@ -209,7 +209,7 @@ bool noRoom(int resultCode, int systemError)
     const int code = e.ResultCode & 0xFF;
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
         throw VanError(ProgramErrorNumbers::OwedWorkHeld,
-                       Local::ResolveLocString(10780, {QStringLiteral("$File"), shown(path)}));
+                       Local::ResolveLocString(10820, {QStringLiteral("$File"), shown(path)}));
     QString why = e.Description;
     if (systemError != 0)
         why += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(systemError)));
@@ -472,7 +472,7 @@ public:
                 return;
             if (waited.elapsed() >= StallMilliseconds)
                 throw VanError(ProgramErrorNumbers::OwedWorkHeld,
-                               Local::ResolveLocString(10780, {QStringLiteral("$File"), shown(path)}));
+                               Local::ResolveLocString(10820, {QStringLiteral("$File"), shown(path)}));
             sqlite3_sleep(10);
         }
     }
@@ -627,7 +627,7 @@ std::optional<Aside> setStoreAside(const QString& path, const struct stat& info,
 {
     const auto refused = [&](const QString& why) {
         return VanError(VbErr::PermissionDenied,
-                        Local::ResolveLocString(10790, {QStringLiteral("$File"), shown(path), QStringLiteral("$Reason"),
+                        Local::ResolveLocString(10830, {QStringLiteral("$File"), shown(path), QStringLiteral("$Reason"),
                                                         fault.Reason, QStringLiteral("$Error"), why,
                                                         QStringLiteral("$Folder"), shown(QFileInfo(path).absolutePath())}));
     };
@@ -710,7 +710,7 @@ void carryAside(const QSqlDatabase& db, const QList<Aside>& asides)
         const QString store = OwedWork::StorePathname();
         QStringList pairs{QStringLiteral("$File"), shown(store), QStringLiteral("$Reason"), aside.Why.Reason,
                           QStringLiteral("$Aside"), shown(aside.Path)};
-        QString text = Local::ResolveLocString(aside.Why.What == Fault::Kind::NotOwn ? 10789 : 10788, pairs);
+        QString text = Local::ResolveLocString(aside.Why.What == Fault::Kind::NotOwn ? 10829 : 10828, pairs);
         if (aside.Why.What == Fault::Kind::Damaged) {
             QStringList leftOut;
             qsizetype count = 0;
@@ -726,10 +726,10 @@ void carryAside(const QSqlDatabase& db, const QList<Aside>& asides)
             }
             if (!leftOut.isEmpty())
                 logLeftOut("OwedWork:Open ", QStringLiteral("Entries of the store set aside"), leftOut);
-            text += u' ' + (count > 0 ? Local::ResolveLocString(10792, {QStringLiteral("$Count"), QString::number(count)})
-                                      : Local::ResolveLocString(10794));
+            text += u' ' + (count > 0 ? Local::ResolveLocString(10832, {QStringLiteral("$Count"), QString::number(count)})
+                                      : Local::ResolveLocString(10834));
         } else if (aside.Why.What == Fault::Kind::NotAFile) {
-            text += u' ' + Local::ResolveLocString(10793);
+            text += u' ' + Local::ResolveLocString(10833);
         }
         ErrorLog::LogError(VbErr::PathFileAccessError, QStringLiteral("OwedWork:Open "), text);
         o.Notices << text;
@@ -741,7 +741,7 @@ void tellSetAside()
 {
     const QStringList notices = std::exchange(opened().Notices, {});
     for (const QString& text : notices)
-        UserPrompt::current().msgBox(text, Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(10791));
+        UserPrompt::current().msgBox(text, Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(10831));
 }
 
 // The store of the cache folder, open; none when there is no cache folder,

@@ -21,7 +21,7 @@
 #include "startup/OwedWorkRuns.h"
 #include "tests/support/OtherRun.h"
 #include "tests/support/ScriptedPrompt.h"
-#include "tests/support/StoppedHolder.h"
+#include "tests/support/StoppedStoreHolder.h"
 #include "tests/support/Texts.h"
 
 #include <QCoreApplication>
@@ -438,7 +438,7 @@ bool raisesHeld(const std::function<void()>& change)
     try {
         change();
     } catch (const VanError& e) {
-        EXPECT_EQ(e.Description, text(10780, {"$File", QDir::toNativeSeparators(OwedWork::StorePathname())}));
+        EXPECT_EQ(e.Description, text(10820, {"$File", QDir::toNativeSeparators(OwedWork::StorePathname())}));
         return e.Number == ProgramErrorNumbers::OwedWorkHeld;
     }
     return false;
@@ -454,7 +454,7 @@ TEST_F(OwedRecord, AStoreHeldByAStoppedRunIsReadAndItsChangesToldAsHeld)
                                          OwedWork::Upload("DEMO\\Attachments\\7\\a.txt", 31200, QByteArray(64, 'a'))};
     for (const OwedWork::Entry& e : entries)
         ASSERT_TRUE(OwedWork::Add(e));
-    StoppedHolder holder(OwedWork::StorePathname());
+    StoppedStoreHolder holder(OwedWork::StorePathname());
     ASSERT_TRUE(holder.Held());
     ProgramState::Reset();
     Settings().gstrDatabaseHome = home.path();
@@ -485,7 +485,7 @@ TEST_F(OwedRecord, AStoreHeldByAStoppedRunIsReadAndItsChangesToldAsHeld)
     EXPECT_EQ(tries, 2);
     ASSERT_EQ(prompt.asked.size(), 2);
     EXPECT_EQ(prompt.asked[0].text,
-              text(10780, {"$File", QDir::toNativeSeparators(OwedWork::StorePathname())}) + "\r\n\r\nCancel leaves it.");
+              text(10820, {"$File", QDir::toNativeSeparators(OwedWork::StorePathname())}) + "\r\n\r\nCancel leaves it.");
     EXPECT_EQ(prompt.asked[0].title, "A Step");
     EXPECT_EQ(prompt.asked[0].buttons, QString::number(Vb::vbRetryCancel | Vb::vbExclamation | Vb::vbDefaultButton2));
     // Any other error is no question.
@@ -505,7 +505,7 @@ TEST_F(OwedRecord, AStoreThatCannotBeReadIsNoEmptyStore)
     // Closed here first: the store open keeps such a hold out.
     ProgramState::Reset();
     Settings().gstrDatabaseHome = home.path();
-    StoppedHolder holder(OwedWork::StorePathname(), true);
+    StoppedStoreHolder holder(OwedWork::StorePathname(), true);
     ASSERT_TRUE(holder.Held());
     const std::function<void()> readers[] = {
         [] { OwedWork::Read(); },
@@ -519,7 +519,7 @@ TEST_F(OwedRecord, AStoreThatCannotBeReadIsNoEmptyStore)
     holder.Ends();
     ASSERT_TRUE(OwedWork::RemoveRecorded(OwedWork::ReadAll()));
     put(OwedWork::Pathname(), "upload;31200;DEMO\\Attachments\\7\\a.txt\r\n");
-    StoppedHolder again(OwedWork::StorePathname());
+    StoppedStoreHolder again(OwedWork::StorePathname());
     ASSERT_TRUE(again.Held());
     EXPECT_TRUE(raisesHeld([] { OwedWork::ReadAll(); }));
     again.Ends();
@@ -629,7 +629,7 @@ TEST_F(OwedRecord, AStoreThatCanNeverBeUsedIsSetAside)
         }
         EXPECT_EQ(contents(elsewhere), QFile::exists(elsewhere) ? noise : QByteArray());
         ASSERT_EQ(prompt.asked.size(), 1);
-        EXPECT_EQ(prompt.asked[0].title, text(10791));
+        EXPECT_EQ(prompt.asked[0].title, text(10831));
         EXPECT_TRUE(prompt.asked[0].text.contains(c.told)) << qPrintable(prompt.asked[0].text);
         EXPECT_TRUE(prompt.asked[0].text.contains(QDir::toNativeSeparators(aside))) << qPrintable(prompt.asked[0].text);
         EXPECT_TRUE(log().contains(QDir::toNativeSeparators(aside)));
@@ -676,9 +676,9 @@ TEST_F(OwedRecord, AStoreAnotherAccountOwnsIsNotTheUsersMemory)
         ASSERT_EQ(::stat(QFile::encodeName(aside + suffix).constData(), &moved), 0);
         EXPECT_EQ(moved.st_uid, other);
         ASSERT_EQ(prompt.asked.size(), 1);
-        EXPECT_EQ(prompt.asked[0].title, text(10791));
+        EXPECT_EQ(prompt.asked[0].title, text(10831));
         EXPECT_TRUE(prompt.asked[0].text.startsWith(
-            text(10789, {"$File", QDir::toNativeSeparators(store), "$Reason", ""}).section(':', 0, 0)))
+            text(10829, {"$File", QDir::toNativeSeparators(store), "$Reason", ""}).section(':', 0, 0)))
             << qPrintable(prompt.asked[0].text);
         EXPECT_TRUE(prompt.asked[0].text.contains(QStringLiteral("belongs to the account")));
         EXPECT_TRUE(prompt.asked[0].text.contains(QDir::toNativeSeparators(aside)));

@@ -10,7 +10,7 @@
 #include "tests/support/DriverRun.h"
 #include "tests/support/ProcessSignal.h"
 #include "tests/support/ServerProcess.h"
-#include "tests/support/StoppedHolder.h"
+#include "tests/support/StoppedStoreHolder.h"
 #include "tests/support/Texts.h"
 
 #include <QDir>
@@ -49,7 +49,7 @@ TEST(ProgramOwedStore, NeitherStartNorCopyWaitsOnAHeldStoreAndNoCopyIsMadeWithou
         ASSERT_TRUE(owed.open(QIODevice::WriteOnly));
         owed.write("upload;5;DEMO\\Attachments\\3\\late.txt\r\n");
     }
-    StoppedHolder holder(cache + QStringLiteral("/OwedWork.db"));
+    StoppedStoreHolder holder(cache + QStringLiteral("/OwedWork.db"));
     ASSERT_TRUE(holder.Held());
     const auto last = [&] { return server.get("GetLastQxNumber", {{"project", "PROJ2"}}).text().toInt(); };
     const qint32 before = last();
@@ -75,9 +75,9 @@ TEST(ProgramOwedStore, NeitherStartNorCopyWaitsOnAHeldStoreAndNoCopyIsMadeWithou
     EXPECT_FALSE(r.lines.contains(u"gave up")) << qPrintable(said);
     EXPECT_TRUE(r.lines.contains(u"accepted: frmCopyProblems")) << qPrintable(said);
     // Asked whether to wait for the run that holds the store, naming it.
-    const QString held = text(10780, {"$File", QDir::toNativeSeparators(cache + QStringLiteral("/OwedWork.db"))});
+    const QString held = text(10820, {"$File", QDir::toNativeSeparators(cache + QStringLiteral("/OwedWork.db"))});
     EXPECT_TRUE(r.said().contains(held)) << qPrintable(said);
-    EXPECT_TRUE(r.said().contains(text(10782))) << qPrintable(said);
+    EXPECT_TRUE(r.said().contains(text(10822))) << qPrintable(said);
     EXPECT_EQ(last(), before);
     EXPECT_TRUE(r.normalExit) << qPrintable(said);
 

@@ -140,12 +140,12 @@ bool owedSentFirst(const QString& subdir, const QList<qint32>& numbers, WebInter
             if (e.Number == ProgramErrorNumbers::ProgramEnding)
                 throw;
             hourglassOff();
-            if (OwedWork::RetryWhenHeld(e, T(10782), title)) {
+            if (OwedWork::RetryWhenHeld(e, T(10822), title)) {
                 hourglassOn();
                 continue;
             }
             if (e.Number != ProgramErrorNumbers::OwedWorkHeld)
-                warn(T(10783, {QStringLiteral("$File"), QDir::toNativeSeparators(OwedWork::StorePathname()),
+                warn(T(10823, {QStringLiteral("$File"), QDir::toNativeSeparators(OwedWork::StorePathname()),
                                QStringLiteral("$Error"), e.Description}),
                      title);
             return false;

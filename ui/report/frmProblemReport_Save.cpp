@@ -295,17 +295,17 @@ void frmProblemReport::Save_QX()
                 // attached not be read. Room is asked for only where room
                 // was what lacked.
                 if (!outcome.Store.isEmpty())
-                    prompt.msgBox(text(10784, {QStringLiteral("$AttachFilename"), outcome.Attachment->DisplayName(),
+                    prompt.msgBox(text(10824, {QStringLiteral("$AttachFilename"), outcome.Attachment->DisplayName(),
                                                QStringLiteral("$File"), outcome.Store, QStringLiteral("$Error"),
                                                outcome.Reply})
-                                      + QStringLiteral(" ") + text(outcome.NoRoom ? 10785 : 10786),
+                                      + QStringLiteral(" ") + text(outcome.NoRoom ? 10825 : 10826),
                                   Vb::vbOKOnly | Vb::vbExclamation, text(9925));
                 else if (!outcome.KeptIn.isEmpty()) {
                     // The text ends the reason with a stop of its own.
                     QString why = outcome.Reply.trimmed();
                     while (why.endsWith(u'.'))
                         why.chop(1);
-                    prompt.msgBox(text(outcome.NoRoom ? 10124 : 10787,
+                    prompt.msgBox(text(outcome.NoRoom ? 10124 : 10827,
                                        {QStringLiteral("$AttachFilename"), outcome.Attachment->DisplayName(),
                                         QStringLiteral("$Folder"), outcome.KeptIn, QStringLiteral("$Error"), why}),
                                   Vb::vbOKOnly | Vb::vbExclamation, text(9925));

@@ -30,7 +30,7 @@
 #include "tests/support/ProcessSignal.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
-#include "tests/support/StoppedHolder.h"
+#include "tests/support/StoppedStoreHolder.h"
 #include "tests/support/Texts.h"
 #include "ui/list/ProblemListGrid.h"
 #include "ui/list/frmCopyProblems.h"
@@ -1772,7 +1772,7 @@ private slots:
         const QString file = QStringLiteral("held.txt");
         const QByteArray content = attachmentContent(163);
         QVERIFY(!owedThroughARefusedChunk(number, file, content).isEmpty());
-        StoppedHolder holder(OwedWork::StorePathname());
+        StoppedStoreHolder holder(OwedWork::StorePathname());
         QVERIFY(holder.Held());
         server->injectFault("function=AppendToFile&kind=error&arg=57 The disk is full.&count=1");
         QVERIFY(startAgain());
@@ -1827,9 +1827,9 @@ private slots:
         serverlist::deleteAllWindows();
         w = nullptr;
         ProgramState::Reset();
-        std::unique_ptr<StoppedHolder> holder;
+        std::unique_ptr<StoppedStoreHolder> holder;
         if (held) {
-            holder = std::make_unique<StoppedHolder>(store, true);
+            holder = std::make_unique<StoppedStoreHolder>(store, true);
             QVERIFY(holder->Held());
         } else {
             writeFile(store, attachmentContent(193, 8192));
@@ -1856,12 +1856,12 @@ private slots:
         QCOMPARE(prompt->asked[0].title, text(5359));
         const QString shownStore = QDir::toNativeSeparators(store);
         if (held) {
-            QCOMPARE(prompt->asked[0].text, text(10780, {"$File", shownStore}) + "\r\n\r\n" + text(10782));
+            QCOMPARE(prompt->asked[0].text, text(10820, {"$File", shownStore}) + "\r\n\r\n" + text(10822));
         } else {
-            const QString refused = text(10790, {"$File", shownStore, "$Reason", "file is not a database", "$Error",
+            const QString refused = text(10830, {"$File", shownStore, "$Reason", "file is not a database", "$Error",
                                                  "every name it could take beside it is taken", "$Folder",
                                                  QDir::toNativeSeparators(QFileInfo(store).absolutePath())});
-            QCOMPARE(prompt->asked[0].text, text(10783, {"$File", shownStore, "$Error", refused}));
+            QCOMPARE(prompt->asked[0].text, text(10823, {"$File", shownStore, "$Error", refused}));
         }
     }
 
@@ -1882,14 +1882,14 @@ private slots:
         const qint32 history = serverReport(number)->Transactions.Count();
         frmProblemReport* r = appendAndAttach(number, "TYPED-WHILE-HELD", source);
         QVERIFY(r);
-        StoppedHolder holder(OwedWork::StorePathname());
+        StoppedStoreHolder holder(OwedWork::StorePathname());
         QVERIFY(holder.Held());
         prompt->asked.clear();
         prompt->msgBoxAnswers = {Vb::vbRetry, Vb::vbCancel};
         QVERIFY(!pressSave(r));
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
-        const QString asked = text(10780, {"$File", QDir::toNativeSeparators(OwedWork::StorePathname())}) + "\r\n\r\n"
-                              + text(10781);
+        const QString asked = text(10820, {"$File", QDir::toNativeSeparators(OwedWork::StorePathname())}) + "\r\n\r\n"
+                              + text(10821);
         QCOMPARE(prompt->asked.size(), 2);
         for (const auto& a : prompt->asked) {
             QCOMPARE(a.text, asked);
@@ -1941,7 +1941,7 @@ private slots:
         QVERIFY(onServer(name).isEmpty());
 
         writeFile(OwedWork::Pathname(), "unlock;DEMO\\99.qxx\r\n");
-        StoppedHolder holder(OwedWork::StorePathname());
+        StoppedStoreHolder holder(OwedWork::StorePathname());
         QVERIFY(holder.Held());
         prompt->asked.clear();
         QVERIFY(pressSave(r));
@@ -2019,7 +2019,7 @@ private slots:
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
         QList<ScriptedPrompt::Asked> told;
         for (const auto& a : prompt->asked)
-            if (a.title == text(10791))
+            if (a.title == text(10831))
                 told << a;
         QCOMPARE(told.size(), 1);
         const QString setAside = OwedWork::AsideName(aside);
@@ -2088,19 +2088,19 @@ private slots:
         }();
         QCOMPARE(toldTexts.size(), 1);
         const QString told = toldTexts[0];
-        QVERIFY2(!told.contains(text(10785)) && !told.contains(QStringLiteral("Free space")), qPrintable(told));
+        QVERIFY2(!told.contains(text(10825)) && !told.contains(QStringLiteral("Free space")), qPrintable(told));
         QVERIFY2(!told.contains(QStringLiteral("..")), qPrintable(told));
         if (store) {
-            const QString refused = text(10790, {"$File", QDir::toNativeSeparators(storePath), "$Reason",
+            const QString refused = text(10830, {"$File", QDir::toNativeSeparators(storePath), "$Reason",
                                                  "file is not a database", "$Error",
                                                  "every name it could take beside it is taken", "$Folder",
                                                  QDir::toNativeSeparators(QFileInfo(storePath).absolutePath())});
-            QCOMPARE(told, text(10784, {"$AttachFilename", file, "$File", QDir::toNativeSeparators(storePath), "$Error",
+            QCOMPARE(told, text(10824, {"$AttachFilename", file, "$File", QDir::toNativeSeparators(storePath), "$Error",
                                         refused})
-                               + " " + text(10786));
+                               + " " + text(10826));
         } else {
             const QStringList parts =
-                text(10787, {"$AttachFilename", file, "$Folder", QDir::toNativeSeparators(project().DirPath()), "$Error", "\n"})
+                text(10827, {"$AttachFilename", file, "$Folder", QDir::toNativeSeparators(project().DirPath()), "$Error", "\n"})
                     .split(u'\n');
             QCOMPARE(parts.size(), 2);
             QVERIFY2(told.startsWith(parts[0]) && told.endsWith(parts[1]) && told.size() > parts[0].size() + parts[1].size(),

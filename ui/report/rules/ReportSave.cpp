@@ -221,7 +221,7 @@ public:
                         inStore = false;
                         return *entry;
                     } catch (const VanError& e) {
-                        if (OwedWork::RetryWhenHeld(e, text(10781), text(9925)))
+                        if (OwedWork::RetryWhenHeld(e, text(10821), text(9925)))
                             continue;
                         cancelled = e.Number == ProgramErrorNumbers::OwedWorkHeld;
                         throw;

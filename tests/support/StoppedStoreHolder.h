@@ -14,9 +14,9 @@
 // database (vt-store-holder): from Held() on it holds the database's write
 // lock (exclusive: readers are kept out too) and changes nothing, until it
 // is killed as the holder goes.
-class StoppedHolder {
+class StoppedStoreHolder {
 public:
-    explicit StoppedHolder(const QString& database, bool exclusive = false)
+    explicit StoppedStoreHolder(const QString& database, bool exclusive = false)
     {
         QStringList arguments{database};
         if (exclusive)
@@ -34,9 +34,9 @@ public:
             QThread::msleep(10);
         m_held = stopped();
     }
-    ~StoppedHolder() { Ends(); }
-    StoppedHolder(const StoppedHolder&) = delete;
-    StoppedHolder& operator=(const StoppedHolder&) = delete;
+    ~StoppedStoreHolder() { Ends(); }
+    StoppedStoreHolder(const StoppedStoreHolder&) = delete;
+    StoppedStoreHolder& operator=(const StoppedStoreHolder&) = delete;
 
     bool Held() const { return m_held; }
     // Killed: the engine's locks go with the process.
