@@ -61,6 +61,10 @@ constexpr qint32 ServerMoved = 9041;
 // A shared file is changed only while connected: the change would otherwise
 // reach the cached copy and not the server's.
 constexpr qint32 NotConnected = 9045;
+// The store of what this workstation owes the server is held by another run
+// of the program that does not go on with its change (stopped, or waiting):
+// worth another try once that run has gone on or ended.
+constexpr qint32 OwedWorkHeld = 9050;
 
 // The save refusals the report window shows by their message alone; any
 // other error reply it shows whole.

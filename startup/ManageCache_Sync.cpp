@@ -40,14 +40,21 @@ namespace {
 
 // The files a synchronisation removes with a report it writes again or
 // deletes spare the kept copies of its attachments still owed to the
-// server: they are sent from there.
+// server: they are sent from there. Where the store of owed work cannot be
+// read, none is taken for a file that is not owed: all stay.
 std::function<bool(qint32, const QString&)> owedCopies(const QString& subdir)
 {
-    return [subdir, owed = std::optional<QSet<QString>>()](qint32 number, const QString& file) mutable {
-        if (!owed)
-            owed = OwedUploads::OwedNames();
-        return owed->contains(
-            (subdir + QStringLiteral("\\Attachments\\") + QString::number(number) + u'\\' + file).toCaseFolded());
+    return [subdir, owed = std::optional<QSet<QString>>(), known = true](qint32 number, const QString& file) mutable {
+        if (!owed && known) {
+            try {
+                owed = OwedUploads::OwedNames();
+            } catch (const VanError&) {
+                known = false; // logged
+            }
+        }
+        return !known
+            || owed->contains(
+                (subdir + QStringLiteral("\\Attachments\\") + QString::number(number) + u'\\' + file).toCaseFolded());
     };
 }
 

@@ -96,7 +96,14 @@ void takeUp(bool ownToo)
 {
     OwedState& s = state();
     const QString own = OwedWorkRuns::OwnTag();
-    for (const OwedWork::Entry& e : OwedWork::Read()) {
+    QList<OwedWork::Entry> entries;
+    try {
+        entries = OwedWork::Read();
+    } catch (const VanError&) {
+        // Not read (logged): the next synchronisation takes them up.
+        return;
+    }
+    for (const OwedWork::Entry& e : entries) {
         if (e.What != OwedWork::Entry::Kind::Unlock || (!ownToo && !own.isEmpty() && e.Owner == own))
             continue;
         if (owedAt(e.Name) < 0)

@@ -7,6 +7,7 @@
 #include "core/InetReservation.h"
 #include "core/Local.h"
 #include "core/Paths.h"
+#include "core/ProgramState.h"
 #include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
@@ -201,12 +202,38 @@ Reports reportsOf(const QList<OwedWork::Entry>& entries, std::shared_ptr<clsWebI
     return reports;
 }
 
+// Files this run sent whole while the store could not take their entries
+// off, by work and name: found on the server by a later synchronisation,
+// they go from the store without being told of again.
+QSet<QString>& sentUnrecorded()
+{
+    static QSet<QString> sent;
+    return sent;
+}
+const bool registered = ProgramState::AddReset([] { sentUnrecorded().clear(); });
+
 // What the user is told once at the end.
 struct Told {
     QStringList Sent;
     QStringList Gone;     // the kept copy gone or changed
     QStringList Replaced; // another file stored under the name meanwhile
     QStringList Unlisted; // the report deleted, or no longer listing the file
+    // The entries sent whole now, whether or not the store could take them off.
+    QSet<qint64> SentIds;
+
+    // The owed file is whole on the server: off the store, and told once.
+    void sent(const OwedWork::Entry& e)
+    {
+        const QString key = e.Work + u'\n' + e.Name.toCaseFolded();
+        const bool toldBefore = sentUnrecorded().contains(key);
+        if (OwedWork::RemoveRecorded({e}))
+            sentUnrecorded().remove(key);
+        else
+            sentUnrecorded().insert(key);
+        SentIds.insert(e.Id);
+        if (!toldBefore)
+            Sent << described(e.Name);
+    }
 
     void tell() const
     {
@@ -340,8 +367,7 @@ void send(const OwedWork::Entry& e, std::shared_ptr<clsWebInterface>& server, To
                 return changed;
             });
         if (swapped) {
-            OwedUploads::Sent(e);
-            told.Sent << described(e.Name);
+            told.sent(e);
             return;
         }
         if (!changed)
@@ -349,8 +375,7 @@ void send(const OwedWork::Entry& e, std::shared_ptr<clsWebInterface>& server, To
         now = under(e, server);
     }
     if (now == Under::Ours) {
-        OwedUploads::Sent(e);
-        told.Sent << described(e.Name);
+        told.sent(e);
     } else if (now == Under::Another) {
         OwedUploads::Dropped(e);
         told.Replaced << describedWithCopy(e.Name, setAside(e));
@@ -428,14 +453,12 @@ QList<OwedWork::Entry> ofWorks(const QStringList& works, OwedWork::Entry::Kind k
     return found;
 }
 
-// The owed uploads of the name a new owed one of it takes the place of:
-// those recorded before it.
-QList<OwedWork::Entry> earlierOwed(const QString& name, qint64 before)
+// The owed uploads of the name a new owed one of it takes the place of.
+QList<OwedWork::Entry> earlierOwed(const QString& name)
 {
     QList<OwedWork::Entry> earlier;
     for (const OwedWork::Entry& e : OwedWork::ReadAll())
-        if (e.What == OwedWork::Entry::Kind::Upload && e.Name.compare(name, Qt::CaseInsensitive) == 0
-            && (before == 0 || e.Id < before))
+        if (e.What == OwedWork::Entry::Kind::Upload && e.Name.compare(name, Qt::CaseInsensitive) == 0)
             earlier << e;
     return earlier;
 }
@@ -495,8 +518,13 @@ void OwedUploads::NotSaved(const OwedWork::Entry& awaiting)
 
 void OwedUploads::NotSaved(const QString& work)
 {
-    for (const OwedWork::Entry& e : ofWorks({work}, OwedWork::Entry::Kind::Awaiting))
-        NotSaved(e);
+    try {
+        for (const OwedWork::Entry& e : ofWorks({work}, OwedWork::Entry::Kind::Awaiting))
+            NotSaved(e);
+    } catch (const VanError&) {
+        // The store could not be read (logged): its entries stay, copies
+        // and all, and a synchronisation settles them by the server's copy.
+    }
 }
 
 bool OwedUploads::IsAwaiting(const QString& work, const QString& name)
@@ -542,10 +570,20 @@ QString OwedUploads::AwaitingWork(const QStringList& works, const QString& name)
 
 bool OwedUploads::OweAwaited(const QStringList& works, const QString& name)
 {
-    for (const OwedWork::Entry& e : awaitingOfTheFile(works, name)) {
+    QList<OwedWork::Entry> awaiting;
+    QList<OwedWork::Entry> every;
+    try {
+        awaiting = awaitingOfTheFile(works, name);
+        if (!awaiting.isEmpty())
+            every = OwedWork::ReadAll();
+    } catch (const VanError&) {
+        // The store could not be read (logged): the copy is made anew, and
+        // what the store holds is settled by a later synchronisation.
+        return false;
+    }
+    for (const OwedWork::Entry& e : awaiting) {
         // A later save's file of the name is owed already: this one, stored
         // before it, is no file of the report's any more.
-        const QList<OwedWork::Entry> every = OwedWork::ReadAll();
         if (const OwedWork::Entry* later = laterOfTheFile(e, every);
             later && later->What == OwedWork::Entry::Kind::Upload && later->Name.compare(name, Qt::CaseInsensitive) == 0) {
             NotSaved(e);
@@ -571,7 +609,11 @@ bool OwedUploads::OweAwaited(const QStringList& works, const QString& name)
         owed.Work = e.Work;
         // Recorded under another number, its entry goes; earlier saves' files
         // of the name are this one's now.
-        QList<OwedWork::Entry> off = earlierOwed(name, e.Id);
+        QList<OwedWork::Entry> off;
+        for (const OwedWork::Entry& earlier : every)
+            if (earlier.What == OwedWork::Entry::Kind::Upload && earlier.Name.compare(name, Qt::CaseInsensitive) == 0
+                && earlier.Id < e.Id)
+                off << earlier;
         if (e.Name.compare(name, Qt::CaseInsensitive) != 0)
             off << e;
         const std::optional<OwedWork::Entry> put = OwedWork::Replace(owed, off);
@@ -639,9 +681,14 @@ void OwedUploads::Owe(const QString& work, const QString& name, qint64 size, con
     OwedWork::Entry owed = OwedWork::Upload(name, size, digest, held);
     owed.Work = work;
     QList<OwedWork::Entry> off;
-    for (const OwedWork::Entry& e : earlierOwed(name, 0))
-        if (e.Work != work)
-            off << e;
+    try {
+        for (const OwedWork::Entry& e : earlierOwed(name))
+            if (e.Work != work)
+                off << e;
+    } catch (const VanError&) {
+        // The store could not be read (logged), nor then be written.
+        return;
+    }
     OwedWork::Replace(owed, off);
 }
 
@@ -669,7 +716,13 @@ void OwedUploads::SendOwed()
     // server answers sends what is owed.
     if (RunState().gstrConnectionState == ConnectionStates::Offline)
         return;
-    const QList<OwedWork::Entry> recorded = OwedWork::Read();
+    QList<OwedWork::Entry> recorded;
+    try {
+        recorded = OwedWork::Read();
+    } catch (const VanError&) {
+        // Not read (logged): the next synchronisation tries again.
+        return;
+    }
     if (std::none_of(recorded.begin(), recorded.end(), isUpload))
         return;
     InetComm::Reservation transport;
@@ -706,9 +759,11 @@ QStringList OwedUploads::SendOwedOf(const QString& subdir, const QList<qint32>& 
     if (beforeTelling)
         beforeTelling();
     told.tell();
+    // Sent whole now, a file is on the server even where the store could
+    // not take its entry off yet.
     QStringList left;
     for (const OwedWork::Entry& e : OwedWork::ReadAll())
-        if (ofThem(e))
+        if (ofThem(e) && !told.SentIds.contains(e.Id))
             left << described(e.Name);
     return left;
 }

@@ -36,6 +36,7 @@ void Sent(const OwedWork::Entry& owed);
 // Off the store without being sent: there is no copy to send, or no report
 // that lists it.
 void Dropped(const OwedWork::Entry& owed);
+// Whether the work owes the upload; raises when the store cannot be read.
 bool IsOwed(const QString& work, const QString& name);
 
 // A new attachment of a save whose request is going out, recorded before its
@@ -50,23 +51,27 @@ std::optional<OwedWork::Entry> AwaitSave(const QString& work, const QString& nam
 // The local path of an entry's kept copy; empty when it cannot be one.
 QString CopyPath(const OwedWork::Entry& entry);
 // The save was not stored: the entries of its work still awaiting it go,
-// with their copies.
+// with their copies. Raises nothing: where the store cannot be read they
+// stay, and a synchronisation settles them by the server's copy.
 void NotSaved(const QString& work);
 void NotSaved(const OwedWork::Entry& awaiting);
+// Whether the work awaits the upload's save; raises when the store cannot be read.
 bool IsAwaiting(const QString& work, const QString& name);
 // The names of the attachments owed or awaiting their save, case folded,
 // of every run on the cache folder: their kept copies stay where they are
-// until they are sent.
+// until they are sent. Raises when the store cannot be read.
 QSet<QString> OwedNames();
 // The save of the first of the works that awaits a file of the name's
 // project and file name (its number given when the save was recorded may
 // not be the one the server gave) is stored: its entry becomes owed under
 // the name, its copy made before the save request put in the report's
 // folder. True when that copy is there as recorded; false when there is no
-// such entry or no such copy (then the copy is to be made anew).
+// such entry or no such copy, or the store cannot be read (then the copy
+// is to be made anew).
 bool OweAwaited(const QStringList& works, const QString& name);
 // The first of the works with an upload awaiting its save of the name's
 // project and file name, as OweAwaited finds it; empty when none has.
+// Raises when the store cannot be read.
 QString AwaitingWork(const QStringList& works, const QString& name);
 
 // Whether the server's copy of a report holds the save recorded: its
@@ -108,7 +113,8 @@ inline constexpr const char* NotSentFolder = "Not Sent";
 // Of two saves' files of one name in one report, the later save's is what
 // the server ends with: an owed file waits while a later save of the name
 // awaits its answer, and goes unsent and untold once a later one is owed.
-// Raises only when the program ends.
+// A store that cannot be read or changed leaves all of it to the next
+// synchronisation. Raises only when the program ends.
 void SendOwed();
 
 // SendOwed for the attachments of the reports of one project alone, under
@@ -116,8 +122,11 @@ void SendOwed();
 // to be made, and would be made without them): what every run on the cache
 // folder owes of them goes up first; another running run's save still
 // awaiting its answer is left to it. Gives the descriptions of those still
-// owed or awaiting afterwards, of every run. Raises only when the program
-// ends. beforeTelling runs before the user is told what was sent.
+// owed or awaiting afterwards, of every run (a file sent whole now is not,
+// even where the store could not take its entry off). Raises when the
+// program ends, and when the store cannot be read (what is owed is then not
+// known, and a copy made would be without it). beforeTelling runs before
+// the user is told what was sent.
 QStringList SendOwedOf(const QString& subdir, const QList<qint32>& numbers, std::shared_ptr<clsWebInterface>& server,
                        const std::function<void()>& beforeTelling = {});
 

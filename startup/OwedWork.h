@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class VanError;
+
 // What this workstation still owes the server after a step that went out:
 // attachments of a save not yet stored whole there, and server locks that
 // may still be held in this user's name. Kept in a small database of its own
@@ -153,10 +155,31 @@ QList<Entry> Parse(const QByteArray& bytes, QStringList* dropped = nullptr);
 // Entries as such a record holds them.
 QByteArray Format(const QList<Entry>& entries);
 
+// A store that cannot be used is never taken for one that holds nothing:
+// each reader below raises then (a VanError whose description says why and
+// names the file), and so does Put. Its number tells the caller what to do:
+// ProgramErrorNumbers::OwedWorkHeld while another run of the program holds
+// the store without going on with its change (RetryWhenHeld asks the user),
+// VbErr::DiskFull where its disk has no room, another for any other cause.
+// No wait on another run's change outlasts a moment once that run stops
+// changing the store; reads wait on no change at all.
+//
+// A store that can never be used is set aside beside itself, and a new one
+// begun, at the first use that finds it so; the user is told once, with
+// the reason and where it lies (AsideName):
+// - one that is no database, is damaged, or has another layout: what can
+//   be read of its entries is carried over into the new one;
+// - one that is no plain file (a link, a folder), or beside which the
+//   engine's own files are not: nothing is read through it;
+// - one that another account owns, or beside which the engine's files are
+//   another account's: it is not the user's memory, and nothing of it is
+//   taken over.
+// One that cannot be set aside is refused, the error naming it.
+
 // The store as this run may act on it: its own entries and those of runs
 // no longer running, in the order they were recorded, an unlock several
-// runs left once; none when there is no store or it cannot be read
-// (logged). Entries left out are logged and taken off the store.
+// runs left once; none when there is no store. Entries left out are logged
+// and taken off the store (when it can be changed now).
 QList<Entry> Read();
 // Every entry, those of other running runs too: what is kept for them
 // stays where it is.
@@ -171,20 +194,32 @@ QList<Entry> ReadAllIn(const QString& cacheFolder);
 // what Read gives is changed: an entry added is this run's
 // (OwedWorkRuns::OwnTag), one of an ended run that it replaces becomes this
 // run's, and another running run's entries stay as they are. The entry as
-// recorded, with its place in the order and its kept copy's place; none when
-// the store could not be written, which is logged, or the entry is none the
-// store holds.
+// recorded, with its place in the order and its kept copy's place; none
+// when the entry is none the store holds, or would make it larger than a
+// record (logged). Raises when the store cannot be written.
 std::optional<Entry> Put(const Entry& entry);
+// Put, its failure logged: false when not recorded.
 bool Add(const Entry& entry);
 // Removes the entry of the same work (an upload's Work and Name, an
 // unlock's name; by its name alone all of that name and kind), of this run
-// or an ended one. False when the store could not be written.
+// or an ended one. False when the store could not be written (logged).
 bool Remove(const Entry& entry);
 // Takes entries off by their place in the order, whichever run recorded
 // them: work another run's step has left and this run has finished.
 bool RemoveRecorded(const QList<Entry>& entries);
 // Puts one entry and takes others off in one transaction: either both
-// happen or neither.
+// happen or neither. None when not done (logged).
 std::optional<Entry> Replace(const Entry& entry, const QList<Entry>& off);
+
+// Whether to try a step on the store again after its error: only while
+// another run holds the store (OwedWorkHeld) and the user answers Retry to
+// the error's text followed by ifCancelled (what Cancel leaves undone); the
+// next try then waits a moment for that run again.
+bool RetryWhenHeld(const VanError& error, const QString& ifCancelled, const QString& title);
+
+// The name a store set aside takes beside the store, for the reason it
+// was: "damaged", "not-a-file" or "another-account" after the store's own
+// name, then ".2", ".3" ... when that name is taken.
+QString AsideName(const QString& reason, int number = 1);
 
 } // namespace OwedWork

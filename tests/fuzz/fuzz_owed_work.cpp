@@ -9,7 +9,14 @@
 // recorded each and the time a lock request went unanswered. What a run may
 // act on (Read) holds each piece of work once; recorded by this run, entry
 // by entry, the store reads back the same entries with the work each
-// belongs to and where its kept copy stands, and taken off, none.
+// belongs to and where its kept copy stands, and taken off, none. Every
+// entry carried over is the work of the run that carried it (a second run
+// started at the same moment leaves it to that one).
+//
+// The same bytes in the store's own place: what is no store of the
+// program's is set aside whole under a name that says so, a new store is
+// begun with what could be read of it (each entry one the program could
+// have written), and that store takes the work that comes.
 #include "FuzzSupport.h"
 
 #include "core/Codec.h"
@@ -17,6 +24,7 @@
 #include "startup/OwedWorkRuns.h"
 
 #include <QFile>
+#include <QList>
 #include <QSet>
 
 namespace {
@@ -53,7 +61,95 @@ bool sameWork(const QList<OwedWork::Entry>& a, const QList<OwedWork::Entry>& b)
     return true;
 }
 
+// The first entry of each kind and name of each run.
+QList<OwedWork::Entry> onePerName(const QList<OwedWork::Entry>& entries)
+{
+    QList<OwedWork::Entry> first;
+    QSet<QString> seen;
+    for (const OwedWork::Entry& e : entries) {
+        const QString key = e.Owner + u'\n' + (e.What == OwedWork::Entry::Kind::Unlock ? u'-' : u'+')
+            + e.Name.toCaseFolded();
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            first << e;
+        }
+    }
+    return first;
+}
+
 } // namespace
+
+// Fails unless the entry is one the program could have written.
+void checkEntry(const OwedWork::Entry& e)
+{
+    if (!plain(e.Name))
+        fuzz::Fail("an entry without a plain name was read", e.Name);
+    if (!e.Owner.isEmpty() && !OwedWorkRuns::IsTag(e.Owner))
+        fuzz::Fail("an entry of no run's tag was read", e.Owner);
+    if (e.Unanswered < 0)
+        fuzz::Fail("an unanswered lock request before 1970 was read", e.Name);
+    if (e.What == OwedWork::Entry::Kind::Unlock) {
+        if (!OwedWork::IsLockName(e.Name))
+            fuzz::Fail("an unlock of a name the program does not lock was read", e.Name);
+        if (!e.Work.isEmpty() || !e.Copy.isEmpty())
+            fuzz::Fail("an unlock of a save's work was read", e.Name);
+        return;
+    }
+    if (e.Unanswered != 0)
+        fuzz::Fail("an upload with an unanswered lock request was read", e.Name);
+    if (!OwedWork::IsAttachmentName(e.Name))
+        fuzz::Fail("an upload of a name that is no attachment was read", e.Name);
+    if (e.Size <= 0)
+        fuzz::Fail("an upload of no size was read", e.Name);
+    if (!e.Digest.isEmpty() && e.Digest.size() != 64)
+        fuzz::Fail("a digest that is no SHA-256 was read", e.Name);
+    if (!OwedWork::IsWork(e.Work))
+        fuzz::Fail("an upload of no save's work was read", e.Name);
+    if (e.Copy != e.Name && e.Copy != OwedWork::AwaitingCopyName(e.Name)
+        && e.Copy != OwedWork::AwaitingCopyName(e.Name, e.Work))
+        fuzz::Fail("an upload's copy stands where the program does not keep it", e.Copy);
+    if (e.Save.Known()) {
+        if (e.What != OwedWork::Entry::Kind::Awaiting)
+            fuzz::Fail("a save was read for an upload that does not wait for one", e.Name);
+        if (e.Save.Report.size() != 64 || e.Save.Mode < 1 || e.Save.Mode > 10 || e.Save.Last.size() != 21
+            || !plain(e.Save.User) || e.Save.User.contains(u';'))
+            fuzz::Fail("a save the program does not record was read", e.Name);
+    }
+}
+
+// The input in the store's place.
+void inTheStoresPlace(const QByteArray& input)
+{
+    fuzz::Reset();
+    const QString store = OwedWork::StorePathname();
+    fuzz::WriteFile(store, input);
+    QList<OwedWork::Entry> read;
+    VanError raised(0, {});
+    if (!fuzz::Expected([&] { read = OwedWork::ReadAll(); }, &raised))
+        fuzz::Fail("a file in the store's place was neither read nor set aside", raised.Description);
+    // A store of the program's layout is read as it is; another is set
+    // aside as it was, and what is carried over from it is this run's work.
+    const QString aside = OwedWork::AsideName(QStringLiteral("damaged"));
+    const bool setAside = QFile::exists(aside);
+    if (setAside && fuzz::ReadFile(aside) != input)
+        fuzz::Fail("the store set aside is not the file that stood there");
+    for (const OwedWork::Entry& e : read) {
+        checkEntry(e);
+        if (setAside && e.Owner != OwedWorkRuns::OwnTag())
+            fuzz::Fail("an entry carried over is not the work of the run that carried it", e.Name);
+    }
+    // What stands there now takes the work that comes.
+    const OwedWork::Entry next = OwedWork::Unlock(QStringLiteral("DEMO\\7.qxx"));
+    if (!OwedWork::Add(next))
+        fuzz::Fail("the store begun in its place does not take an entry");
+    if (!OwedWork::ReadAll().contains(next))
+        fuzz::Fail("the entry recorded is not read back");
+    // Beside them, the error log that tells of the store set aside.
+    fuzz::ExpectOnlyFiles({QStringLiteral("program/VANTRELDB/OwedWork.*.running"),
+                           QStringLiteral("program/VANTRELDB/VantrelErrors.Log"),
+                           QStringLiteral("program/VANTRELDB/OwedWork.db.damaged"),
+                           QStringLiteral("program/VANTRELDB/OwedWork.db.damaged-*")});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -70,38 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (QFile::exists(path))
         fuzz::Fail("the record is still there once carried over");
     for (const OwedWork::Entry& e : all) {
-        if (!plain(e.Name))
-            fuzz::Fail("an entry without a plain name was read", e.Name);
-        if (!e.Owner.isEmpty() && !OwedWorkRuns::IsTag(e.Owner))
-            fuzz::Fail("an entry of no run's tag was read", e.Owner);
-        if (e.Unanswered < 0)
-            fuzz::Fail("an unanswered lock request before 1970 was read", e.Name);
-        if (e.What == OwedWork::Entry::Kind::Unlock) {
-            if (!OwedWork::IsLockName(e.Name))
-                fuzz::Fail("an unlock of a name the program does not lock was read", e.Name);
-            if (!e.Work.isEmpty() || !e.Copy.isEmpty())
-                fuzz::Fail("an unlock of a save's work was read", e.Name);
-            continue;
-        }
-        if (e.Unanswered != 0)
-            fuzz::Fail("an upload with an unanswered lock request was read", e.Name);
-        if (!OwedWork::IsAttachmentName(e.Name))
-            fuzz::Fail("an upload of a name that is no attachment was read", e.Name);
-        if (e.Size <= 0)
-            fuzz::Fail("an upload of no size was read", e.Name);
-        if (!e.Digest.isEmpty() && e.Digest.size() != 64)
-            fuzz::Fail("a digest that is no SHA-256 was read", e.Name);
-        if (!OwedWork::IsWork(e.Work))
-            fuzz::Fail("an upload of no save's work was read", e.Name);
+        checkEntry(e);
         if (e.Copy != e.Name && e.Copy != OwedWork::AwaitingCopyName(e.Name))
             fuzz::Fail("an upload's copy stands where the record did not keep it", e.Copy);
-        if (e.Save.Known()) {
-            if (e.What != OwedWork::Entry::Kind::Awaiting)
-                fuzz::Fail("a save was read for an upload that does not wait for one", e.Name);
-            if (e.Save.Report.size() != 64 || e.Save.Mode < 1 || e.Save.Mode > 10 || e.Save.Last.size() != 21
-                || !plain(e.Save.User) || e.Save.User.contains(u';'))
-                fuzz::Fail("a save the program does not record was read", e.Name);
-        }
     }
     // Each save read is the one its line says, written back the same.
     for (const OwedWork::Entry& e : all)
@@ -111,13 +178,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 + e.Save.Last + u';' + QString::fromLatin1(e.Save.Report) + u';' + e.Save.User + u';' + e.Name)))
             fuzz::Fail("a save is not written as it was read", e.Name);
     // The store holds what the record's reader takes, and nothing it left
-    // out; a record larger than any written is set aside unread.
+    // out, each of it the work of this run, which carried it (no run of the
+    // input runs); a record larger than any written is set aside unread.
     QStringList dropped;
-    const QList<OwedWork::Entry> parsed =
+    QList<OwedWork::Entry> parsed =
         input.size() > OwedWork::MaxRecordBytes ? QList<OwedWork::Entry>() : OwedWork::Parse(input, &dropped);
+    for (OwedWork::Entry& e : parsed)
+        e.Owner = OwedWorkRuns::OwnTag();
     if (!sameWithOwners(parsed, all))
         fuzz::Fail("the store does not hold what the record's reader took", dropped.join(u'|'));
-    if (!sameWithOwners(OwedWork::Parse(OwedWork::Format(all)), all))
+    // A record holds one entry of a kind and name per run: carried over by
+    // this run, the work of several runs that ended is one run's, which such
+    // a record cannot hold. What it can, it reads back the same.
+    if (const QList<OwedWork::Entry> one = onePerName(all); !sameWithOwners(OwedWork::Parse(OwedWork::Format(one)), one))
         fuzz::Fail("the entries read do not read back the same once written as a record");
 
     // No run of the input runs: all of it is this run's to act on, each
@@ -153,5 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::Fail("entries taken off the store are still read");
     // Beside the store, this run's mark.
     fuzz::ExpectOnlyFiles({QStringLiteral("program/VANTRELDB/OwedWork.*.running")});
+
+    inTheStoresPlace(input);
     return 0;
 }

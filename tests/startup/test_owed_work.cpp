@@ -7,26 +7,42 @@
 // the program writes is set aside unread. Each entry reads back with the
 // run that recorded it and the save request whose work it is, a run acts
 // only on its own and on those of runs no longer running, and two runs
-// changing the store at once lose nothing.
+// changing the store at once lose nothing. A store that cannot be used is
+// never taken for an empty one: held by another run stopped in the middle
+// of a change, it is still read, and a change is refused as held without a
+// wait; one that can never be used is set aside with the user told once.
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/ProgramState.h"
+#include "core/UserPrompt.h"
+#include "core/VanError.h"
+#include "model/ProgramErrorNumbers.h"
 #include "startup/OwedWork.h"
 #include "startup/OwedWorkRuns.h"
 #include "tests/support/OtherRun.h"
+#include "tests/support/ScriptedPrompt.h"
+#include "tests/support/StoppedStoreHolder.h"
+#include "tests/support/Texts.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +81,12 @@ protected:
     }
     // The work the store holds, as such a record held it.
     static QByteArray stored() { return OwedWork::Format(OwedWork::ReadAll()); }
+    // A record's lines as the store holds them once carried over: the work
+    // of this run, which carried them.
+    static QByteArray carriedByThisRun(const QByteArray& lines)
+    {
+        return "owner;" + OwedWorkRuns::OwnTag().toLatin1() + "\r\n" + lines;
+    }
 
     QTemporaryDir home;
 };
@@ -135,7 +157,7 @@ TEST_F(OwedRecord, ReadsOnlyTheNamesTheProgramWrites)
         const QList<OwedWork::Entry> read = OwedWork::Read();
         EXPECT_EQ(read.size(), c.read ? 1 : 0) << c.line;
         if (c.read) {
-            EXPECT_EQ(stored(), line) << c.line;
+            EXPECT_EQ(stored(), carriedByThisRun(line)) << c.line;
             EXPECT_EQ(log(), QString()) << c.line;
             EXPECT_TRUE(OwedWork::Add(read.value(0))) << c.line;
         } else {
@@ -215,7 +237,7 @@ TEST_F(OwedRecord, AnAwaitingUploadKeepsItsSave)
         EXPECT_EQ(OwedWork::Read(), QList<OwedWork::Entry>{OwedWork::Awaiting("DEMO\\Attachments\\9\\d.txt", 3)})
             << line;
         EXPECT_TRUE(log().contains(QString::fromLatin1(line))) << line;
-        EXPECT_EQ(stored(), "awaiting;3;DEMO\\Attachments\\9\\d.txt\r\n") << line;
+        EXPECT_EQ(stored(), carriedByThisRun("awaiting;3;DEMO\\Attachments\\9\\d.txt\r\n")) << line;
     }
 }
 
@@ -410,9 +432,272 @@ TEST_F(OwedRecord, ARecordOfTheEarlierVersionIsCarriedOverOnce)
     EXPECT_EQ(OwedWork::ReadAll(), cut + earlier);
 }
 
+// What a change of a store held by another run raises: held, naming the store.
+bool raisesHeld(const std::function<void()>& change)
+{
+    try {
+        change();
+    } catch (const VanError& e) {
+        EXPECT_EQ(e.Description, text(10820, {"$File", QDir::toNativeSeparators(OwedWork::StorePathname())}));
+        return e.Number == ProgramErrorNumbers::OwedWorkHeld;
+    }
+    return false;
+}
+
+// Another run stopped in the middle of a change holds the store's write
+// lock: what the store holds is read all the same, by a new opening too,
+// and a change is refused as held rather than waited for; the user may try
+// again. Once that run is gone, nothing is lost.
+TEST_F(OwedRecord, AStoreHeldByAStoppedRunIsReadAndItsChangesToldAsHeld)
+{
+    const QList<OwedWork::Entry> entries{OwedWork::Unlock("DEMO\\7.qxx"),
+                                         OwedWork::Upload("DEMO\\Attachments\\7\\a.txt", 31200, QByteArray(64, 'a'))};
+    for (const OwedWork::Entry& e : entries)
+        ASSERT_TRUE(OwedWork::Add(e));
+    StoppedStoreHolder holder(OwedWork::StorePathname());
+    ASSERT_TRUE(holder.Held());
+    ProgramState::Reset();
+    Settings().gstrDatabaseHome = home.path();
+    EXPECT_EQ(OwedWork::Read(), entries);
+    EXPECT_EQ(OwedWork::ReadAll(), entries);
+
+    const OwedWork::Entry later = OwedWork::Unlock("DEMO\\8.qxx");
+    EXPECT_TRUE(raisesHeld([&] { OwedWork::Put(later); }));
+    // Known held, the next change is refused as well.
+    EXPECT_TRUE(raisesHeld([&] { OwedWork::Put(later); }));
+    EXPECT_FALSE(OwedWork::Add(later));
+    EXPECT_FALSE(OwedWork::Remove(entries[0]));
+    EXPECT_TRUE(log().contains(OwedWork::StorePathname()));
+
+    // Asked: Retry waits for it once more, Cancel gives up.
+    ScriptedPrompt prompt;
+    prompt.msgBoxAnswers = {Vb::vbRetry, Vb::vbCancel};
+    int tries = 0;
+    for (bool again = true; again;) {
+        ++tries;
+        again = false;
+        try {
+            OwedWork::Put(later);
+        } catch (const VanError& e) {
+            again = OwedWork::RetryWhenHeld(e, "Cancel leaves it.", "A Step");
+        }
+    }
+    EXPECT_EQ(tries, 2);
+    ASSERT_EQ(prompt.asked.size(), 2);
+    EXPECT_EQ(prompt.asked[0].text,
+              text(10820, {"$File", QDir::toNativeSeparators(OwedWork::StorePathname())}) + "\r\n\r\nCancel leaves it.");
+    EXPECT_EQ(prompt.asked[0].title, "A Step");
+    EXPECT_EQ(prompt.asked[0].buttons, QString::number(Vb::vbRetryCancel | Vb::vbExclamation | Vb::vbDefaultButton2));
+    // Any other error is no question.
+    EXPECT_FALSE(OwedWork::RetryWhenHeld(VanError(VbErr::DiskFull, "Disk full"), "Cancel leaves it.", "A Step"));
+    EXPECT_EQ(prompt.asked.size(), 2);
+
+    holder.Ends();
+    EXPECT_TRUE(OwedWork::Add(later));
+    EXPECT_EQ(OwedWork::Read(), entries + QList<OwedWork::Entry>{later});
+}
+
+// Held so that no reader gets in either, the store cannot be read: every
+// reader raises, and none takes it for a store that holds nothing.
+TEST_F(OwedRecord, AStoreThatCannotBeReadIsNoEmptyStore)
+{
+    ASSERT_TRUE(OwedWork::Add(OwedWork::Upload("DEMO\\Attachments\\7\\a.txt", 31200)));
+    // Closed here first: the store open keeps such a hold out.
+    ProgramState::Reset();
+    Settings().gstrDatabaseHome = home.path();
+    StoppedStoreHolder holder(OwedWork::StorePathname(), true);
+    ASSERT_TRUE(holder.Held());
+    const std::function<void()> readers[] = {
+        [] { OwedWork::Read(); },
+        [] { OwedWork::ReadAll(); },
+        [this] { OwedWork::ReadAllIn(home.path()); },
+    };
+    for (const auto& read : readers)
+        EXPECT_TRUE(raisesHeld(read));
+    // A record of the earlier version that cannot be carried over now is
+    // work the store does not hold yet: reading raises too.
+    holder.Ends();
+    ASSERT_TRUE(OwedWork::RemoveRecorded(OwedWork::ReadAll()));
+    put(OwedWork::Pathname(), "upload;31200;DEMO\\Attachments\\7\\a.txt\r\n");
+    StoppedStoreHolder again(OwedWork::StorePathname());
+    ASSERT_TRUE(again.Held());
+    EXPECT_TRUE(raisesHeld([] { OwedWork::ReadAll(); }));
+    again.Ends();
+    EXPECT_EQ(OwedWork::ReadAll(), QList<OwedWork::Entry>{OwedWork::Upload("DEMO\\Attachments\\7\\a.txt", 31200)});
+}
+
+// A store that can never be used is set aside beside itself as it was, a
+// new one begun with what can be read of it, and the user told once, with
+// the reason and where it lies; the work that comes after is recorded.
+TEST_F(OwedRecord, AStoreThatCanNeverBeUsedIsSetAside)
+{
+    const QString store = OwedWork::StorePathname();
+    const QString elsewhere = home.filePath("elsewhere.db");
+    const QByteArray noise = [] {
+        QByteArray bytes(8192, '\0');
+        for (char& c : bytes)
+            c = char(QRandomGenerator::global()->generate());
+        return bytes;
+    }();
+    // A database of another layout, its entries by kind and name alone.
+    const auto otherLayout = [&](const QString& path) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other-layout");
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec("CREATE TABLE Entries (Id INTEGER PRIMARY KEY, Kind TEXT, Name TEXT)"));
+            ASSERT_TRUE(q.exec("INSERT INTO Entries (Kind, Name) VALUES ('unlock', 'DEMO\\7.qxx'), "
+                               "('upload', 'DEMO\\Attachments\\7\\a.txt'), ('unlock', 'C:\\vantrel.key')"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("other-layout");
+    };
+    // Many entries of the program's own, the store closed, then a page of
+    // its entries near the end overwritten: its first pages read well.
+    QList<OwedWork::Entry> many;
+    for (int i = 1; i <= 400; ++i)
+        many << OwedWork::Upload(QStringLiteral("DEMO\\Attachments\\%1\\a rather long name, page after page.txt").arg(i),
+                                 1000 + i, QByteArray(64, 'd'));
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        QString reason;  // how the store set aside is named
+        QString told;    // in what the user is told
+        std::function<bool(const QList<OwedWork::Entry>&)> kept;
+    } cases[] = {
+        {"random bytes", [&] { put(store, noise); }, "damaged", "file is not a database",
+         [](const QList<OwedWork::Entry>& read) { return read.isEmpty(); }},
+        {"another layout", [&] { otherLayout(store); }, "damaged", "no such column",
+         [](const QList<OwedWork::Entry>& read) { return read == QList<OwedWork::Entry>{OwedWork::Unlock("DEMO\\7.qxx")}; }},
+        {"damaged past its first pages",
+         [&] {
+             for (const OwedWork::Entry& e : many)
+                 ASSERT_TRUE(OwedWork::Add(e));
+             ProgramState::Reset();
+             Settings().gstrDatabaseHome = home.path();
+             QFile f(store);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_GT(f.size(), 8 * 4096);
+             ASSERT_TRUE(f.seek(f.size() - 3 * 4096));
+             ASSERT_EQ(f.write(noise.left(4096)), 4096);
+         },
+         "damaged", "malformed",
+         [&](const QList<OwedWork::Entry>& read) { return read.size() < many.size() && read == many.mid(0, read.size()); }},
+        {"a link", [&] { put(elsewhere, noise); ASSERT_TRUE(QFile::link(elsewhere, store)); }, "not-a-file",
+         "is a link to " + QDir::toNativeSeparators(elsewhere),
+         [](const QList<OwedWork::Entry>& read) { return read.isEmpty(); }},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkpath(store)); }, "not-a-file", "is a folder",
+         [](const QList<OwedWork::Entry>& read) { return read.isEmpty(); }},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(store).constData(), 0600), 0); }, "not-a-file",
+         "is no plain file", [](const QList<OwedWork::Entry>& read) { return read.isEmpty(); }},
+        {"a link beside it",
+         [&] {
+             ASSERT_TRUE(OwedWork::Add(OwedWork::Unlock("DEMO\\9.qxx")));
+             ProgramState::Reset();
+             Settings().gstrDatabaseHome = home.path();
+             put(elsewhere, noise);
+             ASSERT_TRUE(QFile::link(elsewhere, store + "-wal"));
+         },
+         "not-a-file", QDir::toNativeSeparators(store + "-wal") + " beside it, which the database engine writes, is a link",
+         [](const QList<OwedWork::Entry>& read) { return read.isEmpty(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramState::Reset();
+        ASSERT_TRUE(QDir(home.path()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(home.path()));
+        Settings().gstrDatabaseHome = home.path();
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(QFile::encodeName(store).constData(), &before), 0);
+        ScriptedPrompt prompt;
+        const QList<OwedWork::Entry> read = OwedWork::ReadAll();
+        EXPECT_TRUE(c.kept(read)) << read.size();
+        const QString aside = OwedWork::AsideName(c.reason);
+        struct stat after {};
+        ASSERT_EQ(::lstat(QFile::encodeName(aside).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        // Set aside as it was, a link still leading where it led.
+        if (S_ISLNK(before.st_mode)) {
+            EXPECT_EQ(QFile::symLinkTarget(aside), elsewhere);
+        } else if (S_ISREG(before.st_mode)) {
+            EXPECT_EQ(QFileInfo(aside).size(), qint64(before.st_size));
+        }
+        if (QFileInfo(aside + "-wal").isSymLink()) {
+            EXPECT_EQ(QFile::symLinkTarget(aside + "-wal"), elsewhere);
+        }
+        EXPECT_EQ(contents(elsewhere), QFile::exists(elsewhere) ? noise : QByteArray());
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(prompt.asked[0].title, text(10831));
+        EXPECT_TRUE(prompt.asked[0].text.contains(c.told)) << qPrintable(prompt.asked[0].text);
+        EXPECT_TRUE(prompt.asked[0].text.contains(QDir::toNativeSeparators(aside))) << qPrintable(prompt.asked[0].text);
+        EXPECT_TRUE(log().contains(QDir::toNativeSeparators(aside)));
+        // A new store, the user's alone, takes the work that comes; told once.
+        const OwedWork::Entry next = OwedWork::Unlock("DEMO\\20.qxx");
+        ASSERT_TRUE(OwedWork::Add(next));
+        EXPECT_EQ(OwedWork::ReadAll(), read + QList<OwedWork::Entry>{next});
+        EXPECT_EQ(prompt.asked.size(), 1);
+        struct stat made {};
+        ASSERT_EQ(::lstat(QFile::encodeName(store).constData(), &made), 0);
+        EXPECT_TRUE(S_ISREG(made.st_mode));
+        EXPECT_EQ(made.st_mode & 0777, 0600u);
+    }
+}
+
+// A store, or a file the engine keeps beside it, that another account owns
+// is not the user's memory: it is set aside, nothing of it is taken over,
+// and the user is told whose it is; the new store is the user's alone.
+TEST_F(OwedRecord, AStoreAnotherAccountOwnsIsNotTheUsersMemory)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another account";
+    const uid_t other = 65534;
+    const QString store = OwedWork::StorePathname();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        ProgramState::Reset();
+        ASSERT_TRUE(QDir(home.path()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(home.path()));
+        Settings().gstrDatabaseHome = home.path();
+        const OwedWork::Entry theirs = OwedWork::Upload("DEMO\\Attachments\\8\\second.txt", 31200);
+        ASSERT_TRUE(OwedWork::Add(theirs));
+        ProgramState::Reset();
+        Settings().gstrDatabaseHome = home.path();
+        const QString file = store + suffix;
+        if (!QFile::exists(file))
+            put(file, {});
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), other, other), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        ScriptedPrompt prompt;
+        EXPECT_TRUE(OwedWork::ReadAll().isEmpty());
+        const QString aside = OwedWork::AsideName("another-account");
+        struct stat moved {};
+        ASSERT_EQ(::stat(QFile::encodeName(aside + suffix).constData(), &moved), 0);
+        EXPECT_EQ(moved.st_uid, other);
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(prompt.asked[0].title, text(10831));
+        EXPECT_TRUE(prompt.asked[0].text.startsWith(
+            text(10829, {"$File", QDir::toNativeSeparators(store), "$Reason", ""}).section(':', 0, 0)))
+            << qPrintable(prompt.asked[0].text);
+        EXPECT_TRUE(prompt.asked[0].text.contains(QStringLiteral("belongs to the account")));
+        EXPECT_TRUE(prompt.asked[0].text.contains(QDir::toNativeSeparators(aside)));
+        ASSERT_TRUE(OwedWork::Add(theirs));
+        EXPECT_EQ(OwedWork::ReadAll(), QList<OwedWork::Entry>{theirs});
+        for (const char* made : {"", "-wal", "-shm"}) {
+            struct stat info {};
+            ASSERT_EQ(::stat(QFile::encodeName(store + made).constData(), &info), 0) << made;
+            EXPECT_EQ(info.st_uid, ::geteuid()) << made;
+            EXPECT_EQ(info.st_mode & 0777, 0600u) << made;
+        }
+    }
+}
+
 // This test program run again as another run of the program on the cache
 // folder it is given (see the tests below): it waits for the go file, then
-// adds its entries ("add") or reads the store ("read").
+// adds its entries ("add") or reads the store ("read"); told to stay, it
+// says so with a file of its own once it has read, and runs on until the
+// end file is there.
 TEST(OwedStoreRun, OnTheFolderGiven)
 {
     const QString home = qEnvironmentVariable("VT_OWED_STORE_HOME");
@@ -425,6 +710,13 @@ TEST(OwedStoreRun, OnTheFolderGiven)
     const QString prefix = qEnvironmentVariable("VT_OWED_STORE_PREFIX");
     if (prefix.isEmpty()) {
         OwedWork::Read();
+        if (qEnvironmentVariableIsSet("VT_OWED_STORE_STAY")) {
+            QFile read(home + QStringLiteral("/read.%1").arg(QCoreApplication::applicationPid()));
+            ASSERT_TRUE(read.open(QIODevice::WriteOnly));
+            read.close();
+            while (!QFile::exists(home + QStringLiteral("/end")))
+                QThread::msleep(10);
+        }
         return;
     }
     for (int i = 1; i <= 300; ++i) {
@@ -442,9 +734,10 @@ TEST(OwedStoreRun, OnTheFolderGiven)
 
 class TwoRuns : public OwedRecord {
 protected:
-    // Runs two other runs of the program on the cache folder at once, each
-    // with its prefix ("": it reads the store alone); true when both ended well.
-    bool runTogether(const QStringList& prefixes)
+    // Starts other runs of the program on the cache folder at once, each
+    // with its prefix ("": it reads the store alone; stay: and runs on until
+    // the end file is put there); empty when one did not start.
+    std::vector<std::unique_ptr<QProcess>> startTogether(const QStringList& prefixes, bool stay = false)
     {
         std::vector<std::unique_ptr<QProcess>> runs;
         for (const QString& prefix : prefixes) {
@@ -452,19 +745,32 @@ protected:
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert("VT_OWED_STORE_HOME", home.path());
             env.insert("VT_OWED_STORE_PREFIX", prefix);
+            if (stay)
+                env.insert("VT_OWED_STORE_STAY", "1");
             run->setProcessEnvironment(env);
             run->setProcessChannelMode(QProcess::ForwardedChannels);
             run->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=OwedStoreRun.OnTheFolderGiven"});
             if (!run->waitForStarted(10000))
-                return false;
+                return {};
             runs.push_back(std::move(run));
         }
         put(home.filePath("go"), "go");
-        bool well = true;
+        return runs;
+    }
+    // True when every run ended well.
+    bool endedWell(std::vector<std::unique_ptr<QProcess>>& runs)
+    {
+        bool well = !runs.empty();
         for (auto& run : runs)
             well = run->waitForFinished(120000) && run->exitStatus() == QProcess::NormalExit && run->exitCode() == 0 && well;
         QFile::remove(home.filePath("go"));
         return well;
+    }
+    // Runs two other runs at once; true when both ended well.
+    bool runTogether(const QStringList& prefixes)
+    {
+        auto runs = startTogether(prefixes);
+        return endedWell(runs);
     }
 };
 
@@ -493,6 +799,35 @@ TEST_F(TwoRuns, CarryingARecordAtOnceCarryItOnce)
     ASSERT_TRUE(runTogether({"", ""}));
     EXPECT_EQ(OwedWork::ReadAll(), earlier);
     EXPECT_FALSE(QFile::exists(OwedWork::Pathname()));
+}
+
+// What a record of the earlier version held, carried over by one of two
+// runs started at once, is the work of the run that carried it: the other,
+// and this run, leave it to that run while it runs, so one file is never
+// sent twice; once it has ended, it is this run's to finish.
+TEST_F(TwoRuns, ACarriedRecordIsTheWorkOfTheRunThatCarriedIt)
+{
+    QList<OwedWork::Entry> earlier;
+    for (int i = 1; i <= 20; ++i)
+        earlier << OwedWork::Upload(QStringLiteral("DEMO\\Attachments\\%1\\second.txt").arg(i), 100 + i);
+    put(OwedWork::Pathname(), OwedWork::Format(earlier));
+    auto runs = startTogether({"", ""}, true);
+    ASSERT_EQ(runs.size(), 2u);
+    QDeadlineTimer deadline(120000);
+    while (QDir(home.path()).entryList({"read.*"}, QDir::Files).size() < 2 && !deadline.hasExpired())
+        QThread::msleep(10);
+    const QList<OwedWork::Entry> all = OwedWork::ReadAll();
+    EXPECT_EQ(all, earlier);
+    QSet<QString> owners;
+    for (const OwedWork::Entry& e : all)
+        owners.insert(e.Owner);
+    ASSERT_EQ(owners.size(), 1);
+    EXPECT_TRUE(OwedWorkRuns::IsTag(*owners.begin()));
+    EXPECT_TRUE(OwedWorkRuns::Running(*owners.begin()));
+    EXPECT_TRUE(OwedWork::Read().isEmpty());
+    put(home.filePath("end"), "end");
+    ASSERT_TRUE(endedWell(runs));
+    EXPECT_EQ(OwedWork::Read(), earlier);
 }
 
 } // namespace

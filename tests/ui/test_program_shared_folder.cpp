@@ -7,6 +7,7 @@
 // program runs. Accounts are made for the test and removed after it; only
 // root can make them, as CI runs the tests.
 #include "tests/support/AccessLists.h"
+#include "tests/support/Account.h"
 #include "tests/support/ProgramForAccount.h"
 #include "tests/support/RamFs.h"
 #include "tests/support/ReadOnlyBind.h"
@@ -30,41 +31,6 @@
 #include <unistd.h>
 
 namespace {
-
-// An account of the usual kind, with a group of its own, for the test's run.
-class Account {
-public:
-    explicit Account(const QString& name) : m_name(name)
-    {
-        QProcess add;
-        add.start(QStringLiteral("useradd"), {QStringLiteral("--no-create-home"), QStringLiteral("--user-group"),
-                                              QStringLiteral("--shell"), QStringLiteral("/bin/sh"), name});
-        if (add.waitForFinished(30000) && add.exitCode() == 0)
-            if (const passwd* entry = ::getpwnam(name.toLatin1().constData())) {
-                m_uid = entry->pw_uid;
-                m_gid = entry->pw_gid;
-            }
-    }
-    ~Account()
-    {
-        if (m_uid == uid_t(-1))
-            return;
-        QProcess remove;
-        remove.start(QStringLiteral("userdel"), {m_name});
-        remove.waitForFinished(30000);
-    }
-    Account(const Account&) = delete;
-    Account& operator=(const Account&) = delete;
-
-    bool Made() const { return m_uid != uid_t(-1); }
-    uid_t Uid() const { return m_uid; }
-    gid_t Gid() const { return m_gid; }
-
-private:
-    QString m_name;
-    uid_t m_uid = uid_t(-1);
-    gid_t m_gid = gid_t(-1);
-};
 
 // nobody: the colleague, another account of the computer.
 constexpr uid_t Colleague = 65534;

@@ -18,10 +18,12 @@
 #include "startup/ClientSubs_Status.h"
 #include "startup/ManageCache.h"
 #include "startup/OwedUploads.h"
+#include "startup/OwedWork.h"
 #include "ui/list/rules/ProblemCopy.h"
 #include "ui/list/frmCopyProblems.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
 
 #include <memory>
@@ -124,10 +126,31 @@ QString targetCfgName(const QString& subdir)
 // The attachments of the reports that a save still owes the server go up
 // first, as a synchronisation sends them: the server copies what it holds,
 // and a copy made now would list a file it never gets. True when none is
-// left; otherwise the user is told which, and nothing is copied.
+// left; otherwise the user is told which, and nothing is copied. Where what
+// is owed cannot be read, nothing is copied either: the user is told why,
+// and may wait for another run that holds the store.
 bool owedSentFirst(const QString& subdir, const QList<qint32>& numbers, WebInterfacePtr& server, const QString& title)
 {
-    const QStringList left = OwedUploads::SendOwedOf(subdir, numbers, server, [] { hourglassOff(); });
+    QStringList left;
+    for (;;) {
+        try {
+            left = OwedUploads::SendOwedOf(subdir, numbers, server, [] { hourglassOff(); });
+            break;
+        } catch (const VanError& e) {
+            if (e.Number == ProgramErrorNumbers::ProgramEnding)
+                throw;
+            hourglassOff();
+            if (OwedWork::RetryWhenHeld(e, T(10822), title)) {
+                hourglassOn();
+                continue;
+            }
+            if (e.Number != ProgramErrorNumbers::OwedWorkHeld)
+                warn(T(10823, {QStringLiteral("$File"), QDir::toNativeSeparators(OwedWork::StorePathname()),
+                               QStringLiteral("$Error"), e.Description}),
+                     title);
+            return false;
+        }
+    }
     if (left.isEmpty()) {
         hourglassOn();
         return true;

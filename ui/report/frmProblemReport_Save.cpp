@@ -293,13 +293,26 @@ void frmProblemReport::Save_QX()
                 // Nothing was sent: the edit goes on, as for a file that can
                 // no longer be read.
                 prompt.waitPointer(false);
-                // The copy could not be written (a full disk), or the file attached not be read.
-                if (!outcome.KeptIn.isEmpty())
-                    prompt.msgBox(text(10124, {QStringLiteral("$AttachFilename"), outcome.Attachment->DisplayName(),
-                                               QStringLiteral("$Folder"), outcome.KeptIn, QStringLiteral("$Error"),
-                                               outcome.Reply}),
+                // The file could not be recorded in the store of owed work,
+                // the copy could not be written (a full disk), or the file
+                // attached not be read. Room is asked for only where room
+                // was what lacked.
+                if (!outcome.Store.isEmpty())
+                    prompt.msgBox(text(10824, {QStringLiteral("$AttachFilename"), outcome.Attachment->DisplayName(),
+                                               QStringLiteral("$File"), outcome.Store, QStringLiteral("$Error"),
+                                               outcome.Reply})
+                                      + QStringLiteral(" ") + text(outcome.NoRoom ? 10825 : 10826),
                                   Vb::vbOKOnly | Vb::vbExclamation, text(9925));
-                else
+                else if (!outcome.KeptIn.isEmpty()) {
+                    // The text ends the reason with a stop of its own.
+                    QString why = outcome.Reply.trimmed();
+                    while (why.endsWith(u'.'))
+                        why.chop(1);
+                    prompt.msgBox(text(outcome.NoRoom ? 10124 : 10827,
+                                       {QStringLiteral("$AttachFilename"), outcome.Attachment->DisplayName(),
+                                        QStringLiteral("$Folder"), outcome.KeptIn, QStringLiteral("$Error"), why}),
+                                  Vb::vbOKOnly | Vb::vbExclamation, text(9925));
+                } else
                     prompt.msgBox(text(10121, {QStringLiteral("$AttachFilename"), outcome.Attachment->DisplayName(),
                                                QStringLiteral("$FilePath"), outcome.Attachment->FilePathname()})
                                       + QStringLiteral("\r\n\r\n") + outcome.Reply,

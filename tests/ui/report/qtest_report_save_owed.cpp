@@ -22,6 +22,7 @@
 #include "model/report/QXFILE.h"
 #include "startup/ManageCache.h"
 #include "startup/OwedWork.h"
+#include "tests/support/Account.h"
 #include "tests/support/DelayedRequest.h"
 #include "tests/support/DemoListSession.h"
 #include "tests/support/FileSizeLimit.h"
@@ -29,6 +30,7 @@
 #include "tests/support/ProcessSignal.h"
 #include "tests/support/ServerListWindow.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/StoppedStoreHolder.h"
 #include "tests/support/Texts.h"
 #include "ui/list/ProblemListGrid.h"
 #include "ui/list/frmCopyProblems.h"
@@ -46,12 +48,17 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 #include <cstdio>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace T = TransactionCodes;
 
@@ -432,6 +439,19 @@ private:
         prompt->fileAnswers = {file};
         QVERIFY(QTest::qWaitFor([&] { return r->tlbEditButton("Attach")->isEnabled(); }));
         r->tlbEditButton("Attach")->trigger();
+    }
+
+    // This client's next start on the same cache and program folders, DEMO open.
+    bool startAgain()
+    {
+        serverlist::deleteAllWindows();
+        w = nullptr;
+        ProgramState::Reset();
+        // The one before goes first: it takes its place as the prompt with it.
+        prompt.reset();
+        prompt = std::make_unique<ScriptedPrompt>();
+        serverlist::startClient(*server, cache->path(), program->path());
+        return openDemoList();
     }
 
     // Another run of the program on this cache folder (a second start on the
@@ -1738,6 +1758,357 @@ private slots:
         refresh();
         toldSentOnce(number, file, content);
         QVERIFY(OwedWork::ReadAll().isEmpty());
+    }
+
+    // File > Copy Problem To Project of report 24, whose file is owed (the
+    // start's own send refused), once the client has been started again
+    // while another run, stopped in the middle of a change, holds the store
+    // of owed work: neither the start nor the copy waits on it, the file
+    // goes up first, and the copy holds it. The store takes the file's
+    // entry off once it is let go, without telling of it again.
+    void aCopyWhileTheStoreIsHeldHoldsTheFile()
+    {
+        QVERIFY(start());
+        const qint32 number = 24;
+        const QString file = QStringLiteral("held.txt");
+        const QByteArray content = attachmentContent(163);
+        QVERIFY(!owedThroughARefusedChunk(number, file, content).isEmpty());
+        StoppedStoreHolder holder(OwedWork::StorePathname());
+        QVERIFY(holder.Held());
+        server->injectFault("function=AppendToFile&kind=error&arg=57 The disk is full.&count=1");
+        QVERIFY(startAgain());
+        QVERIFY(onServer(attachmentName(number, file)).isEmpty());
+        const auto last = [&] { return server->get("GetLastQxNumber", {{"project", "PROJ2"}}).text().toInt(); };
+        const qint32 before = last();
+        select(number);
+        whenModalShown<frmCopyProblems>([](frmCopyProblems* d) {
+            const auto& rows = d->Projects().rows();
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows[i].Subdir == u"PROJ2")
+                    d->SetRow(i + 1);
+            d->cmdOk->click();
+        });
+        prompt->asked.clear();
+        w->itemNamed("mnuFileCopyProblem")->trigger();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(last(), before + 1);
+        toldSentOnce(number, file, content);
+        QVERIFY(onServer(QStringLiteral("PROJ2\\Attachments\\%1\\%2").arg(before + 1).arg(file)) == content);
+
+        holder.Ends();
+        refresh();
+        QVERIFY2(toldLate().isEmpty(), qPrintable(toldLate().value(0).text));
+        QVERIFY(uploadsOwed().isEmpty());
+    }
+
+    // File > Copy Problem To Project of report 27, whose file is owed, once
+    // the client has been started again while what the store of owed work
+    // holds cannot be read: another run stopped in the middle of a change
+    // holds it so that no reader gets in (the user is asked whether to wait
+    // for it; Cancel), or it is damaged and cannot be set aside (the user is
+    // told why). Either way nothing is copied: a copy made now could be
+    // without the file.
+    void aCopyIsNotMadeWhileWhatIsOwedCannotBeRead_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("held, readers kept out") << true;
+        QTest::newRow("damaged, no name left to set it aside under") << false;
+    }
+
+    void aCopyIsNotMadeWhileWhatIsOwedCannotBeRead()
+    {
+        QFETCH(bool, held);
+        QVERIFY(start());
+        const qint32 number = 27;
+        const QString file = QStringLiteral("unread-%1.txt").arg(held ? 'h' : 'd');
+        const QByteArray content = attachmentContent(held ? 181 : 191);
+        QVERIFY(!owedThroughARefusedChunk(number, file, content).isEmpty());
+        const QString store = OwedWork::StorePathname();
+        // Closed here, as at the program's end.
+        serverlist::deleteAllWindows();
+        w = nullptr;
+        ProgramState::Reset();
+        std::unique_ptr<StoppedStoreHolder> holder;
+        if (held) {
+            holder = std::make_unique<StoppedStoreHolder>(store, true);
+            QVERIFY(holder->Held());
+        } else {
+            writeFile(store, attachmentContent(193, 8192));
+            for (int n = 1; n <= 100; ++n)
+                writeFile(store + QStringLiteral(".damaged") + (n > 1 ? QStringLiteral(".%1").arg(n) : QString()), "taken");
+        }
+        QVERIFY(startAgain());
+        const auto last = [&] { return server->get("GetLastQxNumber", {{"project", "PROJ2"}}).text().toInt(); };
+        const qint32 before = last();
+        select(number);
+        whenModalShown<frmCopyProblems>([](frmCopyProblems* d) {
+            const auto& rows = d->Projects().rows();
+            for (int i = 0; i < rows.size(); ++i)
+                if (rows[i].Subdir == u"PROJ2")
+                    d->SetRow(i + 1);
+            d->cmdOk->click();
+        });
+        prompt->asked.clear();
+        prompt->msgBoxAnswers = {Vb::vbCancel};
+        w->itemNamed("mnuFileCopyProblem")->trigger();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(last(), before);
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked[0].title, text(5359));
+        const QString shownStore = QDir::toNativeSeparators(store);
+        if (held) {
+            QCOMPARE(prompt->asked[0].text, text(10820, {"$File", shownStore}) + "\r\n\r\n" + text(10822));
+        } else {
+            const QString refused = text(10830, {"$File", shownStore, "$Reason", "file is not a database", "$Error",
+                                                 "every name it could take beside it is taken", "$Folder",
+                                                 QDir::toNativeSeparators(QFileInfo(store).absolutePath())});
+            QCOMPARE(prompt->asked[0].text, text(10823, {"$File", shownStore, "$Error", refused}));
+        }
+    }
+
+    // Save with a file attached while another run, stopped in the middle of
+    // a change, holds the store of owed work: the user is asked at once
+    // whether to wait for it, naming the store; Retry asks again while it
+    // is held, Cancel leaves the edit as typed with nothing sent. With the
+    // store let go, the same edit is saved with its file.
+    void aSaveWhileTheStoreIsHeldKeepsTheEdit()
+    {
+        QVERIFY(start());
+        const qint32 number = 25;
+        const QString file = QStringLiteral("while-held.txt");
+        const QString name = attachmentName(number, file);
+        const QByteArray content = attachmentContent(167);
+        const QString source = program->filePath(file);
+        writeFile(source, content);
+        const qint32 history = serverReport(number)->Transactions.Count();
+        frmProblemReport* r = appendAndAttach(number, "TYPED-WHILE-HELD", source);
+        QVERIFY(r);
+        StoppedStoreHolder holder(OwedWork::StorePathname());
+        QVERIFY(holder.Held());
+        prompt->asked.clear();
+        prompt->msgBoxAnswers = {Vb::vbRetry, Vb::vbCancel};
+        QVERIFY(!pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        const QString asked = text(10820, {"$File", QDir::toNativeSeparators(OwedWork::StorePathname())}) + "\r\n\r\n"
+                              + text(10821);
+        QCOMPARE(prompt->asked.size(), 2);
+        for (const auto& a : prompt->asked) {
+            QCOMPARE(a.text, asked);
+            QCOMPARE(a.title, text(9925));
+        }
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+        QVERIFY(onServer(name).isEmpty());
+        QVERIFY(r->txtInfo->Text().contains(QStringLiteral("TYPED-WHILE-HELD")));
+        bool listed = false;
+        for (const auto& a : r->mcolAttachments())
+            listed = listed || (a && a->Filename() == file);
+        QVERIFY(listed);
+        QVERIFY(r->cmdSaveButton->isEnabled());
+        QVERIFY(!r->UnansweredSave().Pending);
+
+        holder.Ends();
+        prompt->asked.clear();
+        QVERIFY(pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+        QVERIFY(serverReport(number)->Details.contains(QStringLiteral("TYPED-WHILE-HELD")));
+        QVERIFY(onServer(name) == content);
+        QVERIFY(uploadsOwed().isEmpty());
+    }
+
+    // Save with a file attached on report 9, its answer lost and the
+    // server's copy not to be read; before the next Save, another run
+    // stopped in the middle of a change holds the store of owed work while
+    // a record of the earlier kind waits to be carried over into it, so what
+    // the store owes cannot be read. The next Save finds the first stored:
+    // no file is taken as settled for want of a reading, and the file goes up.
+    void aSaveFoundStoredWhileTheStoreCannotBeReadSendsItsFile()
+    {
+        QVERIFY(start());
+        const qint32 number = 9;
+        const QString file = QStringLiteral("found-unread.txt");
+        const QString name = attachmentName(number, file);
+        const QByteArray content = attachmentContent(197);
+        const QString source = program->filePath(file);
+        writeFile(source, content);
+        frmProblemReport* r = appendAndAttach(number, "FOUND-UNREAD", source);
+        QVERIFY(r);
+        const qint32 history = serverReport(number)->Transactions.Count();
+        server->injectFault("function=SaveProblemReport&kind=empty&when=after&count=1");
+        server->injectFault("function=GetProblemReportsXml&kind=error&count=1");
+        QVERIFY(!pressSave(r));
+        QVERIFY(r->UnansweredSave().Pending);
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+        QVERIFY(onServer(name).isEmpty());
+
+        writeFile(OwedWork::Pathname(), "unlock;DEMO\\99.qxx\r\n");
+        StoppedStoreHolder holder(OwedWork::StorePathname());
+        QVERIFY(holder.Held());
+        prompt->asked.clear();
+        QVERIFY(pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+        QVERIFY(onServer(name) == content);
+    }
+
+    // A store of owed work that can never be used stands in its place when
+    // the client starts: the first use sets it aside and begins a new one,
+    // the user is told once why and where it lies, and Save with a file
+    // attached goes on with the file. One that another account owns is no
+    // store of the user's: it is set aside, nothing of it taken over.
+    void aStoreThatCanNeverBeUsedIsSetAsideAndTheSaveGoesOn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("aside");
+        QTest::addColumn<qint32>("number");
+        QTest::newRow("random bytes") << "random bytes" << "damaged" << 2;
+        QTest::newRow("another layout") << "another layout" << "damaged" << 3;
+        QTest::newRow("a link") << "a link" << "not-a-file" << 4;
+        QTest::newRow("a folder") << "a folder" << "not-a-file" << 5;
+        QTest::newRow("another account's") << "another account's" << "another-account" << 6;
+    }
+
+    void aStoreThatCanNeverBeUsedIsSetAsideAndTheSaveGoesOn()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, aside);
+        QFETCH(qint32, number);
+        std::unique_ptr<Account> other;
+        if (kind == u"another account's") {
+            if (::geteuid() != 0)
+                QSKIP("only root can make an account for the test");
+            other = std::make_unique<Account>(QStringLiteral("vto%1").arg(::getpid()));
+            if (!other->Made())
+                QSKIP("useradd could not make an account for the test");
+        }
+        QVERIFY(start());
+        const QString store = OwedWork::StorePathname();
+        const QString elsewhere = program->filePath("elsewhere.db");
+        if (kind == u"random bytes") {
+            writeFile(store, attachmentContent(171, 8192));
+        } else if (kind == u"another layout") {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other-layout");
+                db.setDatabaseName(store);
+                QVERIFY(db.open());
+                QSqlQuery q(db);
+                QVERIFY(q.exec("CREATE TABLE Entries (Id INTEGER PRIMARY KEY, Kind TEXT, Name TEXT)"));
+                QVERIFY(q.exec("INSERT INTO Entries (Kind, Name) VALUES ('upload', 'DEMO\\Attachments\\8\\second.txt')"));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("other-layout");
+        } else if (kind == u"a link") {
+            writeFile(elsewhere, attachmentContent(173, 4096));
+            QVERIFY(QFile::link(elsewhere, store));
+        } else if (kind == u"a folder") {
+            QVERIFY(QDir().mkpath(store));
+        } else {
+            // A file of that account's, open to it and to everyone.
+            writeFile(store, attachmentContent(179, 8192));
+            QVERIFY(::chown(QFile::encodeName(store).constData(), other->Uid(), other->Gid()) == 0);
+            QVERIFY(::chmod(QFile::encodeName(store).constData(), 0666) == 0);
+        }
+        const QString file = QStringLiteral("after-%1.txt").arg(aside);
+        const QString name = attachmentName(number, file);
+        const QByteArray content = attachmentContent(char(177 + number));
+        const QString source = program->filePath(file);
+        writeFile(source, content);
+        const qint32 history = serverReport(number)->Transactions.Count();
+        frmProblemReport* r = appendAndAttach(number, "AFTER-" + aside, source);
+        QVERIFY(r);
+        QVERIFY(pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QList<ScriptedPrompt::Asked> told;
+        for (const auto& a : prompt->asked)
+            if (a.title == text(10831))
+                told << a;
+        QCOMPARE(told.size(), 1);
+        const QString setAside = OwedWork::AsideName(aside);
+        QVERIFY2(told[0].text.contains(QDir::toNativeSeparators(setAside)), qPrintable(told[0].text));
+        QVERIFY(QFileInfo(setAside).exists() || QFileInfo(setAside).isSymLink());
+        QCOMPARE(serverReport(number)->Transactions.Count(), history + 1);
+        QVERIFY(onServer(name) == content);
+        QVERIFY(uploadsOwed().isEmpty());
+        if (other) {
+            // The new store, and the files the engine keeps beside it, are
+            // the user's alone.
+            QVERIFY(told[0].text.contains(other->Name()));
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                struct stat info {};
+                if (::stat(QFile::encodeName(store + suffix).constData(), &info) != 0)
+                    continue;
+                QCOMPARE(info.st_uid, ::geteuid());
+                QCOMPARE(info.st_mode & 0777, mode_t(0600));
+            }
+        }
+    }
+
+    // Save with a file attached when the file cannot be recorded or kept for
+    // a cause other than room: the store is damaged and cannot be set aside
+    // (every name beside it taken), or the folder its copy is kept in cannot
+    // be made (a file in its place). Nothing is sent, the user is told the
+    // real reason, and room is not asked for.
+    void aFileNotRecordedOrKeptForAnotherCauseIsToldSo_data()
+    {
+        QTest::addColumn<bool>("store");
+        QTest::newRow("the store cannot be set aside") << true;
+        QTest::newRow("the copy's folder cannot be made") << false;
+    }
+
+    void aFileNotRecordedOrKeptForAnotherCauseIsToldSo()
+    {
+        QFETCH(bool, store);
+        QVERIFY(start());
+        const qint32 number = 12;
+        const QString file = QStringLiteral("not-kept-%1.txt").arg(store ? 's' : 'c');
+        const QString source = program->filePath(file);
+        writeFile(source, attachmentContent(char(199 + store)));
+        const qint32 history = serverReport(number)->Transactions.Count();
+        const QString storePath = OwedWork::StorePathname();
+        // Before the first use of the store.
+        QVERIFY(!QFileInfo::exists(storePath));
+        if (store) {
+            writeFile(storePath, attachmentContent(201, 8192));
+            for (int n = 1; n <= 100; ++n)
+                writeFile(storePath + QStringLiteral(".damaged") + (n > 1 ? QStringLiteral(".%1").arg(n) : QString()), "taken");
+        } else {
+            writeFile(Paths::Resolve(project().DirPath(), QStringLiteral("Awaiting Save")), "a file in the folder's place");
+        }
+        frmProblemReport* r = appendAndAttach(number, "NOT-KEPT", source);
+        QVERIFY(r);
+        prompt->asked.clear();
+        QVERIFY(!pressSave(r));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(serverReport(number)->Transactions.Count(), history);
+        const QStringList toldTexts = [&] {
+            QStringList texts;
+            for (const auto& a : prompt->asked)
+                if (a.title == text(9925))
+                    texts << a.text;
+            return texts;
+        }();
+        QCOMPARE(toldTexts.size(), 1);
+        const QString told = toldTexts[0];
+        QVERIFY2(!told.contains(text(10825)) && !told.contains(QStringLiteral("Free space")), qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("..")), qPrintable(told));
+        if (store) {
+            const QString refused = text(10830, {"$File", QDir::toNativeSeparators(storePath), "$Reason",
+                                                 "file is not a database", "$Error",
+                                                 "every name it could take beside it is taken", "$Folder",
+                                                 QDir::toNativeSeparators(QFileInfo(storePath).absolutePath())});
+            QCOMPARE(told, text(10824, {"$AttachFilename", file, "$File", QDir::toNativeSeparators(storePath), "$Error",
+                                        refused})
+                               + " " + text(10826));
+        } else {
+            const QStringList parts =
+                text(10827, {"$AttachFilename", file, "$Folder", QDir::toNativeSeparators(project().DirPath()), "$Error", "\n"})
+                    .split(u'\n');
+            QCOMPARE(parts.size(), 2);
+            QVERIFY2(told.startsWith(parts[0]) && told.endsWith(parts[1]) && told.size() > parts[0].size() + parts[1].size(),
+                     qPrintable(told));
+        }
+        QVERIFY(r->txtInfo->Text().contains(QStringLiteral("NOT-KEPT")));
+        QVERIFY(r->cmdSaveButton->isEnabled());
     }
 
     // A cache disk too full to keep the copy of a file attached in this

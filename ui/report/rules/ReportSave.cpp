@@ -94,9 +94,16 @@ QString addedToDetails(const clsProblemReport& upload, const QString& loadedDeta
     return added;
 }
 
+// Where a write failed for want of room on its disk.
+bool noRoom(int systemError)
+{
+    return systemError == ENOSPC || systemError == EDQUOT || systemError == EFBIG;
+}
+
 // The attachment's file copied whole into the cache, or not at all: read
 // from the one opening that found it to be the file attached. writing tells
-// where an error came from: the copy (a full disk), not the file attached.
+// where an error came from: the copy (a full disk), not the file attached;
+// a disk with no room raises DiskFull.
 void copyWhole(const clsAttachment& attachment, const QString& to, bool* writing = nullptr)
 {
     bool unused = false;
@@ -112,12 +119,17 @@ void copyWhole(const clsAttachment& attachment, const QString& to, bool* writing
             Raise(VbErr::DeviceIOError, QStringLiteral("Can't read ") + attachment.FilePathname());
         inCopy = true;
         errno = 0;
-        if (target->write(bytes) != bytes.size())
-            Raise(VbErr::DeviceIOError, SaveFile::FailureReason(*target));
+        if (target->write(bytes) != bytes.size()) {
+            const int error = errno;
+            Raise(noRoom(error) ? VbErr::DiskFull : VbErr::DeviceIOError, SaveFile::FailureReason(*target));
+        }
     }
     QString why;
-    if (!SaveFile::TryCommit(*target, &why))
-        Raise(VbErr::DeviceIOError, why);
+    errno = 0;
+    if (!SaveFile::TryCommit(*target, &why)) {
+        const int error = errno;
+        Raise(noRoom(error) ? VbErr::DiskFull : VbErr::DeviceIOError, why);
+    }
 }
 
 // The kept copy's digest as it stands on disk, recorded with the work owed.
@@ -170,7 +182,9 @@ public:
     // The file whose copy could not be kept apart, and why, when one could
     // not (a full disk, a read error, a store that cannot be written): the
     // request is not to go out, for the report would list a file stored
-    // nowhere once its answer is lost with a killed client.
+    // nowhere once its answer is lost with a killed client. While another
+    // run holds the store the user may wait for it (Retry) or leave the
+    // save unsent (Cancelled).
     std::optional<ReportSave::NotKept> Record(qint32 number, const OwedWork::SaveId& save)
     {
         // Without what tells its save apart, a listed name would pass for it:
@@ -190,26 +204,51 @@ public:
                 continue;
             // Until the file attached is opened, what fails is the cache's.
             bool writing = true;
+            // What fails is the store's.
+            bool inStore = false;
+            bool cancelled = false;
+            // Recorded in the store, or raises; another run holding it is
+            // waited for as long as the user says.
+            const auto recorded = [&](qint64 bytes, const QByteArray& digest, const QString& held,
+                                      const QString& copy) -> OwedWork::Entry {
+                inStore = true;
+                for (;;) {
+                    try {
+                        const auto entry = OwedUploads::AwaitSave(m_work, name, bytes, digest, held, save, copy);
+                        if (!entry || OwedUploads::CopyPath(*entry).isEmpty())
+                            Raise(VbErr::PathFileAccessError,
+                                  QStringLiteral("The attachment %1 could not be recorded there.").arg(name));
+                        inStore = false;
+                        return *entry;
+                    } catch (const VanError& e) {
+                        if (OwedWork::RetryWhenHeld(e, text(10821), text(9925)))
+                            continue;
+                        cancelled = e.Number == ProgramErrorNumbers::OwedWorkHeld;
+                        throw;
+                    }
+                }
+            };
             try {
-                const auto entry = OwedUploads::AwaitSave(m_work, name, size, {}, {}, save);
-                const QString copy = entry ? OwedUploads::CopyPath(*entry) : QString();
-                if (copy.isEmpty())
-                    Raise(VbErr::PathFileAccessError,
-                          QStringLiteral("The attachment %1 could not be recorded in %2.").arg(name, OwedWork::StorePathname()));
+                const OwedWork::Entry entry = recorded(size, {}, {}, {});
+                const QString copy = OwedUploads::CopyPath(entry);
                 const QString held = heldOnServer(name, m_server, serverLost);
                 UTIL::MakeDirectoryPath(QFileInfo(copy).absolutePath());
                 copyWhole(*attachment, copy, &writing);
                 writing = true;
-                if (!OwedUploads::AwaitSave(m_work, name, QFileInfo(copy).size(), digestOf(copy), held, save, entry->Copy))
-                    Raise(VbErr::PathFileAccessError,
-                          QStringLiteral("The attachment %1 could not be recorded in %2.").arg(name, OwedWork::StorePathname()));
+                recorded(QFileInfo(copy).size(), digestOf(copy), held, entry.Copy);
                 if (const QString file = attachment->Filename().toCaseFolded(); !m_recorded.contains(file))
                     m_recorded << file;
             } catch (const VanError& e) {
                 // Taken back whole: nothing of this try is kept.
                 OwedUploads::NotSaved(m_work);
-                return ReportSave::NotKept{attachment, e.Description,
-                                           writing ? QDir::toNativeSeparators(m_project.DirPath()) : QString()};
+                ReportSave::NotKept notKept;
+                notKept.Attachment = attachment;
+                notKept.Why = e.Description;
+                notKept.KeptIn = writing ? QDir::toNativeSeparators(m_project.DirPath()) : QString();
+                notKept.Store = inStore ? QDir::toNativeSeparators(OwedWork::StorePathname()) : QString();
+                notKept.NoRoom = e.Number == VbErr::DiskFull;
+                notKept.Cancelled = cancelled;
+                return notKept;
             }
         }
         return std::nullopt;
@@ -259,10 +298,15 @@ ReportSave::Outcome ReportSave::outcomeOf(Result kind)
 
 ReportSave::Outcome ReportSave::notKeptOutcome(NotKept notKept)
 {
+    // The user chose not to wait for the store, and was told what that leaves.
+    if (notKept.Cancelled)
+        return outcomeOf(Result::Busy);
     Outcome outcome = outcomeOf(Result::CopyNotKept);
     outcome.Reply = notKept.Why;
     outcome.Attachment = std::move(notKept.Attachment);
     outcome.KeptIn = std::move(notKept.KeptIn);
+    outcome.Store = std::move(notKept.Store);
+    outcome.NoRoom = notKept.NoRoom;
     return outcome;
 }
 
@@ -714,8 +758,15 @@ ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport
     const QStringList awaited = m_unanswered.Awaiting;
     // A file an earlier try kept a copy of, and no entry of those tries
     // holds any more, was settled since (sent, or given up for a later
-    // save's file, which the server keeps): this try's copy of it goes.
-    const QList<OwedWork::Entry> owed = OwedWork::ReadAll();
+    // save's file, which the server keeps): this try's copy of it goes. A
+    // store that cannot be read settles none: each goes up again.
+    QList<OwedWork::Entry> owed;
+    bool read = true;
+    try {
+        owed = OwedWork::ReadAll();
+    } catch (const VanError&) {
+        read = false; // logged
+    }
     QSet<QString> held;
     for (const OwedWork::Entry& entry : owed)
         if (entry.What != OwedWork::Entry::Kind::Unlock && awaited.contains(entry.Work)
@@ -723,7 +774,7 @@ ReportSave::Outcome ReportSave::committed(const std::shared_ptr<clsProblemReport
             held.insert(entry.Name.section(u'\\', -1).toCaseFolded());
     QStringList settled;
     for (const QString& file : m_unanswered.Recorded)
-        if (!held.contains(file))
+        if (read && !held.contains(file))
             settled << file;
     for (const OwedWork::Entry& entry : owed)
         if (entry.What == OwedWork::Entry::Kind::Awaiting && entry.Work == m_work
@@ -810,9 +861,17 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
             owed.Work = work(attachment);
             return owed;
         };
+        // Only a file the store is read to owe is told as sent later.
+        const auto isOwed = [&](const clsAttachment& attachment) {
+            try {
+                return OwedUploads::IsOwed(work(attachment), owedName(attachment.Filename()));
+            } catch (const VanError&) {
+                return false;
+            }
+        };
         const auto warn = [&](const clsAttachment& attachment, bool copied, const VanError& e) {
             QString message = text(copied ? 9921 : 10122) + CrLf + attachment.FilePathname();
-            if (copied && OwedUploads::IsOwed(work(attachment), owedName(attachment.Filename())))
+            if (copied && isOwed(attachment))
                 message += CrLf + text(10324);
             if (e.Number != ProgramErrorNumbers::UploadSize)
                 message += CrLf + CrLf + e.Description;
@@ -831,8 +890,14 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
             if (AttachmentFiles::AttachmentNameFault(attachment->Filename()) != AttachmentFiles::NameFault::None)
                 continue;
             const QString name = owedName(attachment->Filename());
-            // Owed once copied: its copy was kept before the request.
-            if (const QString awaited = OwedUploads::AwaitingWork(works, name); !awaited.isEmpty()) {
+            // Owed once copied: its copy was kept before the request. Where
+            // the store cannot be read, the copy is made anew.
+            QString awaited;
+            try {
+                awaited = OwedUploads::AwaitingWork(works, name);
+            } catch (const VanError&) {
+            }
+            if (!awaited.isEmpty()) {
                 workOf.insert(name.toCaseFolded(), awaited);
                 continue;
             }
@@ -865,11 +930,15 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
                 kept << attachment;
             } catch (const VanError& e) {
                 // Only a copy that was made is said to be kept, and sent
-                // later; one taken before the save request is not kept either.
-                for (const OwedWork::Entry& entry : OwedWork::Read())
-                    if (entry.Work == work(*attachment) && entry.What == OwedWork::Entry::Kind::Awaiting
-                        && sameName(QFileInfo(entry.Name.section(u'\\', -1)).fileName(), attachment->Filename()))
-                        OwedUploads::NotSaved(entry);
+                // later; one taken before the save request is not kept either
+                // (where the store cannot be read, a synchronisation settles it).
+                try {
+                    for (const OwedWork::Entry& entry : OwedWork::Read())
+                        if (entry.Work == work(*attachment) && entry.What == OwedWork::Entry::Kind::Awaiting
+                            && sameName(QFileInfo(entry.Name.section(u'\\', -1)).fileName(), attachment->Filename()))
+                            OwedUploads::NotSaved(entry);
+                } catch (const VanError&) {
+                }
                 OwedWork::Remove(owedEntry(*attachment));
                 warn(*attachment, false, e);
             }

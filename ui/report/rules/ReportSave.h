@@ -100,12 +100,22 @@ public:
         QString Reply;                            // Refused, UploadRefused: the server's answer; CopyNotKept: why
         std::shared_ptr<clsAttachment> Attachment; // CopyNotKept: whose copy
         QString KeptIn; // CopyNotKept: the cache folder the copy could not be written in; empty when the file attached could not be read
+        // CopyNotKept: the store of owed work the file could not be recorded
+        // in (Reply then says why), when that was what failed.
+        QString Store;
+        // CopyNotKept: the disk had no room for the copy or the record.
+        bool NoRoom = false;
     };
     // A file whose copy could not be kept before the request, and why.
     struct NotKept {
         std::shared_ptr<clsAttachment> Attachment;
         QString Why;
         QString KeptIn; // as Outcome::KeptIn
+        QString Store;  // as Outcome::Store
+        bool NoRoom = false;
+        // The store was held by another run, and the user chose not to
+        // wait for it (told so): nothing was sent, as for Busy.
+        bool Cancelled = false;
     };
 
     ReportSave(const clsProjectConfiguration& project, Edit edit, Unanswered& unanswered);
