@@ -357,7 +357,9 @@ private:
     // The name of the query the rows were listed by, for the caption; empty
     // after a run that failed, whose caption names the project alone.
     QString m_listedQueryName;
-    // The caption counts the rows as they stand, those added since the run included.
+    // The query's rows and the new reports saved since; a row Goto added is
+    // no result of the query and is not counted.
+    qint32 m_listedCount = 0;
     void showRowCount();
 
     // Private state of the window.

@@ -97,7 +97,7 @@ void frmProblemList::ShowGotoRow(const clsProblemReport& report, bool listed)
         m_lstProblems->SetRow(row);
         MakeCheckboxListItem(report, row);
         UTIL::SetGridFont(m_lstProblems, true);
-        showRowCount();
+        // The caption keeps the query's count: the row is not one of its results.
     }
     m_lstProblems->ShowCell(m_lstProblems->Row(), ProblemListRows::FirstFieldColumn);
 }

@@ -135,6 +135,7 @@ void frmProblemList::runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std
         UTIL::SetGridFont(m_lstProblems, true);
         const qint32 rows = m_lstProblems->Model().RowCount();
         m_listedQueryName = udtQuery->Name;
+        m_listedCount = rows;
         setWindowTitle(ProblemListRows::Caption(project.Name, m_listedQueryName, rows));
         if (rows > 0) {
             const qint32 row = Settings().gstrProblemSelectedAfterQuery == u"last" ? rows : 1;
@@ -240,6 +241,7 @@ void frmProblemList::AddQxToList(const clsProblemReport& udtQX)
             row = m_lstProblems->AddItem(text);
             m_lstProblems->SetRow(row);
             mlngQxNumber = udtQX.Number;
+            ++m_listedCount;
             showRowCount();
         } else {
             m_lstProblems->SetRow(row);
@@ -255,8 +257,7 @@ void frmProblemList::AddQxToList(const clsProblemReport& udtQX)
 void frmProblemList::showRowCount()
 {
     if (!m_listedQueryName.isEmpty() && m_projectConfiguration)
-        setWindowTitle(ProblemListRows::Caption(m_projectConfiguration->Name, m_listedQueryName,
-                                                m_lstProblems->Model().RowCount()));
+        setWindowTitle(ProblemListRows::Caption(m_projectConfiguration->Name, m_listedQueryName, m_listedCount));
 }
 
 void frmProblemList::RewriteReportRow(const clsProblemReport& udtQX)

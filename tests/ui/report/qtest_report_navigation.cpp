@@ -35,6 +35,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -267,16 +269,25 @@ private slots:
         for (const auto& c : cases) {
             frmProblemReport* w = viewRow(c.row);
             const qint32 shown = numberOfRow(c.row);
-            // The neighbouring row's report has left the database.
-            clsProjectDB db;
-            db.OpenDb(p->project->MdbPathname(), dbReadWriteShared);
-            db.DeleteProblemReport(numberOfRow(c.row + c.direction));
-            db.CloseDb();
+            // The neighbouring row's report cannot be read: its history's
+            // table is gone for the moment (a report merely missing is asked
+            // of the server, and told, not raised).
+            const auto renameHistory = [&](const char* from, const char* to) {
+                sqlite3* db = nullptr;
+                const QByteArray path = QFile::encodeName(p->project->MdbPathname());
+                QVERIFY(sqlite3_open(path.constData(), &db) == SQLITE_OK);
+                const QByteArray sql = QByteArray("ALTER TABLE ") + from + " RENAME TO " + to;
+                const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+                sqlite3_close(db);
+                QCOMPARE(rc, SQLITE_OK);
+            };
+            renameHistory("Transactions", "TransactionsAway");
             prompt->errors.clear();
             if (c.menu)
                 itemOf(w, c.command)->trigger();
             else
                 w->tlbView_ButtonClick(c.command);
+            renameHistory("TransactionsAway", "Transactions");
             QVERIFY2(prompt->errors.size() == 1, c.command);
             const QString expected = QStringLiteral("frmProblemReport:tlbView_ButtonClick ") + QLatin1String(c.step);
             QVERIFY2(prompt->errors[0].source.startsWith(expected), qPrintable(prompt->errors[0].source));

@@ -2059,7 +2059,7 @@ private slots:
     {
         QFETCH(bool, store);
         QVERIFY(start());
-        const qint32 number = 12;
+        const qint32 number = 28;
         const QString file = QStringLiteral("not-kept-%1.txt").arg(store ? 's' : 'c');
         const QString source = program->filePath(file);
         writeFile(source, attachmentContent(char(199 + store)));
