@@ -47,6 +47,24 @@ bool HeldDatabase::IsHeld(const QString& path, int waitMs)
     return isBusy(result);
 }
 
+bool HeldDatabase::IsHeldForWriting(const QString& path, int waitMs)
+{
+    const QFileInfo file(path);
+    if (!file.isFile() || file.isSymLink() || !Paths::IsOwnFile(path))
+        return false;
+    sqlite3* db = nullptr;
+    int result = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (result == SQLITE_OK) {
+        sqlite3_busy_timeout(db, waitMs);
+        // Taken and given back at once: nothing is written.
+        result = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK)
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
+    return isBusy(result);
+}
+
 bool HeldDatabase::AskWhileHeld(const QString& path, const QString& projectName)
 {
     UserPrompt& prompt = UserPrompt::current();
@@ -61,9 +79,10 @@ bool HeldDatabase::AskWhileHeld(const QString& path, const QString& projectName)
     return true;
 }
 
-void HeldDatabase::RaiseHeld(const QString& path, const QString& projectName)
+void HeldDatabase::RaiseHeld(const QString& path, const QString& projectName, int textNumber)
 {
-    throw DbErr::EngineError(DbErr::EngineFailure, Local::ResolveLocString(10793, pairs(path, projectName)), SQLITE_BUSY);
+    throw DbErr::EngineError(DbErr::EngineFailure, Local::ResolveLocString(textNumber, pairs(path, projectName)),
+                             SQLITE_BUSY);
 }
 
 bool HeldDatabase::IsHeldError(const VanError& e)

@@ -19,6 +19,9 @@ constexpr int LookMilliseconds = 1000;
 // and is still kept out. A file that is missing, no plain file of the
 // user's own, or no database is not held: its opening says what it is.
 bool IsHeld(const QString& path, int waitMs = LookMilliseconds);
+// The same for a writer: true when another connection keeps even the
+// write lock from it for waitMs (a reader may still get in).
+bool IsHeldForWriting(const QString& path, int waitMs = LookMilliseconds);
 
 // Looks at the file; while it is held, the user is told which file of
 // which project is held, and by what, and asked to retry or cancel. True
@@ -26,9 +29,10 @@ bool IsHeld(const QString& path, int waitMs = LookMilliseconds);
 bool AskWhileHeld(const QString& path, const QString& projectName);
 
 // The error of an opening given up while the file is held (the user's
-// Cancel): a "database is locked" failure of the engine, described for
-// the user.
-[[noreturn]] void RaiseHeld(const QString& path, const QString& projectName);
+// Cancel, or a write only tried): a "database is locked" failure of the
+// engine, described for the user by the text given (with $File and
+// $ProjectName).
+[[noreturn]] void RaiseHeld(const QString& path, const QString& projectName, int textNumber = 10793);
 
 // The engine's failure because another connection holds the file, raised
 // here or by any statement that waited out its time-out.

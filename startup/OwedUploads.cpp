@@ -725,6 +725,14 @@ void OwedUploads::SendOwed()
     }
     if (std::none_of(recorded.begin(), recorded.end(), isUpload))
         return;
+    try {
+        // Sent while the store cannot take the entries off, a file would be
+        // sent and told again at the next synchronisation.
+        OwedWork::CheckChangeable();
+    } catch (const VanError&) {
+        // Logged: the next synchronisation sends it.
+        return;
+    }
     InetComm::Reservation transport;
     if (!transport.held())
         return;
@@ -750,6 +758,9 @@ QStringList OwedUploads::SendOwedOf(const QString& subdir, const QList<qint32>& 
     recorded.removeIf([&](const OwedWork::Entry& e) { return !ofThem(e); });
     if (recorded.isEmpty())
         return {};
+    // A store that cannot take the sent entries off is held: the caller asks
+    // to wait, rather than the file going up now and again later.
+    OwedWork::CheckChangeable();
     QSet<QString> only;
     for (const OwedWork::Entry& e : recorded)
         only.insert(e.Name.toCaseFolded());

@@ -207,6 +207,10 @@ bool Remove(const Entry& entry);
 // Takes entries off by their place in the order, whichever run recorded
 // them: work another run's step has left and this run has finished.
 bool RemoveRecorded(const QList<Entry>& entries);
+// Raises, as a change would, when the store cannot be changed now (another
+// run holds it): work whose entries would stay behind once done, sent
+// again and told again, is not started.
+void CheckChangeable();
 // Puts one entry and takes others off in one transaction: either both
 // happen or neither. None when not done (logged).
 std::optional<Entry> Replace(const Entry& entry, const QList<Entry>& off);

@@ -1278,6 +1278,19 @@ bool OwedWork::Remove(const Entry& entry)
     }
 }
 
+void OwedWork::CheckChangeable()
+{
+    onStore("OwedWork:CheckChangeable ", false, [&] {
+        const std::optional<QSqlDatabase> db = database(false);
+        if (!db)
+            return true;
+        // Begun and undone: the write lock had is all that is asked.
+        DbTransaction unit(*db);
+        unit.rollback();
+        return true;
+    });
+}
+
 bool OwedWork::RemoveRecorded(const QList<Entry>& entries)
 {
     try {

@@ -3,6 +3,7 @@
 // page, No, a busy transport, a cache in use, no privilege, a hostile
 // attachment name) and Query > Refresh.
 #include "ScriptedPrompt.h"
+#include "cache/JetSql.h"
 #include "cache/clsProjectDB.h"
 #include "core/Globals.h"
 #include "core/InetReservation.h"
@@ -244,17 +245,37 @@ private slots:
     }
 
     // The server has deleted the report while a synchronisation holds the
-    // cache: the user is told that the report is deleted, not asked to try
-    // again; the cache keeps it for the next update to remove.
+    // cache, or another program holds its database: the user is told at
+    // once that the report is deleted, not asked to try again; the cache
+    // keeps it for the next update to remove.
+    void deleteWithTheCacheInUse_data()
+    {
+        QTest::addColumn<bool>("anotherProgram");
+        QTest::newRow("a synchronisation of this run") << false;
+        QTest::newRow("another program holds the database") << true;
+    }
+
     void deleteWithTheCacheInUse()
     {
+        QFETCH(bool, anotherProgram);
         const qint32 number = selectReportWithAttachments();
         const QString mdb = w->ProjectConfiguration()->MdbPathname();
-        QVERIFY(Mutex::MutexTryLock(mdb));
         prompt->msgBoxAnswers.push_back(Vb::vbYes);
         emit w->menuNamed("mnuEditQx")->aboutToShow();
-        w->itemNamed("mnuDelete")->trigger();
-        Mutex::MutexUnlock(mdb);
+        if (anotherProgram) {
+            {
+                QSqlDatabase held = JetSql::Open(QStringLiteral("held"), mdb);
+                QSqlQuery hold(held);
+                QVERIFY(hold.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+                w->itemNamed("mnuDelete")->trigger();
+                QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("held"));
+        } else {
+            QVERIFY(Mutex::MutexTryLock(mdb));
+            w->itemNamed("mnuDelete")->trigger();
+            Mutex::MutexUnlock(mdb);
+        }
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(!onServer(number));
         QCOMPARE(prompt->asked.size(), 2);

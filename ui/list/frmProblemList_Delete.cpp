@@ -2,6 +2,7 @@
 #include "ui/list/frmProblemList.h"
 
 #include "cache/DbErr.h"
+#include "cache/HeldDatabase.h"
 #include "core/ErrorLog.h"
 #include "core/InetReservation.h"
 #include "core/Local.h"
@@ -71,15 +72,25 @@ void frmProblemList::DeleteProblemReport(qint32 number)
             // removes. A cache in use now is left to it, and the user is told
             // that the report is deleted all the same.
             const QString dbPath = project.MdbPathname();
-            if (!Mutex::MutexTryLock(dbPath)) {
+            const auto inUse = [&] {
                 UserPrompt::current().msgBox(
                     Local::ResolveLocString(10141, {QStringLiteral("$QxNumber"), QString::number(number)}),
                     Vb::vbOKOnly | Vb::vbInformation, title);
+            };
+            if (!Mutex::MutexTryLock(dbPath)) {
+                inUse();
                 return;
             }
             QStringList files;
             {
                 Mutex::MutexGuard lock(dbPath);
+                // Held by another process, the write would wait out the
+                // engine's time-out and fail: told the same way at once.
+                if (HeldDatabase::IsHeldForWriting(dbPath)) {
+                    lock.release();
+                    inUse();
+                    return;
+                }
                 try {
                     files = ReportDeletion::DeleteFromProjectDb(project, number);
                 } catch (const VanError& e) {

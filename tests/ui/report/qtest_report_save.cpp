@@ -1996,6 +1996,10 @@ private slots:
         QCOMPARE(prompt->asked.size(), 1);
         const QString told = text(9933, {"$QxNumber", QString::number(number)});
         QVERIFY2(prompt->asked[0].text.startsWith(told.left(told.indexOf("$Error"))), qPrintable(prompt->asked[0].text));
+        // Told as held by another program, not as a file that cannot be read.
+        QVERIFY2(prompt->asked[0].text.contains(text(10797, {"$File", QDir::toNativeSeparators(project().MdbPathname()),
+                                                             "$ProjectName", project().Name})),
+                 qPrintable(prompt->asked[0].text));
         QCOMPARE(serverReport(number)->Title, QStringLiteral("saved while the cache is held"));
         {
             clsProjectDB db;

@@ -1763,9 +1763,11 @@ private slots:
     // File > Copy Problem To Project of report 24, whose file is owed (the
     // start's own send refused), once the client has been started again
     // while another run, stopped in the middle of a change, holds the store
-    // of owed work: neither the start nor the copy waits on it, the file
-    // goes up first, and the copy holds it. The store takes the file's
-    // entry off once it is let go, without telling of it again.
+    // of owed work: neither the start nor the copy waits on it. The file
+    // would go up now and, its entry not taken off, again at the next start
+    // with the user told twice: the copy asks to wait for that run, Cancel
+    // copies nothing; once the run has let the store go the copy sends the
+    // file first, holds it, and nothing is told again.
     void aCopyWhileTheStoreIsHeldHoldsTheFile()
     {
         QVERIFY(start());
@@ -1775,30 +1777,43 @@ private slots:
         QVERIFY(!owedThroughARefusedChunk(number, file, content).isEmpty());
         StoppedStoreHolder holder(OwedWork::StorePathname());
         QVERIFY(holder.Held());
-        server->injectFault("function=AppendToFile&kind=error&arg=57 The disk is full.&count=1");
+        // The start sends nothing while the store cannot take the entry off.
         QVERIFY(startAgain());
         QVERIFY(onServer(attachmentName(number, file)).isEmpty());
         const auto last = [&] { return server->get("GetLastQxNumber", {{"project", "PROJ2"}}).text().toInt(); };
         const qint32 before = last();
         select(number);
-        whenModalShown<frmCopyProblems>([](frmCopyProblems* d) {
-            const auto& rows = d->Projects().rows();
-            for (int i = 0; i < rows.size(); ++i)
-                if (rows[i].Subdir == u"PROJ2")
-                    d->SetRow(i + 1);
-            d->cmdOk->click();
-        });
+        const auto copyToProj2 = [&] {
+            whenModalShown<frmCopyProblems>([](frmCopyProblems* d) {
+                const auto& rows = d->Projects().rows();
+                for (int i = 0; i < rows.size(); ++i)
+                    if (rows[i].Subdir == u"PROJ2")
+                        d->SetRow(i + 1);
+                d->cmdOk->click();
+            });
+            w->itemNamed("mnuFileCopyProblem")->trigger();
+        };
         prompt->asked.clear();
-        w->itemNamed("mnuFileCopyProblem")->trigger();
+        prompt->msgBoxAnswers.push_back(Vb::vbCancel);
+        copyToProj2();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QCOMPARE(last(), before);
+        QVERIFY(onServer(attachmentName(number, file)).isEmpty());
+        QVERIFY(!prompt->asked.isEmpty());
+        QCOMPARE(prompt->asked[0].text, text(10820, {"$File", QDir::toNativeSeparators(OwedWork::StorePathname())})
+                                            + "\r\n\r\n" + text(10822));
+
+        holder.Ends();
+        prompt->asked.clear();
+        copyToProj2();
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
         QCOMPARE(last(), before + 1);
         toldSentOnce(number, file, content);
         QVERIFY(onServer(QStringLiteral("PROJ2\\Attachments\\%1\\%2").arg(before + 1).arg(file)) == content);
+        QVERIFY(uploadsOwed().isEmpty());
 
-        holder.Ends();
         refresh();
         QVERIFY2(toldLate().isEmpty(), qPrintable(toldLate().value(0).text));
-        QVERIFY(uploadsOwed().isEmpty());
     }
 
     // File > Copy Problem To Project of report 27, whose file is owed, once

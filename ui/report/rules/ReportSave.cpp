@@ -1,5 +1,6 @@
 #include "ui/report/rules/ReportSave.h"
 
+#include "cache/HeldDatabase.h"
 #include "cache/clsProjectDB.h"
 #include "core/Codec.h"
 #include "core/DateTime.h"
@@ -829,6 +830,10 @@ void ReportSave::writeLocalDatabase(clsProblemReport& report)
     if (!Mutex::MutexTryLock(database))
         return;
     Mutex::MutexGuard lock(database);
+    // Held by another process, the write would wait out the engine's
+    // time-out with the window greyed, then fail all the same: told now.
+    if (HeldDatabase::IsHeldForWriting(database))
+        HeldDatabase::RaiseHeld(database, m_project.Name, 10797);
     clsProjectDB db;
     db.OpenDb(database, dbReadWriteExclusive);
     db.UpdateProblemReport(report, m_project);
