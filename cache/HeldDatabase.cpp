@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace {
 
 bool isBusy(int resultCode)
@@ -26,43 +28,51 @@ QStringList pairs(const QString& path, const QString& projectName)
 
 } // namespace
 
-bool HeldDatabase::IsHeld(const QString& path, int waitMs)
+namespace {
+
+// Runs one look at the file under a connection of its own that waits waitMs
+// for others; true when it was still kept out. A file that is missing, no
+// plain file of the user's own, or no database is not held: nothing is read
+// through a link, nor from a file another user put there.
+bool keptOut(const QString& path, int waitMs, int openFlags, const std::function<int(sqlite3*)>& look)
 {
-    // Nothing is read through a link, nor from a file another user put there.
     const QFileInfo file(path);
     if (!file.isFile() || file.isSymLink() || !Paths::IsOwnFile(path))
         return false;
     sqlite3* db = nullptr;
-    int result = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    int result = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, openFlags, nullptr);
     if (result == SQLITE_OK) {
         sqlite3_busy_timeout(db, waitMs);
-        sqlite3_stmt* statement = nullptr;
-        // The first read of the file: the schema.
-        result = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
-        if (result == SQLITE_OK)
-            result = sqlite3_step(statement);
-        sqlite3_finalize(statement);
+        result = look(db);
     }
     sqlite3_close_v2(db);
     return isBusy(result);
 }
 
+} // namespace
+
+bool HeldDatabase::IsHeld(const QString& path, int waitMs)
+{
+    return keptOut(path, waitMs, SQLITE_OPEN_READONLY, [](sqlite3* db) {
+        // The first read of the file: the schema.
+        sqlite3_stmt* statement = nullptr;
+        int result = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &statement, nullptr);
+        if (result == SQLITE_OK)
+            result = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        return result;
+    });
+}
+
 bool HeldDatabase::IsHeldForWriting(const QString& path, int waitMs)
 {
-    const QFileInfo file(path);
-    if (!file.isFile() || file.isSymLink() || !Paths::IsOwnFile(path))
-        return false;
-    sqlite3* db = nullptr;
-    int result = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    if (result == SQLITE_OK) {
-        sqlite3_busy_timeout(db, waitMs);
+    return keptOut(path, waitMs, SQLITE_OPEN_READWRITE, [](sqlite3* db) {
         // Taken and given back at once: nothing is written.
-        result = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        const int result = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (result == SQLITE_OK)
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    sqlite3_close_v2(db);
-    return isBusy(result);
+        return result;
+    });
 }
 
 bool HeldDatabase::AskWhileHeld(const QString& path, const QString& projectName)
