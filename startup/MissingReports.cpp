@@ -1,6 +1,7 @@
 #include "startup/MissingReports.h"
 
 #include "cache/DbErr.h"
+#include "cache/HeldDatabase.h"
 #include "core/ConnectionStates.h"
 #include "core/Globals.h"
 #include "core/InetReservation.h"
@@ -76,6 +77,10 @@ std::shared_ptr<clsProblemReport> MissingReports::ReadCached(qint32 number, cons
 {
     missing = false;
     const QString dbPath = project.MdbPathname();
+    // Held by another process, the read would wait out the engine's
+    // time-out: the user is asked, and Cancel reads nothing.
+    if (!HeldDatabase::AskWhileHeld(dbPath, project.Name))
+        return nullptr;
     if (!Mutex::MutexLockOrWarn(dbPath, title))
         return nullptr;
     Mutex::MutexGuard lock(dbPath);

@@ -2,6 +2,7 @@
 #include "ui/list/frmProblemList.h"
 
 #include "cache/DbErr.h"
+#include "cache/HeldDatabase.h"
 #include "core/ErrorLog.h"
 #include "core/Local.h"
 #include "core/Mutex.h"
@@ -56,6 +57,8 @@ void frmProblemList::mnuViewGoto_Click()
             m_lstProblems->SetRow(found + 1);
 
         const QString dbPath = project.MdbPathname();
+        if (!HeldDatabase::AskWhileHeld(dbPath, project.Name))
+            return;
         if (!Mutex::MutexLockOrWarn(dbPath, Local::ResolveLocString(5386)))
             return;
         std::shared_ptr<clsProblemReport> report;

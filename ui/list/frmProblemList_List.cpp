@@ -2,6 +2,7 @@
 #include "ui/list/frmProblemList.h"
 
 #include "cache/DbErr.h"
+#include "cache/HeldDatabase.h"
 #include "cache/clsProjectDB.h"
 #include "core/Globals.h"
 #include "core/Local.h"
@@ -82,6 +83,10 @@ void frmProblemList::runQueryView(const std::shared_ptr<clsQuery>& udtQuery, std
             return;
 
         const QString dbPath = project.MdbPathname();
+        // Held by another process, the run is refused as a busy one: the
+        // user is asked, not kept waiting out the engine's time-out.
+        if (!HeldDatabase::AskWhileHeld(dbPath, project.Name))
+            return;
         if (!Mutex::MutexLockOrWarn(dbPath, Local::ResolveLocString(5415)))
             return;
         Mutex::MutexGuard lock(dbPath);

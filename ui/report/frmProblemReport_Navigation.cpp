@@ -4,6 +4,7 @@
 #include "ui/report/frmProblemReport.h"
 
 #include "cache/DbErr.h"
+#include "cache/HeldDatabase.h"
 #include "core/ErrorLog.h"
 #include "core/Local.h"
 #include "core/Mutex.h"
@@ -152,6 +153,8 @@ void frmProblemReport::ButtonGoto()
 
         std::shared_ptr<clsProblemReport> report;
         const QString dbPath = project.MdbPathname();
+        if (!HeldDatabase::AskWhileHeld(dbPath, project.Name))
+            return;
         if (Mutex::MutexLockOrWarn(dbPath, text(5386))) {
             Mutex::MutexGuard lock(dbPath);
             report = ClientSubs::GetProblemReport(number, project);

@@ -18,6 +18,7 @@
 #include "tests/support/CacheClient.h"
 #include "tests/support/NamedPipe.h"
 #include "tests/support/ServerProcess.h"
+#include "tests/support/StoppedHolder.h"
 #include "tests/ui/report/ReportWindowInternals.h"
 #include "ui/list/frmProblemList.h"
 #include "ui/report/DetailsBox.h"
@@ -294,6 +295,53 @@ private slots:
             QCOMPARE(prompt->errors[0].title, text(8000));
             expectShowing(w, shown);
         }
+    }
+
+    // The project's database held by another program so that not even a
+    // reader gets in: opening a report from the list, Next, and Goto in the
+    // window and in the list, and a query run ask at once, naming the file,
+    // rather than wait out the engine's time-out; Cancel reads nothing and
+    // leaves the windows as they were.
+    void aDatabaseHeldByAnotherProgramIsAskedAbout_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("open from the list") << "open";
+        QTest::newRow("Next") << "Next";
+        QTest::newRow("Goto in the window") << "Goto";
+        QTest::newRow("Goto in the list") << "mnuViewGoto";
+        QTest::newRow("List All Problems") << "mnuQueryListAll";
+    }
+
+    void aDatabaseHeldByAnotherProgramIsAskedAbout()
+    {
+        QFETCH(QString, command);
+        frmProblemReport* w = viewRow(4);
+        const qint32 shown = numberOfRow(4);
+        const qint32 other = numberOfRow(6);
+        const QString mdb = p->project->MdbPathname();
+        StoppedHolder holder(mdb);
+        QVERIFY(holder.Holding());
+        prompt->asked.clear();
+        prompt->errors.clear();
+        prompt->msgBoxAnswers.push_back(Vb::vbCancel);
+        prompt->inputAnswers.push_back(QString::number(other));
+        if (command == u"open")
+            list->ViewQX(other);
+        else if (command == u"mnuViewGoto")
+            list->mnuViewGoto_Click();
+        else if (command == u"mnuQueryListAll")
+            list->mnuQueryListAll_Click();
+        else
+            w->tlbView_ButtonClick(command);
+        holder.Let();
+        prompt->inputAnswers.clear();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY(!prompt->asked.isEmpty());
+        QCOMPARE(prompt->asked.back().title, text(10795));
+        QCOMPARE(prompt->asked.back().text,
+                 text(10792, {"$ProjectName", p->project->Name, "$File", QDir::toNativeSeparators(mdb)}));
+        QCOMPARE(lastReportWindow(), w);
+        expectShowing(w, shown);
     }
 
     // A database lock held elsewhere: its warning, and the window and the
