@@ -54,13 +54,21 @@ MissingReports::Reading MissingReports::Fetch(qint32 number)
     }
     try {
         reading.Report = Interface::FindProblemReportOnServer(number, m_project);
+        if (reading.Report) {
+            reading.What = Found::Fetched;
+            return reading;
+        }
+        // A reply without the report (an empty one, a page) is no word that
+        // it is gone: only the server's checksums saying it has none are.
+        if (Interface::MakeVantrelObjectInterface()->GetChecksums(m_project.Subdir(), number, 1, 1) == u"0000")
+            reading.What = Found::Deleted;
+        else
+            reading.Why = text(10798);
     } catch (const VanError& e) {
         reading.Why = e.Description;
         if (serverLost(e.Number))
             m_lost = e.Description;
-        return reading;
     }
-    reading.What = reading.Report ? Found::Fetched : Found::Deleted;
     return reading;
 }
 

@@ -489,6 +489,10 @@ private slots:
         QTest::addRow("Enter on its row, offline") << "open" << "offline" << 5;
         QTest::addRow("Print Problem, offline") << "print" << "offline" << 5;
         QTest::addRow("Save Problem As Text, offline") << "text" << "offline" << 5;
+        // An answer without the report is no word that it is deleted.
+        QTest::addRow("Enter on its row, an empty answer") << "open" << "empty" << 6;
+        QTest::addRow("Print Problem, an empty answer") << "print" << "empty" << 6;
+        QTest::addRow("Save Problem As Text, an empty answer") << "text" << "empty" << 6;
     }
     void oneReportNotToBeTakenIsToldWhy()
     {
@@ -498,6 +502,8 @@ private slots:
         dropFromCache(number);
         if (state == u"deleted")
             deleteOnServer(number);
+        else if (state == u"empty")
+            server->injectFault(QStringLiteral("function=GetProblemReportsXml&kind=empty&count=1"));
         else
             RunState().gstrConnectionState = ConnectionStates::Offline;
         select(number);
@@ -523,7 +529,8 @@ private slots:
         QCOMPARE(prompt->asked[0].title, text(title));
         const QStringList pairs{"$QxNumber", QString::number(number)};
         QCOMPARE(prompt->asked[0].text, state == u"deleted" ? text(10770, pairs)
-                                                            : MissingReports::WithWhy(text(5387, pairs), text(10775)));
+                                                            : MissingReports::WithWhy(text(5387, pairs),
+                                                                                      text(state == u"empty" ? 10798 : 10775)));
         QVERIFY(Mutex::MutexTryLock(project().MdbPathname()));
         Mutex::MutexUnlock(project().MdbPathname());
     }
