@@ -1215,7 +1215,11 @@ QList<Entry> OwedWork::ReadAllIn(const QString& cacheFolder)
     });
 }
 
-std::optional<Entry> OwedWork::Put(const Entry& entry)
+namespace {
+
+// Puts the entry and takes the others off in one transaction; raises when
+// the store cannot be written.
+std::optional<Entry> putInPlaceOf(const Entry& entry, const QList<Entry>& off)
 {
     return onStore("OwedWork:Add ", false, [&]() -> std::optional<Entry> {
         const std::optional<QSqlDatabase> db = database(true);
@@ -1223,10 +1227,21 @@ std::optional<Entry> OwedWork::Put(const Entry& entry)
             return std::nullopt;
         Change change(*db);
         const std::optional<Entry> put = change.put(entry);
-        if (put)
-            change.commit();
+        if (!put)
+            return std::nullopt;
+        change.remove([&](const Entry& e) {
+            return e.Id != put->Id && std::any_of(off.begin(), off.end(), [&](const Entry& o) { return o.Id == e.Id; });
+        });
+        change.commit();
         return put;
     });
+}
+
+} // namespace
+
+std::optional<Entry> OwedWork::Put(const Entry& entry)
+{
+    return putInPlaceOf(entry, {});
 }
 
 bool OwedWork::Add(const Entry& entry)
@@ -1242,20 +1257,7 @@ bool OwedWork::Add(const Entry& entry)
 std::optional<Entry> OwedWork::Replace(const Entry& entry, const QList<Entry>& off)
 {
     try {
-        return onStore("OwedWork:Add ", false, [&]() -> std::optional<Entry> {
-            const std::optional<QSqlDatabase> db = database(true);
-            if (!db)
-                return std::nullopt;
-            Change change(*db);
-            const std::optional<Entry> put = change.put(entry);
-            if (!put)
-                return std::nullopt;
-            change.remove([&](const Entry& e) {
-                return e.Id != put->Id && std::any_of(off.begin(), off.end(), [&](const Entry& o) { return o.Id == e.Id; });
-            });
-            change.commit();
-            return put;
-        });
+        return putInPlaceOf(entry, off);
     } catch (const VanError&) {
         return std::nullopt;
     }
