@@ -53,9 +53,103 @@ void ConnectionStream::startHead()
     m_inLength = false;
     m_declaredLengths.clear();
     m_bodyBytes = 0;
+    m_chunked = false;
     m_lineCut = false;
     m_writeFailed = false;
     m_requestLine.clear();
+}
+
+void ConnectionStream::expectChunks()
+{
+    m_chunked = true;
+    m_chunks = ChunkFraming();
+}
+
+ChunkFraming::Result ChunkFraming::take(const char* bytes, std::size_t n, std::uint64_t maxChunk)
+{
+    const auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = bytes[i];
+        bool ok = true;
+        switch (m_state) {
+        case State::SizeStart:
+        case State::Size:
+            if (const int digit = hex(c); digit >= 0) {
+                m_left = m_left * 16 + std::uint64_t(digit);
+                m_state = State::Size;
+                // No chunk is larger than a whole body may be.
+                if (m_left > maxChunk)
+                    return Result::TooLarge;
+            } else if (m_state == State::Size && (c == ';' || c == '\r')) {
+                m_state = c == ';' ? State::Extension : State::SizeLF;
+            } else if (m_state == State::Size && (c == ' ' || c == '\t')) {
+                m_state = State::ExtensionBlank;
+            } else {
+                ok = false;
+            }
+            break;
+        case State::ExtensionBlank:
+            // Blanks stand only before an extension.
+            if (c == ';')
+                m_state = State::Extension;
+            else
+                ok = c == ' ' || c == '\t';
+            break;
+        case State::Extension:
+            if (c == '\r')
+                m_state = State::SizeLF;
+            else
+                ok = c != '\n' && c != '\0';
+            break;
+        case State::SizeLF:
+            ok = c == '\n';
+            m_state = m_left == 0 ? State::LastCR : State::Data;
+            break;
+        case State::Data: {
+            // The chunk's bytes, whatever they are.
+            const std::size_t count = std::size_t(std::min<std::uint64_t>(m_left, n - i));
+            m_left -= count;
+            i += count - 1;
+            if (m_left == 0)
+                m_state = State::DataCR;
+            break;
+        }
+        case State::DataCR:
+            ok = c == '\r';
+            m_state = State::DataLF;
+            break;
+        case State::DataLF:
+            ok = c == '\n';
+            m_state = State::SizeStart;
+            break;
+        case State::LastCR:
+            // A trailer line would be taken for the next request.
+            ok = c == '\r';
+            m_state = State::LastLF;
+            break;
+        case State::LastLF:
+            ok = c == '\n';
+            m_state = State::Done;
+            break;
+        case State::Done:
+        case State::Broken:
+            ok = false; // nothing of the body is left
+            break;
+        }
+        if (!ok) {
+            m_state = State::Broken;
+            return Result::Broken;
+        }
+    }
+    return m_state == State::Done ? Result::Whole : Result::More;
 }
 
 void ConnectionStream::startBody()
@@ -67,41 +161,11 @@ void ConnectionStream::startBody()
 namespace {
 
 // The held bytes begin a chunked body and hold all of it: its last chunk and
-// the trailer lines that end with an empty one. A framing that is no chunked
-// body counts as whole too: nothing more need come for it to be refused.
-bool holdsWholeChunkedBody(std::string_view held)
+// the empty line after it. A framing that is no chunked body counts as whole
+// too: nothing more need come for it to be refused.
+bool holdsWholeChunkedBody(std::string_view held, std::uint64_t maxChunk)
 {
-    std::size_t at = 0;
-    for (;;) {
-        const std::size_t end = held.find("\r\n", at);
-        if (end == std::string_view::npos)
-            return false;
-        std::size_t size = 0;
-        std::size_t digits = 0;
-        for (std::size_t i = at; i < end && std::isxdigit(static_cast<unsigned char>(held[i])); ++i, ++digits) {
-            if (size > held.size())
-                return false; // more than can have come: the rest is still on its way
-            size = size * 16 + std::size_t(std::isdigit(static_cast<unsigned char>(held[i])) ? held[i] - '0'
-                                                                                          : (held[i] | 0x20) - 'a' + 10);
-        }
-        if (digits == 0)
-            return true;
-        at = end + 2;
-        if (size == 0) {
-            // Trailer lines, up to an empty one.
-            for (;;) {
-                const std::size_t lineEnd = held.find("\r\n", at);
-                if (lineEnd == std::string_view::npos)
-                    return false;
-                if (lineEnd == at)
-                    return true;
-                at = lineEnd + 2;
-            }
-        }
-        if (size > held.size() - at)
-            return false;
-        at += size + 2;
-    }
+    return ChunkFraming().take(held.data(), held.size(), maxChunk) != ChunkFraming::Result::More;
 }
 
 } // namespace
@@ -114,7 +178,7 @@ bool ConnectionStream::waitForBody(std::size_t bytes, bool chunked)
         return true;
     bytes = std::clamp<std::size_t>(bytes, 1, sizeof(m_buf));
     while (m_end - m_pos < bytes) {
-        if (chunked && holdsWholeChunkedBody(std::string_view(m_buf + m_pos, m_end - m_pos)))
+        if (chunked && holdsWholeChunkedBody(std::string_view(m_buf + m_pos, m_end - m_pos), maxChunk()))
             return true;
         if (m_pos > 0) {
             std::memmove(m_buf, m_buf + m_pos, m_end - m_pos);
@@ -152,6 +216,7 @@ int ConnectionStream::faultStatus() const
     case Fault::HeadTooLarge:
         return 431;
     case Fault::MalformedHeader:
+    case Fault::MalformedChunk:
         return 400;
     case Fault::BodyTooLarge:
         return 413;
@@ -297,6 +362,13 @@ ssize_t ConnectionStream::read(char* ptr, std::size_t size)
         m_bodyBytes += n;
         if (m_bodyBytes > m_limits.maxBodyBytes + m_limits.maxBodyBytes / 16 + 64 * 1024)
             m_fault = Fault::BodyTooLarge;
+        if (m_chunked && m_fault == Fault::None) {
+            const ChunkFraming::Result framing = m_chunks.take(m_buf + m_pos, n, maxChunk());
+            if (framing == ChunkFraming::Result::Broken)
+                m_fault = Fault::MalformedChunk;
+            else if (framing == ChunkFraming::Result::TooLarge)
+                m_fault = Fault::BodyTooLarge;
+        }
     }
     if (m_fault != Fault::None)
         return failedRead();

@@ -28,9 +28,26 @@
 // announce would be read as the next request) fails the head too.
 // Once a limit is passed every later read fails, the library answers the
 // request with an error status and the connection ends.
+// A chunked body's framing read to the letter, a byte at a time as it
+// comes: a size line of hex digits (blanks, then extensions, may follow)
+// ended by CR LF, exactly that many bytes, CR LF; and a last chunk of size 0
+// followed by CR LF alone (the library reads no trailer).
+class ChunkFraming {
+public:
+    enum class Result { More, Whole, Broken, TooLarge };
+    // Takes the bytes that follow those taken so far; once the body is whole
+    // or broken, every further byte is out of place.
+    Result take(const char* bytes, std::size_t n, std::uint64_t maxChunk);
+
+private:
+    enum class State { SizeStart, Size, ExtensionBlank, Extension, SizeLF, Data, DataCR, DataLF, LastCR, LastLF, Done, Broken };
+    State m_state = State::SizeStart;
+    std::uint64_t m_left = 0;
+};
+
 class ConnectionStream : public httplib::Stream {
 public:
-    enum class Fault { None, HeadTooSlow, LineTooLong, HeadTooLarge, MalformedHeader, BodyTooLarge, BodyStalled };
+    enum class Fault { None, HeadTooSlow, LineTooLong, HeadTooLarge, MalformedHeader, BodyTooLarge, BodyStalled, MalformedChunk };
 
     struct Limits {
         std::chrono::milliseconds headTime{5000};
@@ -84,6 +101,12 @@ public:
     // passed, none when the connection ended first).
     bool waitForBody(std::size_t bytes = 1, bool chunked = false);
     static constexpr std::size_t BodyProbeBytes = 16 * 1024;
+    // The body of the request being read is chunked: its framing is held to
+    // the letter as the library reads it (a size line of hex digits, any
+    // extensions, CR LF; that many bytes; CR LF; a last chunk of size 0 with
+    // no trailer), and the first byte out of place fails the read, before
+    // the library takes the rest for a request of its own.
+    void expectChunks();
     // The connection ends without a reply: every later read and write fails.
     void abandon() { m_abandoned = true; }
     // When the head of the request being read began.
@@ -124,6 +147,7 @@ private:
     static constexpr std::chrono::milliseconds kSlice{200};
 
     bool crowded() const { return m_limits.crowded && m_limits.crowded(); }
+    std::uint64_t maxChunk() const { return std::uint64_t(m_limits.maxBodyBytes) + 1; }
     // When the read now waited for fails, from the phase's limits.
     Clock::time_point readDeadline(Clock::time_point pauseFrom) const;
 
@@ -163,6 +187,8 @@ private:
     bool m_inLength = false;   // in the value of a Content-Length line
     std::vector<std::string> m_declaredLengths;
     std::size_t m_bodyBytes = 0;
+    bool m_chunked = false;
+    ChunkFraming m_chunks;
     char m_buf[BodyProbeBytes];
     std::size_t m_pos = 0;
     std::size_t m_end = 0;

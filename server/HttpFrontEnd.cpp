@@ -572,7 +572,9 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
         d->writeLog(req, res, Impl::msSinceHead(),
                     failed == 413   ? QStringLiteral("body over the cap")
                     : failed == 408 ? QStringLiteral("body too slow")
-                                    : QStringLiteral("body not read"));
+                    : t_connection && t_connection->fault() == ConnectionStream::Fault::MalformedChunk
+                        ? QStringLiteral("malformed chunked body")
+                        : QStringLiteral("body not read"));
     });
     // The library is built with Nagle on; a keep-alive client would wait about
     // 40 ms for every reply.
@@ -601,6 +603,8 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
             return httplib::Server::HandlerResponse::Handled;
         if (clientCloses(req))
             closeConnection(res);
+        if (t_connection && isChunked(req))
+            t_connection->expectChunks();
         if (!d->reserveMemory(req)) {
             // Nothing goes out: the connection is closed.
             res.status = 503;
@@ -634,6 +638,9 @@ HttpFrontEnd::HttpFrontEnd(ServerPage& page, const ServerOptions& options) : d(s
                 break;
             case ConnectionStream::Fault::BodyStalled:
                 note = QStringLiteral("body too slow");
+                break;
+            case ConnectionStream::Fault::MalformedChunk:
+                note = QStringLiteral("malformed chunked body");
                 break;
             case ConnectionStream::Fault::None:
                 break;

@@ -319,6 +319,66 @@ TEST(ServerLimits, ChunkedBodiesEndWithTheirLastChunkAndTrailer)
     }
 }
 
+TEST(ServerLimits, ChunkedFramingIsReadByTheLetter)
+{
+    // Once, a chunk whose bytes ran past its size was cut to its size and the
+    // rest read on: a request hidden after it ran, and a size line of another
+    // form ("0x5", " 3", a bare line feed) was taken. Now any byte out of
+    // place ends the connection with 400, and nothing after the head runs.
+    ServerProcess server;
+    server.start();
+    const QString victim = QStringLiteral("victim.txt");
+    ASSERT_EQ(server.post(QStringLiteral("PutFile"), {{QStringLiteral("filename"), victim}}, "Akeep me").text(),
+              QStringLiteral("success"));
+    const QByteArray hidden = "POST /vantrel.asp"
+                              + ServerProcess::query(QStringLiteral("DeleteFile"), {{QStringLiteral("filename"), victim}})
+                              + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 0\r\n\r\n";
+    struct Case {
+        const char* name;
+        QByteArray framed;
+    };
+    const Case cases[] = {
+        {"a chunk longer than its size, a request after it", "5\r\nAhellX\r\n" + hidden},
+        {"a chunk longer than its size, then the last chunk", "5\r\nAhelloX\r\n0\r\n\r\n"},
+        {"a size with 0x", "0x5\r\nAhell\r\n0\r\n\r\n"},
+        {"a size after a blank", " 3\r\nAhe\r\n0\r\n\r\n"},
+        {"a size line ended by a bare line feed", "3\nAhe\r\n0\r\n\r\n"},
+        {"a chunk ended by a bare line feed", "3\r\nAhe\n0\r\n\r\n"},
+        {"a size of no digits", ";x\r\nAhe\r\n0\r\n\r\n"},
+        {"the last chunk without its empty line, a request after it", "3\r\nAhe\r\n0\r\n" + hidden},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("framed%1.txt").arg(++n);
+        Wire w(server.port());
+        ASSERT_TRUE(w.connected());
+        w.send("POST /vantrel.asp" + ServerProcess::query(QStringLiteral("PutFile"), {{QStringLiteral("filename"), name}})
+               + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
+               + c.framed);
+        EXPECT_EQ(w.status(), 400);
+        EXPECT_EQ(w.status(3000), 0) << "a further reply on the connection";
+        EXPECT_TRUE(server.get(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), name}})
+                        .text()
+                        .startsWith(QStringLiteral("Error 53 ")))
+            << "the body was stored";
+        EXPECT_EQ(server.get(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), victim}}).text(),
+                  QStringLiteral("7"))
+            << "the request after the body ran";
+    }
+    // Sizes of any letter case and leading zeros, with extensions, are read.
+    Wire w(server.port());
+    ASSERT_TRUE(w.connected());
+    w.send("POST /vantrel.asp" + ServerProcess::query(QStringLiteral("PutFile"), {{QStringLiteral("filename"), QStringLiteral("framed.txt")}})
+           + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n"
+           + "00B ; name=\"v\"\r\nA0123456789\r\na\r\nabcdefghij\r\n0\r\n\r\n");
+    QByteArray reply;
+    EXPECT_EQ(w.reply(&reply), 200);
+    EXPECT_EQ(reply, "success");
+    EXPECT_EQ(server.get(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), QStringLiteral("framed.txt")}}).text(),
+              QStringLiteral("20"));
+}
+
 TEST(ServerLimits, DeclaredLengthsAreRefusedAtOnce)
 {
     // Refused from the head alone, before any body: a length over the cap,
