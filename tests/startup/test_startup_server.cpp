@@ -718,12 +718,6 @@ TEST_F(StartUp, ASettingsFileAnotherAccountMayWriteIsRefusedAsItIs)
         commandLine(c.named ? "/i " + file + " /u admin /p DEMO" : QString("/u admin /p DEMO"));
 
         EXPECT_TRUE(ends());
-        ASSERT_EQ(prompt->errors.size(), 1);
-        EXPECT_EQ(prompt->errors[0].number, VbErr::PermissionDenied);
-        EXPECT_EQ(prompt->errors[0].description,
-                  c.inTeam ? Local::ResolveLocString(10200, {"$Folder", QDir::toNativeSeparators(team)})
-                           : Local::ResolveLocString(10920, {"$File", QDir::toNativeSeparators(file)}));
-        EXPECT_TRUE(windows.empty());
         EXPECT_TRUE(theirs.requests.isEmpty()) << theirs.requests.size() << " requests reached the planted address";
         EXPECT_FALSE(Settings().gstrServerAddress.contains(theirs.pageAddress()));
         struct stat after {};
@@ -732,6 +726,12 @@ TEST_F(StartUp, ASettingsFileAnotherAccountMayWriteIsRefusedAsItIs)
         QFile ini(file);
         ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
         EXPECT_EQ(ini.readAll(), planted);
+        EXPECT_TRUE(windows.empty());
+        ASSERT_EQ(prompt->errors.size(), 1);
+        EXPECT_EQ(prompt->errors[0].number, VbErr::PermissionDenied);
+        EXPECT_EQ(prompt->errors[0].description,
+                  c.inTeam ? Local::ResolveLocString(10200, {"$Folder", QDir::toNativeSeparators(team)})
+                           : Local::ResolveLocString(10920, {"$File", QDir::toNativeSeparators(file)}));
     }
 }
 
