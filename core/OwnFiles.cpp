@@ -9,10 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <acl/libacl.h>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,11 +29,32 @@ bool pathFault(const PathChain& chain)
     return chain.fault == PathChain::Fault::Missing || chain.fault == PathChain::Fault::NotWanted;
 }
 
+QString say(qint32 number, const char* placeholder, const QString& path)
+{
+    return Local::ResolveLocString(number, {QString::fromLatin1(placeholder), QDir::toNativeSeparators(path)});
+}
+
+// Where the fault lies: the link the user gave that leads where others could
+// change something, else the folder or link the walk stopped at, else (the
+// thing itself) none.
+struct Blame {
+    enum class Kind { Itself, Folder, Link } kind = Kind::Itself;
+    QString path;
+};
+
+Blame blameOf(const PathChain& chain)
+{
+    if (!chain.namedLink.isEmpty())
+        return {Blame::Kind::Link, QFile::decodeName(chain.namedLink)};
+    if (chain.fault == PathChain::Fault::Link)
+        return {Blame::Kind::Link, QFile::decodeName(chain.at)};
+    if (chain.fault == PathChain::Fault::Folder)
+        return {Blame::Kind::Folder, QFile::decodeName(chain.at)};
+    return {};
+}
+
 QString refusalText(const QString& named, const PathChain& chain, bool folder)
 {
-    const auto say = [](qint32 number, const char* placeholder, const QString& path) {
-        return Local::ResolveLocString(number, {QString::fromLatin1(placeholder), QDir::toNativeSeparators(path)});
-    };
     // A file named where the path needs a folder: as the last name, or on the way.
     if (chain.fault == PathChain::Fault::NotWanted)
         return folder ? say(10813, "$Folder", named) : say(10814, "$File", named);
@@ -45,14 +64,39 @@ QString refusalText(const QString& named, const PathChain& chain, bool folder)
         return Local::ResolveLocString(10815, {QStringLiteral("$Path"), QDir::toNativeSeparators(named),
                                                QStringLiteral("$Reason"), qt_error_string(chain.error)});
     }
-    // The link the user gave that leads where others could change something.
-    if (!chain.namedLink.isEmpty())
-        return say(10202, "$Link", QFile::decodeName(chain.namedLink));
-    if (chain.fault == PathChain::Fault::Link)
-        return say(10202, "$Link", QFile::decodeName(chain.at));
-    if (chain.fault == PathChain::Fault::Final)
-        return folder ? say(10200, "$Folder", named) : say(10201, "$File", named);
-    return say(10200, "$Folder", folder ? named : QFileInfo(named).path());
+    const Blame blame = blameOf(chain);
+    switch (blame.kind) {
+    case Blame::Kind::Link:
+        return say(10202, "$Link", blame.path);
+    case Blame::Kind::Folder:
+        return say(10200, "$Folder", blame.path);
+    case Blame::Kind::Itself:
+        break;
+    }
+    return folder ? say(10200, "$Folder", named) : say(10201, "$File", named);
+}
+
+// What is read as the user's own (the settings, a query, a view, or the
+// folder they are read from) is named with what others could change on its
+// way, and the user told to look at it before making it the user's alone:
+// nothing is changed, since a change of mode cannot undo what was written.
+QString readRefusalText(const QString& named, const PathChain& chain, bool folder)
+{
+    if (pathFault(chain))
+        return refusalText(named, chain, folder);
+    const QString what = QDir::toNativeSeparators(named);
+    const Blame blame = blameOf(chain);
+    const QString at = QDir::toNativeSeparators(blame.path);
+    const QString thing = folder ? QStringLiteral("$Folder") : QStringLiteral("$File");
+    switch (blame.kind) {
+    case Blame::Kind::Link:
+        return Local::ResolveLocString(folder ? 10925 : 10922, {thing, what, QStringLiteral("$Link"), at});
+    case Blame::Kind::Folder:
+        return Local::ResolveLocString(folder ? 10924 : 10921, {thing, what, QStringLiteral("$Above"), at});
+    case Blame::Kind::Itself:
+        break;
+    }
+    return Local::ResolveLocString(folder ? 10923 : 10920, {thing, what});
 }
 
 [[noreturn]] void refuse(const QString& named, const PathChain& chain, bool folder, const char* source)
@@ -60,18 +104,9 @@ QString refusalText(const QString& named, const PathChain& chain, bool folder)
     Raise(VbErr::PermissionDenied, refusalText(named, chain, folder), QString::fromLatin1(source));
 }
 
-// What the program made for the user and others may change, named by its
-// own name: the user's, to be made the user's alone (unless nobody can write
-// there). Any write bit counts, as the program makes its own 0700 and 0600.
-bool toBeNarrowed(const PathChain& chain)
+[[noreturn]] void refuseToRead(const QString& named, const PathChain& chain, bool folder, const char* source)
 {
-    if (chain.fault != PathChain::Fault::None && chain.fault != PathChain::Fault::Final)
-        return false;
-    const struct stat& info = chain.last;
-    return !chain.throughLink && info.st_uid == ::geteuid()
-           && ((info.st_mode & (S_IWGRP | S_IWOTH)) || FolderRule::OthersMayWrite(chain.resolved, info)
-               || FolderRule::OthersMayWriteWhatIsMade(chain.resolved, info))
-           && !FolderRule::ReadOnlyFilesystem(chain.resolved);
+    Raise(VbErr::PermissionDenied, readRefusalText(named, chain, folder), QString::fromLatin1(source));
 }
 
 bool sameThing(const struct stat& a, const struct stat& b)
@@ -114,24 +149,11 @@ void Paths::KeepUsersFolder(const QString& dir)
     const PathChain chain = PathChain::Walk(QFile::encodeName(named), PathChain::End::Folder);
     if (pathFault(chain))
         return;
-    const bool narrowed = toBeNarrowed(chain);
-    if (!chain.Held() && !(chain.fault == PathChain::Fault::Final && narrowed))
-        refuse(named, chain, true, "Paths:KeepUsersFolder ");
-    if (!narrowed)
-        return;
-    // Changed through what was opened: the very folder looked at.
-    const int handle = ::open(chain.resolved.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    struct stat folder {};
-    const bool kept = handle >= 0 && ::fstat(handle, &folder) == 0 && sameThing(folder, chain.last)
-                      && ::fchmod(handle, S_IRWXU) == 0;
-    if (handle >= 0)
-        ::close(handle);
-    if (!kept)
-        refuse(named, chain, true, "Paths:KeepUsersFolder ");
-    ::acl_delete_def_file(chain.resolved.constData());
+    if (!chain.Held())
+        refuseToRead(named, chain, true, "Paths:KeepUsersFolder ");
 }
 
-bool Paths::OpenUsersFile(QFile& file, const QString& path, qint32& errorNumber, bool madeForUser)
+bool Paths::OpenUsersFile(QFile& file, const QString& path, qint32& errorNumber)
 {
     const auto fail = [&errorNumber](qint32 number) {
         errorNumber = number;
@@ -153,16 +175,15 @@ bool Paths::OpenUsersFile(QFile& file, const QString& path, qint32& errorNumber,
     default:
         break;
     }
-    const bool narrowed = madeForUser && toBeNarrowed(chain);
-    if (!chain.Held() && !(chain.fault == PathChain::Fault::Final && narrowed))
-        refuse(named, chain, false, "Paths:OpenUsersFile ");
+    if (!chain.Held())
+        refuseToRead(named, chain, false, "Paths:OpenUsersFile ");
     // No link is left on the way: a named pipe put in the file's place would
     // wait for a writer, so nothing waits, and what was opened is what was looked at.
     const int handle = ::open(chain.resolved.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (handle < 0) {
         const int error = errno;
         if (error == ELOOP)
-            refuse(named, chain, false, "Paths:OpenUsersFile ");
+            refuseToRead(named, chain, false, "Paths:OpenUsersFile ");
         if (error == ENOENT)
             return fail(VbErr::FileNotFound);
         return fail(error == EACCES || error == EPERM ? VbErr::PermissionDenied : VbErr::PathFileAccessError);
@@ -171,10 +192,6 @@ bool Paths::OpenUsersFile(QFile& file, const QString& path, qint32& errorNumber,
     if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode) || !sameThing(info, chain.last)) {
         ::close(handle);
         return fail(VbErr::PathFileAccessError);
-    }
-    if (narrowed && ::fchmod(handle, S_IRUSR | S_IWUSR) != 0) {
-        ::close(handle);
-        refuse(named, chain, false, "Paths:OpenUsersFile ");
     }
     ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {

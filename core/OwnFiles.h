@@ -16,7 +16,7 @@ class QFile;
 // held so is followed; a refusal raises 70 with the text that names what
 // others could change: the link met on the path as named, the last one
 // before the fault, when the fault lies at it or beyond it; else the folder
-// (the path's own, or the file's), or the file.
+// on the way at fault, or the file or folder itself.
 namespace Paths {
 
 // The text of that refusal for a path that does not hold, naming it as a
@@ -25,20 +25,18 @@ namespace Paths {
 // with the error number 76 in place of 70 when errorNumber is given.
 QString Untrusted(const QString& path, bool folder, qint32* errorNumber = nullptr);
 
-// A folder the program made for the user's own settings below the program
-// folder (the saved queries and views): one that does not hold is refused;
-// the user's own that others may change, named by its own name (not through
-// a link), is made the user's alone, so one an earlier version made under a
-// shared group keeps being used. A missing folder is let be.
+// A folder the user's own settings are read from (the saved queries and
+// views): one that does not hold is refused (it raises), naming what others
+// could change on its way and telling the user to look at it before making
+// it the user's alone. Nothing is changed: a change of mode would not undo
+// what another user put there. A missing folder is let be.
 void KeepUsersFolder(const QString& dir);
 
-// Opens a file of the user's own settings to read (a saved query or view)
-// as OpenRegularFile does, through links that hold: one that does not hold
-// is refused as KeepUsersFolder refuses a folder (it raises). Only a file
-// the program made for the user (madeForUser: one in its own Queries or
-// Views folder, named by its own name) is made the user's alone when others
-// may change it; any other keeps its mode.
-bool OpenUsersFile(QFile& file, const QString& path, qint32& errorNumber, bool madeForUser);
+// Opens a file of the user's own settings to read (the settings file, a
+// saved query or view) as OpenRegularFile does, through links that hold: one
+// that does not hold is refused as KeepUsersFolder refuses a folder, and
+// left as it is.
+bool OpenUsersFile(QFile& file, const QString& path, qint32& errorNumber);
 
 // A program about to be run as the user (the report runner, the web-page
 // generator): the path to start it by, every link followed, so that what

@@ -8,7 +8,10 @@
 
 #include <acl/libacl.h>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <grp.h>
+#include <gshadow.h>
 #include <optional>
 #include <pwd.h>
 #include <sys/acl.h>
@@ -17,11 +20,69 @@
 
 namespace {
 
+constexpr const char* shadowGroupFile = "/etc/gshadow";
+
+// A group password someone could give newgrp or sg: set, and neither
+// locked ("!", "*", "!!", a hash put behind "!") nor the mark that it is
+// kept in the shadow file ("x"); crypt never gives any of these.
+bool passwordLetsIn(const char* field)
+{
+    return field && *field && *field != '!' && *field != '*' && std::strcmp(field, "x") != 0;
+}
+
+// What the group shadow file says of the groups of these names: whether it
+// lets an account other than the user act as one, through a password, a
+// member it lists (newgrp takes its list over the group file's) or an
+// administrator (who may set a password and add members). Names it has no
+// entry for are left in missing. None when only root and the shadow group
+// may read it: the user cannot tell.
+std::optional<bool> shadowLetsOthersIn(QList<QByteArray>& missing, const QByteArray& me)
+{
+    FILE* file = std::fopen(shadowGroupFile, "re");
+    if (!file) {
+        if (errno == ENOENT)
+            return false;
+        if (errno == EACCES || errno == EPERM)
+            return std::nullopt;
+        return true;
+    }
+    const auto othersIn = [&me](char* const* names) {
+        for (char* const* name = names; name && *name; ++name)
+            if (me.isEmpty() || me != *name)
+                return true;
+        return false;
+    };
+    bool others = false;
+    for (;;) {
+        errno = 0;
+        const struct sgrp* entry = ::fgetsgent(file);
+        if (!entry) {
+            // A file read only in part could hide a password.
+            others = others || (errno != 0 && errno != ENOENT) || std::ferror(file);
+            break;
+        }
+        if (!missing.removeAll(QByteArray(entry->sg_namp)))
+            continue;
+        if (passwordLetsIn(entry->sg_passwd) || othersIn(entry->sg_mem) || othersIn(entry->sg_adm)) {
+            others = true;
+            break;
+        }
+    }
+    std::fclose(file);
+    return others;
+}
+
 // No account but the user may act as the group: no member listed but the
 // user in any entry of the group list that has its number (a second group
-// made on the same number shares its rights), and no other account whose
-// primary group it is. Only the administrator can change who is in it. A
-// group or account list that cannot be read whole counts as others.
+// made on the same number shares its rights), no other account whose
+// primary group it is, and no password, member or administrator the group
+// shadow file gives any of those entries (shadowLetsOthersIn). Only the
+// administrator can change who is in it. A group or account list that
+// cannot be read whole counts as others. Where the user may not read the
+// shadow file (only root and the shadow group may), the group file's own
+// password field decides: a password kept in the shadow file is then
+// unknown, and taken as none, since only the administrator can give one,
+// and the rule takes the administrator's word for who is in a group.
 bool noOtherAccountIn(gid_t group, uid_t me)
 {
     const passwd* self = ::getpwuid(me);
@@ -30,6 +91,8 @@ bool noOtherAccountIn(gid_t group, uid_t me)
     const auto readWhole = [] { return errno == 0 || errno == ENOENT; };
     bool listed = false;
     bool alone = true;
+    // Each name with its password field in the group file.
+    QList<std::pair<QByteArray, QByteArray>> names;
     ::setgrent();
     for (;;) {
         errno = 0;
@@ -41,6 +104,7 @@ bool noOtherAccountIn(gid_t group, uid_t me)
         if (entry->gr_gid != group)
             continue;
         listed = true;
+        names.append({QByteArray(entry->gr_name), QByteArray(entry->gr_passwd ? entry->gr_passwd : "")});
         for (char* const* member = entry->gr_mem; member && *member; ++member)
             if (name.isEmpty() || name != *member)
                 alone = false;
@@ -50,6 +114,16 @@ bool noOtherAccountIn(gid_t group, uid_t me)
     ::endgrent();
     if (!listed || !alone)
         return false;
+    QList<QByteArray> missing;
+    for (const auto& entry : names)
+        missing.append(entry.first);
+    const std::optional<bool> shadow = shadowLetsOthersIn(missing, name);
+    if (shadow.value_or(false))
+        return false;
+    // Without an entry there, newgrp takes the group file's password.
+    for (const auto& [entryName, password] : names)
+        if ((!shadow || missing.contains(entryName)) && passwordLetsIn(password.constData()))
+            return false;
     ::setpwent();
     for (;;) {
         errno = 0;

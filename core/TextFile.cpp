@@ -15,7 +15,7 @@ TextFileReader::TextFileReader(const QString& path, Owner owner)
     QFile file;
     qint32 error = 0;
     if (!(owner == Owner::Anyone ? Paths::OpenRegularFile(file, path, QIODevice::ReadOnly, error)
-                                 : Paths::OpenUsersFile(file, path, error, owner == Owner::MadeForUser)))
+                                 : Paths::OpenUsersFile(file, path, error)))
         Raise(error);
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)

@@ -10,11 +10,10 @@
 // Codec::splitLines splits it (CR or CR LF end a line).
 class TextFileReader {
 public:
-    // Whose file is read: any; one of the user's own settings, opened
+    // Whose file is read: any; or one of the user's own settings, opened
     // through Paths::OpenUsersFile (nothing on its way another user could
-    // change); or one the program made for the user, which is also made the
-    // user's alone.
-    enum class Owner { Anyone, User, MadeForUser };
+    // change, or it is refused).
+    enum class Owner { Anyone, User };
     // Opens a local path ("\" or "/" separators). Failures raise the
     // run-time error number: 53 no file, 76 no folder, 70 no access, 75 otherwise.
     explicit TextFileReader(const QString& path, Owner owner = Owner::Anyone);

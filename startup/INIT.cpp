@@ -488,10 +488,11 @@ void INIT::ReadVantermIni()
         path = VantermIniFilename();
     });
     withErrorTag("Init:ReadVantermIni ", [&] {
-        // The settings are the user's own: a file reached through a link or
-        // a folder another user could change is refused (raised), not read.
+        // The settings are the user's own: a file another user could change,
+        // or reach through a link or a folder on its way, is refused (raised)
+        // and left as it is: not read, so nothing is sent to an address it names.
         if (QFile probe; QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-            if (qint32 error = 0; Paths::OpenUsersFile(probe, path, error, true))
+            if (qint32 error = 0; Paths::OpenUsersFile(probe, path, error))
                 probe.close();
         std::unique_ptr<TextFileReader> file = openSettings(path);
         if (!file) {

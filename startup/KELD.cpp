@@ -200,9 +200,8 @@ void runStep(int step, StepState& state)
         g.gstrProgramDirectory = QDir::currentPath();
         keepOwnFolder(g.gstrProgramDirectory);
         // The saved queries and views are read from folders of their own in
-        // it, held alike: one an earlier version made under a shared group
-        // is made the user's alone, one another user could change (through
-        // a link too) is refused.
+        // it, held alike: one another user could change (through a link too)
+        // is refused and left as it is.
         for (const char* folder : {"Queries", "Views"})
             Paths::KeepUsersFolder(Paths::Resolve(g.gstrProgramDirectory, QLatin1String(folder)));
         // A settings file's folder that is not there yet could be made by

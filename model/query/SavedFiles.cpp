@@ -55,15 +55,8 @@ void SavedFiles::CheckListedPath(const QString& path)
 QStringList SavedFiles::ReadAllLines(const QString& path)
 {
     // What another user could have written would be run as the user's own
-    // query. Only what the program made for the user is the program's to
-    // narrow: a file shared by path stays as its owner left it.
-    const auto madeHere = [&path](const char* folder) {
-        const QString below =
-            Paths::NameBelow(Paths::Resolve(Settings().gstrProgramDirectory, QLatin1String(folder)), path);
-        return !below.isEmpty() && !below.contains(u'\\');
-    };
-    const bool made = !Settings().gstrProgramDirectory.isEmpty() && (madeHere("Queries") || madeHere("Views"));
-    TextFileReader file(path, made ? TextFileReader::Owner::MadeForUser : TextFileReader::Owner::User);
+    // query: refused, wherever the file is.
+    TextFileReader file(path, TextFileReader::Owner::User);
     QStringList lines{file.ReadLine()};
     while (!file.AtEnd())
         lines << file.ReadLine();

@@ -37,9 +37,7 @@ void CheckListedPath(const QString& path);
 
 // Every line of a file; error 62 when it is empty. One another user could
 // change, or reach through a link or a folder on its way, is refused (70,
-// Paths::OpenUsersFile); one of the program's own Queries and Views folders
-// that others may change is made the user's alone first, one named by path
-// elsewhere keeps its mode.
+// Paths::OpenUsersFile) and left as it is.
 QStringList ReadAllLines(const QString& path);
 
 // Tells the user that a query or view file could not be written or read:

@@ -25,6 +25,7 @@
 #include <tuple>
 #include <utility>
 
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -119,19 +120,31 @@ constexpr gid_t GroupWithOthers = 65534;
 constexpr gid_t OwnGroup = gid_t(-1);
 
 // Runs check in a child process that sees the given account lists in place
-// of /etc/passwd and /etc/group (a mount namespace of its own, so nothing
-// outside the child sees them); nullopt where the system gives the test no
-// such namespace (a test not run as root).
-std::optional<bool> withAccounts(const QByteArray& passwd, const QByteArray& group, const std::function<bool()>& check)
+// of /etc/passwd and /etc/group, and the group shadow file when one is given
+// (with its mode: 0640 keeps it from all but root), through a mount
+// namespace of its own, so nothing outside the child sees them; as the
+// account given (its user and group numbers), else as root. Nullopt where
+// the system gives the test no such namespace (a test not run as root).
+struct Shadow {
+    QByteArray text;
+    mode_t mode = 0640;
+};
+std::optional<bool> withAccounts(const QByteArray& passwd, const QByteArray& group, const std::function<bool()>& check,
+                                 const std::optional<Shadow>& gshadow = std::nullopt,
+                                 std::optional<std::pair<uid_t, gid_t>> as = std::nullopt)
 {
     QTemporaryDir lists;
-    for (const auto& [name, bytes] : {std::pair{"passwd", passwd}, std::pair{"group", group}}) {
+    for (const auto& [name, bytes] :
+         {std::pair{"passwd", passwd}, std::pair{"group", group}, std::pair{"gshadow", gshadow ? gshadow->text : QByteArray()}}) {
         QFile f(lists.filePath(name));
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             return std::nullopt;
     }
     const QByteArray passwdPath = QFile::encodeName(lists.filePath("passwd"));
     const QByteArray groupPath = QFile::encodeName(lists.filePath("group"));
+    const QByteArray shadowPath = QFile::encodeName(lists.filePath("gshadow"));
+    if (gshadow && ::chmod(shadowPath.constData(), gshadow->mode) != 0)
+        return std::nullopt;
     const pid_t child = ::fork();
     if (child < 0)
         return std::nullopt;
@@ -140,7 +153,10 @@ std::optional<bool> withAccounts(const QByteArray& passwd, const QByteArray& gro
         if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             ::_exit(77);
         if (::mount(passwdPath.constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0
-            || ::mount(groupPath.constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0)
+            || ::mount(groupPath.constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0
+            || (gshadow && ::mount(shadowPath.constData(), "/etc/gshadow", nullptr, MS_BIND, nullptr) != 0))
+            ::_exit(77);
+        if (as && (::setgroups(0, nullptr) != 0 || ::setegid(as->second) != 0 || ::seteuid(as->first) != 0))
             ::_exit(77);
         ::_exit(check() ? 1 : 0);
     }
@@ -536,6 +552,71 @@ TEST_F(PathsTest, AGroupOfTheUsersAloneMayWrite)
     }
 }
 
+// A group with a password lets in whoever has it (sg, newgrp): one whose
+// group shadow entry holds a password is not the user's alone, nor one it
+// lists another member or an administrator of (who may give a password or
+// members); a locked, empty or missing password lets no one in. Without an
+// entry there, the group file's own password field counts, as newgrp takes
+// it. Where the user may not read the shadow file (only root and the shadow
+// group may), a password kept in it is unknown and taken as none: only the
+// administrator can give one. Told with account lists of the test's own,
+// seen by a child process alone.
+TEST_F(PathsTest, AGroupWithAPasswordIsNotTheUsersAlone)
+{
+    const QString folder = root.path() + QStringLiteral("/start");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(root.path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0775), 0);
+    const QByteArray accounts = "root:x:0:0:root:/root:/bin/sh\nann:x:1000:1000:ann:/home/ann:/bin/sh\n";
+    const QByteArray groups = "root:x:0:\nann:x:1000:\n";
+    struct Case {
+        const char* name;
+        QByteArray group;
+        QByteArray gshadow;
+        bool asAnn; // the user is ann, whose folder it is, not root
+        mode_t shadowMode;
+        bool own;
+    } cases[] = {
+        {"no password, as useradd leaves it", groups, "root:*::\nann:!::\n", false, 0640, true},
+        {"a password", groups, "root:$6$salt$hash::\nann:!::\n", false, 0640, false},
+        {"locked", groups, "root:!!::\n", false, 0640, true},
+        {"a password locked", groups, "root:!$6$salt$hash::\n", false, 0640, true},
+        {"an empty password", groups, "root:::\n", false, 0640, true},
+        {"another member listed there alone", groups, "root:*::ann\n", false, 0640, false},
+        {"an administrator other than the user", groups, "root:*:ann:\n", false, 0640, false},
+        {"the user as administrator and member", groups, "root:*:root:root\n", false, 0640, true},
+        {"a second group on the user's number with a password", groups + "wheel2:x:0:\n",
+         "root:*::\nwheel2:$6$salt$hash::\n", false, 0640, false},
+        {"no entry there, the group file's own password", "root:$6$salt$hash:0:\nann:x:1000:\n", "ann:!::\n", false,
+         0640, false},
+        {"an entry there over the group file's password", "root:$6$salt$hash:0:\nann:x:1000:\n", "root:!::\n", false,
+         0640, true},
+        {"no entry there, the group file's mark", groups, "", false, 0640, true},
+        {"a password the user may read", groups, "root:*::\nann:$6$salt$hash::\n", true, 0644, false},
+        {"a password the user may not read", groups, "root:*::\nann:$6$salt$hash::\n", true, 0640, true},
+        {"the group file's own password, the shadow file out of reach", "root:x:0:\nann:$6$salt$hash:1000:\n",
+         "root:*::\n", true, 0640, false},
+    };
+    // Ann reaches the folder only where every folder above lets all users in.
+    bool reached = true;
+    for (QString above = root.path(); reached && above != u'/'; above = QFileInfo(above).path())
+        reached = modeOf(above) & S_IXOTH;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asAnn && !reached) {
+            GTEST_SKIP() << "another account cannot reach " << qPrintable(root.path());
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.asAnn ? 1000 : 0, c.asAnn ? 1000 : 0), 0);
+        const auto as = c.asAnn ? std::optional{std::pair{uid_t(1000), gid_t(1000)}} : std::nullopt;
+        const std::optional<bool> own = withAccounts(
+            accounts, c.group, [&] { return Paths::IsOwnFolder(folder); }, Shadow{c.gshadow, c.shadowMode}, as);
+        if (!own) {
+            GTEST_SKIP() << "no mount namespace of the test's own here";
+        }
+        EXPECT_EQ(*own, c.own);
+    }
+}
+
 // On a filesystem that keeps no access lists (ramfs here, NFSv4 and some
 // FUSE filesystems elsewhere) the mode bits are the whole answer: a folder a
 // group with other members may write, as a team's setgid folder is, is one
@@ -593,20 +674,21 @@ TEST_F(PathsTest, WithoutAccessListsTheModeBitsAreTheWholeAnswer)
     }
 }
 
-// The folders of the saved queries and views, and their files: the user's
-// that others may change is made the user's alone, so what an earlier
-// version made under a shared group keeps being read; another user's is
-// refused with the text that names what others could change. A link of the
-// user's own is read as what it leads to when nothing on its way can be
-// changed by others, and is then never narrowed; one that leads through, or
-// to, what others may change is refused naming the link. A file named by
-// path elsewhere, not made by the program, keeps its mode and is refused
-// when others may change it.
-TEST_F(PathsTest, TheUsersOwnSettingsAreKeptToTheUser)
+// The folders of the saved queries and views, and their files, are read as
+// the user's own: what another account may write (all users, a group with
+// other members, an access list naming another account), or could have
+// written through a folder on its way, is refused and left as it is, since
+// a change of mode cannot undo what was written. The refusal names it, and
+// the folder or link at fault, and says to look at it before making it the
+// user's alone. A link of the user's own is read as what it leads to when
+// nothing on its way can be changed by others. Another user's file and group
+// can be given only by root, as CI runs the tests.
+TEST_F(PathsTest, TheUsersOwnSettingsOthersCouldChangeAreRefusedAsTheyAre)
 {
     const QString folder = root.path() + QStringLiteral("/Queries");
     const QString file = folder + QStringLiteral("/Mine.qxq");
     const QString elsewhere = root.path() + QStringLiteral("/elsewhere");
+    enum class Fault { None, Itself, Folder, Link };
     struct Case {
         const char* name;
         bool isFolder;
@@ -614,36 +696,41 @@ TEST_F(PathsTest, TheUsersOwnSettingsAreKeptToTheUser)
         uid_t owner; // 0: the user's
         gid_t group;
         bool link;
-        mode_t kept; // 0: refused
-        const char* refusal = "10200"; // the text that names it: 10200 the folder, 10201 the file, 10202 the link
-        bool madeForUser = true;
-        mode_t elsewhereMode = 0700;
+        Fault fault;
+        mode_t folderMode = 0700; // of the file's folder, or of "elsewhere" a link leads to
+        gid_t folderGroup = OwnGroup;
+        const char* list = nullptr; // the access list of the file or folder, as setfacl -m sets it
     } cases[] = {
-        {"a folder a shared group may write, setgid", true, 02775, 0, GroupWithOthers, false, 0700},
-        {"a folder all may write", true, 0777, 0, OwnGroup, false, 0700},
-        {"a folder others may read", true, 0755, 0, OwnGroup, false, 0755},
-        {"another user's folder", true, 0755, 65534, OwnGroup, false, 0},
-        {"a link to a folder of the user's", true, 0700, 0, OwnGroup, true, 0700},
-        {"a link to a folder of the user's others may read", true, 0755, 0, OwnGroup, true, 0755},
-        {"a link to a folder all may write", true, 0777, 0, OwnGroup, true, 0, "10202"},
-        {"a link to another user's folder", true, 0755, 65534, OwnGroup, true, 0, "10202"},
-        {"a link into a folder all may write", true, 0700, 0, OwnGroup, true, 0, "10202", true, 0777},
-        {"a file a shared group may write", false, 0664, 0, GroupWithOthers, false, 0600},
-        {"a file all may write", false, 0666, 0, OwnGroup, false, 0600},
-        {"a file others may read", false, 0644, 0, OwnGroup, false, 0644},
-        {"another user's file", false, 0644, 65534, OwnGroup, false, 0, "10201"},
-        {"a link to a file of the user's", false, 0600, 0, OwnGroup, true, 0600},
-        {"a link to a file of the user's others may read", false, 0644, 0, OwnGroup, true, 0644},
-        {"a link to a file all may write", false, 0666, 0, OwnGroup, true, 0, "10202"},
-        {"a link to another user's file", false, 0644, 65534, OwnGroup, true, 0, "10202"},
-        {"a link to a file in a folder a shared group may write", false, 0600, 0, OwnGroup, true, 0, "10202", true,
-         0770},
-        {"named by path: a file a shared group may write", false, 0664, 0, GroupWithOthers, false, 0, "10201", false},
-        {"named by path: a file others may read", false, 0644, 0, OwnGroup, false, 0644, "", false},
+        {"a folder a shared group may write, setgid", true, 02775, 0, GroupWithOthers, false, Fault::Itself},
+        {"a folder all may write", true, 0777, 0, OwnGroup, false, Fault::Itself},
+        {"a folder others may read", true, 0755, 0, OwnGroup, false, Fault::None},
+        {"another user's folder", true, 0755, 65534, OwnGroup, false, Fault::Itself},
+        {"a folder another account may write through its access list", true, 0755, 0, OwnGroup, false,
+         Fault::Itself, 0700, OwnGroup, "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x"},
+        {"a link to a folder of the user's", true, 0700, 0, OwnGroup, true, Fault::None},
+        {"a link to a folder of the user's others may read", true, 0755, 0, OwnGroup, true, Fault::None},
+        {"a link to a folder all may write", true, 0777, 0, OwnGroup, true, Fault::Link},
+        {"a link to another user's folder", true, 0755, 65534, OwnGroup, true, Fault::Link},
+        {"a link into a folder all may write", true, 0700, 0, OwnGroup, true, Fault::Link, 0777},
+        {"a file a shared group may write", false, 0664, 0, GroupWithOthers, false, Fault::Itself},
+        {"a file all may write", false, 0666, 0, OwnGroup, false, Fault::Itself},
+        {"a file others may read", false, 0644, 0, OwnGroup, false, Fault::None},
+        {"another user's file", false, 0644, 65534, OwnGroup, false, Fault::Itself},
+        {"a file another account may write through its access list", false, 0644, 0, OwnGroup, false,
+         Fault::Itself, 0700, OwnGroup, "u::rw-,u:65534:rw-,g::r--,m::rw-,o::r--"},
+        {"a file of the user's in a folder a shared group may write", false, 0600, 0, OwnGroup, false,
+         Fault::Folder, 02770, GroupWithOthers},
+        {"a file of the user's in a folder all may write", false, 0600, 0, OwnGroup, false, Fault::Folder, 0777},
+        {"a link to a file of the user's", false, 0600, 0, OwnGroup, true, Fault::None},
+        {"a link to a file of the user's others may read", false, 0644, 0, OwnGroup, true, Fault::None},
+        {"a link to a file all may write", false, 0666, 0, OwnGroup, true, Fault::Link},
+        {"a link to another user's file", false, 0644, 65534, OwnGroup, true, Fault::Link},
+        {"a link to a file in a folder a shared group may write", false, 0600, 0, OwnGroup, true, Fault::Link,
+         0770, GroupWithOthers},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if ((c.owner || c.group != OwnGroup || c.elsewhereMode == 0770) && ::geteuid() != 0)
+        if ((c.owner || c.group != OwnGroup || c.folderGroup != OwnGroup) && ::geteuid() != 0)
             continue;
         QFile::remove(folder); // a link of the case before
         ASSERT_TRUE(QDir(folder).removeRecursively());
@@ -665,36 +752,49 @@ TEST_F(PathsTest, TheUsersOwnSettingsAreKeptToTheUser)
         }
         ASSERT_EQ(::chown(QFile::encodeName(made).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(made).constData(), c.mode), 0);
-        ASSERT_EQ(::chown(QFile::encodeName(elsewhere).constData(), uid_t(-1),
-                          c.elsewhereMode == 0770 ? GroupWithOthers : OwnGroup), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), c.elsewhereMode), 0);
+        if (c.list && !AccessLists::Set(made, QString::fromLatin1(c.list)))
+            GTEST_SKIP() << "the filesystem of " << qPrintable(made) << " keeps no access lists";
+        // The folder the file is in, or the one the link leads into.
+        const QString around = c.link ? elsewhere : c.isFolder ? root.path() : folder;
+        if (around != root.path()) {
+            ASSERT_EQ(::chown(QFile::encodeName(around).constData(), uid_t(-1), c.folderGroup), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(around).constData(), c.folderMode), 0);
+        }
         const QString asked = c.isFolder ? folder : file;
         if (c.link) {
             ASSERT_TRUE(QFile::link(made, asked));
         }
+        const mode_t madeMode = modeOf(made);
+        const mode_t aroundMode = modeOf(around);
         QFile opened;
         qint32 error = 0;
         const QString refusal = refusalOf([&] {
             if (c.isFolder)
                 Paths::KeepUsersFolder(asked);
             else
-                EXPECT_TRUE(Paths::OpenUsersFile(opened, asked, error, c.madeForUser));
+                EXPECT_TRUE(Paths::OpenUsersFile(opened, asked, error));
         });
         const QString named = QDir::toNativeSeparators(asked);
-        const QString expected = QByteArray(c.refusal) == "10202" ? text(10202, {"$Link", named})
-                                 : QByteArray(c.refusal) == "10201" ? text(10201, {"$File", named})
-                                                                    : text(10200, {"$Folder", named});
-        EXPECT_EQ(refusal, c.kept ? QString() : expected);
-        EXPECT_EQ(modeOf(made), c.kept ? c.kept : c.mode);
-        if (!c.isFolder && c.kept) {
+        const QString thing = c.isFolder ? QStringLiteral("$Folder") : QStringLiteral("$File");
+        const qint32 base = c.isFolder ? 10923 : 10920;
+        const QString expected = c.fault == Fault::Itself ? text(base, {thing, named})
+                                 : c.fault == Fault::Folder
+                                     ? text(base + 1, {thing, named, "$Above", QDir::toNativeSeparators(around)})
+                                 : c.fault == Fault::Link ? text(base + 2, {thing, named, "$Link", named})
+                                                          : QString();
+        EXPECT_EQ(refusal, expected);
+        EXPECT_EQ(modeOf(made), madeMode);
+        EXPECT_EQ(modeOf(around), aroundMode);
+        if (!c.isFolder && c.fault == Fault::None) {
             EXPECT_EQ(opened.readAll(), "name=Mine\r\n");
         }
+        ASSERT_EQ(::chmod(QFile::encodeName(around).constData(), 0700), 0);
     }
     QFile none;
     qint32 error = 0;
-    EXPECT_FALSE(Paths::OpenUsersFile(none, folder + QStringLiteral("/missing.qxq"), error, true));
+    EXPECT_FALSE(Paths::OpenUsersFile(none, folder + QStringLiteral("/missing.qxq"), error));
     EXPECT_EQ(error, VbErr::FileNotFound);
-    EXPECT_FALSE(Paths::OpenUsersFile(none, root.path() + QStringLiteral("/none/missing.qxq"), error, true));
+    EXPECT_FALSE(Paths::OpenUsersFile(none, root.path() + QStringLiteral("/none/missing.qxq"), error));
     EXPECT_EQ(error, VbErr::PathNotFound);
     Paths::KeepUsersFolder(root.path() + QStringLiteral("/Views")); // missing: let be
 }
@@ -814,7 +914,7 @@ TEST_F(PathsTest, OnAReadOnlyFilesystemNobodyWrites)
     EXPECT_EQ(refusalOf([&] { Paths::KeepUsersFolder(queries); }), QString());
     QFile opened;
     qint32 error = 0;
-    EXPECT_EQ(refusalOf([&] { EXPECT_TRUE(Paths::OpenUsersFile(opened, query, error, true)); }), QString());
+    EXPECT_EQ(refusalOf([&] { EXPECT_TRUE(Paths::OpenUsersFile(opened, query, error)); }), QString());
     EXPECT_EQ(opened.readAll(), "name=Mine\r\n");
     EXPECT_EQ(modeOf(queries), 02777u);
     EXPECT_EQ(modeOf(query), 0666u);
@@ -876,13 +976,17 @@ TEST_F(PathsTest, OnAReadOnlyImageAnotherAccountOwnsTheModesDecide)
         ASSERT_TRUE(Paths::OnReadOnlyFilesystem(at));
 
         const QString queries = at + QStringLiteral("/Queries");
-        const QString refusal = theirs ? text(10200, {"$Folder", QDir::toNativeSeparators(queries)}) : QString();
+        const QString native = QDir::toNativeSeparators(queries);
+        const QString refusal = theirs ? text(10200, {"$Folder", native}) : QString();
         EXPECT_EQ(Paths::IsOwnFolder(queries), !theirs);
-        EXPECT_EQ(refusalOf([&] { Paths::KeepUsersFolder(queries); }), refusal);
+        EXPECT_EQ(refusalOf([&] { Paths::KeepUsersFolder(queries); }),
+                  theirs ? text(10923, {"$Folder", native}) : QString());
         QFile opened;
         qint32 error = 0;
-        EXPECT_EQ(refusalOf([&] { Paths::OpenUsersFile(opened, queries + QStringLiteral("/Mine.qxq"), error, true); }),
-                  refusal);
+        EXPECT_EQ(refusalOf([&] { Paths::OpenUsersFile(opened, queries + QStringLiteral("/Mine.qxq"), error); }),
+                  theirs ? text(10921, {"$File", QDir::toNativeSeparators(queries + QStringLiteral("/Mine.qxq")),
+                                        "$Above", native})
+                         : QString());
         EXPECT_EQ(refusalOf([&] { Paths::KeepOwnProgram(queries + QStringLiteral("/sheetcast")); }), refusal);
         EXPECT_EQ(modeOf(queries), 02775u);
         EXPECT_EQ(modeOf(queries + QStringLiteral("/Mine.qxq")), 0664u);
@@ -1015,10 +1119,12 @@ TEST_F(PathsTest, AReadOnlyBindOfAFolderOthersMayWriteIsRefusedLikeTheFolder)
         EXPECT_EQ(refusalOf([&] { Paths::KeepOwnProgram(start + QStringLiteral("/sheetcast")); }), folder);
         QFile opened;
         qint32 error = 0;
-        EXPECT_EQ(refusalOf([&] { Paths::OpenUsersFile(opened, start + QStringLiteral("/VANTERM.INI"), error, true); }),
-                  folder);
+        EXPECT_EQ(refusalOf([&] { Paths::OpenUsersFile(opened, start + QStringLiteral("/VANTERM.INI"), error); }),
+                  text(10921, {"$File", QDir::toNativeSeparators(start + QStringLiteral("/VANTERM.INI")), "$Above",
+                               QDir::toNativeSeparators(start)}));
         EXPECT_EQ(refusalOf([&] { Paths::KeepUsersFolder(start + QStringLiteral("/Queries")); }),
-                  text(10200, {"$Folder", QDir::toNativeSeparators(start + QStringLiteral("/Queries"))}));
+                  text(10924, {"$Folder", QDir::toNativeSeparators(start + QStringLiteral("/Queries")), "$Above",
+                               QDir::toNativeSeparators(start)}));
         EXPECT_EQ(modeOf(team + QStringLiteral("/Queries")), 02775u);
     }
 }
@@ -1064,6 +1170,54 @@ TEST_F(PathsTest, APathThroughAFileOrToNothingIsToldAsSuch)
     ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0777), 0);
     EXPECT_EQ(Paths::Untrusted(own, true, &number), text(10200, {"$Folder", QDir::toNativeSeparators(own)}));
     EXPECT_EQ(number, VbErr::PermissionDenied);
+}
+
+// A refusal names the folder at fault, which need not be the one asked for:
+// a start folder below a folder whose access list lets another account
+// write, or all users may write, is refused naming that folder, and so are
+// a program, a help page, the settings file and the saved queries' folder
+// below it (these two naming themselves too).
+TEST_F(PathsTest, ARefusalNamesTheFolderAtFault)
+{
+    const QString parent = root.path() + QStringLiteral("/acl_parent");
+    const QString start = parent + QStringLiteral("/child/run3");
+    const QString settings = start + QStringLiteral("/VANTERM.INI");
+    const QString program = start + QStringLiteral("/sheetcast");
+    ASSERT_TRUE(QDir().mkpath(start + QStringLiteral("/Queries")));
+    for (const QString& file : {settings, program}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0700), 0);
+    }
+    const struct {
+        const char* name;
+        const char* list; // the parent's access list, as setfacl -m sets it
+        mode_t mode;
+    } shares[] = {
+        {"another account may write through its access list", "u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x", 0755},
+        {"all users may write", "u::rwx,g::r-x,o::rwx", 0777},
+    };
+    const QString native = QDir::toNativeSeparators(parent);
+    const QString folder = text(10200, {"$Folder", native});
+    for (const auto& share : shares) {
+        SCOPED_TRACE(share.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(parent).constData(), share.mode), 0);
+        if (!AccessLists::Set(parent, QString::fromLatin1(share.list)))
+            GTEST_SKIP() << "the filesystem of " << qPrintable(parent) << " keeps no access lists";
+        qint32 number = 0;
+        EXPECT_EQ(Paths::Untrusted(start, true, &number), folder);
+        EXPECT_EQ(number, VbErr::PermissionDenied);
+        EXPECT_EQ(refusalOf([&] { Paths::KeepOwnProgram(program); }), folder);
+        EXPECT_EQ(refusalOf([&] { Paths::TrustedFile(settings); }), folder);
+        QFile opened;
+        qint32 error = 0;
+        EXPECT_EQ(refusalOf([&] { Paths::OpenUsersFile(opened, settings, error); }),
+                  text(10921, {"$File", QDir::toNativeSeparators(settings), "$Above", native}));
+        EXPECT_EQ(refusalOf([&] { Paths::KeepUsersFolder(start + QStringLiteral("/Queries")); }),
+                  text(10924, {"$Folder", QDir::toNativeSeparators(start + QStringLiteral("/Queries")), "$Above", native}));
+        EXPECT_EQ(modeOf(settings), 0700u);
+    }
 }
 
 // A refusal met at a link the path names, or beyond it, names that link
@@ -1127,7 +1281,9 @@ TEST_F(PathsTest, ARefusalAtOrBeyondALinkInThePathNamesTheLink)
         if (c.theirs) {
             ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), other, other), 0);
         }
-        const QString expected = text(10202, {"$Link", QDir::toNativeSeparators(c.link)});
+        const QString link = QDir::toNativeSeparators(c.link);
+        const QString asked = QDir::toNativeSeparators(c.asked);
+        const QString expected = text(10202, {"$Link", link});
         QFile opened;
         qint32 error = 0;
         switch (c.use) {
@@ -1135,13 +1291,14 @@ TEST_F(PathsTest, ARefusalAtOrBeyondALinkInThePathNamesTheLink)
             EXPECT_EQ(refusalOf([&] { Paths::TrustedFile(c.asked); }), expected);
             break;
         case Use::SettingsFile:
-            EXPECT_EQ(refusalOf([&] { Paths::OpenUsersFile(opened, c.asked, error, false); }), expected);
+            EXPECT_EQ(refusalOf([&] { Paths::OpenUsersFile(opened, c.asked, error); }),
+                      text(10922, {"$File", asked, "$Link", link}));
             break;
         case Use::Program:
             EXPECT_EQ(refusalOf([&] { Paths::KeepOwnProgram(c.asked); }), expected);
             break;
         case Use::Folder:
-            EXPECT_EQ(refusalOf([&] { Paths::KeepUsersFolder(c.asked); }), expected);
+            EXPECT_EQ(refusalOf([&] { Paths::KeepUsersFolder(c.asked); }), text(10925, {"$Folder", asked, "$Link", link}));
             EXPECT_EQ(Paths::Untrusted(c.asked, true), expected);
             break;
         }

@@ -826,7 +826,7 @@ TEST_F(SettingsFile, SettingsFilesAreTheirOwnersAlone)
         INIT::ResetIniState();
         Settings().gstrProgramDirectory = dir.path();
         writeIni(bytes);
-        ASSERT_EQ(::chmod(QFile::encodeName(iniPath()).constData(), 0666), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(iniPath()).constData(), 0644), 0);
         INIT::ReadVantermIni();
     };
     for (const mode_t mask : {mode_t(0), mode_t(022)}) {
@@ -846,8 +846,12 @@ TEST_F(SettingsFile, SettingsFilesAreTheirOwnersAlone)
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), older);
         INIT::WriteSettings();
-        EXPECT_EQ(mode(iniPath()), 0600u) << "a file others could write";
+        EXPECT_EQ(mode(iniPath()), 0600u) << "a file others could read";
         EXPECT_FALSE(iniBytes().contains("PlainPW1"));
+        // Written over, not read: nothing of it is taken.
+        ASSERT_EQ(::chmod(QFile::encodeName(iniPath()).constData(), 0666), 0);
+        INIT::WriteSettings();
+        EXPECT_EQ(mode(iniPath()), 0600u) << "a file others could write";
 
         read("user=pat\npassword=PlainPW1\n");
         EXPECT_EQ(mode(iniPath()), 0600u) << "a repaired file";
@@ -871,6 +875,8 @@ TEST_F(SettingsFile, WhatTheProgramMakesForTheUserIsTheUsersAloneInASharedGroups
     ASSERT_EQ(::chown(QFile::encodeName(dir.path()).constData(), uid_t(-1), team), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 02755), 0);
     writeIni("user=pat\r\nquery=Mine\r\nstatus=11000000\r\nendquery\r\n");
+    // One the group could write would not be read: the user's, the team reads it.
+    ASSERT_EQ(::chmod(QFile::encodeName(iniPath()).constData(), 0644), 0);
     INIT::ReadVantermIni();
     ASSERT_TRUE(View::AddToViewList(std::make_shared<clsView>([] {
         clsView v;
@@ -899,16 +905,16 @@ TEST_F(SettingsFile, WhatTheProgramMakesForTheUserIsTheUsersAloneInASharedGroups
 }
 
 // Saved query and view files named by the settings file are the user's own
-// settings: one of the program's own folders that the user owns and others
-// may change (made so by an earlier version under a shared group) is made
-// the user's alone and read; a link of the user's is read as what it leads
-// to when no other user can change anything on its way. Another user's file,
-// a link leading through a folder others may write, or a file named by path
-// in a team's folder, is not read, the user told which file and why: its
-// mode stays as it is, and its line stays in the settings file written
-// afterwards, so it is back once the cause is mended. Another user's file
-// and group can be given only by root, as CI runs the tests.
-TEST_F(SettingsFile, SavedFilesOthersCouldChangeAreMadeTheUsersOrLeftOut)
+// settings: one another user could have written (the user's own that others
+// may write, in the program's own folders too; another user's; one in a
+// team's folder) is not read, the user told which file, what others could
+// change and to look at it before making it the user's alone: its mode
+// stays as it is, and its line stays in the settings file written
+// afterwards, so it is back once the cause is mended. A link of the user's
+// is read as what it leads to when no other user can change anything on
+// its way. Another user's file and group can be given only by root, as CI
+// runs the tests.
+TEST_F(SettingsFile, SavedFilesOthersCouldChangeAreLeftOutAsTheyAre)
 {
     const bool root = ::geteuid() == 0;
     struct Case {
@@ -922,15 +928,15 @@ TEST_F(SettingsFile, SavedFilesOthersCouldChangeAreMadeTheUsersOrLeftOut)
         mode_t folderMode = 0700; // of "mine" or "team"
         gid_t folderGroup = gid_t(-1);
     } cases[] = {
-        {"the user's, a shared group may write", 0664, 0, 65534, "own", 0600},
-        {"the user's, all may write", 0666, 0, gid_t(-1), "own", 0600},
-        {"another user's", 0644, 65534, gid_t(-1), "own", 0, 10201},
-        {"another user's, all may write", 0666, 65534, gid_t(-1), "own", 0, 10201},
+        {"the user's, a shared group may write", 0664, 0, 65534, "own", 0, 10920},
+        {"the user's, all may write", 0666, 0, gid_t(-1), "own", 0, 10920},
+        {"another user's", 0644, 65534, gid_t(-1), "own", 0, 10920},
+        {"another user's, all may write", 0666, 65534, gid_t(-1), "own", 0, 10920},
         {"a link to a file of the user's", 0640, 0, gid_t(-1), "link", 0640},
-        {"a link to a file in a folder all may write", 0600, 0, gid_t(-1), "link", 0, 10202, 0777},
-        {"named by path, the user's in a team's folder", 0664, 0, 65534, "team", 0, 10200, 02775, 65534},
-        {"named by path, another member's in a team's folder", 0644, 65534, 65534, "team", 0, 10200, 02775, 65534},
-        {"named by path, the user's a team may write", 0664, 0, 65534, "team", 0, 10201, 02755, 65534},
+        {"a link to a file in a folder all may write", 0600, 0, gid_t(-1), "link", 0, 10922, 0777},
+        {"named by path, the user's in a team's folder", 0664, 0, 65534, "team", 0, 10921, 02775, 65534},
+        {"named by path, another member's in a team's folder", 0644, 65534, 65534, "team", 0, 10921, 02775, 65534},
+        {"named by path, the user's a team may write", 0664, 0, 65534, "team", 0, 10920, 02755, 65534},
         {"named by path, the user's others may read", 0644, 0, gid_t(-1), "team", 0644, 0, 0755},
     };
     for (const QString& folder : {QStringLiteral("Queries"), QStringLiteral("Views")}) {
@@ -973,12 +979,14 @@ TEST_F(SettingsFile, SavedFilesOthersCouldChangeAreMadeTheUsersOrLeftOut)
             if (c.read) {
                 EXPECT_TRUE(prompt.asked.isEmpty());
             } else {
-                const QString named = QDir::toNativeSeparators(c.refusal == 10200 ? QFileInfo(listed).path() : listed);
-                const char* placeholder = c.refusal == 10200 ? "$Folder" : c.refusal == 10201 ? "$File" : "$Link";
+                const QString named = QDir::toNativeSeparators(listed);
+                const QStringList pairs = c.refusal == 10921 ? QStringList{"$File", named, "$Above",
+                                                                           QDir::toNativeSeparators(QFileInfo(listed).path())}
+                                          : c.refusal == 10922 ? QStringList{"$File", named, "$Link", named}
+                                                               : QStringList{"$File", named};
                 ASSERT_EQ(prompt.asked.size(), 1);
                 EXPECT_TRUE(prompt.asked[0].text.startsWith(listed)) << prompt.asked[0].text.toStdString();
-                EXPECT_TRUE(prompt.asked[0].text.contains(text(c.refusal, {placeholder, named})))
-                    << prompt.asked[0].text.toStdString();
+                EXPECT_TRUE(prompt.asked[0].text.contains(text(c.refusal, pairs))) << prompt.asked[0].text.toStdString();
             }
             INIT::WriteSettings();
             EXPECT_TRUE(iniLines().contains(QString::fromUtf8(line))) << iniBytes().toStdString();

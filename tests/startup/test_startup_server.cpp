@@ -1,4 +1,5 @@
 #include "FakeForms.h"
+#include "LoopbackHttpServer.h"
 #include "ServerFixture.h"
 #include "tests/support/AccessLists.h"
 #include "tests/support/FileSizeLimit.h"
@@ -651,6 +652,126 @@ TEST_F(StartUp, TheSettingsFilesFolderIsHeldToTheSameRule)
     EXPECT_TRUE(bytes(kept).contains("user=admin\r\nproject=DEMO\r\n"));
 }
 
+// The settings file is read as the user's own: one another account may
+// write (all users, a group with other members, an access list naming
+// another account), in the start folder or named with "/i" in a folder of
+// the user's own, may hold what that account put there, the address of its
+// own server among it. Start-up names the file and ends: the file keeps its
+// mode and what it holds, and nothing is sent to the address it names. A
+// "/i" file in a folder a group with other members may write is refused
+// naming that folder. Another account's group can be given only by root, as
+// CI runs the tests; an access list only where the filesystem keeps them.
+TEST_F(StartUp, ASettingsFileAnotherAccountMayWriteIsRefusedAsItIs)
+{
+    LoopbackHttpServer theirs;
+    theirs.handler = [](const HttpRequest&) { return HttpResponse::text("<html><body>1.0</body></html>"); };
+    const QByteArray planted = "vantrel_asp=" + theirs.pageAddress().toLatin1() +
+                               "\r\nhttp=http://\r\nlogin_required=no\r\nlogin_name=admin\r\n\r\n";
+    const QString mine = programDir.filePath("mine");
+    const QString team = programDir.filePath("team");
+    struct Case {
+        const char* name;
+        bool named; // with "/i", in "mine" (or in "team")
+        mode_t mode;
+        gid_t group = gid_t(-1); // -1: the user's own
+        const char* list = nullptr; // the file's access list, as setfacl -m sets it
+        bool inTeam = false; // in a folder a group with other members may write
+    } cases[] = {
+        // A "/i" once given stays for the starts after it: the start folder's first.
+        {"in the start folder, all users may write", false, 0666},
+        {"in the start folder, a group with other members may write", false, 0664, GroupWithOthers},
+        {"in the start folder, another account may write through its access list", false, 0644, gid_t(-1),
+         "u::rw-,u:65534:rw-,g::r--,m::rw-,o::r--"},
+        {"named with /i, all users may write", true, 0666},
+        {"named with /i, a group with other members may write", true, 0660, GroupWithOthers},
+        {"named with /i, the user's own in a folder a group with other members may write", true, 0600,
+         gid_t(-1), nullptr, true},
+        {"named with /i, another account may write through its access list", true, 0644, gid_t(-1),
+         "u::rw-,u:65534:rw-,g::r--,m::rw-,o::r--"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if ((c.group != gid_t(-1) || c.inTeam) && ::geteuid() != 0)
+            continue;
+        forgetWindows();
+        prompt->errors.clear();
+        theirs.requests.clear();
+        for (const QString& folder : {mine, team}) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(mine).constData(), 0700), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(team).constData(), uid_t(-1), GroupWithOthers), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(team).constData(), 02770), 0);
+        const QString file = c.named ? (c.inTeam ? team : mine) + "/VANTERM.INI" : programDir.filePath("VANTERM.INI");
+        {
+            QFile ini(file);
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write(planted);
+        }
+        ASSERT_EQ(::chown(QFile::encodeName(file).constData(), uid_t(-1), c.group), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.mode), 0);
+        if (c.list && !AccessLists::Set(file, QString::fromLatin1(c.list)))
+            GTEST_SKIP() << "the filesystem of " << qPrintable(file) << " keeps no access lists";
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+        commandLine(c.named ? "/i " + file + " /u admin /p DEMO" : QString("/u admin /p DEMO"));
+
+        EXPECT_TRUE(ends());
+        EXPECT_TRUE(theirs.requests.isEmpty()) << theirs.requests.size() << " requests reached the planted address";
+        EXPECT_FALSE(Settings().gstrServerAddress.contains(theirs.pageAddress()));
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        QFile ini(file);
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ini.readAll(), planted);
+        EXPECT_TRUE(windows.empty());
+        ASSERT_EQ(prompt->errors.size(), 1);
+        EXPECT_EQ(prompt->errors[0].number, VbErr::PermissionDenied);
+        EXPECT_EQ(prompt->errors[0].description,
+                  c.inTeam ? Local::ResolveLocString(10200, {"$Folder", QDir::toNativeSeparators(team)})
+                           : Local::ResolveLocString(10920, {"$File", QDir::toNativeSeparators(file)}));
+    }
+}
+
+// A start folder below a folder whose access list lets another account
+// write is refused naming that folder, where the fault lies, not the start
+// folder; so is a settings file named with "/i" below it. Nothing is read.
+TEST_F(StartUp, TheStartUpRefusalNamesTheFolderAtFault)
+{
+    const QString parent = programDir.filePath("acl_parent");
+    const QString start = parent + "/child/run3";
+    const QString settings = parent + "/child/VANTERM.INI";
+    ASSERT_TRUE(QDir().mkpath(start));
+    ASSERT_TRUE(QFile::copy(programDir.filePath("VANTERM.INI"), start + "/VANTERM.INI"));
+    ASSERT_TRUE(QFile::copy(programDir.filePath("VANTERM.INI"), settings));
+    if (!AccessLists::Set(parent, QStringLiteral("u::rwx,u:65534:rwx,g::r-x,m::rwx,o::r-x")))
+        GTEST_SKIP() << "the filesystem of " << qPrintable(parent) << " keeps no access lists";
+    const struct {
+        const char* name;
+        QString folder;
+        QString line;
+    } starts[] = {
+        {"the start folder", start, QStringLiteral("/u admin /p DEMO")},
+        {"the settings file's folder", programDir.path(), "/i " + settings + " /u admin /p DEMO"},
+    };
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.name);
+        forgetWindows();
+        prompt->errors.clear();
+        ASSERT_TRUE(QDir::setCurrent(s.folder));
+        commandLine(s.line);
+        EXPECT_TRUE(ends());
+        ASSERT_EQ(prompt->errors.size(), 1);
+        EXPECT_EQ(prompt->errors[0].number, VbErr::PermissionDenied);
+        EXPECT_EQ(prompt->errors[0].description,
+                  Local::ResolveLocString(10200, {"$Folder", QDir::toNativeSeparators(parent)}));
+        EXPECT_TRUE(windows.empty());
+    }
+    ASSERT_TRUE(QDir::setCurrent(programDir.path()));
+}
+
 // A settings path whose folder part names a file is told as that, not as a
 // folder others could change: every folder on the way is the user's own.
 // The file stays as it was.
@@ -728,8 +849,8 @@ TEST_F(StartUp, TheUsersOwnLinksAreReadAsWhatTheyLeadTo)
         EXPECT_EQ(ends(), shared);
         if (shared) {
             ASSERT_EQ(prompt->errors.size(), 1);
-            EXPECT_EQ(prompt->errors[0].description,
-                      Local::ResolveLocString(10202, {"$Link", QDir::toNativeSeparators(programDir.filePath("VANTERM.INI"))}));
+            const QString link = QDir::toNativeSeparators(programDir.filePath("VANTERM.INI"));
+            EXPECT_EQ(prompt->errors[0].description, Local::ResolveLocString(10922, {"$File", link, "$Link", link}));
             EXPECT_TRUE(windows.empty());
         } else {
             EXPECT_TRUE(prompt->errors.isEmpty());
@@ -816,11 +937,12 @@ TEST_F(StartUp, AStartFolderOnAReadOnlyFilesystem)
 }
 
 // The saved queries and views are read from their folders in the program
-// folder, held like it: folders an earlier version made under a shared
-// group, with files the group could write, are made the user's alone and
-// read; a folder that is another user's, or a link to a folder others may
-// write, is refused: start-up names it and ends. Another user's folder can
-// be given only by root.
+// folder, held like it: a folder an earlier version made under a shared
+// group (or that all users may write), a folder that is another user's, or
+// a link to a folder others may write, is refused and left as it is, since
+// what another user put there would be read as the user's own: start-up
+// names it and ends. Another user's folder and group can be given only by
+// root.
 TEST_F(StartUp, TheFoldersOfTheSavedQueriesAndViewsAreTheUsersAlone)
 {
     const QString queries = programDir.filePath("Queries");
@@ -829,17 +951,12 @@ TEST_F(StartUp, TheFoldersOfTheSavedQueriesAndViewsAreTheUsersAlone)
         struct stat info {};
         return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
     };
-    const gid_t team = ::geteuid() == 0 ? GroupWithOthers : gid_t(-1);
-    for (const QString& folder : {queries, views}) {
+    for (const QString& folder : {queries, views})
         ASSERT_TRUE(QDir().mkpath(folder));
-        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), uid_t(-1), team), 0);
-        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02775), 0);
-    }
     clsQuery mine;
     mine.Name = "Mine";
     mine.View = Local::ResolveLocString(4808);
     mine.SaveToFile(queries + "/Mine.qxq");
-    ASSERT_EQ(::chmod(QFile::encodeName(queries + "/Mine.qxq").constData(), 0664), 0);
     QFile ini(programDir.filePath("VANTERM.INI"));
     ASSERT_TRUE(ini.open(QIODevice::Append));
     ini.write(QString("queryfile=" + queries + "/Mine.qxq\r\n").toUtf8());
@@ -847,9 +964,6 @@ TEST_F(StartUp, TheFoldersOfTheSavedQueriesAndViewsAreTheUsersAlone)
 
     EXPECT_FALSE(ends());
     EXPECT_TRUE(prompt->errors.isEmpty());
-    EXPECT_EQ(modeOf(queries), 0700u);
-    EXPECT_EQ(modeOf(views), 0700u);
-    EXPECT_EQ(modeOf(queries + "/Mine.qxq"), 0600u);
     ASSERT_EQ(QRY().gcolSavedQueries.Count(), 1);
     EXPECT_EQ(QRY().gcolSavedQueries.Item(1)->Name, "Mine");
 
@@ -859,13 +973,18 @@ TEST_F(StartUp, TheFoldersOfTheSavedQueriesAndViewsAreTheUsersAlone)
         const char* name;
         QString folder;
         bool link;
+        mode_t mode = 0700;
+        uid_t owner = 0; // 0: the user's
+        gid_t group = gid_t(-1);
     } cases[] = {
+        {"Queries a shared group may write, setgid", queries, false, 02775, 0, GroupWithOthers},
+        {"Views all may write", views, false, 0777},
         {"Views a link to a folder all may write", views, true},
-        {"Queries another user's", queries, false},
+        {"Queries another user's", queries, false, 0700, 65534},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.link && ::geteuid() != 0)
+        if ((c.owner || c.group != gid_t(-1)) && ::geteuid() != 0)
             continue;
         forgetWindows();
         prompt->errors.clear();
@@ -874,19 +993,26 @@ TEST_F(StartUp, TheFoldersOfTheSavedQueriesAndViewsAreTheUsersAlone)
             ASSERT_TRUE(QFile::link(elsewhere, c.folder));
             ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0777), 0);
         } else {
-            ASSERT_EQ(::chown(QFile::encodeName(c.folder).constData(), 65534, gid_t(-1)), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(c.folder).constData(), c.owner ? c.owner : ::geteuid(), c.group), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(c.folder).constData(), c.mode), 0);
         }
+        const mode_t before = modeOf(c.link ? elsewhere : c.folder);
         EXPECT_TRUE(ends());
         ASSERT_EQ(prompt->errors.size(), 1);
         EXPECT_EQ(prompt->errors[0].number, VbErr::PermissionDenied);
+        const QString named = QDir::toNativeSeparators(c.folder);
         EXPECT_EQ(prompt->errors[0].description,
-                  c.link ? Local::ResolveLocString(10202, {"$Link", QDir::toNativeSeparators(c.folder)})
-                         : Local::ResolveLocString(10200, {"$Folder", QDir::toNativeSeparators(c.folder)}));
-        EXPECT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+                  c.link ? Local::ResolveLocString(10925, {"$Folder", named, "$Link", named})
+                         : Local::ResolveLocString(10923, {"$Folder", named}));
+        EXPECT_EQ(modeOf(c.link ? elsewhere : c.folder), before);
         EXPECT_TRUE(windows.empty());
         if (c.link) {
             ASSERT_TRUE(QFile::remove(c.folder));
             ASSERT_TRUE(QDir().mkpath(c.folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+        } else {
+            ASSERT_EQ(::chown(QFile::encodeName(c.folder).constData(), ::geteuid(), ::getegid()), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(c.folder).constData(), 0700), 0);
         }
     }
 }

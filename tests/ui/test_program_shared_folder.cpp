@@ -156,13 +156,14 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     }
 
-    // Start-up told that the start folder can be changed by others, and
+    // Start-up told that the start folder can be changed by others, naming
+    // the folder at fault (the start folder, or the one above it), and
     // nothing of the colleague's ran.
-    void expectRefused(const QStringList& lines)
+    void expectRefused(const QStringList& lines, const QString& atFault)
     {
         const std::string shown = lines.join(u'\n').toStdString();
         EXPECT_TRUE(lines.contains(QStringLiteral("accepted: frmDisplayError"))) << shown;
-        const QString refusal = text(10200, {QStringLiteral("$Folder"), QDir::toNativeSeparators(start())});
+        const QString refusal = text(10200, {QStringLiteral("$Folder"), QDir::toNativeSeparators(atFault)});
         EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
             return line.startsWith(QStringLiteral("text: ")) && line.contains(refusal);
         })) << shown;
@@ -199,7 +200,7 @@ TEST_F(SharedStartFolder, AFolderSharedThroughItsAccessListIsRefused)
     ASSERT_TRUE(AccessLists::Set(start(), shared, ACL_TYPE_DEFAULT));
     plantReportProgram(Colleague);
 
-    expectRefused(run());
+    expectRefused(run(), team());
 }
 
 // The folders the user's own group may write, as a per-user group's umask
@@ -214,7 +215,7 @@ TEST_F(SharedStartFolder, AFolderWhoseGroupsNumberAnotherGroupSharesIsRefused)
         SecondGroup second(QStringLiteral("vs%1").arg(::getpid()), victim->Gid(), QStringLiteral("nobody"));
         ASSERT_TRUE(second.Made());
         plantReportProgram(Colleague);
-        expectRefused(run());
+        expectRefused(run(), team());
     }
     plantReportProgram(victim->Uid());
     expectStartedAndRan(run());
@@ -250,9 +251,10 @@ TEST_F(SharedStartFolder, AFolderAGroupMayWriteWithoutAccessListsIsRefused)
         mode_t teamMode;
         mode_t startMode;
         gid_t startGroup;
+        bool aboveAtFault; // the refusal names the team's folder above, else the start folder
     } cases[] = {
-        {"the start folder is the team's", 0, 0755, 02775, teamGroup},
-        {"the folder above is the team's", 0, 02775, 0755, gid_t(-1)},
+        {"the start folder is the team's", 0, 0755, 02775, teamGroup, false},
+        {"the folder above is the team's", 0, 02775, 0755, gid_t(-1), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -267,7 +269,7 @@ TEST_F(SharedStartFolder, AFolderAGroupMayWriteWithoutAccessListsIsRefused)
         ASSERT_EQ(::chmod(QFile::encodeName(start()).constData(), c.startMode), 0);
         writeSettings();
         plantReportProgram(Colleague);
-        expectRefused(run());
+        expectRefused(run(), c.aboveAtFault ? team() : start());
     }
 }
 
@@ -339,7 +341,7 @@ TEST_F(SharedStartFolder, AReadOnlyMountOfATeamsFolderIsRefused)
     ReadOnlyBind mounted(source, start());
     if (!mounted.Mounted())
         GTEST_SKIP() << mounted.Why();
-    expectRefused(run());
+    expectRefused(run(), start());
 }
 
 // A saved query whose file is not read (the user's link to a file in the
@@ -379,7 +381,8 @@ TEST_F(SharedStartFolder, AQueryFileNotReadKeepsItsPlaceAndTheStartUpQuery)
     const QStringList said = run(QStringLiteral("item:mnuExit"));
     const std::string shown = said.join(u'\n').toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("list shown"))) << shown;
-    const QString refusal = text(10202, {QStringLiteral("$Link"), QDir::toNativeSeparators(queries + "/Crashes.qxq")});
+    const QString listed = QDir::toNativeSeparators(queries + "/Crashes.qxq");
+    const QString refusal = text(10922, {QStringLiteral("$File"), listed, QStringLiteral("$Link"), listed});
     EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const QString& line) { return line.contains(refusal); }))
         << shown;
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
