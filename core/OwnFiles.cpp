@@ -45,6 +45,10 @@ QString refusalText(const QString& named, const PathChain& chain, bool folder)
         return Local::ResolveLocString(10815, {QStringLiteral("$Path"), QDir::toNativeSeparators(named),
                                                QStringLiteral("$Reason"), qt_error_string(chain.error)});
     }
+    // Whoever writes the filesystem beneath its files is named with what lies on it.
+    if (chain.beneath)
+        return Paths::WrittenBeneathText(QFile::decodeName(chain.at), folder || chain.fault != PathChain::Fault::Final,
+                                         chain.beneath);
     // The link the user gave that leads where others could change something.
     if (!chain.namedLink.isEmpty())
         return say(10202, "$Link", QFile::decodeName(chain.namedLink));
@@ -65,7 +69,7 @@ QString refusalText(const QString& named, const PathChain& chain, bool folder)
 // there). Any write bit counts, as the program makes its own 0700 and 0600.
 bool toBeNarrowed(const PathChain& chain)
 {
-    if (chain.fault != PathChain::Fault::None && chain.fault != PathChain::Fault::Final)
+    if ((chain.fault != PathChain::Fault::None && chain.fault != PathChain::Fault::Final) || chain.beneath)
         return false;
     const struct stat& info = chain.last;
     return !chain.throughLink && info.st_uid == ::geteuid()
