@@ -844,7 +844,7 @@ TEST_F(PathsTest, OnAReadOnlyFilesystemNobodyWrites)
 // naming the image (the start folder, the saved queries' folder and a query
 // there, a settings file, a help page, a program, the cache folder), and
 // nothing there is made the user's. On the user's own image (root's here)
-// the modes decide: what they let others change is refused as anywhere, the
+// the modes decide, or nobody writes it when it is mounted read-only: the
 // user's own folder is held and its program taken, and a write on one
 // mounted read-only says that the filesystem is read-only. Only root may
 // mount, as CI runs the tests.
@@ -908,12 +908,16 @@ TEST_F(PathsTest, NothingOnAnImageAnotherAccountCanChangeIsTheUsers)
             theirs ? text(10940, {"$Folder", QDir::toNativeSeparators(at), "$Writer",
                                   text(10942, {"$Path", QFileInfo(imageFile).canonicalFilePath()})})
                    : QString();
-        // What the modes let others change (a group with other members) is
-        // refused as anywhere; on the user's own image mounted read-write it
-        // would be made the user's alone, which is KeepUsersFolder's own matter.
+        // What the modes let others change (a group with other members): on
+        // the user's own image mounted read-only nobody writes it; on one
+        // mounted read-write it is made the user's alone, which is
+        // KeepUsersFolder's own matter.
         const QString queries = at + QStringLiteral("/Queries");
-        if (theirs || c.readOnly) {
-            const QString refusal = theirs ? beneath : text(10200, {"$Folder", QDir::toNativeSeparators(queries)});
+        if (c.readOnly && !theirs) {
+            EXPECT_TRUE(Paths::IsOwnFolder(queries));
+        }
+        if (theirs) {
+            const QString refusal = beneath;
             EXPECT_FALSE(Paths::IsOwnFolder(queries));
             EXPECT_EQ(refusalOf([&] { Paths::KeepUsersFolder(queries); }), refusal);
             QFile opened;

@@ -297,8 +297,9 @@ TEST(MountWriters, WhoWritesAFilesystemBeneathItsFilesIsNamed)
         EXPECT_EQ(writer.kind, c.kind);
         EXPECT_EQ(writer.name, c.named);
         // Nobody writes a filesystem read-only as a whole that someone writes beneath.
-        if (writer)
+        if (writer) {
             EXPECT_FALSE(MountWriters::WrittenByNobody(c.device, system));
+        }
     }
 }
 
