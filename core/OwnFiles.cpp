@@ -64,6 +64,10 @@ QString refusalText(const QString& named, const PathChain& chain, bool folder)
         return Local::ResolveLocString(10815, {QStringLiteral("$Path"), QDir::toNativeSeparators(named),
                                                QStringLiteral("$Reason"), qt_error_string(chain.error)});
     }
+    // Whoever writes the filesystem beneath its files is named with what lies on it.
+    if (chain.beneath)
+        return Paths::WrittenBeneathText(QFile::decodeName(chain.at), folder || chain.fault != PathChain::Fault::Final,
+                                         chain.beneath);
     const Blame blame = blameOf(chain);
     switch (blame.kind) {
     case Blame::Kind::Link:
@@ -82,7 +86,7 @@ QString refusalText(const QString& named, const PathChain& chain, bool folder)
 // nothing is changed, since a change of mode cannot undo what was written.
 QString readRefusalText(const QString& named, const PathChain& chain, bool folder)
 {
-    if (pathFault(chain))
+    if (pathFault(chain) || chain.beneath)
         return refusalText(named, chain, folder);
     const QString what = QDir::toNativeSeparators(named);
     const Blame blame = blameOf(chain);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QScopeGuard>
 
 #include <acl/libacl.h>
@@ -250,24 +251,102 @@ bool deviceNodeHeld(const QByteArray& node, dev_t device)
 
 } // namespace
 
+namespace {
+
+// One look at the mount table and the devices, shared by a walk and the
+// walks it makes for loop devices' files: what each filesystem met is told
+// once, and nothing is read again for every name on a path.
+struct Survey {
+    std::optional<MountWriters::System> system;
+    QHash<quint64, MountWriters::Writer> beneath;
+    QHash<quint64, bool> nobody;
+};
+
+thread_local Survey* survey = nullptr;
+
+// The survey in use, or one for as long as this lives when there is none.
+class SurveyScope {
+public:
+    SurveyScope()
+    {
+        if (!survey) {
+            survey = &m_own;
+            m_mine = true;
+        }
+    }
+    ~SurveyScope()
+    {
+        if (m_mine)
+            survey = nullptr;
+    }
+    SurveyScope(const SurveyScope&) = delete;
+    SurveyScope& operator=(const SurveyScope&) = delete;
+
+    Survey& operator*() const { return *survey; }
+
+private:
+    Survey m_own;
+    bool m_mine = false;
+};
+
+const MountWriters::System& surveyed(Survey& at)
+{
+    if (!at.system) {
+        MountWriters::System system = MountWriters::Live();
+        system.nodeHeld = deviceNodeHeld;
+        system.nodeOpenToOthers = [](const QByteArray& node, dev_t device) {
+            struct stat info {};
+            return ::lstat(node.constData(), &info) == 0 && S_ISBLK(info.st_mode) && info.st_rdev == device
+                   && !deviceNodeHeld(node, device);
+        };
+        system.fileHeld = [](const QByteArray& file) { return PathChain::Walk(file, PathChain::End::File).Held(); };
+        at.system = std::move(system);
+    }
+    return *at.system;
+}
+
+// A loop device's file is held by this same rule, on its own filesystem,
+// which may be a loop device's again: a few levels are told, anything
+// deeper is not.
+thread_local int depth = 0;
+constexpr int mostDepth = 4;
+
+} // namespace
+
 bool FolderRule::WrittenByNobody(const struct stat& info)
 {
-    // A loop device's file is held by this same rule, on its own
-    // filesystem, which may be a loop device's again: a few levels are
-    // told, anything deeper is not.
-    static thread_local int depth = 0;
-    if (depth >= 4)
+    if (depth >= mostDepth)
         return false;
+    SurveyScope scope;
+    Survey& at = *scope;
+    if (const auto known = at.nobody.constFind(quint64(info.st_dev)); known != at.nobody.cend())
+        return *known;
     ++depth;
     const auto back = qScopeGuard([] { --depth; });
-    MountWriters::System system = MountWriters::Live();
-    system.nodeHeld = deviceNodeHeld;
-    system.fileHeld = [](const QByteArray& file) { return PathChain::Walk(file, PathChain::End::File).Held(); };
-    return MountWriters::WrittenByNobody(info.st_dev, system);
+    const bool nobody = MountWriters::WrittenByNobody(info.st_dev, surveyed(at));
+    at.nobody.insert(quint64(info.st_dev), nobody);
+    return nobody;
+}
+
+MountWriters::Writer FolderRule::WrittenBeneath(const struct stat& info)
+{
+    if (depth >= mostDepth)
+        return {};
+    SurveyScope scope;
+    Survey& at = *scope;
+    if (const auto known = at.beneath.constFind(quint64(info.st_dev)); known != at.beneath.cend())
+        return *known;
+    ++depth;
+    const auto back = qScopeGuard([] { --depth; });
+    const MountWriters::Writer writer = MountWriters::WrittenBeneath(info.st_dev, surveyed(at));
+    at.beneath.insert(quint64(info.st_dev), writer);
+    return writer;
 }
 
 bool FolderRule::OthersMayWrite(const QByteArray& path, const struct stat& info)
 {
+    if (WrittenBeneath(info))
+        return true;
     const uid_t me = ::geteuid();
     bool others = false;
     if (info.st_mode & S_IWOTH)
@@ -334,6 +413,7 @@ PathChain PathChain::Walk(const QByteArray& path, End end)
     PathChain chain;
     if (path.isEmpty())
         return chain;
+    const SurveyScope scope;
     struct Name {
         QByteArray text;
         qsizetype named; // its place among the path's own names; -1 for one a link gave
@@ -344,16 +424,20 @@ PathChain PathChain::Walk(const QByteArray& path, End end)
     for (qsizetype i = 0; i < named.size(); ++i)
         pending.append({named[i], i});
 
-    const auto fail = [&chain](Fault fault, const QByteArray& at) {
+    // The folder the next name is looked up in: "" for the root folder.
+    QByteArray current;
+    struct stat folder {};
+    const auto fail = [&chain, &folder](Fault fault, const QByteArray& at) {
         chain.fault = fault;
         chain.at = at;
         if (fault == Fault::Missing)
             chain.error = errno;
+        else if (fault == Fault::Folder)
+            chain.beneath = FolderRule::WrittenBeneath(folder);
+        else if (fault == Fault::Final)
+            chain.beneath = FolderRule::WrittenBeneath(chain.last);
         return chain;
     };
-    // The folder the next name is looked up in: "" for the root folder.
-    QByteArray current;
-    struct stat folder {};
     if (::stat("/", &folder) != 0)
         return fail(Fault::Missing, "/");
     int links = 0;

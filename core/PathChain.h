@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MountWriters.h"
+
 #include <QByteArray>
 
 #include <sys/stat.h>
@@ -21,7 +23,8 @@ bool TrustedOwner(uid_t owner);
 // entries, or the file: all users may, a group that is not the user's alone,
 // or a user or group its access list names. Nobody may write on a
 // filesystem that is read-only as a whole and beyond every other account
-// (WrittenByNobody).
+// (WrittenByNobody). On a filesystem another account writes beneath its
+// files (WrittenBeneath) others may write everything, whatever the modes.
 bool OthersMayWrite(const QByteArray& path, const struct stat& info);
 // Whether the folder's default access list gives others write to what is made in it.
 bool OthersMayWriteWhatIsMade(const QByteArray& path, const struct stat& folder);
@@ -37,6 +40,12 @@ bool ReadOnlyFilesystem(const QByteArray& path);
 // root and the user may write (MountWriters). False when that cannot be
 // told: the mode bits and access lists then decide.
 bool WrittenByNobody(const struct stat& info);
+// Who other than root and the user writes the filesystem of what was looked
+// at (info's device) beneath its files, as MountWriters tells it: a loop
+// device's file, here held by the chain rule, a device node, a FUSE
+// filesystem's maker. The mount table and the devices are read once in a
+// walk, and each filesystem met told once.
+MountWriters::Writer WrittenBeneath(const struct stat& info);
 
 } // namespace FolderRule
 
@@ -66,6 +75,9 @@ struct PathChain {
     // is a link, met before the walk ended: the link the fault lies at or
     // beyond, when there is a fault. Empty when the path names no link.
     QByteArray namedLink;
+    // Where there is a fault and what it lies at is on a filesystem another
+    // account writes beneath its files: who writes it (an image, a device).
+    MountWriters::Writer beneath;
 
     static PathChain Walk(const QByteArray& path, End end);
     bool Held() const { return fault == Fault::None; }

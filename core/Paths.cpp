@@ -179,6 +179,8 @@ void Paths::KeepOwnFolder(const QString& root, const QString& dir)
     struct stat folder {};
     if (::lstat(path.constData(), &entry) != 0 || ::stat(path.constData(), &folder) != 0)
         return;
+    if (const MountWriters::Writer writer = FolderRule::WrittenBeneath(folder))
+        Raise(VbErr::PermissionDenied, WrittenBeneathText(local, true, writer), QStringLiteral("Paths:KeepOwnFolder "));
     // A link another user made could be pointed elsewhere at any time.
     const uid_t me = ::geteuid();
     if (entry.st_uid != me || folder.st_uid != me)
@@ -189,6 +191,16 @@ void Paths::KeepOwnFolder(const QString& root, const QString& dir)
         && ((folder.st_mode & (S_IWGRP | S_IWOTH)) || FolderRule::OthersMayWrite(path, folder)
             || FolderRule::OthersMayWriteWhatIsMade(path, folder)))
         keepToOwner(path);
+}
+
+QString Paths::WrittenBeneathText(const QString& path, bool folder, const MountWriters::Writer& writer)
+{
+    using Kind = MountWriters::Writer::Kind;
+    const qint32 how = writer.kind == Kind::Image ? 10942 : writer.kind == Kind::Device ? 10943 : 10944;
+    const QString who = Local::ResolveLocString(how, {QStringLiteral("$Path"), QFile::decodeName(writer.name)});
+    return Local::ResolveLocString(folder ? 10940 : 10941, {folder ? QStringLiteral("$Folder") : QStringLiteral("$File"),
+                                                            QDir::toNativeSeparators(path), QStringLiteral("$Writer"),
+                                                            who});
 }
 
 bool Paths::RemoveLink(const QString& path)

@@ -11,6 +11,10 @@ class QFile;
 // Local paths. The system names its files with "\" relative to a root (the
 // cache folder, the program folder, the server's data folder); every such name
 // reaches the disk through Resolve, which keeps it inside its root.
+namespace MountWriters {
+struct Writer;
+}
+
 namespace Paths {
 
 // The local path of a "\"-name below root. "\" and "/" both separate folders;
@@ -56,8 +60,15 @@ bool MakeOwnFolder(const QString& dir);
 // 70, with a text that names it, since that user could read and replace what
 // is kept there), and one that others may write, or whose default access
 // list gives others write to what is made in it, is made the user's alone.
-// A folder not below root and a missing folder are let be.
+// A folder not below root and a missing folder are let be. One on a
+// filesystem another account writes beneath its files is refused, as
+// nothing made the user's alone there would stay so.
 void KeepOwnFolder(const QString& root, const QString& dir);
+
+// The refusal of a folder or file on a filesystem another account writes
+// beneath its files (FolderRule::WrittenBeneath): it names the path and who
+// writes it.
+QString WrittenBeneathText(const QString& path, bool folder, const MountWriters::Writer& writer);
 
 // A file about to be written: a symbolic link in its place, which whoever
 // could write its folder may have made, is removed, so the file is written

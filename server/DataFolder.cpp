@@ -285,6 +285,18 @@ int DataFolder::keepToItsUser(const QString& root)
     // The way to it first, so that a folder refused is left as it was: only
     // the folder's own mode (made this account's alone below) may fail.
     const PathChain way = PathChain::Walk(QFile::encodeName(root), PathChain::End::Folder);
+    // Whoever writes its filesystem beneath the files writes every entry there, modes or not.
+    if (way.beneath) {
+        using Kind = MountWriters::Writer::Kind;
+        const QString name = QFile::decodeName(way.beneath.name);
+        Raise(VbErr::PermissionDenied,
+              QStringLiteral("the data folder %1 is on a filesystem another account can write beneath its files: %2")
+                  .arg(root, way.beneath.kind == Kind::Image    ? QStringLiteral("its image file %1").arg(name)
+                             : way.beneath.kind == Kind::Device ? QStringLiteral("its device %1").arg(name)
+                                                                : QStringLiteral("a FUSE filesystem mounted at %1 "
+                                                                                 "by another account")
+                                                                      .arg(name)));
+    }
     if (way.fault == PathChain::Fault::Folder || way.fault == PathChain::Fault::Link
         || (way.fault == PathChain::Fault::Final && FolderRule::OthersMayWriteWhatIsMade(way.resolved, way.last)))
         othersMayChange();

@@ -6,6 +6,7 @@
 #include "core/UTIL.h"
 #include "core/VanError.h"
 #include "tests/support/AccessLists.h"
+#include "tests/support/Account.h"
 #include "tests/support/LoopImage.h"
 #include "tests/support/RamFs.h"
 #include "tests/support/ReadOnlyBind.h"
@@ -937,23 +938,44 @@ TEST_F(PathsTest, OnAReadOnlyFilesystemNobodyWrites)
     EXPECT_EQ(SaveFile::ReadOnlyReason(root.path() + QStringLiteral("/VANTERM.INI")), QString());
 }
 
-// A filesystem mounted read-only from an image file another account owns is
-// that account's to rewrite beneath the mount: it is no filesystem nobody
-// writes. What its modes let others change there is refused as anywhere
-// (the saved queries' folder a group with other members may write, its
-// query, a program in it), and not made the user's (nothing is written
-// there); the user's own folder there is held, its program taken, and a
-// write there says that the filesystem is read-only. The same image only
-// root can change is written by nobody. Only root may mount, as CI runs the
-// tests.
-TEST_F(PathsTest, OnAReadOnlyImageAnotherAccountOwnsTheModesDecide)
+// A filesystem mounted from an image file another account can change is
+// that account's to rewrite beneath the mount, read-only or not, owners and
+// modes included: nothing on it is the user's. Every reader refuses it,
+// naming the image (the start folder, the saved queries' folder and a query
+// there, a settings file, a help page, a program, the cache folder), and
+// nothing there is made the user's. On the user's own image (root's here)
+// the modes decide, or nobody writes it when it is mounted read-only: the
+// user's own folder is held and its program taken, and a write on one
+// mounted read-only says that the filesystem is read-only. Only root may
+// mount, as CI runs the tests.
+TEST_F(PathsTest, NothingOnAnImageAnotherAccountCanChangeIsTheUsers)
 {
-    constexpr uid_t other = 65534;
-    for (const bool theirs : {true, false}) {
-        SCOPED_TRACE(theirs ? "another account's image" : "root's image");
-        const QString content = root.path() + (theirs ? QStringLiteral("/theirs") : QStringLiteral("/roots"));
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a filesystem image";
+    const Account other(QStringLiteral("vtcp%1").arg(::getpid()));
+    if (!other.Made())
+        GTEST_SKIP() << "no throw-away account could be made (useradd)";
+    const struct {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        bool readOnly;
+    } cases[] = {
+        {"another account's image 0600, read-only", other.Uid(), 0600, true},
+        {"another account's image 0644, read-only", other.Uid(), 0644, true},
+        {"another account's image 0600, read-write", other.Uid(), 0600, false},
+        {"another account's image 0644, read-write", other.Uid(), 0644, false},
+        {"the user's own image, read-only", 0, 0600, true},
+        {"the user's own image, read-write", 0, 0600, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool theirs = c.owner != 0;
+        const QString content = root.path() + QStringLiteral("/image%1").arg(++n);
         const QString at = content + QStringLiteral("-mounted");
-        for (const char* name : {"/Queries/Mine.qxq", "/Queries/sheetcast", "/mine/sheetcast"}) {
+        for (const char* name : {"/Queries/Mine.qxq", "/Queries/sheetcast", "/mine/sheetcast", "/mine/VANTERM.INI",
+                                 "/mine/help.html", "/mine/Queries/Mine.qxq", "/mine/VANTRELDB/vantrel.key"}) {
             QDir().mkpath(QFileInfo(content + QLatin1String(name)).path());
             QFile f(content + QLatin1String(name));
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -964,41 +986,80 @@ TEST_F(PathsTest, OnAReadOnlyImageAnotherAccountOwnsTheModesDecide)
                                          std::pair{QStringLiteral("/Queries/sheetcast"), mode_t(0755)},
                                          std::pair{QStringLiteral("/mine"), mode_t(0700)},
                                          std::pair{QStringLiteral("/mine/sheetcast"), mode_t(0700)},
+                                         std::pair{QStringLiteral("/mine/VANTERM.INI"), mode_t(0600)},
+                                         std::pair{QStringLiteral("/mine/help.html"), mode_t(0644)},
+                                         std::pair{QStringLiteral("/mine/Queries"), mode_t(0700)},
+                                         std::pair{QStringLiteral("/mine/Queries/Mine.qxq"), mode_t(0600)},
+                                         std::pair{QStringLiteral("/mine/VANTRELDB"), mode_t(0700)},
                                          std::pair{QString(), mode_t(0755)}}) {
             const QByteArray local = QFile::encodeName(content + path);
             const gid_t group = path.startsWith(QStringLiteral("/Queries")) ? GroupWithOthers : gid_t(-1);
             ASSERT_EQ(::chown(local.constData(), uid_t(-1), group), 0);
             ASSERT_EQ(::chmod(local.constData(), mode), 0);
         }
-        LoopImage image(content, content + QStringLiteral(".ext4"), at, theirs ? other : 0, theirs ? 0644 : 0600);
+        const QString imageFile = content + QStringLiteral(".ext4");
+        LoopImage image(content, imageFile, at, c.owner, c.mode, c.readOnly);
         if (!image.Mounted())
             GTEST_SKIP() << image.Why();
-        ASSERT_TRUE(Paths::OnReadOnlyFilesystem(at));
+        ASSERT_EQ(Paths::OnReadOnlyFilesystem(at), c.readOnly);
 
+        // On another account's image every path is refused at the mount's top folder.
+        const QString beneath =
+            theirs ? text(10940, {"$Folder", QDir::toNativeSeparators(at), "$Writer",
+                                  text(10942, {"$Path", QFileInfo(imageFile).canonicalFilePath()})})
+                   : QString();
+        // What the modes let others change (a group with other members): on
+        // the user's own image mounted read-only nobody writes it; on one
+        // mounted read-write it is made the user's alone, which is
+        // KeepUsersFolder's own matter.
         const QString queries = at + QStringLiteral("/Queries");
-        const QString native = QDir::toNativeSeparators(queries);
-        const QString refusal = theirs ? text(10200, {"$Folder", native}) : QString();
-        EXPECT_EQ(Paths::IsOwnFolder(queries), !theirs);
-        EXPECT_EQ(refusalOf([&] { Paths::KeepUsersFolder(queries); }),
-                  theirs ? text(10923, {"$Folder", native}) : QString());
-        QFile opened;
-        qint32 error = 0;
-        EXPECT_EQ(refusalOf([&] { Paths::OpenUsersFile(opened, queries + QStringLiteral("/Mine.qxq"), error); }),
-                  theirs ? text(10921, {"$File", QDir::toNativeSeparators(queries + QStringLiteral("/Mine.qxq")),
-                                        "$Above", native})
-                         : QString());
-        EXPECT_EQ(refusalOf([&] { Paths::KeepOwnProgram(queries + QStringLiteral("/sheetcast")); }), refusal);
-        EXPECT_EQ(modeOf(queries), 02775u);
-        EXPECT_EQ(modeOf(queries + QStringLiteral("/Mine.qxq")), 0664u);
+        if (c.readOnly && !theirs) {
+            EXPECT_TRUE(Paths::IsOwnFolder(queries));
+        }
+        if (theirs) {
+            const QString refusal = beneath;
+            EXPECT_FALSE(Paths::IsOwnFolder(queries));
+            EXPECT_EQ(refusalOf([&] { Paths::KeepUsersFolder(queries); }), refusal);
+            QFile opened;
+            qint32 error = 0;
+            EXPECT_EQ(
+                refusalOf([&] { Paths::OpenUsersFile(opened, queries + QStringLiteral("/Mine.qxq"), error); }),
+                refusal);
+            EXPECT_EQ(refusalOf([&] { Paths::KeepOwnProgram(queries + QStringLiteral("/sheetcast")); }), refusal);
+            EXPECT_EQ(modeOf(queries), 02775u);
+            EXPECT_EQ(modeOf(queries + QStringLiteral("/Mine.qxq")), 0664u);
+        }
 
-        EXPECT_TRUE(Paths::IsOwnFolder(at + QStringLiteral("/mine")));
-        const QString program = at + QStringLiteral("/mine/sheetcast");
+        const QString mine = at + QStringLiteral("/mine");
+        EXPECT_EQ(Paths::IsOwnFolder(mine), !theirs);
+        EXPECT_EQ(Paths::Untrusted(mine, true), beneath);
+        EXPECT_EQ(refusalOf([&] { Paths::KeepUsersFolder(mine + QStringLiteral("/Queries")); }), beneath);
+        for (const char* name : {"/VANTERM.INI", "/Queries/Mine.qxq"}) {
+            EXPECT_EQ(refusalOf([&] {
+                          QFile f;
+                          qint32 number = 0;
+                          Paths::OpenUsersFile(f, mine + QLatin1String(name), number);
+                      }),
+                      beneath)
+                << name;
+        }
+        EXPECT_EQ(refusalOf([&] { Paths::TrustedFile(mine + QStringLiteral("/help.html")); }), beneath);
+        const QString program = mine + QStringLiteral("/sheetcast");
         QString started;
-        EXPECT_EQ(refusalOf([&] { started = Paths::KeepOwnProgram(program); }), QString());
-        EXPECT_EQ(started, program);
-        const QString written = at + QStringLiteral("/mine/VANTERM.INI");
-        EXPECT_EQ(refusalOf([&] { SaveFile::Open(written); }),
-                  text(10203, {"$File", QDir::toNativeSeparators(written)}));
+        EXPECT_EQ(refusalOf([&] { started = Paths::KeepOwnProgram(program); }), beneath);
+        EXPECT_EQ(started, theirs ? QString() : program);
+        const QString cache = mine + QStringLiteral("/VANTRELDB");
+        EXPECT_EQ(refusalOf([&] { Paths::KeepOwnFolder(cache, cache); }),
+                  theirs ? text(10940, {"$Folder", QDir::toNativeSeparators(cache), "$Writer",
+                                        text(10942, {"$Path", QFileInfo(imageFile).canonicalFilePath()})})
+                         : QString());
+        // Nothing was made the user's alone where another account writes beneath.
+        EXPECT_EQ(modeOf(mine + QStringLiteral("/help.html")), 0644u);
+        if (c.readOnly && !theirs) {
+            const QString written = mine + QStringLiteral("/VANTERM.INI");
+            EXPECT_EQ(refusalOf([&] { SaveFile::Open(written); }),
+                      text(10203, {"$File", QDir::toNativeSeparators(written)}));
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "model/ClientSubs_Forms.h"
 #include "output/CustomReport.h"
+#include "tests/support/Account.h"
 #include "tests/support/LoopImage.h"
 #include "tests/support/RaisedError.h"
 #include "tests/support/TestHelpers.h"
@@ -412,30 +413,53 @@ TEST_F(ReportRunner, ARunnerReachedThroughAnotherUsersLinkNeverRuns)
     EXPECT_FALSE(QFileInfo::exists(file("ran")));
 }
 
-// A runner on a filesystem mounted read-only is held as anywhere else where
-// what lies beneath the mount can change: an image file another account
-// owns (it rewrites the program inside it, and the next run would start
-// that). In a folder all users may write there, it never runs, the refusal
-// naming the user's link to it; in the user's own folder there it runs, as
-// it does in any folder on an image only root can change. Only root may
-// mount, as CI runs the tests.
-TEST_F(ReportRunner, ARunnerOnAReadOnlyImageRunsOnlyWhereNoOtherAccountCanChangeIt)
+// The error running a report raises; none (0) when it raises none.
+VanError runReport()
 {
-    constexpr uid_t other = 65534;
-    const struct {
-        const char* name;
+    try {
+        CustomReport::RunReport("Open items", "Demo");
+    } catch (const VanError& e) {
+        return e;
+    }
+    return VanError(0, {});
+}
+
+// A runner on a filesystem mounted from an image file another account owns
+// is that account's: it rewrites the program's blocks in the image and the
+// next run starts that, whatever owners and modes the filesystem shows and
+// whether it is mounted read-only or not. It never runs, the refusal naming
+// the image; one on an image only root (here the user) can change runs, in
+// the user's own folder and in root's. Only root may mount, as CI runs the
+// tests.
+TEST_F(ReportRunner, ARunnerOnAnImageAnotherAccountCanWriteNeverRuns)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a filesystem image";
+    const Account other(QStringLiteral("vtimg%1").arg(::getpid()));
+    if (!other.Made())
+        GTEST_SKIP() << "no throw-away account could be made (useradd)";
+    struct Case {
         uid_t imageOwner;
         mode_t imageMode;
+        bool readOnly;
         mode_t folderMode;
         bool runs;
-    } cases[] = {
-        {"another account's image, a folder all users may write", other, 0644, 0777, false},
-        {"another account's image, the user's own folder", other, 0644, 0755, true},
-        {"an image only root can change, a folder all users may write", 0, 0600, 0777, true},
     };
+    QList<Case> cases;
+    for (const bool readOnly : {true, false})
+        for (const mode_t folderMode : {mode_t(0700), mode_t(0755)}) {
+            cases.append({other.Uid(), 0600, readOnly, folderMode, false});
+            cases.append({other.Uid(), 0644, readOnly, folderMode, false});
+            cases.append({0, 0600, readOnly, folderMode, true});
+        }
     int n = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const Case& c : std::as_const(cases)) {
+        SCOPED_TRACE(QStringLiteral("image of %1, mode %2, %3, folder mode %4")
+                         .arg(c.imageOwner)
+                         .arg(c.imageMode, 0, 8)
+                         .arg(c.readOnly ? "read-only" : "read-write")
+                         .arg(c.folderMode, 0, 8)
+                         .toStdString());
         const QString content = file(QStringLiteral("content%1").arg(++n));
         const QString mountedAt = file(QStringLiteral("mnt%1").arg(n));
         writeFile(QStringLiteral("content%1/p/prog").arg(n),
@@ -443,21 +467,17 @@ TEST_F(ReportRunner, ARunnerOnAReadOnlyImageRunsOnlyWhereNoOtherAccountCanChange
         ASSERT_EQ(::chmod(QFile::encodeName(content + "/p/prog").constData(), 0755), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(content + "/p").constData(), c.folderMode), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(content).constData(), 0755), 0);
-        LoopImage image(content, file(QStringLiteral("image%1.ext4").arg(n)), mountedAt, c.imageOwner, c.imageMode);
+        const QString imageFile = file(QStringLiteral("image%1.ext4").arg(n));
+        LoopImage image(content, imageFile, mountedAt, c.imageOwner, c.imageMode, c.readOnly);
         if (!image.Mounted())
             GTEST_SKIP() << image.Why();
-        ASSERT_TRUE(Paths::OnReadOnlyFilesystem(mountedAt + "/p"));
+        ASSERT_EQ(Paths::OnReadOnlyFilesystem(mountedAt + "/p"), c.readOnly);
         const QString runner = file(CustomReport::ReportRunnerProgram);
         QFile::remove(runner);
         QFile::remove(file("ran"));
         ASSERT_TRUE(QFile::link(mountedAt + "/p/prog", runner));
         prompt.asked.clear();
-        VanError e(0, {});
-        try {
-            CustomReport::RunReport("Open items", "Demo");
-        } catch (const VanError& raised) {
-            e = raised;
-        }
+        const VanError e = runReport();
         EXPECT_TRUE(prompt.asked.isEmpty());
         if (c.runs) {
             EXPECT_EQ(e.Number, 0) << e.Description.toStdString();
@@ -465,13 +485,67 @@ TEST_F(ReportRunner, ARunnerOnAReadOnlyImageRunsOnlyWhereNoOtherAccountCanChange
                 QThread::msleep(25);
             EXPECT_EQ(readFile("ran"), "ran\n");
         } else {
+            const QString named = Local::ResolveLocString(
+                10942, {"$Path", QFileInfo(imageFile).canonicalFilePath()});
             EXPECT_EQ(e.Number, VbErr::PermissionDenied);
-            EXPECT_EQ(e.Description, Local::ResolveLocString(10202, {"$Link", QDir::toNativeSeparators(runner)}));
+            EXPECT_EQ(e.Description, Local::ResolveLocString(10940, {"$Folder", QDir::toNativeSeparators(mountedAt),
+                                                                     "$Writer", named}));
             // Anything started is given a while to leave its mark.
             QThread::msleep(500);
             EXPECT_FALSE(QFileInfo::exists(file("ran")));
         }
     }
+}
+
+// A second loop device on the image of a runner that only root can change
+// reaches the same blocks: given to another account, it is that account's
+// way to rewrite the runner, and the runner no longer runs, the refusal
+// naming the device; once it is gone the runner runs again.
+TEST_F(ReportRunner, ARunnerWhoseImageAnotherAccountReachesThroughASecondLoopDeviceNeverRuns)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a filesystem image and attach loop devices";
+    const Account other(QStringLiteral("vtlp%1").arg(::getpid()));
+    if (!other.Made())
+        GTEST_SKIP() << "no throw-away account could be made (useradd)";
+    const QString content = file(QStringLiteral("content"));
+    const QString mountedAt = file(QStringLiteral("mnt"));
+    writeFile(QStringLiteral("content/p/prog"), "#!/bin/sh\necho ran > '" + QFile::encodeName(file("ran")) + "'\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(content + "/p/prog").constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(content + "/p").constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(content).constData(), 0755), 0);
+    const QString imageFile = file(QStringLiteral("image.ext4"));
+    LoopImage image(content, imageFile, mountedAt, 0, 0600);
+    if (!image.Mounted())
+        GTEST_SKIP() << image.Why();
+    const QString runner = file(CustomReport::ReportRunnerProgram);
+    ASSERT_TRUE(QFile::link(mountedAt + "/p/prog", runner));
+    const auto run = [&] {
+        QFile::remove(file("ran"));
+        prompt.asked.clear();
+        return runReport();
+    };
+    const auto ran = [&] {
+        for (int i = 0; i < 1200 && !QFileInfo(file("ran")).size(); ++i)
+            QThread::msleep(25);
+        return readFile("ran");
+    };
+    EXPECT_EQ(run().Number, 0);
+    EXPECT_EQ(ran(), "ran\n");
+    {
+        const SecondLoop second(imageFile, other.Uid());
+        if (!second.Attached())
+            GTEST_SKIP() << "a second loop device could not be attached here: " << second.Why();
+        const VanError e = run();
+        EXPECT_EQ(e.Number, VbErr::PermissionDenied);
+        EXPECT_EQ(e.Description,
+                  Local::ResolveLocString(10940, {"$Folder", QDir::toNativeSeparators(mountedAt), "$Writer",
+                                                  Local::ResolveLocString(10943, {"$Path", second.Node()})}));
+        QThread::msleep(500);
+        EXPECT_FALSE(QFileInfo::exists(file("ran")));
+    }
+    EXPECT_EQ(run().Number, 0);
+    EXPECT_EQ(ran(), "ran\n");
 }
 
 TEST_F(ReportRunner, AMissingRunnerIsReported)

@@ -5,6 +5,8 @@
 // are its user's alone, and a data folder made by an earlier version is
 // made so when it is served, the log saying so.
 
+#include "tests/support/Account.h"
+#include "tests/support/LoopImage.h"
 #include "tests/support/ServerProcess.h"
 
 #include "model/report/QXFILE.h"
@@ -356,6 +358,55 @@ TEST_F(ServerModes, ADataFolderUnderAParentOthersMayWriteIsRefused)
     EXPECT_TRUE(said.contains("listening on")) << served.readAllStandardError().toStdString();
     served.terminate();
     EXPECT_TRUE(served.waitForFinished(60000));
+}
+
+// A data folder on a filesystem whose image file another account can change
+// is that account's to rewrite beneath the mount, whatever owners and modes
+// it shows: "serve" refuses it, the message naming the image, and changes
+// nothing there. The same folder on an image of the serving account's own
+// is served. Only root may mount, as CI runs the tests.
+TEST_F(ServerModes, ADataFolderOnAnImageAnotherAccountCanChangeIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a filesystem image";
+    const Account other(QStringLiteral("vtsv%1").arg(::getpid()));
+    if (!other.Made())
+        GTEST_SKIP() << "no throw-away account could be made (useradd)";
+    QTemporaryDir top;
+    const QString content = top.filePath(QStringLiteral("content"));
+    QProcess init;
+    init.start(ServerProcess::executable(), {QStringLiteral("init"), content + QStringLiteral("/data"),
+                                             QStringLiteral("--reports"), QStringLiteral("2")});
+    ASSERT_TRUE(init.waitForFinished(120000));
+    ASSERT_EQ(init.exitCode(), 0) << init.readAllStandardError().toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(content).constData(), 0755), 0);
+    for (const bool theirs : {true, false}) {
+        SCOPED_TRACE(theirs ? "another account's image" : "the serving account's own image");
+        const QString image = top.filePath(theirs ? QStringLiteral("theirs.ext4") : QStringLiteral("own.ext4"));
+        const QString at = top.filePath(theirs ? QStringLiteral("theirs") : QStringLiteral("own"));
+        const LoopImage mounted(content, image, at, theirs ? other.Uid() : ::geteuid(), 0644, false);
+        if (!mounted.Mounted())
+            GTEST_SKIP() << mounted.Why();
+        const QString data = at + QStringLiteral("/data");
+        const QString key = data + QStringLiteral("/vantrel.key");
+        ASSERT_EQ(::chmod(QFile::encodeName(key).constData(), 0644), 0);
+        if (theirs) {
+            const auto [code, said] = serveOnce(data, {});
+            EXPECT_EQ(code, 2) << "-1: it served";
+            EXPECT_TRUE(said.contains(QFileInfo(image).canonicalFilePath())) << said.toStdString();
+            EXPECT_EQ(modeOf(key) & 07777, 0644u);
+            continue;
+        }
+        QProcess served;
+        served.start(ServerProcess::executable(),
+                     {QStringLiteral("serve"), data, QStringLiteral("--port"), QStringLiteral("0")});
+        QByteArray said;
+        while (!said.contains("listening on") && served.waitForReadyRead(60000))
+            said += served.readAllStandardOutput();
+        EXPECT_TRUE(said.contains("listening on")) << served.readAllStandardError().toStdString();
+        served.terminate();
+        EXPECT_TRUE(served.waitForFinished(60000));
+    }
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 // The toolbar's dispatch, the rules of copying reports to another project,
 // and where the HTML report generator is looked for.
 #include "core/Globals.h"
+#include "core/Local.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
 #include "model/report/clsProblemReport.h"
 #include "model/system/KEY.h"
 #include "tests/model/ConfigFixtures.h"
+#include "tests/support/Account.h"
+#include "tests/support/LoopImage.h"
 #include "tests/support/PrintQt.h"
 #include "ui/list/rules/HtmlReportGenerator.h"
 #include "ui/list/rules/ProblemCopy.h"
@@ -13,11 +16,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace fixtures;
 
@@ -233,6 +241,80 @@ TEST(HtmlReportGenerator, ProgramAndArguments)
     ResetRunState();
 }
 
+
+// A generator on a filesystem mounted from an image file another account
+// owns is that account's to rewrite, read-only mount or not, whatever the
+// modes it shows: it is not started, the refusal naming the image. One on
+// the user's own image (root's here) is started. Only root may mount, as CI
+// runs the tests.
+TEST(HtmlReportGenerator, AGeneratorOnAnImageAnotherAccountCanChangeIsNotStarted)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may mount a filesystem image";
+    const Account other(QStringLiteral("vthg%1").arg(::getpid()));
+    if (!other.Made())
+        GTEST_SKIP() << "no throw-away account could be made (useradd)";
+    QTemporaryDir top;
+    const QString ran = top.filePath(QStringLiteral("ran"));
+    const QString content = top.filePath(QStringLiteral("content"));
+    ASSERT_TRUE(QDir().mkpath(content + QStringLiteral("/p")));
+    {
+        QFile program(content + QStringLiteral("/p/pageforge"));
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.write("#!/bin/sh\necho ran > '" + QFile::encodeName(ran) + "'\n");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(content + QStringLiteral("/p/pageforge")).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(content + QStringLiteral("/p")).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(content).constData(), 0755), 0);
+    ResetSettings();
+    ResetRunState();
+    Settings().gstrProgramDirectory = top.path();
+    const struct {
+        const char* name;
+        bool theirs;
+        bool readOnly;
+    } cases[] = {
+        {"another account's image, read-only", true, true},
+        {"another account's image, read-write", true, false},
+        {"the user's own image", false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString image = top.filePath(QStringLiteral("image%1.ext4").arg(++n));
+        const QString at = top.filePath(QStringLiteral("mnt%1").arg(n));
+        const LoopImage mounted(content, image, at, c.theirs ? other.Uid() : 0, 0644, c.readOnly);
+        if (!mounted.Mounted())
+            GTEST_SKIP() << mounted.Why();
+        Settings().gstrHtmlReportGenerator = at + QStringLiteral("/p/pageforge");
+        QFile::remove(ran);
+        VanError raised(0, {});
+        bool started = false;
+        try {
+            started = HtmlReportGenerator::Start();
+        } catch (const VanError& e) {
+            raised = e;
+        }
+        if (c.theirs) {
+            EXPECT_FALSE(started);
+            EXPECT_EQ(raised.Number, VbErr::PermissionDenied);
+            EXPECT_EQ(raised.Description,
+                      Local::ResolveLocString(
+                          10940, {"$Folder", at, "$Writer",
+                                  Local::ResolveLocString(10942, {"$Path", QFileInfo(image).canonicalFilePath()})}));
+            QThread::msleep(500);
+            EXPECT_FALSE(QFileInfo::exists(ran));
+        } else {
+            EXPECT_EQ(raised.Number, 0) << raised.Description.toStdString();
+            EXPECT_TRUE(started);
+            for (int i = 0; i < 1200 && !QFileInfo(ran).size(); ++i)
+                QThread::msleep(25);
+            EXPECT_TRUE(QFileInfo(ran).size() > 0);
+        }
+    }
+    ResetSettings();
+    ResetRunState();
+}
 
 // ---------------------------------------------------------------- the copies made
 
