@@ -594,12 +594,19 @@ void INIT::WriteVanterm()
         lines << QStringLiteral("startup_query=") + startupQueryName;
         lines << savedFileLines(QStringLiteral("queryfile="), listedFiles(qv.SavedQueries()), state().unreadQueryFiles,
                                 &QueryViewLists::ListsQueryFile);
-        const std::optional<QString> view = qv.StartupViewObjectName();
+        std::optional<QString> view = qv.StartupViewObjectName();
         QString startupViewName = qv.StartupViewName();
-        if (!view)
+        if (!view) {
             if (const auto kept = startupKept(state().startupViewRead, &QueryViewLists::ListsViewNamed,
                                               state().unreadViewFiles, &QueryViewLists::ListsViewFile))
                 startupViewName = *kept;
+            // A view listed since under the setting's name (in another letter
+            // case, say) is the start-up view of the next start: written as
+            // that start writes it, so the file reads back as written.
+            view = qv.StartupViewNameFor(startupViewName);
+            if (view)
+                startupViewName = *view;
+        }
         lines << QStringLiteral("startup_view=") + startupViewName;
         if (view)
             lines << QStringLiteral("startup_view=") + *view;

@@ -9,6 +9,7 @@
 #include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -43,7 +44,8 @@ IdleTimer& IdleTimer::Timer1()
 
 void IdleTimer::Start(int intervalMs)
 {
-    m_timer.start(intervalMs);
+    m_interval = intervalMs;
+    m_timer.start(std::max(1, intervalMs / m_speed));
 }
 
 void IdleTimer::Stop()
@@ -64,7 +66,7 @@ void IdleTimer::Timer1_Timer()
             "frmConnect:Timer1_Timer ",
             [&] {
                 if (FORMS().gblnProblemListActive)
-                    idle.glngIdleSeconds += qint32(std::lround(m_timer.interval() / 1000.0));
+                    idle.glngIdleSeconds += qint32(std::lround(m_interval / 1000.0));
                 else
                     idle.glngIdleSeconds = 0;
                 if (idle.glngIdleSeconds / 60 >= Settings().gintUpdateInterval) {

@@ -26,7 +26,12 @@ public:
     void Start(int intervalMs = ConnectedInterval);
     void Stop();
     bool Enabled() const { return m_timer.isActive(); }
-    int Interval() const { return m_timer.interval(); }
+    int Interval() const { return m_interval; }
+
+    // For tests that wait for a timed update: each tick still counts its
+    // interval as idle time but comes after the interval divided by the
+    // factor (1, the default, is real time). Takes effect at the next Start.
+    void SetSpeed(int factor) { m_speed = factor < 1 ? 1 : factor; }
 
     // The Timer event; starts the timed update of the cache once the
     // active list has been idle for the update interval.
@@ -35,4 +40,6 @@ public:
 private:
     IdleTimer();
     QTimer m_timer;
+    int m_interval = 1000; // ms of idle time a tick counts
+    int m_speed = 1;
 };

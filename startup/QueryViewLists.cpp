@@ -148,6 +148,13 @@ std::optional<QString> QueryViewLists::StartupViewObjectName()
     return std::nullopt;
 }
 
+std::optional<QString> QueryViewLists::StartupViewNameFor(const QString& name)
+{
+    if (const auto view = View::StartupViewFor(name))
+        return view->Name;
+    return std::nullopt;
+}
+
 QueryViewLists& QueryViewLists::instance()
 {
     static QueryViewLists lists;

@@ -54,6 +54,9 @@ public:
     QString& StartupViewName();       // gstrStartupViewName
     // The Name of gobjStartupView, when there is one.
     std::optional<QString> StartupViewObjectName();
+    // The Name of the listed view a start takes as the start-up view for the
+    // setting's name, when there is one.
+    std::optional<QString> StartupViewNameFor(const QString& name);
 
     static QueryViewLists& instance();
 };

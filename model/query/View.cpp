@@ -84,8 +84,11 @@ void View::InitViewSetting()
             const QString file = SavedFiles::PathOf(QStringLiteral("Views"), v.gstrStartupViewName, QStringLiteral(".qxv"));
             if (!UTIL::FileExistsSimple(file)) {
                 v.gstrStartupViewName.clear();
-            } else if (const auto* saved = v.gcolSavedViews.find(v.gstrStartupViewName)) {
-                v.gobjStartupView = *saved;
+            } else if (const auto saved = StartupViewFor(v.gstrStartupViewName)) {
+                // The setting takes the view's own spelling, so that the file
+                // written names it alike in both of its lines.
+                v.gobjStartupView = saved;
+                v.gstrStartupViewName = saved->Name;
             } else {
                 ErrorLog::LogError(VbErr::InvalidProcedureCall, QStringLiteral("View:InitViewSetting "),
                                    Local::ResolveLocString(8417, {QStringLiteral("$ViewName"), v.gstrStartupViewName}));
@@ -101,6 +104,14 @@ void View::InitViewSetting()
             v.gobjLastUsedView = v.gobjDefaultView->Copy();
         }
     });
+}
+
+std::shared_ptr<clsView> View::StartupViewFor(const QString& name)
+{
+    if (name.isEmpty() || !UTIL::FileExistsSimple(SavedFiles::PathOf(QStringLiteral("Views"), name, QStringLiteral(".qxv"))))
+        return nullptr;
+    const auto* saved = VIEW().gcolSavedViews.find(name);
+    return saved ? *saved : nullptr;
 }
 
 bool View::SaveViewFile(clsView& view, const clsView* replaced)

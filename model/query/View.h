@@ -32,6 +32,10 @@ inline constexpr double DefaultViewWidth = 9600;
 void MakeDefaultView();
 // Sets up the default, start-up and last-used views once the settings file is read.
 void InitViewSetting();
+// The listed view a start takes as the start-up view for the setting's name:
+// one with the name's file in "Views" and listed under the name in any letter
+// case; none otherwise.
+std::shared_ptr<clsView> StartupViewFor(const QString& name);
 // Sets the view's Pathname to its free file (FreeViewPath) and writes the
 // file; a failure is shown, not raised, and the result says whether the file
 // was written.

@@ -181,7 +181,7 @@ void frmCopyProblems::Form_Load()
         QString current;
         if (list)
             if (const auto project = list->ProjectConfiguration())
-                current = project->Name;
+                current = project->Subdir();
         m_projects.setRows(projects ? ProblemCopy::OfferedProjects(*projects, current) : QList<clsProjectItem>{});
         UTIL::SetGridFont(VSFlexGridProjects, false);
         VSFlexGridProjects->setColumnWidth(0, Twips::X(this, NameColumnWidth));

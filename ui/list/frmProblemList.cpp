@@ -509,9 +509,11 @@ bool frmProblemList::event(QEvent* event)
         Form_Activate();
     } else if (event->type() == QEvent::WindowDeactivate) {
         // Only another window of this program deactivates the list; switching
-        // to another program does not.
+        // to another program does not. The toolkit activates the new window
+        // before it deactivates the old one: another list window that is
+        // active by now keeps the idle time counting.
         QWidget* now = QApplication::activeWindow();
-        if (now && now != this)
+        if (now && now != this && FORMS().gfrmProblemList == this)
             Form_Deactivate();
     }
     return QMainWindow::event(event);

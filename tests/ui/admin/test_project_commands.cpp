@@ -9,6 +9,7 @@
 #include "ui/admin/frmSelProj.h"
 #include "ui/admin/rules/ManageProjectsModel.h"
 #include "ui/config/frmConfigureProject.h"
+#include "ui/list/frmCopyProblems.h"
 #include "ui/list/frmProblemList.h"
 
 #include <QAction>
@@ -328,6 +329,39 @@ TEST_F(ProjectCommands, OpenProjectWithoutItsConfiguration)
     EXPECT_EQ(prompt->asked.back().title, "Can't open project");
     EXPECT_EQ(FORMS().gcolForms.Count(), 1);
     EXPECT_TRUE(prompt->errors.isEmpty());
+}
+
+// A project renamed in Manage Projects while its window is open is still the
+// window's own project: the copy's picker does not offer it.
+TEST_F(ProjectCommands, TheCopyPickerLeavesOutTheOwnProjectAfterARename)
+{
+    prompt->inputAnswers = {QStringLiteral("Demo Renamed")};
+    fixtures::whenShown<frmManageProjects>([](frmManageProjects* dialog) {
+        for (qint32 r = 1; r < dialog->Model.VSFlexGridProjects.Rows(); ++r)
+            if (dialog->Model.VSFlexGridProjects.TextMatrix(r, 1) == u"DEMO")
+                dialog->Model.ReselectItemInProjectList(dialog->Model.VSFlexGridProjects.TextMatrix(r, 0));
+        dialog->ShowModel();
+        dialog->cmdRename->click();
+        dialog->cmdClose->click();
+    });
+    window->itemNamed("mnuSetupProjects")->trigger();
+    ASSERT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
+    ASSERT_EQ(KEY::GetProjectName(QStringLiteral("DEMO")), "Demo Renamed");
+    EXPECT_EQ(window->ProjectConfiguration()->Name, "Demo");
+
+    window->lstProblems()->SetRow(1);
+    QStringList offered;
+    bool shown = false;
+    fixtures::whenShown<frmCopyProblems>([&](frmCopyProblems* picker) {
+        shown = true;
+        for (const auto& p : picker->Projects().rows())
+            offered << p.Name + u'/' + p.Subdir;
+        picker->cmdCancel->click();
+    });
+    window->itemNamed("mnuFileCopyProblem")->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(offered, QStringList({"Project 2/PROJ2"}));
+    EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
 }
 
 } // namespace

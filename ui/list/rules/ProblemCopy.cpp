@@ -277,11 +277,13 @@ QList<qint32> ProblemCopy::NotCopied(const QList<qint32>& asked, const ProblemRe
     return missing;
 }
 
-QList<clsProjectItem> ProblemCopy::OfferedProjects(const ProjectList& projects, const QString& currentName)
+QList<clsProjectItem> ProblemCopy::OfferedProjects(const ProjectList& projects, const QString& currentSubdir)
 {
+    // By the subdirectory: a rename changes the display name in the project
+    // list while an open window keeps the name it opened with.
     QList<clsProjectItem> offered;
     for (const auto& project : projects)
-        if (project && project->Name != currentName)
+        if (project && project->Subdir.compare(currentSubdir, Qt::CaseInsensitive) != 0)
             offered.append(*project);
     std::stable_sort(offered.begin(), offered.end(),
                      [](const clsProjectItem& a, const clsProjectItem& b) { return a.Name < b.Name; });

@@ -111,10 +111,10 @@ bool IsCopyOf(const clsProblemReport& copy, const clsProblemReport& source);
 QList<qint32> NotCopied(const QList<qint32>& asked, const ProblemReportList& sources, const ProblemReportList& made,
                         QList<qint32>& others);
 
-// The projects offered as targets: every project but the ones whose display
-// name is the current project's, in ascending, case-sensitive order of the
-// display names.
-QList<clsProjectItem> OfferedProjects(const ProjectList& projects, const QString& currentName);
+// The projects offered as targets: every project but the current one (its
+// subdirectory, in any letter case), in ascending, case-sensitive order of
+// the display names.
+QList<clsProjectItem> OfferedProjects(const ProjectList& projects, const QString& currentSubdir);
 
 // Numbers in list order as runs of consecutive numbers: "3-5, 9, 11-12".
 QString NumberRuns(const QList<qint32>& numbers);

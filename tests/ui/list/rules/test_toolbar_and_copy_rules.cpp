@@ -182,11 +182,14 @@ TEST_F(CopyListFile, StaysInsideTheCacheFolder)
     EXPECT_FALSE(QFile::exists(QFileInfo(dir.path()).dir().filePath("CopyList.txt")));
 }
 
-TEST(ProblemCopy, OfferedProjectsLeaveOutTheCurrentNameAndSortCaseSensitively)
+// The current project is left out by its subdirectory, in any letter case,
+// whatever its display name (a rename changes that name in the project list
+// while the open window keeps the old one).
+TEST(ProblemCopy, OfferedProjectsLeaveOutTheCurrentSubdirAndSortCaseSensitively)
 {
     ProjectList projects;
     const std::pair<const char*, const char*> items[] = {
-        {"zeta", "Z"}, {"Demo", "DEMO"}, {"Alpha", "A"}, {"Beta", "B"}, {"Demo", "DEMO2"}, {"alpha", "a2"},
+        {"zeta", "Z"}, {"Demo Renamed", "DEMO"}, {"Alpha", "A"}, {"Beta", "B"}, {"Demo", "DEMO2"}, {"alpha", "a2"},
     };
     for (const auto& [name, subdir] : items) {
         auto p = std::make_shared<clsProjectItem>();
@@ -194,10 +197,12 @@ TEST(ProblemCopy, OfferedProjectsLeaveOutTheCurrentNameAndSortCaseSensitively)
         p->Subdir = QString::fromLatin1(subdir);
         projects.Add(p, p->Subdir);
     }
-    QStringList names;
-    for (const auto& p : ProblemCopy::OfferedProjects(projects, "Demo"))
-        names << p.Name + u'/' + p.Subdir;
-    EXPECT_EQ(names, QStringList({"Alpha/A", "Beta/B", "alpha/a2", "zeta/Z"}));
+    for (const char* current : {"DEMO", "demo"}) {
+        QStringList names;
+        for (const auto& p : ProblemCopy::OfferedProjects(projects, QString::fromLatin1(current)))
+            names << p.Name + u'/' + p.Subdir;
+        EXPECT_EQ(names, QStringList({"Alpha/A", "Beta/B", "Demo/DEMO2", "alpha/a2", "zeta/Z"})) << current;
+    }
 
     ProjectList two;
     for (const auto& [name, subdir] : {std::pair{"Demo", "DEMO"}, std::pair{"Project 2", "PROJ2"}}) {
@@ -206,7 +211,7 @@ TEST(ProblemCopy, OfferedProjectsLeaveOutTheCurrentNameAndSortCaseSensitively)
         p->Subdir = QString::fromLatin1(subdir);
         two.Add(p, p->Subdir);
     }
-    const auto offered = ProblemCopy::OfferedProjects(two, "Demo");
+    const auto offered = ProblemCopy::OfferedProjects(two, "DEMO");
     ASSERT_EQ(offered.size(), 1);
     EXPECT_EQ(offered[0].Subdir, "PROJ2");
 }
