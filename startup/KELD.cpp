@@ -30,6 +30,7 @@
 #include "model/system/Privileges.h"
 #include "startup/CMDLINE.h"
 #include "startup/ClientSetupOptions.h"
+#include "startup/ClientSubs_Cache.h"
 #include "startup/ClientSubs_Status.h"
 #include "startup/ConnectWindow.h"
 #include "startup/INIT.h"
@@ -176,6 +177,8 @@ struct StepState {
     // The per-user setting left unwritten, told in the error log once the
     // cache folder, where the log lies, is there and held to be the user's.
     std::optional<VanError> unwrittenSetting;
+    // The cached key file was found to be the server's, byte for byte.
+    bool keyIsServers = false;
 };
 
 void runStep(int step, StepState& state)
@@ -267,7 +270,9 @@ void runStep(int step, StepState& state)
         server = Interface::MakeVantrelObjectInterface();
         break;
     case 12:
-        ManageCache::UpdateDbFile(KEY::SystemConfigurationFileName(), server);
+        // The key file becomes the last good copy below: it is kept only
+        // while the server holds its every byte, not by its date and length.
+        state.keyIsServers = ManageCache::ConfirmDbFile(KEY::SystemConfigurationFileName(), server);
         ManageCache::UpdateDbFile(QStringLiteral("reports.cfg"), server);
         break;
     case 13:
@@ -298,7 +303,12 @@ void runStep(int step, StepState& state)
             ConnectWindow::current().Hide();
         break;
     case 22:
-        KEY::Save_System_Configuration32(KEY::LastGoodKeyPath(g.gstrKeyFilePath));
+        // Only a copy known to be the server's is the one to restore from;
+        // offline the last good copy of an earlier start stays. A change the
+        // server did not take since (the login binding's) leaves the cached
+        // copy without a date, and what was loaded is not the server's.
+        if (state.keyIsServers && ClientSubs::GetDbFileDate(KEY::SystemConfigurationFileName()) != 0)
+            KEY::Save_System_Configuration32(KEY::LastGoodKeyPath(g.gstrKeyFilePath));
         break;
     default:
         break;

@@ -1,6 +1,7 @@
 #include "startup/ManageCache.h"
 
 #include "core/ConnectionStates.h"
+#include "core/ErrorLog.h"
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/Paths.h"
@@ -14,6 +15,7 @@
 #include "startup/INIT.h"
 #include "startup/Interface.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -52,6 +54,25 @@ bool hasServersLength(const QString& local, const QString& name, clsWebInterface
     return UTIL::IsNumber(reply) && double(QFileInfo(local).size()) == UTIL::Val(reply);
 }
 
+// Whether the server's file of the name holds exactly the cached copy at
+// local: a copy that cannot be read in full holds nothing.
+bool serverHoldsCopy(const QString& local, const QString& name, std::shared_ptr<clsWebInterface>& server)
+{
+    QFile file;
+    if (qint32 error = 0; !Paths::OpenRegularFile(file, local, QIODevice::ReadOnly, error))
+        return false;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ManageCache::ServerHolds(name, buffer, server);
+}
+
+// What keeps a cached copy without a download: its recorded date and its
+// length, or, for a copy a command changes and puts back, its every byte.
+enum class Kept { ByDateAndLength, ByContent };
+
 // Runs one step of a download, repeating it at once after a failure while the
 // download's repeats last; the failure that exceeds them is raised.
 class Repeats {
@@ -82,12 +103,16 @@ void ManageCache::UpdateDbFile(const QString& strDbFilename)
     UpdateDbFile(strDbFilename, server);
 }
 
-void ManageCache::UpdateDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterface>& server)
+namespace {
+
+// Refreshes the cached copy; true when it is now the server's, downloaded
+// or kept (for a copy kept by its date and length, as far as those tell).
+bool refresh(const QString& strDbFilename, std::shared_ptr<clsWebInterface>& server, Kept kept)
 {
     if (offline())
-        return;
+        return false;
     try {
-        withErrorTag("ManageCache:UpdateDbFile ", [&] {
+        return withErrorTag("ManageCache:UpdateDbFile ", [&] {
             if (!server)
                 server = Interface::MakeVantrelObjectInterface();
             // A name that would leave the cache folder is refused before the
@@ -104,10 +129,18 @@ void ManageCache::UpdateDbFile(const QString& strDbFilename, std::shared_ptr<cls
                 // downloaded, whatever its recorded date; nor is one cut
                 // short since (a full disk, a crash), which would be read
                 // as the whole file: its length is held against the server's.
-                if (Paths::IsOwnFile(local) && ClientSubs::GetDbFileDate(strDbFilename) == serverDate
-                    && hasServersLength(local, strDbFilename, *server)) {
-                    ClientSubs::StatusBarMessage(QString());
-                    return;
+                // A copy damaged in place keeps its date and length: one
+                // that is to be put back is held against the server's bytes.
+                if (Paths::IsOwnFile(local) && ClientSubs::GetDbFileDate(strDbFilename) == serverDate) {
+                    const bool same = kept == Kept::ByContent ? serverHoldsCopy(local, strDbFilename, server)
+                                                              : hasServersLength(local, strDbFilename, *server);
+                    if (same) {
+                        ClientSubs::StatusBarMessage(QString());
+                        return true;
+                    }
+                    if (kept == Kept::ByContent)
+                        ErrorLog::LogError(0, QStringLiteral("ManageCache:ConfirmDbFile "),
+                                           Local::ResolveLocString(10860, {QStringLiteral("$FileName"), local}));
                 }
             } else {
                 // One level only: a project's folder below the cache folder.
@@ -118,10 +151,11 @@ void ManageCache::UpdateDbFile(const QString& strDbFilename, std::shared_ptr<cls
 
             ClientSubs::StatusBarMessage(
                 Local::ResolveLocString(7231, {QStringLiteral("$FileName"), strDbFilename.toLower()}));
-            DownloadDbFile(strDbFilename, server);
+            ManageCache::DownloadDbFile(strDbFilename, server);
             ClientSubs::SetDbFileDate(strDbFilename, serverDate);
             INIT::WriteSettings();
             ClientSubs::StatusBarMessage(QString());
+            return true;
         });
     } catch (...) {
         ClientSubs::StatusBarMessage(QString());
@@ -129,15 +163,24 @@ void ManageCache::UpdateDbFile(const QString& strDbFilename, std::shared_ptr<cls
     }
 }
 
-void ManageCache::ConfirmDbFile(const QString& strDbFilename)
+} // namespace
+
+void ManageCache::UpdateDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterface>& server)
+{
+    refresh(strDbFilename, server, Kept::ByDateAndLength);
+}
+
+bool ManageCache::ConfirmDbFile(const QString& strDbFilename)
+{
+    std::shared_ptr<clsWebInterface> server;
+    return ConfirmDbFile(strDbFilename, server);
+}
+
+bool ManageCache::ConfirmDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterface>& server)
 {
     if (offline())
-        return;
-    // The refresh holds every cached copy's length against the server's.
-    withErrorTag("ManageCache:ConfirmDbFile ", [&] {
-        std::shared_ptr<clsWebInterface> server;
-        UpdateDbFile(strDbFilename, server);
-    });
+        return false;
+    return withErrorTag("ManageCache:ConfirmDbFile ", [&] { return refresh(strDbFilename, server, Kept::ByContent); });
 }
 
 void ManageCache::DownloadDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterface>& server)
@@ -218,8 +261,11 @@ bool ManageCache::ServerHolds(const QString& strDbFilename, QIODevice& bytes, st
     });
 }
 
-void ManageCache::UpdateUserPrivileges(const QString& strSubdir)
+namespace {
+
+void refreshUserPrivileges(const QString& strSubdir, Kept kept)
 {
+    using namespace ManageCache;
     withErrorTag("ManageCache:UpdateUserPrivileges ", [&] {
         if (offline())
             return;
@@ -227,7 +273,10 @@ void ManageCache::UpdateUserPrivileges(const QString& strSubdir)
         if (Interface::DatabaseFileExists(name)) {
             // The privilege checks that follow read it: a copy cut short
             // under the server's date would decide them.
-            ConfirmDbFile(name);
+            if (kept == Kept::ByContent)
+                ConfirmDbFile(name);
+            else
+                UpdateDbFile(name);
             return;
         }
         // Without a privilege file the project is open to every user with
@@ -237,4 +286,16 @@ void ManageCache::UpdateUserPrivileges(const QString& strSubdir)
         } catch (const VanError&) {
         }
     });
+}
+
+} // namespace
+
+void ManageCache::UpdateUserPrivileges(const QString& strSubdir)
+{
+    refreshUserPrivileges(strSubdir, Kept::ByDateAndLength);
+}
+
+void ManageCache::ConfirmUserPrivileges(const QString& strSubdir)
+{
+    refreshUserPrivileges(strSubdir, Kept::ByContent);
 }

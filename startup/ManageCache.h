@@ -42,12 +42,16 @@ void UpdateDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterface>
 void UpdateDbFile(const QString& strDbFilename);
 
 // Before a command offers a shared file to be changed and put in place of
-// the server's: refreshes it as UpdateDbFile does, which holds the cached
-// copy's length against the server's and fetches the file again when they
-// differ, since a copy cut short under the server's date would be saved over
-// the server's whole one. The caller holds the transport reservation. Does
-// nothing while working offline.
-void ConfirmDbFile(const QString& strDbFilename);
+// the server's: refreshes it as UpdateDbFile does, but keeps the cached copy
+// only while the server's file holds its every byte. A copy damaged in place
+// keeps its length and recorded date, and a server file may change under the
+// same ones: either way the copy is fetched again (and the error log says
+// so), since the command would put it over the server's for every user.
+// True when the cached copy is now the server's file; false offline, when
+// nothing is asked. The caller holds the transport reservation, and the
+// file's lock where the command has one. The server variable as UpdateDbFile's.
+bool ConfirmDbFile(const QString& strDbFilename);
+bool ConfirmDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterface>& server);
 
 // Copies the server's file to the same name below the cache folder, in chunks.
 // It goes to a temporary file that replaces the cached copy only when
@@ -62,9 +66,12 @@ void DownloadDbFile(const QString& strDbFilename, std::shared_ptr<clsWebInterfac
 bool ServerHolds(const QString& strDbFilename, QIODevice& bytes, std::shared_ptr<clsWebInterface>& server);
 
 // Refreshes the project's "UserPrivileges.key" and holds its length against
-// the server's, as ConfirmDbFile does, or deletes the cached copy when the
+// the server's, as UpdateDbFile does, or deletes the cached copy when the
 // server has none. The caller holds the transport reservation.
 void UpdateUserPrivileges(const QString& strSubdir);
+// The same for a command that changes the list and puts it back: the cached
+// copy is kept only as ConfirmDbFile keeps one.
+void ConfirmUserPrivileges(const QString& strSubdir);
 
 // The groups of the comparison for a server's last report number: their
 // size and count (one group of all the reports up to 100, else groups of

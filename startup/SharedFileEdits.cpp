@@ -180,6 +180,17 @@ SharedFileEdits::CachedCopy::CachedCopy(const QString& dbFilename)
 {
 }
 
+bool SharedFileEdits::CachedCopy::IsServers(double from, WebInterfacePtr& server) const
+{
+    // Offline nothing is sent; a copy never had from the server, or none at
+    // all, has no bytes of the server's to be held against.
+    if (!connected() || from == 0 || !m_bytes)
+        return true;
+    // A save of this client whose answer was lost may have put its own
+    // bytes there (ServerCopyChanged): the change goes on from them.
+    return serverHolds(m_dbFilename, *m_bytes, server) || holdsUnconfirmed(m_dbFilename, server);
+}
+
 void SharedFileEdits::CachedCopy::PutBack() const
 {
     ClientSubs::SetDbFileDate(m_dbFilename, 0);
@@ -245,6 +256,16 @@ bool SharedFileEdits::WriteAndReplace(const QString& dbFilename, const std::func
     }
     const double from = startedFrom(dbFilename);
     const CachedCopy before(dbFilename);
+    // The same date and length say nothing of a copy damaged in place, nor
+    // of a server file changed under them: the change goes back only over
+    // the bytes it started from. The copy's date is cleared, so the next
+    // refresh brings the server's.
+    if (!before.IsServers(from, server)) {
+        ClientSubs::SetDbFileDate(dbFilename, 0);
+        INIT::WriteSettings();
+        TellChangedMeanwhile(dbFilename);
+        return false;
+    }
     std::optional<QByteArray> sent;
     // Asked again between the upload and the swap: the other computer's
     // change may have landed while this one travelled.

@@ -43,6 +43,11 @@ public:
     // Reads the copy (a relative name below the cache folder); a copy that is
     // there but cannot be read raises, before anything has changed.
     explicit CachedCopy(const QString& dbFilename);
+    // Whether the server's file holds the copy's every byte, for a copy read
+    // from the server's of that date (from) while connected; any other copy
+    // has nothing to be held against, and is. A server file that is what a
+    // replace of this client sent, whose answer never came, counts as the copy.
+    bool IsServers(double from, WebInterfacePtr& server) const;
     // Clears the copy's recorded date, then puts the copy back as it was (one
     // that was not there is removed). Raises when it cannot be put back; the
     // cleared date then has the next refresh fetch the server's copy.
@@ -75,7 +80,10 @@ void TellChangedMeanwhile(const QString& dbFilename);
 // Writes the cached copy of a shared file with write and replaces the
 // server's copy with it; offline only the cached copy is written. A server
 // copy changed since the cached one was read is not replaced: nothing is
-// written, the user is told (9990) and the result is false. When the
+// written, the user is told (9990) and the result is false. So is one that
+// no longer holds the cached copy's bytes under the same date (the copy
+// damaged in place, or the server's changed under that date): the cached
+// copy's date is cleared too, and the next refresh fetches the server's. When the
 // server's copy was not replaced, refused (false; the user has been told) or
 // the transfer failed (raised again), the cached copy is put back as it was
 // and its date cleared: the cache never holds a change the server does not

@@ -212,6 +212,84 @@ TEST_F(StartUp, FirstUseBindsTheLogin)
     server->get("UnlockDbFile", {{"filename", "vantrel.key"}});
 }
 
+// The cached "vantrel.key" with one letter of bob's e-mail changed, its
+// length, scrambling and recorded date kept (a bad sector, a stray write).
+void damageCachedKey(const QString& path)
+{
+    const double date = ClientSubs::GetDbFileDate("vantrel.key");
+    ASSERT_NE(date, 0.0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray was = file.readAll();
+    file.close();
+    KeyState state;
+    KEY::ReadSystemConfiguration(path, state);
+    ASSERT_EQ(state.gcolUsers->Item("bob")->EmailAddress, "bob@example.com");
+    state.gcolUsers->Item("bob")->EmailAddress = QStringLiteral("bob@exbmple.com");
+    KEY::WriteSystemConfiguration(path, state);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(file.size(), was.size());
+    ASSERT_NE(file.readAll(), was);
+    ASSERT_EQ(ClientSubs::GetDbFileDate("vantrel.key"), date);
+}
+
+QString emailIn(const QString& keyPath, const QString& user)
+{
+    KeyState state;
+    KEY::ReadSystemConfiguration(keyPath, state);
+    return state.gcolUsers->Item(user)->EmailAddress;
+}
+
+// A user whose login is not bound yet starts over a cached key damaged in
+// place: the binding is made on the server's copy, not the damaged one, at
+// start-up as in the binding's own steps; and the last good copy is made
+// from the server's copy, never from the damaged one, online or offline.
+TEST_F(StartUp, ACachedKeyDamagedInPlaceIsNeitherPutBackNorTheLastGoodCopy)
+{
+    EXPECT_FALSE(ends());
+    const QString keyPath = Settings().gstrKeyFilePath;
+    ASSERT_EQ(emailIn(cache("LASTGOOD.KEY"), "bob"), "bob@example.com");
+
+    struct Case {
+        const char* name;
+        const char* user;
+        bool offline;
+        // Runs start-up, or only the binding over the loaded damaged copy.
+        bool wholeStart;
+    } cases[] = {
+        {"the binding's own steps", "alice", false, false},
+        {"start-up with a binding", "carol", false, true},
+        {"start-up offline", "admin", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        damageCachedKey(keyPath);
+        prompt->errors.clear();
+        prompt->asked.clear();
+        if (c.wholeStart) {
+            forgetWindows();
+            commandLine(QStringLiteral("/u %1 /p DEMO").arg(QLatin1String(c.user)));
+            dialog.offline = c.offline;
+            EXPECT_FALSE(ends());
+        } else {
+            KEY::Get_System_Configuration_32(keyPath);
+            ASSERT_EQ(KEY::State().gcolUsers->Item("bob")->EmailAddress, "bob@exbmple.com");
+            Settings().gstrUserName = QString::fromLatin1(c.user);
+            ClientSubs::VerifyLoginName();
+        }
+        EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
+        EXPECT_EQ(emailIn(server->dataPath("vantrel.key"), "bob"), "bob@example.com");
+        EXPECT_EQ(emailIn(cache("LASTGOOD.KEY"), "bob"), "bob@example.com");
+        if (c.offline)
+            continue;
+        KeyState onServer;
+        KEY::ReadSystemConfiguration(server->dataPath("vantrel.key"), onServer);
+        EXPECT_EQ(onServer.gcolUsers->Item(QString::fromLatin1(c.user))->LoginName, ClientSubs::CurrentLoginName());
+        EXPECT_EQ(emailIn(keyPath, "bob"), "bob@example.com") << "the cached copy is fetched again";
+        EXPECT_EQ(KEY::State().gcolUsers->Item("bob")->EmailAddress, "bob@example.com");
+    }
+}
+
 // A binding the server refuses to swap in is shown, and start-up goes on.
 TEST_F(StartUp, RefusedBindingIsShownAndStartUpGoesOn)
 {

@@ -565,7 +565,9 @@ private slots:
             stayed = d->isVisible() && d->cmdOK->isEnabled() && d->cmdCancel->isEnabled();
             QVERIFY(!lockAs("DEMO\\DEMO.cfg", "bob"));
             // The upload's size is not confirmed: an error, and still open.
-            server->injectFault("function=GetFileSize&kind=reply&arg=1&count=1");
+            // (The first size asked is the look at the server's bytes
+            // before the upload.)
+            server->injectFault("function=GetFileSize&kind=reply&arg=1&after=1&count=1");
             d->cmdOK->click();
             stayedAfterError = d->isVisible() && d->cmdOK->isEnabled() && d->cmdCancel->isEnabled();
             d->cmdCancel->click();

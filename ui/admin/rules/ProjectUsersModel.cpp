@@ -44,7 +44,7 @@ void ProjectUsersModel::Initialize()
         // server's whole file and the users the server knows now (the picker
         // offers them too), so no user added meanwhile is dropped as unknown.
         SharedFileEdits::RefreshSystemUsers();
-        ManageCache::UpdateUserPrivileges(ProjectSubdir);
+        ManageCache::ConfirmUserPrivileges(ProjectSubdir);
         // OK changes or deletes the server's list only while it is the one
         // read here; without one, only while the server has none.
         if (!QFile::exists(PrivilegeFilePath()))
