@@ -724,9 +724,11 @@ TEST_F(SecondDesk, AReportFileTheOtherDeskPutsDuringTheUploadStays)
         d->cmdClose->click();
         closed = !d->isVisible();
     });
+    // The Reports menu enables Manage Reports as it opens.
+    Q_EMIT window->menuNamed(QStringLiteral("mnuReports"))->aboutToShow();
     window->itemNamed(QStringLiteral("mnuManageReports"))->trigger();
     server->clearFaults();
-    ASSERT_TRUE(other);
+    ASSERT_TRUE(other) << messages().join('\n').toStdString() << prompt->errors.value(0).description.toStdString();
     EXPECT_TRUE(ran);
     EXPECT_TRUE(other->saved()) << other->lines.join('\n').toStdString();
     EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
