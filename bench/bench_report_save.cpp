@@ -15,6 +15,7 @@
 #include "startup/InetComm.h"
 #include "startup/Interface.h"
 #include "startup/ManageCache.h"
+#include "startup/OwedUploads.h"
 #include "tests/support/CacheClient.h"
 #include "tests/support/ScriptedPrompt.h"
 #include "tests/support/ServerProcess.h"
@@ -191,7 +192,10 @@ void BM_AttachmentUpload10MB(benchmark::State& state)
             die(QStringLiteral("transport taken"));
         QElapsedTimer t;
         t.start();
-        Interface::UploadDbFile(name, web);
+        // As a save sends its attachment: swapped in only over what the name held.
+        const QString held = OwedUploads::HeldOnServer(name, web);
+        Interface::UploadDbFile(name, web, Interface::UploadTarget::WholeOfASavedChange,
+                                [&] { return OwedUploads::HeldOnServer(name, web) != held; });
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
     }
     state.SetBytesProcessed(state.iterations() * 10 * (1 << 20));

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Local.h"
 #include "core/Paths.h"
+#include "core/UTIL.h"
 #include "core/UserPrompt.h"
 #include "core/VanError.h"
 #include "core/gui/FONTS.h"
@@ -14,9 +15,13 @@
 #include "startup/ClientSubs_Cache.h"
 #include "startup/INIT.h"
 #include "startup/Interface.h"
+#include "startup/OwedUploads.h"
 #include "startup/SharedFileEdits.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -33,6 +38,7 @@ QPushButton* button(const char* name)
 }
 
 constexpr qint32 MenuLimitText = 10811;
+constexpr qint32 FileKeptOnServerText = 10840;
 constexpr qint32 AddedPastMenuText = 10812;
 
 // The wait pointer for a scope.
@@ -157,8 +163,18 @@ void frmManageReports::UpdatelstReportFiles(const QString& reportName)
         // is not sent (the user was warned), a failed upload is shown.
         const QString file = reportName + QLatin1String(CustomReport::ReportExtension);
         std::shared_ptr<clsWebInterface> server;
-        if (!Interface::UploadDbFile(file, server))
+        // The list's lock is granted to this user's other computer too: a
+        // file it puts under the name while this one travels stays.
+        const QString held = OwedUploads::HeldOnServer(file, server);
+        bool changed = false;
+        if (!Interface::UploadDbFile(file, server, Interface::UploadTarget::Whole, [&] {
+                changed = OwedUploads::HeldOnServer(file, server) != held;
+                return changed;
+            })) {
+            if (changed)
+                tellKeptOnServer(reportName, file);
             return;
+        }
         lstReportFiles->AddItem(reportName);
         cmdDeleteRpt->setEnabled(true);
         mblnChanged = true;
@@ -183,6 +199,33 @@ void frmManageReports::UpdatelstReportFiles(const QString& reportName)
                                          QString::number(CustomReport::MaxReports)}),
                 Vb::vbOKOnly | Vb::vbInformation, Local::ResolveLocString(4900));
     });
+}
+
+void frmManageReports::tellKeptOnServer(const QString& reportName, const QString& file)
+{
+    // The cached file is fetched over with the server's at its next run: the
+    // user's own is kept apart, as a late attachment's is.
+    const QString home = Settings().gstrDatabaseHome;
+    QString kept = Paths::Resolve(home, file);
+    try {
+        const QString folder = Paths::Resolve(home, QString::fromLatin1(OwedUploads::NotSentFolder));
+        UTIL::MakeDirectoryPath(folder);
+        QString target = Paths::Resolve(folder, file);
+        for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+            target = Paths::Resolve(folder, QStringLiteral("%1 (%2)%3")
+                                                .arg(reportName)
+                                                .arg(n)
+                                                .arg(QLatin1String(CustomReport::ReportExtension)));
+        if (QFile::copy(kept, target))
+            kept = target;
+    } catch (const VanError& e) {
+        ErrorLog::LogError(e.Number, QStringLiteral("frmManageReports:UpdatelstReportFiles ") + e.Source, e.Description);
+    }
+    UserPrompt::current().msgBox(Local::ResolveLocString(FileKeptOnServerText,
+                                                         {QStringLiteral("$FileName"), file, QStringLiteral("$Name"),
+                                                          reportName, QStringLiteral("$Path"),
+                                                          QDir::toNativeSeparators(kept)}),
+                                 Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(4900));
 }
 
 void frmManageReports::cmdAddRpt_Click()

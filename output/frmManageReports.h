@@ -53,6 +53,9 @@ protected:
 
 private:
     void move(int by);
+    // The server kept another computer's file of the report's name in place
+    // of the one sent: the user is told, and the file sent is kept apart.
+    void tellKeptOnServer(const QString& reportName, const QString& file);
     // The note below the list shown exactly while the menu cannot show every report.
     void showMenuLimit();
 

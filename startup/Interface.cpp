@@ -201,8 +201,8 @@ qint32 Interface::GetLastQxNumber(const QString& strSubdir, std::shared_ptr<clsW
     });
 }
 
-bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal,
-                             UploadTarget target, const std::function<bool()>& changedMeanwhile, QString* sentAs)
+bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, UploadTarget target,
+                             const ChangedMeanwhile& changedMeanwhile, QString* refusal, QString* sentAs)
 {
     return withErrorTag("Interface:UploadDbFile ", [&] {
         QFile file;
@@ -299,7 +299,7 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
             };
             confirm(sentName);
             const bool swapped = target == UploadTarget::Whole || target == UploadTarget::WholeOfASavedChange;
-            if (swapped && changedMeanwhile && changedMeanwhile()) {
+            if (swapped && changedMeanwhile()) {
                 file.close();
                 ClientSubs::StatusBarMessage(QString());
                 deleteTemporary(web, sentName);
@@ -353,7 +353,7 @@ bool Interface::UploadDbFile(const QString& dbFilename, WebInterfacePtr& server,
 }
 
 bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server,
-                              const std::function<bool()>& changedMeanwhile)
+                              const ChangedMeanwhile& changedMeanwhile)
 {
     return withErrorTag("Interface:ReplaceDbFile ", [&] {
         try {
@@ -389,11 +389,11 @@ bool Interface::ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server
             // own, so its swap never takes what another upload left cut. An
             // empty file was not sent, and nothing is swapped.
             QString sentName;
-            if (!UploadDbFile(newName, server, nullptr, UploadTarget::Unswapped, {}, &sentName)) {
+            if (!UploadDbFile(newName, server, UploadTarget::Unswapped, changedMeanwhile, nullptr, &sentName)) {
                 QFile::remove(newPath);
                 return false;
             }
-            if (changedMeanwhile && changedMeanwhile()) {
+            if (changedMeanwhile()) {
                 QFile::remove(newPath);
                 deleteTemporary(*server, sentName);
                 return false;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class clsProjectConfiguration;
 
@@ -63,6 +64,33 @@ enum class UploadTarget {
     Unswapped,
 };
 
+// The look a swap makes right before it puts a file under a name others
+// read: true when the server no longer holds under that name what this work
+// read or recorded there (a name it lacks now but held then is a change too),
+// and nothing is swapped then. Every upload that swaps states its look: what
+// it holds the name to, or, for a file only its own request reads right after
+// it under that request's lock, OwnRequestFile.
+class ChangedMeanwhile {
+public:
+    template <class Look>
+        requires(std::is_invocable_r_v<bool, Look&> && !std::is_same_v<std::remove_cvref_t<Look>, ChangedMeanwhile>
+                 && !std::is_same_v<std::remove_cvref_t<Look>, std::function<bool()>>)
+    ChangedMeanwhile(Look look) : m_look(std::move(look))
+    {
+    }
+    // A file under a name of one request's (a report sent to be saved, the
+    // list of reports to copy): the request reads it under its lock, and
+    // what stood there before is nobody's.
+    static ChangedMeanwhile OwnRequestFile()
+    {
+        return ChangedMeanwhile([] { return false; });
+    }
+    bool operator()() const { return m_look(); }
+
+private:
+    std::function<bool()> m_look;
+};
+
 // Sends the cached file in chunks (the first replaces the server's file, the
 // others are appended), then compares the server's size (9001), and for a
 // file up to ConfirmedUploadBytes its content, read back (9001 naming the
@@ -75,13 +103,12 @@ enum class UploadTarget {
 // Whole: a swap the server refuses is such an error too, and a swap whose
 // answer was lost counts when the file's name holds the file sent. A
 // temporary file the server answered for is deleted when the upload fails.
-// changedMeanwhile, when given, is asked right before the swap of Whole, as
-// ReplaceDbFile asks it: true swaps nothing, deletes the temporary file and
-// gives false. sentAs, when given, is set to the name the file stands under
-// on the server.
-bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* refusal = nullptr,
-                  UploadTarget target = UploadTarget::Whole, const std::function<bool()>& changedMeanwhile = {},
-                  QString* sentAs = nullptr);
+// changedMeanwhile is asked right before the swap of Whole and
+// WholeOfASavedChange, as ReplaceDbFile asks it: true swaps nothing, deletes
+// the temporary file and gives false (Unswapped does not ask it). sentAs,
+// when given, is set to the name the file stands under on the server.
+bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, UploadTarget target,
+                  const ChangedMeanwhile& changedMeanwhile, QString* refusal = nullptr, QString* sentAs = nullptr);
 
 // Uploads the cached file under a name of its own beside NAME.new, under the
 // lock of NAME.new, and asks the server to swap that in: the lock is granted
@@ -92,13 +119,12 @@ bool UploadDbFile(const QString& dbFilename, WebInterfacePtr& server, QString* r
 // new content (an empty file, which is not sent and not swapped, or a refused
 // swap), so a dialog can keep the user's change; callers that go on
 // regardless ignore it.
-// changedMeanwhile, when given, is asked after the upload, right before the
-// swap: the server lock cannot keep out the same user's other computer, whose
-// change may have landed during the upload. True swaps nothing: the upload
-// the server holds is deleted as after a refusal and the result is false
-// (the caller tells the user).
-bool ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server,
-                   const std::function<bool()>& changedMeanwhile = {});
+// changedMeanwhile is asked after the upload, right before the swap: the
+// server lock cannot keep out the same user's other computer, whose change
+// may have landed during the upload. True swaps nothing: the upload the
+// server holds is deleted as after a refusal and the result is false (the
+// caller tells the user).
+bool ReplaceDbFile(const QString& dbFilename, WebInterfacePtr& server, const ChangedMeanwhile& changedMeanwhile);
 
 // Waits, pumping events, until the design update has answered. An "Error"
 // reply is 9038; an empty reply or a web server's page, which say nothing of

@@ -217,6 +217,8 @@ struct Told {
     QStringList Sent;
     QStringList Gone;     // the kept copy gone or changed
     QStringList Replaced; // another file stored under the name meanwhile
+    // Where the kept copies of those replaced went, by the name case folded.
+    QHash<QString, QString> ReplacedCopies;
     QStringList Unlisted; // the report deleted, or no longer listing the file
     // The entries sent whole now, whether or not the store could take them off.
     QSet<qint64> SentIds;
@@ -362,7 +364,7 @@ void send(const OwedWork::Entry& e, std::shared_ptr<clsWebInterface>& server, To
         // Asked again right before the swap: the upload takes a while.
         bool changed = false;
         const bool swapped =
-            Interface::UploadDbFile(e.Name, server, nullptr, Interface::UploadTarget::WholeOfASavedChange, [&] {
+            Interface::UploadDbFile(e.Name, server, Interface::UploadTarget::WholeOfASavedChange, [&] {
                 changed = OwedUploads::HeldOnServer(e.Name, server) != expected;
                 return changed;
             });
@@ -378,7 +380,9 @@ void send(const OwedWork::Entry& e, std::shared_ptr<clsWebInterface>& server, To
         told.sent(e);
     } else if (now == Under::Another) {
         OwedUploads::Dropped(e);
-        told.Replaced << describedWithCopy(e.Name, setAside(e));
+        const QString copy = setAside(e);
+        told.ReplacedCopies.insert(e.Name.toCaseFolded(), copy);
+        told.Replaced << describedWithCopy(e.Name, copy);
     }
 }
 
@@ -620,6 +624,37 @@ bool OwedUploads::OweAwaited(const QStringList& works, const QString& name)
         return put && !e.Digest.isEmpty() && copyKept(*put);
     }
     return false;
+}
+
+OwedUploads::SentNow OwedUploads::SendSaved(const QString& work, const QString& name, qint64 size, const QString& held,
+                                            std::shared_ptr<clsWebInterface>& server)
+{
+    if (!server)
+        server = Interface::MakeVantrelObjectInterface();
+    // As the store recorded it, with what the server held then.
+    std::optional<OwedWork::Entry> recorded;
+    try {
+        for (const OwedWork::Entry& e : ofWorks({work}, OwedWork::Entry::Kind::Upload))
+            if (e.Name.compare(name, Qt::CaseInsensitive) == 0)
+                recorded = e;
+    } catch (const VanError&) {
+        // The store cannot be read (logged): the file is held to what the
+        // save read, as it would have been recorded.
+    }
+    OwedWork::Entry e = recorded ? *recorded : OwedWork::Upload(name, size, {}, held);
+    if (!recorded) {
+        e.Work = work;
+        e.Copy = name;
+    }
+    Told told;
+    send(e, server, told);
+    if (told.SentIds.contains(e.Id))
+        return {SentNow::Kind::Sent, {}};
+    if (const auto copy = told.ReplacedCopies.constFind(e.Name.toCaseFolded()); copy != told.ReplacedCopies.constEnd())
+        return {SentNow::Kind::Replaced, *copy};
+    if (!told.Gone.isEmpty())
+        return {SentNow::Kind::Gone, {}};
+    return {};
 }
 
 QByteArray OwedUploads::ReportDigest(const clsProblemReport& report)

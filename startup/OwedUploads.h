@@ -93,6 +93,26 @@ QString HeldOnServer(const QString& name, std::shared_ptr<clsWebInterface>& serv
 // opens it as its attachment: "Not Sent", then the report's number.
 inline constexpr const char* NotSentFolder = "Not Sent";
 
+// What became of a file a save sends at once (SendSaved).
+struct SentNow {
+    enum class Kind {
+        Sent,     // whole on the server under its name
+        Replaced, // another save stored a file under the name meanwhile, which stays; Copy is where the kept copy went
+        Gone,     // its kept copy is gone or changed since it was made
+        Owed,     // not sent now: still owed, sent by a later synchronisation
+    } What = Kind::Owed;
+    QString Copy;
+};
+
+// Sends a committed save's file right after the save, as SendOwed sends an
+// owed one: only while the server holds under its name what it held when the
+// save recorded it (asked again right before the swap), another save's file
+// stored there meanwhile staying, and the kept copy set aside then. held is
+// what the save read there, for a file the store could not record. Raises
+// what the upload raises; the file is still owed then.
+SentNow SendSaved(const QString& work, const QString& name, qint64 size, const QString& held,
+                  std::shared_ptr<clsWebInterface>& server);
+
 // Settles the uploads awaiting a save by the server's copy of their report,
 // then sends what is owed unless working offline (a client whose connection
 // was lost sends at the first synchronisation the server answers), when the

@@ -213,6 +213,9 @@ void SharedFileEdits::TellChangedMeanwhile(const QString& dbFilename)
 
 void SharedFileEdits::StartWithoutServerCopy(const QString& dbFilename)
 {
+    // The date of a copy read earlier (a list deleted since) is no date of this one.
+    ClientSubs::SetDbFileDate(dbFilename, 0);
+    unsavedFrom().remove(dbFilename.toLower());
     withoutServerCopy().insert(dbFilename.toLower());
 }
 
@@ -229,9 +232,22 @@ bool SharedFileEdits::ServerCopyChanged(const QString& dbFilename, WebInterfaceP
     // server's: then any file the server has reached again unseen.
     else if (!withoutServerCopy().contains(key))
         return false;
-    const std::optional<double> now = serverDate(dbFilename, server);
-    // A file the server lacks loses nothing.
-    if (!now || (from != 0 && *now == from))
+    std::optional<double> now;
+    try {
+        now = Interface::GetFileDateTime(dbFilename, server);
+    } catch (const VanError& e) {
+        // Being updated, the server says nothing of the file.
+        if (e.Number == ProgramErrorNumbers::DatabaseBeingUpdated)
+            return false;
+        if (e.Number != ProgramErrorNumbers::CantAccessFile)
+            throw;
+    }
+    // Deleted since this copy was read from it (another computer's "All
+    // users"), the file is changed: writing the copy back would undo that.
+    // One the server never had here loses nothing.
+    if (!now)
+        return from != 0;
+    if (from != 0 && *now == from)
         return false;
     // A save of this client whose answer was lost may have put it there:
     // then the server's copy is the one this client sent, and the change

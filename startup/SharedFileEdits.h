@@ -66,9 +66,11 @@ void StartWithoutServerCopy(const QString& dbFilename);
 // True when the server's copy of a shared file is no longer the one the
 // cached copy was read from (its server date differs from the recorded one,
 // or, after a save the server did not take, from the one that save started
-// from), or when a copy made afresh (StartWithoutServerCopy) meets a server
-// copy. False offline, when the server has no copy, and for any other copy
-// with no server date. A server copy that is exactly what a replace of this
+// from, or the server no longer has the file), or when a copy made afresh
+// (StartWithoutServerCopy, which forgets the date of any copy read before)
+// meets a server copy. False offline, while the server's database is being
+// updated, for a copy made afresh while the server has none, and for any
+// other copy with no server date. A server copy that is exactly what a replace of this
 // client sent, whose answer never came, is no change: the next change goes
 // on from it.
 bool ServerCopyChanged(const QString& dbFilename, WebInterfacePtr& server);

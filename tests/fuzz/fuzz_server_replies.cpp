@@ -29,6 +29,7 @@
 #include "startup/ManageCache.h"
 #include "startup/ProgramEnd.h"
 #include "startup/ServerLocks.h"
+#include "startup/SharedFileEdits.h"
 
 #include <QDir>
 #include <QSet>
@@ -186,7 +187,8 @@ void run(uint8_t reader, const QByteArray* oneReply)
         break;
     case 9:
         fuzz::WriteFile(fuzz::CacheDir() + QStringLiteral("/reports.cfg"), "report=a;b;\r\n");
-        Interface::ReplaceDbFile(QStringLiteral("reports.cfg"), web);
+        Interface::ReplaceDbFile(QStringLiteral("reports.cfg"), web,
+                                 [&] { return SharedFileEdits::ServerCopyChanged(QStringLiteral("reports.cfg"), web); });
         break;
     case 10:
         ManageCache::UpdateDbFile(QStringLiteral("proj\\proj.cfg"), web);

@@ -39,6 +39,9 @@
 
 namespace {
 
+// Only this test's client writes the server's files: the name holds what it read.
+const Interface::ChangedMeanwhile NoOtherClient([] { return false; });
+
 using Outcome = std::variant<QString, qint32>; // the answer, or the error when none came
 
 bool answered(const Outcome& o)
@@ -100,7 +103,8 @@ protected:
     {
         try {
             WebInterfacePtr web;
-            Interface::UploadDbFile(upload, web);
+            Interface::UploadDbFile(upload, web, Interface::UploadTarget::Whole,
+                                    Interface::ChangedMeanwhile::OwnRequestFile());
             return web->SaveProblemReport(upload, Settings().gstrUserName, 10);
         } catch (const VanError& e) {
             return e.Number;
@@ -174,7 +178,7 @@ TEST_F(ServerCrash, AReplacedFileIsTheOldOrTheNewOneWhole)
     auto replace = [&] {
         WebInterfacePtr web;
         try {
-            Interface::ReplaceDbFile(name, web);
+            Interface::ReplaceDbFile(name, web, NoOtherClient);
             return 0;
         } catch (const VanError& e) {
             return int(e.Number);

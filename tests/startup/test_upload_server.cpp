@@ -24,6 +24,9 @@
 
 namespace {
 
+// Only this test's client writes the server's files: the name holds what it read.
+const Interface::ChangedMeanwhile NoOtherClient([] { return false; });
+
 QByteArray pattern(qint64 size)
 {
     QByteArray bytes(size, '\0');
@@ -42,7 +45,7 @@ protected:
             server->get("DeleteFile", {{"filename", "DEMO\\" + left}});
         writeCacheFile("DEMO\\DEMO.cfg", bytes);
         WebInterfacePtr web;
-        Interface::UploadDbFile("DEMO\\DEMO.cfg", web);
+        Interface::UploadDbFile("DEMO\\DEMO.cfg", web, Interface::UploadTarget::Whole, NoOtherClient);
         EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), bytes);
         prompt->statusTexts.clear();
         return bytes;
@@ -83,12 +86,12 @@ TEST_F(UploadAgainstServer, ChunkBoundaries)
     // A longer file first, so that every upload has to replace what is there.
     writeCacheFile("DEMO\\up.bin", pattern(40000));
     WebInterfacePtr web;
-    Interface::UploadDbFile("DEMO\\up.bin", web);
+    Interface::UploadDbFile("DEMO\\up.bin", web, Interface::UploadTarget::Whole, NoOtherClient);
     for (const auto& c : cases) {
         prompt->statusTexts.clear();
         const QByteArray bytes = pattern(c.size);
         writeCacheFile("DEMO\\up.bin", bytes);
-        EXPECT_TRUE(Interface::UploadDbFile("DEMO\\up.bin", web));
+        EXPECT_TRUE(Interface::UploadDbFile("DEMO\\up.bin", web, Interface::UploadTarget::Whole, NoOtherClient));
         EXPECT_EQ(serverFile("DEMO\\up.bin"), bytes) << c.size;
         EXPECT_EQ(progressTexts(), c.progress) << c.size;
         ASSERT_FALSE(prompt->statusTexts.isEmpty());
@@ -106,7 +109,7 @@ TEST_F(UploadAgainstServer, ReportFileArrivesAsWritten)
     const QString local = Paths::Resolve(Settings().gstrDatabaseHome, "DEMO\\7.qxx");
     QXFILE::WriteQxFileXML(local, *reportfixtures::specialCharacterReport());
     WebInterfacePtr web;
-    ASSERT_TRUE(Interface::UploadDbFile("DEMO\\7.qxx", web));
+    ASSERT_TRUE(Interface::UploadDbFile("DEMO\\7.qxx", web, Interface::UploadTarget::Whole, NoOtherClient));
     EXPECT_EQ(serverFile("DEMO\\7.qxx"), reportfixtures::kSpecialCharacterLines);
 }
 
@@ -118,7 +121,7 @@ TEST_F(UploadAgainstServer, SizeTheServerDoesNotConfirmIs9001)
         server->injectFault(QStringLiteral("function=GetFileSize&kind=reply&arg=%1&count=1").arg(QLatin1String(reply)));
         WebInterfacePtr web;
         QString source;
-        EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\up.bin", web); }, &source), 9001) << reply;
+        EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\up.bin", web, Interface::UploadTarget::Whole, NoOtherClient); }, &source), 9001) << reply;
         EXPECT_TRUE(source.startsWith("Interface:UploadDbFile ")) << source.toStdString();
         EXPECT_EQ(prompt->statusTexts.last(), "");
     }
@@ -141,14 +144,14 @@ TEST_F(UploadAgainstServer, ARefusedChunkStopsTheUpload)
     for (const auto& c : cases) {
         WebInterfacePtr web;
         writeCacheFile("DEMO\\up.bin", pattern(500));
-        ASSERT_TRUE(Interface::UploadDbFile("DEMO\\up.bin", web));
+        ASSERT_TRUE(Interface::UploadDbFile("DEMO\\up.bin", web, Interface::UploadTarget::Whole, NoOtherClient));
         writeCacheFile("DEMO\\up.bin", pattern(30000));
         server->injectFault(QString::fromLatin1(c.rule));
         QString refusal;
         QString source, description;
         qint32 number = 0;
         try {
-            Interface::UploadDbFile("DEMO\\up.bin", web, &refusal);
+            Interface::UploadDbFile("DEMO\\up.bin", web, Interface::UploadTarget::Whole, NoOtherClient, &refusal);
         } catch (const VanError& e) {
             number = e.Number;
             source = e.Source;
@@ -185,13 +188,13 @@ TEST_F(UploadAgainstServer, TheWholeFileIsSwappedIn)
         SCOPED_TRACE(c.rule);
         WebInterfacePtr web;
         writeCacheFile("DEMO\\Attachments\\9999\\up.bin", pattern(500));
-        ASSERT_TRUE(Interface::UploadDbFile("DEMO\\Attachments\\9999\\up.bin", web));
+        ASSERT_TRUE(Interface::UploadDbFile("DEMO\\Attachments\\9999\\up.bin", web, Interface::UploadTarget::Whole, NoOtherClient));
         writeCacheFile("DEMO\\Attachments\\9999\\up.bin", pattern(31200));
         server->clearFaults();
         if (*c.rule)
             server->injectFault(QString::fromLatin1(c.rule));
         QString refusal;
-        const qint32 number = errorOf([&] { Interface::UploadDbFile("DEMO\\Attachments\\9999\\up.bin", web, &refusal); });
+        const qint32 number = errorOf([&] { Interface::UploadDbFile("DEMO\\Attachments\\9999\\up.bin", web, Interface::UploadTarget::Whole, NoOtherClient, &refusal); });
         server->clearFaults();
         if (c.number >= 0) {
             EXPECT_EQ(number, c.number);
@@ -232,10 +235,10 @@ TEST_F(UploadAgainstServer, ALastChunkTheServerDidNotTakeLeavesNoUpload)
         now[c.size - 1] = char(now[c.size - 1] ^ 0x55);
         writeCacheFile("DEMO\\CopyList.txt", earlier);
         WebInterfacePtr web;
-        ASSERT_TRUE(Interface::UploadDbFile("DEMO\\CopyList.txt", web));
+        ASSERT_TRUE(Interface::UploadDbFile("DEMO\\CopyList.txt", web, Interface::UploadTarget::Whole, NoOtherClient));
         writeCacheFile("DEMO\\CopyList.txt", now);
         server->injectFault(QString::fromLatin1(c.rule));
-        const VanError e = raisedBy([&] { Interface::UploadDbFile("DEMO\\CopyList.txt", web); });
+        const VanError e = raisedBy([&] { Interface::UploadDbFile("DEMO\\CopyList.txt", web, Interface::UploadTarget::Whole, NoOtherClient); });
         EXPECT_EQ(e.Number, 9001);
         EXPECT_TRUE(e.Description.contains("DEMO\\CopyList.txt")) << e.Description.toStdString();
         EXPECT_TRUE(e.Source.startsWith("Interface:UploadDbFile ")) << e.Source.toStdString();
@@ -258,7 +261,7 @@ TEST_F(UploadAgainstServer, OnlyUploadsUpToAMegabyteAreReadBackWhole)
         // fails, one read back at its ends goes through.
         server->injectFault("function=GetFileChunk&kind=error&arg=70%20Permission%20denied&after=2");
         WebInterfacePtr web;
-        EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\big.bin", web); }),
+        EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\big.bin", web, Interface::UploadTarget::Whole, NoOtherClient); }),
                   size <= Interface::ConfirmedUploadBytes ? 9001 : 0);
         server->clearFaults();
     }
@@ -276,7 +279,7 @@ TEST_F(UploadAgainstServer, ALargeUploadKeepingAnEarlierBeginningIsFound)
         c = char(c ^ 0x5A);
     writeCacheFile(name, earlier);
     WebInterfacePtr web;
-    ASSERT_TRUE(Interface::UploadDbFile(name, web));
+    ASSERT_TRUE(Interface::UploadDbFile(name, web, Interface::UploadTarget::Whole, NoOtherClient));
     ASSERT_EQ(serverFile(name), earlier);
     struct Case {
         const char* rule;
@@ -288,12 +291,12 @@ TEST_F(UploadAgainstServer, ALargeUploadKeepingAnEarlierBeginningIsFound)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rule ? c.rule : "no fault");
         writeCacheFile(name, earlier);
-        ASSERT_TRUE(Interface::UploadDbFile(name, web));
+        ASSERT_TRUE(Interface::UploadDbFile(name, web, Interface::UploadTarget::Whole, NoOtherClient));
         writeCacheFile(name, pattern(size));
         if (c.rule)
             server->injectFault(QString::fromLatin1(c.rule));
         QString source;
-        EXPECT_EQ(errorOf([&] { Interface::UploadDbFile(name, web); }, &source), c.fails ? 9001 : 0);
+        EXPECT_EQ(errorOf([&] { Interface::UploadDbFile(name, web, Interface::UploadTarget::Whole, NoOtherClient); }, &source), c.fails ? 9001 : 0);
         if (c.fails) {
             EXPECT_TRUE(source.startsWith("Interface:UploadDbFile ")) << source.toStdString();
         } else {
@@ -306,7 +309,7 @@ TEST_F(UploadAgainstServer, ALargeUploadKeepingAnEarlierBeginningIsFound)
 TEST_F(UploadAgainstServer, MissingLocalFileIsAnError)
 {
     WebInterfacePtr web;
-    EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\none.bin", web); }), 53);
+    EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\none.bin", web, Interface::UploadTarget::Whole, NoOtherClient); }), 53);
 }
 
 // A named pipe in a cached file's place (put there while the cache was
@@ -321,8 +324,8 @@ TEST_F(UploadAgainstServer, APipeInACachedFilesPlaceIsNeverOpened)
     NamedPipe pipe(local);
     ASSERT_TRUE(pipe.Made());
     WebInterfacePtr web;
-    EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\DEMO.cfg", web); }), VbErr::PathFileAccessError);
-    EXPECT_EQ(errorOf([&] { Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web); }), VbErr::PathFileAccessError);
+    EXPECT_EQ(errorOf([&] { Interface::UploadDbFile("DEMO\\DEMO.cfg", web, Interface::UploadTarget::Whole, NoOtherClient); }), VbErr::PathFileAccessError);
+    EXPECT_EQ(errorOf([&] { Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web, NoOtherClient); }), VbErr::PathFileAccessError);
     EXPECT_EQ(errorOf([] { SharedFileEdits::CachedCopy("DEMO\\DEMO.cfg"); }), VbErr::PathFileAccessError);
     EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
     const QString owed = OwedWork::Pathname();
@@ -342,7 +345,7 @@ TEST_F(UploadAgainstServer, EmptyFileIsNotSent)
     const QByteArray before = putOnServer("server content\r\n");
     const QString local = writeCacheFile("DEMO\\DEMO.cfg", "");
     WebInterfacePtr web;
-    EXPECT_FALSE(Interface::UploadDbFile("DEMO\\DEMO.cfg", web));
+    EXPECT_FALSE(Interface::UploadDbFile("DEMO\\DEMO.cfg", web, Interface::UploadTarget::Whole, NoOtherClient));
     EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
     ASSERT_EQ(prompt->asked.size(), 1);
     EXPECT_EQ(prompt->asked[0].text, Local::ResolveLocString(7214) + "\r\r" + local);
@@ -356,7 +359,7 @@ TEST_F(UploadAgainstServer, ReplaceSwapsTheNewContentIn)
     const QByteArray after = before + "; changed\r\n" + pattern(12000).toBase64() + "\r\n";
     const QString local = writeCacheFile("DEMO\\DEMO.cfg", after);
     WebInterfacePtr web;
-    EXPECT_TRUE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web));
+    EXPECT_TRUE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web, NoOtherClient));
     EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), after);
     EXPECT_FALSE(QFile::exists(local + ".new"));
     EXPECT_EQ(uploadsLeft(), QStringList());
@@ -369,7 +372,7 @@ TEST_F(UploadAgainstServer, ReplaceSendsNothingOffline)
     const QString local = writeCacheFile("DEMO\\DEMO.cfg", "offline edit");
     RunState().gstrConnectionState = QStringLiteral("Offline");
     WebInterfacePtr web;
-    Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web);
+    Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web, NoOtherClient);
     EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
     EXPECT_FALSE(QFile::exists(local + ".new"));
     EXPECT_EQ(web, nullptr);
@@ -394,7 +397,7 @@ TEST_F(UploadAgainstServer, RefusedReplaceIsShownAndTheCallerGoesOn)
         server->injectFault(QString::fromLatin1(c.rule));
         prompt->asked.clear();
         WebInterfacePtr web;
-        EXPECT_FALSE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web));
+        EXPECT_FALSE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web, NoOtherClient));
         EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
         EXPECT_FALSE(QFile::exists(local + ".new"));
         EXPECT_EQ(uploadsLeft(), QStringList());
@@ -435,7 +438,7 @@ TEST_F(UploadAgainstServer, AnEmptyOrPageAnswerToAReplaceIsALostAnswer)
         prompt->asked.clear();
         WebInterfacePtr web;
         QString source;
-        EXPECT_EQ(errorOf([&] { Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web); }, &source), c.number);
+        EXPECT_EQ(errorOf([&] { Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web, NoOtherClient); }, &source), c.number);
         EXPECT_TRUE(source.contains("clsWebInterface:ReplaceFile ")) << source.toStdString();
         EXPECT_TRUE(prompt->asked.isEmpty()) << prompt->asked.value(0).text.toStdString();
         EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), c.replaced ? QByteArray("edit whose answer is lost") : before);
@@ -452,10 +455,10 @@ TEST_F(UploadAgainstServer, EmptyFileIsNotSwappedIn)
     const QByteArray before = putOnServer("server content\r\n");
     writeCacheFile("DEMO\\DEMO.cfg.new", "stale content of an earlier attempt");
     WebInterfacePtr web;
-    ASSERT_TRUE(Interface::UploadDbFile("DEMO\\DEMO.cfg.new", web));
+    ASSERT_TRUE(Interface::UploadDbFile("DEMO\\DEMO.cfg.new", web, Interface::UploadTarget::Whole, NoOtherClient));
     const QString local = writeCacheFile("DEMO\\DEMO.cfg", "");
     prompt->asked.clear();
-    EXPECT_FALSE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web));
+    EXPECT_FALSE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web, NoOtherClient));
     EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
     EXPECT_FALSE(QFile::exists(local + ".new"));
     ASSERT_EQ(prompt->asked.size(), 1);
@@ -473,7 +476,7 @@ TEST_F(UploadAgainstServer, AReplaceHoldsTheLockOfItsNewFile)
     ASSERT_EQ(server->get("LockDbFile", {{"filename", name}, {"user", "alice"}}).text(), "success");
     prompt->msgBoxAnswers = {Vb::vbAbort};
     WebInterfacePtr web;
-    EXPECT_FALSE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web));
+    EXPECT_FALSE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web, NoOtherClient));
     EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
     EXPECT_FALSE(QFile::exists(local + ".new"));
     ASSERT_EQ(prompt->asked.size(), 1);
@@ -481,7 +484,7 @@ TEST_F(UploadAgainstServer, AReplaceHoldsTheLockOfItsNewFile)
     EXPECT_TRUE(prompt->asked[0].text.contains("alice")) << prompt->asked[0].text;
     server->get("UnlockDbFile", {{"filename", name}});
 
-    EXPECT_TRUE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web));
+    EXPECT_TRUE(Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web, NoOtherClient));
     EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), "edit\r\n");
     EXPECT_EQ(server->get("LockDbFile", {{"filename", name}, {"user", "probe"}}).text(), "success");
     server->get("UnlockDbFile", {{"filename", name}});
@@ -565,7 +568,7 @@ TEST_F(UploadAgainstServer, AReplaceCutInItsUploadLeavesNoUpload)
         writeCacheFile("DEMO\\DEMO.cfg", pattern(25000).toBase64());
         server->injectFault(QString::fromLatin1(rule));
         WebInterfacePtr web;
-        EXPECT_NE(errorOf([&] { Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web); }), 0);
+        EXPECT_NE(errorOf([&] { Interface::ReplaceDbFile("DEMO\\DEMO.cfg", web, NoOtherClient); }), 0);
         server->clearFaults();
         EXPECT_EQ(serverFile("DEMO\\DEMO.cfg"), before);
         EXPECT_EQ(uploadsLeft(), QStringList());
@@ -702,7 +705,7 @@ TEST_F(UploadAgainstServer, WhatTheServerHoldsIsReadOnlyInTheFormItIsRecordedIn)
     const QString name = QStringLiteral("DEMO\\Attachments\\1\\held.txt");
     writeCacheFile(name, "held");
     std::shared_ptr<clsWebInterface> web;
-    ASSERT_TRUE(Interface::UploadDbFile(name, web));
+    ASSERT_TRUE(Interface::UploadDbFile(name, web, Interface::UploadTarget::Whole, NoOtherClient));
     const QString held = OwedUploads::HeldOnServer(name, web);
     EXPECT_TRUE(held.startsWith(u"4#")) << qPrintable(held);
     for (const char* date : {"%231/1/2026%0A1:00:00%23", "%231/1/2026%0D1:00:00%23", "%231/1/2026;1:00:00%23"}) {

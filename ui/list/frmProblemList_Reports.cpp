@@ -45,7 +45,9 @@ void recreateReportList()
     ClientSubs::SetDbFileDate(name, 0);
     SharedFileEdits::StartWithoutServerCopy(name);
     std::shared_ptr<clsWebInterface> server;
-    Interface::UploadDbFile(QString::fromLatin1(CustomReport::ReportListFile), server);
+    // Made afresh: any list the server has again is one this copy never read.
+    Interface::UploadDbFile(name, server, Interface::UploadTarget::Whole,
+                            [&] { return SharedFileEdits::ServerCopyChanged(name, server); });
 }
 
 } // namespace

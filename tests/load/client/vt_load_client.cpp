@@ -476,7 +476,8 @@ private:
         for (int attempt = 1;; ++attempt) {
             bool saveSent = false;
             try {
-                Interface::UploadDbFile(uploadName, server);
+                Interface::UploadDbFile(uploadName, server, Interface::UploadTarget::Whole,
+                                        Interface::ChangedMeanwhile::OwnRequestFile());
                 try {
                     reply = server->SaveProblemReport(uploadName, m_o.user, 10);
                 } catch (const VanError&) {

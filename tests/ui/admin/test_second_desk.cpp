@@ -3,10 +3,12 @@
 // one desk never undoes what the other desk saved, however the two meet.
 #include "ListWindowFixture.h"
 
+#include "tests/support/DelayedRequest.h"
 #include "tests/support/ReplaceUpload.h"
 #include "tests/support/Texts.h"
 
 #include "core/gui/ListBox.h"
+#include "output/frmAddReport.h"
 #include "output/frmManageReports.h"
 #include "ui/admin/AdminGrid.h"
 #include "ui/admin/frmManageProjectUsers.h"
@@ -678,3 +680,119 @@ TEST_F(SecondDesk, AProjectAddedAfterTheOtherDesksAddIsToldAndOfferedForTheList)
 }
 
 } // namespace
+
+// Both desks in Manage Reports add a report of one name; this desk's upload
+// of its file is slow (the server holds it), and meanwhile the other desk
+// adds its own file of that name and closes. The swap of this desk's upload
+// would put its file over the other desk's: it is not made. The other
+// desk's file stays, this desk is told which file was not put and where its
+// own is kept, the name is not listed here, and Close says nothing of a
+// save that did not happen.
+TEST_F(SecondDesk, AReportFileTheOtherDeskPutsDuringTheUploadStays)
+{
+    const QString file = QStringLiteral("RaceRep2.rpt");
+    const QByteArray mine = "[report]\r\ntitle=This desk\r\n";
+    const QByteArray others = "[report]\r\ntitle=Other desk";
+    {
+        QFile f(Paths::Resolve(Settings().gstrDatabaseHome, file));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(mine), mine.size());
+    }
+    prompt->asked.clear();
+    prompt->errors.clear();
+    std::unique_ptr<OtherDesk> other;
+    bool ran = false;
+    bool listed = true;
+    bool closed = false;
+    fixtures::whenShown<frmManageReports>([&](frmManageReports* d) {
+        fixtures::whenShown<frmAddReport>([&](frmAddReport* add) {
+            for (int i = 0; i < add->lstReportFiles->ListCount(); ++i)
+                if (add->lstReportFiles->List(i) == file)
+                    add->lstReportFiles->setListIndex(i);
+            ASSERT_EQ(add->lstReportFiles->Text(), file);
+            other = std::make_unique<OtherDesk>(
+                *server, QStringList{"reports-add", "RaceRep2", QString::fromLatin1(others)});
+            ASSERT_TRUE(other->opened()) << other->lines.join('\n').toStdString();
+            // The file is one chunk: its upload is the first PutFile.
+            server->injectFault("function=PutFile&kind=delay&arg=1500&count=1");
+            ran = whileRequestDelayed([&] { add->cmdAdd->click(); }, [&] { other->pressOk(); });
+        });
+        d->cmdAddRpt->click();
+        listed = false;
+        for (int i = 0; i < d->lstReportFiles->ListCount(); ++i)
+            listed = listed || d->lstReportFiles->List(i) == u"RaceRep2";
+        d->cmdClose->click();
+        closed = !d->isVisible();
+    });
+    // The Reports menu enables Manage Reports as it opens.
+    Q_EMIT window->menuNamed(QStringLiteral("mnuReports"))->aboutToShow();
+    window->itemNamed(QStringLiteral("mnuManageReports"))->trigger();
+    server->clearFaults();
+    ASSERT_TRUE(other) << messages().join('\n').toStdString() << prompt->errors.value(0).description.toStdString();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(other->saved()) << other->lines.join('\n').toStdString();
+    EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
+    const QString kept = Paths::Resolve(Settings().gstrDatabaseHome, "Not Sent\\" + file);
+    EXPECT_EQ(messages(), QStringList{text(10840, {"$FileName", file, "$Name", "RaceRep2", "$Path",
+                                                   QDir::toNativeSeparators(kept)})});
+    EXPECT_FALSE(listed);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(serverBytes(file), others);
+    EXPECT_TRUE(serverBytes("reports.cfg").contains("RaceRep2.rpt")) << "the other desk's list";
+    QFile copy(kept);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), mine);
+    EXPECT_EQ(lockAs("lee", "reports.cfg"), "success");
+    unlock("reports.cfg");
+}
+
+// This desk removes a user from a project's list of two while the other
+// desk lets all users in, deleting the list. OK here would write the
+// restricted list again over that deletion: it is refused (9990), the
+// dialog stays open and the server keeps no list. Opened again, the dialog
+// starts from no list, and a restriction made now is saved.
+TEST_F(SecondDesk, ARestrictedListOverTheOtherDesksDeletionIsRefused)
+{
+    const QString file = QStringLiteral("DEMO\\UserPrivileges.key");
+    putProjectUsers("DEMO", {"admin", "bob"});
+    prompt->asked.clear();
+    prompt->errors.clear();
+    std::unique_ptr<OtherDesk> other;
+    bool stayed = false;
+    fixtures::whenShown<frmManageProjectUsers>([&](frmManageProjectUsers* d) {
+        clickRow(d->VSFlexGridUsers, QStringLiteral("bob"));
+        d->cmdRemove->click();
+        other = std::make_unique<OtherDesk>(*server, QStringList{"project-users-all", "DEMO"});
+        other->pressOk();
+        d->cmdOk->click();
+        stayed = d->isVisible();
+        if (d->isVisible())
+            d->cmdCancel->click();
+    });
+    window->itemNamed(QStringLiteral("mnuManageProjectUsers"))->trigger();
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(other->saved()) << other->lines.join('\n').toStdString();
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(prompt->errors.isEmpty()) << prompt->errors.value(0).description.toStdString();
+    EXPECT_EQ(messages(), QStringList{text(9990, {"$FileName", file})});
+    EXPECT_FALSE(QFile::exists(server->dataPath(file)));
+
+    prompt->asked.clear();
+    bool shownAllUsers = false;
+    stayed = true;
+    fixtures::whenShown<frmManageProjectUsers>([&](frmManageProjectUsers* d) {
+        shownAllUsers = d->optAllowAllUsersAccess->isChecked();
+        d->optRestrictAccess->click();
+        d->cmdOk->click();
+        stayed = d->isVisible();
+        if (d->isVisible())
+            d->cmdCancel->click();
+    });
+    window->itemNamed(QStringLiteral("mnuManageProjectUsers"))->trigger();
+    EXPECT_TRUE(shownAllUsers);
+    EXPECT_FALSE(stayed);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('\n').toStdString();
+    EXPECT_EQ(serverProjectUsers("DEMO"), QStringList{"admin"});
+    EXPECT_EQ(lockAs("lee", file), "success");
+    unlock(file);
+}

@@ -212,7 +212,7 @@ private:
     // True when killed; false when it ended on its own first (no killNow:
     // true when it ended having saved).
     bool runChild(const QString& action, qint32 number, const QStringList& files,
-                  const std::function<bool()>& killNow = {})
+                  const std::function<bool()>& killNow = {}, const QString& user = {})
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -223,6 +223,7 @@ private:
         env.insert("VT_OWED_ACTION", action);
         env.insert("VT_OWED_NUMBER", QString::number(number));
         env.insert("VT_OWED_FILES", files.join(u'|'));
+        env.insert("VT_OWED_USER", user);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -515,6 +516,9 @@ private slots:
         prompt = std::make_unique<ScriptedPrompt>();
         serverlist::startClient(qEnvironmentVariable("VT_OWED_SERVER"), qEnvironmentVariable("VT_OWED_CACHE"),
                                 qEnvironmentVariable("VT_OWED_PROGRAM"));
+        // Another user at another computer, when one is named.
+        if (const QString user = qEnvironmentVariable("VT_OWED_USER"); !user.isEmpty())
+            Settings().gstrUserName = user;
         serverlist::openDemo();
         w = serverlist::firstListWindow();
         QVERIFY(w);
@@ -1087,6 +1091,74 @@ private slots:
         QVERIFY(fileContent(notSentCopy(number, file)) == versionA);
         QVERIFY(!QFileInfo::exists(keptCopy(number, file)));
         QVERIFY(OwedWork::Read().isEmpty());
+        refresh();
+        QVERIFY(toldLate().isEmpty());
+        QVERIFY(onServer(name) == versionB);
+    }
+
+    // A save's own upload of its attachment is slow (the server holds a
+    // chunk), and meanwhile another save stores a file of the same name in
+    // the report: this user's other workstation, or another user, Modify,
+    // the attachment deleted and its own file attached. The slow upload's
+    // swap would put the earlier save's file over the later one unseen: it
+    // is not made, the later file stays, and the user is told which file
+    // was not sent and where its copy is kept. The same for a new report.
+    void aSlowAttachmentUploadLeavesTheFileALaterSaveStored_data()
+    {
+        QTest::addColumn<qint32>("appendTo"); // 0: a new report
+        QTest::addColumn<QString>("otherUser"); // empty: the same user's other workstation
+        QTest::newRow("Append, the other workstation") << 6 << QString();
+        QTest::newRow("Append, another user") << 2 << QStringLiteral("alice");
+        QTest::newRow("a new report, the other workstation") << 0 << QString();
+        QTest::newRow("a new report, another user") << 0 << QStringLiteral("alice");
+    }
+
+    void aSlowAttachmentUploadLeavesTheFileALaterSaveStored()
+    {
+        QFETCH(qint32, appendTo);
+        QFETCH(QString, otherUser);
+        const bool newReport = appendTo == 0;
+        QVERIFY(startWithNothingRequired());
+        const QString file = QStringLiteral("v.txt");
+        const QByteArray versionA = attachmentContent(37, 40000);
+        const QByteArray versionB = attachmentContent(41, 30000);
+        const QString source = program->filePath(file);
+        writeFile(source, versionA);
+        const QString other = desk->filePath(file);
+        writeFile(other, versionB);
+        qint32 number = appendTo;
+        frmProblemReport* r = newReport ? newReportWith(QStringLiteral("SLOW-NEW"), {source})
+                                        : appendAndAttach(number, QStringLiteral("SLOW-APPEND"), source);
+        QVERIFY(r);
+        // The report's own upload is one chunk: the first AppendToFile is the attachment's.
+        server->injectFault("function=AppendToFile&kind=delay&arg=2000&count=1");
+        bool stored = false;
+        bool closed = false;
+        QVERIFY(whileRequestDelayed([&] { closed = pressSave(r); },
+                                    [&] {
+                                        if (newReport)
+                                            number = server->get("GetLastQxNumber", {{"project", "DEMO"}}).text().toInt();
+                                        stored = runChild(QStringLiteral("replace"), number, {other}, {}, otherUser);
+                                    }));
+        QVERIFY(closed);
+        QVERIFY2(stored, "the other save");
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        const QString name = attachmentName(number, file);
+        QVERIFY(onServer(name) == versionB);
+        const auto report = serverReport(number);
+        QVERIFY(report);
+        QCOMPARE(report->Transactions.Item(report->Transactions.Count())->Modifier,
+                 otherUser.isEmpty() ? QStringLiteral("admin") : otherUser);
+        QStringList told;
+        for (const auto& a : prompt->asked)
+            if (a.title == text(9922))
+                told << a.text;
+        QCOMPARE(told, QStringList{text(10500) + "\r\n"
+                                   + text(10501, {"$Attachment", described(number, file), "$Path",
+                                                  QDir::toNativeSeparators(notSentCopy(number, file))})});
+        QVERIFY(fileContent(notSentCopy(number, file)) == versionA);
+        QVERIFY(OwedWork::Read().isEmpty());
+        // Nothing is owed: a synchronisation sends nothing over it.
         refresh();
         QVERIFY(toldLate().isEmpty());
         QVERIFY(onServer(name) == versionB);

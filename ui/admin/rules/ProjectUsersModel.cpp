@@ -193,7 +193,9 @@ bool ProjectUsersModel::cmdOk_Click()
         // The same user's other computer holds the same lock: a list it
         // saved since this dialog read its own is not deleted unseen.
         WebInterfacePtr server;
-        if (SharedFileEdits::ServerCopyChanged(PrivilegeFileName(), server)) {
+        // A list deleted meanwhile is what this OK asks for: nothing is undone.
+        if (SharedFileEdits::ServerCopyChanged(PrivilegeFileName(), server)
+            && Interface::DatabaseFileExists(PrivilegeFileName())) {
             SharedFileEdits::TellChangedMeanwhile(PrivilegeFileName());
             return false;
         }

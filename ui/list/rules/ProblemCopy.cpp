@@ -168,7 +168,8 @@ void ProblemCopy::CopyBatch(WebInterfacePtr& server, const QString& source, cons
             // Copies of this list are made after this number, whoever's request made them.
             lastBefore = Interface::GetLastQxNumber(destination, server);
             WriteCopyListFile(source, numbers);
-            Interface::UploadDbFile(CopyListFile(source), server);
+            Interface::UploadDbFile(CopyListFile(source), server, Interface::UploadTarget::Whole,
+                                    Interface::ChangedMeanwhile::OwnRequestFile());
             if (afterUpload)
                 afterUpload();
             run.Requested = true;

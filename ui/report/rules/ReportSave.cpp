@@ -460,7 +460,8 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
                     }
                 }
                 uploadStarted = true;
-                Interface::UploadDbFile(serverName, server, &uploadRefusal);
+                Interface::UploadDbFile(serverName, server, Interface::UploadTarget::Whole,
+                                        Interface::ChangedMeanwhile::OwnRequestFile(), &uploadRefusal);
                 requestStarted = true;
                 reply = server->SaveProblemReport(serverName, user, m_edit.Mode);
             } catch (const VanError& e) {
@@ -874,14 +875,19 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
                 return false;
             }
         };
-        const auto warn = [&](const clsAttachment& attachment, bool copied, const VanError& e) {
+        const auto warnWhy = [&](const clsAttachment& attachment, bool copied, const QString& why) {
             QString message = text(copied ? 9921 : 10122) + CrLf + attachment.FilePathname();
             if (copied && isOwed(attachment))
                 message += CrLf + text(10324);
-            if (e.Number != ProgramErrorNumbers::UploadSize)
-                message += CrLf + CrLf + e.Description;
+            if (!why.isEmpty())
+                message += CrLf + CrLf + why;
             UserPrompt::current().msgBox(message, Vb::vbOKOnly | Vb::vbExclamation, text(9922));
         };
+        const auto warn = [&](const clsAttachment& attachment, bool copied, const VanError& e) {
+            warnWhy(attachment, copied, e.Number != ProgramErrorNumbers::UploadSize ? e.Description : QString());
+        };
+        // What the server held under each name when this save recorded it.
+        QHash<QString, QString> heldOf; // by the name, case folded
         QList<std::shared_ptr<clsAttachment>> added;
         for (const auto& attachment : udtQX.Attachments)
             if (attachment && !attachment->FilePathname().isEmpty()) {
@@ -929,6 +935,7 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
                 // recorded as it was made.
                 if (!OwedUploads::OweAwaited({work(*attachment)}, owedName(name))) {
                     const QString held = heldOnServer(owedName(name), server, serverLost);
+                    heldOf.insert(owedName(name).toCaseFolded(), held);
                     copyWhole(*attachment, copy);
                     OwedUploads::Owe(work(*attachment), owedName(name), QFileInfo(copy).size(), digestOf(copy), held);
                 }
@@ -948,14 +955,41 @@ void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const c
                 warn(*attachment, false, e);
             }
         }
+        // Each is swapped in only while the server holds under its name what
+        // it held when this save recorded it: a file another save stored
+        // there meanwhile (this user's other computer, another user) stays.
+        QStringList replaced;
         for (const auto& attachment : sendNow ? kept : QList<std::shared_ptr<clsAttachment>>()) {
+            const QString name = owedName(attachment->Filename());
             try {
-                Interface::UploadDbFile(owedName(attachment->Filename()), server, nullptr,
-                                        Interface::UploadTarget::WholeOfASavedChange);
-                OwedWork::Remove(owedEntry(*attachment));
+                const qint64 size = QFileInfo(Paths::Resolve(project.DirPath(), folder + u'\\' + attachment->Filename())).size();
+                const OwedUploads::SentNow sent =
+                    OwedUploads::SendSaved(work(*attachment), name, size, heldOf.value(name.toCaseFolded()), server);
+                switch (sent.What) {
+                case OwedUploads::SentNow::Kind::Sent:
+                    OwedWork::Remove(owedEntry(*attachment));
+                    break;
+                case OwedUploads::SentNow::Kind::Replaced:
+                    replaced << Local::ResolveLocString(
+                        10501, {QStringLiteral("$Attachment"),
+                                text(10323, {QStringLiteral("$QxNumber"), QString::number(udtQX.Number),
+                                             QStringLiteral("$Project"), project.Subdir(), QStringLiteral("$FileName"),
+                                             attachment->Filename()}),
+                                QStringLiteral("$Path"), QDir::toNativeSeparators(sent.Copy)});
+                    break;
+                case OwedUploads::SentNow::Kind::Gone:
+                    warnWhy(*attachment, false, QString());
+                    break;
+                case OwedUploads::SentNow::Kind::Owed:
+                    warnWhy(*attachment, true, QString());
+                    break;
+                }
             } catch (const VanError& e) {
                 warn(*attachment, true, e);
             }
         }
+        if (!replaced.isEmpty())
+            UserPrompt::current().msgBox(text(10500) + CrLf + replaced.join(CrLf), Vb::vbOKOnly | Vb::vbExclamation,
+                                         text(9922));
     });
 }

@@ -17,6 +17,10 @@
 //                                        from DEMO (OK is its Add)
 //   reports-remove NAME                  Manage Reports: removes the report
 //                                        (OK is its Close)
+//   reports-add NAME TEXT                Manage Reports: NAME.rpt holding TEXT
+//                                        added, its file sent as Add sends it
+//                                        (OK is Add, then Close)
+//   project-users-all SUBDIR             Manage Project Users: "All users"
 //
 // Prints "opened" once the dialog holds its copy, then "saved<TAB>1" or
 // "saved<TAB>0" for OK's result and "asked<TAB>TEXT" for every message (line
@@ -34,7 +38,9 @@
 #include "output/CustomReport.h"
 #include "startup/INIT.h"
 #include "startup/KELD.h"
+#include "startup/Interface.h"
 #include "startup/ManageCache.h"
+#include "startup/OwedUploads.h"
 #include "startup/ServerLocks.h"
 #include "startup/SharedFileEdits.h"
 #include "ui/admin/rules/ManageProjectsModel.h"
@@ -214,6 +220,34 @@ Dialog reportsRemove(const QString& name)
     return d;
 }
 
+Dialog reportsAdd(const QString& name, const QString& content)
+{
+    Dialog d;
+    const QString file = QString::fromLatin1(CustomReport::ReportListFile);
+    d.reportsLock = std::make_shared<CustomReport::ReportConfigurationLock>();
+    if (!d.reportsLock->Held())
+        Raise(VbErr::PermissionDenied, file + QStringLiteral(" not locked"));
+    ManageCache::ConfirmDbFile(file);
+    const QString path = Paths::Join(Settings().gstrDatabaseHome, file);
+    CustomReport::gcolReports().Clear();
+    CustomReport::ReadReportCfg(path);
+    const QString report = name + QLatin1String(CustomReport::ReportExtension);
+    QFile rpt(Paths::Join(Settings().gstrDatabaseHome, report));
+    if (!rpt.open(QIODevice::WriteOnly) || rpt.write(content.toLatin1()) != content.size())
+        Raise(VbErr::PathFileAccessError, QStringLiteral("Can't write ") + rpt.fileName());
+    rpt.close();
+    d.ok = [file, path, report, name] {
+        WebInterfacePtr server;
+        const QString held = OwedUploads::HeldOnServer(report, server);
+        if (!Interface::UploadDbFile(report, server, Interface::UploadTarget::Whole,
+                                     [&] { return OwedUploads::HeldOnServer(report, server) != held; }))
+            return false;
+        CustomReport::gcolReports().Add(name);
+        return SharedFileEdits::WriteAndReplace(file, [path] { CustomReport::SaveReportCfg(path); }, 9961);
+    };
+    return d;
+}
+
 Dialog open(const QStringList& command)
 {
     const QString what = command.value(0);
@@ -237,6 +271,10 @@ Dialog open(const QStringList& command)
         return projectAdd(command[1], command[2]);
     if (what == u"reports-remove" && command.size() == 2)
         return reportsRemove(command[1]);
+    if (what == u"reports-add" && command.size() == 3)
+        return reportsAdd(command[1], command[2]);
+    if (what == u"project-users-all" && command.size() == 2)
+        return projectUsers(command[1], [](ProjectUsersModel& m) { m.optAllowAllUsersAccess_Click(); });
     if (what == u"project-users-restrict" && command.size() == 2)
         return projectUsers(command[1], [](ProjectUsersModel& m) { m.optRestrictAccess_Click(); });
     Raise(VbErr::InvalidProcedureCall, QStringLiteral("unknown command: ") + command.join(u' '));
