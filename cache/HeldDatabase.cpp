@@ -75,18 +75,20 @@ bool HeldDatabase::IsHeldForWriting(const QString& path, int waitMs)
     });
 }
 
-bool HeldDatabase::AskWhileHeld(const QString& path, const QString& projectName)
+bool HeldDatabase::AskWhileHeld(const QString& path, const QString& projectName, bool writing)
 {
     UserPrompt& prompt = UserPrompt::current();
-    while (IsHeld(path)) {
+    for (;;) {
+        const int told = IsHeld(path) ? 10792 : writing && IsHeldForWriting(path) ? 10882 : 0;
+        if (told == 0)
+            return true;
         prompt.waitPointer(false);
-        if (prompt.msgBox(Local::ResolveLocString(10792, pairs(path, projectName)), Vb::vbRetryCancel | Vb::vbExclamation,
+        if (prompt.msgBox(Local::ResolveLocString(told, pairs(path, projectName)), Vb::vbRetryCancel | Vb::vbExclamation,
                           Local::ResolveLocString(10795))
             != Vb::vbRetry)
             return false;
         prompt.waitPointer(true);
     }
-    return true;
 }
 
 void HeldDatabase::RaiseHeld(const QString& path, const QString& projectName, int textNumber)

@@ -26,7 +26,9 @@ bool IsHeldForWriting(const QString& path, int waitMs = LookMilliseconds);
 // Looks at the file; while it is held, the user is told which file of
 // which project is held, and by what, and asked to retry or cancel. True
 // once it can be read (or is not there), false when the user cancelled.
-bool AskWhileHeld(const QString& path, const QString& projectName);
+// writing: the command goes on to write it (a refresh brings it up to
+// date), and is asked about a holder that keeps only writers out too.
+bool AskWhileHeld(const QString& path, const QString& projectName, bool writing = false);
 
 // The error of an opening given up while the file is held (the user's
 // Cancel, or a write only tried): a "database is locked" failure of the

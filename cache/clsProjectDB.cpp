@@ -5,10 +5,12 @@
 #include "cache/SqliteStatement.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
+#include "core/Local.h"
 #include "core/Paths.h"
 #include "core/VanError.h"
 #include "model/config/clsProjectConfiguration.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDriver>
@@ -66,8 +68,15 @@ void ProjectDbConnection::OpenOn(QSqlDatabase& db, const QString& path, qint32 m
     const bool readOnly = (mode & 3) == 1;
     // SQLite would make an empty file where none is: a missing database is an
     // error, so a wrong path is never taken for an empty project.
-    if (!create && !QFileInfo(path).isFile())
+    if (!create && !QFileInfo(path).isFile()) {
+        // Something else in its place is named as what it is.
+        const QFileInfo there(path);
+        if (there.isDir())
+            Raise(DbErr::EngineFailure, Local::ResolveLocString(10885, {QStringLiteral("$File"), QDir::toNativeSeparators(path)}));
+        if (there.exists() || there.isSymLink())
+            Raise(DbErr::EngineFailure, Local::ResolveLocString(10886, {QStringLiteral("$File"), QDir::toNativeSeparators(path)}));
         Raise(DbErr::EngineFailure, QStringLiteral("Could not find file '%1'.").arg(path));
+    }
     KeepOwnFile(path, create);
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(clsProjectDB::ConnectionTimeout * 1000);
     if (readOnly)

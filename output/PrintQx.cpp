@@ -1,6 +1,7 @@
 #include "output/PrintQx.h"
 
 #include "cache/DbErr.h"
+#include "cache/HeldDatabase.h"
 #include "core/Collection.h"
 #include "core/Local.h"
 #include "core/Mutex.h"
@@ -223,9 +224,16 @@ void PrintQx::PrintReportDocument(PrintControl& VSPrinter1, const clsProblemRepo
 
 std::optional<MissingReports::Reading> PrintQx::PrintProblemReport(PrintControl& VSPrinter1, qint32 lngQxNumber,
                                                                    const clsProjectConfiguration& udtProject,
-                                                                   MissingReports* missing)
+                                                                   MissingReports* missing, bool* cancelled)
 {
     const QString lockName = udtProject.MdbPathname();
+    // Held by another process, the read would wait out the engine's
+    // time-out under "Printing": the user is asked, and Cancel prints nothing.
+    if (!HeldDatabase::AskWhileHeld(lockName, udtProject.Name)) {
+        if (cancelled)
+            *cancelled = true;
+        return std::nullopt;
+    }
     if (!Mutex::MutexLockOrWarn(lockName, Local::ResolveLocString(5411)))
         return std::nullopt;
     Mutex::MutexGuard lock(lockName);

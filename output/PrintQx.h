@@ -25,10 +25,12 @@ inline constexpr double RowTwips = 240.0;
 // server deleted it or it could not be read from there, nothing is printed
 // and the reading is returned. A lock held elsewhere warns and prints
 // nothing; print errors are answered with a message; other errors are raised.
+// A database another process holds is asked about first (Retry or Cancel);
+// Cancel prints nothing, and sets cancelled when given.
 // The document is always ended or given up, never left open.
 std::optional<MissingReports::Reading> PrintProblemReport(PrintControl& VSPrinter1, qint32 lngQxNumber,
                                                           const clsProjectConfiguration& udtProject,
-                                                          MissingReports* missing = nullptr);
+                                                          MissingReports* missing = nullptr, bool* cancelled = nullptr);
 
 // The form and details of a report already read, as one document.
 void PrintReportDocument(PrintControl& VSPrinter1, const clsProblemReport& udtQX,

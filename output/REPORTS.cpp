@@ -58,7 +58,14 @@ void REPORTS::PrintProblemsInList(PrintControl& VSPrinter1, const clsProjectConf
             }
             // Deleted since the run began (by this user, another window's
             // synchronisation), or not to be read: the others are printed.
-            if (const auto reading = PrintQx::PrintProblemReport(VSPrinter1, number, udtProject, &missing)) {
+            bool cancelled = false;
+            const auto reading = PrintQx::PrintProblemReport(VSPrinter1, number, udtProject, &missing, &cancelled);
+            // Cancelled while the database is held: what was printed is cut, as by Stop.
+            if (cancelled) {
+                cut = true;
+                break;
+            }
+            if (reading) {
                 if (reading->What == MissingReports::Found::Deleted)
                     deleted << number;
                 else {

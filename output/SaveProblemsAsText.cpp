@@ -258,10 +258,12 @@ SaveProblemsAsText::Outcome SaveProblemsAsText::Save(const QString& folderText, 
             prompt.msgBox(MissingReports::WithWhy(told.join(QStringLiteral("\r\n\r\n")), why),
                           Vb::vbOKOnly | Vb::vbExclamation, title);
         return Outcome::Done;
-    } catch (const VanError& e) {
+    } catch (VanError& e) {
         MSG::ShowProgressMessage(QString(), QString());
         if (waiting)
             prompt.waitPointer(false);
+        // A damaged database is told with how it is made again.
+        DbErr::TellDamage(e, project.MdbPathname(), project.Name);
         prompt.msgBox(QString::number(e.Number) + QStringLiteral(": ") + e.Description, Vb::vbOKOnly | Vb::vbExclamation,
                       title);
         return Outcome::Done;

@@ -1,5 +1,6 @@
 #include "startup/ClientSubs_Cache.h"
 
+#include "cache/DbErr.h"
 #include "cache/clsProjectDB.h"
 #include "core/Globals.h"
 #include "core/VanError.h"
@@ -29,11 +30,18 @@ void ClientSubs::SetDbFileDate(const QString& strDbFilename, double datFileDate)
 std::shared_ptr<clsProblemReport> ClientSubs::GetProblemReport(qint32 lngQxNumber, const clsProjectConfiguration& project)
 {
     return withErrorTag("ClientSubs:GetProblemReport ", [&] {
-        clsProjectDB db; // its connection closes on every way out
-        db.OpenDb(project.MdbPathname(), dbReadShared);
-        auto report = db.GetQxData(lngQxNumber, project);
-        db.CloseDb();
-        return report;
+        try {
+            clsProjectDB db; // its connection closes on every way out
+            db.OpenDb(project.MdbPathname(), dbReadShared);
+            auto report = db.GetQxData(lngQxNumber, project);
+            db.CloseDb();
+            return report;
+        } catch (VanError& e) {
+            // Every command on one report meets a damaged file here: it is
+            // told with how it is made again.
+            DbErr::TellDamage(e, project.MdbPathname(), project.Name);
+            throw;
+        }
     });
 }
 

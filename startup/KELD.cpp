@@ -546,8 +546,9 @@ void KELD::OpenProject(const QString& strProjectName, const QString& strProjectS
                 }
                 // A cache database another process holds would keep every
                 // step below waiting without a word: told before the
-                // project's window is made, and left to the user.
-                if (!HeldDatabase::AskWhileHeld(project->MdbPathname(), strProjectName))
+                // project's window is made, and left to the user. The
+                // opening brings it up to date: a hold on writing counts.
+                if (!HeldDatabase::AskWhileHeld(project->MdbPathname(), strProjectName, true))
                     HeldDatabase::RaiseHeld(project->MdbPathname(), strProjectName);
                 break;
             case 4:

@@ -15,6 +15,7 @@
 #include "startup/ClientSubs_Cache.h"
 #include "startup/InetTransfer.h"
 #include "startup/Interface.h"
+#include "startup/clsWebInterface.h"
 
 namespace {
 
@@ -60,8 +61,14 @@ MissingReports::Reading MissingReports::Fetch(qint32 number)
         }
         // A reply without the report (an empty one, a page) is no word that
         // it is gone: only the server's checksums saying it has none are.
-        if (Interface::MakeVantrelObjectInterface()->GetChecksums(m_project.Subdir(), number, 1, 1) == u"0000")
+        // An error answer to that look-up is told: this command is no
+        // synchronisation, whose rule ends the program on one.
+        const QString sums =
+            Interface::MakeVantrelObjectInterface()->GetChecksums(m_project.Subdir(), number, 1, 1, true);
+        if (sums == u"0000")
             reading.What = Found::Deleted;
+        else if (ServerReplyForms::IsError(sums))
+            reading.Why = text(10884, {QStringLiteral("$Answer"), sums.trimmed()});
         else
             reading.Why = text(10798);
     } catch (const VanError& e) {

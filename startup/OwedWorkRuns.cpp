@@ -64,7 +64,13 @@ void release()
     r = {};
 }
 
-const bool registered = ProgramState::AddReset(release);
+// Past the program's end (End): no mark is made any more.
+bool ended = false;
+
+const bool registered = ProgramState::AddReset([] {
+    release();
+    ended = false;
+});
 
 // Whether the mark at the path is held by a running run; nothing is held
 // afterwards. A missing mark is an ended run's.
@@ -120,7 +126,7 @@ QString OwedWorkRuns::OwnTag()
 {
     Runs& r = runs();
     const QString home = Settings().gstrDatabaseHome;
-    if (home.isEmpty())
+    if (home.isEmpty() || ended)
         return {};
     if (r.Home == home && (r.Handle >= 0 || r.Failed))
         return r.Tag;
@@ -181,4 +187,10 @@ bool OwedWorkRuns::Running(const QString& tag)
         return true;
     r.Ended.insert(tag);
     return false;
+}
+
+void OwedWorkRuns::End()
+{
+    release();
+    ended = true;
 }

@@ -29,4 +29,8 @@ QString OwnTag();
 // nobody else's work is taken on a guess.
 bool Running(const QString& tag);
 
+// The program's normal end: this run's mark is taken away (a killed run's
+// stays, unlocked, for the next run to sweep), and none is made after it.
+void End();
+
 } // namespace OwedWorkRuns

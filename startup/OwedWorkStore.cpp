@@ -102,7 +102,9 @@ struct Opened {
     ino_t Inode = 0;
     QString LookedIn; // the cache folder looked in for carry-overs cut short
     Wait Waiting;
-    QStringList Notices; // stores set aside, the user not told yet
+    // Stores set aside or opened again to the user, the user not told yet:
+    // each text with its title.
+    QList<std::pair<QString, QString>> Notices;
 };
 
 Opened& opened()
@@ -547,7 +549,7 @@ void makeStore(const QString& path)
 // What makes the file in the store's place no store to use as the user's
 // memory, and how it is set aside.
 struct Fault {
-    enum class Kind { Damaged, NotAFile, NotOwn };
+    enum class Kind { Damaged, NotAFile, NotOwn, NoAccess };
     Kind What = Kind::Damaged;
     QString Reason;
 };
@@ -561,6 +563,8 @@ const char* asideReason(Fault::Kind kind)
         return "not-a-file";
     case Fault::Kind::NotOwn:
         return "another-account";
+    case Fault::Kind::NoAccess:
+        return "no-access";
     }
     return "damaged";
 }
@@ -609,6 +613,45 @@ std::optional<Fault> lookAt(const QString& path, const struct stat& info)
         if (entry.st_uid != me)
             return Fault{Fault::Kind::NotOwn, QStringLiteral("%1 belongs to the account %2, who can change what the store holds")
                                                   .arg(beside, accountOf(entry.st_uid))};
+    }
+    return std::nullopt;
+}
+
+// The store and the files the engine keeps beside it, the user's own and
+// plain files (lookAt), opened to the user where their permissions keep the
+// user out (mode 000): the user alone may change them, and the work they
+// hold is kept. The user is told once, with what was changed. A fault when
+// one of them still cannot be read and written: it is set aside.
+std::optional<Fault> openToOwner(const QString& path)
+{
+    QStringList changed;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const QString file = path + QLatin1String(suffix);
+        const QString label = *suffix ? QStringLiteral("the file %1 beside it, which the database engine writes,").arg(shown(file))
+                                       : QStringLiteral("it");
+        struct stat entry {};
+        if (::lstat(local(file).constData(), &entry) != 0 || !S_ISREG(entry.st_mode))
+            continue;
+        const mode_t wanted = S_IRUSR | S_IWUSR;
+        if ((entry.st_mode & wanted) != wanted) {
+            const QString mode = QStringLiteral("%1").arg(uint(entry.st_mode & 07777), 3, 8, QLatin1Char('0'));
+            if (::chmod(local(file).constData(), (entry.st_mode & S_IRWXU) | wanted) != 0)
+                return Fault{Fault::Kind::NoAccess,
+                             QStringLiteral("%1 has the permissions %2, which keep you from reading or writing it, and "
+                                            "they could not be changed (%3)")
+                                 .arg(label, mode, QString::fromLocal8Bit(std::strerror(errno)))};
+            changed << QStringLiteral("%1 had the permissions %2, which kept you from reading or writing it").arg(label, mode);
+        }
+        // Kept out all the same (an access list, a security policy).
+        if (::access(local(file).constData(), R_OK | W_OK) != 0)
+            return Fault{Fault::Kind::NoAccess, QStringLiteral("%1 cannot be read and written (%2)")
+                                                    .arg(label, QString::fromLocal8Bit(std::strerror(errno)))};
+    }
+    if (!changed.isEmpty()) {
+        const QString text = Local::ResolveLocString(10880, {QStringLiteral("$File"), shown(path), QStringLiteral("$Reason"),
+                                                             changed.join(QStringLiteral("; "))});
+        ErrorLog::LogError(VbErr::PermissionDenied, QStringLiteral("OwedWork:Open "), text);
+        opened().Notices << std::pair{text, Local::ResolveLocString(10881)};
     }
     return std::nullopt;
 }
@@ -668,6 +711,12 @@ std::optional<Aside> setStoreAside(const QString& path, const struct stat& info,
 QList<Entry> readableOf(const QString& aside, QStringList& leftOut)
 {
     QList<Entry> entries;
+    // The files the engine makes beside it to read it are not left there:
+    // only those it was set aside with stay.
+    QList<QString> made;
+    for (const char* suffix : Companions)
+        if (standing(aside + QLatin1String(suffix)) == Standing::Nothing)
+            made << aside + QLatin1String(suffix);
     {
         // Outlives the connection, whose busy handler it is.
         Wait wait;
@@ -698,6 +747,9 @@ QList<Entry> readableOf(const QString& aside, QStringList& leftOut)
         db.close();
     }
     QSqlDatabase::removeDatabase(kConnectionAside);
+    for (const QString& file : std::as_const(made))
+        if (standing(file) == Standing::File)
+            QFile::remove(file);
     return entries;
 }
 
@@ -726,22 +778,23 @@ void carryAside(const QSqlDatabase& db, const QList<Aside>& asides)
             }
             if (!leftOut.isEmpty())
                 logLeftOut("OwedWork:Open ", QStringLiteral("Entries of the store set aside"), leftOut);
-            text += u' ' + (count > 0 ? Local::ResolveLocString(10832, {QStringLiteral("$Count"), QString::number(count)})
-                                      : Local::ResolveLocString(10834));
-        } else if (aside.Why.What == Fault::Kind::NotAFile) {
+            text += u' ' + (count > 1    ? Local::ResolveLocString(10832, {QStringLiteral("$Count"), QString::number(count)})
+                            : count == 1 ? Local::ResolveLocString(10883)
+                                         : Local::ResolveLocString(10834));
+        } else if (aside.Why.What == Fault::Kind::NotAFile || aside.Why.What == Fault::Kind::NoAccess) {
             text += u' ' + Local::ResolveLocString(10833);
         }
         ErrorLog::LogError(VbErr::PathFileAccessError, QStringLiteral("OwedWork:Open "), text);
-        o.Notices << text;
+        o.Notices << std::pair{text, Local::ResolveLocString(10831)};
     }
 }
 
 // The user is told of the stores set aside once what set them aside is over.
 void tellSetAside()
 {
-    const QStringList notices = std::exchange(opened().Notices, {});
-    for (const QString& text : notices)
-        UserPrompt::current().msgBox(text, Vb::vbOKOnly | Vb::vbExclamation, Local::ResolveLocString(10831));
+    const auto notices = std::exchange(opened().Notices, {});
+    for (const auto& [text, title] : notices)
+        UserPrompt::current().msgBox(text, Vb::vbOKOnly | Vb::vbExclamation, title);
 }
 
 // The store of the cache folder, open; none when there is no cache folder,
@@ -774,6 +827,8 @@ std::optional<QSqlDatabase> database(bool create)
             continue;
         }
         std::optional<Fault> fault = lookAt(path, info);
+        if (!fault)
+            fault = openToOwner(path);
         if (!fault) {
             QSqlDatabase db = QSqlDatabase::contains(kConnection) ? QSqlDatabase::database(kConnection, false)
                                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);

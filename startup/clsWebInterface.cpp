@@ -189,7 +189,8 @@ QString clsWebInterface::GetLastQxNumber(const QString& strSubdir)
     });
 }
 
-QString clsWebInterface::GetChecksums(const QString& vntSubdir, qint32 vntFirstQx, qint32 vntGroupSize, qint32 vntGroups)
+QString clsWebInterface::GetChecksums(const QString& vntSubdir, qint32 vntFirstQx, qint32 vntGroupSize, qint32 vntGroups,
+                                      bool errorAnswered)
 {
     return withErrorTag("clsWebInterface:GetChecksums ", [&] {
         const QString reply = OpenURL(RequestUrl(QStringLiteral("GetChecksums"),
@@ -198,6 +199,8 @@ QString clsWebInterface::GetChecksums(const QString& vntSubdir, qint32 vntFirstQ
                                                   {QStringLiteral("groupsize"), num(vntGroupSize)},
                                                   {QStringLiteral("groups"), num(vntGroups)}}),
                                       MaxTries);
+        if (ServerReplyForms::IsError(reply) && errorAnswered)
+            return reply;
         if (ServerReplyForms::IsError(reply)) {
             UserPrompt::current().msgBox(reply, Vb::vbCritical, QStringLiteral("GetChecksums"));
             // Whatever runs now stops quietly with the error below; the

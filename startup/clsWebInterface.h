@@ -47,7 +47,11 @@ public:
     QString GetFileSize(const QString& vntRelPathname);
     QString GetFileDate(const QString& vntRelPathname);
     QString GetLastQxNumber(const QString& strSubdir);
-    QString GetChecksums(const QString& vntSubdir, qint32 vntFirstQx, qint32 vntGroupSize, qint32 vntGroups);
+    // An "Error" answer is shown and ends the program, as the
+    // synchronisation's rule is; a look-up of its own outside it
+    // (errorAnswered) gets such an answer back as it came, to tell it.
+    QString GetChecksums(const QString& vntSubdir, qint32 vntFirstQx, qint32 vntGroupSize, qint32 vntGroups,
+                         bool errorAnswered = false);
     // One chunk of an upload; the server's answer ("" when none came).
     QString PutFile(const QString& strDbFile, const QByteArray& bytFileContents);
     QString AppendToFile(const QString& strDbFile, const QByteArray& bytFileContents);

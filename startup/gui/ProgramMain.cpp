@@ -3,6 +3,7 @@
 #include "model/query/ProblemListWindow.h"
 #include "output/WindowPrinter.h"
 #include "startup/KELD.h"
+#include "startup/OwedWorkRuns.h"
 #include "startup/ProgramEnd.h"
 #include "startup/gui/OrderlyEnd.h"
 #include "startup/gui/ProgramWindows.h"
@@ -12,6 +13,10 @@
 
 int ProgramMain::Run(QApplication& app)
 {
+    // However the run ends here, its mark in the cache folder goes with it.
+    struct MarkTakenAway {
+        ~MarkTakenAway() { OwedWorkRuns::End(); }
+    } const markTakenAway;
     app.setApplicationName(QStringLiteral("Vanterm"));
     // The program ends when its last main window closes, not its last window.
     app.setQuitOnLastWindowClosed(false);

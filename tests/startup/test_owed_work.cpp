@@ -611,10 +611,20 @@ TEST_F(OwedRecord, AStoreThatCanNeverBeUsedIsSetAside)
         c.make();
         struct stat before {};
         ASSERT_EQ(::lstat(QFile::encodeName(store).constData(), &before), 0);
+        const QString aside = OwedWork::AsideName(c.reason);
+        // The files beside it before it is set aside: only those go with it.
+        QList<bool> besideBefore;
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            besideBefore << (QFileInfo::exists(store + suffix) || QFileInfo(store + suffix).isSymLink());
         ScriptedPrompt prompt;
         const QList<OwedWork::Entry> read = OwedWork::ReadAll();
         EXPECT_TRUE(c.kept(read)) << read.size();
-        const QString aside = OwedWork::AsideName(c.reason);
+        // Reading what it holds leaves nothing of the engine's beside it.
+        int at = 0;
+        for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+            EXPECT_EQ(QFileInfo::exists(aside + suffix) || QFileInfo(aside + suffix).isSymLink(), besideBefore[at]) << suffix;
+            ++at;
+        }
         struct stat after {};
         ASSERT_EQ(::lstat(QFile::encodeName(aside).constData(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
@@ -632,6 +642,13 @@ TEST_F(OwedRecord, AStoreThatCanNeverBeUsedIsSetAside)
         EXPECT_EQ(prompt.asked[0].title, text(10831));
         EXPECT_TRUE(prompt.asked[0].text.contains(c.told)) << qPrintable(prompt.asked[0].text);
         EXPECT_TRUE(prompt.asked[0].text.contains(QDir::toNativeSeparators(aside))) << qPrintable(prompt.asked[0].text);
+        // How many entries were kept, in words that fit the number.
+        if (read.size() == 1) {
+            EXPECT_TRUE(prompt.asked[0].text.endsWith(text(10883))) << qPrintable(prompt.asked[0].text);
+        } else if (read.size() > 1) {
+            EXPECT_TRUE(prompt.asked[0].text.endsWith(text(10832, {"$Count", QString::number(read.size())})))
+                << qPrintable(prompt.asked[0].text);
+        }
         EXPECT_TRUE(log().contains(QDir::toNativeSeparators(aside)));
         // A new store, the user's alone, takes the work that comes; told once.
         const OwedWork::Entry next = OwedWork::Unlock("DEMO\\20.qxx");
@@ -642,6 +659,47 @@ TEST_F(OwedRecord, AStoreThatCanNeverBeUsedIsSetAside)
         ASSERT_EQ(::lstat(QFile::encodeName(store).constData(), &made), 0);
         EXPECT_TRUE(S_ISREG(made.st_mode));
         EXPECT_EQ(made.st_mode & 0777, 0600u);
+    }
+}
+
+// A store of the user's own whose permissions keep the user out (mode 000,
+// or one that lets the user only read or only write it) is opened to the
+// user again, the user alone, and used: the work it holds is kept, the user
+// is told once what was changed, and no change is refused for it.
+TEST_F(OwedRecord, AStoreOfTheUsersOwnThatKeepsTheUserOutIsOpenedAgain)
+{
+    const QString store = OwedWork::StorePathname();
+    const OwedWork::Entry owed = OwedWork::Upload("DEMO\\Attachments\\8\\kept.txt", 31200);
+    for (const mode_t mode : {mode_t(0000), mode_t(0400), mode_t(0200)}) {
+        const QString shownMode = QStringLiteral("%1").arg(uint(mode), 3, 8, QLatin1Char('0'));
+        SCOPED_TRACE(qPrintable(shownMode));
+        ProgramState::Reset();
+        ASSERT_TRUE(QDir(home.path()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(home.path()));
+        Settings().gstrDatabaseHome = home.path();
+        ASSERT_TRUE(OwedWork::Add(owed));
+        ProgramState::Reset();
+        Settings().gstrDatabaseHome = home.path();
+        ASSERT_EQ(::chmod(QFile::encodeName(store).constData(), mode), 0);
+        ScriptedPrompt prompt;
+        EXPECT_EQ(OwedWork::ReadAll(), QList<OwedWork::Entry>{owed});
+        ASSERT_EQ(prompt.asked.size(), 1);
+        EXPECT_EQ(prompt.asked[0].title, text(10881));
+        EXPECT_TRUE(prompt.asked[0].text.startsWith(
+            text(10880, {"$File", QDir::toNativeSeparators(store), "$Reason", ""}).section(':', 0, 0)))
+            << qPrintable(prompt.asked[0].text);
+        EXPECT_TRUE(prompt.asked[0].text.contains("permissions " + shownMode)) << qPrintable(prompt.asked[0].text);
+        EXPECT_TRUE(log().contains(QDir::toNativeSeparators(store)));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(store).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        // Nothing set aside, and the work that comes is recorded beside it.
+        for (const char* reason : {"damaged", "not-a-file", "another-account", "no-access"})
+            EXPECT_FALSE(QFileInfo::exists(OwedWork::AsideName(reason))) << reason;
+        const OwedWork::Entry next = OwedWork::Unlock("DEMO\\20.qxx");
+        ASSERT_TRUE(OwedWork::Add(next));
+        EXPECT_EQ(OwedWork::ReadAll(), (QList<OwedWork::Entry>{owed, next}));
+        EXPECT_EQ(prompt.asked.size(), 1);
     }
 }
 

@@ -14,11 +14,15 @@
 // is stopped there: what a run of the program stopped with Ctrl+Z in the
 // middle of a change, or another program that took the file for itself,
 // leaves ("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", then SIGSTOP).
-// Killed when it goes out of scope, or by Let().
+// Killed when it goes out of scope, or by Let(). forWriting: it holds only
+// the write lock ("BEGIN IMMEDIATE"), so that readers still get in.
 class StoppedHolder {
 public:
-    explicit StoppedHolder(const QString& path)
+    explicit StoppedHolder(const QString& path, bool forWriting = false)
     {
+        const char* const hold = forWriting
+            ? "BEGIN IMMEDIATE; SELECT count(*) FROM sqlite_master;"
+            : "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master;";
         const QByteArray name = QFile::encodeName(path);
         int ready[2];
         if (::pipe(ready) != 0)
@@ -29,9 +33,7 @@ public:
             sqlite3* db = nullptr;
             char held = '0';
             if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-                && sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; SELECT count(*) FROM sqlite_master;",
-                                nullptr, nullptr, nullptr)
-                    == SQLITE_OK)
+                && sqlite3_exec(db, hold, nullptr, nullptr, nullptr) == SQLITE_OK)
                 held = '1';
             (void)!::write(ready[1], &held, 1);
             ::raise(SIGSTOP);

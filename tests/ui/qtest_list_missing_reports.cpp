@@ -22,6 +22,7 @@
 #include "startup/InetComm.h"
 #include "startup/InetTransfer.h"
 #include "startup/MissingReports.h"
+#include "startup/ProgramEnd.h"
 #include "tests/support/DemoListSession.h"
 #include "tests/support/ModalDialogs.h"
 #include "tests/support/ServerProcess.h"
@@ -493,6 +494,11 @@ private slots:
         QTest::addRow("Enter on its row, an empty answer") << "open" << "empty" << 6;
         QTest::addRow("Print Problem, an empty answer") << "print" << "empty" << 6;
         QTest::addRow("Save Problem As Text, an empty answer") << "text" << "empty" << 6;
+        // A busy answer to the look-up of its checksums is told too: this
+        // is no synchronisation, whose rule ends the program on one.
+        QTest::addRow("Enter on its row, the look-up answered busy") << "open" << "busy" << 7;
+        QTest::addRow("Print Problem, the look-up answered busy") << "print" << "busy" << 7;
+        QTest::addRow("Save Problem As Text, the look-up answered busy") << "text" << "busy" << 7;
     }
     void oneReportNotToBeTakenIsToldWhy()
     {
@@ -502,9 +508,11 @@ private slots:
         dropFromCache(number);
         if (state == u"deleted")
             deleteOnServer(number);
-        else if (state == u"empty")
+        else if (state == u"empty" || state == u"busy")
             server->injectFault(QStringLiteral("function=GetProblemReportsXml&kind=empty&count=1"));
-        else
+        if (state == u"busy")
+            server->injectFault(QStringLiteral("function=GetChecksums&kind=error&arg=5 Server busy&count=1"));
+        if (state == u"offline")
             RunState().gstrConnectionState = ConnectionStates::Offline;
         select(number);
         qint32 title = 0;
@@ -528,6 +536,15 @@ private slots:
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(prompt->asked[0].title, text(title));
         const QStringList pairs{"$QxNumber", QString::number(number)};
+        QVERIFY(!ProgramEnd::Ending());
+        if (state == u"busy") {
+            const QString why = text(10884, {"$Answer", "ANSWER"});
+            QVERIFY2(prompt->asked[0].text.startsWith(MissingReports::WithWhy(text(5387, pairs), why.section("ANSWER", 0, 0))),
+                     qPrintable(prompt->asked[0].text));
+            QVERIFY2(prompt->asked[0].text.endsWith("Server busy" + why.section("ANSWER", 1)),
+                     qPrintable(prompt->asked[0].text));
+            return;
+        }
         QCOMPARE(prompt->asked[0].text, state == u"deleted" ? text(10770, pairs)
                                                             : MissingReports::WithWhy(text(5387, pairs),
                                                                                       text(state == u"empty" ? 10798 : 10775)));

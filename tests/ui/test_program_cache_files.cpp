@@ -7,12 +7,14 @@
 // under its recorded date (fetched again, the cache keeping every field's
 // column), and a cache found damaged at a Refresh (told with how it is made
 // again).
+#include "cache/JetSql.h"
 #include "tests/support/DriverRun.h"
 #include "tests/support/ServerProcess.h"
 #include "tests/support/StoppedHolder.h"
 #include "tests/support/Texts.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -154,26 +156,32 @@ TEST_F(CacheFilesProgram, ACacheDatabaseHeldAtStartUpIsToldAndWaitedForOnRetry)
 
 // Cancel while it is held: the start-up ends with a message that says why
 // and what to do, no error window, and the project stays the one the next
-// start opens.
+// start opens. The opening brings the cache up to date: a holder that keeps
+// only writers out is asked about too.
 TEST_F(CacheFilesProgram, ACacheDatabaseHeldAtStartUpAndCancelledEndsWithAMessage)
 {
     makeTheCache();
-    StoppedHolder holder(cached(QStringLiteral("DEMO/DEMO.mdb")));
-    ASSERT_TRUE(holder.Holding());
-    const ProgramRun r = run({QStringLiteral("VT_DRIVER_KEYS=item:mnuExit"), QStringLiteral("VT_DRIVER_ESCAPE=") + text(10795)});
-    const QString said = r.joined();
-    // The question, then the message of the end, under one title.
-    EXPECT_EQ(r.count(HeldTitle), 2) << qPrintable(said);
-    const QString told = text(10793, {QStringLiteral("$ProjectName"), QStringLiteral("Demo"), QStringLiteral("$File"),
-                                      QDir::toNativeSeparators(cached(QStringLiteral("DEMO/DEMO.mdb")))});
-    EXPECT_TRUE(r.lines.contains(QStringLiteral("message: ") + told + QStringLiteral("\r"))
-                || r.lines.contains(QStringLiteral("message: ") + told))
-        << qPrintable(said);
-    EXPECT_FALSE(r.lines.contains(QStringLiteral("list shown"))) << qPrintable(said);
-    EXPECT_FALSE(errorWindowUp(r)) << qPrintable(said);
-    EXPECT_TRUE(r.normalExit) << qPrintable(said);
-    EXPECT_EQ(r.exitCode, 1) << qPrintable(said);
-    EXPECT_TRUE(bytesOf(iniPath()).contains("project=DEMO\r\n")) << bytesOf(iniPath()).constData();
+    for (const bool forWriting : {false, true}) {
+        SCOPED_TRACE(forWriting ? "held for writing" : "held for reading too");
+        StoppedHolder holder(cached(QStringLiteral("DEMO/DEMO.mdb")), forWriting);
+        ASSERT_TRUE(holder.Holding());
+        const ProgramRun r = run({QStringLiteral("VT_DRIVER_KEYS=item:mnuExit"), QStringLiteral("VT_DRIVER_ESCAPE=") + text(10795)});
+        const QString said = r.joined();
+        const QString asked = text(forWriting ? 10882 : 10792, {QStringLiteral("$ProjectName"), QStringLiteral("Demo")});
+        EXPECT_TRUE(said.contains(QStringLiteral("message: ") + asked.section(u'\n', 0, 0).trimmed())) << qPrintable(said);
+        // The question, then the message of the end, under one title.
+        EXPECT_EQ(r.count(HeldTitle), 2) << qPrintable(said);
+        const QString told = text(10793, {QStringLiteral("$ProjectName"), QStringLiteral("Demo"), QStringLiteral("$File"),
+                                          QDir::toNativeSeparators(cached(QStringLiteral("DEMO/DEMO.mdb")))});
+        EXPECT_TRUE(r.lines.contains(QStringLiteral("message: ") + told + QStringLiteral("\r"))
+                    || r.lines.contains(QStringLiteral("message: ") + told))
+            << qPrintable(said);
+        EXPECT_FALSE(r.lines.contains(QStringLiteral("list shown"))) << qPrintable(said);
+        EXPECT_FALSE(errorWindowUp(r)) << qPrintable(said);
+        EXPECT_TRUE(r.normalExit) << qPrintable(said);
+        EXPECT_EQ(r.exitCode, 1) << qPrintable(said);
+        EXPECT_TRUE(bytesOf(iniPath()).contains("project=DEMO\r\n")) << bytesOf(iniPath()).constData();
+    }
 }
 
 // Held while the program runs, met at a Refresh: the user is asked, and
@@ -192,6 +200,67 @@ TEST_F(CacheFilesProgram, ACacheDatabaseHeldAtARefreshIsToldAndTheRefreshGivenUp
     EXPECT_EQ(r.count(HeldTitle), 1) << qPrintable(said);
     EXPECT_FALSE(errorWindowUp(r)) << qPrintable(said);
     EXPECT_EQ(r.exitCode, 0) << qPrintable(said);
+}
+
+// Held while the program runs, met by F5 and by Print Problem (Ctrl+P):
+// the user is asked at once, naming the file, with Retry and Cancel, while
+// the file is still held; Cancel leaves the list as it was, with no error.
+// F5 brings the cache up to date, so a holder that keeps only writers out
+// (readers still get in) is asked about too, with a report of the list
+// missing from the cache for the refresh to write.
+TEST_F(CacheFilesProgram, ACacheDatabaseHeldIsAskedAboutByRefreshAndPrintProblem)
+{
+    struct Case {
+        const char* name;
+        const char* keys;
+        bool forWriting;
+        qint32 told;
+    } const cases[] = {
+        {"F5, held for writing", "F5", true, 10882},
+        {"F5, held for reading too", "F5", false, 10792},
+        {"Print Problem (Ctrl+P), held for reading too", "select:3,Ctrl+P", false, 10792},
+    };
+    makeTheCache();
+    const QString db = cached(QStringLiteral("DEMO/DEMO.mdb"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<StoppedHolder> holder;
+        bool heldWhenAsked = false;
+        const ProgramRun r = run({QStringLiteral("VT_DRIVER_KEYS=") + QLatin1String(c.keys) + QStringLiteral(",item:mnuExit"),
+                                  QStringLiteral("VT_DRIVER_ESCAPE=") + text(10795), QStringLiteral("VT_DRIVER_CLOSE_ERRORS=1"),
+                                  QStringLiteral("VT_DEMO_PDF_FOLDER=") + home.path()},
+                                 [&](const QString& line) {
+                                     if (line == HeldTitle)
+                                         heldWhenAsked = holder && holder->Holding();
+                                 },
+                                 [&] {
+                                     // A report of the list the cache lacks: the refresh would write it.
+                                     {
+                                         QSqlDatabase cache = JetSql::Open(QStringLiteral("drop"), db);
+                                         EXPECT_TRUE(QSqlQuery(cache).exec(QStringLiteral("DELETE FROM [Problem Reports] WHERE Number = 5")));
+                                         cache.close();
+                                     }
+                                     QSqlDatabase::removeDatabase(QStringLiteral("drop"));
+                                     holder = std::make_unique<StoppedHolder>(db, c.forWriting);
+                                     EXPECT_TRUE(holder->Holding());
+                                 });
+        holder.reset();
+        const QString said = r.joined();
+        EXPECT_EQ(r.count(HeldTitle), 1) << qPrintable(said);
+        EXPECT_TRUE(heldWhenAsked) << qPrintable(said);
+        const QString asked = text(c.told, {QStringLiteral("$ProjectName"), QStringLiteral("Demo"), QStringLiteral("$File"),
+                                            QDir::toNativeSeparators(db)});
+        const qsizetype at = r.lines.indexOf(HeldTitle);
+        ASSERT_GE(at, 0) << qPrintable(said);
+        EXPECT_EQ(QStringLiteral("message: ") + asked.section(u'\n', 0, 0).trimmed(), r.lines.value(at + 1).trimmed())
+            << qPrintable(said);
+        EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(),
+                                [&](const QString& l) { return l.trimmed() == QDir::toNativeSeparators(db); }))
+            << qPrintable(said);
+        EXPECT_FALSE(errorWindowUp(r)) << qPrintable(said);
+        EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("QX3.pdf")))) << qPrintable(said);
+        EXPECT_EQ(r.exitCode, 0) << qPrintable(said);
+    }
 }
 
 // A cached project configuration cut after its second field, its recorded
@@ -253,6 +322,79 @@ TEST_F(CacheFilesProgram, ADamagedCacheFoundAtARefreshIsToldWithHowItIsMadeAgain
         EXPECT_TRUE(error.contains(how.section(QStringLiteral("CAUSE"), 0, 0))) << qPrintable(error);
         EXPECT_TRUE(error.contains(how.section(QStringLiteral("CAUSE"), 1))) << qPrintable(error);
     }
+}
+
+// A cache damaged in its header while a report window is open, met at Next
+// (Ctrl+N): the error says which file and how it is made again.
+TEST_F(CacheFilesProgram, ADamagedCacheMetAtNextIsToldWithHowItIsMadeAgain)
+{
+    makeTheCache();
+    const QString db = cached(QStringLiteral("DEMO/DEMO.mdb"));
+    const ProgramRun r = run({QStringLiteral("VT_DRIVER_STEPS=select:3|key:Return|wait:2000|wait:1500|key:Ctrl+N|wait:1500|"
+                                             "item:mnuExit"),
+                              QStringLiteral("VT_DRIVER_CLOSE_ERRORS=1")},
+                             [&](const QString& line) {
+                                 // The report window is open: its header is damaged now.
+                                 if (line == u"step wait:1500" && bytesOf(db).startsWith("SQLite format 3")) {
+                                     QFile f(db);
+                                     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                                     ASSERT_EQ(f.write(QByteArray(16, '\x5a')), 16);
+                                 }
+                             });
+    const QString said = r.joined();
+    QStringList errors;
+    for (const QString& line : r.lines)
+        if (line.startsWith(u"error window: "))
+            errors << line;
+    ASSERT_EQ(errors.size(), 1) << qPrintable(said);
+    const QString how = text(10796, {QStringLiteral("$Path"), QDir::toNativeSeparators(db), QStringLiteral("$ProjectName"),
+                                     QStringLiteral("Demo"), QStringLiteral("$Cause"), QStringLiteral("CAUSE")});
+    EXPECT_TRUE(errors[0].contains(how.section(QStringLiteral("CAUSE"), 0, 0))) << qPrintable(errors[0]);
+    EXPECT_TRUE(errors[0].contains(how.section(QStringLiteral("CAUSE"), 1))) << qPrintable(errors[0]);
+}
+
+// A folder in the place of the cache database while the program runs, met
+// at a Refresh: it is told as a folder, with how the database is made
+// again; done so (File > Open Project, the project picked), the folder is
+// kept beside the new database and the next Refresh finds it sound.
+TEST_F(CacheFilesProgram, AFolderInThePlaceOfTheCacheIsToldAsAFolder)
+{
+    makeTheCache();
+    const QString db = cached(QStringLiteral("DEMO/DEMO.mdb"));
+    const ProgramRun r = run({QStringLiteral("VT_DRIVER_STEPS=item:mnuQueryRefresh|wait:500|item:mnuOpenProject|wait:3000|"
+                                             "item:mnuQueryRefresh|wait:1000|item:mnuExit"),
+                              QStringLiteral("VT_DRIVER_ACCEPT=frmSelProj"), QStringLiteral("VT_DRIVER_CLOSE_ERRORS=1")},
+                             {}, [&] {
+                                 ASSERT_TRUE(QFile::remove(db));
+                                 ASSERT_TRUE(QDir().mkpath(db));
+                             });
+    const QString said = r.joined();
+    QStringList errors;
+    for (const QString& line : r.lines)
+        if (line.startsWith(u"error window: "))
+            errors << line;
+    ASSERT_EQ(errors.size(), 1) << qPrintable(said);
+    EXPECT_TRUE(errors[0].contains(text(10885, {QStringLiteral("$File"), QDir::toNativeSeparators(db)})))
+        << qPrintable(errors[0]);
+    EXPECT_FALSE(errors[0].contains(QStringLiteral("Could not find file"))) << qPrintable(errors[0]);
+    EXPECT_TRUE(QFileInfo(db + QStringLiteral(".old")).isDir());
+    EXPECT_TRUE(QFileInfo(db).isFile());
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(said);
+}
+
+// A run ended by File > Exit takes its mark in the cache folder away with
+// it: only a run killed leaves one, for the next run to sweep.
+TEST_F(CacheFilesProgram, ARunEndedByExitTakesItsMarkAway)
+{
+    const auto marks = [&] {
+        return QDir(cached(QString())).entryList({QStringLiteral("OwedWork.*.running")}, QDir::Files | QDir::Hidden);
+    };
+    makeTheCache();
+    QStringList whileRunning;
+    const ProgramRun r = run({QStringLiteral("VT_DRIVER_KEYS=item:mnuExit")}, {}, [&] { whileRunning = marks(); });
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.joined());
+    EXPECT_EQ(whileRunning.size(), 1) << qPrintable(whileRunning.join(u' '));
+    EXPECT_TRUE(marks().isEmpty()) << qPrintable(marks().join(u' '));
 }
 
 } // namespace

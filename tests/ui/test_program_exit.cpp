@@ -994,18 +994,27 @@ TEST_F(ProgramExit, TheBoundHoldsWhateverTheEventLoopIsDoing)
     useServer({QStringLiteral("--log"), log});
     std::optional<QSqlDatabase> held;
     int fetchedBefore = 0;
+    int checkedBefore = 0;
     afterKeysAt = QStringLiteral("key F5");
     QElapsedTimer sinceSignal;
     const ProgramRun r = run(
         {QStringLiteral("VT_DRIVER_KEYS=F5")},
         [&] {
             fetchedBefore = served(log, "GetProblemReportsXml");
+            checkedBefore = served(log, "GetChecksums");
+            // The report comes late: the database is held by then.
+            server->injectFault(QStringLiteral("function=GetProblemReportsXml&kind=delay&arg=2000&count=1"));
             held = JetSql::Open(QStringLiteral("held"), cachePath(QStringLiteral("DEMO/DEMO.mdb")));
             QSqlQuery q(*held);
             EXPECT_TRUE(q.exec(QStringLiteral("DELETE FROM [Problem Reports] WHERE Number = 5")));
-            EXPECT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         },
         [&](QProcess& p) {
+            // F5 looks whether the database is held before it synchronises,
+            // and asks while it is: held once the synchronisation is under way.
+            QDeadlineTimer checked(20000);
+            while (served(log, "GetChecksums") == checkedBefore && !checked.hasExpired())
+                QThread::msleep(20);
+            EXPECT_TRUE(QSqlQuery(*held).exec(QStringLiteral("BEGIN EXCLUSIVE")));
             // Fetched, report 5 is written at once: the write waits.
             QDeadlineTimer fetched(20000);
             while (served(log, "GetProblemReportsXml") == fetchedBefore && !fetched.hasExpired())

@@ -104,8 +104,9 @@ void frmProblemList::mnuQueryRefresh_Click()
                 ManageCache::UpdateDbFile(project.DbFilenameCfg());
         }
         // A cache database another process holds is told, not waited on
-        // without a word; Cancel leaves the list as it is.
-        if (HeldDatabase::AskWhileHeld(project.MdbPathname(), project.Name)) {
+        // without a word; Cancel leaves the list as it is. The refresh
+        // writes it: a holder that lets readers in is asked about too.
+        if (HeldDatabase::AskWhileHeld(project.MdbPathname(), project.Name, true)) {
             ManageCache::UpdateMdbFile(project.DbFilenameMdb(), project);
             DoQuery(m_currentQuery);
         }

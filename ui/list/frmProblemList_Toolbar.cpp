@@ -233,7 +233,7 @@ void frmProblemList::toolbarRefreshQuery()
             }
         }
         // As the Refresh command.
-        if (HeldDatabase::AskWhileHeld(project.MdbPathname(), project.Name)) {
+        if (HeldDatabase::AskWhileHeld(project.MdbPathname(), project.Name, true)) {
             ManageCache::UpdateMdbFile(project.DbFilenameMdb(), project);
             DoQueryView(m_currentQuery, m_currentView);
         }

@@ -310,6 +310,8 @@ private slots:
         QTest::newRow("Goto in the window") << "Goto";
         QTest::newRow("Goto in the list") << "mnuViewGoto";
         QTest::newRow("List All Problems") << "mnuQueryListAll";
+        QTest::newRow("Print Problem in the list") << "mnuPrintProblem";
+        QTest::newRow("File > Print Problem in the window") << "mnuFilePrintProblem";
     }
 
     void aDatabaseHeldByAnotherProgramIsAskedAbout()
@@ -319,6 +321,11 @@ private slots:
         const qint32 shown = numberOfRow(4);
         const qint32 other = numberOfRow(6);
         const QString mdb = p->project->MdbPathname();
+        QStringList printed;
+        WindowPrinter::setPdfPrinter([&](const QString& name) {
+            printed << name;
+            return QDir(Settings().gstrProgramDirectory).filePath(name);
+        });
         StoppedHolder holder(mdb);
         QVERIFY(holder.Holding());
         prompt->asked.clear();
@@ -331,8 +338,14 @@ private slots:
             list->mnuViewGoto_Click();
         else if (command == u"mnuQueryListAll")
             list->mnuQueryListAll_Click();
+        else if (command == u"mnuPrintProblem")
+            list->itemNamed(command)->trigger();
+        else if (command == u"mnuFilePrintProblem")
+            itemOf(w, "mnuFilePrintProblem")->trigger();
         else
             w->tlbView_ButtonClick(command);
+        // Asked while it is still held: the question came before any wait.
+        QVERIFY(holder.Holding());
         holder.Let();
         prompt->inputAnswers.clear();
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
@@ -340,8 +353,12 @@ private slots:
         QCOMPARE(prompt->asked.back().title, text(10795));
         QCOMPARE(prompt->asked.back().text,
                  text(10792, {"$ProjectName", p->project->Name, "$File", QDir::toNativeSeparators(mdb)}));
+        QCOMPARE(prompt->asked.back().buttons.toInt() & 0xF, int(Vb::vbRetryCancel));
         QCOMPARE(lastReportWindow(), w);
         expectShowing(w, shown);
+        // Cancel prints nothing.
+        for (const QString& name : std::as_const(printed))
+            QVERIFY2(!QFileInfo::exists(QDir(Settings().gstrProgramDirectory).filePath(name)), qPrintable(name));
     }
 
     // A database lock held elsewhere: its warning, and the window and the

@@ -2014,6 +2014,57 @@ private slots:
         QCOMPARE(w->FindQxListIndex(number), listed + 1);
         QCOMPARE(w->lstProblems()->Row(), listed + 1);
         QCOMPARE(w->windowTitle(), ProblemListRows::Caption(project().Name, QRY().gobjListAllProblemsQuery->Name, listed + 1));
+        // As the message says, the next update (F5) that can write the
+        // database brings the report into it.
+        prompt->asked.clear();
+        w->itemNamed("mnuQueryRefresh")->trigger();
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        {
+            clsProjectDB db;
+            db.OpenDb(project().MdbPathname(), dbReadShared);
+            QSqlQuery q = db.DoQuery(QStringLiteral("SELECT COUNT(*) FROM [Problem Reports] WHERE Number = %1").arg(number));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+            q.finish();
+            db.CloseDb();
+        }
+    }
+
+    // A new report saved while the project database is damaged in its
+    // header: the save stands, and the message says how the database is
+    // made again, which is what brings the report into it; it does not
+    // promise that an update brings it.
+    void aNewReportSavedOverADamagedDatabaseIsToldHowItIsMadeAgain()
+    {
+        const qint32 number = serverLastNumber() + 1;
+        frmProblemReport* r = originate(QStringLiteral("saved over a damaged cache"));
+        QVERIFY(r);
+        const QString mdb = project().MdbPathname();
+        QByteArray header;
+        {
+            QFile f(mdb);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            header = f.read(16);
+            QVERIFY(f.seek(0));
+            QCOMPARE(f.write(QByteArray(16, '\x5a')), 16);
+        }
+        QVERIFY(pressSave(r));
+        {
+            // Mended again for the tests that follow.
+            QFile f(mdb);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.write(header), 16);
+        }
+        QVERIFY(prompt->errors.isEmpty());
+        QCOMPARE(serverReport(number)->Title, QStringLiteral("saved over a damaged cache"));
+        QCOMPARE(prompt->asked.size(), 1);
+        const QString told = text(9933, {"$QxNumber", QString::number(number)});
+        const QString how = text(10796, {"$Path", QDir::toNativeSeparators(mdb), "$ProjectName", project().Name,
+                                         "$Cause", "CAUSE"});
+        QVERIFY2(prompt->asked[0].text.startsWith(told.left(told.indexOf("$Error")) + how.section("CAUSE", 0, 0)),
+                 qPrintable(prompt->asked[0].text));
+        QVERIFY2(prompt->asked[0].text.contains(how.section("CAUSE", 1)), qPrintable(prompt->asked[0].text));
+        QVERIFY2(prompt->asked[0].text.endsWith(told.mid(told.indexOf("$Error") + 6)), qPrintable(prompt->asked[0].text));
     }
 
     // Attachments added in the edit are copied into the cache and uploaded;

@@ -1,5 +1,6 @@
 #include "ui/report/rules/ReportSave.h"
 
+#include "cache/DbErr.h"
 #include "cache/HeldDatabase.h"
 #include "cache/clsProjectDB.h"
 #include "core/Codec.h"
@@ -835,15 +836,21 @@ void ReportSave::writeLocalDatabase(clsProblemReport& report)
     // time-out with the window greyed, then fail all the same: told now.
     if (HeldDatabase::IsHeldForWriting(database))
         HeldDatabase::RaiseHeld(database, m_project.Name, 10797);
-    clsProjectDB db;
-    db.OpenDb(database, dbReadWriteExclusive);
-    db.UpdateProblemReport(report, m_project);
-    db.AddToUsersTable(Settings().gstrUserName);
-    if (m_edit.Mode == Originate || m_edit.Mode == Assign)
-        for (const QString& name : {report.Originator, report.Investigator, report.Resolver, report.Verifier})
-            if (KEY::UserExists(name))
-                db.AddToUsersTable(name);
-    db.CloseDb();
+    try {
+        clsProjectDB db;
+        db.OpenDb(database, dbReadWriteExclusive);
+        db.UpdateProblemReport(report, m_project);
+        db.AddToUsersTable(Settings().gstrUserName);
+        if (m_edit.Mode == Originate || m_edit.Mode == Assign)
+            for (const QString& name : {report.Originator, report.Investigator, report.Resolver, report.Verifier})
+                if (KEY::UserExists(name))
+                    db.AddToUsersTable(name);
+        db.CloseDb();
+    } catch (VanError& e) {
+        // No update writes a damaged one: the user is told how it is made again.
+        DbErr::TellDamage(e, database, m_project.Name);
+        throw;
+    }
 }
 
 void ReportSave::SaveAndUploadAttachments(const clsProblemReport& udtQX, const clsProjectConfiguration& project,
