@@ -263,6 +263,20 @@ void frmConnect::ShowForm()
     show();
     raise();
     activateWindow();
+    focusFirstEmptyBox();
+}
+
+// What the user is to type first takes the keys at once; a dialog whose
+// boxes are all filled waits for Return or a button as it stands.
+void frmConnect::focusFirstEmptyBox()
+{
+    for (QLineEdit* box : {txtVantrelAsp, txtUserName, txtLoginName, txtPassword}) {
+        if (box->isEnabled() && box->text().isEmpty()) {
+            tabConnect->setCurrentIndex(0); // the boxes stand on the Server tab
+            box->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void frmConnect::WaitForTag()

@@ -83,6 +83,7 @@ private:
     ~frmConnect() override;
     void Form_Load();
     void toControls();
+    void focusFirstEmptyBox();
     void fromControls();
     void refuse(const ConnectForm::Refusal& refusal);
     void setTag(const QString& tag);

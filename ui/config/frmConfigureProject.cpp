@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -138,6 +139,8 @@ void frmConfigureProject::buildCustomFieldsTab()
     lstCustomFields->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstCustomFields->setSelectionMode(QAbstractItemView::SingleSelection);
     lstCustomFields->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The arrows move within the grid; Tab leaves it, as in the program's other grids.
+    lstCustomFields->setTabKeyNavigation(false);
     lstCustomFields->verticalHeader()->setVisible(false);
     lstCustomFields->horizontalHeader()->setStretchLastSection(false);
     lstCustomFields->horizontalHeader()->setSectionResizeMode(CustomFieldsTab::ColLabel, QHeaderView::Stretch);
@@ -177,6 +180,12 @@ void frmConfigureProject::buildCustomFieldsTab()
     connect(lstCustomFields, &QTableView::pressed, this, [this] { lstCustomFields_Click(); });
     connect(lstCustomFields, &QTableView::doubleClicked, this, [this] { lstCustomFields_DblClick(); });
     connect(lstCustomFields, &QTableView::activated, this, [this] { lstCustomFields_Click(); });
+    // A row reached by the arrow keys is chosen as a clicked one is, so that
+    // Deactivate and Reactivate follow it.
+    connect(lstCustomFields->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (lstCustomFields->hasFocus())
+            lstCustomFields_Click();
+    });
 }
 
 void frmConfigureProject::buildPrioritiesTab()
@@ -220,6 +229,7 @@ void frmConfigureProject::buildTemplatesTab()
     txtTemplate = named(new QPlainTextEdit, "txtTemplate");
     txtTemplate->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtTemplate->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtTemplate->setTabChangesFocus(true);
     txtTemplate->setMinimumSize(360, 180);
     Label5_1 = label("Label5_1");
     Label5_1->setWordWrap(true);

@@ -402,9 +402,9 @@ private:
     bool fieldEvent(QObject* watched, QEvent* event);
     void layoutDetailsBox();
     void orderCustomFieldTabs();
-    // What Tab walks, as the window reads: the standard fields, the hours,
-    // the custom fields (m_customFieldTabs), the details, Save and Cancel;
-    // it passes over those closed or hidden.
+    // What Tab walks, as the window reads: the standard fields, each person
+    // with its hours, the custom fields (m_customFieldTabs), the details,
+    // Save and Cancel; it passes over those closed or hidden.
     std::vector<QWidget*> tabOrder() const;
     std::vector<QWidget*> m_customFieldTabs;
     void applyMode(bool viewMode);

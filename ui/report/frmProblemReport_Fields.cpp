@@ -151,9 +151,12 @@ void frmProblemReport::orderCustomFieldTabs()
 
 std::vector<QWidget*> frmProblemReport::tabOrder() const
 {
+    // Each person stands in a row with the estimated and the actual hours
+    // of that step (hours 0 to 2 estimated, 3 to 5 actual).
     std::vector<QWidget*> order = {txtTitle,        txtOriginator, cmbPriority, cmbStatus,
-                                   cmbInvestigator, cmbResolver,   cmbVerifier};
-    order.insert(order.end(), txtHours.begin(), txtHours.end());
+                                   cmbInvestigator, txtHours[0],   txtHours[3], cmbResolver,
+                                   txtHours[1],     txtHours[4],   cmbVerifier, txtHours[2],
+                                   txtHours[5]};
     order.insert(order.end(), m_customFieldTabs.begin(), m_customFieldTabs.end());
     order.push_back(txtInfo);
     order.push_back(cmdSaveButton);

@@ -216,6 +216,41 @@ private slots:
         }
     }
 
+    // The dialog opens with the keys in its first empty box, so that what
+    // the user types at once is kept there.
+    void typingStartsInTheFirstEmptyBox_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("typedInto");
+        QTest::newRow("no settings") << "" << "" << "txtVantrelAsp";
+        QTest::newRow("no address") << "" << "pat" << "txtVantrelAsp";
+        QTest::newRow("no user name") << "host/vantrel.asp" << "" << "txtUserName";
+    }
+    void typingStartsInTheFirstEmptyBox()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, user);
+        QFETCH(QString, typedInto);
+        Settings().gstrHttp = address.isEmpty() ? QString() : QStringLiteral("http://");
+        Settings().gstrServerAddress = address;
+        Settings().gstrUserName = user;
+        frmConnect& form = fresh();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString typed = QStringLiteral("typed/vantrel.asp");
+        // Keys sent to no widget go where the keyboard's focus is.
+        QTest::keyClicks(nullptr, typed);
+        auto* box = form.findChild<QLineEdit*>(typedInto);
+        QVERIFY(box);
+        QCOMPARE(box->text(), typed);
+        QCOMPARE(form.tabConnect->currentIndex(), 0);
+        // The other box keeps what it had.
+        if (box == form.txtVantrelAsp)
+            QCOMPARE(form.txtUserName->text(), user);
+        else
+            QCOMPARE(form.txtVantrelAsp->text(), "http://" + address);
+    }
+
     void saveConnectionSettingsStoresTheBoxes()
     {
         frmConnect& form = fresh();

@@ -41,6 +41,7 @@
 #include "ui/config/frmEmailNotificationSetup.h"
 #include "ui/config/frmFields.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QLabel>
@@ -428,6 +429,153 @@ private slots:
         QCOMPARE(d->SSTab1->currentIndex(), int(TabEmail));
         QCOMPARE(box->Text(), typed);
         QVERIFY(d->isVisible());
+    }
+
+    // The control with the focus as a walk by the keys reports it: a box
+    // inside a named control (a grid's viewport, a combo's line) counts as
+    // that control; one of an array gets its index.
+    static QString nameOf(const QWidget* w)
+    {
+        const QVariant index = w->property("Index");
+        return index.isValid() ? w->objectName() + u'(' + index.toString() + u')' : w->objectName();
+    }
+    static QString focusName()
+    {
+        for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+            if (!w->objectName().isEmpty())
+                return nameOf(w);
+        return QStringLiteral("<none>");
+    }
+
+    // Tab (or Shift+Tab) from the control with the focus until it comes back:
+    // the controls met on the way; "<stuck>" when it does not come back.
+    static QStringList walk(bool forward)
+    {
+        const QString start = focusName();
+        QStringList met;
+        for (int i = 0; i < 60; ++i) {
+            if (forward)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+            if (focusName() == start)
+                return met;
+            met << focusName();
+        }
+        return met << QStringLiteral("<stuck>");
+    }
+
+    std::unique_ptr<frmConfigureProject> shownDialog()
+    {
+        auto c = project->Copy();
+        c->NotificationEnabled = 1;
+        auto d = dialogFor(c);
+        d->show();
+        d->activateWindow();
+        [&] { QVERIFY(QTest::qWaitForWindowActive(d.get())); }();
+        return d;
+    }
+
+    // From the custom fields grid Tab reaches OK and Cancel and comes round
+    // to the grid again, Shift+Tab the other way; the arrows move the row,
+    // and Deactivate and Reactivate follow it; Ctrl+Tab and Ctrl+Shift+Tab
+    // change the tab.
+    void theKeysLeaveTheCustomFieldsGrid()
+    {
+        auto c = project->Copy();
+        c->CustomFields.Item(1)->Position.clear();
+        c->CustomFields.Item(1)->Deactivated = 1;
+        auto d = dialogFor(c);
+        d->show();
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        QTableView* grid = d->lstCustomFields;
+        QVERIFY(d->fieldGrid()->rowCount() >= 2);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(d->fieldGrid()->index(0, 0)).center());
+        QTRY_COMPARE(focusName(), QStringLiteral("lstCustomFields"));
+        QCOMPARE(grid->currentIndex().row(), 0);
+        // The deactivated field stands first.
+        QVERIFY(d->cmdReactivateField->isEnabled());
+        QVERIFY(!d->cmdDeactivateField->isEnabled());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QCOMPARE(grid->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(grid->selectionModel()->selectedRows().first().row(), 1);
+        QVERIFY(!d->cmdReactivateField->isEnabled());
+        QVERIFY(d->cmdDeactivateField->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QVERIFY(d->cmdReactivateField->isEnabled());
+
+        const QStringList forward = walk(true);
+        QVERIFY2(!forward.contains("<stuck>"), qPrintable(forward.join(", ")));
+        QVERIFY2(forward.contains("cmdOK") && forward.contains("cmdCancel"), qPrintable(forward.join(", ")));
+        QCOMPARE(forward.mid(forward.indexOf("cmdOK"), 2), (QStringList{"cmdOK", "cmdCancel"}));
+        const QStringList backward = walk(false);
+        QCOMPARE(backward, QStringList(forward.crbegin(), forward.crend()));
+        // The walks moved no row.
+        QCOMPARE(grid->currentIndex().row(), 0);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(d->SSTab1->currentIndex(), int(TabPriorities));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(d->SSTab1->currentIndex(), int(TabCustomFields));
+        QVERIFY(d->isVisible());
+        QVERIFY2(prompt->asked.isEmpty(), qPrintable(askedTexts().join(", ")));
+    }
+
+    // On every tab Tab walks every control there to OK and Cancel and round
+    // again, Shift+Tab the same way back; the template editor and the
+    // e-mail message are left by Tab without taking a TAB.
+    void everyTabIsWalkedByTheKeys_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("controls");
+        QTest::newRow("custom fields") << int(TabCustomFields) << "lstCustomFields"
+                                       << QStringList{"cmdAddField", "cmdModifyField", "cmdReactivateField",
+                                                      "cmdDeactivateField", "cmdDeleteField"};
+        QTest::newRow("priorities") << int(TabPriorities) << "txtPriority(0)"
+                                    << QStringList{"txtPriority(1)", "txtPriority(5)"};
+        QTest::newRow("templates") << int(TabTemplates) << "txtTemplate" << QStringList{"optNew"};
+        QTest::newRow("workflow") << int(TabWorkflow) << "chkModifyStatus"
+                                  << QStringList{"chkAllowWork", "txtWorkflow"};
+        QTest::newRow("e-mail") << int(TabEmail) << "txtEmailMessage"
+                                << QStringList{"chkEmailNotificationEnabled", "cmbAssigner", "cmbCloser",
+                                               "txtEmailSubject"};
+    }
+
+    void everyTabIsWalkedByTheKeys()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, start);
+        QFETCH(QStringList, controls);
+        auto d = shownDialog();
+        QVERIFY(d);
+        QTest::keyClick(d.get(), Qt::Key_Tab); // the keys start somewhere in the window
+        for (int i = 0; i < tab; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(d->SSTab1->currentIndex(), tab);
+        QWidget* first = nullptr;
+        for (QWidget* w : d->findChildren<QWidget*>())
+            if (nameOf(w) == start)
+                first = w;
+        QVERIFY2(first && first->isEnabled(), qPrintable(start));
+        first->setFocus(Qt::MouseFocusReason);
+        QTRY_COMPARE(focusName(), start);
+        const QString templateBefore = d->txtTemplate->toPlainText();
+        const QString messageBefore = d->txtEmailMessage->toPlainText();
+
+        const QStringList forward = walk(true);
+        QVERIFY2(!forward.contains("<stuck>"), qPrintable(forward.join(", ")));
+        for (const QString& name : controls + QStringList{"cmdOK", "cmdCancel"})
+            QVERIFY2(forward.contains(name), qPrintable(name + ": " + forward.join(", ")));
+        const QStringList backward = walk(false);
+        QCOMPARE(backward, QStringList(forward.crbegin(), forward.crend()));
+        QCOMPARE(d->txtTemplate->toPlainText(), templateBefore);
+        QCOMPARE(d->txtEmailMessage->toPlainText(), messageBefore);
+        QCOMPARE(d->SSTab1->currentIndex(), tab);
     }
 
     void escapeCancelsButTheWindowCannotBeClosed()

@@ -617,9 +617,10 @@ private slots:
 
         box->setSelStart(2); // in the history
         emit menu->aboutToShow();
-        for (const char* item : {"mnuCut", "mnuPaste", "mnuDelete", "mnuEditAttach", "mnuEditInsertHyperlink",
-                                 "mnuEditEditHyperlink"})
+        for (const char* item : {"mnuCut", "mnuPaste", "mnuDelete", "mnuEditEditHyperlink"})
             QVERIFY2(!enabled(item), item);
+        // Offered there to say why they refuse.
+        QVERIFY(enabled("mnuEditAttach") && enabled("mnuEditInsertHyperlink"));
         QVERIFY(enabled("mnuCopy"));
         QVERIFY(enabled("mnuEditSelectAll"));
 
@@ -729,8 +730,8 @@ private slots:
         box->setSelStart(2);
         box->setFocus(Qt::TabFocusReason);
         QVERIFY(Internals::Editing(*w).mblnFocusEntered);
-        // In the history the item commands are off, as their menu items are.
-        QVERIFY(!w->tlbEditButton("Insert Hyperlink")->isEnabled());
+        // In the history the item commands stay on, to say why they refuse.
+        QVERIFY(w->tlbEditButton("Insert Hyperlink")->isEnabled());
         QVERIFY(w->Panel("protected")->isVisible());
         QTest::keyRelease(box, Qt::Key_Tab);
         QCOMPARE(box->SelStart(), box->Text().size());
@@ -763,7 +764,7 @@ private slots:
             std::function<void()> go;
             QList<bool> on; // Cut, Paste, Attach, Insert Hyperlink
         } cases[] = {
-            {"in the history", [&] { box->setSelStart(2); }, {false, false, false, false}},
+            {"in the history", [&] { box->setSelStart(2); }, {false, false, true, true}},
             {"after the text", [&] { box->setSelStart(box->Text().size()); }, {true, true, true, true}},
             {"in a link", [&] { box->setSelStart(at(w, "site") + 1); }, {true, true, false, false}},
             {"nothing to paste", [&] {
@@ -780,7 +781,7 @@ private slots:
                  box->setFocus(Qt::MouseFocusReason);
                  QTRY_COMPARE(QApplication::focusWidget(), box);
                  box->setSelStart(2);
-             }, {false, false, false, false}},
+             }, {false, false, true, true}},
         };
         QApplication::clipboard()->setText(QStringLiteral("x"));
         for (const auto& c : cases) {
@@ -798,6 +799,77 @@ private slots:
         for (QToolBar* bar : {w->tlbEdit, w->tlbView})
             for (QAction* button : bar->actions())
                 QVERIFY2(!button->toolTip().contains(u'&'), qPrintable(button->toolTip()));
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
+    }
+
+    // A click into the history leaves Attach and Insert Hyperlink on; the
+    // toolbar's buttons and the Edit menu's keys then say why nothing goes
+    // there, and nothing is asked for or put in.
+    void itemCommandsInTheHistorySayWhy()
+    {
+        frmProblemReport* w = edit();
+        DetailsBox* box = w->txtInfo;
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const QString before = box->Text();
+        const auto clickAt = [&](qint32 position) {
+            QTextCursor c(box->document());
+            c.setPosition(box->model()->ToView(position));
+            QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->cursorRect(c).center());
+        };
+        const QString attachTold = text(5602);
+        const QString linkTold = QStringLiteral("You can't insert a hyperlink in a protected area.");
+        const struct {
+            const char* name;
+            std::function<void()> use;
+            QString told;
+            QString title;
+        } cases[] = {
+            {"toolbar Attach",
+             [&] { QTest::mouseClick(w->tlbEdit->widgetForAction(w->tlbEditButton("Attach")), Qt::LeftButton); },
+             attachTold, text(5581).remove(u'&')},
+            {"toolbar Insert Hyperlink",
+             [&] {
+                 QTest::mouseClick(w->tlbEdit->widgetForAction(w->tlbEditButton("Insert Hyperlink")), Qt::LeftButton);
+             },
+             linkTold, QStringLiteral("Insert Hyperlink")},
+            // "Select &All" shares the A: the second A reaches the item, Return runs it.
+            {"Alt+E, A, A, Return", [&] {
+                 QTest::keyClick(box, Qt::Key_E, Qt::AltModifier);
+                 QMenu* menu = w->menuNamed("mnuEdit");
+                 QTRY_VERIFY(menu->isVisible());
+                 for (int i = 0; i < 3 && menu->activeAction() != w->itemNamed("mnuEditAttach"); ++i)
+                     QTest::keyClick(menu, Qt::Key_A);
+                 QCOMPARE(menu->activeAction(), w->itemNamed("mnuEditAttach"));
+                 QTest::keyClick(menu, Qt::Key_Return);
+             }, attachTold, text(5581).remove(u'&')},
+            {"Alt+E, I", [&] {
+                 QTest::keyClick(box, Qt::Key_E, Qt::AltModifier);
+                 QTRY_VERIFY(w->menuNamed("mnuEdit")->isVisible());
+                 QTest::keyClick(w->menuNamed("mnuEdit"), Qt::Key_I);
+             }, linkTold, QStringLiteral("Insert Hyperlink")},
+        };
+        for (const auto& c : cases) {
+            clickAt(3);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(box));
+            QCOMPARE(box->SelStart(), 3);
+            QVERIFY2(w->Panel("protected")->isVisible(), c.name);
+            QVERIFY2(w->tlbEditButton("Attach")->isEnabled(), c.name);
+            QVERIFY2(w->tlbEditButton("Insert Hyperlink")->isEnabled(), c.name);
+            prompt->asked.clear();
+            prompt->fileAnswers = {QStringLiteral("/dev/null")};
+            c.use();
+            QTRY_VERIFY2(!prompt->asked.isEmpty(), c.name);
+            QCOMPARE(prompt->asked.size(), 1);
+            QCOMPARE(prompt->asked[0].kind, QStringLiteral("msgBox"));
+            QCOMPARE(prompt->asked[0].text, c.told);
+            QCOMPARE(prompt->asked[0].title, c.title);
+            QCOMPARE(box->Text(), before);
+            QCOMPARE(w->mcolAttachments().Count(), 1);
+            QCOMPARE(w->mcolHyperlinks().Count(), 1);
+            QTRY_VERIFY(!w->menuNamed("mnuEdit")->isVisible());
+        }
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
     }
 

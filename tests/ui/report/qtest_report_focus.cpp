@@ -289,6 +289,51 @@ private slots:
         QVERIFY(prompt->errors.isEmpty());
     }
 
+    // Each person stands in a row with the estimated and the actual hours of
+    // that step: Tab walks them row by row, Shift+Tab back. Modify of a
+    // verified report opens them all.
+    void tabWalksPeopleAndHoursRowByRow()
+    {
+        const qint32 number = 2;
+        setOnServer(number, S::Verified, QStringLiteral("admin"), 1.0f);
+        select(number);
+        runFromList(T::Modify);
+        frmProblemReport* r = onlyReportWindow();
+        QVERIFY(r);
+        activate(r);
+        for (QWidget* box : {static_cast<QWidget*>(r->cmbInvestigator), static_cast<QWidget*>(r->txtHours[5])})
+            QVERIFY(box->isEnabled());
+        const QStringList rows = {"cmbInvestigator", "txtHours0", "txtHours3", "cmbResolver", "txtHours1",
+                                  "txtHours4",       "cmbVerifier", "txtHours2", "txtHours5"};
+        QTest::mouseClick(r->txtTitle, Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r->txtTitle));
+        const auto walk = [&](bool forward, const QString& until) {
+            QStringList met;
+            for (int i = 0; i < 40; ++i) {
+                if (forward)
+                    QTest::keyClick(keyboard(), Qt::Key_Tab);
+                else
+                    QTest::keyClick(keyboard(), Qt::Key_Backtab, Qt::ShiftModifier);
+                const QString field = fieldOf(r, QApplication::focusWidget());
+                if (field == until)
+                    break;
+                if (rows.contains(field))
+                    met << field;
+            }
+            return met;
+        };
+        QCOMPARE(walk(true, QStringLiteral("txtInfo")), rows);
+        QCOMPARE(walk(false, QStringLiteral("txtTitle")), QStringList(rows.crbegin(), rows.crend()));
+
+        // An estimate typed after one Tab from the investigator goes beside it.
+        r->cmbInvestigator->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(keyboard(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(r->txtHours[0]));
+        QTest::keyClicks(keyboard(), QStringLiteral("4"));
+        QCOMPARE(r->txtHours[0]->text(), QStringLiteral("4"));
+        QVERIFY(prompt->errors.isEmpty());
+    }
+
     // An action started from the list's Edit menu by its keys leaves the
     // focus where the same action from the report window's own Edit menu
     // does: never on Save, where a Space would save at once.

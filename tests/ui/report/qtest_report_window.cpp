@@ -835,9 +835,10 @@ private slots:
         w->txtTitle->setFocus(Qt::OtherFocusReason);
         QCOMPARE(w->focusWidget(), w->txtTitle);
 
+        // Each person with its estimated and actual hours, row by row.
         const QList<QWidget*> expected = {w->txtOriginator, w->cmbPriority, w->cmbStatus, w->cmbInvestigator,
-                                          w->cmbResolver, w->cmbVerifier, w->txtHours[0], w->txtHours[1],
-                                          w->txtHours[2], w->txtHours[3], w->txtHours[4], w->txtHours[5],
+                                          w->txtHours[0], w->txtHours[3], w->cmbResolver, w->txtHours[1],
+                                          w->txtHours[4], w->cmbVerifier, w->txtHours[2], w->txtHours[5],
                                           w->cmbField[0], w->txtField[2], w->chkField[2], w->txtField[6],
                                           w->txtInfo, w->cmdSaveButton, w->cmdCancel, w->txtTitle};
         // The control that holds the focus: an editable combo's line edit counts as its combo.
