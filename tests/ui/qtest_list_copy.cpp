@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -1026,6 +1027,74 @@ private slots:
         w->mnuFileCopyProblem_Click();
         QVERIFY(prompt->asked.isEmpty());
         QCOMPARE(copiedFrom("PROJ2", before), (QList<qint32>{5, 5, 3}));
+    }
+
+    // Another client changes a source while its copy runs: after the copy
+    // was made and before its check, bob saves the report with another
+    // originator, or deletes it. The copy carries its note ("Copied from QX
+    // 3 of Demo") and the source's history as copied: it is told as made,
+    // and there is one copy, from the one command and from the list's.
+    void aCopyWhoseSourceChangedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("one report, originator changed") << false << false;
+        QTest::newRow("the list, originator changed") << true << false;
+        QTest::newRow("one report, deleted") << false << true;
+        QTest::newRow("the list, deleted") << true << true;
+    }
+    void aCopyWhoseSourceChangedMeanwhile()
+    {
+        QFETCH(bool, list);
+        QFETCH(bool, deleted);
+        if (list)
+            listUpTo(3);
+        const QList<qint32> numbers = listed();
+        const qint32 number = list ? numbers[1] : 3;
+        const qint32 before = lastNumber("PROJ2");
+        // The copy is made at once, its answer comes 3 s later.
+        server->injectFault("function=CopyProblems&kind=delay&arg=3000&when=after&count=1");
+        bool changed = false;
+        auto* poll = new QTimer(w);
+        poll->setInterval(20);
+        connect(poll, &QTimer::timeout, w, [&, poll] {
+            if (changed || lastNumber("PROJ2") <= before)
+                return;
+            changed = true;
+            poll->stop();
+            if (deleted) {
+                QCOMPARE(server->get("DeleteProblemReport", {{"ProjectSubdir", "DEMO"}, {"QxNumber", QString::number(number)}})
+                             .text(),
+                         QStringLiteral("success"));
+                return;
+            }
+            auto report = QXFILE::ImportReportList(
+                server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"}, {"ProblemList", QString::number(number) + ";"}})
+                    .text());
+            QCOMPARE(report.size(), std::size_t(1));
+            QVERIFY(report.front()->Originator != QStringLiteral("carol"));
+            report.front()->Originator = QStringLiteral("carol");
+            const QString path = program->filePath(QStringLiteral("bob.qxx"));
+            QXFILE::WriteQxFileXML(path, *report.front());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString upload = QStringLiteral("DEMO\\%1.qxx").arg(number);
+            QCOMPARE(server->post("PutFile", {{"filename", upload}}, "A" + f.readAll()).text(), QStringLiteral("success"));
+            QVERIFY(server->get("SaveProblemReport", {{"filename", upload}, {"user", "bob"}, {"transaction", "9"}})
+                        .text()
+                        .startsWith(u'#'));
+        });
+        poll->start();
+        pickTarget("PROJ2");
+        if (!list)
+            select(number);
+        w->itemNamed(list ? "mnuFileCopyProblems" : "mnuFileCopyProblem")->trigger();
+        delete poll;
+        QVERIFY(changed);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        QCOMPARE(copiedFrom("PROJ2", before), list ? numbers : QList<qint32>{number});
+        expectSettled();
     }
 
     // The server cannot reach a file the copy refreshes: the list's copy
