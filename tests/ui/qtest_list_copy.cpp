@@ -1033,24 +1033,55 @@ private slots:
     // was made and before its check, bob saves the report with another
     // originator, or deletes it. The copy carries its note ("Copied from QX
     // 3 of Demo") and the source's history as copied: it is told as made,
-    // and there is one copy, from the one command and from the list's.
+    // and there is one copy, from the one command and from the list's. A
+    // report deleted is one bob made for it, so that DEMO keeps its sixty.
     void aCopyWhoseSourceChangedMeanwhile_data()
     {
         QTest::addColumn<bool>("list");
         QTest::addColumn<bool>("deleted");
-        QTest::newRow("one report, originator changed") << false << false;
-        QTest::newRow("the list, originator changed") << true << false;
-        QTest::newRow("one report, deleted") << false << true;
-        QTest::newRow("the list, deleted") << true << true;
+        QTest::addColumn<qint32>("source");
+        QTest::newRow("one report, originator changed") << false << false << 3;
+        QTest::newRow("the list, originator changed") << true << false << 2;
+        QTest::newRow("one report, deleted") << false << true << 0;
+        QTest::newRow("the list, deleted") << true << true << 0;
     }
     void aCopyWhoseSourceChangedMeanwhile()
     {
         QFETCH(bool, list);
         QFETCH(bool, deleted);
-        if (list)
+        QFETCH(qint32, source);
+        qint32 number = source;
+        if (deleted) {
+            // Bob's new report, listed with the two before it.
+            auto report = QXFILE::ImportReportList(
+                server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"}, {"ProblemList", "1;"}}).text());
+            QCOMPARE(report.size(), std::size_t(1));
+            report.front()->Title = QStringLiteral("Bob's, to be deleted: ") + QString::fromLatin1(QTest::currentDataTag());
+            report.front()->Transactions.Clear();
+            const QString path = program->filePath(QStringLiteral("bob.qxx"));
+            QXFILE::WriteQxFileXML(path, *report.front());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(server->post("PutFile", {{"filename", "DEMO\\bob.qxx"}}, "A" + f.readAll()).text(),
+                     QStringLiteral("success"));
+            const QString saved =
+                server->get("SaveProblemReport", {{"filename", "DEMO\\bob.qxx"}, {"user", "bob"}, {"transaction", "1"}})
+                    .text();
+            QVERIFY2(saved.startsWith(u'#'), qPrintable(saved));
+            number = lastNumber("DEMO");
+            auto q = std::make_shared<clsQuery>();
+            q->Name = "Bob's";
+            q->View = text(4808);
+            fixtures::addRule(*q, "A", "Number", QueryRelations::GreaterOrEqual, QString::number(list ? number - 2 : number));
+            q->Condition = "A";
+            w->itemNamed("mnuQueryRefresh")->trigger();
+            w->DoQuery(q);
+            QCOMPARE(w->lstProblems()->Model().RowCount(), list ? 3 : 1);
+        } else if (list) {
             listUpTo(3);
+        }
         const QList<qint32> numbers = listed();
-        const qint32 number = list ? numbers[1] : 3;
+        QVERIFY(numbers.contains(number));
         const qint32 before = lastNumber("PROJ2");
         // The copy is made at once, its answer comes 3 s later.
         server->injectFault("function=CopyProblems&kind=delay&arg=3000&when=after&count=1");
@@ -1072,8 +1103,8 @@ private slots:
                 server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"}, {"ProblemList", QString::number(number) + ";"}})
                     .text());
             QCOMPARE(report.size(), std::size_t(1));
-            QVERIFY(report.front()->Originator != QStringLiteral("carol"));
-            report.front()->Originator = QStringLiteral("carol");
+            const QString originator = report.front()->Originator.trimmed();
+            report.front()->Originator = originator == u"carol" ? QStringLiteral("alice") : QStringLiteral("carol");
             const QString path = program->filePath(QStringLiteral("bob.qxx"));
             QXFILE::WriteQxFileXML(path, *report.front());
             QFile f(path);
@@ -1095,6 +1126,8 @@ private slots:
         QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
         QCOMPARE(copiedFrom("PROJ2", before), list ? numbers : QList<qint32>{number});
         expectSettled();
+        if (deleted)
+            QCOMPARE(lastNumber("DEMO"), 60);
     }
 
     // The server cannot reach a file the copy refreshes: the list's copy

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -151,19 +152,21 @@ private slots:
     // and the report was deleted before the next Save.
     void aSaveWhoseReportWasDeletedMeanwhile_data()
     {
-        QTest::addColumn<bool>("isNew");
+        // Each deletes a report of its own: the server serves the whole file.
+        QTest::addColumn<qint32>("existing");
         QTest::addColumn<bool>("answerLost");
-        QTest::newRow("existing report") << false << false;
-        QTest::newRow("new report") << true << false;
-        QTest::newRow("answer lost, deleted before the next Save") << false << true;
+        QTest::newRow("existing report") << 9 << false;
+        QTest::newRow("new report") << 0 << false;
+        QTest::newRow("answer lost, deleted before the next Save") << 8 << true;
     }
 
     void aSaveWhoseReportWasDeletedMeanwhile()
     {
-        QFETCH(bool, isNew);
+        QFETCH(qint32, existing);
         QFETCH(bool, answerLost);
+        const bool isNew = existing == 0;
         const qint32 lastBefore = serverLastNumber();
-        const qint32 number = isNew ? lastBefore + 1 : 9;
+        const qint32 number = isNew ? lastBefore + 1 : existing;
         const qint32 history = isNew ? 0 : serverReport(number)->Transactions.Count();
         frmProblemReport* r = isNew ? originate(QStringLiteral("Deleted while saved")) : startAction(T::Append, number);
         QVERIFY(r);
@@ -205,12 +208,14 @@ private slots:
         QCOMPARE(r->LockedQxNumber(), 0);
         QVERIFY(!r->UnansweredSave().Pending);
         QVERIFY(!serverReport(number));
-        QCOMPARE(serverLastNumber(), isNew ? lastBefore + 1 : lastBefore);
+        // A new report's number was the highest: gone, the last is the one before.
+        QCOMPARE(serverLastNumber(), lastBefore);
         prompt->asked.clear();
         r->cmdSave_Click();
         QVERIFY(prompt->asked.isEmpty());
         QVERIFY(prompt->errors.isEmpty());
         QVERIFY(!serverReport(number));
+        QCOMPARE(serverLastNumber(), lastBefore);
         QVERIFY(!InetComm::InetInUse());
         QCOMPARE(lockHolder(number), QString());
     }
@@ -235,7 +240,10 @@ private slots:
         typeDetails(r, QStringLiteral(" MARK-f1"));
 
         deleteFieldOnServer(QStringLiteral("FoundIn"));
+        // F5 brings the configuration into the cache; the list's next menu
+        // reads it into the project the window shares.
         w->itemNamed(QStringLiteral("mnuQueryRefresh"))->trigger();
+        emit w->menuNamed(QStringLiteral("mnuQuery"))->aboutToShow();
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
         QVERIFY(!project().CustomFields.find(QStringLiteral("FoundIn")));
         QVERIFY(inEditMode(r));
