@@ -540,13 +540,14 @@ private slots:
     }
 
     // The server answered "success", and the check of the target's new
-    // reports (or of the reports asked) got no whole list: the check was not
-    // made, so the copies are named as not confirmed, to be looked for,
-    // never as not made.
+    // reports (or of the reports asked, which a text that names no number
+    // needs) got no whole list: the check was not made, so the copies are
+    // named as not confirmed, to be looked for, never as not made.
     void anUncheckedCopyIsToldAsPossiblyMade_data()
     {
         QTest::addColumn<QString>("rule");
         QTest::addColumn<bool>("list");
+        QTest::addColumn<QString>("copyText");
         const struct {
             const char* name;
             const char* rule;
@@ -562,19 +563,22 @@ private slots:
         for (const auto& f : faults)
             for (const bool list : {false, true})
                 QTest::newRow(qPrintable(QString::fromLatin1(f.name) + (list ? ", the list" : ", one report")))
-                    << QString::fromLatin1(f.rule) << list;
+                    << QString::fromLatin1(f.rule) << list
+                    << (QByteArray(f.name).startsWith("reports asked") ? QStringLiteral("Copied by $U on $D") : QString());
     }
     void anUncheckedCopyIsToldAsPossiblyMade()
     {
         QFETCH(QString, rule);
         QFETCH(bool, list);
+        QFETCH(QString, copyText);
         const QList<qint32> numbers = listed();
         const qint32 row = 4;
         const qint32 number = numbers[row - 1];
         const qint32 before = lastNumber("PROJ2");
         const QString since = mark();
         server->injectFault(rule);
-        pickTarget("PROJ2");
+        const QByteArray typed = copyText.toUtf8();
+        pickTarget("PROJ2", copyText.isEmpty() ? nullptr : typed.constData());
         if (!list)
             w->lstProblems()->SetRow(row);
         w->itemNamed(list ? "mnuFileCopyProblems" : "mnuFileCopyProblem")->trigger();
