@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
@@ -539,13 +540,14 @@ private slots:
     }
 
     // The server answered "success", and the check of the target's new
-    // reports (or of the reports asked) got no whole list: the check was not
-    // made, so the copies are named as not confirmed, to be looked for,
-    // never as not made.
+    // reports (or of the reports asked, which a text that names no number
+    // needs) got no whole list: the check was not made, so the copies are
+    // named as not confirmed, to be looked for, never as not made.
     void anUncheckedCopyIsToldAsPossiblyMade_data()
     {
         QTest::addColumn<QString>("rule");
         QTest::addColumn<bool>("list");
+        QTest::addColumn<QString>("copyText");
         const struct {
             const char* name;
             const char* rule;
@@ -561,19 +563,22 @@ private slots:
         for (const auto& f : faults)
             for (const bool list : {false, true})
                 QTest::newRow(qPrintable(QString::fromLatin1(f.name) + (list ? ", the list" : ", one report")))
-                    << QString::fromLatin1(f.rule) << list;
+                    << QString::fromLatin1(f.rule) << list
+                    << (QByteArray(f.name).startsWith("reports asked") ? QStringLiteral("Copied by $U on $D") : QString());
     }
     void anUncheckedCopyIsToldAsPossiblyMade()
     {
         QFETCH(QString, rule);
         QFETCH(bool, list);
+        QFETCH(QString, copyText);
         const QList<qint32> numbers = listed();
         const qint32 row = 4;
         const qint32 number = numbers[row - 1];
         const qint32 before = lastNumber("PROJ2");
         const QString since = mark();
         server->injectFault(rule);
-        pickTarget("PROJ2");
+        const QByteArray typed = copyText.toUtf8();
+        pickTarget("PROJ2", copyText.isEmpty() ? nullptr : typed.constData());
         if (!list)
             w->lstProblems()->SetRow(row);
         w->itemNamed(list ? "mnuFileCopyProblems" : "mnuFileCopyProblem")->trigger();
@@ -1026,6 +1031,107 @@ private slots:
         w->mnuFileCopyProblem_Click();
         QVERIFY(prompt->asked.isEmpty());
         QCOMPARE(copiedFrom("PROJ2", before), (QList<qint32>{5, 5, 3}));
+    }
+
+    // Another client changes a source while its copy runs: after the copy
+    // was made and before its check, bob saves the report with another
+    // originator, or deletes it. The copy carries its note ("Copied from QX
+    // 3 of Demo") and the source's history as copied: it is told as made,
+    // and there is one copy, from the one command and from the list's. A
+    // report deleted is one bob made for it, so that DEMO keeps its sixty.
+    void aCopyWhoseSourceChangedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<bool>("deleted");
+        QTest::addColumn<qint32>("source");
+        QTest::newRow("one report, originator changed") << false << false << 3;
+        QTest::newRow("the list, originator changed") << true << false << 2;
+        QTest::newRow("one report, deleted") << false << true << 0;
+        QTest::newRow("the list, deleted") << true << true << 0;
+    }
+    void aCopyWhoseSourceChangedMeanwhile()
+    {
+        QFETCH(bool, list);
+        QFETCH(bool, deleted);
+        QFETCH(qint32, source);
+        qint32 number = source;
+        if (deleted) {
+            // Bob's new report, listed with the two before it.
+            auto report = QXFILE::ImportReportList(
+                server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"}, {"ProblemList", "1;"}}).text());
+            QCOMPARE(report.size(), std::size_t(1));
+            report.front()->Title = QStringLiteral("Bob's, to be deleted: ") + QString::fromLatin1(QTest::currentDataTag());
+            report.front()->Transactions.Clear();
+            const QString path = program->filePath(QStringLiteral("bob.qxx"));
+            QXFILE::WriteQxFileXML(path, *report.front());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(server->post("PutFile", {{"filename", "DEMO\\bob.qxx"}}, "A" + f.readAll()).text(),
+                     QStringLiteral("success"));
+            const QString saved =
+                server->get("SaveProblemReport", {{"filename", "DEMO\\bob.qxx"}, {"user", "bob"}, {"transaction", "1"}})
+                    .text();
+            QVERIFY2(saved.startsWith(u'#'), qPrintable(saved));
+            number = lastNumber("DEMO");
+            auto q = std::make_shared<clsQuery>();
+            q->Name = "Bob's";
+            q->View = text(4808);
+            fixtures::addRule(*q, "A", "Number", QueryRelations::GreaterOrEqual, QString::number(list ? number - 2 : number));
+            q->Condition = "A";
+            w->itemNamed("mnuQueryRefresh")->trigger();
+            w->DoQuery(q);
+            QCOMPARE(w->lstProblems()->Model().RowCount(), list ? 3 : 1);
+        } else if (list) {
+            listUpTo(3);
+        }
+        const QList<qint32> numbers = listed();
+        QVERIFY(numbers.contains(number));
+        const qint32 before = lastNumber("PROJ2");
+        // The copy is made at once, its answer comes 3 s later.
+        server->injectFault("function=CopyProblems&kind=delay&arg=3000&when=after&count=1");
+        bool changed = false;
+        auto* poll = new QTimer(w);
+        poll->setInterval(20);
+        connect(poll, &QTimer::timeout, w, [&, poll] {
+            if (changed || lastNumber("PROJ2") <= before)
+                return;
+            changed = true;
+            poll->stop();
+            if (deleted) {
+                QCOMPARE(server->get("DeleteProblemReport", {{"ProjectSubdir", "DEMO"}, {"QxNumber", QString::number(number)}})
+                             .text(),
+                         QStringLiteral("success"));
+                return;
+            }
+            auto report = QXFILE::ImportReportList(
+                server->get("GetProblemReportsXml", {{"ProjectSubdir", "DEMO"}, {"ProblemList", QString::number(number) + ";"}})
+                    .text());
+            QCOMPARE(report.size(), std::size_t(1));
+            const QString originator = report.front()->Originator.trimmed();
+            report.front()->Originator = originator == u"carol" ? QStringLiteral("alice") : QStringLiteral("carol");
+            const QString path = program->filePath(QStringLiteral("bob.qxx"));
+            QXFILE::WriteQxFileXML(path, *report.front());
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QString upload = QStringLiteral("DEMO\\%1.qxx").arg(number);
+            QCOMPARE(server->post("PutFile", {{"filename", upload}}, "A" + f.readAll()).text(), QStringLiteral("success"));
+            QVERIFY(server->get("SaveProblemReport", {{"filename", upload}, {"user", "bob"}, {"transaction", "9"}})
+                        .text()
+                        .startsWith(u'#'));
+        });
+        poll->start();
+        pickTarget("PROJ2");
+        if (!list)
+            select(number);
+        w->itemNamed(list ? "mnuFileCopyProblems" : "mnuFileCopyProblem")->trigger();
+        delete poll;
+        QVERIFY(changed);
+        QVERIFY2(prompt->errors.isEmpty(), qPrintable(prompt->errors.value(0).description));
+        QVERIFY2(prompt->asked.isEmpty(), qPrintable(prompt->asked.value(0).text));
+        QCOMPARE(copiedFrom("PROJ2", before), list ? numbers : QList<qint32>{number});
+        expectSettled();
+        if (deleted)
+            QCOMPARE(lastNumber("DEMO"), 60);
     }
 
     // The server cannot reach a file the copy refreshes: the list's copy

@@ -496,6 +496,9 @@ private:
     // The server's answer was a commit this edit had loaded before it began:
     // nothing of it is known stored, and its lock is given back.
     void EndAnsweredBefore(const clsProblemReport& stored);
+    // The save was committed and its report deleted by another client
+    // before the answer came: nothing is left to save again.
+    void EndDeletedMeanwhile(qint32 number);
     void EndUploadRefused(qint32 number, const QString& reply);
     // storedAs: the other action the server's history holds the save under
     // (ReportSave::Outcome::StoredAs), told before the window closes.

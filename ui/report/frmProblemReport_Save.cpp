@@ -27,6 +27,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPlainTextEdit>
@@ -81,6 +82,7 @@ ReportForm frmProblemReport::ReadForm() const
         slot.Text = txtField[i]->text();
         slot.Combo = cmbField[i]->Text();
         slot.ComboItems = cmbField[i]->ListCount();
+        slot.Label = lblField[i]->text();
     }
     for (size_t i = 0; i < form.Checked.size(); ++i)
         form.Checked[i] = chkField[i]->isChecked();
@@ -289,6 +291,9 @@ void frmProblemReport::Save_QX()
             case ReportSave::Result::AnsweredBefore:
                 EndAnsweredBefore(*outcome.Report);
                 return;
+            case ReportSave::Result::DeletedMeanwhile:
+                EndDeletedMeanwhile(outcome.Report->Number);
+                return;
             case ReportSave::Result::CopyNotKept:
                 // Nothing was sent: the edit goes on, as for a file that can
                 // no longer be read.
@@ -451,6 +456,19 @@ void frmProblemReport::EndAnsweredBefore(const clsProblemReport& stored)
     UserPrompt::current().waitPointer(false);
     UserPrompt::current().msgBox(text(stillLocked ? 10791 : 10790, {QStringLiteral("$QxNumber"), QString::number(stored.Number)}),
                                  Vb::vbOKOnly | Vb::vbExclamation, text(9925));
+}
+
+void frmProblemReport::EndDeletedMeanwhile(qint32 number)
+{
+    // The deletion took the report's lock with it; saving again would only
+    // get the same answer, or make the report anew as an edit of nothing.
+    // The window stays with everything typed.
+    setLockedQxNumber(0);
+    m_saveRefused = true;
+    cmdSaveButton->setEnabled(false);
+    UserPrompt::current().waitPointer(false);
+    UserPrompt::current().msgBox(text(10900, {QStringLiteral("$QxNumber"), QString::number(number)}),
+                                 Vb::vbOKOnly | Vb::vbExclamation, text(5551));
 }
 
 void frmProblemReport::EndSaved(const clsProblemReport& saved, qint16 storedAs)

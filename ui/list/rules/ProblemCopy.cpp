@@ -1,5 +1,6 @@
 #include "ui/list/rules/ProblemCopy.h"
 
+#include "core/Codec.h"
 #include "core/DateTime.h"
 #include "core/ErrorLog.h"
 #include "core/Globals.h"
@@ -16,6 +17,7 @@
 #include "startup/clsWebInterface.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -40,6 +42,12 @@ ProblemReportList everyReport(clsWebInterface& server, const QString& subdir, co
                   QStringLiteral("The server's list of problem reports lacks problem report %1.").arg(n));
     }
     return reports;
+}
+
+// A text as the server reads it from the request: in the code page.
+QString asSent(const QString& text)
+{
+    return Codec::fromCp1252(Codec::toCp1252(text));
 }
 
 // The target's reports after a number, as a copy's check finds them.
@@ -197,8 +205,14 @@ void ProblemCopy::CopyBatch(WebInterfacePtr& server, const QString& source, cons
             Collection<qint32> asked;
             for (qint32 n : numbers)
                 asked.Add(n);
-            const ProblemReportList sources = everyReport(*server, source, asked);
-            run.NotCopied = NotCopied(numbers, sources, target.Made, run.Others);
+            // A note that names its source's number says of each copy what
+            // it was made from, also of a source deleted since; otherwise
+            // every source is read to compare the histories.
+            const CopyNote note{copyMessage, user};
+            const ProblemReportList sources = NoteNamesTheSource(note)
+                ? ManageCache::GetAskedReports(*server, source, asked)
+                : everyReport(*server, source, asked);
+            run.NotCopied = NotCopied(numbers, sources, target.Made, run.Others, note);
             // A copy not found is not made only when the target's numbers
             // agree with "success" and were read whole up to their end.
             const bool room = qint64(lastNow) >= qint64(lastBefore) + numbers.size();
@@ -235,12 +249,51 @@ bool ProblemCopy::AnswerLost(const BatchRun& run, const VanError* error)
     return run.Reply.trimmed().isEmpty() || ServerReplyForms::IsPage(run.Reply);
 }
 
-bool ProblemCopy::IsCopyOf(const clsProblemReport& copy, const clsProblemReport& source)
+bool ProblemCopy::NoteNamesTheSource(const CopyNote& note)
 {
-    if (DateTime::UniversalDateString(copy.OrigDate) != DateTime::UniversalDateString(source.OrigDate)
-        || UTIL::TrimBlanks(copy.Originator).compare(UTIL::TrimBlanks(source.Originator), Qt::CaseInsensitive) != 0
+    return asSent(note.Template).contains(QLatin1String("$N"));
+}
+
+bool ProblemCopy::CarriesNote(const clsProblemReport& copy, qint32 sourceNumber, const CopyNote& note)
+{
+    // Blanks at the ends of the note and of the details are not kept by
+    // every reader on the way.
+    const QString typed = asSent(note.Template).trimmed();
+    if (typed.isEmpty())
+        return true;
+    const QString user = asSent(note.User).trimmed();
+    // Any text of one line where the server puts a date, a time or the
+    // project's name; the number and the user as asked.
+    const QString anyText = QStringLiteral("[^\\r\\n]*?");
+    QString pattern = QStringLiteral("\\A");
+    for (qsizetype i = 0; i < typed.size(); ++i) {
+        const QChar code = i + 1 < typed.size() && typed[i] == u'$' ? typed[i + 1] : QChar();
+        if (code == u'D' || code == u'T' || code == u'P')
+            pattern += anyText;
+        else if (code == u'N')
+            pattern += QStringLiteral("(?<![0-9])%1(?![0-9])").arg(sourceNumber);
+        else if (code == u'U')
+            pattern += QRegularExpression::escape(user);
+        else {
+            pattern += QRegularExpression::escape(QString(typed[i]));
+            continue;
+        }
+        ++i;
+    }
+    const QRegularExpression carried(pattern, QRegularExpression::CaseInsensitiveOption);
+    qsizetype from = 0;
+    while (from < copy.Details.size() && copy.Details[from].isSpace())
+        ++from;
+    return carried.match(copy.Details.mid(from)).hasMatch();
+}
+
+bool ProblemCopy::IsCopyOf(const clsProblemReport& copy, const clsProblemReport& source, const CopyNote& note)
+{
+    if (!CarriesNote(copy, source.Number, note)
+        || DateTime::UniversalDateString(copy.OrigDate) != DateTime::UniversalDateString(source.OrigDate)
         || copy.Transactions.Count() > source.Transactions.Count())
         return false;
+    // A report without a history has not been saved since.
     if (copy.Transactions.Count() == 0)
         return source.Transactions.Count() == 0 && UTIL::TrimBlanks(copy.Title) == UTIL::TrimBlanks(source.Title);
     for (qint32 i = 1; i <= copy.Transactions.Count(); ++i) {
@@ -255,18 +308,22 @@ bool ProblemCopy::IsCopyOf(const clsProblemReport& copy, const clsProblemReport&
 }
 
 QList<qint32> ProblemCopy::NotCopied(const QList<qint32>& asked, const ProblemReportList& sources,
-                                     const ProblemReportList& made, QList<qint32>& others)
+                                     const ProblemReportList& made, QList<qint32>& others, const CopyNote& note)
 {
     QList<bool> used(made.Count(), false);
     QList<qint32> missing;
+    const bool named = NoteNamesTheSource(note);
     for (qint32 n : asked) {
         std::shared_ptr<clsProblemReport> source;
         for (const auto& s : sources)
             if (s && s->Number == n)
                 source = s;
+        const auto copyOfIt = [&](const clsProblemReport& report) {
+            return source ? IsCopyOf(report, *source, note) : named && CarriesNote(report, n, note);
+        };
         bool found = false;
-        for (qint32 i = 1; source && !found && i <= made.Count(); ++i)
-            if (!used[i - 1] && made.Item(i) && IsCopyOf(*made.Item(i), *source))
+        for (qint32 i = 1; (source || named) && !found && i <= made.Count(); ++i)
+            if (!used[i - 1] && made.Item(i) && copyOfIt(*made.Item(i)))
                 found = used[i - 1] = true;
         if (!found)
             missing.append(n);

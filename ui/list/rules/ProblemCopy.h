@@ -101,15 +101,34 @@ void CopyBatch(WebInterfacePtr& server, const QString& source, const QString& de
 // made.
 bool AnswerLost(const BatchRun& run, const VanError* error);
 
-// Whether the target's report is a copy of the source's: from the same
-// origination, with the source's history as it was when copied (the source
-// may have been saved since).
-bool IsCopyOf(const clsProblemReport& copy, const clsProblemReport& source);
+// What the request puts in front of each copy's details: the text as typed,
+// the server filling in the date, time, number, project and user.
+struct CopyNote {
+    QString Template;
+    QString User;
+};
+
+// Whether the copy's details begin with the note as the server fills it in
+// for the source's number; any date, time and project name. An empty note
+// puts nothing in front, and any copy passes.
+bool CarriesNote(const clsProblemReport& copy, qint32 sourceNumber, const CopyNote& note);
+// Whether the note names the source's number ($N): then the copy itself
+// says which report it was made from.
+bool NoteNamesTheSource(const CopyNote& note);
+
+// Whether the target's report is a copy of the source's, judged by what the
+// copy carries and the source cannot change since (another client may save
+// it meanwhile): the note in front of its details, the origination date and
+// the source's history as it was when copied. Neither the originator nor the
+// title: a save can change them.
+bool IsCopyOf(const clsProblemReport& copy, const clsProblemReport& source, const CopyNote& note = {});
 
 // Of the numbers asked, those of which no copy is among the reports made
 // (each copy counts once); the made ones that are copies of none go to others.
+// A source missing from sources (deleted since) is matched by the note alone,
+// when the note names the number.
 QList<qint32> NotCopied(const QList<qint32>& asked, const ProblemReportList& sources, const ProblemReportList& made,
-                        QList<qint32>& others);
+                        QList<qint32>& others, const CopyNote& note = {});
 
 // The projects offered as targets: every project but the current one (its
 // subdirectory, in any letter case), in ascending, case-sensitive order of

@@ -60,6 +60,12 @@ void ReportCollect::CopyQxFromForm(const ReportForm& form, const clsProjectConfi
         report.Fields.Clear();
         if (items.Fields)
             report.Fields = *items.Fields;
+        // A field the window shows that the project no longer has (deleted
+        // since the window was laid out): its value goes, as the server
+        // drops it, and the report is saved without it.
+        for (const ReportForm::Slot& slot : form.Slots)
+            if (!slot.Tag.isEmpty() && !project.CustomFields.find(slot.Tag) && report.Fields.Exists(slot.Tag))
+                report.Fields.Remove(slot.Tag);
         CopyCustomFieldsFromForm(form, project, report);
         report.Transactions.Clear();
         if (items.Transactions)

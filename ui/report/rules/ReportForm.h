@@ -24,12 +24,15 @@ struct ReportForm {
     std::array<QString, 6> Hours; // estimated I, R, V, actual I, R, V
     QString Details;              // the details box's text
     // A text-or-choice slot: the field it holds (the Tag of its text box or
-    // combo; empty for none), both controls' texts, and the combo's entries.
+    // combo; empty for none), both controls' texts, the combo's entries, and
+    // the label shown beside it (the field's label when the window was laid
+    // out: the project may have lost the field since).
     struct Slot {
         QString Tag;
         QString Text;
         QString Combo;
         qint32 ComboItems = 0;
+        QString Label;
         bool operator==(const Slot&) const = default;
     };
     std::array<Slot, 16> Slots;

@@ -540,6 +540,16 @@ ReportSave::Outcome ReportSave::Save(const std::shared_ptr<clsProblemReport>& re
             // report stored then tells whose upload it was.
             try {
                 const auto copy = copyOnServer(transaction->QxNumber.toInt(), server);
+                // Deleted by another client since its commit: there is no
+                // report left to hold this save, nor to save it in again.
+                if (!copy && holdsNone(transaction->QxNumber.toInt())) {
+                    ClientSubs::StatusBarMessage(QString());
+                    m_unanswered = {};
+                    report->Number = transaction->QxNumber.toInt();
+                    Outcome deleted = outcomeOf(Result::DeletedMeanwhile);
+                    deleted.Report = report;
+                    return deleted;
+                }
                 // Saves of one user and action within one second answer
                 // alike: the latest that holds this save is it. A commit the
                 // edit had loaded before it began is no commit of this
@@ -684,6 +694,24 @@ std::shared_ptr<clsProblemReport> ReportSave::copyOnServer(qint32 number, std::s
     if (copies.Count() == 0 || !copies.Item(1))
         return nullptr;
     return copies.Item(1);
+}
+
+bool ReportSave::holdsNone(qint32 number) const
+{
+    // Asked as a request of its own: an error answer here is no word either
+    // way, not the end of a synchronisation.
+    try {
+        const QString sums = InetComm::OpenURL(
+            clsWebInterface::RequestUrl(QStringLiteral("GetChecksums"), {{QStringLiteral("project"), m_project.Subdir()},
+                                                                        {QStringLiteral("firstqx"), QString::number(number)},
+                                                                        {QStringLiteral("groupsize"), QStringLiteral("1")},
+                                                                        {QStringLiteral("groups"), QStringLiteral("1")}}),
+            clsWebInterface::MaxTries);
+        return sums == u"0000";
+    } catch (const VanError& e) {
+        ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
+        return false;
+    }
 }
 
 ReportSave::Found ReportSave::findOnServer(const clsProblemReport& report, qint32 lastNumberBefore,

@@ -78,10 +78,16 @@ public:
         // the request (a full disk, a read error): nothing was sent, since the
         // report would list a file stored nowhere.
         CopyNotKept,
+        // The server answered with this save's commit, and holds no report
+        // of its number any more: another client deleted it before the
+        // answer was read. Nothing is left to save again; the report's lock
+        // went with the deletion.
+        DeletedMeanwhile,
     };
     struct Outcome {
         Result Kind = Result::NotFound;
         std::shared_ptr<clsProblemReport> Report; // Saved: with its number and new transaction;
+                                                  // DeletedMeanwhile: the report sent, with the number answered;
                                                   // StoredAnother: the server's copy of what it stored;
                                                   // AnsweredBefore: the server's copy
         bool FoundOnServer = false;               // Saved: known from the server's copy
@@ -203,6 +209,9 @@ private:
     Found lookOnServer(const clsProblemReport& report, qint32 lastNumberBefore, std::shared_ptr<clsWebInterface>& server);
     // The server's copy of one report of the project; none when it has none.
     std::shared_ptr<clsProblemReport> copyOnServer(qint32 number, std::shared_ptr<clsWebInterface>& server) const;
+    // Whether the server holds no report of the number, by its checksums: a
+    // list without the report (an empty answer, a page) says nothing.
+    bool holdsNone(qint32 number) const;
     // What tells this save apart in the server's copy, recorded with the
     // attachments that wait for it.
     OwedWork::SaveId identityOf(const clsProblemReport& report, const QString& user) const;

@@ -125,6 +125,15 @@ bool ReportValidation::DataIsValid(const ReportForm& form, UserPrivilegesList& p
             || !checkPerson(form.Verifier, ReportControl::Verifier, privileges))
             return false;
     }
+    // A field deleted from the project since the window was laid out (a
+    // refresh brought in another client's configuration): its entry has
+    // nowhere to go, and the server drops it. The user may copy it first.
+    QStringList gone;
+    for (const ReportForm::Slot& slot : form.Slots)
+        if (!slot.Tag.isEmpty() && !m_project.CustomFields.find(slot.Tag) && !(slot.Text + slot.Combo).isEmpty())
+            gone << (slot.Label.isEmpty() ? slot.Tag : slot.Label);
+    if (!gone.isEmpty() && !ask(10901, 5543, {QStringLiteral("$FieldLabels"), gone.join(QStringLiteral(", "))}))
+        return false;
     for (int slot = 0; slot < int(form.Slots.size()); ++slot)
         if (!CustomFieldDataIsValid(form, slot))
             return false;
@@ -167,9 +176,12 @@ bool ReportValidation::CustomFieldDataIsValid(const ReportForm& form, int slot)
         const ReportForm::Slot& field = form.Slots.at(size_t(slot));
         if (field.Tag.isEmpty())
             return true;
-        const auto& definition = m_project.CustomFields.Item(field.Tag);
-        if (!definition)
-            Raise(VbErr::ObjectNotSet);
+        // Deleted from the project since the window was laid out: nothing
+        // of it is saved, so nothing to check (DataIsValid tells the user).
+        const auto* found = m_project.CustomFields.find(field.Tag);
+        if (!found || !*found)
+            return true;
+        const auto& definition = *found;
         // A field the action cannot change is not looked at.
         if (!definition->IsEnabled(m_mode))
             return true;
@@ -182,10 +194,11 @@ bool ReportValidation::CustomFieldDataIsValid(const ReportForm& form, int slot)
         // A subchoice's list is the one for its parent's present value, also
         // when the parent was changed and the box not visited since.
         const auto subchoices = [&]() -> std::shared_ptr<clsStringList> {
-            const auto& parent = m_project.CustomFields.Item(definition->ParentField);
-            if (!parent)
-                Raise(VbErr::ObjectNotSet);
-            const qint16 parentSlot = ReportFieldLayout::TextComboIndex(parent->Position);
+            // A parent deleted since offers no list, as a value without one.
+            const auto* parent = m_project.CustomFields.find(definition->ParentField);
+            if (!parent || !*parent)
+                return nullptr;
+            const qint16 parentSlot = ReportFieldLayout::TextComboIndex((*parent)->Position);
             return ChoiceValues::SubchoicesOf(*definition, form.Slots.at(size_t(parentSlot)).Combo);
         };
 

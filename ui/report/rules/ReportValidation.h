@@ -25,7 +25,8 @@ public:
     bool DataIsValid(const ReportForm& form, UserPrivilegesList& privileges);
 
     // One text-or-choice slot (0 to 15). A slot naming a field the project
-    // does not have raises the collection's error.
+    // no longer has (deleted since the window was laid out) passes: its value
+    // is not saved, which DataIsValid asks the user about first.
     bool CustomFieldDataIsValid(const ReportForm& form, int slot);
 
 private:

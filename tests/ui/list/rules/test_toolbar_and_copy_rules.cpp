@@ -356,12 +356,56 @@ TEST(ProblemCopy, ACopyHoldsItsSourcesHistoryAsItWasThen)
         {"source saved since", reportWithHistory(61, 46000.25, "ANN ", {{46000.25, "ann"}, {46001.5, "bob"}}), true},
         {"another report's", reportWithHistory(62, 46000.25, "ann", {{46000.25, "ann"}, {46001.5, "carl"}}), false},
         {"another origination", reportWithHistory(63, 46000.5, "ann", {{46000.25, "ann"}}), false},
-        {"another originator", reportWithHistory(64, 46000.25, "bob", {{46000.25, "ann"}}), false},
+        // A save changes the originator: the copy keeps the one it was made with.
+        {"originator changed since", reportWithHistory(64, 46000.25, "bob", {{46000.25, "ann"}}), true},
         {"longer than the source", reportWithHistory(65, 46000.25, "ann",
                                                      {{46000.25, "ann"}, {46001.5, "bob"}, {46002.75, "ann"}, {46003, "x"}}), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ProblemCopy::IsCopyOf(*c.copy, *source), c.isCopy) << c.name;
+}
+
+// The note the server puts in front of a copy's details, as typed with its
+// number, user and any date, time and project filled in, tells the copy.
+TEST(ProblemCopy, ACopyIsKnownByTheNoteItCarries)
+{
+    const ProblemCopy::CopyNote standard{QStringLiteral("Copied from QX $N of $P"), QStringLiteral("admin")};
+    const struct {
+        const char* name;
+        ProblemCopy::CopyNote note;
+        const char* details;
+        bool carries;
+    } cases[] = {
+        {"its number", standard, "Copied from QX 3 of Demo\r\nPaper jams.", true},
+        {"another number", standard, "Copied from QX 30 of Demo\r\n", false},
+        {"a number ending in it", standard, "Copied from QX 13 of Demo\r\n", false},
+        {"no note", standard, "Paper jams.", false},
+        {"blanks before it", standard, "  Copied from QX 3 of Demo", true},
+        {"another letter case", standard, "copied FROM qx 3 of demo", true},
+        {"date, time and user", {QStringLiteral("$D $T: QX $N by $U"), QStringLiteral(" admin ")},
+         "2025-01-02 10:11:12: QX 3 by admin\r\n", true},
+        {"another user", {QStringLiteral("$D $T: QX $N by $U"), QStringLiteral("admin")},
+         "2025-01-02 10:11:12: QX 3 by bob\r\n", false},
+        {"a date is one line", {QStringLiteral("$D QX $N"), QStringLiteral("admin")}, "x\r\nQX 3", false},
+        {"signs of patterns", {QStringLiteral("[$N] (x)+ $P?"), QStringLiteral("admin")}, "[3] (x)+ Demo?", true},
+        {"outside the code page", {QStringLiteral("Note \u2603 \u00e9 $N"), QStringLiteral("admin")}, "Note ? \u00e9 3", true},
+        {"an empty note", {QStringLiteral("  "), QStringLiteral("admin")}, "Paper jams.", true},
+    };
+    for (const auto& c : cases) {
+        clsProblemReport copy;
+        copy.Details = QString::fromUtf8(c.details);
+        EXPECT_EQ(ProblemCopy::CarriesNote(copy, 3, c.note), c.carries) << c.name;
+    }
+    EXPECT_TRUE(ProblemCopy::NoteNamesTheSource(standard));
+    EXPECT_FALSE(ProblemCopy::NoteNamesTheSource({QStringLiteral("Copied from $P"), QStringLiteral("admin")}));
+
+    // A copy of the source's history whose note names another report is none of it.
+    const auto source = reportWithHistory(3, 46000.25, "ann", {{46000.25, "ann"}});
+    auto copy = reportWithHistory(61, 46000.25, "bob", {{46000.25, "ann"}});
+    copy->Details = QStringLiteral("Copied from QX 3 of Demo\r\n");
+    EXPECT_TRUE(ProblemCopy::IsCopyOf(*copy, *source, standard));
+    copy->Details = QStringLiteral("Copied from QX 4 of Demo\r\n");
+    EXPECT_FALSE(ProblemCopy::IsCopyOf(*copy, *source, standard));
 }
 
 TEST(ProblemCopy, TheReportsAskedOfWhichNoCopyWasMadeAndTheOthersMade)
@@ -389,6 +433,13 @@ TEST(ProblemCopy, TheReportsAskedOfWhichNoCopyWasMadeAndTheOthersMade)
     EXPECT_EQ(others, QList<qint32>{12});
     // A source the server does not have any more has no copy to find.
     EXPECT_EQ(ProblemCopy::NotCopied({4}, sources, made, others), QList<qint32>{4});
+    // ... unless the copy's note names it.
+    const ProblemCopy::CopyNote note{QStringLiteral("Copied from QX $N of $P"), QStringLiteral("admin")};
+    auto ofFour = copyOf(14, *sources.Item(1));
+    ofFour->Details = QStringLiteral("Copied from QX 4 of Demo\r\n");
+    made.Add(ofFour);
+    EXPECT_TRUE(ProblemCopy::NotCopied({4}, sources, made, others, note).isEmpty());
+    EXPECT_EQ(others, (QList<qint32>{11, 12, 13}));
 }
 
 } // namespace

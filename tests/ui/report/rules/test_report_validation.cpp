@@ -361,6 +361,62 @@ TEST_F(Validation, QuestionsWhoseYesGoesOn)
     EXPECT_TRUE(prompt.asked.isEmpty());
 }
 
+// A field deleted from the project while the window showed it (another
+// client's configuration, brought in by a refresh): its slot is not checked,
+// the user is asked once whether to save without what is entered there (No
+// keeps the window for copying it), and the report collected goes without
+// its value. A subchoice whose parent went offers no list.
+TEST_F(Validation, AFieldDeletedSinceTheWindowWasLaidOut)
+{
+    form.Slots[Slot4].Combo = QStringLiteral("3.0 beta");
+    form.Slots[Slot4].Label = QStringLiteral("Found In");
+    form.Slots[Slot7].Combo = QStringLiteral("Tray");
+    form.Slots[Slot3].Combo = QStringLiteral("Printing");
+    for (const QString& name : {QStringLiteral("FoundIn"), QStringLiteral("Component")}) {
+        project.CustomFields.Remove(name);
+        project.ActiveCustomFields.Remove(name);
+    }
+    form.Slots[Slot3].Label = QStringLiteral("Component");
+    const QString asked = text(10901, {QStringLiteral("$FieldLabels"), QStringLiteral("Component, Found In")});
+    for (const qint16 mode : {qint16(1), qint16(9)}) {
+        prompt.asked.clear();
+        prompt.msgBoxAnswers = {Vb::vbNo};
+        EXPECT_FALSE(valid(mode)) << mode;
+        ASSERT_EQ(prompt.asked.size(), 1) << mode;
+        EXPECT_EQ(prompt.asked[0].text, asked);
+        EXPECT_EQ(prompt.asked[0].title, text(5543));
+        EXPECT_EQ(prompt.asked[0].buttons.toInt() & 0xF0, Vb::vbQuestion);
+        prompt.asked.clear();
+        prompt.msgBoxAnswers = {Vb::vbYes};
+        EXPECT_TRUE(valid(mode)) << mode;
+        EXPECT_EQ(prompt.asked.size(), 1) << mode;
+    }
+    // A deleted field left empty loses nothing: nothing is asked.
+    form.Slots[Slot4].Combo.clear();
+    form.Slots[Slot3].Combo.clear();
+    prompt.asked.clear();
+    EXPECT_TRUE(valid(9));
+    EXPECT_TRUE(prompt.asked.isEmpty());
+
+    form.Slots[Slot4].Combo = QStringLiteral("3.0 beta");
+    Collection<std::shared_ptr<clsCustomFieldSetting>> fields;
+    for (const QString& name : {QStringLiteral("FoundIn"), QStringLiteral("Retired")}) {
+        auto setting = std::make_shared<clsCustomFieldSetting>();
+        setting->Name = name;
+        setting->Value = QStringLiteral("old");
+        fields.Add(setting, name);
+    }
+    ReportCollect::Items items;
+    items.Fields = &fields;
+    clsProblemReport report;
+    ReportCollect::CopyQxFromForm(form, project, items, report);
+    EXPECT_FALSE(report.Fields.Exists(QStringLiteral("FoundIn")));
+    // One the window does not show is left as loaded.
+    EXPECT_TRUE(report.Fields.Exists(QStringLiteral("Retired")));
+    // The window's own settings stay.
+    EXPECT_TRUE(fields.Exists(QStringLiteral("FoundIn")));
+}
+
 TEST_F(Validation, ANameOutsideTheProjectList)
 {
     // The project lets in admin and alice only; bob is a system user outside it.
