@@ -377,14 +377,17 @@ void frmProblemReport::UpdateEditButtons()
         m_detailsFocused = true;
     const bool items = m_detailsFocused && !CanNoLongerSave();
     const DetailsEditing::MenuStates states = m_editing->EditMenuStates(items, items);
+    // In the history the item buttons stay on, so that using them says why
+    // nothing goes there; the Edit menu offers them only where they work.
+    const bool inHistory = items && !mblnViewMode && InProtectedArea();
     const struct {
         const char* Key;
         bool On;
     } pairs[] = {
         {"Cut", states.Cut},
         {"Paste", states.Paste},
-        {"Attach", states.Attach},
-        {"Insert Hyperlink", states.InsertHyperlink},
+        {"Attach", states.Attach || inHistory},
+        {"Insert Hyperlink", states.InsertHyperlink || inHistory},
     };
     for (const auto& pair : pairs)
         tlbEditButton(QString::fromLatin1(pair.Key))->setEnabled(pair.On);

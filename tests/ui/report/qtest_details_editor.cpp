@@ -617,10 +617,9 @@ private slots:
 
         box->setSelStart(2); // in the history
         emit menu->aboutToShow();
-        for (const char* item : {"mnuCut", "mnuPaste", "mnuDelete", "mnuEditEditHyperlink"})
+        for (const char* item : {"mnuCut", "mnuPaste", "mnuDelete", "mnuEditAttach", "mnuEditInsertHyperlink",
+                                 "mnuEditEditHyperlink"})
             QVERIFY2(!enabled(item), item);
-        // Offered there to say why they refuse.
-        QVERIFY(enabled("mnuEditAttach") && enabled("mnuEditInsertHyperlink"));
         QVERIFY(enabled("mnuCopy"));
         QVERIFY(enabled("mnuEditSelectAll"));
 
@@ -802,9 +801,9 @@ private slots:
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
     }
 
-    // A click into the history leaves Attach and Insert Hyperlink on; the
-    // toolbar's buttons and the Edit menu's keys then say why nothing goes
-    // there, and nothing is asked for or put in.
+    // A click into the history leaves the toolbar's Attach and Insert
+    // Hyperlink on; they then say why nothing goes there, and nothing is
+    // asked for or put in. The Edit menu does not offer them there.
     void itemCommandsInTheHistorySayWhy()
     {
         frmProblemReport* w = edit();
@@ -834,21 +833,6 @@ private slots:
                  QTest::mouseClick(w->tlbEdit->widgetForAction(w->tlbEditButton("Insert Hyperlink")), Qt::LeftButton);
              },
              linkTold, QStringLiteral("Insert Hyperlink")},
-            // "Select &All" shares the A: the second A reaches the item, Return runs it.
-            {"Alt+E, A, A, Return", [&] {
-                 QTest::keyClick(box, Qt::Key_E, Qt::AltModifier);
-                 QMenu* menu = w->menuNamed("mnuEdit");
-                 QTRY_VERIFY(menu->isVisible());
-                 for (int i = 0; i < 3 && menu->activeAction() != w->itemNamed("mnuEditAttach"); ++i)
-                     QTest::keyClick(menu, Qt::Key_A);
-                 QCOMPARE(menu->activeAction(), w->itemNamed("mnuEditAttach"));
-                 QTest::keyClick(menu, Qt::Key_Return);
-             }, attachTold, text(5581).remove(u'&')},
-            {"Alt+E, I", [&] {
-                 QTest::keyClick(box, Qt::Key_E, Qt::AltModifier);
-                 QTRY_VERIFY(w->menuNamed("mnuEdit")->isVisible());
-                 QTest::keyClick(w->menuNamed("mnuEdit"), Qt::Key_I);
-             }, linkTold, QStringLiteral("Insert Hyperlink")},
         };
         for (const auto& c : cases) {
             clickAt(3);
@@ -868,8 +852,11 @@ private slots:
             QCOMPARE(box->Text(), before);
             QCOMPARE(w->mcolAttachments().Count(), 1);
             QCOMPARE(w->mcolHyperlinks().Count(), 1);
-            QTRY_VERIFY(!w->menuNamed("mnuEdit")->isVisible());
         }
+        clickAt(3);
+        emit w->menuNamed("mnuEdit")->aboutToShow();
+        QVERIFY(!w->itemNamed("mnuEditAttach")->isEnabled());
+        QVERIFY(!w->itemNamed("mnuEditInsertHyperlink")->isEnabled());
         QVERIFY2(prompt->errors.isEmpty(), qPrintable(errors()));
     }
 

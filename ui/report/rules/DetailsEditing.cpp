@@ -864,14 +864,8 @@ void DetailsEditing::KeyUp(int keyCode, int shift)
 DetailsEditing::MenuStates DetailsEditing::EditMenuStates(bool attachButton, bool hyperlinkButton) const
 {
     MenuStates states;
-    if (m_s.ViewOnly())
+    if (m_s.ViewOnly() || InProtectedArea())
         return states;
-    if (InProtectedArea()) {
-        // Offered, so that using them says why nothing goes into the history.
-        states.Attach = attachButton;
-        states.InsertHyperlink = hyperlinkButton;
-        return states;
-    }
     states.Cut = true;
     states.Delete = true;
     if (SelectedTextOverlapsAttachments() != 0) {

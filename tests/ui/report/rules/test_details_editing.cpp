@@ -909,10 +909,9 @@ TEST(DetailsEditingMenu, OpeningRules)
         DetailsEditing::MenuStates expected; // Cut, Paste, Delete, Attach, InsertHyperlink, EditHyperlink
     } cases[] = {
         {"ab^c", true, true, "x", {false, false, false, false, false, false}},
-        // In the history only the item commands are offered, to say why they refuse.
-        {"a^bc#", false, true, "x", {false, false, false, true, true, false}},
-        {"a^bc#", false, false, "x", {false, false, false, false, false, false}},
-        {"a[b^c]d#", false, true, "x", {false, false, false, true, true, false}},
+        // In the history the menu offers none of the changing commands.
+        {"a^bc#", false, true, "x", {false, false, false, false, false, false}},
+        {"a[b^c]d#", false, true, "x", {false, false, false, false, false, false}},
         {"a^b[cd]^", false, true, "x", {true, true, true, false, false, false}},
         {"^{site}^", false, true, "x", {true, true, true, false, false, true}},
         {"a^b^{site}", false, true, "", {true, false, true, true, true, false}},
