@@ -146,25 +146,45 @@ std::optional<bool> withAccounts(const QByteArray& passwd, const QByteArray& gro
     const QByteArray shadowPath = QFile::encodeName(lists.filePath("gshadow"));
     if (gshadow && ::chmod(shadowPath.constData(), gshadow->mode) != 0)
         return std::nullopt;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return std::nullopt;
-    if (child == 0) {
-        // Private first: a bind mount must never reach the system's namespace.
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            ::_exit(77);
-        if (::mount(passwdPath.constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0
-            || ::mount(groupPath.constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0
-            || (gshadow && ::mount(shadowPath.constData(), "/etc/gshadow", nullptr, MS_BIND, nullptr) != 0))
-            ::_exit(77);
-        if (as && (::setgroups(0, nullptr) != 0 || ::setegid(as->second) != 0 || ::seteuid(as->first) != 0))
-            ::_exit(77);
-        ::_exit(check() ? 1 : 0);
+    // A file bound over another goes from the child's namespace when the
+    // system replaces the file it covers (a test adding an account at the
+    // same time): the child then read the system's lists, and is run again.
+    const auto stillBound = [&] {
+        const auto same = [](const QByteArray& ours, const char* at) {
+            struct stat a {}, b {};
+            return ::stat(ours.constData(), &a) == 0 && ::stat(at, &b) == 0 && a.st_dev == b.st_dev
+                   && a.st_ino == b.st_ino;
+        };
+        return same(passwdPath, "/etc/passwd") && same(groupPath, "/etc/group")
+               && (!gshadow || same(shadowPath, "/etc/gshadow"));
+    };
+    constexpr int kAgain = 75;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const pid_t child = ::fork();
+        if (child < 0)
+            return std::nullopt;
+        if (child == 0) {
+            // Private first: a bind mount must never reach the system's namespace.
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                ::_exit(77);
+            if (::mount(passwdPath.constData(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0
+                || ::mount(groupPath.constData(), "/etc/group", nullptr, MS_BIND, nullptr) != 0
+                || (gshadow && ::mount(shadowPath.constData(), "/etc/gshadow", nullptr, MS_BIND, nullptr) != 0))
+                ::_exit(77);
+            if (as && (::setgroups(0, nullptr) != 0 || ::setegid(as->second) != 0 || ::seteuid(as->first) != 0))
+                ::_exit(77);
+            const bool result = check();
+            if (as && (::seteuid(0) != 0 || ::setegid(0) != 0))
+                ::_exit(77);
+            ::_exit(!stillBound() ? kAgain : result ? 1 : 0);
+        }
+        int status = 0;
+        if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 77)
+            return std::nullopt;
+        if (WEXITSTATUS(status) != kAgain)
+            return WEXITSTATUS(status) == 1;
     }
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 77)
-        return std::nullopt;
-    return WEXITSTATUS(status) == 1;
+    return std::nullopt;
 }
 
 class PathsTest : public ::testing::Test {

@@ -762,8 +762,9 @@ private slots:
             const char* name;
             std::function<void()> go;
             QList<bool> on; // Cut, Paste, Attach, Insert Hyperlink
+            bool history = false; // the menu offers no item command there
         } cases[] = {
-            {"in the history", [&] { box->setSelStart(2); }, {false, false, true, true}},
+            {"in the history", [&] { box->setSelStart(2); }, {false, false, true, true}, true},
             {"after the text", [&] { box->setSelStart(box->Text().size()); }, {true, true, true, true}},
             {"in a link", [&] { box->setSelStart(at(w, "site") + 1); }, {true, true, false, false}},
             {"nothing to paste", [&] {
@@ -780,7 +781,7 @@ private slots:
                  box->setFocus(Qt::MouseFocusReason);
                  QTRY_COMPARE(QApplication::focusWidget(), box);
                  box->setSelStart(2);
-             }, {false, false, true, true}},
+             }, {false, false, true, true}, true},
         };
         QApplication::clipboard()->setText(QStringLiteral("x"));
         for (const auto& c : cases) {
@@ -791,7 +792,7 @@ private slots:
             QCOMPARE(buttons, c.on);
             emit menu->aboutToShow();
             for (const auto& pair : pairs)
-                QVERIFY2(w->itemNamed(pair.Item)->isEnabled() == w->tlbEditButton(pair.Key)->isEnabled(),
+                QVERIFY2(w->itemNamed(pair.Item)->isEnabled() == (w->tlbEditButton(pair.Key)->isEnabled() && !c.history),
                          qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(c.name), QLatin1String(pair.Key))));
         }
         QCOMPARE(w->tlbEditButton("Attach")->toolTip(), text(5581).remove(u'&'));
