@@ -270,10 +270,20 @@ void frmConnect::ShowForm()
 // boxes are all filled waits for Return or a button as it stands.
 void frmConnect::focusFirstEmptyBox()
 {
+    // The address box shows the scheme before an address: a scheme alone is
+    // no address yet, and what is typed goes after it.
+    const auto empty = [this](const QLineEdit* box) {
+        const QString text = box->text().trimmed();
+        return text.isEmpty()
+               || (box == txtVantrelAsp
+                   && (text.compare(QLatin1String("http://"), Qt::CaseInsensitive) == 0
+                       || text.compare(QLatin1String("https://"), Qt::CaseInsensitive) == 0));
+    };
     for (QLineEdit* box : {txtVantrelAsp, txtUserName, txtLoginName, txtPassword}) {
-        if (box->isEnabled() && box->text().isEmpty()) {
+        if (box->isEnabled() && empty(box)) {
             tabConnect->setCurrentIndex(0); // the boxes stand on the Server tab
             box->setFocus(Qt::OtherFocusReason);
+            box->end(false);
             return;
         }
     }

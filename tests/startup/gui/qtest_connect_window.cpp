@@ -220,19 +220,22 @@ private slots:
     // the user types at once is kept there.
     void typingStartsInTheFirstEmptyBox_data()
     {
+        QTest::addColumn<QString>("http");
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("typedInto");
-        QTest::newRow("no settings") << "" << "" << "txtVantrelAsp";
-        QTest::newRow("no address") << "" << "pat" << "txtVantrelAsp";
-        QTest::newRow("no user name") << "host/vantrel.asp" << "" << "txtUserName";
+        QTest::newRow("no settings") << "" << "" << "" << "txtVantrelAsp";
+        QTest::newRow("no address") << "" << "" << "pat" << "txtVantrelAsp";
+        QTest::newRow("a scheme and no address") << "http://" << "" << "pat" << "txtVantrelAsp";
+        QTest::newRow("no user name") << "http://" << "host/vantrel.asp" << "" << "txtUserName";
     }
     void typingStartsInTheFirstEmptyBox()
     {
+        QFETCH(QString, http);
         QFETCH(QString, address);
         QFETCH(QString, user);
         QFETCH(QString, typedInto);
-        Settings().gstrHttp = address.isEmpty() ? QString() : QStringLiteral("http://");
+        Settings().gstrHttp = http;
         Settings().gstrServerAddress = address;
         Settings().gstrUserName = user;
         frmConnect& form = fresh();
@@ -242,7 +245,8 @@ private slots:
         QTest::keyClicks(nullptr, typed);
         auto* box = form.findChild<QLineEdit*>(typedInto);
         QVERIFY(box);
-        QCOMPARE(box->text(), typed);
+        // After the scheme the address box shows, when it shows one.
+        QCOMPARE(box->text(), box == form.txtVantrelAsp ? http + typed : typed);
         QCOMPARE(form.tabConnect->currentIndex(), 0);
         // The other box keeps what it had.
         if (box == form.txtVantrelAsp)
