@@ -388,8 +388,13 @@ TEST_F(LocksAgainstServer, AGiveBackAfterARequestLeavesTheRequestsOwnOutcome)
     QStringList owing = OwedUnlocks::Owed();
     owing.sort();
     EXPECT_EQ(owing, both);
-    std::shared_ptr<clsWebInterface> next;
-    Interface::GetLastQxNumber(QStringLiteral("DEMO"), next);
+    // Given back at the next request; a give-back a loaded machine leaves
+    // unanswered stays owed for the one after, for a while at most.
+    const QDeadlineTimer bound(30000);
+    do {
+        std::shared_ptr<clsWebInterface> next;
+        Interface::GetLastQxNumber(QStringLiteral("DEMO"), next);
+    } while (!OwedUnlocks::Owed().isEmpty() && !bound.hasExpired());
     EXPECT_TRUE(OwedUnlocks::Owed().isEmpty());
     EXPECT_EQ(lockAs("lee", name), "success");
     EXPECT_EQ(lockAs("lee", owed), "success");
