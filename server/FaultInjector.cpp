@@ -58,6 +58,10 @@ FaultRule FaultRule::parse(const QString& spec)
             rule.atNewStore = value.compare(QLatin1String("newstore"), Qt::CaseInsensitive) == 0;
             if (!rule.afterHandling && !rule.atNewStore && value.compare(QLatin1String("before"), Qt::CaseInsensitive) != 0)
                 Raise(VbErr::InvalidProcedureCall, QStringLiteral("Fault rule: \"when\" is before, after or newstore."));
+        } else if (k == QLatin1String("close")) {
+            rule.closes = value == QLatin1String("1");
+            if (!rule.closes && value != QLatin1String("0"))
+                Raise(VbErr::InvalidProcedureCall, QStringLiteral("Fault rule: \"close\" is 0 or 1."));
         } else {
             Raise(VbErr::InvalidProcedureCall, QStringLiteral("Fault rule: unknown field \"%1\".").arg(key));
         }

@@ -26,6 +26,7 @@ struct FaultRule {
     int after = 0;  // matching requests let through first
     bool afterHandling = false; // the request runs, then the fault hits its reply
     bool atNewStore = false; // a crash as the request makes a new report store, before its files
+    bool closes = false; // the reply ends its connection: the client keeps none idle to send on later
 
     // Parses a rule; raises error 5 with the reason when it is malformed.
     static FaultRule parse(const QString& spec);

@@ -905,6 +905,8 @@ void HttpFrontEnd::Impl::serve(const httplib::Request& req, httplib::Response& r
     std::optional<FaultRule> fault = faults.take(faultName);
     if (fault)
         note = QStringLiteral("fault ") + fault->describe();
+    if (fault && fault->closes)
+        closeConnection(res);
     // A kill in the middle of the request, as it makes a new report store:
     // up to then, and when it makes none, the request runs as ever.
     if (fault && fault->atNewStore) {

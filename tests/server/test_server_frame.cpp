@@ -424,13 +424,42 @@ TEST(ServerFaultRules, AfterHandlingTheRequestTakesEffectButTheReplyIsLost)
     EXPECT_EQ(server.get(QStringLiteral("GetFileSize"), {{QStringLiteral("filename"), QStringLiteral("late.txt")}}).body, "4");
 }
 
+// A reply that ends its connection leaves a client nothing idle to send on:
+// a server stopped after it is found gone by the next request.
+TEST(ServerFaultRules, CloseEndsTheConnectionAfterTheReply)
+{
+    ServerProcess server;
+    server.start();
+    for (const bool closes : {false, true}) {
+        SCOPED_TRACE(closes);
+        server.injectFault(QStringLiteral("function=LockDbFile&kind=empty&when=after&count=1&close=%1").arg(int(closes)));
+        Wire w(server.port());
+        ASSERT_TRUE(w.connected());
+        ASSERT_TRUE(w.send("GET /vantrel.asp?function=LockDbFile&filename=DEMO%5C9.qxx&user=pat HTTP/1.1\r\n"
+                           "Host: 127.0.0.1\r\nConnection: keep-alive\r\n\r\n"));
+        QByteArray head;
+        QByteArray body = "unread";
+        EXPECT_EQ(w.reply(&body, 10000, &head), 200);
+        EXPECT_TRUE(body.isEmpty());
+        EXPECT_EQ(head.toLower().contains("connection: close"), closes) << head.toStdString();
+        // Carried out all the same: the lock is held.
+        EXPECT_TRUE(server.get(QStringLiteral("LockDbFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\9.qxx")},
+                                                              {QStringLiteral("user"), QStringLiteral("lee")}})
+                        .text()
+                        .contains(QStringLiteral("pat")));
+        server.get(QStringLiteral("UnlockDbFile"), {{QStringLiteral("filename"), QStringLiteral("DEMO\\9.qxx")}});
+        EXPECT_EQ(w.endedByServer(2000), closes);
+    }
+}
+
 TEST(ServerFaultRules, MalformedRulesAreRefused)
 {
     ServerProcess server;
     server.start();
     for (const char* rule : {"kind=empty", "function=X", "function=X&kind=explode", "function=X&kind=delay&arg=soon",
                              "function=X&kind=empty&when=later", "function=X&kind=empty&colour=red",
-                             "function=X&kind=empty&when=newstore", "function=X&kind=replace&with=y"}) {
+                             "function=X&kind=empty&when=newstore", "function=X&kind=replace&with=y",
+                             "function=X&kind=empty&close=yes"}) {
         SCOPED_TRACE(rule);
         EXPECT_THROW(server.injectFault(QString::fromLatin1(rule)), std::runtime_error);
     }

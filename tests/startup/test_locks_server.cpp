@@ -369,8 +369,10 @@ TEST_F(LocksAgainstServer, AGiveBackAfterARequestLeavesTheRequestsOwnOutcome)
         EXPECT_EQ(errorOf([&] { lock.Release(); }), 0);
     }
     ASSERT_EQ(OwedUnlocks::Owed(), QStringList{owed});
-    // Granted, answered empty; the server is gone before the give-back's request.
-    server->injectFault(QStringLiteral("function=LockDbFile&kind=empty&when=after&count=1"));
+    // Granted, answered empty; the server is gone before the give-back's
+    // request. The answer ends its connection: a request written on an idle
+    // one the server dropped unseen may have reached it, and is owed as such.
+    server->injectFault(QStringLiteral("function=LockDbFile&kind=empty&when=after&count=1&close=1"));
     bool stopped = false;
     const QMetaObject::Connection watch =
         QObject::connect(&InetComm::Inet(), &InetTransfer::StateChanged, [&](int state) {
