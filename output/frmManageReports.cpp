@@ -21,7 +21,6 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -210,12 +209,7 @@ void frmManageReports::tellKeptOnServer(const QString& reportName, const QString
     try {
         const QString folder = Paths::Resolve(home, QString::fromLatin1(OwedUploads::NotSentFolder));
         UTIL::MakeDirectoryPath(folder);
-        QString target = Paths::Resolve(folder, file);
-        for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-            target = Paths::Resolve(folder, QStringLiteral("%1 (%2)%3")
-                                                .arg(reportName)
-                                                .arg(n)
-                                                .arg(QLatin1String(CustomReport::ReportExtension)));
+        const QString target = OwedUploads::FreePathIn(folder, file);
         if (QFile::copy(kept, target))
             kept = target;
     } catch (const VanError& e) {

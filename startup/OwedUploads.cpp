@@ -110,15 +110,7 @@ QString setAside(const OwedWork::Entry& owed)
                                                   + QString::fromLatin1(OwedUploads::NotSentFolder) + u'\\'
                                                   + QString::number(p.Number));
         UTIL::MakeDirectoryPath(folder);
-        // An earlier copy of the same name set aside stays too.
-        QString target = Paths::Resolve(folder, p.File);
-        const QFileInfo file(p.File);
-        for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
-            QString numbered = file.completeBaseName() + QStringLiteral(" (%1)").arg(n);
-            if (!file.suffix().isEmpty())
-                numbered += u'.' + file.suffix();
-            target = Paths::Resolve(folder, numbered);
-        }
+        const QString target = OwedUploads::FreePathIn(folder, p.File);
         if (QFile::rename(path, target))
             return target;
     } catch (const VanError& e) {
@@ -624,6 +616,20 @@ bool OwedUploads::OweAwaited(const QStringList& works, const QString& name)
         return put && !e.Digest.isEmpty() && copyKept(*put);
     }
     return false;
+}
+
+QString OwedUploads::FreePathIn(const QString& folder, const QString& fileName)
+{
+    // An earlier copy of the same name set aside stays too.
+    QString target = Paths::Resolve(folder, fileName);
+    const QFileInfo file(fileName);
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
+        QString numbered = file.completeBaseName() + QStringLiteral(" (%1)").arg(n);
+        if (!file.suffix().isEmpty())
+            numbered += u'.' + file.suffix();
+        target = Paths::Resolve(folder, numbered);
+    }
+    return target;
 }
 
 OwedUploads::SentNow OwedUploads::SendSaved(const QString& work, const QString& name, qint64 size, const QString& held,

@@ -92,6 +92,9 @@ QString HeldOnServer(const QString& name, std::shared_ptr<clsWebInterface>& serv
 // sent any more is put, so that no synchronisation removes it and no report
 // opens it as its attachment: "Not Sent", then the report's number.
 inline constexpr const char* NotSentFolder = "Not Sent";
+// Where a copy of the file is set aside in folder: under its own name, or
+// "NAME (2).EXT", "NAME (3).EXT" … while that is taken (a link too).
+QString FreePathIn(const QString& folder, const QString& fileName);
 
 // What became of a file a save sends at once (SendSaved).
 struct SentNow {

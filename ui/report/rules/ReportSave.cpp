@@ -701,13 +701,7 @@ bool ReportSave::holdsNone(qint32 number) const
     // Asked as a request of its own: an error answer here is no word either
     // way, not the end of a synchronisation.
     try {
-        const QString sums = InetComm::OpenURL(
-            clsWebInterface::RequestUrl(QStringLiteral("GetChecksums"), {{QStringLiteral("project"), m_project.Subdir()},
-                                                                        {QStringLiteral("firstqx"), QString::number(number)},
-                                                                        {QStringLiteral("groupsize"), QStringLiteral("1")},
-                                                                        {QStringLiteral("groups"), QStringLiteral("1")}}),
-            clsWebInterface::MaxTries);
-        return sums == u"0000";
+        return Interface::MakeVantrelObjectInterface()->GetChecksums(m_project.Subdir(), number, 1, 1, true) == u"0000";
     } catch (const VanError& e) {
         ErrorLog::LogError(e.Number, QStringLiteral("frmProbRpt:Save_QX ") + e.Source, e.Description);
         return false;
